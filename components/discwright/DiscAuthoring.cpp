@@ -19,6 +19,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -380,7 +381,9 @@ bool CConverter::Run(const std::string& in, const std::string& out, const TProfi
 }
 
 // Runs a program with its arguments, no shell between; its exit code, -1 when it did not start.
-int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+// Standard input and output are the files given (empty: none, output to the log).
+int RunProgram(const std::vector<std::string>& args, const std::string& log, const std::string& input = {},
+               const std::string& output = {}) {
     // The disc is PAL: dvdauthor takes its default video format from the environment.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -397,8 +400,13 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (output.empty())
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!input.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     pid_t pid = -1;
     const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -486,18 +494,137 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     return converter.Run(in, out, profile, seconds, error);
 }
 
+namespace {
+
+constexpr int kMenuWidth = 720, kMenuHeight = 576;
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// A button's box on the menu: one row per title.
+Box MenuButton(size_t i) {
+    const int top = 80 + static_cast<int>(i) * 40;
+    return Box{200, top, 520, top + 30};
+}
+
+// A PPM picture of the menu's size: the fill, and the boxes in their colour.
+bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<Box>& boxes, const uint8_t box[3]) {
+    std::vector<uint8_t> px(static_cast<size_t>(kMenuWidth) * kMenuHeight * 3);
+    for (size_t i = 0; i < px.size(); i += 3)
+        std::memcpy(&px[i], fill, 3);
+    for (const Box& r : boxes)
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, kMenuHeight); ++y)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, kMenuWidth); ++x)
+                std::memcpy(&px[(static_cast<size_t>(y) * kMenuWidth + x) * 3], box, 3);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << kMenuWidth << " " << kMenuHeight << " 255\n";
+    out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    return static_cast<bool>(out);
+}
+
+// The main menu: a button per title (its picture and the highlight below it), encoded as a
+// still MPEG with silence, the buttons' subpicture put in by spumux. The menu file, or empty
+// with the reason.
+std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, std::string* error) {
+    const fs::path work = fs::path(folder) / ".menu";
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    std::vector<Box> boxes, marks;
+    for (size_t i = 0; i < titles; ++i) {
+        boxes.push_back(MenuButton(i));
+        const Box b = MenuButton(i);
+        marks.push_back(Box{b.left - 6, b.top - 4, b.right + 6, b.top});
+    }
+    const uint8_t blue[3] = {20, 30, 80}, grey[3] = {200, 200, 200}, black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
+    const std::string background = (work / "menu.ppm").string(), highlightPpm = (work / "highlight.ppm").string();
+    const std::string highlight = (work / "highlight.png").string(), still = (work / "menu.mpg").string();
+    const std::string spuXml = (work / "menu.xml").string(), menu = (work / "menu_sp.mpg").string();
+    const std::string log = (work / "menu.log").string();
+    if (!WritePpm(background, blue, boxes, grey) || !WritePpm(highlightPpm, black, marks, yellow)) {
+        *error = "cannot write the menu pictures";
+        return {};
+    }
+    if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", highlightPpm, "-vf", "colorkey=black:0.01:0,format=rgba",
+                    highlight},
+                   log) != 0 ||
+        RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
+                    "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
+                    still},
+                   log) != 0) {
+        *error = "the menu was not encoded (see " + log + ")";
+        return {};
+    }
+    {
+        std::ofstream out(spuXml);
+        out << "<subpictures format=\"PAL\"><stream><spu force=\"yes\" start=\"00:00:00.00\" highlight=\""
+            << XmlEscaped(highlight) << "\" autooutline=\"infer\" autoorder=\"rows\"/></stream></subpictures>\n";
+    }
+    if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, still, menu) != 0) {
+        *error = "spumux failed (see " + log + ")";
+        return {};
+    }
+    return menu;
+}
+
+// dvdauthor's chapter list: "h:mm:ss.mmm" of each start, the title's start always first.
+std::string ChapterList(const std::vector<double>& starts) {
+    std::string list = "0:00:00.000";
+    for (double s : starts) {
+        if (s <= 0.0)
+            continue;
+        const int64_t ms = static_cast<int64_t>(s * 1000.0 + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, ",%d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+                      static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+        list += text;
+    }
+    return list;
+}
+
+} // namespace
+
 bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
-                     std::string* error) {
+                     std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu) {
     std::error_code ec;
     fs::create_directories(folder, ec);
+    std::string menu;
+    if (withMenu) {
+        if (titles.empty() || titles.size() > 12) {
+            *error = "a menu holds 1 to 12 titles";
+            return false;
+        }
+        menu = MakeMainMenu(titles.size(), wide, folder, error);
+        if (menu.empty())
+            return false;
+    }
     const std::string xml = (fs::path(folder) / "dvdauthor.xml").string();
     {
         std::ofstream out(xml);
-        out << "<dvdauthor dest=\"" << XmlEscaped(folder) << "\">\n  <vmgm />\n  <titleset>\n    <titles>\n"
+        out << "<dvdauthor dest=\"" << XmlEscaped(folder) << "\">\n";
+        if (menu.empty()) {
+            out << "  <vmgm />\n";
+        } else {
+            // The main menu: a button per title, each title back to the menu at its end.
+            out << "  <vmgm>\n    <menus>\n      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
+                << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n      <pgc entry=\"title\">\n        <vob file=\""
+                << XmlEscaped(menu) << "\" pause=\"inf\" />\n";
+            for (size_t i = 0; i < titles.size(); ++i)
+                out << "        <button>jump title " << (i + 1) << ";</button>\n";
+            out << "      </pgc>\n    </menus>\n  </vmgm>\n";
+        }
+        out << "  <titleset>\n    <titles>\n"
             << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
             << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
-        for (const std::string& t : titles)
-            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(t) << "\" />\n      </pgc>\n";
+        for (size_t i = 0; i < titles.size(); ++i) {
+            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(titles[i]) << "\"";
+            if (i < chapters.size() && !chapters[i].empty())
+                out << " chapters=\"" << ChapterList(chapters[i]) << "\"";
+            out << " />\n";
+            if (!menu.empty())
+                out << "        <post>call vmgm menu 1;</post>\n";
+            out << "      </pgc>\n";
+        }
         out << "    </titles>\n  </titleset>\n</dvdauthor>\n";
         if (!out) {
             *error = "cannot write " + xml;
@@ -512,6 +639,7 @@ bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const st
         return false;
     }
     fs::remove(log, ec);
+    fs::remove_all(fs::path(folder) / ".menu", ec);
     return true;
 }
 

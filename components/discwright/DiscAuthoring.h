@@ -21,9 +21,12 @@ int64_t DefaultAudioBitrate(int32_t type);
 // A video bitrate of 0 takes the type's own.
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
                       double* seconds, std::string* error);
-// A DVD-Video folder (VIDEO_TS) with one title per program stream.
+// A DVD-Video folder (VIDEO_TS) with one title per program stream, each with its chapters (the
+// starts in seconds; a chapter at the title's start is always there), and with withMenu a main
+// menu with a button per title (1 to 12 titles).
 bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
-                     std::string* error);
+                     std::string* error, const std::vector<std::vector<double>>& chapters = {},
+                     bool withMenu = false);
 // An ISO 9660 and UDF image of the folder.
 bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error);
 

@@ -31,6 +31,7 @@ struct TDisc {
     std::vector<void*> dvdaMovies;
     std::vector<std::string> movieFiles; // movies given as video files
     std::vector<double> movieSeconds;    // their lengths
+    std::vector<std::vector<double>> movieChapters; // chapter starts of each movie file, seconds
     std::string result;                  // the folder or image of the last authoring
 };
 
@@ -417,40 +418,274 @@ DW_API uint32_t CreateChapterData() {
 }
 
 DW_API uint32_t DuplicateChapterData(uint32_t h) {
-    return g.chapters.count(h) ? CreateChapterData() : 0;
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end())
+        return 0;
+    const int value = it->second;
+    const uint32_t copy = CreateChapterData();
+    g.chapters[copy] = value;
+    return copy;
 }
 
 DW_API int32_t DeleteChapterData(uint32_t h) {
     return g.chapters.erase(h) ? 0 : 1;
 }
 
-// Chapter data, monitor play and the disc files come with the authoring: not available here.
-DW_API int32_t SaveChapterData(uint32_t, void*) {
-    return 2;
+// A chapter's data in its "mcin" chunk: "DWCH", the record's size (12) and the chapter's value.
+constexpr uint32_t kChapterMagic = 0x48435744u; // "DWCH"
+constexpr uint32_t kChapterRecordSize = 12;
+
+DW_API int32_t SaveChapterData(uint32_t h, TChapterDataFile* record) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end() || !record || !record->file)
+        return 3;
+    const uint32_t data[3] = {kChapterMagic, kChapterRecordSize, static_cast<uint32_t>(it->second)};
+    HMMIO file = static_cast<HMMIO>(record->file);
+    return mmioWrite(file, reinterpret_cast<const char*>(data), sizeof data) == static_cast<LONG>(sizeof data) ? 0 : 1;
 }
-DW_API int32_t LoadChapterData(uint32_t, void*) {
-    return 2;
+
+DW_API int32_t LoadChapterData(uint32_t h, TChapterDataFile* record) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end() || !record || !record->file)
+        return 3;
+    uint32_t data[3] = {};
+    if (record->size < sizeof data)
+        return 1;
+    HMMIO file = static_cast<HMMIO>(record->file);
+    if (mmioRead(file, reinterpret_cast<HPSTR>(data), sizeof data) != static_cast<LONG>(sizeof data) ||
+        data[0] != kChapterMagic || data[1] < kChapterRecordSize || data[1] > record->size)
+        return 1;
+    it->second = static_cast<int>(data[2]);
+    return 0;
 }
+
+// For the tests: a chapter's value, -1 for an unknown handle.
+DW_API int32_t DwChapterValue(uint32_t h) {
+    auto it = g.chapters.find(h);
+    return it == g.chapters.end() ? -1 : it->second;
+}
+DW_API int32_t DwSetChapterValue(uint32_t h, int32_t value) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end())
+        return 1;
+    it->second = value;
+    return 0;
+}
+
+// Monitor play comes with the authoring: not available here.
 DW_API int32_t StartMonitorPlay(int32_t, void*) {
     return 2;
 }
-DW_API int32_t LoadVideoDisc(DiscHandle, const char*, int32_t, void*) {
-    return 2;
+namespace {
+
+// The disc data the component keeps in a project file's "DPIN" chunk: "DWDI", version 1, type,
+// norm, then the name and each movie file as a 32-bit length and its characters.
+constexpr uint32_t kDiscDataMagic = 0x49445744u; // "DWDI"
+constexpr uint32_t kDiscDataVersion = 1;
+constexpr uint32_t kMaxText = 4096;
+constexpr uint32_t kMaxMovieFiles = 4096;
+
+void PutWord(std::string& out, uint32_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 4);
 }
-DW_API int32_t SaveVideoDisc(DiscHandle, const char*) {
-    return 2;
+void PutText(std::string& out, const std::string& text) {
+    PutWord(out, static_cast<uint32_t>(text.size()));
+    out += text;
 }
-DW_API int32_t SaveVideoDiscToChunk(DiscHandle, void*, const char*, int32_t, void*) {
-    return 2;
+
+std::string DiscData(const TDisc& disc) {
+    std::string out;
+    PutWord(out, kDiscDataMagic);
+    PutWord(out, kDiscDataVersion);
+    PutWord(out, static_cast<uint32_t>(disc.type));
+    PutWord(out, disc.norm);
+    PutText(out, disc.name);
+    PutWord(out, static_cast<uint32_t>(disc.movieFiles.size()));
+    for (const std::string& file : disc.movieFiles)
+        PutText(out, file);
+    return out;
 }
-DW_API int32_t LoadVideoDiscFromChunk(DiscHandle, void*, const char*, int32_t, void*) {
-    return 2;
+
+// The movie files of a loaded disc with their lengths; a file that no longer opens is left out.
+void TakeMovieFiles(TDisc* disc, const std::vector<std::string>& files) {
+    disc->movieFiles.clear();
+    disc->movieSeconds.clear();
+    disc->movieChapters.clear();
+    for (const std::string& file : files) {
+        const double seconds = discwright::MovieSeconds(file.c_str());
+        if (seconds < 0) {
+            Log("movie %s not found", file.c_str());
+            continue;
+        }
+        disc->movieFiles.push_back(file);
+        disc->movieSeconds.push_back(seconds);
+    }
+}
+
+// Reads the disc data from an open file positioned at it: 0, or 1 for data that is not ours.
+int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
+    if (size < 24 || size > 64u * 1024 * 1024)
+        return 1;
+    std::string data(size, '\0');
+    if (mmioRead(file, data.data(), static_cast<LONG>(size)) != static_cast<LONG>(size))
+        return 1;
+    size_t at = 0;
+    auto word = [&](uint32_t* v) {
+        if (data.size() - at < 4)
+            return false;
+        std::memcpy(v, data.data() + at, 4);
+        at += 4;
+        return true;
+    };
+    auto text = [&](std::string* t) {
+        uint32_t n = 0;
+        if (!word(&n) || n > kMaxText || data.size() - at < n)
+            return false;
+        t->assign(data.data() + at, n);
+        at += n;
+        return true;
+    };
+    uint32_t magic = 0, version = 0, type = 0, norm = 0, count = 0;
+    TDisc read;
+    if (!word(&magic) || magic != kDiscDataMagic || !word(&version) || version != kDiscDataVersion ||
+        !word(&type) || type > 14 || !word(&norm) || !text(&read.name) || !word(&count) || count > kMaxMovieFiles)
+        return 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string movie;
+        if (!text(&movie))
+            return 1;
+        read.movieFiles.push_back(movie);
+    }
+    disc->type = static_cast<int32_t>(type);
+    disc->norm = norm;
+    disc->name = read.name;
+    TakeMovieFiles(disc, read.movieFiles);
+    return 0;
+}
+
+} // namespace
+
+// The ".DIP": [COMMON] "Movies" and a "Movie%d" section with "Moviefile" for each movie file, the
+// disc itself under [DISC].
+DW_API int32_t LoadVideoDisc(DiscHandle h, const char* path, int32_t, void*) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !path || !*path)
+        return 3;
+    if (!std::filesystem::exists(path))
+        return 1;
+    const int movies = static_cast<int>(GetPrivateProfileIntA("COMMON", "Movies", 0, path));
+    std::vector<std::string> files;
+    for (int n = 0; n < std::min(movies, static_cast<int>(kMaxMovieFiles)); ++n) {
+        char section[32], file[MAX_PATH] = {};
+        std::snprintf(section, sizeof section, "Movie%d", n);
+        GetPrivateProfileStringA(section, "Moviefile", "", file, sizeof file, path);
+        if (file[0] && std::filesystem::path(file).extension().string() != ".MFI" &&
+            std::filesystem::path(file).extension().string() != ".OVQ")
+            files.push_back(file);
+    }
+    const int type = static_cast<int>(GetPrivateProfileIntA("DISC", "Type", disc->type, path));
+    if (type >= 0 && type <= 14)
+        disc->type = type;
+    disc->norm = static_cast<uint32_t>(GetPrivateProfileIntA("DISC", "Norm", static_cast<int>(disc->norm), path));
+    char name[MAX_PATH] = {};
+    if (GetPrivateProfileStringA("DISC", "Name", "", name, sizeof name, path))
+        disc->name = name;
+    TakeMovieFiles(disc, files);
+    Log("LoadVideoDisc %s", path);
+    return 0;
+}
+
+DW_API int32_t SaveVideoDisc(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !path || !*path)
+        return 3;
+    const std::string temp = std::string(path) + ".tmp";
+    std::remove(temp.c_str());
+    char number[32];
+    std::snprintf(number, sizeof number, "%zu", disc->movieFiles.size());
+    bool ok = WritePrivateProfileStringA("COMMON", "Movies", number, temp.c_str()) != FALSE;
+    for (size_t n = 0; ok && n < disc->movieFiles.size(); ++n) {
+        char section[32];
+        std::snprintf(section, sizeof section, "Movie%zu", n);
+        ok = WritePrivateProfileStringA(section, "Moviefile", disc->movieFiles[n].c_str(), temp.c_str()) != FALSE;
+    }
+    std::snprintf(number, sizeof number, "%d", disc->type);
+    ok = ok && WritePrivateProfileStringA("DISC", "Type", number, temp.c_str());
+    std::snprintf(number, sizeof number, "%u", disc->norm);
+    ok = ok && WritePrivateProfileStringA("DISC", "Norm", number, temp.c_str());
+    ok = ok && WritePrivateProfileStringA("DISC", "Name", disc->name.c_str(), temp.c_str());
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temp, path, error);
+    if (!ok || error) {
+        std::remove(temp.c_str());
+        return 1;
+    }
+    Log("SaveVideoDisc %s", path);
+    return 0;
+}
+
+DW_API int32_t SaveVideoDiscToChunk(DiscHandle h, void* file, const char*, int32_t, void*) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !file)
+        return 3;
+    HMMIO mmio = static_cast<HMMIO>(file);
+    MMCKINFO chunk{};
+    chunk.ckid = mmioFOURCC('D', 'P', 'I', 'N');
+    if (mmioCreateChunk(mmio, &chunk, 0) != MMSYSERR_NOERROR)
+        return 1;
+    const std::string data = DiscData(*disc);
+    if (mmioWrite(mmio, data.data(), static_cast<LONG>(data.size())) != static_cast<LONG>(data.size()) ||
+        mmioAscend(mmio, &chunk, 0) != MMSYSERR_NOERROR)
+        return 1;
+    Log("SaveVideoDiscToChunk %zu", data.size());
+    return 0;
+}
+
+// The file is inside the "DPIN" chunk the host found, at its data.
+DW_API int32_t LoadVideoDiscFromChunk(DiscHandle h, void* file, const char*, int32_t, void*) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !file)
+        return 3;
+    HMMIO mmio = static_cast<HMMIO>(file);
+    // The chunk's size stands in the 4 bytes before its data.
+    const LONG start = mmioSeek(mmio, 0, SEEK_CUR);
+    uint32_t size = 0;
+    if (start < 4 || mmioSeek(mmio, start - 4, SEEK_SET) != start - 4 ||
+        mmioRead(mmio, reinterpret_cast<HPSTR>(&size), 4) != 4)
+        return 1;
+    const int32_t r = ReadDiscData(mmio, size, disc);
+    Log("LoadVideoDiscFromChunk %d", r);
+    return r;
 }
 
 // For the tests: the number of movies of a disc and its type, -1 for an unknown disc.
 DW_API int32_t DwDiscMovieCount(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
     return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
+}
+// The chapter starts (seconds) of a movie file of the disc; 3 for an unknown disc or movie.
+DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* starts, int32_t count) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || movie < 0 || static_cast<size_t>(movie) >= disc->movieFiles.size() || count < 0 ||
+        (count && !starts) || count > 99)
+        return 3;
+    disc->movieChapters.resize(disc->movieFiles.size());
+    disc->movieChapters[static_cast<size_t>(movie)].assign(starts, starts + count);
+    return 0;
+}
+
+// For the tool: the length of a movie file of the disc in seconds, -1 for none.
+DW_API double DwMovieFileSeconds(DiscHandle h, int32_t movie) {
+    const TDisc* disc = FindDisc(h);
+    return disc && movie >= 0 && static_cast<size_t>(movie) < disc->movieSeconds.size()
+               ? disc->movieSeconds[static_cast<size_t>(movie)]
+               : -1.0;
+}
+
+DW_API int32_t DwDiscMovieFileCount(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? static_cast<int32_t>(disc->movieFiles.size()) : -1;
 }
 DW_API int32_t DwDiscType(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
@@ -590,7 +825,9 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     disc->result = out;
     if (dvd) {
         std::string error;
-        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error);
+        std::vector<std::vector<double>> chapters = disc->movieChapters;
+        chapters.resize(titles.size());
+        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error, chapters, (flags & 4) != 0);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);

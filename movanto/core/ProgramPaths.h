@@ -120,6 +120,6 @@ int ProfileReadInt(DWORD code, const char* section, const char* key, int default
 int ProfileReadText(char* buffer, int size, DWORD code, const char* section, const char* key,
                     const char* defaultValue);
 bool ProfileWriteString(DWORD code, const char* section, const char* key, const char* value);
-// Binary values as hexadecimal text in the secondary file; 0 on success (as ReadProfileBinary).
+// Binary values as Base64 text in the secondary file; 0 on success (as ReadProfileBinary).
 int ProfileReadBinary(DWORD code, const char* section, const char* key, void* data, DWORD* size);
 bool ProfileWriteBinary(DWORD code, const char* section, const char* key, const void* data, DWORD size);

@@ -3,6 +3,7 @@
 #include "core/ProgramPaths.h"
 
 #include "core/AppServices.h"
+#include "core/Base64.h"
 #include "core/ConfigPathText.h"
 #include "core/ConfigurationManager.h"
 
@@ -204,43 +205,27 @@ bool ProfileWriteString(DWORD code, const char* section, const char* key, const 
     return WritePrivateProfileStringA(section, key, value, secondary) != FALSE;
 }
 
-// The binary values of the installation files are stored as hexadecimal text, two digits a byte.
-// (These stand in for the export engine's ReadProfileBinary/WriteProfileBinary until it exists.)
+// The binary values of the installation files are stored as Base64 text.
 int ProfileReadBinary(DWORD code, const char* section, const char* key, void* data, DWORD* size) {
-    if (!section || !key || !data || !size || !(code & PROFILE_USE_SECONDARY))
+    if (!section || !key || !data || !size || *size == 0 || *size > 0x10000000 ||
+        !(code & PROFILE_USE_SECONDARY))
         return 1;
     CString file = ProfileSecondaryFile(code);
     if (file.IsEmpty())
         return 1;
     CString text = ReadProfile(file, section, key, "");
-    if (text.IsEmpty() || text.GetLength() % 2 != 0 || static_cast<DWORD>(text.GetLength() / 2) != *size)
+    if (text.IsEmpty() || Base64DecodedLength(text) != static_cast<int32_t>(*size))
         return 1;
-    std::vector<BYTE> bytes(*size);
-    for (DWORD i = 0; i < *size; ++i) {
-        char pair[3] = {text[static_cast<int>(2 * i)], text[static_cast<int>(2 * i + 1)], '\0'};
-        char* end = nullptr;
-        long v = std::strtol(pair, &end, 16);
-        if (end != pair + 2)
-            return 1;
-        bytes[i] = static_cast<BYTE>(v);
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    return 0;
+    return Base64Decode(text, data, static_cast<int32_t>(*size)) == static_cast<int32_t>(*size) ? 0 : 1;
 }
 
 bool ProfileWriteBinary(DWORD code, const char* section, const char* key, const void* data, DWORD size) {
-    if (!section || !key || (!data && size) || !(code & PROFILE_USE_SECONDARY) ||
+    if (!section || !key || (!data && size) || size > 0x10000000 || !(code & PROFILE_USE_SECONDARY) ||
         (code & 3) == PROFILE_READ_PRIMARY)
         return false;
     CString file = ProfileSecondaryFile(code);
     if (file.IsEmpty())
         return false;
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    const BYTE* bytes = static_cast<const BYTE*>(data);
-    for (DWORD i = 0; i < size; ++i) {
-        text.push_back(kHex[bytes[i] >> 4]);
-        text.push_back(kHex[bytes[i] & 15]);
-    }
+    const std::string text = EncodeBase64(data, size);
     return WritePrivateProfileStringA(section, key, text.c_str(), file) != FALSE;
 }

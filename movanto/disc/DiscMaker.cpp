@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscEncoderSettings.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -9,10 +10,15 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DiscHostServices.h"
+#include "disc/DiscChapterDialog.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscConversion.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscPreview.h"
+#include "disc/DiscProjectFiles.h"
+#include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
@@ -22,6 +28,7 @@
 #include "shell/IdleGate.h"
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
+#include "views/DocCommands.h"
 
 #include "win32/shellfolders.h"
 
@@ -235,12 +242,18 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     auto set = [table](int index, DiscCallback f) { table->slots[index - 1] = f; };
     set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
+    set(6, Slot(&CBShowFrame));
     set(9, Slot(&CBSetChapterStepMode));
+    set(10, Slot(&CBSetChapterInfo));
+    set(11, Slot(&CBGetChapterInfoText));
+    set(12, Slot(&CBGetChapterData));
     set(15, Slot(&CBFormatErrorText));
+    set(17, Slot(&CBEncodeStillImage));
     set(16, Slot(&CBCallFuncNr));
     set(20, Slot(&CBReturnOne));
     set(27, Slot(&CBConvertVideofile));
     set(33, Slot(&CBReturnZero));
+    set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
     if (bufferBurn > 0)
         set(48, Slot(&CBConvertMovieBuf));
@@ -483,6 +496,13 @@ void RegisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
     ConnectDiscToNewProjects(true);
     ConnectDiscToCleaner(true);
+    ConnectDiscToProjectFiles(true);
+    ConnectDiscToChapters(true);
+    {
+        DocumentNeighbours n = GetDocumentNeighbours();
+        n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
+        SetDocumentNeighbourServices(&n);
+    }
     static const TDiscTypeServices types{
         [](UINT id) { return SelectDiscTypeById(id); },
         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
@@ -498,5 +518,12 @@ void UnregisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
     ConnectDiscToNewProjects(false);
     ConnectDiscToCleaner(false);
+    ConnectDiscToProjectFiles(false);
+    ConnectDiscToChapters(false);
+    {
+        DocumentNeighbours n = GetDocumentNeighbours();
+        n.generateChapterMarkers = nullptr;
+        SetDocumentNeighbourServices(&n);
+    }
     SetDiscTypeServices(nullptr);
 }

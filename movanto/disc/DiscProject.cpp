@@ -4,6 +4,7 @@
 #include "core/TextHelpers.h"
 #include "dialogs/HardDiskCleaner.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscTypes.h"
 #include "model/ObjectSearch.h"
 #include "shell/RecentFiles.h"
@@ -21,15 +22,6 @@ namespace {
 
 bool g_reAddRequested = false;
 constexpr uint32_t kChangedForComponent = 0x80000000u;
-
-template <typename F> void ForEachShownArrangement(F f) {
-    if (!SampleBase)
-        return;
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
-         p = modelwalk::NextProjekt(p))
-        if (IsVisibleArrangement(p))
-            f(p);
-}
 
 } // namespace
 
@@ -116,8 +108,12 @@ void ReAddArrangementsToDisc() {
 }
 
 int PrepareChaptersOfAllArrangements(bool) {
-    // The arrangements carry no chapter data for the component yet: nothing to prepare.
-    return 1;
+    int ready = 1;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!PrepareArrangementChapters(p))
+            ready = 0;
+    });
+    return ready;
 }
 
 bool AddArrangementToDisc(ProjektInfo* arrangement) {

@@ -9,8 +9,22 @@
 
 #include "discwright.h"
 
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+
 #include <cstdint>
 #include <string>
+
+// Calls f for every shown arrangement, in list order.
+template <typename F> void ForEachShownArrangement(F f) {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+         p = modelwalk::NextProjekt(p))
+        if (IsVisibleArrangement(p))
+            f(p);
+}
 
 // True for a record the binding marked as the disc project.
 bool IsDiscProjectInfo(const DiscProjectInfo* disc);

@@ -43,10 +43,10 @@ struct TDiscTypeState {
     int32_t componentType = 0; // the type the component last reported
     IWOXVideoExport* module = nullptr;
     uint32_t moduleClass = 0;
-    uint8_t isDvdKind = 1;
     uint32_t low = 0, high = 0;
 };
 TDiscTypeState g_state;
+DiscSettingsRecord g_record;
 DiscModuleFactory g_factory = nullptr;
 
 IWOXVideoExport* CreateModuleOfClass(uint32_t moduleClass) {
@@ -133,7 +133,7 @@ HRESULT ApplyDiscType(int32_t type, int tellComponent, int loadSettings) {
             if (g_state.module)
                 SaveEncoderSettings(g_state.module, oldType);
             g_state.type = type;
-            g_state.isDvdKind = IsDvdKind(type);
+            g_record.dsr_IsDvdKind = IsDvdKind(type);
         }
         bool created = false;
         if (row->moduleClass) {
@@ -153,7 +153,7 @@ HRESULT ApplyDiscType(int32_t type, int tellComponent, int loadSettings) {
             if (type != oldType || row->preset != oldPreset || created) {
                 const bool load = loadSettings && type != 13;
                 if (!load || LoadEncoderSettings(g_state.module, row->preset, type) != 0) {
-                    g_state.isDvdKind = IsDvdKind(type);
+                    g_record.dsr_IsDvdKind = IsDvdKind(type);
                     SetModulePreset(g_state.module, row->preset);
                 }
             }
@@ -264,7 +264,7 @@ uint32_t& DiscHostStateHigh() {
 uint64_t GetConversionFlags() {
     uint32_t low = g_state.low | 0xC0001C0u, high = g_state.high;
     const int32_t t = g_state.type;
-    if (t == 4 || t == 13 || (((t >= 0 && t <= 3) || (t >= 10 && t <= 12)) && g_state.isDvdKind == 1))
+    if (t == 4 || t == 13 || (((t >= 0 && t <= 3) || (t >= 10 && t <= 12)) && g_record.dsr_IsDvdKind == 1))
         high |= 1;
     if (t == 14)
         high |= 0x2001;
@@ -394,4 +394,21 @@ int32_t CBDiscTypeChanged() {
 void ResetDiscTypes() {
     ReleaseModule();
     g_state = TDiscTypeState();
+    g_record = DiscSettingsRecord();
+}
+
+DiscSettingsRecord& CurrentDiscSettingsRecord() {
+    return g_record;
+}
+
+int32_t DiscTypeForEncoderPreset(int32_t preset) {
+    for (const TDiscTypeRow& row : kTypes)
+        if (row.preset == preset && row.preset > 0)
+            return row.type;
+    return 0;
+}
+
+void ResetDiscSettingsRecord(int32_t preset) {
+    g_record = DiscSettingsRecord();
+    g_record.dsr_IsDvdKind = IsDvdKind(DiscTypeForEncoderPreset(preset));
 }

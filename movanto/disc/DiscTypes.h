@@ -69,5 +69,18 @@ int32_t CBDiscTypeChanged();
 // The encoder dialog of the current type: 0 OK, 1 cancelled, E_FAIL, -1 no dialog.
 int ShowDiscEncoderDialog();
 
-// Back to type 0 without a module (tests).
+// The host's disc settings record, kept with the encoder settings of a disc project.
+struct DiscSettingsRecord {
+    uint32_t dsr_Size = 8;
+    uint8_t dsr_IsDvdKind = 1; // 1 for the DVD kinds (types 0 to 4 and 11)
+    uint8_t dsr_Reserved[3] = {};
+};
+static_assert(sizeof(DiscSettingsRecord) == 8);
+DiscSettingsRecord& CurrentDiscSettingsRecord();
+// The disc type an encoder preset encodes (0 for preset 0 and unknown presets).
+int32_t DiscTypeForEncoderPreset(int32_t preset);
+// The record for the disc type of an encoder preset.
+void ResetDiscSettingsRecord(int32_t preset);
+
+// Back to type 0 without a module and the default settings record (tests).
 void ResetDiscTypes();

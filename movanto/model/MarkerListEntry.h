@@ -34,4 +34,5 @@ struct MarkerListEntry {
     char mle_NumberText[MLE_NUMBER_TEXT_SIZE];        // number text (decimal); empty none
     uint8_t mle_DisplayBlock[MLE_DISPLAY_BLOCK_SIZE]; // display block stored with the marker
     int32_t mle_CueId;                                // id of the wave file's cue point it came from
+    uint32_t mle_ChapterData;                         // the disc maker's data of a chapter marker, 0 none
 };

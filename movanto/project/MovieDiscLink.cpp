@@ -1,6 +1,10 @@
 #include "project/MovieDiscLink.h"
 
+#include "core/Logger.h"
+#include "model/MarkerListEntry.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
+#include "project/ProjectChunks.h"
 #include "project/MovieFiles.h"
 #include "project/ProjectWriter.h"
 #include "RuViCore/CoreFile.h"
@@ -11,6 +15,7 @@
 namespace {
 DiscProjectInfo g_disc;
 int32_t g_movies = 0;
+DiscChunkServices g_chunkServices{};
 } // namespace
 
 DiscProjectInfo* GetDiscProjectInfo() {
@@ -26,7 +31,47 @@ void* GetProjectRestore() {
     return nullptr;
 }
 
-BOOL LoadVideoDiscFromChunk(HMMIO file, const MMCKINFO& chunk, const char* path) {
+void SetDiscChunkServices(const DiscChunkServices* services) {
+    NoteServiceSeam("SetDiscChunkServices", services != nullptr);
+    g_chunkServices = services ? *services : DiscChunkServices{};
+}
+
+bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed) {
+    *failed = false;
+    if (!g_chunkServices.saveMarkerChapterData || !marker || !marker->mle_ChapterData)
+        return false;
+    const int written = g_chunkServices.saveMarkerChapterData(file, marker);
+    if (written < 0)
+        return false;
+    if (written == 0) {
+        GlobalLogPrintf(1, "the chapter data of %s was not written", path ? path : "");
+        *failed = true;
+    }
+    return true;
+}
+
+bool TakeMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const MMCKINFO& chunk) {
+    if (!g_chunkServices.loadMarkerChapterData || !marker)
+        return false;
+    if (g_chunkServices.loadMarkerChapterData(file, marker, chunk.cksize) == 1)
+        return true;
+    mmioSeek(file, static_cast<LONG>(chunk.dwDataOffset), SEEK_SET);
+    return false;
+}
+
+BOOL TakeDiscChunk(HMMIO file, const MMCKINFO& chunk, const char* path) {
+    if (g_chunkServices.loadDiscFromChunk) {
+        const int taken = g_chunkServices.loadDiscFromChunk(path, file);
+        if (taken == 1) {
+            g_disc.dpi_DiscBlock.clear();
+            g_disc.dpi_HasDiscBlock = false;
+            return TRUE;
+        }
+        if (taken == 0)
+            GlobalLogPrintf(1, "the disc maker did not read the disc of %s; kept as read", path ? path : "");
+        if (mmioSeek(file, static_cast<LONG>(chunk.dwDataOffset), SEEK_SET) != static_cast<LONG>(chunk.dwDataOffset))
+            return FALSE;
+    }
     std::vector<uint8_t> block(chunk.cksize);
     const int32_t n = static_cast<int32_t>(chunk.cksize);
     if (n && CoreFileRead(file, block.data(), n, path, 1) != n)
@@ -36,10 +81,40 @@ BOOL LoadVideoDiscFromChunk(HMMIO file, const MMCKINFO& chunk, const char* path)
     return TRUE;
 }
 
-void ApplyDiscProjectTexts(const char*, const char* dpls, const char* dpes, const char* dpsh) {
+void TakeDiscListTexts(const char* path, const char* dpls, const char* dpes, const char* dpsh) {
     const char* texts[3] = {dpls, dpes, dpsh};
     for (int i = 0; i < 3; ++i)
         g_disc.dpi_Texts[i] = texts[i] ? texts[i] : "";
+    if (g_chunkServices.loadEncoderSettings) {
+        const HRESULT hr = g_chunkServices.loadEncoderSettings(path, dpls, dpes, dpsh);
+        if (hr != S_OK)
+            GlobalLogPrintf(1, "the encoder settings of %s were not taken (0x%X)", path ? path : "",
+                            static_cast<unsigned>(hr));
+    }
+}
+
+bool WriteDiscChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag) {
+    if (g_chunkServices.saveDiscToChunk) {
+        const int written = g_chunkServices.saveDiscToChunk(disc, path, file, flag);
+        if (written >= 0)
+            return written == 1;
+    }
+    return !disc->dpi_HasDiscBlock ||
+           WriteWholeChunk(file, CKID_DPIN, disc->dpi_DiscBlock.data(), static_cast<int32_t>(disc->dpi_DiscBlock.size()),
+                           path);
+}
+
+bool WriteDiscListTexts(const DiscProjectInfo* disc, const char* path, HMMIO file) {
+    if (g_chunkServices.saveEncoderSettings) {
+        const HRESULT hr = g_chunkServices.saveEncoderSettings(path, file);
+        if (hr != -1)
+            return hr == S_OK;
+    }
+    const FOURCC ids[3] = {CKID_DPLS, CKID_DPES, CKID_DPSH};
+    for (int i = 0; i < 3; ++i)
+        if (!disc->dpi_Texts[i].empty() && !WriteStringChunk(file, ids[i], disc->dpi_Texts[i].c_str(), path))
+            return false;
+    return true;
 }
 
 void AddLoadedMovieToDisc(ProjektInfo*) {

@@ -31,6 +31,7 @@ struct DiscProjectInfo {
     int32_t dpi_Kind = 0;
     uint32_t dpi_DiscHandle = 0;
     int32_t dpi_ShowCounter = 0; // times the edit tab was shown
+    bool dpi_HasDiscProject = false; // saved as a disc project once (its name is not asked again)
 };
 
 #define DISC_PROJECT_KIND 4
@@ -47,10 +48,39 @@ void ResetDiscProjectInfo();
 
 // The project-restore object while a project backup is restored: none without the disc host.
 void* GetProjectRestore();
-// Hands the "DPIN" payload to the disc maker; kept with the disc project here. FALSE when the
-// payload could not be read.
-BOOL LoadVideoDiscFromChunk(HMMIO file, const MMCKINFO& chunk, const char* path);
-void ApplyDiscProjectTexts(const char* path, const char* dpls, const char* dpes, const char* dpsh);
+// The disc host's side of a movie file's disc-project list. Without a host (or with the
+// disc-maker component or encoder module absent: -1) what the file holds is kept as read and
+// written back unchanged.
+struct DiscChunkServices {
+    // The component reads "DPIN" (the file at the chunk's data): 1 read, 0 refused, -1 no component.
+    int (*loadDiscFromChunk)(const char* path, HMMIO file);
+    // The component writes "DPIN" into the open file: 1 written, 0 failed, -1 no component.
+    int (*saveDiscToChunk)(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag);
+    // The texts of "DPLS", "DPES", "DPSH" (null: missing): 0 or the failure code.
+    HRESULT (*loadEncoderSettings)(const char* path, const char* dpls, const char* dpes, const char* dpsh);
+    // Writes "DPLS", "DPES", "DPSH": 0, the failure code, or -1 without an encoder module.
+    HRESULT (*saveEncoderSettings)(const char* path, HMMIO file);
+    // A chapter marker's data as its "mcin" chunk, or from it (the file at the chunk's data, size
+    // the chunk's): 1 done, 0 failed, -1 no component (nothing written or read).
+    int (*saveMarkerChapterData)(HMMIO file, MarkerListEntry* marker);
+    int (*loadMarkerChapterData)(HMMIO file, MarkerListEntry* marker, uint32_t size);
+};
+void SetDiscChunkServices(const DiscChunkServices* services); // null: none
+
+// A marker's "mcin" through the disc host: true when the host wrote (or read) it, false when the
+// chunk is to be kept as read.
+bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed);
+bool TakeMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const MMCKINFO& chunk);
+
+// "DPIN" to the disc host; kept as read when the host does not take it. FALSE when the chunk
+// could not be read.
+BOOL TakeDiscChunk(HMMIO file, const MMCKINFO& chunk, const char* path);
+// The texts of the list to the disc host, kept as read as well.
+void TakeDiscListTexts(const char* path, const char* dpls, const char* dpes, const char* dpsh);
+// "DPIN" through the disc host, else as read: false when it could not be written.
+bool WriteDiscChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag);
+// "DPLS", "DPES", "DPSH" through the disc host, else as read: false when they could not be written.
+bool WriteDiscListTexts(const DiscProjectInfo* disc, const char* path, HMMIO file);
 // Marks the disc project changed and counts the arrangement as one of its movies.
 void AddLoadedMovieToDisc(ProjektInfo* arrangement);
 int32_t GetDiscMovieCount();

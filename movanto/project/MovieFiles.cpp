@@ -133,16 +133,10 @@ int WriteDiscProjectList(const DiscProjectInfo* disc, const char* fileName, HMMI
     MMCKINFO list = {};
     if (!OpenListChunk(file, &list, CKID_SDIP))
         return MMIOERR_CANNOTWRITE;
-    // The disc maker's own description, as it was read (the disc host is not part of this build).
-    if (visible > 0 && disc->dpi_HasDiscBlock &&
-        !WriteWholeChunk(file, CKID_DPIN, disc->dpi_DiscBlock.data(),
-                         static_cast<int32_t>(disc->dpi_DiscBlock.size()), fileName))
+    if (!WriteDiscListTexts(disc, fileName, file))
+        return MMIOERR_CANNOTWRITE;
+    if (visible > 0 && !WriteDiscChunk(const_cast<DiscProjectInfo*>(disc), fileName, file, 0))
         return MIOERR_DISC_WRITE;
-    const FOURCC ids[3] = {CKID_DPLS, CKID_DPES, CKID_DPSH};
-    for (int i = 0; i < 3; ++i)
-        if (!disc->dpi_Texts[i].empty() &&
-            !WriteStringChunk(file, ids[i], disc->dpi_Texts[i].c_str(), fileName))
-            return MMIOERR_CANNOTWRITE;
     return Code(CloseChunk(file, &list));
 }
 

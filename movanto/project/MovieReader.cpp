@@ -59,15 +59,15 @@ bool ReadDiscProjectList(HMMIO file, const MMCKINFO& list, const char* path) {
             seen[slot] = true;
             return ReadDiscText(file, ck, path, texts[slot]);
         }
-        if (ck.ckid == CKID_DPIN && !LoadVideoDiscFromChunk(file, ck, path)) {
+        if (ck.ckid == CKID_DPIN && !TakeDiscChunk(file, ck, path)) {
             ReportMioError(0);
             return false;
         }
         return true;
     });
     if (ok)
-        ApplyDiscProjectTexts(path, seen[0] ? texts[0].c_str() : nullptr,
-                              seen[1] ? texts[1].c_str() : nullptr, seen[2] ? texts[2].c_str() : nullptr);
+        TakeDiscListTexts(path, seen[0] ? texts[0].c_str() : nullptr,
+                          seen[1] ? texts[1].c_str() : nullptr, seen[2] ? texts[2].c_str() : nullptr);
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "project/MovieDiscLink.h"
 #include "model/ModelMessages.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -419,11 +420,18 @@ int WriteMarkerList(ProjektInfo* a, const char* fileName, HMMIO file) {
         BuildFileMarkerInfo(m, r);
         if (!WriteWholeChunk(file, CKID_crsr, r.Data(), FILE_MARKER_INFO_SIZE, fileName))
             return 0;
-        // Chapter data of the disc maker is written back as it was read, without the component.
-        for (FOURCC id : {CKID_mcin, CKID_hcin})
+        // A chapter's data goes through the disc maker; without it, it is written back as read.
+        bool failed = false;
+        const bool byHost = WriteMarkerChapterChunk(file, m, fileName, &failed);
+        if (failed)
+            return 0;
+        for (FOURCC id : {CKID_mcin, CKID_hcin}) {
+            if (id == CKID_mcin && byHost)
+                continue;
             if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {id, index}))
                 if (!WriteWholeChunk(file, id, kept->data(), static_cast<int32_t>(kept->size()), fileName))
                     return 0;
+        }
     }
     return CloseChunk(file, &list);
 }
@@ -467,17 +475,21 @@ int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKI
     const TOldObjectHooks* hooks = versionRecord ? GetOldObjectHooks() : nullptr;
     std::vector<uint8_t> payload;
     int32_t index = -1;
+    MarkerListEntry* last = nullptr;
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_crsr) {
             CFileRecord r(FILE_MARKER_INFO_SIZE);
             if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             if (MarkerListEntry* m = ReadMarkerRecord(a, r)) {
+                last = m;
                 ++index;
                 if (hooks && hooks->markerRead)
                     hooks->markerRead(m, versionRecord);
             }
         } else if ((ck.ckid == CKID_mcin || ck.ckid == CKID_hcin) && index >= 0) {
+            if (ck.ckid == CKID_mcin && TakeMarkerChapterChunk(file, last, ck))
+                return true;
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
                 return false;
             KeepChunk(a, {ck.ckid, index}, payload.data(), static_cast<uint32_t>(payload.size()));

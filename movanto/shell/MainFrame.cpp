@@ -43,6 +43,7 @@ namespace {
 CMainFrame* g_frame = nullptr;
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
+TMainFrameDiscHooks g_discHooks{};
 
 constexpr int kMenuBarHeight = 26;
 constexpr int kMenuButtonWidth = 86;
@@ -192,6 +193,11 @@ END_MESSAGE_MAP()
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
     NoteServiceSeam("SetMainFrameConnectorHook", hook != nullptr);
     g_connectorHook.store(hook);
+}
+
+void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
+    NoteServiceSeam("SetMainFrameDiscHooks", hooks != nullptr);
+    g_discHooks = hooks ? *hooks : TMainFrameDiscHooks{};
 }
 
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks) {
@@ -857,7 +863,8 @@ LRESULT CMainFrame::OnOpenPath(WPARAM, LPARAM lParam) {
     const char* path = reinterpret_cast<const char*>(lParam);
     if (!path || !*path)
         return 0;
-    OpenProjectFileForStartUp(path);
+    if (!g_discHooks.openPath || !g_discHooks.openPath(path))
+        OpenProjectFileForStartUp(path);
     RegisterMainFrameMenus();
     return 0;
 }
@@ -878,6 +885,8 @@ LRESULT CMainFrame::OnConnectorNotice(WPARAM connector, LPARAM flags) {
 }
 
 BOOL CMainFrame::OnQueryEndSession() {
+    if (g_discHooks.sessionEnds)
+        g_discHooks.sessionEnds();
     return AfxGetApp() ? AfxGetApp()->SaveAllModified() : TRUE;
 }
 

@@ -46,6 +46,14 @@ void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
 // GUI thread; the export registers its DeliverToConnector. Without it the message is dropped.
 using MainFrameConnectorHook = HRESULT (*)(void* connector, uint32_t flags);
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
+// The disc host's part of message 1042 (opening a path: true when it opened it) and of the end of
+// the session (saving the changed disc project). Without hooks the frame opens the path as a
+// project and asks the documents alone.
+struct TMainFrameDiscHooks {
+    bool (*openPath)(const char* path);
+    void (*sessionEnds)();
+};
+void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.

@@ -1,7 +1,11 @@
 // The callbacks the program hands the disc-maker component, driven with generated arguments: each
 // set slot of the table with records of any content, every function number of the generic entry.
 // Every call answers one of the documented codes and nothing throws or writes outside its record.
+#include "disc/DiscChapters.h"
+#include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscPreview.h"
+#include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
 
 #include "discwright.h"
@@ -68,6 +72,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         break;
     }
+    case 10:
+    case 11: {
+        // Chapters of no open arrangement: "no such chapter", the record untouched.
+        const std::vector<uint8_t> before = record;
+        auto* info = reinterpret_cast<TChapterInfo*>(record.data());
+        result = slot == 10 ? CBSetChapterInfo(nullptr, word, info) : CBGetChapterInfoText(nullptr, word, info);
+        if (result != 5 || record != before)
+            std::abort();
+        break;
+    }
+    case 6:
+        // A frame of no arrangement is refused and nothing is drawn.
+        if (CBShowFrame(nullptr, reinterpret_cast<TFrameRequest*>(record.data())) != 1)
+            std::abort();
+        break;
+    case 12:
+        if (CBGetChapterData(nullptr, word) != 0)
+            std::abort();
+        break;
+    case 17: {
+        // A still of any header and duration; without an encoder module it is refused.
+        char name[MAX_PATH] = "still.bmp";
+        TStillImageRequest request{record.data(), word % 8, word & 1, name, (word >> 3) % 3,
+                                   static_cast<int64_t>(word) * 1000, nullptr, nullptr};
+        result = CBEncodeStillImage(&request);
+        if (result != 1 || std::strcmp(name, "still.mpg") != 0)
+            std::abort();
+        break;
+    }
+    case 34:
+        record[511] = 0; // a path of at most 511 characters
+        result = CBLoadDiscEncoderSettings(nullptr, reinterpret_cast<const char*>(record.data()));
+        if (result != 0 && result != 1)
+            std::abort();
+        break;
     case 16:
         result = reinterpret_cast<DiscCbCallFuncNr>(callback)(word % 64, record.data());
         if (result < 0 || result > 4)

@@ -1,10 +1,32 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
 // and has it author the disc.
-//   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]
-// Exit code 0 authored, 1 failed, 2 bad arguments or not available.
+//   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]
+//                       [--chapters <movie>:<seconds>,<seconds>...]...
+//                       [--generate <mode>[:<seconds or count>]]
+//   movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]
+//   movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]
+//   movanto-disc open <project.DIP|project.MFI>   (prints the disc type and movie files)
+// Exit code 0 done, 1 failed, 2 bad arguments or not available.
+#include "audio/samples/SbGlobals.h"
+#include "disc/DiscChapterGenerator.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
+#include "model/ListEntries.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+#include "model/ProjektConstruction.h"
+#include "model/VipTime.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
 #include "disc/DiscTypes.h"
+#include "project/MovieDiscLink.h"
+#include "project/MovieReader.h"
+#include "project/ProjectFileName.h"
+#include "RuViCore/CoreFile.h"
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +38,149 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n");
+                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]\n"
+                 "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
+                 "                           [--generate <mode>[:<seconds or count>]]\n"
+                 "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
+                 "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
+                 "       movanto-disc open <project.DIP|project.MFI>\n");
     return 2;
+}
+
+// The chapter starts (seconds) the generator places on a movie of that length: mode 1 at the
+// start, 4 every value seconds, 5 value chapters. Empty for a mode without chapters.
+std::vector<double> GeneratedChapters(int32_t mode, double seconds, int32_t value) {
+    std::vector<double> starts;
+    if (seconds <= 0 || !InitSampleBase())
+        return starts;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_FileName = "Movie";
+    if (ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER)) {
+        const int32_t length = static_cast<int32_t>(VipMsToSamples(a, seconds * 1000.0));
+        a->pi_Size = length;
+        if (PlayListEntry* o = CreatePlayListEntry("movanto-disc", __LINE__, 0)) {
+            o->ple_StartZeit = 0;
+            o->ple_EndZeit = o->ple_TempEndZeit = length;
+            SampleInfo* track = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+            ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
+        }
+        ChapterMarkerSettings settings{};
+        settings.mode = mode;
+        settings.track = -1;
+        settings.interval = mode == 4 ? value : 60;
+        settings.count = mode == 5 ? value : 1;
+        settings.naming = 1;
+        if (SUCCEEDED(RunChapterMarkerGenerator(a, settings, 1)))
+            for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+                if (m->mle_Type == CHAPTER_MARKER_TYPE)
+                    starts.push_back(VipSamplesToMs(a, m->mle_StartSample) / 1000.0);
+        DeleteProjekt(a);
+    }
+    FreeSampleBase();
+    return starts;
+}
+
+int ChaptersCommand(int argc, char** argv) {
+    char* end = nullptr;
+    const long mode = std::strtol(argv[2], &end, 10);
+    if (*end || (mode != 1 && mode != 4 && mode != 5))
+        return Usage();
+    const double seconds = std::strtod(argv[3], &end);
+    if (*end || seconds <= 0)
+        return Usage();
+    long value = mode == 4 ? 60 : 10;
+    if (argc > 4) {
+        value = std::strtol(argv[4], &end, 10);
+        if (*end || value <= 0)
+            return Usage();
+    }
+    for (double s : GeneratedChapters(static_cast<int32_t>(mode), seconds, static_cast<int32_t>(value)))
+        std::printf("%.3f\n", s);
+    return 0;
+}
+
+bool BindComponent() {
+    LoadDiscMakerComponent(nullptr);
+    if (!IsDiscMakerLoaded()) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return false;
+    }
+    ConnectDiscToProjectFiles(true);
+    return true;
+}
+
+void PrintDisc() {
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto type = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscType");
+    auto count = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscMovieFileCount");
+    int32_t hostType = 0;
+    GetCurrentDiscType(&hostType);
+    std::printf("disc type %d\nencoder type %d\nmovie files %d\n", type ? type(disc) : -1, hostType,
+                count ? count(disc) : -1);
+}
+
+int OpenCommand(const char* path) {
+    if (!CoreFileExists(path)) {
+        std::fprintf(stderr, "movanto-disc: %s: no such file\n", path);
+        return 1;
+    }
+    if (!BindComponent())
+        return 2;
+    if (CProjectFileName(path).IsDiscProjectFile()) {
+        if (!OpenProjectOrDiscProject(false, path, 0)) {
+            std::fprintf(stderr, "movanto-disc: %s: not opened\n", path);
+            return 1;
+        }
+    } else {
+        HMMIO file = CoreFileOpen(path, MMIO_READ, 1);
+        const int read = file ? ReadMovieFile(path, file, 0, 0) : 0;
+        if (file)
+            CoreFileClose(file);
+        if (!read) {
+            std::fprintf(stderr, "movanto-disc: %s: not a movie file\n", path);
+            return 1;
+        }
+    }
+    PrintDisc();
+    return 0;
+}
+
+int SaveCommand(const std::string& path, const std::vector<std::string>& movies, long type) {
+    const std::filesystem::path target = std::filesystem::absolute(path);
+    SetDiscProjectFileName(target.stem().string().c_str());
+    if (!BindComponent())
+        return 2;
+    DiscProjectInfo* info = GetDiscProjectInfo();
+    const uint32_t disc = GetDiscProjectHandle(info);
+    auto addFile = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    if (!disc || !addFile)
+        return 2;
+    if (type >= 0 && ApplyDiscType(static_cast<int32_t>(type), 1, 0) < 0) {
+        // Without the disc encoder module the component alone keeps the type.
+        std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld\n", type);
+        if (auto setType = DiscMakerExport<PFN_SetDiscType>("SetDiscType"))
+            setType(disc, static_cast<int32_t>(type));
+    }
+    for (const std::string& m : movies)
+        if (addFile(disc, std::filesystem::absolute(m).string().c_str()) != 0) {
+            std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
+            return 1;
+        }
+    SetDiscProjectFolder((target.parent_path().string() + "/").c_str());
+    SetDiscProjectFileName(target.filename().string().c_str());
+    info->dpi_HasDiscProject = true;
+    char out[MAX_PATH] = {};
+    const bool saved = CProjectFileName(path.c_str()).IsDiscProjectFile()
+                           ? SaveDiscProject(info, false, out)
+                           : SaveDiscProjectAsMovieFile(info, false, out, target.string().c_str());
+    if (!saved) {
+        std::fprintf(stderr, "movanto-disc: %s: not saved\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s\n", out);
+    return 0;
 }
 
 struct TRelease {
@@ -30,15 +193,73 @@ struct TRelease {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0) {
+        const int r = OpenCommand(std::filesystem::absolute(argv[2]).string().c_str());
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        return r;
+    }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "chapters") == 0)
+        return ChaptersCommand(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "save") == 0) {
+        std::vector<std::string> movies;
+        long type = -1;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+                char* end = nullptr;
+                type = std::strtol(argv[++i], &end, 10);
+                if (!end || *end || type < 0 || type > 14)
+                    return Usage();
+            } else if (argv[i][0] == '-') {
+                return Usage();
+            } else {
+                movies.push_back(argv[i]);
+            }
+        }
+        const int r = SaveCommand(argv[2], movies, type);
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        return r;
+    }
     if (argc < 2 || std::strcmp(argv[1], "author") != 0)
         return Usage();
     std::vector<std::string> movies;
     std::string out;
     long type = -1;
     uint32_t flags = 0;
+    std::vector<std::pair<int32_t, std::vector<double>>> chapters;
+    long generateMode = 0, generateValue = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--type" && i + 1 < argc) {
+        if (a == "--generate" && i + 1 < argc) {
+            char* end = nullptr;
+            generateMode = std::strtol(argv[++i], &end, 10);
+            if (*end == ':')
+                generateValue = std::strtol(end + 1, &end, 10);
+            if (*end || (generateMode != 1 && generateMode != 4 && generateMode != 5) || generateValue < 0)
+                return Usage();
+        } else if (a == "--chapters" && i + 1 < argc) {
+            const std::string spec = argv[++i];
+            const size_t colon = spec.find(':');
+            if (colon == std::string::npos)
+                return Usage();
+            char* end = nullptr;
+            const long movie = std::strtol(spec.c_str(), &end, 10);
+            if (end != spec.c_str() + colon || movie < 0)
+                return Usage();
+            std::vector<double> starts;
+            const char* p = spec.c_str() + colon + 1;
+            while (*p) {
+                const double s = std::strtod(p, &end);
+                if (end == p || s < 0)
+                    return Usage();
+                starts.push_back(s);
+                p = *end == ',' ? end + 1 : end;
+                if (*end && *end != ',')
+                    return Usage();
+            }
+            chapters.emplace_back(static_cast<int32_t>(movie), starts);
+        } else if (a == "--type" && i + 1 < argc) {
             char* end = nullptr;
             type = std::strtol(argv[++i], &end, 10);
             if (!end || *end)
@@ -47,6 +268,8 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--image") {
             flags |= 1;
+        } else if (a == "--menu") {
+            flags |= 4;
         } else if (a == "--buffer") {
             flags |= 2;
         } else if (a.rfind("--", 0) == 0) {
@@ -87,6 +310,22 @@ int main(int argc, char** argv) {
         if (addFile(disc, m.c_str()) != 0) {
             std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
             return 1;
+        }
+    if (generateMode) {
+        // The generator's chapters for each movie by its length.
+        auto seconds = DiscMakerExport<double (*)(uint32_t, int32_t)>("DwMovieFileSeconds");
+        for (size_t m = 0; seconds && m < movies.size(); ++m)
+            chapters.emplace_back(static_cast<int32_t>(m),
+                                  GeneratedChapters(static_cast<int32_t>(generateMode),
+                                                    seconds(disc, static_cast<int32_t>(m)),
+                                                    static_cast<int32_t>(generateValue ? generateValue
+                                                                         : generateMode == 4 ? 60 : 10)));
+    }
+    auto setChapters = DiscMakerExport<int32_t (*)(uint32_t, int32_t, const double*, int32_t)>("DwSetMovieChapters");
+    for (const auto& [movie, starts] : chapters)
+        if (!setChapters || setChapters(disc, movie, starts.data(), static_cast<int32_t>(starts.size())) != 0) {
+            std::fprintf(stderr, "movanto-disc: chapters of movie %d refused\n", movie);
+            return 2;
         }
     const int32_t result = author(disc, out.c_str(), flags);
     if (result != 0) {

@@ -86,6 +86,43 @@ static_assert(offsetof(DiscHostRecord, hostOption) == 88);
 static_assert(offsetof(DiscHostRecord, tvBorders) == 96);
 static_assert(sizeof(DiscHostRecord) == 112);
 
+// The host's record of the file a disc project is loaded from or saved into (LoadVideoDisc,
+// LoadVideoDiscFromChunk, SaveVideoDiscToChunk).
+struct TDiscProjectFileInfo {
+    char path[260];
+    uint8_t marker;       // 260: 63
+    uint8_t forRestore;   // 261: 1 when loaded for a backup restore
+    uint8_t reserved[260];
+};
+static_assert(sizeof(TDiscProjectFileInfo) == 522);
+
+// The file record of SaveChapterData and LoadChapterData: the open project file, inside the
+// marker's "mcin" chunk, and (for loading) the chunk's size.
+struct TChapterDataFile {
+    uint32_t reserved[2];
+    void* file;
+    uint32_t size;
+};
+
+// A position on the disc: unit 0 ticks of 48000 Hz, otherwise the arrangement's own samples.
+struct TDiscTime {
+    uint32_t unit;
+    uint32_t reserved;
+    int64_t value;
+};
+static_assert(sizeof(TDiscTime) == 16);
+
+// A chapter as callbacks 10 and 11 exchange it.
+struct TChapterInfo {
+    uint32_t unused;
+    char text[68];
+    TDiscTime relPosition; // 72
+    TDiscTime length;      // 88
+    uint32_t option;       // 104
+};
+static_assert(offsetof(TChapterInfo, relPosition) == 72);
+static_assert(offsetof(TChapterInfo, option) == 104);
+
 // SetVideoDiscProp field masks.
 #define DISC_PROP_NAME 0x31u
 #define DISC_PROP_NORM 0x4u
@@ -207,6 +244,29 @@ struct TConvertInfoBuf {
 static_assert(sizeof(TConvertInfoBuf) == 24);
 
 // The component's data function of a buffered conversion: 0 accepted.
+// Callback 6: a frame of an arrangement drawn into the component's 24-bit bitmap.
+struct TFrameRequest {
+    uint32_t cbSize;
+    int32_t left, top, right, bottom; // the target rectangle
+    uint32_t reserved;
+    TDiscTime time;
+    void* bitmap; // BITMAPINFOHEADER of the target
+    void* bits;
+};
+
+// Callback 17: a still picture encoded as a run of identical frames.
+struct TStillImageRequest {
+    void* bitmap; // a BITMAPINFOHEADER, the pixels behind it
+    int32_t kind;             // the picture kind: 0 to 3, 5, 6
+    int32_t ntsc;             // non-zero: 29.97 frames per second, else 25
+    char* fileName;           // the output; its extension becomes "mpg" in place (MAX_PATH characters)
+    int32_t durationUnit;     // 0 samples at 48000 Hz, 1 milliseconds, other: frames
+    int64_t duration;
+    PFN_DiscProgress progress; // or null
+    void* user;
+};
+using DiscCbEncodeStillImage = int32_t (*)(TStillImageRequest* request);
+
 using PFN_DiscData = int32_t (*)(const void* data, uint32_t size, void* user);
 using DiscCbConvertMovieBuf = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfoBuf* info,
                                           TContentFormat* format, const TProgressParms* parms,
@@ -277,5 +337,14 @@ using PFN_DMDLLNotification = int32_t(DISCWRIGHT_CALL*)(int32_t code, const void
 using PFN_GetWorkState = int32_t(DISCWRIGHT_CALL*)();
 using PFN_CallFunction = int32_t(DISCWRIGHT_CALL*)(int32_t id, void* arg);
 using PFN_DiscMovie = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* arrangement);
+using PFN_LoadVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path, int32_t flags,
+                                                   TDiscProjectFileInfo* info);
+using PFN_SaveVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path);
+using PFN_VideoDiscChunk = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* file, const char* path, int32_t flag,
+                                                    TDiscProjectFileInfo* info);
+using PFN_CreateChapterData = uint32_t(DISCWRIGHT_CALL*)();
+using PFN_DuplicateChapterData = uint32_t(DISCWRIGHT_CALL*)(uint32_t handle);
+using PFN_DeleteChapterData = int32_t(DISCWRIGHT_CALL*)(uint32_t handle);
+using PFN_ChapterDataFile = int32_t(DISCWRIGHT_CALL*)(uint32_t handle, TChapterDataFile* record);
 using PFN_AuthorDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* folder, uint32_t flags);
 }

@@ -10,18 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+from outside_check import check, failures, run
+
 TOOL = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, **kw)
 
 
 def bcd(b):

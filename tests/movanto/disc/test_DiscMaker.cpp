@@ -127,7 +127,7 @@ TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbac
     auto slot = Probe<DiscCallback (*)(int32_t)>("DwCallback");
     for (int i = 1; i <= DISCWRIGHT_CALLBACK_SLOTS; ++i)
         EXPECT_EQ(slot(i), table.slots[i - 1]) << "slot " << i;
-    for (int i : {2, 5, 9, 15, 16, 20, 27, 33, 35})
+    for (int i : {2, 5, 6, 9, 10, 11, 12, 15, 16, 17, 20, 27, 33, 34, 35})
         EXPECT_NE(slot(i), nullptr) << "slot " << i;
     // Never set, and the buffered conversion without its setting.
     for (int i : {13, 14, 21, 28, 36, 38, 39, 40, 47, 48, 65, 66, 67, 68, 70, 71, 72, 73})

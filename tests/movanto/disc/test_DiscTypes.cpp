@@ -3,7 +3,7 @@
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
 
-#include "Formate/import/ImportInterfaces.h"
+#include "FakeEncoderModule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,67 +12,6 @@
 #include <vector>
 
 namespace {
-
-// An encoder module that notes the presets it is put on.
-class FakeModule final : public IWOXVideoExport, public IWOXStatus {
-public:
-    explicit FakeModule(uint32_t moduleClass) : moduleClass(moduleClass) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-            *out = static_cast<IWOXVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXStatus))
-            *out = static_cast<IWOXStatus*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs;
-        if (!left)
-            ++released;
-        return left;
-    }
-    STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
-    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX*, uint32_t) override { return S_OK; }
-    STDMETHODIMP GetExportInfo(ExporterStreamInfo*, SettingsBlob*) override { return E_NOTIMPL; }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
-                            uint32_t) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP Finish() override { return S_OK; }
-    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP PlayExportedFile() override { return E_NOTIMPL; }
-    STDMETHODIMP GetStatus(void*, int64_t* size, uint32_t) override {
-        if (size)
-            *size = 0;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP SetStatus(const void* block, int64_t size, uint32_t code) override {
-        if (throws)
-            throw std::runtime_error("module fault");
-        if (!block && size == 0)
-            presets.push_back(static_cast<int32_t>(code));
-        return S_OK;
-    }
-    STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_OK; }
-
-    uint32_t moduleClass;
-    ULONG refs = 1;
-    int released = 0;
-    bool throws = false;
-    std::vector<int32_t> presets;
-};
 
 std::vector<FakeModule*> g_made;
 bool g_factoryFails = false;

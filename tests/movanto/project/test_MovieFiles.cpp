@@ -103,7 +103,7 @@ TEST_F(MovieFilesTest, ArrangementsMenusAndDiscProject) {
     const std::string tree = TreeOf(path);
     EXPECT_EQ(tree.rfind("OVKH OVKL(VIPL(", 0), 0u) << tree;
     EXPECT_NE(tree.find(") MENL("), std::string::npos) << tree;
-    EXPECT_NE(tree.find("SDIP(DPIN DPLS) DTIO"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("SDIP(DPLS DPIN) DTIO"), std::string::npos) << tree;
     EXPECT_EQ(U32At(ReadBytes(path), 24), 0x1234u); // OVKH word 1
     EXPECT_TRUE(menu->pi_Flags2 & PI2_MENU_PENDING);
 }

@@ -1,0 +1,397 @@
+#include "disc/DiscProjectFiles.h"
+
+#include "disc/DiscChapters.h"
+#include "disc/DiscEncoderSettings.h"
+#include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscTypes.h"
+
+#include "RuViCore/CoreFile.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/TextHelpers.h"
+#include "model/ObjectSearch.h"
+#include "project/ProjectFileName.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+#include "project/SaveLinks.h"
+#include "shell/MainFrame.h"
+#include "shell/RecentFiles.h"
+
+#include "win32/messagebox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+// The file in work while the component reads or writes it (the component's callback 34 then
+// leaves the encoder settings to the movie reader).
+class FileInWork {
+public:
+    explicit FileInWork(const char* path) { SetDiscProjectFileInWork(path); }
+    ~FileInWork() { SetDiscProjectFileInWork(nullptr); }
+    FileInWork(const FileInWork&) = delete;
+    FileInWork& operator=(const FileInWork&) = delete;
+};
+
+int ServiceLoadDisc(const char* path, HMMIO file) {
+    if (!IsDiscMakerLoaded() || !FindDiscMakerExport("LoadVideoDiscFromChunk"))
+        return -1;
+    return LoadDiscFromChunk(path, file);
+}
+
+int ServiceSaveDisc(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag) {
+    if (!IsDiscMakerLoaded() || !FindDiscMakerExport("SaveVideoDiscToChunk") || !GetDiscProjectHandle(disc))
+        return -1;
+    return SaveDiscToChunk(disc, path, file, flag);
+}
+
+HRESULT ServiceSaveSettings(const char* path, HMMIO file) {
+    if (!GetDiscEncoderModule())
+        return -1;
+    return SaveDiscEncoderSettings(path, file);
+}
+
+const DiscChunkServices kServices = {
+    &ServiceLoadDisc,
+    &ServiceSaveDisc,
+    [](const char* path, const char* dpls, const char* dpes, const char* dpsh) {
+        return LoadDiscEncoderSettings(path, dpls, dpes, dpsh);
+    },
+    &ServiceSaveSettings,
+    &SaveChapterChunk,
+    &LoadChapterChunk,
+};
+
+constexpr int kMaxDiscMovies = 1000;
+
+// The file the person picks in a file dialog (proposed: the path given); empty when cancelled.
+std::string AskForFile(const char* title, const char* proposed) {
+    std::string chosen = proposed ? proposed : "";
+    win32::Question q;
+    q.kind = "FileDialog";
+    q.caption = title ? title : "";
+    q.text = chosen;
+    q.pathAnswer = &chosen;
+    q.defaultAnswer = IDCANCEL;
+    return win32::Ask(q) == IDOK ? chosen : std::string();
+}
+
+std::string WithExtension(const std::string& path, const char* extension) {
+    std::filesystem::path p(path);
+    p.replace_extension(extension);
+    return p.string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+}
+
+std::string TitleOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The path the disc project is saved under: its folder and name with the extension, asked for
+// when wanted or when it was never saved. Empty when cancelled.
+std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, const char* title) {
+    std::string folder = disc->dpi_Folder;
+    if (folder.empty()) {
+        char configured[MAX_PATH] = {};
+        if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, configured, sizeof configured, 0) == S_OK)
+            folder = configured;
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::string path = WithExtension(folder + (disc->dpi_FileName[0] ? disc->dpi_FileName : "Disc"), extension);
+    if (ask || !disc->dpi_HasDiscProject) {
+        path = AskForFile(title, path.c_str());
+        if (path.empty())
+            return {};
+        path = WithExtension(path, extension);
+        if (CoreFileExists(path.c_str())) {
+            char text[600];
+            std::snprintf(text, sizeof text, LoadResStringDefault(1642, "%s exists. Overwrite it?"),
+                          path.size() > 40 ? ("..." + path.substr(path.size() - 37)).c_str() : path.c_str());
+            if (::MessageBoxA(nullptr, text, "", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                return {};
+        }
+    }
+    return path;
+}
+
+bool RefusedOnCdRom(const std::string& path) {
+    if (!IsCdRomPath(FolderOf(path).empty() ? path.c_str() : FolderOf(path).c_str()))
+        return false;
+    char text[800];
+    std::snprintf(text, sizeof text, LoadResStringDefault(1645, "%s is on a CD-ROM drive and cannot be written."),
+                  path.c_str());
+    ::MessageBoxA(nullptr, text, "", MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+void TakeSavedPath(DiscProjectInfo* disc, const std::string& path, char* outPath) {
+    SetDiscProjectFolder(FolderOf(path).c_str());
+    SetDiscProjectFileName(TitleOf(path).c_str());
+    disc->dpi_HasDiscProject = true;
+    disc->dpi_ChangeCounter = 0;
+    if (outPath)
+        std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
+}
+
+} // namespace
+
+TDiscProjectFileInfo MakeDiscProjectFileInfo(const char* path, bool forRestore) {
+    TDiscProjectFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    std::snprintf(info.path, sizeof info.path, "%s", path ? path : "");
+    info.marker = 63;
+    info.forRestore = forRestore ? 1 : 0;
+    return info;
+}
+
+int LoadDiscFromChunk(const char* path, HMMIO file) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!path || !file || !disc)
+        return 0;
+    auto load = DiscMakerExport<PFN_VideoDiscChunk>("LoadVideoDiscFromChunk");
+    if (!load)
+        return 0;
+    TDiscProjectFileInfo info = MakeDiscProjectFileInfo(path, false);
+    FileInWork inWork(path);
+    const int32_t r = load(GetDiscProjectHandle(disc), file, path, 0, &info);
+    if (r != 0)
+        LogDiscMaker("the disc of %s was not read (%d)", path, r);
+    return r == 0 ? 1 : 0;
+}
+
+int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag) {
+    if (!disc || !path || !file)
+        return 0;
+    auto save = DiscMakerExport<PFN_VideoDiscChunk>("SaveVideoDiscToChunk");
+    if (!save)
+        return 0;
+    TDiscProjectFileInfo info = MakeDiscProjectFileInfo(path, false);
+    FileInWork inWork(path);
+    const int32_t r = save(GetDiscProjectHandle(disc), file, path, flag, &info);
+    if (r != 0)
+        LogDiscMaker("the disc was not written into %s (%d)", path, r);
+    return r == 0 ? 1 : 0;
+}
+
+void ConnectDiscToProjectFiles(bool connect) {
+    SetDiscChunkServices(connect ? &kServices : nullptr);
+    static const TMainFrameDiscHooks hooks{
+        // A ".DIP" opens as the disc project; other files the frame opens as before.
+        [](const char* path) {
+            return IsDiscMakerLoaded() && CProjectFileName(path).IsDiscProjectFile() &&
+                   OpenProjectOrDiscProject(false, path, 0) != nullptr;
+        },
+        [] {
+            if (IsDiscMakerLoaded() && FindModifiedProject(GetDiscProjectInfo()))
+                SaveChangedArrangements(nullptr, nullptr);
+        }};
+    SetMainFrameDiscHooks(connect ? &hooks : nullptr);
+}
+
+std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask) {
+    std::vector<std::string> files;
+    if (!dipPath || !CoreFileExists(dipPath))
+        return files;
+    const int movies = static_cast<int>(GetPrivateProfileIntA("COMMON", "Movies", 0, dipPath));
+    if (movies < 0 || movies > kMaxDiscMovies) {
+        LogDiscMaker("%s lists %d movies: none read", dipPath, movies);
+        return files;
+    }
+    const std::string beside = FolderOf(dipPath);
+    for (int n = 0; n < movies; ++n) {
+        char section[32], file[MAX_PATH] = {};
+        std::snprintf(section, sizeof section, "Movie%d", n);
+        GetPrivateProfileStringA(section, "Moviefile", "", file, sizeof file, dipPath);
+        if (!file[0])
+            continue;
+        std::string found = file;
+        if (!CoreFileExists(found.c_str()))
+            found = beside + TitleOf(file);
+        if (!CoreFileExists(found.c_str()) && ask)
+            found = AskForFile(LoadResStringDefault(1525, "Charger film..."), file);
+        if (!found.empty() && CoreFileExists(found.c_str()))
+            files.push_back(found);
+        else
+            LogDiscMaker("movie %s of %s not found", file, dipPath);
+    }
+    return files;
+}
+
+int AppendDiscProjectMovies(const char* path) {
+    if (!path || !CoreFileExists(path))
+        return 0;
+    CProjectFileName name(path);
+    std::vector<std::string> files;
+    if (name.IsDiscProjectFile())
+        files = ReadDiscProjectMovieFiles(path, true);
+    else
+        files.push_back(path);
+    int opened = 0;
+    for (const std::string& file : files) {
+        CProjectFileName movie(file.c_str());
+        if (!movie.IsMovieFile(0) && !movie.IsArrangementFile(0))
+            continue; // the component's own movie files it opens itself
+        if (LoadProjektFileByType(file.c_str(), 0, 1, 0))
+            ++opened;
+    }
+    return opened;
+}
+
+DiscProjectInfo* NewDiscProject(const char* name) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !CloseDiscProject(nullptr))
+        return nullptr;
+    SetDiscProjectFileName(name);
+    SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, name));
+    disc->dpi_ChangeCounter = 0;
+    disc->dpi_HasDiscProject = false;
+    return disc->dpi_DiscHandle ? disc : nullptr;
+}
+
+DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
+    if (!IsDiscMakerLoaded())
+        return nullptr;
+    std::string chosen = path ? path : "";
+    if (ask)
+        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
+    if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+        return nullptr;
+    DiscProjectInfo* disc = NewDiscProject(TitleOf(chosen).c_str());
+    if (!disc)
+        return nullptr;
+    TDiscProjectFileInfo info = MakeDiscProjectFileInfo(chosen.c_str(), flags & DISC_LOAD_RESTORE);
+    chosen = WithExtension(chosen, ".DIP");
+    SetDiscProjectFileName(TitleOf(chosen).c_str());
+    SetDiscProjectFolder(FolderOf(chosen).c_str());
+    auto load = DiscMakerExport<PFN_LoadVideoDisc>("LoadVideoDisc");
+    FileInWork inWork(chosen.c_str());
+    const int32_t r = load ? load(GetDiscProjectHandle(disc), chosen.c_str(), 0, &info) : -1;
+    if (r != 0) {
+        LogDiscMaker("%s was not loaded (%d)", chosen.c_str(), r);
+        return nullptr;
+    }
+    disc->dpi_HasDiscProject = true;
+    int32_t type = 0;
+    if (GetComponentDiscType(&type))
+        ApplyDiscType(type, 0, 1);
+    return disc;
+}
+
+DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags) {
+    std::string chosen = path ? path : "";
+    if (ask)
+        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
+    if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+        return nullptr;
+    if (CProjectFileName(chosen.c_str()).IsDiscProjectFile())
+        return LoadDiscProject(false, chosen.c_str(), flags | DISC_LOAD_NO_APPEND_QUESTION);
+    DiscProjectInfo* disc = (flags & DISC_LOAD_APPEND) ? GetDiscProjectInfo() : NewDiscProject(TitleOf(chosen).c_str());
+    if (!disc)
+        return nullptr;
+    const std::string keptFolder = disc->dpi_Folder, keptName = disc->dpi_FileName;
+    SetDiscProjectFolder(FolderOf(chosen).c_str());
+    SetDiscProjectFileName(TitleOf(chosen).c_str());
+    if (!LoadProjektFileByType(chosen.c_str(), 0, (flags & DISC_LOAD_APPEND) ? 1 : 0,
+                               (flags & DISC_LOAD_RESTORE) ? 16u : 0u)) {
+        SetDiscProjectFolder(keptFolder.c_str());
+        SetDiscProjectFileName(keptName.c_str());
+        return nullptr;
+    }
+    if (flags & DISC_LOAD_APPEND) {
+        disc->dpi_ChangeCounter = 1;
+        SetDiscProjectFolder(keptFolder.c_str());
+        SetDiscProjectFileName(keptName.c_str());
+    } else {
+        disc->dpi_HasDiscProject = true;
+        disc->dpi_ChangeCounter = 0;
+    }
+    return disc;
+}
+
+bool SaveDiscProject(DiscProjectInfo* disc, bool ask, char* outPath) {
+    if (outPath)
+        outPath[0] = '\0';
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
+        return false;
+    ReAddArrangementsToDisc();
+    const std::string path =
+        TargetPath(disc, ask, ".DIP", LoadResStringDefault(2704, "Enregistrer projet..."));
+    if (path.empty() || RefusedOnCdRom(path))
+        return false;
+    auto save = DiscMakerExport<PFN_SaveVideoDisc>("SaveVideoDisc");
+    const int32_t r = save ? save(GetDiscProjectHandle(disc), path.c_str()) : -1;
+    if (r != 0) {
+        LogDiscMaker("%s was not saved (%d)", path.c_str(), r);
+        return false;
+    }
+    TakeSavedPath(disc, path, outPath);
+    AddToRecentFileList(path.c_str());
+    return true;
+}
+
+bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, const char* target) {
+    if (outPath)
+        outPath[0] = '\0';
+    if (!disc)
+        disc = GetDiscProjectInfo();
+    ReAddArrangementsToDisc();
+    std::string path;
+    if (target && *target) {
+        if (IsCdRomPath(FolderOf(target).c_str()))
+            return false;
+        path = target;
+    } else {
+        path = TargetPath(disc, ask, ".MFI", LoadResStringDefault(2704, "Enregistrer projet..."));
+        if (path.empty() || RefusedOnCdRom(path))
+            return false;
+    }
+    if (!SaveVIPWithDiscProject(disc, path.c_str(), 0)) {
+        ::MessageBoxA(nullptr,
+                      LoadResStringDefault(8461, "The project file could not be written."), "",
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    TakeSavedPath(disc, path, outPath);
+    if (!target || !*target)
+        AddToRecentFileList(path.c_str());
+    return true;
+}
+
+void* FindModifiedProject(DiscProjectInfo* disc) {
+    if (disc && disc->dpi_ChangeCounter != 0)
+        return disc;
+    ProjektInfo* changed = nullptr;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!changed && p->pi_ChangeCount != 0)
+            changed = p;
+    });
+    return changed;
+}
+
+bool SaveChangedArrangements(DiscProjectInfo* disc, char* outPath) {
+    if (!disc)
+        disc = GetDiscProjectInfo();
+    if (!disc->dpi_HasDiscProject) {
+        char name[64];
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(name, sizeof name, LoadResStringDefault(4230, "%d-%m-%Y_%HHeure%M-%S"), &local);
+        SetDiscProjectFileName(name);
+        disc->dpi_HasDiscProject = true;
+        return SaveDiscProjectAsMovieFile(disc, false, outPath, nullptr);
+    }
+    // The movie file holds every shown arrangement: saving it saves their changes too.
+    if (FindModifiedProject(disc))
+        return SaveDiscProjectAsMovieFile(disc, false, outPath, nullptr);
+    return false;
+}

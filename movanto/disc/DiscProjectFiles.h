@@ -1,0 +1,52 @@
+// The disc project in files: the component's disc data in the "DPIN" chunk of a movie file and
+// the encoder settings beside it, handed to the movie reader and writer.
+#pragma once
+
+#include "project/MovieDiscLink.h"
+
+#include "discwright.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A zeroed record for the path (flag byte 1 for a backup restore).
+TDiscProjectFileInfo MakeDiscProjectFileInfo(const char* path, bool forRestore);
+// The component reads "DPIN" from the open file (at the chunk's data): 1 read, else 0.
+int LoadDiscFromChunk(const char* path, HMMIO file);
+// The component writes "DPIN" of the record's disc into the open file: 1 written, else 0.
+int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag);
+// Connects the disc host to the movie reader and writer.
+void ConnectDiscToProjectFiles(bool connect);
+
+// Load flags of the open functions.
+#define DISC_LOAD_RESTORE 0x4u
+#define DISC_LOAD_APPEND 0x8u
+#define DISC_LOAD_NO_APPEND_QUESTION 0x10u
+
+// The movie files a ".DIP" lists ([COMMON] "Movies", "Movie%d" "Moviefile"): each where it was
+// written, else the same name beside the ".DIP", else (with ask) the one the person picks; files
+// found nowhere are left out. A count below 0 or beyond 1000 reads as none.
+std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask);
+// Opens the movies of a ".DIP", or the movie file itself: the number of arrangements opened.
+int AppendDiscProjectMovies(const char* path);
+// A new disc project in place of the current one (closed with its question): null without the
+// component or when closing was refused.
+DiscProjectInfo* NewDiscProject(const char* name);
+// Opens a ".DIP" into a new disc project: null without the component, when refused or failed.
+DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags);
+// Opens a ".DIP", a project file or a movie file (".DIP" to LoadDiscProject): null when not opened.
+DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags);
+// Writes the ".DIP" through the component. On a CD-ROM drive message 1645 and false, the project
+// unchanged and still modified.
+bool SaveDiscProject(DiscProjectInfo* disc, bool ask, char* outPath);
+// Writes the ".MFI" (beside the old file, renamed when complete; a failure keeps the old file and
+// shows message 8461). With a target path that path is written without asking.
+bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, const char* target);
+// The disc project when changed, else the first shown arrangement that is, else null.
+void* FindModifiedProject(DiscProjectInfo* disc);
+// Before the session ends: the disc project (named by the date and time when it has no name yet)
+// or the changed arrangements are saved. False when nothing was saved.
+bool SaveChangedArrangements(DiscProjectInfo* disc, char* outPath);

@@ -1,0 +1,184 @@
+// Disc projects in files: the movie list of a ".DIP" (moved, missing and nonsense entries), saving
+// and opening a ".DIP" through the component, a save refused on a CD-ROM drive, and a failed
+// ".MFI" save that keeps the old file.
+#include "TestSupport.h"
+#include "disc/DiscEncoderSettings.h"
+#include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
+#include "disc/DiscTypes.h"
+#include "project/MovieDiscLink.h"
+
+#include "DiscHostFixture.h"
+
+#include "win32/fileapi.h"
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+using testsupport::ScopedTempDir;
+using testsupport::WriteFileText;
+
+class DiscProjectFiles : public DiscHostTest {
+protected:
+    DiscProjectFiles() : DiscHostTest({1, 2, 3, 4, 5, 6}) {}
+    void SetUp() override {
+        DiscHostTest::SetUp();
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            asked.push_back(q.kind + ": " + q.text);
+            if (q.kind == "FileDialog" && q.pathAnswer) {
+                if (answers.empty())
+                    return IDCANCEL;
+                *q.pathAnswer = answers.front();
+                answers.erase(answers.begin());
+                return IDOK;
+            }
+            return q.defaultAnswer;
+        });
+    }
+    void TearDown() override {
+        win32::SetMountInfoForTesting(nullptr);
+        DiscHostTest::TearDown();
+    }
+    void Bind() {
+        SetDiscProjectFileName("Holidays");
+        DiscHostTest::Bind();
+    }
+    std::string Dip(const std::string& name, int movies, const std::vector<std::string>& files) {
+        std::string text = "[COMMON]\nMovies=" + std::to_string(movies) + "\n";
+        for (size_t n = 0; n < files.size(); ++n)
+            text += "[Movie" + std::to_string(n) + "]\nMoviefile=" + files[n] + "\n";
+        WriteFileText(dir.file(name), text);
+        return dir.file(name);
+    }
+
+    std::vector<std::string> asked;
+    std::vector<std::string> answers;
+};
+
+TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
+    std::filesystem::create_directories(dir.file("project"));
+    WriteFileText(dir.file("project/Moved.MFI"), "x");
+    WriteFileText(dir.file("Here.MFI"), "x");
+    WriteFileText(dir.file("Picked.MFI"), "x");
+    const std::string here = dir.file("Here.MFI");
+    struct Case {
+        const char* name;
+        int movies;
+        std::vector<std::string> files;
+        std::vector<std::string> answers;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"none.DIP", 0, {here}, {}, {}},
+        {"negative.DIP", -4, {here}, {}, {}},
+        {"huge.DIP", 2000000000, {here}, {}, {}},
+        {"fewer.DIP", 3, {here}, {}, {here}},
+        {"project/moved.DIP", 1, {"/old/place/Moved.MFI"}, {}, {dir.file("project/Moved.MFI")}},
+        {"gone.DIP", 2, {"/old/Gone.MFI", here}, {dir.file("Picked.MFI")}, {dir.file("Picked.MFI"), here}},
+        {"cancelled.DIP", 2, {"/old/Gone.MFI", here}, {}, {here}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers = c.answers;
+        EXPECT_EQ(ReadDiscProjectMovieFiles(Dip(c.name, c.movies, c.files).c_str(), true), c.found);
+    }
+    EXPECT_TRUE(ReadDiscProjectMovieFiles(dir.file("missing.DIP").c_str(), true).empty());
+}
+
+// The component writes the ".DIP" and reads it back: its type and movie files; the host's movie
+// list reads the same file.
+TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
+    Bind();
+    const std::string movie = dir.file("clip.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 '" + movie + "'"), 0);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    auto addFile = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    ASSERT_EQ(addFile(GetDiscProjectHandle(disc), movie.c_str()), 0);
+    ASSERT_EQ(ApplyDiscType(3, 1, 0), S_OK);
+    SetDiscProjectFolder((dir.str() + "/").c_str());
+    disc->dpi_ChangeCounter = 2;
+    // Never saved: the name is asked even without ask.
+    answers = {dir.file("Summer")};
+    char out[MAX_PATH] = {};
+    ASSERT_TRUE(SaveDiscProject(disc, false, out));
+    EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
+    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_STREQ(GetDiscProjectFileName(), "Summer.DIP");
+    std::string count;
+    ASSERT_EQ(RunCommand("crudini --get '" + dir.file("Summer.DIP") + "' COMMON Movies", &count), 0);
+    EXPECT_EQ(count, "1\n");
+    EXPECT_EQ(ReadDiscProjectMovieFiles(out, false), std::vector<std::string>{movie});
+
+    ASSERT_EQ(ApplyDiscType(0, 1, 0), S_OK);
+    DiscProjectInfo* opened = OpenProjectOrDiscProject(false, out, 0);
+    ASSERT_NE(opened, nullptr);
+    auto discType = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscType");
+    auto movies = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscMovieFileCount");
+    EXPECT_EQ(discType(GetDiscProjectHandle(opened)), 3);
+    ASSERT_NE(movies, nullptr);
+    EXPECT_EQ(movies(GetDiscProjectHandle(opened)), 1);
+    int32_t type = -1;
+    GetCurrentDiscType(&type);
+    EXPECT_EQ(type, 3);
+    EXPECT_TRUE(opened->dpi_HasDiscProject);
+}
+
+TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) {
+    Bind();
+    std::filesystem::create_directories(dir.file("cd"));
+    win32::SetMountInfoForTesting(("21 1 11:0 / " + dir.file("cd") + " ro - iso9660 /dev/sr0 ro\n").c_str());
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    SetDiscProjectFolder((dir.file("cd") + "/").c_str());
+    SetDiscProjectFileName("Holidays");
+    disc->dpi_HasDiscProject = true;
+    disc->dpi_ChangeCounter = 3;
+    char out[MAX_PATH] = "old";
+    asked.clear();
+    EXPECT_FALSE(SaveDiscProject(disc, false, out));
+    EXPECT_FALSE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find(dir.file("cd/Holidays.DIP")), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find(dir.file("cd/Holidays.MFI")), std::string::npos) << asked[1];
+    EXPECT_EQ(disc->dpi_ChangeCounter, 3);
+    EXPECT_STREQ(GetDiscProjectFileName(), "Holidays");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cd/Holidays.DIP")));
+}
+
+// A movie file whose writing fails (here the encoder module answers no settings) leaves the old
+// file as it was and says so.
+TEST_F(DiscProjectFiles, AFailedMovieFileSaveKeepsTheOldFile) {
+    Bind();
+    ConnectDiscToProjectFiles(true);
+    ASSERT_EQ(ApplyDiscType(0, 1, 0), S_OK);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    SetDiscProjectFolder((dir.str() + "/").c_str());
+    SetDiscProjectFileName("Kept");
+    disc->dpi_HasDiscProject = true;
+    disc->dpi_ChangeCounter = 1;
+    char out[MAX_PATH] = {};
+    ASSERT_TRUE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
+    const std::string saved = ReadFileText(out);
+    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+
+    disc->dpi_ChangeCounter = 1;
+    Module()->blob.clear();
+    asked.clear();
+    EXPECT_FALSE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
+    EXPECT_EQ(ReadFileText(dir.file("Kept.MFI")), saved);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("criture du fichier projet"), std::string::npos) << asked[0];
+    EXPECT_EQ(disc->dpi_ChangeCounter, 1);
+    ConnectDiscToProjectFiles(false);
+}
+
+} // namespace
