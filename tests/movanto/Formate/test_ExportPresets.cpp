@@ -1,6 +1,7 @@
 // Export presets: folder names, the list with its display names (written and read back with
 // crudini), deleting, saving, matching and loading state blocks, and the size limit.
 #include "ConfigurationFixture.h"
+#include "NoShippedPresets.h"
 #include "TestSupport.h"
 
 #include "Formate/ExportPresets.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +94,13 @@ class ExportPresetsTest : public testsupport::ConfigurationTest {
 protected:
     void SetUp() override {
         ConfigurationTest::SetUp();
+        programFolder.emplace(dir.path() / "program");
         writer = new CWAVExport();
         exporter = static_cast<IWOXVideoExport*>(writer);
     }
     void TearDown() override {
         writer->Release();
+        programFolder.reset();
         ConfigurationTest::TearDown();
     }
     // The Wav preset folder, made.
@@ -110,6 +114,7 @@ protected:
     }
     CWAVExport* writer = nullptr;
     IUnknown* exporter = nullptr;
+    std::optional<formatetest::ScopedProgramFolderWithoutPresets> programFolder;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // state, "Personnalisé" after a change, deleting a user preset, and an exporter without settings.
 #include "ConfigurationFixture.h"
 #include "DialogScript.h"
+#include "NoShippedPresets.h"
 
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 using exporttest::DialogScript;
@@ -46,7 +48,18 @@ JpegExportSettings StateOf(IWOXVideoExport* w) {
     return j;
 }
 
-class QuickConfTest : public testsupport::ConfigurationTest {};
+class QuickConfTest : public testsupport::ConfigurationTest {
+protected:
+    void SetUp() override {
+        ConfigurationTest::SetUp();
+        programFolder.emplace(dir.path() / "program");
+    }
+    void TearDown() override {
+        programFolder.reset();
+        ConfigurationTest::TearDown();
+    }
+    std::optional<formatetest::ScopedProgramFolderWithoutPresets> programFolder;
+};
 
 } // namespace
 
