@@ -175,9 +175,31 @@ def close_with_alt_f4(env, demo, frame, failures, what):
 
 
 def start(program, env, args=()):
+    """The program started and its main frame: the first window named "Movanto…" that is still
+    there half a second later (on a busy machine a window of the start-up can be found first and
+    go), or None after 10 s."""
     demo = Demo([program, *args], env)
-    found = wait_windows(env, "^Movanto")
-    return demo, (found[0] if found else None)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        found = wait_windows(env, "^Movanto", timeout=max(deadline - time.monotonic(), 0.1))
+        if not found:
+            break
+        time.sleep(0.5)
+        if found[0] in windows(env, "^Movanto") and geometry(env, found[0]):
+            return demo, found[0]
+    return demo, None
+
+
+def shoot_window(env, window, path):
+    """The window's part of the screen into path, as `import -window` takes it, but never waiting
+    for a click (import turns interactive when the window is gone): False when it went."""
+    place = geometry(env, window, size=True)
+    if not place:
+        return False
+    left, top, width, height = place
+    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage", path],
+                   env=env, timeout=30)
+    return os.path.exists(path)
 
 
 def start_on_edit_screen(program, env, args=()):
@@ -268,7 +290,9 @@ def main():
                 return report(failures)
             time.sleep(1.0)
             shot = os.path.join(root, "screen.png")
-            subprocess.run(["import", "-window", frame, shot], env=env, timeout=30)
+            if not shoot_window(env, frame, shot):
+                failures.append("the main frame went before its screenshot")
+                return report(failures)
             keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
             if keep:
                 shutil.copy(shot, os.path.join(keep, "mainframe.png"))

@@ -19,8 +19,12 @@ namespace {
 
 std::mutex g_lock;
 // The exit code of each child handle, STILL_ACTIVE while it runs. Handles are kept until the
-// process ends (a closed handle's entry only stays as long as its waiter).
-std::map<HANDLE, DWORD> g_exitCodes;
+// process ends (a closed handle's entry only stays as long as its waiter). The table is never
+// destroyed: a child's waiter thread may still record its code while the process ends.
+std::map<HANDLE, DWORD>& ExitCodes() {
+    static auto* codes = new std::map<HANDLE, DWORD>;
+    return *codes;
+}
 std::atomic<EXECUTION_STATE> g_executionState{0};
 
 // Spawns argv with only the standard descriptors: every other one is closed in the child.
@@ -143,7 +147,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                         DUPLICATE_SAME_ACCESS);
     {
         std::lock_guard<std::mutex> l(g_lock);
-        g_exitCodes[done] = STILL_ACTIVE;
+        ExitCodes()[done] = STILL_ACTIVE;
     }
     std::thread([pid, done, waiterCopy] {
         int status = 0;
@@ -152,8 +156,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         const DWORD code = WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
         {
             std::lock_guard<std::mutex> l(g_lock);
-            auto it = g_exitCodes.find(done);
-            if (it != g_exitCodes.end())
+            auto it = ExitCodes().find(done);
+            if (it != ExitCodes().end())
                 it->second = code;
         }
         if (waiterCopy) {
@@ -174,8 +178,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     std::lock_guard<std::mutex> l(g_lock);
-    auto it = g_exitCodes.find(process);
-    if (it == g_exitCodes.end() || !exitCode) {
+    auto it = ExitCodes().find(process);
+    if (it == ExitCodes().end() || !exitCode) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
