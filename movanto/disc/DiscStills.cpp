@@ -9,6 +9,7 @@
 #include "disc/DiscTypes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -137,6 +138,9 @@ bool ConvertBitmapToMPEGForMenu(const char* path, BITMAPINFOHEADER* bitmap, int3
     return failure == S_OK;
 }
 
+// The largest side of a still the host encodes for a menu or photo page.
+constexpr int64_t kMaxStillSide = 16384;
+
 int32_t CBEncodeStillImage(TStillImageRequest* request) {
     HRESULT hr = E_FAIL;
     if (request && request->bitmap && request->fileName && request->fileName[0]) {
@@ -144,11 +148,16 @@ int32_t CBEncodeStillImage(TStillImageRequest* request) {
         name.replace_extension(".mpg");
         std::snprintf(request->fileName, MAX_PATH, "%s", name.string().c_str());
         auto* bitmap = static_cast<BITMAPINFOHEADER*>(request->bitmap);
-        const int32_t stride = (bitmap->biWidth + 3) & ~3;
-        const int32_t image = stride * bitmap->biBitCount * bitmap->biHeight / 8;
-        if (static_cast<int32_t>(bitmap->biSizeImage) != image)
+        // The component's picture header is checked before its size is worked out from it.
+        const int64_t width = bitmap->biWidth, height = std::llabs(int64_t(bitmap->biHeight));
+        const int64_t bits = bitmap->biBitCount;
+        const bool usable = width > 0 && width <= kMaxStillSide && height > 0 && height <= kMaxStillSide &&
+                            (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        const int64_t stride = (width + 3) & ~int64_t(3);
+        const int64_t image = usable ? stride * bits * height / 8 : 0;
+        if (usable && int64_t(bitmap->biSizeImage) != image)
             bitmap->biSizeImage = static_cast<DWORD>(image);
-        const int32_t preset = StillPresetOfKind(request->kind);
+        const int32_t preset = usable ? StillPresetOfKind(request->kind) : -1;
         if (preset >= 0 &&
             ConvertBitmapToMPEGForMenu(request->fileName, bitmap, preset,
                                        StillFrameCount(request->duration, request->durationUnit, request->ntsc != 0),

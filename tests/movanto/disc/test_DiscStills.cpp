@@ -92,7 +92,7 @@ protected:
         return 0;
     }
 
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 64, 48, 1, 24, 0, 0, 0, 0, 0, 0};
     char name[MAX_PATH] = "/tmp/menu/page.bmp";
     std::vector<int32_t> percents;
 };
@@ -149,6 +149,17 @@ TEST_F(Stills, RefusedKindsAndPresetsTouchNothing) {
     TStillImageRequest none = Request(0, 1, 3000);
     none.bitmap = nullptr;
     EXPECT_EQ(CBEncodeStillImage(&none), 1);
+    // A header whose size cannot be worked out: refused, nothing asked of the module.
+    for (const BITMAPINFOHEADER& bad : {BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 20000, 48, 1, 24},
+                                        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, -446839008, 1, 24},
+                                        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, 48, 1, 0}}) {
+        BITMAPINFOHEADER copy = bad;
+        TStillImageRequest r = Request(0, 1, 3000);
+        r.bitmap = &copy;
+        const int calls = g_still->settingsCalls;
+        EXPECT_EQ(CBEncodeStillImage(&r), 1);
+        EXPECT_EQ(g_still->settingsCalls, calls);
+    }
     EXPECT_EQ(CBEncodeStillImage(nullptr), 1);
     // A preset that encodes no stills: refused, the settings back, no file begun.
     g_still->stills = false;
