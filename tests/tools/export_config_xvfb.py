@@ -45,7 +45,14 @@ def run(dialog, env, kind, start, caption, steps):
                 xdotool(env, "key", "--window", window, "ctrl+a")
                 xdotool(env, "type", "--window", window, "--delay", "30", keys)
             xdotool(env, "key", "--window", window, "Return")
-            time.sleep(0.6)
+            if stays:
+                time.sleep(0.6)
+            else:
+                # A closing dialog gets what a busy machine needs to end its tool.
+                try:
+                    proc.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    pass
             open_now = proc.poll() is None
             if open_now != stays:
                 faults.append(f"{kind}: after {keys!r} the dialog {'stayed' if open_now else 'closed'}")

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 namespace win32::user {
 namespace {
@@ -169,6 +170,9 @@ int OnXError(Display* d, XErrorEvent* e) {
 int OnXIOError(Display* d) {
     Owner& o = O();
     if (d == o.display) {
+        // Xlib cannot free a connection whose server went: it is kept where it can be found.
+        static auto* gone = new std::vector<Display*>;
+        gone->push_back(d);
         o.display = nullptr;
         o.owning = false;
         std::lock_guard<std::mutex> g(o.lock);

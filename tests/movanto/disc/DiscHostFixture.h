@@ -37,7 +37,9 @@ protected:
         unsetenv("MOVANTO_COMPONENT_DIR");
         ResetDiscTypes();
         SetDiscModuleFactory(nullptr);
-        delete Module();
+        for (FakeModule* made : Made())
+            delete made;
+        Made().clear();
         Module() = nullptr;
         ResetDiscProjectInfo();
     }
@@ -54,8 +56,13 @@ protected:
         static std::vector<uint8_t> blob;
         return blob;
     }
+    // Every module made, freed at the end (a second binding makes another).
+    static std::vector<FakeModule*>& Made() {
+        static std::vector<FakeModule*> made;
+        return made;
+    }
     static IWOXVideoExport* MakeModule(uint32_t moduleClass) {
-        Module() = new FakeModule(moduleClass);
+        Module() = Made().emplace_back(new FakeModule(moduleClass));
         Module()->blob = Blob();
         return Module();
     }
