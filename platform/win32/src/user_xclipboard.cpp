@@ -35,7 +35,7 @@ std::string Encoded(const std::string& path) {
 
 struct Owner {
     std::mutex lock;
-    Display* display = nullptr;
+    std::atomic<Display*> display{nullptr}; // read by the program's threads, cleared by the serving one
     Window window = 0;
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -100,7 +100,7 @@ void Answer(Owner& o, const XSelectionRequestEvent& r) {
 
 void Serve() {
     Owner& o = O();
-    const int fd = ConnectionNumber(o.display);
+    const int fd = ConnectionNumber(o.display.load());
     while (!o.stop) {
         int request = 0;
         bool want = false;
@@ -202,7 +202,7 @@ bool StartOwner() {
     o.display = XOpenDisplay(nullptr);
     if (!o.display)
         return false;
-    o.window = XCreateSimpleWindow(o.display, DefaultRootWindow(o.display), -10, -10, 1, 1, 0, 0, 0);
+    o.window = XCreateSimpleWindow(o.display, DefaultRootWindow(o.display.load()), -10, -10, 1, 1, 0, 0, 0);
     o.clipboard = AtomOf(o.display, "CLIPBOARD");
     o.targets = AtomOf(o.display, "TARGETS");
     o.uriList = AtomOf(o.display, "text/uri-list");
