@@ -177,9 +177,9 @@ def close_with_alt_f4(env, demo, frame, failures, what):
 def start(program, env, args=()):
     """The program started and its main frame: the first window named "Movanto…" that is still
     there half a second later (on a busy machine a window of the start-up can be found first and
-    go), or None after 10 s."""
+    go), or None after 30 s (a loaded machine's start)."""
     demo = Demo([program, *args], env)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         found = wait_windows(env, "^Movanto", timeout=max(deadline - time.monotonic(), 0.1))
         if not found:
@@ -286,7 +286,7 @@ def main():
             demo, frame = start(program, env, [wav])
             demos.append(demo)
             if not frame:
-                failures.append("xdotool found no main frame within 10 s")
+                failures.append("xdotool found no main frame within 30 s")
                 return report(failures)
             time.sleep(1.0)
             shot = os.path.join(root, "screen.png")

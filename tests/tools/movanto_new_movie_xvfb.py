@@ -80,7 +80,7 @@ def main():
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
-                failures.append("xdotool found no main frame within 10 s")
+                failures.append("xdotool found no main frame within 30 s")
                 return report(failures)
             time.sleep(2.0)
             focus(env, frame)
