@@ -3,6 +3,7 @@
 #include "Credentials.h"
 #include "EngineRoot.h"
 #include "Schema.h"
+#include "ibpp/gds.h"
 
 #include <cerrno>
 #include <chrono>
@@ -59,6 +60,7 @@ CDBAccessMap& CDBAccessMap::Instance() {
 
 namespace {
 void CloseConnectionsAtExit() {
+    GDS::KeepClientLibrariesLoaded();
     CDBAccessMap::Instance().CloseAll();
 }
 } // namespace

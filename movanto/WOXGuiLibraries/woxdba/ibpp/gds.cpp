@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,11 +124,23 @@ Loader& Call() {
     return record;
 }
 
+void KeepClientLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                if (void* pinned = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(pinned);
+            return 0;
+        },
+        nullptr);
+}
+
 void ShutdownClient() {
     Loader& record = Record();
     Guard g(record.lock);
     if (!record.ready || !record.m_fb_shutdown)
         return;
+    KeepClientLibrariesLoaded();
     record.m_fb_shutdown(0, fb_shutrsn_app_stopped);
     // The engine's threads report their end before they are gone: what ends the process next
     // (and a leak check stopping every thread) finds them gone, within a quarter of a second.
