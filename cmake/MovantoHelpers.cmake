@@ -136,9 +136,15 @@ endfunction()
 # more than 64 times over on a thread, past what ThreadSanitizer's deadlock detector can follow: the
 # detector stops the process. Tests of processes that host the engine run the thread mode without
 # lock-order tracking (data races are still reported); the rest of the suite keeps it.
+# In the address mode, the sanitizer's bookkeeping of dynamic thread-local blocks (kept by
+# intercepting __tls_get_addr) goes stale once the engine's libraries have come and gone, and
+# LeakSanitizer's tracer then reads a block that is no more and crashes at the process's end; those
+# processes leave __tls_get_addr alone (their dynamic blocks are then read as the heap blocks they are).
 set(MOVANTO_ENGINE_TEST_ENV "")
 if(MOVANTO_SANITIZE_KIND STREQUAL "thread")
   set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::detect_deadlocks=0")
+elseif(MOVANTO_SANITIZE_KIND MATCHES "^(address|asan)$" OR MOVANTO_SANITIZE)
+  set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
 endif()
 
 # movanto_test(name folder [EMBEDDED_ENGINE] DEPS ... EXCLUDE ...): EMBEDDED_ENGINE marks a test

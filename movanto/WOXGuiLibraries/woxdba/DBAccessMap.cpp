@@ -3,7 +3,6 @@
 #include "Credentials.h"
 #include "EngineRoot.h"
 #include "Schema.h"
-#include "ibpp/gds.h"
 
 #include <cerrno>
 #include <chrono>
@@ -60,7 +59,6 @@ CDBAccessMap& CDBAccessMap::Instance() {
 
 namespace {
 void CloseConnectionsAtExit() {
-    GDS::KeepClientLibrariesLoaded();
     CDBAccessMap::Instance().CloseAll();
 }
 } // namespace

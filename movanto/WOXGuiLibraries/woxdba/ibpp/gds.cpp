@@ -3,11 +3,7 @@
 #include "ibpp/ibpp.h"
 #include "core/ComponentLibrary.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <dlfcn.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,26 +28,9 @@ bool FolderIsTrusted(const std::string& folder) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-namespace {
-// The threads the process runs now, as the kernel counts them.
-int ThreadCount() {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
-}
-// How many threads ran before the client library was loaded.
-std::atomic<int> g_threadsBeforeClient{0};
-
-} // namespace
-
 void Load(Loader& r, const SearchPlaces& places) {
     if (r.ready)
         return;
-    if (g_threadsBeforeClient.load() == 0)
-        g_threadsBeforeClient = ThreadCount();
     std::string diagnostic = "GDS::Call()";
     HMODULE lib = nullptr;
     if (!places.componentFolder.empty()) {
@@ -124,29 +103,11 @@ Loader& Call() {
     return record;
 }
 
-void KeepClientLibrariesLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                if (void* pinned = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
-                    dlclose(pinned);
-            return 0;
-        },
-        nullptr);
-}
-
 void ShutdownClient() {
     Loader& record = Record();
     Guard g(record.lock);
-    if (!record.ready || !record.m_fb_shutdown)
-        return;
-    KeepClientLibrariesLoaded();
-    record.m_fb_shutdown(0, fb_shutrsn_app_stopped);
-    // The engine's threads report their end before they are gone: what ends the process next
-    // (and a leak check stopping every thread) finds them gone, within a quarter of a second.
-    const int before = g_threadsBeforeClient.load();
-    for (int i = 0; i < 50 && ThreadCount() > before; ++i)
-        Sleep(5);
+    if (record.ready && record.m_fb_shutdown)
+        record.m_fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
 } // namespace GDS

@@ -62,11 +62,6 @@ Loader& Call();
 // closed: the client library, and an embedded engine inside it, stops its own threads before the
 // library's static clean-up runs beside them. Nothing happens when the library was never loaded.
 void ShutdownClient();
-// At the process's end, before the last connection closes: the client unloads the engine and the
-// libraries the engine loaded (character sets, ICU) when it is done with them, and their
-// thread-local blocks would stay named in the process's threads for whatever walks them at the
-// very end (a leak check does). Every library loaded now stays mapped until the process ends.
-void KeepClientLibrariesLoaded();
 // Calls into the client library hold this guard.
 using Guard = std::lock_guard<std::recursive_mutex>;
 
