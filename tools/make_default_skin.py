@@ -2081,6 +2081,16 @@ def easyfx_geometry_texts(folder):
             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     move += easyfx_edits([("IDC_EASYFXMOVE_EDITW", 8750, 70, 68), ("IDC_EASYFXMOVE_EDITH", 8753, 70, 92),
                           ("IDC_EASYFXMOVE_EDITL", 8751, 220, 68), ("IDC_EASYFXMOVE_EDITT", 8752, 220, 92)])
+    sizepos = ["; The size and position page: left and top, width and height.", "[dialog]",
+               "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    sizepos += easyfx_edits([("IDC_EASYFXSP_EDIT_L", 8719, 70, 70), ("IDC_EASYFXSP_EDIT_T", 8720, 70, 94),
+                             ("IDC_EASYFXSP_EDIT_W", 8721, 260, 70), ("IDC_EASYFXSP_EDIT_H", 8722, 260, 94)])
+    corners = ["; The tilt and shape page: x and y of the corners left-top, right-top, left-bottom and",
+               "; right-bottom, one row each.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+               "template=dlgDefault"]
+    for row, corner in enumerate(["LT", "RT", "LB", "RB"]):
+        corners += easyfx_edits([(f"IDC_EASYFX3DDIST_{corner}X", 8734 + 2 * row, 24, 49 + 24 * row),
+                                 (f"IDC_EASYFX3DDIST_{corner}Y", 8735 + 2 * row, 105, 49 + 24 * row)])
     rotate = ["; The rotate and mirror page: the three turn knobs with their angle fields and the horizon",
               "; correction's fader and field.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
               "template=dlgDefault"]
@@ -2117,6 +2127,8 @@ def easyfx_geometry_texts(folder):
             easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
         os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
         os.path.join(folder, "CZezaFx_RotSubPage.ini"): "\n".join(rotate) + "\n",
+        os.path.join(folder, "CZezaFx_SizePosSubPage.ini"): "\n".join(sizepos) + "\n",
+        os.path.join(folder, "CZezaFx_3DDistSubPage.ini"): "\n".join(corners) + "\n",
         "EffectSelectionDialog.ini": "\n".join([
             "; The effect selection: the place of the first row (its height is the row height) and the",
             "; templates of the rows' names and check boxes.", "[dialog]",

@@ -1,6 +1,7 @@
 // The effect page host.
 #include "easyfx/EffectPageHost.h"
 
+#include "easyfx/ZezaFx_3DDistSubPage.h"
 #include "easyfx/ZezaFx_ColorPages.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "easyfx/ZezaFx_Lines.h"
@@ -9,6 +10,7 @@
 #include "easyfx/ZezaFx_Playspeed.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
 #include "easyfx/ZezaFx_RotSubPage.h"
+#include "easyfx/ZezaFx_SizePosSubPage.h"
 
 #include <algorithm>
 #include <functional>
@@ -36,6 +38,8 @@ const std::vector<PageKind>& Kinds() {
         {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
         {"IDC_DIALOG_SM_MOVE_SUB_PAGE", IDD_EASYFX_MOVE, [] { return new CZezaFx_MoveSubPage; }},
         {"IDC_DIALOG_SM_ROTATE_SUB_PAGE", IDD_EASYFX_ROTATE, [] { return new CZezaFx_RotSubPage; }},
+        {"IDC_DIALOG_SM_SIZEPOS_SUB_PAGE", IDD_EASYFX_SIZEPOS, [] { return new CZezaFx_SizePosSubPage; }},
+        {"IDC_DIALOG_SM_3DDIST_SUB_PAGE", IDD_EASYFX_3DDIST, [] { return new CZezaFx3dDistPage; }},
         {"IDC_DIALOG_SM_COLOR_SUB_PAGE", IDD_EASYFX_COLOR, [] { return new CZezaFxColorPage; }},
         {"IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", IDD_EASYFX_CHROMAKEY, [] { return new CZezaFxChromakeyPage; }},
         {"IDC_DIALOG_SM_DECORATE_SUB_PAGE", IDD_EASYFX_DECORATE, [] { return new CZezaFx_DecorateSubPage; }},

@@ -137,18 +137,6 @@ void RegisterMoveTemplate() {
     win32::RegisterDialogTemplate(IDD_EASYFX_MOVE, t);
 }
 
-// Every placement curve of the camera's object deleted and switched off (the group's own delete is
-// the keyframe timeline's, which does not exist here), and the group built again.
-void DeleteCameraKeyframes(CSizePos& camera) {
-    PlayListEntry* object = camera.GetObject();
-    if (!object)
-        return;
-    const int32_t* ids = GetSizePosCurveIds();
-    for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
-        DeleteAndSwitchOffCurve(object, ids[i]);
-    camera.RebuildKeyframes();
-}
-
 bool ShiftHeld() {
     return (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
 }
@@ -550,7 +538,7 @@ void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, c
     m_busy = 1;
     if (!m_camera.GetObject())
         CameraAt(m_object->ple_StartZeit);
-    DeleteCameraKeyframes(m_camera);
+    DeleteGeometryKeyframes(m_camera);
     ResetCameraAt(m_camera.GetPosition());
     SetCropKeyframe(startPos, start, SIZEPOS_UNITS_FRAME, 0);
     SetCropKeyframe(endPos, end, SIZEPOS_UNITS_FRAME, 0);
@@ -778,7 +766,7 @@ void CZezaFx_MoveSubPage::ResetRegion() {
     if (HasCameraKeyframes()) {
         ResetObjectPlacement(m_object);
         CameraAt(m_camera.GetPosition());
-        DeleteCameraKeyframes(m_camera);
+        DeleteGeometryKeyframes(m_camera);
     }
     ShowWholeMedia();
     if (!m_fullScreen) {
@@ -795,7 +783,7 @@ void CZezaFx_MoveSubPage::RemoveMoves() {
     if (!m_object || !m_arrangement || !HasCameraKeyframes())
         return;
     const RECT r = GetCropRect(SIZEPOS_UNITS_FRAME);
-    DeleteCameraKeyframes(m_camera);
+    DeleteGeometryKeyframes(m_camera);
     ResetPlacementParameters(m_object);
     CameraAt(m_camera.GetPosition());
     m_camera.SetSrcRect(r, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_FOLLOW, 0);
@@ -1308,7 +1296,7 @@ void RemoveCameraMove(PlayListEntry* object) {
         return;
     CSizePos camera;
     camera.SetObject(object, arrangement, nullptr, object->ple_StartZeit);
-    DeleteCameraKeyframes(camera);
+    DeleteGeometryKeyframes(camera);
     camera.FreeKeyframes();
     DrawRealTimeBMPandAvi(arrangement, GetCursorPosition(arrangement), 0);
     object->ple_Flags |= PLE_CHANGED;

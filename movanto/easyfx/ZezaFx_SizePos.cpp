@@ -11,6 +11,7 @@
 #include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
 #include "model/records/SampleInfo.h"
@@ -140,6 +141,16 @@ void CZezaFx_Base_SizePos::OnTrackerClick(const CWOX_Sender&, POINT point, const
     ClearObjectFlagsOfArrangement(m_arrangement, PLE_SELECTED);
     SelectObjectWithGroup(m_arrangement, hit, PLE_SELECTED);
     NotifyObjectListeners(m_arrangement, hit, PE_OBJECT_PRESSED);
+}
+
+void DeleteGeometryKeyframes(CSizePos& geometry) {
+    PlayListEntry* object = geometry.GetObject();
+    if (!object)
+        return;
+    const int32_t* ids = GetSizePosCurveIds();
+    for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
+        DeleteAndSwitchOffCurve(object, ids[i]);
+    geometry.RebuildKeyframes();
 }
 
 // ---- The pipette ----

@@ -4,13 +4,17 @@
 #include "EasyFxFixture.h"
 #include "FakeTrackerOwner.h"
 
+#include "easyfx/ZezaFx_3DDistSubPage.h"
 #include "easyfx/ZezaFx_Move.h"
+#include "easyfx/ZezaFx_SizePosSubPage.h"
 #include "easyfx/ZezaFx_SizePos.h"
 #include "core/AspectFit.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "model/EffectPoints.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/UndoHistory.h"
 #include "objects/SizePositionGeometry.h"
 #include "video/PlacementParameters.h"
 
@@ -477,6 +481,199 @@ TEST_F(GeometryPagesTest, BadTrackerInputAndNoMonitorChangeNothingHarmful) {
     EXPECT_EQ(pipette.PickColour(POINT{0, 0}, RECT{0, 0, 0, 0}), -1);
     page.GetCameraModel().FreeKeyframes();
     page.BindWithoutWindow(nullptr, nullptr);
+}
+
+// The size and position page and the corner page as windows over a 1920 x 1080 picture, the fake
+// monitor's preview 384 x 216 (a fifth).
+class GeometryPageWindowsTest : public GeometryPagesTest {
+protected:
+    void SetUp() override {
+        GeometryPagesTest::SetUp();
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+        picture = AddMedia(0, 10, SI_PICTURE);
+        picture->ple_Flags |= PLE_SELECTED;
+        g_owner = &owner;
+        owner.mode = 11;
+    }
+    void TearDown() override {
+        if (page && page->GetSafeHwnd())
+            page->DestroyWindow();
+        delete page;
+        parent.DestroyWindow();
+        SetReplaceCurveQuestion(nullptr);
+        GeometryPagesTest::TearDown();
+    }
+    template <class Page> Page* Open(UINT templateId) {
+        auto* p = new Page;
+        page = p;
+        EXPECT_TRUE(p->CreateModeless(templateId, &parent));
+        p->ShowWindow(SW_SHOW);
+        p->RequestRebind(true);
+        p->Activate(true);
+        return p;
+    }
+    int32_t Edit(UINT id) {
+        char text[32] = "";
+        page->GetDlgItemText(int(id), text, sizeof text);
+        return std::atoi(text);
+    }
+    RECT Placed() {
+        CSizePos s;
+        s.SetObject(picture, arrangement, nullptr, 0);
+        const RECT r = s.GetDstRect(0, 0);
+        s.FreeKeyframes();
+        return r;
+    }
+    Quadrangle Corners() {
+        CSizePos s;
+        s.SetObject(picture, arrangement, nullptr, 0);
+        const Quadrangle q = s.GetDstQuad(0);
+        s.FreeKeyframes();
+        return q;
+    }
+
+    CWnd parent;
+    CFakeTrackerOwner owner;
+    PlayListEntry* picture = nullptr;
+    CNonModalObjectDialog* page = nullptr;
+};
+
+using SP = CZezaFx_SizePosSubPage;
+
+TEST_F(GeometryPageWindowsTest, TypedValuesPlaceTheObjectAndAWidthKeepsItsProportions) {
+    auto* p = Open<SP>(IDD_EASYFX_SIZEPOS);
+    ASSERT_EQ(p->GetBoundObject(), picture);
+    EXPECT_TRUE(p->IsPreviewEditing());
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_HANDLES);
+    EXPECT_EQ(QuadrangleBounds(owner.quad).right, 384) << "the whole frame on the preview";
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(SP::IDC_UNITS_PERCENT, BN_CLICKED), 0);
+    EXPECT_EQ(Edit(SP::IDC_EDIT_LEFT), 0);
+    EXPECT_EQ(Edit(SP::IDC_EDIT_WIDTH), 100);
+    EXPECT_EQ(Edit(SP::IDC_EDIT_HEIGHT), 100) << "a full-frame object in percent";
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(SP::IDC_UNITS_PIXELS, BN_CLICKED), 0);
+    const int undo = GetUndoCount(arrangement);
+    p->OnEditValue(SP::IDC_EDIT_WIDTH, 960);
+    ExpectRect(Placed(), 0, 0, 960, 540);
+    EXPECT_EQ(Edit(SP::IDC_EDIT_HEIGHT), 540) << "the height followed";
+    EXPECT_EQ(GetUndoCount(arrangement), undo + 1);
+    p->OnEditValue(SP::IDC_EDIT_LEFT, 100);
+    p->OnEditValue(SP::IDC_EDIT_TOP, -20);
+    ExpectRect(Placed(), 100, -20, 1060, 520);
+    EXPECT_EQ(QuadrangleBounds(owner.quad).left, 20) << "the tracker followed";
+    // Without proportions a height leaves the width.
+    p->CheckDlgButton(SP::IDC_KEEP_PROPORTIONS, BST_UNCHECKED);
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(SP::IDC_KEEP_PROPORTIONS, BN_CLICKED), 0);
+    p->OnEditValue(SP::IDC_EDIT_HEIGHT, 300);
+    ExpectRect(Placed(), 100, -20, 1060, 280);
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(SP::IDC_ENLARGE, BN_CLICKED), 0);
+    ExpectRect(Placed(), 0, 0, 1920, 1080);
+    p->Activate(false);
+    EXPECT_EQ(owner.mode, 11) << "the monitor's mode back";
+}
+
+TEST_F(GeometryPageWindowsTest, ArrowsNudgeByAPixelOrFivePercentAndLeaveTheCaretInAnEdit) {
+    auto* p = Open<SP>(IDD_EASYFX_SIZEPOS);
+    p->OnEditValue(SP::IDC_EDIT_WIDTH, 960);
+    p->Nudge(VK_RIGHT, true);
+    ExpectRect(Placed(), 96, 0, 1056, 540);
+    p->Nudge(VK_RIGHT, false);
+    ExpectRect(Placed(), 97, 0, 1057, 540);
+    p->Nudge(VK_DOWN, false);
+    EXPECT_EQ(Placed().top, 1);
+    CWnd* left = p->GetDlgItem(SP::IDC_EDIT_LEFT);
+    ASSERT_NE(left, nullptr);
+    MSG inEdit{left->GetSafeHwnd(), WM_KEYDOWN, VK_LEFT, 0, 0, {0, 0}};
+    p->PreTranslateMessage(&inEdit);
+    EXPECT_EQ(Placed().left, 97) << "Left in an edit moves the caret";
+    inEdit.wParam = VK_UP;
+    EXPECT_TRUE(p->PreTranslateMessage(&inEdit));
+    EXPECT_EQ(Placed().top, 0) << "Up acts in an edit too";
+    bool handled = false;
+    p->OnTrackerKeyDown(CWOX_Sender(&owner, 0), VK_LEFT, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Placed().left, 96) << "keys on the monitor";
+}
+
+TEST_F(GeometryPageWindowsTest, DraggingTheWholeFrameMovesItWithoutReshaping) {
+    auto* p = Open<SP>(IDD_EASYFX_SIZEPOS);
+    p->OnEditValue(SP::IDC_EDIT_WIDTH, 960);
+    // The monitor shows its frame one pixel inside the quadrangle it was given.
+    Quadrangle before = owner.quad;
+    DeflateQuadrangle(&before, 1, 1, 1, 1, 1, 1, 1, 1);
+    const Quadrangle edges = QuadrangleEdgeVectors(Corners());
+    Quadrangle dragged = before;
+    OffsetQuadrangle(&dragged, 20, 10);
+    dragged.pt[2].x += 3; // the drag's last step bent a corner
+    ASSERT_TRUE(p->OnTracking(8, before, &dragged, true));
+    EXPECT_EQ(QuadrangleEdgeVectors(Corners()), edges);
+    ExpectRect(Placed(), 100, 50, 1060, 590);
+    EXPECT_EQ(p->LastQuadrangle(), Corners());
+    EXPECT_EQ(dragged.pt[0].x, before.pt[0].x + 20) << "the tracker shows what the object got";
+    // A corner drag resizes; the missing quadrangle is refused.
+    EXPECT_FALSE(p->OnTracking(2, before, nullptr, false));
+}
+
+TEST_F(GeometryPageWindowsTest, AChangeOfAnAnimatedObjectAsksOnceAndKeepingResetsTheStaticGeometry) {
+    static int asked;
+    static bool answer;
+    asked = 0;
+    SetReplaceCurveQuestion([] {
+        ++asked;
+        return answer;
+    });
+    ASSERT_TRUE(SetRubberPoint(picture, RFX_X_POSITION, picture->ple_StartZeit + kSecond, 3000));
+    auto* p = Open<SP>(IDD_EASYFX_SIZEPOS);
+    ASSERT_TRUE(p->Animated());
+    answer = false;
+    p->OnEditValue(SP::IDC_EDIT_WIDTH, 960);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(IsRubberCurveActive(picture, RFX_X_POSITION, 0)) << "the animation stays";
+    EXPECT_FALSE(IsObjectEffectActive(picture, RFX_WIDTH, 0)) << "the static size back to neutral";
+    answer = true;
+    p->OnEditValue(SP::IDC_EDIT_WIDTH, 960);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(IsRubberCurveActive(picture, RFX_X_POSITION, 0)) << "the animation deleted";
+    EXPECT_FALSE(p->Animated());
+    ExpectRect(Placed(), 0, 0, 960, 540); // the static value stays
+}
+
+TEST_F(GeometryPageWindowsTest, WithoutAMonitorThereIsNoTrackerAndTheEditsStillWrite) {
+    g_owner = nullptr;
+    auto* p = Open<SP>(IDD_EASYFX_SIZEPOS);
+    EXPECT_FALSE(p->IsPreviewEditing());
+    p->OnEditValue(SP::IDC_EDIT_LEFT, 40);
+    EXPECT_EQ(Placed().left, 40);
+    EXPECT_EQ(owner.modeCalls, 0);
+}
+
+TEST_F(GeometryPageWindowsTest, ACornerEditMovesOnlyItsCoordinate) {
+    using D = CZezaFx3dDistPage;
+    auto* p = Open<D>(IDD_EASYFX_3DDIST);
+    // The third row shows the quadrangle's fourth corner.
+    const struct {
+        UINT edit;
+        int coordinate;
+    } rows[] = {{8734, 0}, {8735, 1}, {8736, 2}, {8737, 3}, {8738, 6}, {8739, 7}, {8740, 4}, {8741, 5}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(D::CoordinateOfEdit(row.edit), row.coordinate);
+        EXPECT_EQ(Edit(row.edit), QuadCoord(Corners(), row.coordinate)) << row.edit;
+    }
+    EXPECT_EQ(D::CoordinateOfEdit(8742), -1);
+    for (const auto& row : rows) {
+        Quadrangle expected = Corners();
+        QuadCoord(expected, row.coordinate) += (row.coordinate & 1) ? 40 : 60;
+        p->OnEditValue(row.edit, QuadCoord(expected, row.coordinate));
+        EXPECT_EQ(Corners(), expected) << row.edit;
+        for (const auto& other : rows)
+            EXPECT_EQ(Edit(other.edit), QuadCoord(expected, other.coordinate)) << row.edit << " " << other.edit;
+    }
+    // The reset also takes a turn back.
+    SFXSetValue(picture, RFX_ROTATION_Z, 1820, 0);
+    SFXSetActive(picture, RFX_ROTATION_Z);
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(D::IDC_RESET, BN_CLICKED), 0);
+    EXPECT_FALSE(IsObjectEffectActive(picture, RFX_ROTATION_Z, 0));
+    EXPECT_EQ(Corners(), QuadrangleFromRect(RECT{0, 0, 1920, 1080}));
 }
 
 } // namespace
