@@ -9,8 +9,8 @@
 // shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
 // "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y", and last, when a
 // geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
-// coordinates), on D/capture-request
-// writes D/preview.png (the picture the preview shows) and D/captured, and D/quit ends it. At the end it
+// coordinates), on D/capture-request writes D/preview.png (the picture the preview shows),
+// D/frame.png (the frame at the movie's own size) and D/captured, and D/quit ends it. At the end it
 // prints the objects
 // ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
 // ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
@@ -229,48 +229,56 @@ private:
 };
 CPreview g_preview;
 
-// The frame drawer of the pages' redraws: the engine's frame at the position into the preview.
-void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/) {
-    if (!arrangement)
-        return;
-    VideoFrameRequest request{};
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{kPreviewWidth, kPreviewHeight}, -1.0, 0);
+// The engine's frame at the position in the size, as 24-bit rows bottom-up, each padded to four
+// bytes; empty when the engine gave none.
+std::vector<uint8_t> RenderFrame(ProjektInfo* arrangement, int32_t position, VideoFrameRequest request) {
+    std::vector<uint8_t> rows;
+    const SIZE size{request.width, request.height};
     IWOXVideoAllocator* allocator = nullptr;
-    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
-        return;
+    if (!arrangement || FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return rows;
     IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr);
     allocator->Release();
     if (!frame)
-        return;
+        return rows;
     const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
-    const int stride = (kPreviewWidth * 3 + 3) & ~3;
-    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == kPreviewWidth &&
-        std::abs(h->biHeight) == kPreviewHeight) {
-        g_frame.assign(size_t(stride) * kPreviewHeight, 0);
-        for (int y = 0; y < kPreviewHeight; ++y) {
-            const int from = h->biHeight > 0 ? y : kPreviewHeight - 1 - y;
-            std::memcpy(g_frame.data() + size_t(y) * stride, frame->GetBits() + size_t(from) * stride,
-                        stride);
+    const int stride = (size.cx * 3 + 3) & ~3;
+    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy) {
+        rows.assign(size_t(stride) * size.cy, 0);
+        for (int y = 0; y < size.cy; ++y) {
+            const int from = h->biHeight > 0 ? y : size.cy - 1 - y;
+            std::memcpy(rows.data() + size_t(y) * stride, frame->GetBits() + size_t(from) * stride, stride);
         }
     }
     frame->Release();
-    if (g_preview.GetSafeHwnd())
-        g_preview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return rows;
 }
 
-bool WritePreviewPng(const std::string& path) {
-    if (g_frame.empty())
+bool WriteRowsPng(const std::vector<uint8_t>& rows, SIZE size, const std::string& path) {
+    const int stride = (size.cx * 3 + 3) & ~3;
+    if (rows.size() < size_t(stride) * size.cy)
         return false;
-    const int stride = (kPreviewWidth * 3 + 3) & ~3;
-    win32::Surface surface(kPreviewWidth, kPreviewHeight);
-    for (int y = 0; y < kPreviewHeight; ++y) {
-        const uint8_t* row = g_frame.data() + size_t(kPreviewHeight - 1 - y) * stride;
+    win32::Surface surface(size.cx, size.cy);
+    for (int y = 0; y < size.cy; ++y) {
+        const uint8_t* row = rows.data() + size_t(size.cy - 1 - y) * stride;
         uint32_t* out = surface.row(y);
-        for (int x = 0; x < kPreviewWidth; ++x)
+        for (int x = 0; x < size.cx; ++x)
             out[x] =
                 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
     }
     return win32::SaveSurfacePng(surface, path);
+}
+
+// The frame drawer of the pages' redraws: the engine's frame at the position into the preview.
+void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/) {
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{kPreviewWidth, kPreviewHeight}, -1.0, 0);
+    std::vector<uint8_t> rows = RenderFrame(arrangement, position, request);
+    if (rows.empty())
+        return;
+    g_frame = std::move(rows);
+    if (g_preview.GetSafeHwnd())
+        g_preview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 PlayListEntry* FirstPictureObject(ProjektInfo* a) {
@@ -456,7 +464,12 @@ int main(int argc, char** argv) {
             namespace fs = std::filesystem;
             if (fs::exists(g_controlDir + "/capture-request")) {
                 fs::remove(g_controlDir + "/capture-request");
-                WritePreviewPng(g_controlDir + "/preview.png");
+                WriteRowsPng(g_frame, SIZE{kPreviewWidth, kPreviewHeight}, g_controlDir + "/preview.png");
+                // The frame at the arrangement's own size and pixel aspect.
+                VideoFrameRequest own{};
+                InitVideoFrameRequestForProject(&own, g_arrangement);
+                WriteRowsPng(RenderFrame(g_arrangement, GetCursorPosition(g_arrangement), own),
+                             SIZE{own.width, own.height}, g_controlDir + "/frame.png");
                 std::ofstream(g_controlDir + "/captured") << "done\n";
             }
             if (fs::exists(g_controlDir + "/quit"))

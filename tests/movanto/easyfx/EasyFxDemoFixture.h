@@ -114,7 +114,13 @@ protected:
         EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
         const fs::path copy = control / (name + ".png");
         fs::copy_file(control / "preview.png", copy, fs::copy_options::overwrite_existing);
+        if (fs::exists(control / "frame.png"))
+            fs::copy_file(control / "frame.png", FrameOf(copy), fs::copy_options::overwrite_existing);
         return copy;
+    }
+    // The frame at the movie's own size captured with the preview.
+    static fs::path FrameOf(const fs::path& capture) {
+        return capture.parent_path() / (capture.stem().string() + "-frame.png");
     }
     // PSNR of two pictures by numpy (99 for equal ones).
     double Psnr(const fs::path& a, const fs::path& b) {
