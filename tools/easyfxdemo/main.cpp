@@ -96,8 +96,10 @@ public:
         *out = m_quad;
         return true;
     }
+    // Like the monitor, it shows the frame one pixel inside the quadrangle it is given.
     bool SetTrackerQuadrangle(const Quadrangle& q, int) override {
         m_quad = q;
+        DeflateQuadrangle(&m_quad, 1, 1, 1, 1, 1, 1, 1, 1);
         Repaint();
         return true;
     }

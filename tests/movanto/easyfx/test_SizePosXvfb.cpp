@@ -1,6 +1,7 @@
 // The size and position page and the tilt and shape page on an X server: values typed with
-// xdotool place the white picture's box in the rendered frame (numpy), the arrow keys on the
-// monitor nudge it, and typed corners are those OpenCV's polygon approximation finds.
+// xdotool place the white picture's box in the rendered frame (numpy), the arrow keys and a drag of
+// the whole frame on the monitor move it, and typed corners are those OpenCV's polygon
+// approximation finds.
 #include "EasyFxDemoFixture.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,38 @@ TEST_F(GeometryPagesOnXvfb, TypedSizeAndPositionPlaceTheBoxAndTheArrowsNudgeIt) 
     EXPECT_EQ(one[2] - one[0], box[2] - box[0]);
     EXPECT_NEAR(five[0] - one[0], 36, 1) << "Shift+Right moves 5 % of 720";
     EXPECT_EQ(dump.edits.at(8719), std::to_string(five[0])) << "the left edit shows where the box went";
+}
+
+TEST_F(GeometryPagesOnXvfb, DraggingTheWholeFrameOnTheMonitorMovesTheBoxByTheDrag) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path typed, dragged;
+    const Dump dump = ReadDump(Run(
+        x, "drag",
+        [&](const Ready& r, const fs::path& control) {
+            Type(x, r, 8721, 360);
+            typed = Capture(control, "typed");
+            // The preview shows the 4:3 movie as 360 x 270 square pixels: a drag of 50 x 40 is
+            // 100 x 85 (40 x 576 / 270) pixels of the frame.
+            const int x0 = r.preview[0] + 90, y0 = r.preview[1] + 72;
+            x.Xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 sleep 0.1");
+            for (int step = 1; step <= 5; ++step)
+                x.Xdotool("mousemove " + std::to_string(x0 + 10 * step) + " " + std::to_string(y0 + 8 * step) +
+                          " sleep 0.05");
+            x.Xdotool("mouseup 1 sleep 0.3");
+            dragged = Capture(control, "dragged");
+        },
+        "IDC_DIALOG_SM_SIZEPOS_SUB_PAGE"));
+    ASSERT_EQ(dump.edits.count(8719), 1u) << lastErrors;
+    const std::vector<int> before = WhiteBox(FrameOf(typed)), after = WhiteBox(FrameOf(dragged));
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_NEAR(after[0] - before[0], 100, 1);
+    EXPECT_NEAR(after[1] - before[1], 85, 1);
+    EXPECT_EQ(after[2] - after[0], before[2] - before[0]) << "the width stays";
+    EXPECT_EQ(after[3] - after[1], before[3] - before[1]) << "the height stays";
+    EXPECT_EQ(dump.edits.at(8719), std::to_string(after[0]));
+    EXPECT_EQ(dump.edits.at(8720), std::to_string(after[1]));
 }
 
 TEST_F(GeometryPagesOnXvfb, TypedCornersAreTheCornersOfTheRenderedQuadrangle) {
