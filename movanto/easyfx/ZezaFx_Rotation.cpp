@@ -18,6 +18,8 @@
 #include "video/PicturePreprocess.h"
 #include "video/RotationValues.h"
 
+#include <win32/shellfolders.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -313,8 +315,25 @@ RotationPresetMap LoadRotationPresets(const std::string& folder) {
     return presets;
 }
 
+void SeedRotationPresets(const std::string& shipped, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(shipped, ec) || !fs::path(folder).is_absolute())
+        return;
+    fs::create_directories(folder, ec);
+    for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = fs::path(folder) / it->path().filename();
+        std::error_code fileError;
+        if (it->is_regular_file(fileError) && !fs::exists(target, fileError))
+            fs::copy_file(it->path(), target, fileError);
+    }
+}
+
 std::string RotationPresetFolder() {
-    return ResolveContentPath("Default/Plotvane/RotationPresets");
+    const std::string folder = ResolveContentPath("Default/Plotvane/RotationPresets");
+    SeedRotationPresets((std::filesystem::path(win32::ProgramDataFolder()) / "Plotvane" / "RotationPresets").string(),
+                        folder);
+    return folder;
 }
 
 bool ApplyRotationPreset(const RotationPresetMap& presets, const std::string& name, PlayListEntry* object) {

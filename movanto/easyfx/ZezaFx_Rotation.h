@@ -108,8 +108,10 @@ using RotationPresetMap = std::map<std::string, std::string>;
 // The ".ifx" files of the folder named by its "translation.ini" ("name" in the file's section),
 // else by the file name without extension. A missing folder gives an empty map.
 RotationPresetMap LoadRotationPresets(const std::string& folder);
-// "Default/Plotvane/RotationPresets" in the content folder.
+// "Default/Plotvane/RotationPresets" in the content folder, given the shipped presets it lacks.
 std::string RotationPresetFolder();
+// Copies the files of the shipped folder that the folder (an absolute path) lacks.
+void SeedRotationPresets(const std::string& shipped, const std::string& folder);
 // The preset's file loaded into the object; false for a name not in the map or over 260
 // characters.
 bool ApplyRotationPreset(const RotationPresetMap& presets, const std::string& name, PlayListEntry* object);

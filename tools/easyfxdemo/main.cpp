@@ -1,6 +1,7 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq]
+//              [--write-rotation-preset OUT.ifx X Y Z] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
@@ -19,7 +20,8 @@
 // with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
 // the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
-// pages).
+// pages). --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the
+// three angles (degrees) as an image effect preset, and ends.
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
@@ -43,11 +45,14 @@
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
 #include "video/Video1.h"
 #include "video/PicturePreprocess.h"
+#include "video/RotationValues.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -377,7 +382,8 @@ void Dump(ProjektInfo* a) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
+    std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save, rotationPreset;
+    double turns[3] = {0, 0, 0};
     bool curves = false, answerFirst = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -387,7 +393,11 @@ int main(int argc, char** argv) {
             save = argv[++i];
         else if (a == "--curves")
             curves = true;
-        else if (a == "--answer-first")
+        else if (a == "--write-rotation-preset" && i + 4 < argc) {
+            rotationPreset = argv[++i];
+            for (double& t : turns)
+                t = std::atof(argv[++i]);
+        } else if (a == "--answer-first")
             answerFirst = true;
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
@@ -424,6 +434,23 @@ int main(int argc, char** argv) {
     SetCurrentArrangement(g_arrangement);
     if (PlayListEntry* o = FirstPictureObject(g_arrangement))
         o->ple_Flags |= PLE_SELECTED;
+    if (!rotationPreset.empty()) {
+        // The picture turned about X, Y and Z (degrees) saved as an image effect preset; all three
+        // are on, so that the preset replaces every turn of the object it is applied to.
+        PlayListEntry* o = FirstPictureObject(g_arrangement);
+        const int32_t axes[3] = {FX_ROTATION_X, FX_ROTATION_Y, RFX_ROTATION_Z};
+        for (int i = 0; o && i < 3; ++i) {
+            SFXSetValue(o, axes[i], DegToEffectValue(turns[i], 65536), 0);
+            SFXSetActive(o, axes[i]);
+        }
+        const int written = o ? WriteEffectPresetFile(g_arrangement, modelwalk::FirstTrack(g_arrangement), o,
+                                                      rotationPreset.c_str(), CKID_SIFX, 0, nullptr)
+                              : 0;
+        DeleteAllProjekts();
+        if (written != 1)
+            std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", rotationPreset.c_str());
+        return written == 1 ? 0 : 1;
+    }
     SetRealTimeFrameDrawer(&DrawPreview);
     if (answerFirst)
         win32::SetAnswerHook(

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace easyfx;
 using easyfxtest::EasyFxPagesTest;
@@ -203,6 +204,60 @@ TEST(RotationPresets, NamesComeFromTheTranslationFileAndTheFirstFileWins) {
     EXPECT_TRUE(LoadRotationPresets(folder.string()).count("b_tilt")) << "without names, file names";
     EXPECT_TRUE(LoadRotationPresets((folder / "missing").string()).empty());
     EXPECT_FALSE(ApplyRotationPreset(presets, std::string(261, 'x'), nullptr));
+}
+
+// The shipped presets: the names crudini reads from their translation.ini are the list's, each
+// file is an image effect preset ("SIFX") whose three turns (read by a struct walker) reach the
+// object it is applied to; seeding copies them into a folder without overwriting the user's.
+TEST_F(EasyFxTest, ShippedRotationPresetsCarryTheirNamesAndTurns) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(MOVANTO_SOURCE_DIR) / "resources/Plotvane/RotationPresets";
+    const RotationPresetMap presets = LoadRotationPresets(shipped.string());
+    ASSERT_FALSE(presets.empty());
+    std::string sections;
+    ASSERT_EQ(testsupport::RunCommand("crudini --get '" + (shipped / "translation.ini").string() + "'", &sections),
+              0);
+    std::istringstream in(sections);
+    PlayListEntry* picture = Add(0, 0, 10, SI_PICTURE);
+    int listed = 0;
+    for (std::string section; std::getline(in, section); ++listed) {
+        std::string name;
+        ASSERT_EQ(testsupport::RunCommand("crudini --get '" + (shipped / "translation.ini").string() + "' " +
+                                              section + " name",
+                                          &name),
+                  0);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        ASSERT_TRUE(presets.count(name)) << name;
+        EXPECT_EQ(std::filesystem::path(presets.at(name)).stem(), section);
+        std::string turns;
+        ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " '" + MOVANTO_SOURCE_DIR +
+                                              "/tests/movanto/easyfx/data/ifx_turns.py' '" + presets.at(name) + "'",
+                                          &turns),
+                  0)
+            << turns;
+        std::istringstream t(turns);
+        std::string form;
+        int32_t x = 0, y = 0, z = 0;
+        t >> form >> x >> y >> z;
+        EXPECT_EQ(form, "SIFX");
+        EXPECT_NE(x | y | z, 0) << name << " turns the picture";
+        ASSERT_TRUE(ApplyRotationPreset(presets, name, picture)) << name;
+        EXPECT_EQ(picture->ple_FXValues[FX_ROTATION_X], x) << name;
+        EXPECT_EQ(picture->ple_FXValues[FX_ROTATION_Y], y) << name;
+        EXPECT_EQ(picture->ple_FXValues[RFX_ROTATION_Z], z) << name;
+    }
+    EXPECT_EQ(size_t(listed), presets.size()) << "one entry a named file";
+
+    const std::filesystem::path content = folder.path() / "Default/Plotvane/RotationPresets";
+    std::filesystem::create_directories(content);
+    { std::ofstream(content / "tilt_left.ifx") << "mine"; }
+    SeedRotationPresets(shipped.string(), content.string());
+    EXPECT_EQ(testsupport::ReadFileText(content / "tilt_left.ifx"), "mine") << "the user's file stays";
+    EXPECT_TRUE(std::filesystem::exists(content / "translation.ini"));
+    EXPECT_EQ(LoadRotationPresets(content.string()).size(), presets.size());
+    SeedRotationPresets(shipped.string(), "relative/folder");
+    EXPECT_FALSE(std::filesystem::exists("relative/folder")) << "no content folder, nothing seeded";
 }
 
 namespace {
