@@ -2127,6 +2127,18 @@ def easyfx_geometry_texts(folder):
             easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
         os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
         os.path.join(folder, "CZezaFx_RotSubPage.ini"): "\n".join(rotate) + "\n",
+        os.path.join(folder, "CTimeLineCtrl.ini"): "\n".join([
+            "; The keyframe timeline: the marker strip's place (no control type: the timeline makes it)",
+            "; with the colours of its rows, markers, cursor and texts, and the zoom fader.", "[dialog]",
+            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+            "[IDC_TL_MARKER]", "rect=6,24,384,84", "background.color=38,44,56", "start.color=200,200,200",
+            "end.color=200,200,200", "cursor.color=255,255,255", "selected.color=255,200,0",
+            "range.color=70,150,140", "grid.color=90,100,120", "startcursor.color=255,255,255",
+            "generic.color=58,66,80", "marker.color=200,210,220", "marker_selected.color=255,200,0",
+            "start_marker.color=0,200,120", "end_marker.color=220,80,60", "positioner.color=90,100,120",
+            "timetext.size=15", "range.text_topoffset=0",
+            "[IDC_TL_FADER]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE", "id=8688",
+            "rect=6,88,384,104"]) + "\n",
         os.path.join(folder, "CZezaFx_SizePosSubPage.ini"): "\n".join(sizepos) + "\n",
         os.path.join(folder, "CZezaFx_3DDistSubPage.ini"): "\n".join(corners) + "\n",
         "EffectSelectionDialog.ini": "\n".join([

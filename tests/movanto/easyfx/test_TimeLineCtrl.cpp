@@ -1,0 +1,153 @@
+// The keyframe timeline control as a window over an object's curve: markers at their place, the
+// 100 ms before a pressed marker follows the mouse, the next and previous walk, deleting, the keys
+// and what the control does without a range.
+#include "EasyFxFixture.h"
+
+#include "easyfx/TimeLineCtrl.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "model/VipTime.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using easyfxtest::EasyFxTest;
+
+namespace {
+
+struct Heard : CTimeLineCtrlListener {
+    int moved = 0, dragging = 0, deleted = 0, cursorSet = 0, reset = 0;
+    void OnMarkersMoved() override { ++moved; }
+    void OnMarkersDragging(int32_t, int32_t) override { ++dragging; }
+    void OnKeyframesDeleted(int32_t) override { ++deleted; }
+    void OnCursorSet(int32_t) override { ++cursorSet; }
+    void OnResetAll() override { ++reset; }
+};
+
+class TimeLineCtrlTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "timeline", WS_POPUP | WS_VISIBLE, 0, 0, 600, 200, nullptr, nullptr));
+        MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+        ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+        object = Add(0, 0, 10, SI_VIDEO);
+        item = SimpleFxItem::Make(object, RFX_CONTRAST);
+        for (int32_t at : {96000, 240000, 384000})
+            item->SetValue(at, 1000, true);
+        control = std::make_unique<CTimeLineCtrl>();
+        control->SetStyle(0x7);
+        ASSERT_TRUE(control->Create(IDD_TIMELINE_CTRL, &parent));
+        control->SetControlsHidden(false);
+        ASSERT_TRUE(control->AddRow(item->GetMarkerData(), 0));
+        control->SetRangeObject(std::make_unique<PLERangeObject>(object, arrangement));
+        control->AddListener(&heard);
+        ASSERT_NE(control->Strip().GetSafeHwnd(), nullptr) << "the skin placed the strip";
+    }
+    void TearDown() override {
+        control->DestroyWindow();
+        control.reset();
+        item.Reset();
+        parent.DestroyWindow();
+        EasyFxTest::TearDown();
+    }
+    // The x of a curve point in the strip.
+    int X(int32_t position) { return control->Strip().RowGeometry(0).PositionToX(position); }
+    int Y() { return control->Strip().RowGeometry(0).top + 3; }
+    void Mouse(UINT message, int x) {
+        control->Strip().SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, Y()));
+    }
+    std::vector<int32_t> Points() {
+        std::vector<int32_t> out;
+        CountedRef<ITimeLineMarkerData> keys = item->GetMarkerData();
+        TimeLineMarker m, last;
+        if (!keys->GetFirstMarker(&m) || !keys->GetLastMarker(&last))
+            return out;
+        for (out.push_back(m.position); m.position < last.position && keys->GetNextMarker(&m);)
+            out.push_back(m.position);
+        return out;
+    }
+
+    CWnd parent;
+    PlayListEntry* object = nullptr;
+    EffectItemRef item;
+    std::unique_ptr<CTimeLineCtrl> control;
+    Heard heard;
+};
+
+} // namespace
+
+TEST_F(TimeLineCtrlTest, APressedMarkerFollowsTheMouseOnlyAfterAHundredMilliseconds) {
+    const int x = X(240000);
+    Mouse(WM_LBUTTONDOWN, x);
+    EXPECT_EQ(GetCursorPosition(arrangement), 240000) << "pressing a marker moves the cursor to it";
+    Mouse(WM_MOUSEMOVE, x + 40);
+    Mouse(WM_LBUTTONUP, x + 40);
+    EXPECT_EQ(Points(), (std::vector<int32_t>{96000, 240000, 384000})) << "released too soon";
+    EXPECT_EQ(heard.moved, 0);
+    EXPECT_EQ(heard.dragging, 0);
+
+    Mouse(WM_LBUTTONDOWN, x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Mouse(WM_MOUSEMOVE, x + 40);
+    Mouse(WM_LBUTTONUP, x + 40);
+    const std::vector<int32_t> after = Points();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_NEAR(X(after[1]), x + 40, 1) << "the point went with the mouse";
+    EXPECT_EQ(heard.moved, 1);
+    EXPECT_GE(heard.dragging, 1);
+
+    // A click beside the markers puts the cursor there.
+    const int beside = X(440000);
+    Mouse(WM_LBUTTONDOWN, beside);
+    Mouse(WM_LBUTTONUP, beside);
+    EXPECT_NEAR(GetCursorPosition(arrangement), 440000, 480000 / control->Strip().RowGeometry(0).width + 1);
+}
+
+TEST_F(TimeLineCtrlTest, StepsWalkTheKeyframesAndDeleteRemovesTheSelectedOne) {
+    SetCursorPosition(arrangement, 0, 0);
+    control->Strip().RowData(0)->SetCursorNavigation(true);
+    const auto click = [&](UINT id) { control->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    click(CTimeLineCtrl::IDC_NEXT_KEYFRAME);
+    EXPECT_EQ(GetCursorPosition(arrangement), 96000);
+    click(CTimeLineCtrl::IDC_NEXT_KEYFRAME);
+    EXPECT_EQ(GetCursorPosition(arrangement), 240000);
+    click(CTimeLineCtrl::IDC_PREVIOUS_KEYFRAME);
+    EXPECT_EQ(GetCursorPosition(arrangement), 96000);
+    ASSERT_TRUE(control->Strip().HasCurrentKeyframe());
+    click(CTimeLineCtrl::IDC_DELETE_KEYFRAME);
+    EXPECT_EQ(Points(), (std::vector<int32_t>{240000, 384000}));
+    EXPECT_EQ(heard.deleted, 1);
+    click(CTimeLineCtrl::IDC_RESET_ALL);
+    EXPECT_EQ(heard.reset, 1);
+    EXPECT_EQ(Points().size(), 2u) << "the reset only tells the listeners";
+}
+
+TEST_F(TimeLineCtrlTest, KeysMoveTheCursorByFramesAndToTheEnds) {
+    const int32_t frame = int32_t(VipFramesToSamples(arrangement, 1.0));
+    ASSERT_GT(frame, 0);
+    SetCursorPosition(arrangement, 240000, 0);
+    EXPECT_TRUE(control->OnKey(VK_RIGHT));
+    EXPECT_EQ(GetCursorPosition(arrangement), 240000 + frame);
+    EXPECT_TRUE(control->OnKey(VK_LEFT));
+    EXPECT_EQ(GetCursorPosition(arrangement), 240000);
+    EXPECT_TRUE(control->OnKey(VK_END));
+    EXPECT_EQ(GetCursorPosition(arrangement), 480000 - 2 * frame) << "two frames before the object's end";
+    EXPECT_TRUE(control->OnKey(VK_HOME));
+    EXPECT_EQ(GetCursorPosition(arrangement), 0);
+    EXPECT_FALSE(control->OnKey('A'));
+}
+
+TEST_F(TimeLineCtrlTest, WithoutARangeTheButtonsAreOffAndTheMouseDoesNothing) {
+    control->SetRangeObject(nullptr);
+    EXPECT_FALSE(control->GetDlgItem(CTimeLineCtrl::IDC_SET_KEYFRAME)->IsWindowEnabled());
+    SetCursorPosition(arrangement, 1000, 0);
+    Mouse(WM_LBUTTONDOWN, X(240000));
+    Mouse(WM_LBUTTONUP, X(240000));
+    EXPECT_EQ(GetCursorPosition(arrangement), 1000);
+    EXPECT_FALSE(control->OnKey(VK_HOME));
+    control->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineCtrl::IDC_RESET_ALL, BN_CLICKED), 0);
+    EXPECT_EQ(heard.reset, 0);
+}
