@@ -1,7 +1,7 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
 //   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq]
-//              [--write-rotation-preset OUT.ifx X Y Z] MOVIE.ovq
+//              [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
@@ -21,9 +21,13 @@
 // the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
 // pages). --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the
-// three angles (degrees) as an image effect preset, and ends.
+// three angles (degrees) as an image effect preset, and ends. --timeline shows the keyframe
+// timeline under the pages with the picture's contrast curve (three points when it has none): D/ready
+// then has "row LEFT TOP WIDTH HEIGHT FROM TO" (the row's screen place and its visible source
+// range) and the dump "point ID POSITION VALUE" for every point of the active curves.
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
+#include "easyfx/TimeLineCtrl.h"
 #include "easyfx/ZezaFx_Base.h"
 #include "easyfx/ZezaFx_SizePos.h"
 
@@ -33,6 +37,7 @@
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -80,6 +85,8 @@ constexpr UINT_PTR kPollTimer = 1;
 ProjektInfo* g_arrangement = nullptr;
 std::vector<uint8_t> g_frame; // kPreviewWidth x kPreviewHeight, 24-bit rows bottom-up, padded
 std::string g_controlDir;
+CTimeLineCtrl* g_timeline = nullptr; // with --timeline, under the pages
+constexpr int kTimelineTop = 350;
 
 // The preview: the last frame the pages asked for. It stands in for the video monitor's tracker
 // preview: the geometry pages' quadrangle (dragged by a corner or inside), the rectangle tool (a
@@ -341,6 +348,13 @@ void WriteReady(CNonModalObjectDialog* page) {
             dlg->m_curves.ClientToScreen(&box);
             ready << "curvebox " << i << " " << box.x << " " << box.y << "\n";
         }
+    if (g_timeline && g_timeline->Strip().GetSafeHwnd() && g_timeline->Strip().RowCount() > 0) {
+        CPoint origin(0, 0);
+        g_timeline->Strip().ClientToScreen(&origin);
+        const TimeLineRowGeometry& row = g_timeline->Strip().RowGeometry(0);
+        ready << "row " << origin.x + row.left << " " << origin.y + row.top << " " << row.width << " "
+              << row.height << " " << row.visibleStart << " " << row.visibleEnd << "\n";
+    }
     Quadrangle q;
     if (g_preview.GetTrackerQuadrangle(&q)) {
         const RECT b = QuadrangleBounds(q);
@@ -367,8 +381,12 @@ void Dump(ProjektInfo* a) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
             for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id)
-                if (IsRubberCurveActive(o, id, 0))
+                if (IsRubberCurveActive(o, id, 0)) {
                     std::printf("curve %d\n", id);
+                    if (RubberCurve* c = FindRubberCurve(o, id, 0))
+                        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+                            std::printf("point %d %d %d\n", id, GetPointSourcePos(p, o), p->rp_Value);
+                }
             RedEyeRegion regions[16];
             const RedEyeRegionList* list = GetObjectRedEyeRegionList();
             const int32_t n = list && list->copy ? std::min(list->copy(o, regions, 16), 16) : 0;
@@ -384,7 +402,7 @@ void Dump(ProjektInfo* a) {
 int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save, rotationPreset;
     double turns[3] = {0, 0, 0};
-    bool curves = false, answerFirst = false;
+    bool curves = false, answerFirst = false, timeline = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
@@ -397,6 +415,8 @@ int main(int argc, char** argv) {
             rotationPreset = argv[++i];
             for (double& t : turns)
                 t = std::atof(argv[++i]);
+        } else if (a == "--timeline") {
+            timeline = true;
         } else if (a == "--answer-first")
             answerFirst = true;
         else if (a == "--control-dir" && i + 1 < argc)
@@ -461,7 +481,7 @@ int main(int argc, char** argv) {
     win32::StartPresenter();
     CWnd main;
     if (!main.CreateEx(0, nullptr, "Effets", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                       kPageWidth + kPreviewWidth + 10, 350, nullptr, nullptr) ||
+                       kPageWidth + kPreviewWidth + 10, timeline ? 470 : 350, nullptr, nullptr) ||
         !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, kPageWidth + 5, 10, kPreviewWidth,
                             kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
         std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
@@ -480,6 +500,27 @@ int main(int argc, char** argv) {
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (curves)
         easyfx::OpenEffectCurvesDialog(FirstPictureObject(g_arrangement), &main);
+    std::unique_ptr<CTimeLineCtrl> keys;
+    EffectItemRef keyed;
+    if (PlayListEntry* o = FirstPictureObject(g_arrangement); timeline && o) {
+        // The contrast curve of the picture, given three points at a fifth, two fifths and four
+        // fifths of the object when it has none.
+        keyed = SimpleFxItem::Make(o, RFX_CONTRAST);
+        if (!keyed->HasCurve())
+            for (int32_t fifth : {1, 2, 4})
+                keyed->SetValue(o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 5 * fifth, 1000 * fifth,
+                                true);
+        keys = std::make_unique<CTimeLineCtrl>();
+        keys->SetStyle(0x7);
+        if (keys->Create(IDD_TIMELINE_CTRL, &main)) {
+            keys->SetWindowPos(nullptr, 0, kTimelineTop, kPageWidth, 110,
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            keys->SetControlsHidden(false);
+            keys->AddRow(keyed->GetMarkerData(), 0);
+            keys->SetRangeObject(std::make_unique<PLERangeObject>(o, g_arrangement));
+            g_timeline = keys.get();
+        }
+    }
     if (!g_controlDir.empty()) {
         std::filesystem::create_directories(g_controlDir);
         WriteReady(shown);
@@ -545,6 +586,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", save.c_str());
         status = 1;
     }
+    g_timeline = nullptr;
+    if (keys && keys->GetSafeHwnd())
+        keys->DestroyWindow();
+    keys.reset();
+    keyed.Reset();
     easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_preview.DestroyWindow();

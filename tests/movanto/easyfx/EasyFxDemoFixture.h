@@ -24,6 +24,7 @@ using testsupport::RunCommand;
 struct Ready {
     std::map<int, std::vector<int>> faders, edits, buttons;
     std::vector<int> preview, tracker; // the preview's screen position; the tracker's rectangle in it
+    std::vector<int> row; // the timeline row: screen left, top, width, height, visible source range
 };
 
 inline Ready ReadReady(const fs::path& file) {
@@ -32,10 +33,11 @@ inline Ready ReadReady(const fs::path& file) {
     std::string kind;
     int id = 0;
     while (in >> kind >> id) {
-        if (kind == "preview" || kind == "tracker") {
-            std::vector<int>& v = kind == "preview" ? r.preview : r.tracker;
+        if (kind == "preview" || kind == "tracker" || kind == "row") {
+            std::vector<int>& v = kind == "preview" ? r.preview : kind == "row" ? r.row : r.tracker;
             v = {id};
-            for (int i = 0, n = 0; i < (kind == "preview" ? 1 : 3) && (in >> n); ++i)
+            const int more = kind == "preview" ? 1 : kind == "row" ? 5 : 3;
+            for (int i = 0, n = 0; i < more && (in >> n); ++i)
                 v.push_back(n);
             continue;
         }
@@ -60,10 +62,12 @@ inline Ready ReadReady(const fs::path& file) {
     return r;
 }
 
-// "effect ID VALUE ON" lines, "edit ID TEXT" lines and the undo count of a dump.
+// "effect ID VALUE ON" lines, "edit ID TEXT" lines, the curve points ("point ID POSITION VALUE")
+// and the undo count of a dump.
 struct Dump {
     std::map<int, std::pair<int, int>> effects;
     std::map<int, std::string> edits;
+    std::map<int, std::vector<int>> points; // positions a curve
     int undo = -1;
 };
 
@@ -83,6 +87,10 @@ inline Dump ReadDump(const std::string& text) {
             std::string t;
             l >> id >> t;
             d.edits[id] = t;
+        } else if (kind == "point") {
+            int id = 0, position = 0;
+            l >> id >> position;
+            d.points[id].push_back(position);
         } else if (kind == "undo") {
             l >> d.undo;
         }
