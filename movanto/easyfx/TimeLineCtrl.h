@@ -162,6 +162,7 @@ public:
     uint32_t GetStyle() const { return m_style; }
     BOOL Create(UINT templateId, CWnd* parent);
     bool AddRow(CountedRef<ITimeLineMarkerData> data, int32_t height);
+    void RemoveRow(ITimeLineMarkerData* data) { m_strip.RemoveRow(data); }
     // Owned from now on; the previous range is deleted.
     void SetRangeObject(std::unique_ptr<IRangeObject> range);
     void AddListener(CTimeLineCtrlListener* listener) { m_listenerSet.insert(listener); }

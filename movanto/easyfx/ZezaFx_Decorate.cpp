@@ -14,6 +14,7 @@
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
+#include "model/VipTime.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/AppliedEffectPresets.h"
@@ -407,6 +408,13 @@ void RegisterDecorateTemplate() {
 
 } // namespace
 
+namespace {
+// The timeline under the content: rows with the range bar and length, a click on a range marker
+// leaves the cursor.
+constexpr uint32_t kTimelineStyle = 0x29;
+constexpr int kTimelineTop = 216;
+} // namespace
+
 CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
     : CZezaFx_Base_VideoFx(IDD_EASYFX_DECORATE), m_fixed(fixedGroup),
       m_group(fixedGroup >= 0 && fixedGroup < kDecorationGroups ? fixedGroup : 0) {
@@ -420,6 +428,17 @@ bool CZezaFx_DecorateSubPage::LoadSkin() {
 
 BOOL CZezaFx_DecorateSubPage::OnInitDialog() {
     const BOOL result = CZezaFx_Base_VideoFx::OnInitDialog();
+    if (!m_timeline) {
+        m_timeline = std::make_unique<CTimeLineCtrl>();
+        m_timeline->SetStyle(kTimelineStyle);
+        if (m_timeline->Create(IDD_TIMELINE_CTRL, this)) {
+            m_timeline->SetWindowPos(nullptr, 0, kTimelineTop, 400, 100,
+                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            m_timeline->SetControlsHidden(false);
+        } else {
+            m_timeline.reset();
+        }
+    }
     LoadContent();
     if (m_fixed >= 0)
         ShowControls({kTabs[0], kTabs[1], kTabs[2], kTabs[3], kTabs[4], kTabs[5], kTabs[6], kTabs[7]}, false);
@@ -535,8 +554,60 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
         EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
         EnableControl(IDC_RESET, decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
                                                  HasTfxDecoration(m_object, m_arrangement)));
+        UpdateTimeline();
     }
     CZezaFx_Base_VideoFx::RefreshControls();
+}
+
+namespace {
+
+// The decoration's range as fractions of its object. Moving the decoration's parts waits for the
+// object resizing of the arrangement editing: a dragged range returns to where it was.
+class DecorationRangeOfObject final : public IDecorationRangeStore {
+public:
+    DecorationRangeOfObject(PlayListEntry* object, ProjektInfo* arrangement)
+        : m_object(object), m_arrangement(arrangement) {}
+    bool GetFractions(double* start, double* end) override {
+        if (HasTfxDecoration(m_object, m_arrangement)) {
+            *start = TfxDecorationRelStart(m_object, m_arrangement);
+            *end = TfxDecorationRelEnd(m_object, m_arrangement);
+        } else {
+            *start = CfxDecorationRelStart(m_object, m_arrangement);
+            *end = CfxDecorationRelEnd(m_object, m_arrangement);
+        }
+        return *start >= 0.0 && *end > *start;
+    }
+    bool SetFractions(double, double) override { return false; }
+
+private:
+    PlayListEntry* m_object;
+    ProjektInfo* m_arrangement;
+};
+
+} // namespace
+
+void CZezaFx_DecorateSubPage::UpdateTimeline() {
+    if (!m_timeline)
+        return;
+    const bool decorated = Decoratable() && (HasCfxDecoration(m_object, m_arrangement) ||
+                                             HasTfxDecoration(m_object, m_arrangement));
+    PlayListEntry* object = decorated ? m_object : nullptr;
+    if (object != m_timelineObject) {
+        if (m_rangeRow)
+            m_timeline->RemoveRow(m_rangeRow.Get());
+        m_rangeRow.Reset();
+        m_timeline->SetRangeObject(nullptr);
+        m_timelineObject = object;
+        if (object) {
+            const int32_t frame = int32_t(VipFramesToSamples(m_arrangement, 1.0));
+            m_rangeRow = CountedRef<ITimeLineMarkerData>(new CTimeLineDecoObjectRangeData(
+                object, frame, std::make_unique<DecorationRangeOfObject>(object, m_arrangement)));
+            m_timeline->SetRangeObject(std::make_unique<PLERangeObject>(object, m_arrangement));
+            m_timeline->AddRow(m_rangeRow, 0);
+        }
+    }
+    m_timeline->ShowWindow(object ? SW_SHOWNA : SW_HIDE);
+    m_timeline->UpdateAll();
 }
 
 BOOL CZezaFx_DecorateSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,8 @@
 // package, whose paths must stay inside the package folder.
 #pragma once
 
+#include "easyfx/TimeLineCtrl.h"
+
 #include "easyfx/ZezaFx_Base.h"
 #include "model/Forward.h"
 
@@ -112,6 +114,9 @@ public:
     int CurrentGroup() const { return m_group; }
     int FirstShown() const { return m_first; }
     const std::string& CurrentName() const { return m_currentName; }
+    // The timeline under the content: the decoration's range over the object (null before the
+    // window exists).
+    CTimeLineCtrl* Timeline() const { return m_timeline.get(); }
     // Binds the page without window or listeners (as the explorer's host would hand it an object).
     void BindWithoutWindow(ProjektInfo* arrangement, PlayListEntry* object) {
         m_arrangement = arrangement;
@@ -123,7 +128,12 @@ protected:
 
 private:
     bool Decoratable() const;
+    // The timeline's row and range follow the object and its decoration.
+    void UpdateTimeline();
     DecorationContent m_content;
+    std::unique_ptr<CTimeLineCtrl> m_timeline;
+    CountedRef<ITimeLineMarkerData> m_rangeRow;
+    PlayListEntry* m_timelineObject = nullptr;
     int m_fixed = -1;
     int m_group = 0;
     int m_first = 0;

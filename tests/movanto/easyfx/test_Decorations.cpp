@@ -3,6 +3,7 @@
 #include "EasyFxFixture.h"
 
 #include "easyfx/ZezaFx_Decorate.h"
+#include "model/CursorStepping.h"
 
 #include "TestSupport.h"
 
@@ -306,6 +307,55 @@ TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
     target->ple_LinkWords[0] = 1;
     target->ple_EndZeit = target->ple_StartZeit;
     EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, arrangement), -1.0);
+}
+
+} // namespace
+
+namespace {
+
+// The decoration page's timeline: the range of a title decoration as its two markers; a drag of a
+// marker returns, the arrangement's objects stay where they are.
+class DecorationTimelineTest : public easyfxtest::EasyFxPagesTest {};
+
+TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragReturns) {
+    PlayListEntry* target = Add(0, 10, 20, SI_VIDEO);
+    target->ple_Flags |= PLE_SELECTED;
+    PlayListEntry* title = Add(1, 12, 18, SI_TITLE);
+    PlayListEntry* part = Add(1, 12, 18, SI_PICTURE);
+    title->ple_LinkId = part->ple_LinkId = 7;
+    ASSERT_TRUE(HasTfxDecoration(target, arrangement));
+    auto* page = Open<CZezaFx_DecorateSubPage>(IDD_EASYFX_DECORATE);
+    ASSERT_EQ(page->GetBoundObject(), target);
+    CTimeLineCtrl* timeline = page->Timeline();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_EQ(timeline->GetStyle(), 0x29u);
+    ASSERT_TRUE(timeline->IsWindowVisible());
+    CTimeLineMarkerCtrl& strip = timeline->Strip();
+    ASSERT_EQ(strip.RowCount(), 1);
+    TimeLineMarker start, end;
+    ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&start));
+    ASSERT_TRUE(strip.RowData(0)->GetLastMarker(&end));
+    EXPECT_EQ(start.kind, 2);
+    EXPECT_EQ(end.kind, 4);
+    EXPECT_NEAR(strip.GetRange()->SourceToTimeline(start.position), 12 * 48000, 1920) << "within a frame";
+
+    const TimeLineRowGeometry& row = strip.RowGeometry(0);
+    const int x = row.PositionToX(start.position), y = row.top + 2;
+    const int32_t cursor = GetCursorPosition(arrangement);
+    strip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    EXPECT_EQ(GetCursorPosition(arrangement), cursor) << "a range marker leaves the cursor";
+    Sleep(150);
+    strip.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+    strip.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+    TimeLineMarker again;
+    ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&again));
+    EXPECT_EQ(again.position, start.position);
+    EXPECT_EQ(title->ple_StartZeit, 12 * 48000);
+
+    // An undecorated object: no timeline.
+    title->ple_LinkId = part->ple_LinkId = 0;
+    page->RefreshControls();
+    EXPECT_FALSE(timeline->IsWindowVisible());
 }
 
 } // namespace
