@@ -231,6 +231,9 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
     ::GetClientRect(m_hWnd, &client);
     const int32_t half = (kMarkerWidth + 1) / 2;
     const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? kPositionerHeight : 0;
+    // The marker images: keyframe, selected keyframe, range start, range end.
+    HBRUSH markerBrushes[4] = {::CreateSolidBrush(m_colours.marker), ::CreateSolidBrush(m_colours.markerSelected),
+                               ::CreateSolidBrush(m_colours.startMarker), ::CreateSolidBrush(m_colours.endMarker)};
     for (Row& r : m_rows) {
         ITimeLineMarkerData* data = r.data.Get();
         if (!data->IsEnabled())
@@ -264,11 +267,9 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
             if (m.position < g.visibleStart || m.position > g.visibleEnd)
                 return true;
             const int x = g.PositionToX(m.position);
-            const COLORREF c = m.kind == 2   ? m_colours.startMarker
-                               : m.kind == 4 ? m_colours.endMarker
-                               : m.selected  ? m_colours.markerSelected
-                                             : m_colours.marker;
-            Fill(dc, RECT{x - kMarkerWidth / 2, g.top, x + kMarkerWidth / 2 + 1, g.top + g.height}, c);
+            const int image = m.kind == 2 ? 2 : m.kind == 4 ? 3 : m.selected ? 1 : 0;
+            const RECT place{x - kMarkerWidth / 2, g.top, x + kMarkerWidth / 2 + 1, g.top + g.height};
+            ::FillRect(dc, &place, markerBrushes[image]);
             if (m.kind == 1 && m.selected && (m_flags & easyfx::TLS_KEY_TIMES) && m_range) {
                 const bool right = x > g.left + g.width / 2;
                 DrawText(dc, m.position - m_range->GetSourceStart(), right ? x - 10 - 60 : x + 10,
@@ -277,15 +278,19 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
             return true;
         });
     }
+    for (HBRUSH b : markerBrushes)
+        ::DeleteObject(b);
 }
 
 void CTimeLineMarkerCtrl::Render(HDC dc, bool fromCache) {
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     const SIZE size{client.right - client.left, client.bottom - client.top};
-    Fill(dc, client, m_colours.background);
     Layout();
     const bool cached = m_cacheDc && m_cacheSize.cx == size.cx && m_cacheSize.cy == size.cy;
+    // The cached layer covers the whole client area, background included.
+    if (!(cached && fromCache && (m_flags & easyfx::TLS_ROWS)))
+        Fill(dc, client, m_colours.background);
     if (((m_flags & easyfx::TLS_ROWS) && !fromCache) || !cached) {
         DrawRows(dc);
         if (!cached) {
