@@ -50,19 +50,9 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour, int style = P
     ::DeleteObject(pen);
 }
 
-// Walks a row's markers from the first to the last.
+// Walks a row's markers from the first to the last; f answers false to stop.
 template <class F> void ForMarkers(ITimeLineMarkerData* data, F f) {
-    TimeLineMarker m, last;
-    if (!data->GetFirstMarker(&m) || !data->GetLastMarker(&last))
-        return;
-    for (int guard = 0; guard < 100000; ++guard) {
-        if (!f(m) || m.position >= last.position)
-            return;
-        TimeLineMarker next = m;
-        if (!data->GetNextMarker(&next) || next.position <= m.position)
-            return;
-        m = next;
-    }
+    data->VisitMarkers([](void* context, const TimeLineMarker& m) { return (*static_cast<F*>(context))(m); }, &f);
 }
 
 struct ToolTip {

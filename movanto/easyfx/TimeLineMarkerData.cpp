@@ -80,6 +80,30 @@ bool CTimeLineKeyframesFX::GetNextMarker(TimeLineMarker* inOut) {
     return true;
 }
 
+void CTimeLineKeyframesFX::VisitMarkers(MarkerVisitor visit, void* context) {
+    RubberCurve* curve = Curve();
+    for (auto* p = curve ? CountedListFirst<RubberPoint>(curve->rc_Points) : nullptr; p; p = CountedListNext(p)) {
+        TimeLineMarker m;
+        Deliver(m_object, p, &m);
+        if (!visit(context, m))
+            return;
+    }
+}
+
+void ITimeLineMarkerData::VisitMarkers(MarkerVisitor visit, void* context) {
+    TimeLineMarker m, last;
+    if (!GetFirstMarker(&m) || !GetLastMarker(&last))
+        return;
+    for (;;) {
+        if (!visit(context, m) || m.position >= last.position)
+            return;
+        TimeLineMarker next = m;
+        if (!GetNextMarker(&next) || next.position <= m.position)
+            return;
+        m = next;
+    }
+}
+
 namespace {
 
 // Points within this many curve units of a position are the marker at it.

@@ -98,6 +98,10 @@ public:
     virtual bool GetFirstMarker(TimeLineMarker* out) = 0;
     virtual bool GetLastMarker(TimeLineMarker* out) = 0;
     virtual bool GetNextMarker(TimeLineMarker* inOut) = 0;
+    // Every marker from the first to the last (through GetNextMarker unless a row walks its own
+    // markers faster); the visitor answers false to stop.
+    using MarkerVisitor = bool (*)(void* context, const TimeLineMarker& marker);
+    virtual void VisitMarkers(MarkerVisitor visit, void* context);
     // Mouse work in the row: a press, a move with the button down, the release, and the marker
     // under the mouse without changing anything. True when a marker is delivered.
     virtual bool BeginDrag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
@@ -149,6 +153,8 @@ public:
     bool GetLastMarker(TimeLineMarker* out) override;
     // The point after the given position, or the last point when none follows.
     bool GetNextMarker(TimeLineMarker* inOut) override;
+    // One walk along the curve's points.
+    void VisitMarkers(MarkerVisitor visit, void* context) override;
     // A press selects the point nearest the mouse within the hit tolerance; a drag moves the
     // selected points by the mouse's step, each kept between its neighbours.
     bool BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
