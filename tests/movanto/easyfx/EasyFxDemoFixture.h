@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
 
+// A screen point of the ready file ("X Y") as xdotool takes it.
+inline std::string At(const std::vector<int>& p) {
+    return std::to_string(p[0]) + " " + std::to_string(p[1]);
+}
+
 struct Ready {
     std::map<int, std::vector<int>> faders, edits, buttons;
     std::vector<int> preview, tracker; // the preview's screen position; the tracker's rectangle in it

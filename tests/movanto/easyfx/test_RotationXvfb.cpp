@@ -11,16 +11,13 @@
 
 namespace {
 namespace fs = std::filesystem;
+using easyfxdemotest::At;
 using easyfxdemotest::Dump;
 using easyfxdemotest::EasyFxDemoXvfb;
 using easyfxdemotest::ReadDump;
 using easyfxdemotest::Ready;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
-
-std::string At(const std::vector<int>& p) {
-    return std::to_string(p[0]) + " " + std::to_string(p[1]);
-}
 
 // The turn of the largest bright shape in the picture, in degrees folded into -45..45.
 double ShapeAngle(const fs::path& picture) {

@@ -12,16 +12,13 @@
 
 namespace {
 namespace fs = std::filesystem;
+using easyfxdemotest::At;
 using easyfxdemotest::Dump;
 using easyfxdemotest::EasyFxDemoXvfb;
 using easyfxdemotest::ReadDump;
 using easyfxdemotest::Ready;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
-
-std::string At(const std::vector<int>& p) {
-    return std::to_string(p[0]) + " " + std::to_string(p[1]);
-}
 
 // Numbers a python3 line printed about a picture.
 std::vector<int> Numbers(const fs::path& picture, const std::string& script) {
