@@ -588,6 +588,7 @@ IMPLEMENT_DYNAMIC(CTimeLineCtrl, CWOXRuvi_BeautyDialog)
 
 BEGIN_MESSAGE_MAP(CTimeLineCtrl, CWOXRuvi_BeautyDialog)
 ON_WM_DESTROY()
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTimeLineCtrl::OnToolTipNeedText)
 END_MESSAGE_MAP()
 
 CTimeLineCtrl::CTimeLineCtrl() {
@@ -700,9 +701,27 @@ BOOL CTimeLineCtrl::OnInitDialog() {
             m_faderListened = true;
         }
     }
+    if (m_toolTip.Create(this, 0, "TT_DEFAULT_STYLE")) {
+        m_toolTip.SetDlgCtrlID(6147);
+        m_toolTip.SetDelayTime(TTDT_INITIAL, 50);
+        EnableToolTips(TRUE);
+    }
     SetStyle(m_style);
     EnableButtons();
     return result;
+}
+
+BOOL CTimeLineCtrl::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    if (!(info->uFlags & TTF_IDISHWND))
+        return FALSE;
+    std::string text;
+    if (!GetToolTipText(text, UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)))))
+        return FALSE;
+    lstrcpynA(m_tipBuffer, text.c_str(), sizeof m_tipBuffer);
+    info->lpszText = m_tipBuffer;
+    *result = 0;
+    return TRUE;
 }
 
 void CTimeLineCtrl::OnDestroy() {

@@ -13,6 +13,7 @@
 
 #include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
+#include "WOXToolTip.h"
 
 #include <afxwin.h>
 
@@ -184,6 +185,7 @@ public:
 
 protected:
     afx_msg void OnDestroy();
+    afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -198,6 +200,8 @@ private:
     bool m_hidden = true;
     bool m_faderListened = false;
     int32_t m_seen[4] = {0, 0, 0, 0};
+    CWOX_ToolTip m_toolTip;
+    char m_tipBuffer[256] = {};
     RECT m_stripPlace{0, 0, 100, 100};
     bool m_stripPlaced = false;
 };

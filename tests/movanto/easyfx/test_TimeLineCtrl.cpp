@@ -122,6 +122,11 @@ TEST_F(TimeLineCtrlTest, StepsWalkTheKeyframesAndDeleteRemovesTheSelectedOne) {
     EXPECT_EQ(heard.deleted, 1);
     click(CTimeLineCtrl::IDC_RESET_ALL);
     EXPECT_EQ(heard.reset, 1);
+    std::string tip;
+    ASSERT_TRUE(control->GetToolTipText(tip, CTimeLineCtrl::IDC_RESET_ALL));
+    EXPECT_EQ(tip, "Supprime tous les points du parcours.");
+    ASSERT_TRUE(control->GetToolTipText(tip, CTimeLineCtrl::IDC_SET_KEYFRAME));
+    EXPECT_NE(tip.find('\n'), std::string::npos) << "wrapped after 40 characters";
     EXPECT_EQ(Points().size(), 2u) << "the reset only tells the listeners";
 }
 
