@@ -40,7 +40,8 @@ struct Strip {
         MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
         NewCursorEntry(scene.arrangement, MT_START, &d, nullptr);
         parent.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-        strip.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, parent.GetSafeHwnd(), nullptr);
+        strip.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight, parent.GetSafeHwnd(),
+                       nullptr);
         strip.SetFlags(easyfx::StripFlagsForStyle(0x7) | easyfx::TLS_CURSOR_LINE);
         range = std::make_unique<PLERangeObject>(scene.object, scene.arrangement);
         strip.SetRangeObject(range.get());
@@ -63,7 +64,8 @@ struct MemoryDc {
     HDC dc;
     HBITMAP bitmap;
     HGDIOBJ old;
-    explicit MemoryDc(HDC like) : dc(::CreateCompatibleDC(like)), bitmap(::CreateCompatibleBitmap(like, kWidth, kHeight)) {
+    explicit MemoryDc(HDC like)
+        : dc(::CreateCompatibleDC(like)), bitmap(::CreateCompatibleBitmap(like, kWidth, kHeight)) {
         old = ::SelectObject(dc, bitmap);
     }
     ~MemoryDc() {
@@ -186,17 +188,20 @@ BENCHMARK(BM_SizePosTrackerMove)->Iterations(10);
 int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
         if (g_cursor.peerMs > 0)
-            std::printf("timeline repaint after a cursor move: ours %.4f ms, one BitBlt of the strip %.4f ms, "
-                        "ratio %.2f (goal <= 1.5)\n",
-                        g_cursor.oursMs, g_cursor.peerMs, g_cursor.oursMs / g_cursor.peerMs);
+            std::printf(
+                "timeline repaint after a cursor move: ours %.4f ms, one BitBlt of the strip %.4f ms, "
+                "ratio %.2f (goal <= 1.5)\n",
+                g_cursor.oursMs, g_cursor.peerMs, g_cursor.oursMs / g_cursor.peerMs);
         if (g_full.peerMs > 0)
-            std::printf("timeline full repaint of 3 x 200 markers: ours %.4f ms, the same rectangles and lines "
-                        "%.4f ms, ratio %.2f (goal <= 2.0)\n",
-                        g_full.oursMs, g_full.peerMs, g_full.oursMs / g_full.peerMs);
+            std::printf(
+                "timeline full repaint of 3 x 200 markers: ours %.4f ms, the same rectangles and lines "
+                "%.4f ms, ratio %.2f (goal <= 2.0)\n",
+                g_full.oursMs, g_full.peerMs, g_full.oursMs / g_full.peerMs);
         if (g_tracker.peerMs > 0)
-            std::printf("size and position tracker move: ours %.4f ms, CSizePos::SetDstQuad %.4f ms, ratio %.2f "
-                        "(goal <= 1.2); %ld allocations (goal 0; SetDstQuad alone makes %ld)\n",
-                        g_tracker.oursMs, g_tracker.peerMs, g_tracker.oursMs / g_tracker.peerMs,
-                        g_trackerAllocations, g_peerAllocations);
+            std::printf(
+                "size and position tracker move: ours %.4f ms, CSizePos::SetDstQuad %.4f ms, ratio %.2f "
+                "(goal <= 1.2); %ld allocations (goal 0; SetDstQuad alone makes %ld)\n",
+                g_tracker.oursMs, g_tracker.peerMs, g_tracker.oursMs / g_tracker.peerMs, g_trackerAllocations,
+                g_peerAllocations);
     });
 }

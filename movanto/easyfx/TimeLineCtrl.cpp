@@ -52,7 +52,8 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour, int style = P
 
 // Walks a row's markers from the first to the last; f answers false to stop.
 template <class F> void ForMarkers(ITimeLineMarkerData* data, F f) {
-    data->VisitMarkers([](void* context, const TimeLineMarker& m) { return (*static_cast<F*>(context))(m); }, &f);
+    data->VisitMarkers([](void* context, const TimeLineMarker& m) { return (*static_cast<F*>(context))(m); },
+                       &f);
 }
 
 struct ToolTip {
@@ -147,8 +148,9 @@ void CTimeLineMarkerCtrl::RemoveRow(ITimeLineMarkerData* data) {
         m_removeLater.push_back(data);
         return;
     }
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.data.Get() == data; }),
-                 m_rows.end());
+    m_rows.erase(
+        std::remove_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.data.Get() == data; }),
+        m_rows.end());
     Layout();
 }
 
@@ -169,7 +171,8 @@ double CTimeLineMarkerCtrl::GetZoom() const {
     if (!m_range || m_rows.empty())
         return 1.0;
     const TimeLineRowGeometry& g = m_rows.front().geometry;
-    return easyfx::VisibleShare(m_range->GetSourceStart(), m_range->GetSourceEnd(), g.visibleStart, g.visibleEnd);
+    return easyfx::VisibleShare(m_range->GetSourceStart(), m_range->GetSourceEnd(), g.visibleStart,
+                                g.visibleEnd);
 }
 
 void CTimeLineMarkerCtrl::SetZoom(double zoom, double offset, bool redraw) {
@@ -222,8 +225,9 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
     const int32_t half = (kMarkerWidth + 1) / 2;
     const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? kPositionerHeight : 0;
     // The marker images: keyframe, selected keyframe, range start, range end.
-    HBRUSH markerBrushes[4] = {::CreateSolidBrush(m_colours.marker), ::CreateSolidBrush(m_colours.markerSelected),
-                               ::CreateSolidBrush(m_colours.startMarker), ::CreateSolidBrush(m_colours.endMarker)};
+    HBRUSH markerBrushes[4] = {
+        ::CreateSolidBrush(m_colours.marker), ::CreateSolidBrush(m_colours.markerSelected),
+        ::CreateSolidBrush(m_colours.startMarker), ::CreateSolidBrush(m_colours.endMarker)};
     for (Row& r : m_rows) {
         ITimeLineMarkerData* data = r.data.Get();
         if (!data->IsEnabled())
@@ -233,7 +237,9 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
         TimeLineMarker first, last;
         const bool markers = data->GetFirstMarker(&first) && data->GetLastMarker(&last);
         if (markers && (m_flags & easyfx::TLS_RANGE_BAR) && data->HasRangeBar())
-            Fill(dc, RECT{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1, client.bottom},
+            Fill(dc,
+                 RECT{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1,
+                      client.bottom},
                  m_colours.range);
         if (m_range) {
             if (markers && (m_flags & easyfx::TLS_RANGE_LENGTH) && first.position != last.position) {
@@ -513,7 +519,8 @@ void CTimeLineMarkerCtrl::StepKeyframe(bool next) {
             continue;
         walked = true;
         data->DeselectAll();
-        found = next ? data->SelectNext(&target, selected.position) : data->SelectPrevious(&target, selected.position);
+        found = next ? data->SelectNext(&target, selected.position)
+                     : data->SelectPrevious(&target, selected.position);
         if (!found)
             data->SelectAt(&selected); // the end of the row: the marker stays selected
         break;
@@ -677,7 +684,8 @@ void CTimeLineCtrl::OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileRe
     if (!description)
         return;
     m_strip.ApplySkin(description);
-    m_strip.SetBackgroundColour(ReadColorFromIni(description, kSkinEntry, "background.color", RGB(38, 44, 56)));
+    m_strip.SetBackgroundColour(
+        ReadColorFromIni(description, kSkinEntry, "background.color", RGB(38, 44, 56)));
     RECT place = m_stripPlace;
     if (ReadTemplateRect(description, kSkinEntry, "rect", &place)) {
         m_stripPlace = place;
@@ -691,8 +699,8 @@ BOOL CTimeLineCtrl::OnInitDialog() {
         return result;
     if (m_stripPlaced && !m_strip.GetSafeHwnd())
         m_strip.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, m_stripPlace.left, m_stripPlace.top,
-                         m_stripPlace.right - m_stripPlace.left, m_stripPlace.bottom - m_stripPlace.top, m_hWnd,
-                         HMENU(UINT_PTR(IDC_STRIP)));
+                         m_stripPlace.right - m_stripPlace.left, m_stripPlace.bottom - m_stripPlace.top,
+                         m_hWnd, HMENU(UINT_PTR(IDC_STRIP)));
     if (CWOX_Fader* f = Fader()) {
         f->SetRange(0, 100, 50);
         f->SetPos(50, false, false);
@@ -796,7 +804,8 @@ void CTimeLineCtrl::OnFaderPositionChanged(const CWOX_Sender& sender, long posit
 bool CTimeLineCtrl::OnKey(UINT key) {
     if (!m_range || (key != VK_HOME && key != VK_END && key != VK_LEFT && key != VK_RIGHT))
         return false;
-    ProjektInfo* arrangement = m_range->GetArrangement() ? m_range->GetArrangement() : GetCurrentArrangement();
+    ProjektInfo* arrangement =
+        m_range->GetArrangement() ? m_range->GetArrangement() : GetCurrentArrangement();
     const int32_t frame = int32_t(VipFramesToSamples(arrangement, 1.0));
     int32_t to = m_range->GetCursor();
     switch (key) {

@@ -46,8 +46,8 @@ protected:
 // the rows, markers and cursor are drawn in the colours of their entries.
 struct TimeLineColours {
     COLORREF background = RGB(0, 0, 0), start = 0, end = 0, cursor = 0, selected = 0, range = 0, grid = 0,
-             startCursor = 0, row = RGB(64, 64, 64), marker = RGB(200, 200, 200), markerSelected = RGB(255, 200, 0),
-             startMarker = RGB(0, 200, 0), endMarker = RGB(200, 0, 0);
+             startCursor = 0, row = RGB(64, 64, 64), marker = RGB(200, 200, 200),
+             markerSelected = RGB(255, 200, 0), startMarker = RGB(0, 200, 0), endMarker = RGB(200, 0, 0);
     int32_t textSize = 15, rangeTextTop = 0;
 };
 

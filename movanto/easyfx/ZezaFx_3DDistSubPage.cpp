@@ -32,7 +32,8 @@ void Register3dDistTemplate() {
     t.cx = 260;
     t.cy = 190;
     t.AddItem("Static", "Inclinaison && Forme", WS_VISIBLE, 8731, 6, 2, 100, 10);
-    t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, CZezaFx3dDistPage::IDC_RESET, 196, 2, 60, 12);
+    t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, CZezaFx3dDistPage::IDC_RESET, 196, 2, 60,
+              12);
     t.AddItem("Static", "Coins", WS_VISIBLE, 8733, 6, 18, 40, 10);
     // One row a corner: "X" at 6, "Y" at 60 dialog units; the skin puts the edits beside them.
     for (int row = 0; row < 4; ++row) {
@@ -52,7 +53,8 @@ BEGIN_MESSAGE_MAP(CZezaFx3dDistPage, CZezaFx_GeometryPage)
 ON_MESSAGE(WM_EASYFX_VALUE_TYPED, &CZezaFx3dDistPage::OnValueTypedMessage)
 END_MESSAGE_MAP()
 
-CZezaFx3dDistPage::CZezaFx3dDistPage() : CZezaFx_GeometryPage(IDD_EASYFX_3DDIST, IDC_PREVIEW, IDC_EDIT, true) {
+CZezaFx3dDistPage::CZezaFx3dDistPage()
+    : CZezaFx_GeometryPage(IDD_EASYFX_3DDIST, IDC_PREVIEW, IDC_EDIT, true) {
     Register3dDistTemplate();
 }
 
@@ -93,8 +95,8 @@ void CZezaFx3dDistPage::RefreshControls() {
         const bool usable = Applicable();
         if (CWnd* reset = GetDlgItem(IDC_RESET))
             reset->EnableWindow(usable);
-        ShowControls({8734, 8735, 8736, 8737, 8738, 8739, 8740, 8741, 8733, 8742, 8743, 8744, 8745, 8746, 8747,
-                      8748, 8749, 7046},
+        ShowControls({8734, 8735, 8736, 8737, 8738, 8739, 8740, 8741, 8733, 8742, 8743, 8744, 8745, 8746,
+                      8747, 8748, 8749, 7046},
                      usable);
     }
     RefreshEdits();

@@ -41,8 +41,8 @@ void RegisterSizePosTemplate() {
     t.AddItem("Static", "Position && taille", WS_VISIBLE, 8973, 6, 2, 100, 10);
     t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, P::IDC_RESET, 196, 2, 60, 12);
     t.AddItem("Static", "Valeurs en", WS_VISIBLE, 8712, 6, 18, 40, 10);
-    t.AddItem("Button", "pixels", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, P::IDC_UNITS_PIXELS,
-              50, 18, 40, 10);
+    t.AddItem("Button", "pixels", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
+              P::IDC_UNITS_PIXELS, 50, 18, 40, 10);
     t.AddItem("Button", "%", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_UNITS_PERCENT, 94, 18, 30, 10);
     t.AddItem("Static", "Position", WS_VISIBLE, 8714, 6, 34, 60, 10);
     t.AddItem("Static", "Taille", WS_VISIBLE, 8715, 130, 34, 60, 10);
@@ -54,8 +54,8 @@ void RegisterSizePosTemplate() {
               P::IDC_KEEP_PROPORTIONS, 6, 84, 120, 10);
     t.AddItem("Button", "Centrer", WS_VISIBLE | WS_TABSTOP, P::IDC_CENTRE, 6, 100, 60, 12);
     t.AddItem("Button", "Agrandir", WS_VISIBLE | WS_TABSTOP, P::IDC_ENLARGE, 70, 100, 60, 12);
-    t.AddItem("Button", "Rétablir taille originale", WS_VISIBLE | WS_TABSTOP, P::IDC_SOURCE_SIZE, 134, 100, 100,
-              12);
+    t.AddItem("Button", "Rétablir taille originale", WS_VISIBLE | WS_TABSTOP, P::IDC_SOURCE_SIZE, 134, 100,
+              100, 12);
     t.AddItem("Button", "Aperçu", WS_TABSTOP, P::IDC_PREVIEW, 196, 170, 60, 12);
     t.AddItem("Button", "Éditer", WS_VISIBLE | WS_TABSTOP, P::IDC_EDIT, 196, 170, 60, 12);
     t.AddItem("Static", "", WS_VISIBLE, 9225, 6, 170, 10, 10);
@@ -127,8 +127,8 @@ void CZezaFx_SizePosSubPage::RefreshControls() {
         const bool usable = Applicable();
         if (CWnd* reset = GetDlgItem(IDC_RESET))
             reset->EnableWindow(usable);
-        ShowControls({8755, 8758, 8723, 8724, 8730, 8711, 8710, 8719, 8720, 8721, 8722, 8708, 8712, 8714, 8715,
-                      8716, 8717, 8718, 8785, 9225, 7047},
+        ShowControls({8755, 8758, 8723, 8724, 8730, 8711, 8710, 8719, 8720, 8721, 8722,
+                      8708, 8712, 8714, 8715, 8716, 8717, 8718, 8785, 9225, 7047},
                      usable);
         CheckDlgButton(IDC_UNITS_PIXELS, m_units == SIZEPOS_UNITS_FRAME ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(IDC_UNITS_PERCENT, m_units == SIZEPOS_UNITS_PERCENT ? BST_CHECKED : BST_UNCHECKED);
@@ -234,8 +234,8 @@ BOOL CZezaFx_SizePosSubPage::PreTranslateMessage(MSG* msg) {
         char cls[16] = {};
         if (msg->hwnd)
             ::GetClassNameA(msg->hwnd, cls, sizeof cls);
-        const bool inEdit =
-            _stricmp(cls, "Edit") == 0 || dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(msg->hwnd)) != nullptr;
+        const bool inEdit = _stricmp(cls, "Edit") == 0 ||
+                            dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(msg->hwnd)) != nullptr;
         // In an edit, Left and Right move the caret.
         if (!(inEdit && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT))) {
             Nudge(UINT(msg->wParam), ShiftHeld());

@@ -23,8 +23,8 @@ using testsupport::RunCommand;
 // Numbers a python3 line printed about a picture.
 std::vector<int> Numbers(const fs::path& picture, const std::string& script) {
     const fs::path result = picture.string() + ".txt";
-    EXPECT_EQ(RunCommand("/usr/bin/python3 -c '" + script + "' '" + picture.string() + "' >'" + result.string() +
-                         "'"),
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c '" + script + "' '" + picture.string() + "' >'" +
+                         result.string() + "'"),
               0);
     std::istringstream in(ReadFileText(result));
     std::vector<int> v;
@@ -50,8 +50,9 @@ void Type(const testsupport::ScopedXvfb& x, const Ready& r, int edit, int value)
 class GeometryPagesOnXvfb : public EasyFxDemoXvfb {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"),
-                  0);
+        ASSERT_EQ(
+            RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"),
+            0);
         MakeMovie("white.bmp");
     }
 };
@@ -69,8 +70,8 @@ TEST_F(GeometryPagesOnXvfb, TypedSizeAndPositionPlaceTheBoxAndTheArrowsNudgeIt) 
             typed = Capture(control, "typed");
             // The keys on the monitor, clicked beside the box.
             ASSERT_EQ(r.preview.size(), 2u);
-            x.Xdotool("mousemove " + std::to_string(r.preview[0] + 320) + " " + std::to_string(r.preview[1] + 260) +
-                      " click 1 sleep 0.2 key Right sleep 0.3");
+            x.Xdotool("mousemove " + std::to_string(r.preview[0] + 320) + " " +
+                      std::to_string(r.preview[1] + 260) + " click 1 sleep 0.2 key Right sleep 0.3");
             right = Capture(control, "right");
             x.Xdotool("key shift+Right sleep 0.3");
             shifted = Capture(control, "shifted");
@@ -105,10 +106,11 @@ TEST_F(GeometryPagesOnXvfb, DraggingTheWholeFrameOnTheMonitorMovesTheBoxByTheDra
             // The preview shows the 4:3 movie as 360 x 270 square pixels: a drag of 50 x 40 is
             // 100 x 85 (40 x 576 / 270) pixels of the frame.
             const int x0 = r.preview[0] + 90, y0 = r.preview[1] + 72;
-            x.Xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 sleep 0.1");
+            x.Xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) +
+                      " mousedown 1 sleep 0.1");
             for (int step = 1; step <= 5; ++step)
-                x.Xdotool("mousemove " + std::to_string(x0 + 10 * step) + " " + std::to_string(y0 + 8 * step) +
-                          " sleep 0.05");
+                x.Xdotool("mousemove " + std::to_string(x0 + 10 * step) + " " +
+                          std::to_string(y0 + 8 * step) + " sleep 0.05");
             x.Xdotool("mouseup 1 sleep 0.3");
             dragged = Capture(control, "dragged");
         },
@@ -141,18 +143,19 @@ TEST_F(GeometryPagesOnXvfb, TypedCornersAreTheCornersOfTheRenderedQuadrangle) {
         "IDC_DIALOG_SM_3DDIST_SUB_PAGE"));
     ASSERT_EQ(dump.edits.count(8741), 1u) << lastErrors;
     // OpenCV's four-point approximation of the white shape, corners in any order.
-    const std::vector<int> found =
-        Numbers(FrameOf(shaped), "import sys, cv2; g = cv2.imread(sys.argv[1], 0); "
-                                 "_, t = cv2.threshold(g, 128, 255, cv2.THRESH_BINARY); "
-                                 "c = max(cv2.findContours(t, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_SIMPLE)[0], "
-                                 "key=cv2.contourArea); "
-                                 "p = cv2.approxPolyDP(c, 0.02 * cv2.arcLength(c, True), True); "
-                                 "print(\" \".join(str(int(v)) for v in p.reshape(-1)))");
+    const std::vector<int> found = Numbers(
+        FrameOf(shaped), "import sys, cv2; g = cv2.imread(sys.argv[1], 0); "
+                         "_, t = cv2.threshold(g, 128, 255, cv2.THRESH_BINARY); "
+                         "c = max(cv2.findContours(t, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_SIMPLE)[0], "
+                         "key=cv2.contourArea); "
+                         "p = cv2.approxPolyDP(c, 0.02 * cv2.arcLength(c, True), True); "
+                         "print(\" \".join(str(int(v)) for v in p.reshape(-1)))");
     ASSERT_EQ(found.size(), 8u) << "four corners";
     for (const auto& corner : corners) {
         int best = 1 << 30;
         for (size_t i = 0; i + 1 < found.size(); i += 2)
-            best = std::min(best, std::max(std::abs(found[i] - corner[0]), std::abs(found[i + 1] - corner[1])));
+            best =
+                std::min(best, std::max(std::abs(found[i] - corner[0]), std::abs(found[i + 1] - corner[1])));
         EXPECT_LE(best, 2) << corner[0] << "," << corner[1];
     }
 }

@@ -33,9 +33,10 @@ class TimeLineXvfb : public EasyFxDemoXvfb {
 protected:
     // The middles of the runs of the keyframe marker's colour along the row's middle line.
     std::vector<double> MarkerMiddles(const testsupport::ScopedXvfb& x, const std::vector<int>& row) {
-        const std::string xwd = dir.file("screen.xwd"), png = dir.file("screen.png"), out = dir.file("runs.txt");
-        EXPECT_EQ(RunCommand("xwd -root -silent -display " + x.Display() + " >'" + xwd + "' && convert '" + xwd +
-                             "' '" + png + "'"),
+        const std::string xwd = dir.file("screen.xwd"), png = dir.file("screen.png"),
+                          out = dir.file("runs.txt");
+        EXPECT_EQ(RunCommand("xwd -root -silent -display " + x.Display() + " >'" + xwd + "' && convert '" +
+                             xwd + "' '" + png + "'"),
                   0);
         EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
                              "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"RGB\")).astype(int); "
