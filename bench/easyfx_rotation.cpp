@@ -1,0 +1,73 @@
+// The rotation page's knob beside the engine in the same run: a knob message (the turn written
+// and the preview frame drawn again) beside the engine rendering that frame alone (goal: at most
+// 1.2 times). The scene's picture has no media file, so the frame is the engine's composition
+// without a decoded picture: the page's own share weighs more here than beside a real picture.
+// The summary prints the ratio = ours / peer.
+#include "BenchGuiRun.h"
+#include "EasyFxScene.h"
+#include "SideBySide.h"
+
+#include "easyfx/ZezaFx_RotSubPage.h"
+#include "frames/MediaSubtypes.h"
+#include "model/ViewServices.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
+
+#include "WOXKnob.h"
+
+#include <cstdio>
+
+namespace {
+
+InterleavedTimes g_knob;
+
+// The preview's frame: the engine's picture of the arrangement at the position, 720 x 405.
+void RenderPreview(ProjektInfo* arrangement, int32_t position, uint32_t) {
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{720, 405}, -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return;
+    if (IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr))
+        frame->Release();
+    allocator->Release();
+}
+
+void BM_KnobMessage(benchmark::State& state) {
+    Scene scene;
+    scene.object->ple_Flags |= PLE_SELECTED;
+    SetRealTimeFrameDrawer(&RenderPreview);
+    CWnd parent;
+    parent.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr);
+    auto* page = new CZezaFx_RotSubPage;
+    page->CreateModeless(IDD_EASYFX_ROTATE, &parent);
+    page->ShowWindow(SW_SHOW);
+    page->RequestRebind(true);
+    int32_t knob = easyfx::kKnobMiddle;
+    g_knob = TimeInterleaved(
+        state,
+        [&] {
+            knob = knob >= 300 ? 60 : knob + 1;
+            page->SendMessage(WM_WOX_KNOB_VALUE, CZezaFx_RotSubPage::IDC_KNOB_Z, knob);
+        },
+        [&] { RenderPreview(scene.arrangement, 0, 0); }, 10);
+    page->DestroyWindow();
+    delete page;
+    parent.DestroyWindow();
+    SetRealTimeFrameDrawer(nullptr);
+}
+
+BENCHMARK(BM_KnobMessage)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunGuiBenchmarks(argc, argv, [] {
+        if (g_knob.peerMs > 0)
+            std::printf(
+                "rotation knob message with its preview frame: ours %.3f ms, the engine rendering the frame "
+                "%.3f ms, ratio %.2f (goal <= 1.2)\n",
+                g_knob.oursMs, g_knob.peerMs, g_knob.oursMs / g_knob.peerMs);
+    });
+}
