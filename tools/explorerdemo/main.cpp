@@ -19,6 +19,14 @@
 //       icon file, its preview) as a 24-bit BMP; prints the image index instead when there is
 //       no picture.
 //
+//   explorerdemo --list "db::\nMusique\nGenres\n" [...]
+//       a location of the media database (components after "db::" end with a line feed; the
+//       two characters \n stand for one): logs in and lists the tree's node as the explorer does.
+//
+//   explorerdemo --search TEXT [--max N]
+//       the quick search of the media database over all media kinds: one line per file found,
+//       its name and full path.
+//
 //   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
 //       lists with the program's own configuration: the content folders named in the settings
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
@@ -27,6 +35,8 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
 #include "core/IniFile.h"
+#include "explorer/database/DBExplorerAccess.h"
+#include "explorer/database/DBSearch.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -117,6 +127,68 @@ public:
     std::string location;
 };
 
+// A configuration whose "db::" root is the media database's tree, built at the first request.
+class DatabaseConfig : public CWOXExplorerConfig {
+public:
+    IScanner* CreateDatabaseRootScanner() override {
+        if (!m_tree) {
+            int32_t result = 0;
+            m_tree = dbtree::OpenDatabaseTree(&result);
+            if (!m_tree) {
+                std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
+                return nullptr;
+            }
+        }
+        return m_tree->CreateScanner();
+    }
+private:
+    std::unique_ptr<CDBTSWholeTree> m_tree;
+};
+
+// "\n" as typed on a command line stands for the line feed of a database location.
+std::string LineFeeds(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+int Search(const std::string& text, int maximum) {
+    int32_t result = 0;
+    if (!dbtree::OpenDatabaseTree(&result)) {
+        std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
+        return 1;
+    }
+    dbsearch::SearchFields fields;
+    fields.quickText = text;
+    fields.maximum = maximum;
+    if (dbsearch::FailingField(fields)) {
+        std::fprintf(stderr, "explorerdemo: the maximum lies outside %d to %d\n", dbsearch::kMaximumLow,
+                     dbsearch::kMaximumHigh);
+        return 2;
+    }
+    std::unique_ptr<CDBSearchResultScanner> scanner(dbsearch::BuildSearch(fields));
+    if (!scanner) {
+        std::fputs("explorerdemo: the search cannot be made\n", stderr);
+        return 1;
+    }
+    std::printf("%s\n", scanner->GetSearchDescription().c_str());
+    for (IScannerResult* found = scanner->First(); found; found = scanner->Next()) {
+        std::unique_ptr<IScannerResult> hold(found);
+        std::string path;
+        if (auto* file = dynamic_cast<CDBFileResult*>(found))
+            file->GetFullPath(&path);
+        std::printf("%s\t%s\n", Escaped(found->GetName()).c_str(), Escaped(path).c_str());
+    }
+    return 0;
+}
+
 // A bitmap as a bottom-up 24-bit BMP file.
 bool WriteBmp(HBITMAP bitmap, const std::string& file) {
     BITMAP info{};
@@ -150,7 +222,8 @@ bool WriteBmp(HBITMAP bitmap, const std::string& file) {
 
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n"
+                         "       explorerdemo --search TEXT [--max N]\n");
     return 2;
 }
 
@@ -177,6 +250,9 @@ int main(int argc, char** argv) {
     bool haveExtensions = false, havePrefixes = false;
     std::string screen, settings;
     int watchSeconds = 0;
+    std::string search;
+    bool searching = false;
+    int maximum = 100;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -201,14 +277,22 @@ int main(int argc, char** argv) {
             watchSeconds = std::atoi(argv[++i]);
         } else if (arg == "--screen" && more) {
             screen = argv[++i];
+        } else if (arg == "--search" && more) {
+            searching = true;
+            search = argv[++i];
+        } else if (arg == "--max" && more) {
+            maximum = std::atoi(argv[++i]);
         } else if (arg == "--settings" && more) {
             settings = argv[++i];
         } else {
             return Usage();
         }
     }
+    if (searching)
+        return Search(search, maximum);
     if (!list)
         return Usage();
+    location = LineFeeds(location);
 
     if (!screen.empty() && screen != "easy")
         return Usage();
@@ -228,6 +312,8 @@ int main(int argc, char** argv) {
     } else {
         if (watchSeconds > 0)
             made = std::make_unique<PrintingRefills<CWOXExplorerConfig>>();
+        else if (explorer::SchemeOf(location) == kSchemeDatabase)
+            made = std::make_unique<DatabaseConfig>();
         else
             made = std::make_unique<CWOXExplorerConfig>();
     }

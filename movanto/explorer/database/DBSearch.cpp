@@ -153,7 +153,11 @@ int FailingField(const SearchFields& fields) {
 
 namespace {
 
-IWOXDBCondition* Checked(int32_t hr, IWOXDBCondition* condition) {
+// The condition a creation wrote into *made, or null (released) when it failed. Reads *made only
+// once the creation has run.
+IWOXDBCondition* Checked(int32_t hr, IWOXDBCondition** made) {
+    IWOXDBCondition* condition = *made;
+    *made = nullptr;
     if (hr == 0 && condition)
         return condition;
     if (condition)
@@ -163,7 +167,7 @@ IWOXDBCondition* Checked(int32_t hr, IWOXDBCondition* condition) {
 
 IWOXDBCondition* IntCondition(const CWOXDBCol& column, int value, int comparator) {
     IWOXDBCondition* c = nullptr;
-    return Checked(CreateIntValueColumnCondition(&c, &column, value, comparator), c);
+    return Checked(CreateIntValueColumnCondition(&c, &column, value, comparator), &c);
 }
 
 IWOXDBCondition* Join(IWOXDBCondition* first, IWOXDBCondition* second, int orJoin) {
@@ -219,12 +223,12 @@ IWOXDBCondition* BuildRowCondition(const RowInput& row, SearchRow* record) {
         date.wYear = static_cast<WORD>(year);
         date.wMonth = 1;
         date.wDay = 1;
-        result = Checked(CreateTimeColumnCondition(&c, &woxdbcol::C_Year, &date, cmp, 3), c);
+        result = Checked(CreateTimeColumnCondition(&c, &woxdbcol::C_Year, &date, cmp, 3), &c);
         break;
     }
     case kArtist: case kTitle: case kAlbum: case kPath: case kComment: case kVolumeName: case kVolumeSerial:
     case kGenre:
-        result = Checked(CreateStringColumnCondition(&c, TextColumn(row.column), row.value.c_str(), cmp, 0), c);
+        result = Checked(CreateStringColumnCondition(&c, TextColumn(row.column), row.value.c_str(), cmp, 0), &c);
         break;
     case kBitrate: case kTempo: {
         float number = 0;
@@ -233,28 +237,28 @@ IWOXDBCondition* BuildRowCondition(const RowInput& row, SearchRow* record) {
         if (row.column == kBitrate)
             number *= 1000;
         const CWOXDBCol& column = row.column == kBitrate ? woxdbcol::C_Bitrate : woxdbcol::C_Tempo;
-        result = Checked(CreateFloatColumnCondition(&c, &column, number, cmp), c);
+        result = Checked(CreateFloatColumnCondition(&c, &column, number, cmp), &c);
         break;
     }
     case kType:
         result = IntCondition(woxdbcol::C_RefExtensionID, row.listData, cmp == 7 ? 1 : 0);
         break;
     case kContent:
-        result = Checked(CreateMediatypeCondition(&c, row.listData), c);
+        result = Checked(CreateMediatypeCondition(&c, row.listData), &c);
         break;
     case kDuration: {
         int64_t seconds = 0;
         if (!ReadDuration(row.value, &seconds))
             return nullptr;
         const int64_t units = seconds * 10000000;
-        result = Checked(CreateInt64ColumnCondition(&c, &woxdbcol::C_Streamlen, &units, cmp), c);
+        result = Checked(CreateInt64ColumnCondition(&c, &woxdbcol::C_Streamlen, &units, cmp), &c);
         break;
     }
     case kModified: case kMediaCreated: case kFileCreated: {
         FILETIME time{};
         if (!SystemTimeToFileTime(&row.date, &time))
             return nullptr;
-        result = Checked(CreateTimeColumnCondition(&c, DateColumn(row.column), &row.date, cmp, 1), c);
+        result = Checked(CreateTimeColumnCondition(&c, DateColumn(row.column), &row.date, cmp, 1), &c);
         char text[32];
         std::snprintf(text, sizeof text, "%lld",
                       static_cast<long long>((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime));
@@ -301,7 +305,7 @@ CDBSearchResultScanner* BuildSearch(const SearchFields& fields) {
         for (const CWOXDBCol* column : kQuickColumns) {
             IWOXDBCondition* c = nullptr;
             IWOXDBCondition* contains =
-                Checked(CreateStringColumnCondition(&c, column, fields.quickText.c_str(), 6, 1), c);
+                Checked(CreateStringColumnCondition(&c, column, fields.quickText.c_str(), 6, 1), &c);
             if (!contains) {
                 if (condition)
                     condition->Release();
@@ -313,7 +317,7 @@ CDBSearchResultScanner* BuildSearch(const SearchFields& fields) {
         }
         const int mask = (fields.audio ? 1 : 0) | (fields.videos ? 2 : 0) | (fields.photos ? 4 : 0);
         IWOXDBCondition* c = nullptr;
-        condition = Join(condition, Checked(CreateMediatypeCondition(&c, mask), c), 0);
+        condition = Join(condition, Checked(CreateMediatypeCondition(&c, mask), &c), 0);
     } else {
         for (int i = 0; i < 3; ++i) {
             IWOXDBCondition* row = BuildRowCondition(fields.rows[i], &records[i]);
