@@ -178,11 +178,11 @@ def folder_names(directories):
     return names
 
 
-def walk(env, db, kind, node, levels, chosen):
-    """Compares one level of a grouping and every level below it."""
-    where = [KIND_SQL[kind]] + chosen
-    cond = VISIBLE + " AND " + " AND ".join(where)
-    ours, _rows = listing(env, kind, node, *[c[1] for c in CHOSEN_NAMES.get(id(chosen), [])])
+def walk(env, db, kind, node, levels, chosen, names):
+    """Compares one level of a grouping (the groups chosen on the way down: their SQL tests and
+    names) and every level below it."""
+    cond = VISIBLE + " AND " + " AND ".join([KIND_SQL[kind]] + chosen)
+    ours, _rows = listing(env, kind, node, *names)
     if not levels:
         rc, theirs, err = isql_list(env, db, "SELECT N.C_Filename " + cond)
         check(rc == 0, "isql-fb files of %s/%s: %s" % (kind, node, err))
@@ -201,20 +201,15 @@ def walk(env, db, kind, node, levels, chosen):
         return  # the folders' files are compared once, in check_folders
     for group_id, group_name in ((r[0], r[1] if r[0] else UNKNOWN) for r in theirs):
         test = "%s IS NULL" % ident if not group_id else "%s=%s" % (ident, group_id)
-        below = chosen + [test]
-        CHOSEN_NAMES[id(below)] = CHOSEN_NAMES.get(id(chosen), []) + [(test, group_name)]
-        walk(env, db, kind, node, levels[1:], below)
-
-
-CHOSEN_NAMES = {}
+        walk(env, db, kind, node, levels[1:], chosen + [test], names + [group_name])
 
 
 def check_folders(env, db):
     ours, _rows = listing(env, "Photos", "Dossier photo")
-    names = sorted(n for _k, n in ours)
+    names = sorted(n for _k, n in ours if n.startswith("Fotos"))
     check(names == ["Fotos", "Fotos (2)"], "two photo folders Fotos: %s" % names)
     files = []
-    for _k, name in ours:
+    for name in names:
         files += [n for _k2, n in listing(env, "Photos", "Dossier photo", name)[0]]
     check(sorted(files) == ["p1.jpg", "p2.jpg", "p3.jpg"], "the Fotos folders' files: %s" % files)
 
@@ -234,30 +229,23 @@ def check_categories(env):
     check(strand == ["v1.avi"], "the sub-category's video: %s" % strand)
 
 
-def check_files(env, db, placed):
-    _pairs, rows = listing(env, "Musique", "Dossier musique", "Jazz")
-    for row in rows:
-        path = placed.get(row[1])
-        check(path is not None and row[5].replace(" ", "").isdigit() or row[5], "a size for %s" % row)
-    # Hidden, strangers' and special-folder files appear nowhere.
-    seen = set()
-    for kind in ROOT_ORDER:
-        for node in CHILDREN[kind]:
-            for _k, name in listing(env, kind, node)[0]:
-                seen.add(name)
-    for name in ("hidden.jpg", "stranger.jpg", "special.jpg"):
-        check(all(name not in listing(env, "Photos", "Année de création", y)[0] for y in ("2020",)),
-              "%s is not listed" % name)
-    check("special" not in seen, "the special folder is not listed")
+def check_hidden(env):
+    """Hidden files, other users' files and files of special folders are listed nowhere."""
+    photos = sorted(n for _k, n in listing(env, "Photos", "Année de création", "2020")[0])
+    check(photos == ["p2.jpg", "p3.jpg"], "the visible photos of 2020: %s" % photos)
+    folders = [n for _k, n in listing(env, "Photos", "Dossier photo")[0]]
+    check("special" not in folders, "the special folder is not listed: %s" % folders)
 
 
-def check_search(env, db):
+def check_search(env, db, placed):
     for text in ("Rock", "strand", "jpg", INJECTION, "ken'"):
         r = run([DEMO, "--search", text], env)
         check(r.returncode == 0, "search %r: %s" % (text, r.stderr))
         lines = r.stdout.splitlines()
         check(lines and lines[0] == 'Rechercher : "%s"' % text, "description of %r: %s" % (text, lines[:1]))
         ours = sorted(l.split("\t")[0] for l in lines[1:])
+        check(all(placed.get(l.split("\t")[0]) == l.split("\t")[1] for l in lines[1:]),
+              "full paths of %r: %s" % (text, lines[1:]))
         columns = ["A.C_Artist", "F.C_Title", "B.C_Album", "G.C_Genre", "D.C_Directory", "N.C_Filename", "F.C_Comment",
                    "E.C_Extension", "V.C_VolumeName"]
         cond = " OR ".join("%s CONTAINING %s" % (c, quote(text)) for c in columns)
@@ -290,13 +278,13 @@ def main():
             children = [n for _k, n in listing(env, kind)[0]]
             check(children == CHILDREN[kind], "children of %s: %s" % (kind, children))
         for kind, node, levels in NODES:
-            walk(env, db, kind, node, levels, [])
+            walk(env, db, kind, node, levels, [], [])
         check_folders(env, db)
         check_categories(env)
-        check_files(env, db, placed)
-        check_search(env, db)
+        check_hidden(env)
+        check_search(env, db, placed)
         rc, after, _ = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
-        check(before == after and before != [["0"]], "the records are all there: %s %s" % (before, after))
+        check(before == after and before == [[str(len(placed))]], "the records are all there: %s %s" % (before, after))
     if failures:
         sys.exit(1)
     print("the database tree and its search agree with isql-fb")
