@@ -94,6 +94,7 @@ public:
     void SetRow(int i, const SearchRow& row) { m_rows[i] = row; }
     const SearchRow& Row(int i) const { return m_rows[i]; }
     int Maximum() const { return m_maximum; }
+    IWOXDBCondition* Condition() const { return m_condition; }
     int Logic() const { return m_logic; }
 
 private:
