@@ -23,6 +23,10 @@
 //       a location of the media database (components after "db::" end with a line feed; the
 //       two characters \n stand for one): logs in and lists the tree's node as the explorer does.
 //
+//   explorerdemo --list vb::FOLDER [--bytes]
+//       the titles of a DVD-Video folder or the clips of an AVCHD or Blu-ray folder found in it;
+//       --bytes prints each line's name and its size in bytes.
+//
 //   explorerdemo --search TEXT [--max N]
 //       the quick search of the media database over all media kinds: one line per file found,
 //       its name and full path.
@@ -37,6 +41,8 @@
 #include "core/IniFile.h"
 #include "explorer/database/DBExplorerAccess.h"
 #include "explorer/database/DBSearch.h"
+#include "explorer/disc/CExplorerV3DVDScanner.h"
+#include "explorer/disc/DiscFolders.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -48,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -127,9 +134,17 @@ public:
     std::string location;
 };
 
-// A configuration whose "db::" root is the media database's tree, built at the first request.
-class DatabaseConfig : public CWOXExplorerConfig {
+// A configuration whose "db::" root is the media database's tree, built at the first request,
+// and whose "vb::" locations list disc and camcorder folders.
+class MediaSourcesConfig : public CWOXExplorerConfig {
 public:
+    IScanner* CreateDiscScanner(const std::string& folder) override {
+        return new (std::nothrow) CExplorerV3DVDScanner(folder);
+    }
+    BOOL IsDiscLocation(const std::string& path, BOOL) override {
+        std::string folder;
+        return discfolders::IsDiscFolder(path, &folder);
+    }
     IScanner* CreateDatabaseRootScanner() override {
         if (!m_tree) {
             int32_t result = 0;
@@ -253,6 +268,7 @@ int main(int argc, char** argv) {
     std::string search;
     bool searching = false;
     int maximum = 100;
+    bool bytes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -280,6 +296,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--search" && more) {
             searching = true;
             search = argv[++i];
+        } else if (arg == "--bytes") {
+            bytes = true;
         } else if (arg == "--max" && more) {
             maximum = std::atoi(argv[++i]);
         } else if (arg == "--settings" && more) {
@@ -312,8 +330,8 @@ int main(int argc, char** argv) {
     } else {
         if (watchSeconds > 0)
             made = std::make_unique<PrintingRefills<CWOXExplorerConfig>>();
-        else if (explorer::SchemeOf(location) == kSchemeDatabase)
-            made = std::make_unique<DatabaseConfig>();
+        else if (explorer::SchemeOf(location) == kSchemeDatabase || explorer::SchemeOf(location) == kSchemeDisc)
+            made = std::make_unique<MediaSourcesConfig>();
         else
             made = std::make_unique<CWOXExplorerConfig>();
     }
@@ -359,7 +377,12 @@ int main(int argc, char** argv) {
                    0;
         });
     }
-    for (const auto& entry : entries)
-        PrintEntry(*entry, "");
+    for (const auto& entry : entries) {
+        if (bytes)
+            std::printf("%s\t%llu\n", Escaped(entry->GetText(1)).c_str(),
+                        static_cast<unsigned long long>(entry->GetSize()));
+        else
+            PrintEntry(*entry, "");
+    }
     return 0;
 }
