@@ -236,8 +236,18 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int 
     return !m_elements.empty();
 }
 
-bool CExplorerV3DVDScanner::OpenCamcorderXml(const std::string&, int) {
-    // The media profile is read through an XML document object, which this build does not
-    // provide: a camcorder folder lists no clips.
+bool CExplorerV3DVDScanner::OpenCamcorderXml(const std::string& folder, int level) {
+    if (level > kMaxDiscDepth)
+        return !m_elements.empty();
+    for (const FolderEntry& e : ListFolder(folder)) {
+        if (e.link)
+            continue;
+        if (e.folder && EqualsNoCase(e.name, "BPAV")) {
+            OpenCamcorderXml(e.path, level + 1);
+        } else if (!e.folder && EqualsNoCase(e.name, "MEDIAPRO.XML")) {
+            for (const std::string& clip : discfolders::ReadMediaProfileClips(e.path))
+                Append(clip, CExplorerV3DVDScannerElement::kCamcorderClip);
+        }
+    }
     return !m_elements.empty();
 }

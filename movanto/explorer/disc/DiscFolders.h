@@ -29,6 +29,14 @@ BOOL IsDiscFolder(const std::string& path, std::string* folder);
 // The label of the volume that holds the path; empty when it has none.
 std::string GetVolumeLabel(const std::string& path);
 
+// The clips of type "MP4" that a camcorder media profile (MEDIAPRO.XML) names, read through the
+// XML document object: existing files inside the profile's folder, in the profile's order. A uri
+// that is absolute or climbs out with ".." is refused; a profile that does not load, or whose
+// document object cannot be made or prepared, gives none.
+std::vector<std::string> ReadMediaProfileClips(const std::string& xmlPath);
+// The clip file a profile's uri names inside the profile's folder, or empty when it is refused.
+std::string ResolveProfileUri(const std::string& folder, const std::string& uri);
+
 // One entry of a folder listing; links are marked and never entered.
 struct FolderEntry {
     std::string name;
