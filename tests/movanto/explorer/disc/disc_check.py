@@ -4,7 +4,9 @@
 lsdvd reads two titles, and explorerdemo lists "Film 01" with the stat sizes of VTS_01_1 and
 VTS_01_2 summed and "Film 02"; on a volume labelled MYDISC (a mountinfo line, read-only files)
 "MYDISC Film 01". An AVCHD card (PRIVATE/AVCHD/BDMV/STREAM) with ffmpeg's 00000.MTS and 00001.MTS,
-one grown to 3 GiB: two clips whose sizes are stat's. Folders without a layout, link loops and
+one grown to 3 GiB: two clips whose sizes are stat's. A camcorder BPAV/MEDIAPRO.XML: exactly the
+existing clips inside BPAV that xmllint's //Component[@type="MP4"]/@uri names; malformed,
+foreign-namespace and document-type profiles list nothing. Folders without a layout, link loops and
 STREAM folders nested past the search depth list nothing and end."""
 import ast
 import os
@@ -116,6 +118,61 @@ def check_avchd(root):
     check(sizes_of(os.path.join(card, "PRIVATE")) == want, "the clips from the PRIVATE folder")
 
 
+PROFILE = """<?xml version="1.0" encoding="UTF-8"?>
+<MediaProfile xmlns="urn:example:camcorder:profile">
+ <Contents>%s</Contents>
+</MediaProfile>
+"""
+
+
+def component(uri, kind="MP4"):
+    return '<Material type="PD-SMIL"><Component uri="%s" type="%s"/></Material>' % (uri, kind)
+
+
+def write_profile(folder, body):
+    bpav = os.path.join(folder, "BPAV")
+    os.makedirs(bpav, exist_ok=True)
+    with open(os.path.join(bpav, "MEDIAPRO.XML"), "w") as f:
+        f.write(body)
+    return os.path.join(bpav, "MEDIAPRO.XML")
+
+
+def check_camcorder(root):
+    cam = os.path.join(root, "cam")
+    clips = ["CLPR/C0001/C0001.MP4", "CLPR/C0002/C0002.MP4"]
+    for clip in clips + ["../outside.MP4"]:
+        path = os.path.normpath(os.path.join(cam, "BPAV", clip))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"\0" * 64)
+    os.symlink(os.path.join(cam, "outside.MP4"), os.path.join(cam, "BPAV", "CLPR", "link.MP4"))
+    uris = ["./" + clips[0], "./" + clips[1], "../outside.MP4", os.path.join(cam, "outside.MP4"), "./CLPR/link.MP4",
+            "./CLPR/C0003/C0003.MP4"]
+    xml = write_profile(cam, PROFILE % "".join([component(u) for u in uris] + [component("./" + clips[0], "JPG")]))
+    named = run(["xmllint", "--xpath", '//*[local-name()="Component"][@type="MP4"]/@uri', xml]).stdout.split()
+    named = [n.split('"')[1] for n in named]
+    check(named == uris, "xmllint names the MP4 components: %s" % named)
+    bpav = os.path.realpath(os.path.join(cam, "BPAV"))
+    want = [os.path.basename(u) for u in named
+            if os.path.isfile(os.path.join(bpav, u)) and
+            os.path.realpath(os.path.join(bpav, u)).startswith(bpav + os.sep) and not os.path.isabs(u) and
+            ".." not in u.split("/")]
+    rows = listing(cam)
+    check([r[3] for r in rows] == want == ["C0001.MP4", "C0002.MP4"], "camcorder clips: %s, want %s" % (rows, want))
+    # Malformed, foreign-namespace and document-type profiles list nothing.
+    for name, body in (("broken", PROFILE % component("./a.MP4")[:-9]),
+                       ("foreign", PROFILE % component("./a.MP4").replace(
+                           "<Component ", '<Component xmlns="urn:example:other" ')),
+                       ("doctype", '<?xml version="1.0"?>\n<!DOCTYPE MediaProfile [<!ENTITY c SYSTEM "file:///etc/passwd">]>'
+                                   + (PROFILE % component("./a.MP4")).split("?>", 1)[1]),
+                       ("empty", "")):
+        folder = os.path.join(root, name)
+        write_profile(folder, body)
+        with open(os.path.join(folder, "BPAV", "a.MP4"), "wb") as f:
+            f.write(b"\0")
+        check(listing(folder) == [], "a %s profile lists nothing" % name)
+
+
 def check_refusals(root):
     plain = os.path.join(root, "plain")
     os.makedirs(os.path.join(plain, "sub"))
@@ -142,6 +199,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         check_dvd(root)
         check_avchd(root)
+        check_camcorder(root)
         check_refusals(root)
     if failures:
         sys.exit(1)
