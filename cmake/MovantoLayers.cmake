@@ -68,6 +68,8 @@ movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES plat
 movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
 movanto_layer(msxml_interface FOLDERS components/msxml/include USES platform_com)
 movanto_layer(msxml FOLDERS components/msxml USES msxml_interface platform_win32)
+movanto_layer(avchdscan_interface FOLDERS components/avchdscan/include)
+movanto_layer(avchdscan FOLDERS components/avchdscan USES avchdscan_interface platform_dshow)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
@@ -187,7 +189,7 @@ movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate m
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
-movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface)
+movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.

@@ -27,6 +27,10 @@
 //       the titles of a DVD-Video folder or the clips of an AVCHD or Blu-ray folder found in it;
 //       --bytes prints each line's name and its size in bytes.
 //
+//   explorerdemo --thumbnails FOLDER OUTDIR
+//       writes the picture of each clip the disc folder lists as OUTDIR/<n>.bmp (n from 0), and
+//       prints each clip's name with "-" when it has none.
+//
 //   explorerdemo --search TEXT [--max N]
 //       the quick search of the media database over all media kinds: one line per file found,
 //       its name and full path.
@@ -235,6 +239,20 @@ bool WriteBmp(HBITMAP bitmap, const std::string& file) {
     return std::fclose(f) == 0 && ok;
 }
 
+int Thumbnails(const std::string& folder, const std::string& out) {
+    CExplorerV3DVDScanner scanner(folder);
+    int n = 0;
+    for (IScannerResult* found = scanner.First(); found; found = scanner.Next(), ++n) {
+        std::unique_ptr<IScannerResult> hold(found);
+        HBITMAP picture = found->GetThumbnail();
+        const bool written = picture && WriteBmp(picture, out + "/" + std::to_string(n) + ".bmp");
+        if (picture)
+            DeleteObject(picture);
+        std::printf("%s\t%s\n", found->GetName(), written ? "picture" : "-");
+    }
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
                          "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n"
@@ -245,6 +263,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--thumbnails") == 0)
+        return Thumbnails(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {
         const bool small = argc >= 5 && std::strcmp(argv[4], "--small") == 0;
         CExplorerConfigZeza config;

@@ -213,6 +213,17 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int 
         m_discRoot = m_path;
     if (level > kMaxDiscDepth)
         return !m_elements.empty();
+    // The step's own reference to the thumbnails; the elements keep theirs.
+    struct Releasing {
+        IWoxAVCHDThumbnail* p = nullptr;
+        ~Releasing() {
+            if (p)
+                p->Release();
+        }
+    } held;
+    IWoxAVCHDThumbnail*& thumbnails = held.p;
+    bool thumbnailsTried = false;
+    int nextThumbnail = 0;
     for (const FolderEntry& e : ListFolder(folder)) {
         if (e.link)
             continue;
@@ -228,11 +239,27 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int 
             continue;
         }
         const std::string ext = ExtensionOf(e.name);
-        if (EqualsNoCase(ext, ".MTS") || EqualsNoCase(ext, ".M2TS"))
-            Append(e.path, CExplorerV3DVDScannerElement::kAvchdClip);
+        if (!EqualsNoCase(ext, ".MTS") && !EqualsNoCase(ext, ".M2TS"))
+            continue;
+        auto* element = new (std::nothrow) CExplorerV3DVDScannerElement(e.path, CExplorerV3DVDScannerElement::kAvchdClip);
+        if (!element)
+            continue;
+        // The thumbnails of the disc, one per clip in the STREAM folder's order.
+        if (!thumbnailsTried) {
+            thumbnailsTried = true;
+            thumbnails = new (std::nothrow) CAVCHDThumbnail(m_discRoot);
+            if (thumbnails)
+                thumbnails->AddRef();
+            int count = 0;
+            if (thumbnails && (FAILED(thumbnails->GetThumbCount(&count)) || count == 0)) {
+                thumbnails->Release();
+                thumbnails = nullptr;
+            }
+        }
+        if (thumbnails)
+            element->SetThumbnailSource(thumbnails, nextThumbnail++);
+        m_elements.push_back(element);
     }
-    // Clip thumbnails come from the disc's thumbnail module, which is not part of this build:
-    // the clips list without pictures.
     return !m_elements.empty();
 }
 

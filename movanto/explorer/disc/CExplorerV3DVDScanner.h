@@ -3,6 +3,7 @@
 // camcorder's media profile names.
 #pragma once
 
+#include "explorer/disc/CAVCHDThumbnail.h"
 #include "explorer/engine/IScanner.h"
 
 #include <windows.h>
@@ -10,8 +11,6 @@
 #include <list>
 #include <string>
 #include <vector>
-
-class IWoxAVCHDThumbnail;
 
 class CExplorerV3DVDScannerElement : public IScannerResult, public IFileResultBase {
 public:
@@ -93,16 +92,4 @@ private:
     std::string m_discRoot;
     std::string m_path;
     std::list<CExplorerV3DVDScannerElement*> m_elements;
-};
-
-// A clip's thumbnail source, reference-counted: the AVCHD thumbnail extractor.
-class IWoxAVCHDThumbnail {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-    virtual HRESULT GetThumbCount(int* count) = 0;
-    virtual HRESULT GetThumbImage(int index, HBITMAP* image) = 0;
-
-protected:
-    virtual ~IWoxAVCHDThumbnail() = default;
 };

@@ -119,3 +119,27 @@ TEST(DiscFolderNames, ListedNamesMatchExactlyOrByContents) {
     EXPECT_TRUE(IsListedName("XBDMVX", false));
     EXPECT_FALSE(IsListedName("bdmv", false));
 }
+
+TEST(AvchdThumbnail, WithoutADiscEveryRequestFailsAndOnlyItsOwnInterfaceAnswers) {
+    auto* thumbnails = new CAVCHDThumbnail("");
+    thumbnails->AddRef();
+    int count = 7;
+    EXPECT_EQ(thumbnails->GetThumbCount(&count), E_INVALIDARG);
+    EXPECT_EQ(count, 7);
+    HBITMAP image = nullptr;
+    EXPECT_EQ(thumbnails->GetThumbImage(0, &image), S_FALSE);
+    EXPECT_EQ(image, nullptr);
+    void* object = nullptr;
+    EXPECT_EQ(thumbnails->QueryInterface(IID_IUnknown, &object), E_NOINTERFACE);
+    EXPECT_EQ(thumbnails->QueryInterface(IID_IWoxAVCHDThumbnail, nullptr), E_NOINTERFACE);
+    ASSERT_EQ(thumbnails->QueryInterface(IID_IWoxAVCHDThumbnail, &object), S_OK);
+    EXPECT_EQ(thumbnails->Release(), 1u);
+    EXPECT_EQ(thumbnails->Release(), 0u);
+}
+
+TEST(AvchdThumbnail, BrokenPicturesDecodeToNothing) {
+    const uint8_t empty[1] = {0};
+    EXPECT_EQ(DecodeJpegPicture(empty, 0), nullptr);
+    const uint8_t header[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
+    EXPECT_EQ(DecodeJpegPicture(header, sizeof header), nullptr);
+}
