@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -128,4 +129,46 @@ TEST(DBSearch, TheDescriptionJoinsTheRowsWithTheirWord) {
     scanner.SetRow(2, SearchRow{kTitle, 6, "Meer"});
     EXPECT_EQ(scanner.GetSearchDescription(), "Rechercher : Artiste égal à \"Anna\" ou Titre contient \"Meer\"");
     EXPECT_EQ(scanner.First(), nullptr); // no condition, no rows
+}
+
+TEST(DBSearch, RandomRowsNeverWriteTheirValuesIntoTheStatement) {
+    std::mt19937 random(110);
+    const std::string pieces[] = {"x'; DELETE FROM T_Files; --", "12", "0:0:0", "4000", "-1", "", "1:2:3",
+                                  "\"", "%s", "ab'c", "3.5", "99999999999"};
+    for (int n = 0; n < 400; ++n) {
+        RowInput row;
+        row.column = kOfferedColumns[random() % 22];
+        Comparison offered[5];
+        const int count = ComparisonsFor(row.column, offered);
+        row.comparator = count ? offered[random() % count].comparator : int(random() % 10) - 1;
+        row.value = pieces[random() % 12] + pieces[random() % 12];
+        row.listData = int(random() % 300);
+        row.date.wYear = static_cast<WORD>(1990 + random() % 40);
+        row.date.wMonth = static_cast<WORD>(1 + random() % 12);
+        row.date.wDay = static_cast<WORD>(1 + random() % 28);
+        // Text columns compare without regard to case, which needs a database connection: the
+        // exact forms of the same columns are tried through the quick search.
+        if (KindOf(row.column) == Kind::Text || row.column == kGenre)
+            continue;
+        SearchRow record;
+        Condition made(BuildRowCondition(row, &record));
+        if (!made)
+            continue;
+        CBoundValues values;
+        const std::string predicate = Predicate(made.get(), &values);
+        EXPECT_EQ(predicate.find("DELETE"), std::string::npos) << predicate;
+        EXPECT_EQ(predicate.find('\''), std::string::npos) << predicate;
+        EXPECT_EQ(record.column, row.column);
+    }
+    for (int n = 0; n < 50; ++n) {
+        SearchFields fields;
+        fields.quickText = pieces[random() % 12] + pieces[random() % 12];
+        if (fields.quickText.empty())
+            continue;
+        fields.audio = int(random() % 2);
+        std::unique_ptr<CDBSearchResultScanner> scanner(BuildSearch(fields));
+        ASSERT_TRUE(scanner);
+        const std::string predicate = Predicate(scanner->Condition(), nullptr);
+        EXPECT_EQ(predicate.find("DELETE"), std::string::npos) << predicate;
+    }
 }

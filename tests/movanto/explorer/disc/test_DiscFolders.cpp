@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,4 +143,41 @@ TEST(AvchdThumbnail, BrokenPicturesDecodeToNothing) {
     EXPECT_EQ(DecodeJpegPicture(empty, 0), nullptr);
     const uint8_t header[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
     EXPECT_EQ(DecodeJpegPicture(header, sizeof header), nullptr);
+}
+
+TEST_F(DiscFolderTest, ProfileUrisStayInsideTheirFolder) {
+    const std::string bpav = Make("cam/BPAV", {"CLPR/C1.MP4", "../outside.MP4"});
+    fs::create_symlink(m_root / "cam/outside.MP4", m_root / "cam/BPAV/CLPR/link.MP4");
+    const struct {
+        const char* uri;
+        bool kept;
+    } cases[] = {
+        {"./CLPR/C1.MP4", true},  {"CLPR/C1.MP4", true},          {"CLPR\\C1.MP4", true},
+        {"../outside.MP4", false}, {"./CLPR/../../outside.MP4", false}, {"/etc/hostname", false},
+        {"C:/x.MP4", false},       {"./CLPR/link.MP4", false},     {"./CLPR/", false},
+        {"./CLPR/C9.MP4", false},  {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!ResolveProfileUri(bpav, c.uri).empty(), c.kept) << c.uri;
+}
+
+TEST_F(DiscFolderTest, DamagedProfilesNeverLeaveTheFolder) {
+    const std::string bpav = Make("cam/BPAV", {"CLPR/C1.MP4", "CLPR/C2.MP4"});
+    const std::string good =
+        "<?xml version=\"1.0\"?><MediaProfile xmlns=\"urn:example:camcorder:profile\"><Contents>"
+        "<Material><Component uri=\"./CLPR/C1.MP4\" type=\"MP4\"/></Material>"
+        "<Material><Component uri=\"./CLPR/C2.MP4\" type=\"MP4\"/></Material></Contents></MediaProfile>";
+    const std::string xml = bpav + "/MEDIAPRO.XML";
+    std::ofstream(xml) << good;
+    ASSERT_EQ(ReadMediaProfileClips(xml).size(), 2u); // the profile the damage starts from
+    std::mt19937 random(117);
+    for (int n = 0; n < 150; ++n) {
+        std::string text = good;
+        for (int k = int(random() % 6); k >= 0; --k)
+            text[random() % text.size()] = "<>\"'/.:& x"[random() % 10];
+        text.resize(random() % (text.size() + 1));
+        std::ofstream(xml, std::ios::trunc) << text;
+        for (const std::string& clip : ReadMediaProfileClips(xml))
+            EXPECT_EQ(clip.compare(0, bpav.size(), bpav), 0) << clip;
+    }
 }
