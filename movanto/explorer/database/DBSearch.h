@@ -96,6 +96,10 @@ public:
     int Maximum() const { return m_maximum; }
     IWOXDBCondition* Condition() const { return m_condition; }
     int Logic() const { return m_logic; }
+    int Audio() const { return m_audio; }
+    int Photos() const { return m_photos; }
+    int Videos() const { return m_videos; }
+    const std::string& QuickText() const { return m_quickText; }
 
 private:
     IWOXDBCondition* m_condition;
