@@ -22,11 +22,6 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string TitleOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 FILETIME ToFileTime(const struct timespec& t) {
     // 100-ns units since 1601.
     const uint64_t units = (uint64_t(t.tv_sec) + 11644473600ULL) * 10000000ULL + uint64_t(t.tv_nsec) / 100;
@@ -176,11 +171,11 @@ BOOL CExplorerV3DVDScanner::Open(const std::string& path) {
     switch (ClassifyDiscFolder(path, &folder)) {
     case kDvdVideo:
     case kDvdWithOtherContent:
-        return OpenDvd(folder, 0) ? TRUE : FALSE;
+        return OpenDvd(folder) ? TRUE : FALSE;
     case kAvchd:
-        return OpenAvchd(folder, 1, 0) ? TRUE : FALSE;
+        return OpenAvchd(folder) ? TRUE : FALSE;
     case kCamcorder:
-        return OpenCamcorderXml(folder, 0) ? TRUE : FALSE;
+        return OpenCamcorderXml(folder) ? TRUE : FALSE;
     default:
         return FALSE;
     }
@@ -192,27 +187,22 @@ void CExplorerV3DVDScanner::Append(const std::string& path, int kind) {
         m_elements.push_back(element);
 }
 
-bool CExplorerV3DVDScanner::OpenDvd(const std::string& folder, int level) {
-    if (level > kMaxDiscDepth)
-        return !m_elements.empty();
-    for (const FolderEntry& e : ListFolder(folder)) {
-        if (e.link)
-            continue;
-        if (e.folder) {
-            if (m_elements.empty() && e.path.find("VIDEO_TS") != std::string::npos)
-                OpenDvd(e.path, level + 1);
-        } else if (EqualsNoCase(ExtensionOf(e.name), ".VOB") && TitleOf(e.name).find("VTS") != std::string::npos) {
+// The layout's folder was found by the bounded search of ClassifyDiscFolder; the open steps only
+// read that folder.
+bool CExplorerV3DVDScanner::OpenDvd(const std::string& folder) {
+    if (!m_elements.empty())
+        return true;
+    for (const FolderEntry& e : ListFolder(folder))
+        if (!e.link && IsTitleVob(e))
             Append(e.path, CExplorerV3DVDScannerElement::kDvdTitle);
-        }
-    }
     return !m_elements.empty();
 }
 
-bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int level) {
+bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder) {
+    if (!m_elements.empty())
+        return true;
     if (m_discRoot.empty())
         m_discRoot = m_path;
-    if (level > kMaxDiscDepth)
-        return !m_elements.empty();
     // The step's own reference to the thumbnails; the elements keep theirs.
     struct Releasing {
         IWoxAVCHDThumbnail* p = nullptr;
@@ -220,26 +210,11 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int 
             if (p)
                 p->Release();
         }
-    } held;
-    IWoxAVCHDThumbnail*& thumbnails = held.p;
+    } thumbnails;
     bool thumbnailsTried = false;
     int nextThumbnail = 0;
     for (const FolderEntry& e : ListFolder(folder)) {
-        if (e.link)
-            continue;
-        if (e.folder) {
-            if (e.path.find("STREAM") != std::string::npos)
-                return OpenAvchd(e.path, 0, level + 1);
-            if (depth > 0) {
-                if (IsListedName(e.name, true) && OpenAvchd(e.path, 1, level + 1))
-                    return true;
-                if (OpenAvchd(e.path, depth - 1, level + 1))
-                    return true;
-            }
-            continue;
-        }
-        const std::string ext = ExtensionOf(e.name);
-        if (!EqualsNoCase(ext, ".MTS") && !EqualsNoCase(ext, ".M2TS"))
+        if (e.link || !IsClip(e))
             continue;
         auto* element = new (std::nothrow) CExplorerV3DVDScannerElement(e.path, CExplorerV3DVDScannerElement::kAvchdClip);
         if (!element)
@@ -247,34 +222,28 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder, int depth, int 
         // The thumbnails of the disc, one per clip in the STREAM folder's order.
         if (!thumbnailsTried) {
             thumbnailsTried = true;
-            thumbnails = new (std::nothrow) CAVCHDThumbnail(m_discRoot);
-            if (thumbnails)
-                thumbnails->AddRef();
+            thumbnails.p = new (std::nothrow) CAVCHDThumbnail(m_discRoot);
+            if (thumbnails.p)
+                thumbnails.p->AddRef();
             int count = 0;
-            if (thumbnails && (FAILED(thumbnails->GetThumbCount(&count)) || count == 0)) {
-                thumbnails->Release();
-                thumbnails = nullptr;
+            if (thumbnails.p && (FAILED(thumbnails.p->GetThumbCount(&count)) || count == 0)) {
+                thumbnails.p->Release();
+                thumbnails.p = nullptr;
             }
         }
-        if (thumbnails)
-            element->SetThumbnailSource(thumbnails, nextThumbnail++);
+        if (thumbnails.p)
+            element->SetThumbnailSource(thumbnails.p, nextThumbnail++);
         m_elements.push_back(element);
     }
     return !m_elements.empty();
 }
 
-bool CExplorerV3DVDScanner::OpenCamcorderXml(const std::string& folder, int level) {
-    if (level > kMaxDiscDepth)
-        return !m_elements.empty();
-    for (const FolderEntry& e : ListFolder(folder)) {
-        if (e.link)
-            continue;
-        if (e.folder && EqualsNoCase(e.name, "BPAV")) {
-            OpenCamcorderXml(e.path, level + 1);
-        } else if (!e.folder && EqualsNoCase(e.name, "MEDIAPRO.XML")) {
+bool CExplorerV3DVDScanner::OpenCamcorderXml(const std::string& folder) {
+    if (!m_elements.empty())
+        return true;
+    for (const FolderEntry& e : ListFolder(folder))
+        if (!e.folder && !e.link && EqualsNoCase(e.name, "MEDIAPRO.XML"))
             for (const std::string& clip : discfolders::ReadMediaProfileClips(e.path))
                 Append(clip, CExplorerV3DVDScannerElement::kCamcorderClip);
-        }
-    }
     return !m_elements.empty();
 }

@@ -84,9 +84,9 @@ public:
 
 private:
     void ClearElements();
-    bool OpenDvd(const std::string& folder, int level);
-    bool OpenAvchd(const std::string& folder, int depth, int level);
-    bool OpenCamcorderXml(const std::string& folder, int level);
+    bool OpenDvd(const std::string& folder);
+    bool OpenAvchd(const std::string& folder);
+    bool OpenCamcorderXml(const std::string& folder);
     void Append(const std::string& path, int kind);
 
     std::string m_discRoot;

@@ -20,6 +20,20 @@ std::string ExtensionOf(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string TitleOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool IsTitleVob(const FolderEntry& e) {
+    return !e.folder && EqualsNoCase(ExtensionOf(e.name), ".VOB") && TitleOf(e.name).find("VTS") != std::string::npos;
+}
+
+bool IsClip(const FolderEntry& e) {
+    const std::string ext = ExtensionOf(e.name);
+    return !e.folder && (EqualsNoCase(ext, ".MTS") || EqualsNoCase(ext, ".M2TS"));
+}
+
 namespace {
 
 std::string WithoutSeparator(std::string path) {
@@ -40,20 +54,6 @@ std::string ParentOf(const std::string& path) {
     const std::string clean = WithoutSeparator(path);
     const size_t cut = clean.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : clean.substr(0, cut);
-}
-
-std::string TitleOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-bool IsTitleVob(const FolderEntry& e) {
-    return !e.folder && EqualsNoCase(ExtensionOf(e.name), ".VOB") && TitleOf(e.name).find("VTS") != std::string::npos;
-}
-
-bool IsClip(const FolderEntry& e) {
-    const std::string ext = ExtensionOf(e.name);
-    return !e.folder && (EqualsNoCase(ext, ".MTS") || EqualsNoCase(ext, ".M2TS"));
 }
 
 bool DvdIn(const std::string& path, std::string* folder, int level) {

@@ -46,8 +46,13 @@ struct FolderEntry {
 };
 // The entries of a folder, in name order; empty when it cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& path);
-// The text after the last dot, with the dot, or empty.
+
+// The text after the last dot, with the dot, or empty; the name without it.
 std::string ExtensionOf(const std::string& name);
+std::string TitleOf(const std::string& name);
+// A DVD title file (".VOB" whose title holds "VTS"), an AVCHD or Blu-ray clip (".MTS", ".M2TS").
+bool IsTitleVob(const FolderEntry& entry);
+bool IsClip(const FolderEntry& entry);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
 } // namespace discfolders
