@@ -203,8 +203,14 @@ IScannerResult* CDBDistinctScanner::First() {
             break;
         IWOXDBCondition* value = nullptr;
         if (CreateIntColumnCondition(&value, &column, m_chosen.known[i] ? &m_chosen.value[i] : nullptr, 0) != 0 ||
-            !value)
-            continue;
+            !value) {
+            // Without the value of a level above, the list would hold too much: it ends.
+            if (value)
+                value->Release();
+            if (condition)
+                condition->Release();
+            return nullptr;
+        }
         IWOXDBCondition* joined = nullptr;
         if (dbtree::JoinAndRelease(&joined, value, condition, 0) != 0) {
             condition = nullptr;

@@ -21,6 +21,7 @@ from outside_check import check, env_for, failures, login  # noqa: E402
 from query_check import isql_list  # noqa: E402
 
 UNKNOWN = "<unknown value>"
+ROOT_VOLUME = ""  # the name the scan gave the volume of the test files, read in main
 INJECTION = "x'; DELETE FROM T_Files; --"
 
 # name: (folder, artist, album, genre, year)
@@ -111,6 +112,14 @@ def tag_script(placed):
                      % (ref("T_Genre", genre), moment(2018), where(name)))
     lines.append("UPDATE T_Files SET C_Title=%s WHERE %s;" % (quote(INJECTION), where("v2.avi")))
     lines.append("UPDATE T_Files SET C_Comment='Strandtag' WHERE %s;" % where("p2.jpg"))
+    # A photo in the volume's root folder.
+    lines.append("INSERT INTO T_Filename (C_FilenameID, C_Filename) SELECT MAX(C_FilenameID) + 1000, 'root.jpg' "
+                 "FROM T_Filename;")
+    lines.append("INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_RefExtensionID, "
+                 "C_FileFlags, C_Filesize) SELECT N.C_FilenameID + 1000, N.C_FilenameID, D.C_DirectoryID, 1, "
+                 "E.C_ExtensionID, 0, 5 FROM "
+                 "T_Filename N, T_Directory D, T_Extension E WHERE N.C_Filename='root.jpg' AND D.C_Directory='/' AND "
+                 "E.C_Extension='jpg';")
     lines.append("UPDATE T_Files SET C_FileFlags=1 WHERE %s;" % where("hidden.jpg"))
     lines.append("INSERT INTO T_User (C_User) VALUES ('stranger');")
     lines.append("UPDATE T_Files SET C_RefUserID=(SELECT C_UserID FROM T_User WHERE C_User='stranger') WHERE %s;"
@@ -192,11 +201,18 @@ def walk(env, db, kind, node, levels, chosen, names):
     ident, name = GROUPS[levels[0]]
     rc, theirs, err = isql_list(env, db, "SELECT %s, MIN(%s) %s GROUP BY %s" % (ident, name, cond, ident))
     check(rc == 0, "isql-fb groups of %s/%s: %s" % (kind, node, err))
+    got = sorted(n for _k, n in ours)
     if levels[0] == "folder":
-        want = sorted(folder_names([r[1] for r in theirs]))
+        # A volume's root folder is named after its volume: "root directory on  <volume> (<drive>)".
+        want = sorted(n for n in folder_names([r[1] for r in theirs]) if n)
+        roots = [n for n in got if n.startswith("root directory on  ")]
+        check(len(roots) == sum(1 for r in theirs if r[1] == "/") and
+              all(n.startswith("root directory on  %s (" % ROOT_VOLUME) and n.endswith(")") for n in roots),
+              "%s/%s root folders: %s" % (kind, node, roots))
+        got = [n for n in got if n not in roots]
     else:
         want = sorted(r[1] if r[0] else UNKNOWN for r in theirs)
-    check(sorted(n for _k, n in ours) == want, "%s/%s %s groups: ours %s, isql-fb %s" % (kind, node, chosen, ours, want))
+    check(got == want, "%s/%s %s groups: ours %s, isql-fb %s" % (kind, node, chosen, ours, want))
     if levels[0] == "folder":
         return  # the folders' files are compared once, in check_folders
     for group_id, group_name in ((r[0], r[1] if r[0] else UNKNOWN) for r in theirs):
@@ -244,7 +260,7 @@ def check_search(env, db, placed):
         lines = r.stdout.splitlines()
         check(lines and lines[0] == 'Rechercher : "%s"' % text, "description of %r: %s" % (text, lines[:1]))
         ours = sorted(l.split("\t")[0] for l in lines[1:])
-        check(all(placed.get(l.split("\t")[0]) == l.split("\t")[1] for l in lines[1:]),
+        check(all(placed.get(l.split("\t")[0]) == l.split("\t")[1] for l in lines[1:] if l.split("\t")[0] != "root.jpg"),
               "full paths of %r: %s" % (text, lines[1:]))
         columns = ["A.C_Artist", "F.C_Title", "B.C_Album", "G.C_Genre", "D.C_Directory", "N.C_Filename", "F.C_Comment",
                    "E.C_Extension", "V.C_VolumeName"]
@@ -271,6 +287,10 @@ def main():
         s = run(["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], env, input=tag_script(placed))
         check(s.returncode == 0 and not s.stderr, "tagging: " + s.stderr)
         rc, before, _ = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
+        global ROOT_VOLUME
+        rc, volume, _ = isql_list(env, db, "SELECT V.C_VolumeName FROM T_Directory D JOIN T_Volume V ON "
+                                  "V.C_VolumeID=D.C_RefVolumeID WHERE D.C_Directory='/'")
+        ROOT_VOLUME = volume[0][0] if volume and volume[0] else ""
 
         root = [n for _k, n in listing(env)[0]]
         check(root == ROOT_ORDER, "the five media kinds in order: %s" % root)
@@ -284,7 +304,7 @@ def main():
         check_hidden(env)
         check_search(env, db, placed)
         rc, after, _ = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
-        check(before == after and before == [[str(len(placed))]], "the records are all there: %s %s" % (before, after))
+        check(before == after and before == [[str(len(placed) + 1)]], "the records are all there: %s %s" % (before, after))
     if failures:
         sys.exit(1)
     print("the database tree and its search agree with isql-fb")
