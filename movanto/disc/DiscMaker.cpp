@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscBurner.h"
 #include "disc/DiscEncoderSettings.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -498,6 +499,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToCleaner(true);
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
+    ConnectDiscToBurner(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -520,6 +522,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
+    ConnectDiscToBurner(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

@@ -1,5 +1,6 @@
 // Version resources. The program's resource is built from resources/version.ini (compiled in) into
-// a block laid out like a Windows version resource with narrow (UTF-8) texts: each node is
+// a block laid out like a Windows version resource; another ELF file has one when it carries a
+// section ".movanto_version" holding the same INI text. The block is with narrow (UTF-8) texts: each node is
 // WORD total length, WORD value length, WORD type (1 text, 0 binary), the key with its
 // terminator, padding to 4 bytes, the value, padding, then the child nodes. VerQueryValueA walks
 // such a block within the lengths it declares.
@@ -86,9 +87,8 @@ void VersionWords(const std::string& text, DWORD& ms, DWORD& ls) {
     ls = ((c & 0xFFFFu) << 16) | (d & 0xFFFFu);
 }
 
-const std::vector<BYTE>& ProgramBlock() {
-    static const std::vector<BYTE> block = [] {
-        auto ini = win32::profile::Document::Parse(movanto_resources::kVersionIni);
+std::vector<BYTE> BlockFromIni(const std::string& text) {
+        auto ini = win32::profile::Document::Parse(text);
         std::string fileVersion, productVersion;
         ini.GetValue("Strings", "FileVersion", fileVersion);
         ini.GetValue("Strings", "ProductVersion", productVersion);
@@ -138,8 +138,73 @@ const std::vector<BYTE>& ProgramBlock() {
         std::vector<BYTE> out;
         Emit(out, root);
         return out;
-    }();
+}
+
+const std::vector<BYTE>& ProgramBlock() {
+    static const std::vector<BYTE> block = BlockFromIni(movanto_resources::kVersionIni);
     return block;
+}
+
+// The INI text of the ELF file's ".movanto_version" section; false when the file is no 64-bit
+// little-endian ELF file or has no such section (sizes checked against the file).
+bool ReadElfVersionText(const char* fileName, std::string& text) {
+    FILE* f = std::fopen(fileName, "rb");
+    if (!f)
+        return false;
+    std::vector<BYTE> data;
+    BYTE chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (size_t(256) << 20))
+        data.insert(data.end(), chunk, chunk + got);
+    std::fclose(f);
+    auto u16 = [&](size_t at) { return at + 2 <= data.size() ? WORD(data[at] | data[at + 1] << 8) : WORD(0); };
+    auto u32 = [&](size_t at) { return at + 4 <= data.size() ? DWORD(u16(at) | DWORD(u16(at + 2)) << 16) : DWORD(0); };
+    auto u64 = [&](size_t at) { return uint64_t(u32(at)) | uint64_t(u32(at + 4)) << 32; };
+    if (data.size() < 64 || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0 || data[4] != 2 || data[5] != 1)
+        return false;
+    const uint64_t shoff = u64(0x28);
+    const WORD shentsize = u16(0x3A), shnum = u16(0x3C), shstrndx = u16(0x3E);
+    if (shentsize < 64 || shstrndx >= shnum || shoff > data.size() || uint64_t(shnum) * shentsize > data.size() - shoff)
+        return false;
+    auto section = [&](WORD i, uint64_t& off, uint64_t& size) {
+        const size_t at = size_t(shoff + uint64_t(i) * shentsize);
+        off = u64(at + 0x18);
+        size = u64(at + 0x20);
+        return off <= data.size() && size <= data.size() - off;
+    };
+    uint64_t strOff, strSize;
+    if (!section(shstrndx, strOff, strSize))
+        return false;
+    static const char kName[] = ".movanto_version";
+    for (WORD i = 0; i < shnum; ++i) {
+        const DWORD name = u32(size_t(shoff + uint64_t(i) * shentsize));
+        if (name >= strSize || strSize - name < sizeof kName ||
+            std::memcmp(data.data() + strOff + name, kName, sizeof kName) != 0)
+            continue;
+        uint64_t off, size;
+        if (!section(i, off, size))
+            return false;
+        text.assign(reinterpret_cast<const char*>(data.data() + off), size_t(size));
+        text.resize(std::strlen(text.c_str()));
+        return true;
+    }
+    return false;
+}
+
+bool IsProgramFile(LPCSTR fileName);
+
+// The block of a file: the program's, or the one of its ELF section; empty with the last error.
+std::vector<BYTE> FileBlock(LPCSTR fileName) {
+    if (IsProgramFile(fileName))
+        return ProgramBlock();
+    if (GetLastError() != ERROR_RESOURCE_TYPE_NOT_FOUND)
+        return {};
+    std::string text;
+    if (!ReadElfVersionText(fileName, text)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return {};
+    }
+    return BlockFromIni(text);
 }
 
 // True when the file is the running program; false with the last error otherwise.
@@ -248,9 +313,7 @@ const Language kLanguages[] = {
 DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
     if (handle)
         *handle = 0;
-    if (!IsProgramFile(fileName))
-        return 0;
-    return static_cast<DWORD>(ProgramBlock().size());
+    return static_cast<DWORD>(FileBlock(fileName).size());
 }
 
 BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, LPVOID data) {
@@ -258,9 +321,9 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, LPVOID data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!IsProgramFile(fileName))
+    const std::vector<BYTE> block = FileBlock(fileName);
+    if (block.empty())
         return FALSE;
-    const std::vector<BYTE>& block = ProgramBlock();
     if (size < 6) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
