@@ -133,7 +133,16 @@ bool DisplayRequired() {
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
                     LPPROCESS_INFORMATION info) {
-    std::vector<std::string> args = win32::SplitCommandLine(commandLine);
+    std::vector<std::string> args;
+    const char* closing = commandLine && commandLine[0] == '"' ? std::strchr(commandLine + 1, '"') : nullptr;
+    if (!(applicationName && *applicationName) && closing) {
+        // As on Windows, a leading quoted text is the program even when no blank follows it.
+        args.emplace_back(static_cast<const char*>(commandLine) + 1, closing);
+        for (std::string& a : win32::SplitCommandLine(closing + 1))
+            args.push_back(std::move(a));
+    } else {
+        args = win32::SplitCommandLine(commandLine);
+    }
     if (applicationName && *applicationName) {
         if (args.empty())
             args.push_back(applicationName);

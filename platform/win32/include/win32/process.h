@@ -2,7 +2,8 @@
 //   CreateProcessA starts a program with posix_spawn: the command line is split into arguments by
 //   the Windows rules (blanks separate, quotes group, 2n backslashes before a quote are n
 //   backslashes), never handed to a shell; the first argument (or the application name) is the
-//   program, looked up on PATH when it holds no '/'. The child inherits only the standard input,
+//   program, looked up on PATH when it holds no '/'; without an application name a leading
+//   quoted text is the program even when the next argument follows the closing quote directly. The child inherits only the standard input,
 //   output and error, whatever bInheritHandles says. hProcess becomes signalled when the child ends
 //   (GetExitCodeProcess gives its code); hThread is null. CloseHandle releases hProcess.
 //   CREATE_NEW_PROCESS_GROUP puts the child in a process group of its own. WinExec starts a
