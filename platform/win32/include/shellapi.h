@@ -132,6 +132,5 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
 // (parameters refused). Answers a value above 32 on success, else SE_ERR_FNF (2),
 // SE_ERR_ACCESSDENIED (5) or SE_ERR_NOASSOC (31).
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
-#define ShellExecute ShellExecuteA
 // The program ShellExecuteExA starts ("xdg-open" unless a test names another).
 void SetShellOpenProgramForTesting(const char* program);
