@@ -1,6 +1,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscEncoderSettings.h"
+#include "disc/DiscHostCallbacks.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -256,6 +257,13 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(33, Slot(&CBReturnZero));
     set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
+    set(19, Slot(&CBBurnDisc));
+    set(26, Slot(&CBRequestProjectBackup));
+    set(29, Slot(&CBGetFileFilter));
+    set(30, Slot(&CBSaveDiscProject));
+    set(37, Slot(&CBBurnProjects));
+    for (int index : {41, 42, 43})
+        set(index, Slot(&CBNotSupported));
     if (bufferBurn > 0)
         set(48, Slot(&CBConvertMovieBuf));
 }

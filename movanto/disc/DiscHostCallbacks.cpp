@@ -1,0 +1,109 @@
+#include "disc/DiscHostCallbacks.h"
+
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/Logger.h"
+#include "disc/DiscBurner.h"
+#include "Formate/import/ImportController.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
+#include "shell/MainFrame.h"
+#include "shell/UsageCounters.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+void CountBurn(const char* name) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(name, "WOXCDR_BURN", USAGE_NAME_AS_IS, 0, 1);
+}
+
+} // namespace
+
+int BurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count) {
+    if (!projects || count <= 0 || kind <= 0 || kind > 2)
+        return 0;
+    CBurnFileList list;
+    for (int32_t i = 0; i < count; ++i) {
+        ProjektInfo* p = projects[i];
+        if (!modelwalk::IsArrangement(p) || !p->pi_FileName[0])
+            continue;
+        char folder[MAX_PATH] = "";
+        if (FAILED(GetConfiguredDirectory(7, p, folder, sizeof folder, 0)))
+            continue;
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += p->pi_FileName;
+        list.AddFirst(path.c_str());
+    }
+    if (list.GetCount() == 0)
+        return 0;
+    LaunchBurner(&list, "/dirMode=3 /fotocd ", 0);
+    return 1;
+}
+
+int32_t CBBurnDisc(int32_t kind, ProjektInfo* const* arrangements, int32_t count) {
+    if (!arrangements || count <= 0)
+        return 3;
+    // The slide-show and picture discs need the pictures rendered as JPEG files, which this host
+    // does not make yet: nothing is burnt.
+    if (kind == 2 || kind == 3 || kind == 4)
+        GlobalLogPrintfOwnLevel("DiscMaker: picture disc %d not available\n", static_cast<int>(kind));
+    return 1;
+}
+
+int32_t CBBurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count) {
+    if (!projects || count <= 0)
+        return 3;
+    if (kind > 2)
+        return 1;
+    CountBurn("BurnProjects");
+    return BurnProjects(kind, projects, count) ? 0 : 1;
+}
+
+int32_t CBRequestProjectBackup(const char* path, int32_t zip) {
+    HWND frame = GetMainFrameHwnd();
+    if (!path || !frame)
+        return 1;
+    char copy[MAX_PATH] = "";
+    std::memcpy(copy, path, strnlen(path, MAX_PATH - 1));
+    return ::SendMessageA(frame, WM_MAINFRAME_PROJECT_BACKUP, reinterpret_cast<WPARAM>(copy), zip) != 0 ? 1 : 0;
+}
+
+int32_t CBGetFileFilter(int32_t kind, char* buffer, int32_t size) {
+    if (!buffer)
+        return 1;
+    static const uint32_t kStrings[] = {7359, 3604, 6531, 7410};
+    if (kind < 0 || kind > 3)
+        return 2;
+    if (size <= 0)
+        return 0;
+    const std::string filter = BuildImportFilter(kStrings[kind]);
+    const size_t n = std::min(filter.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, filter.data(), n);
+    buffer[n] = '\0';
+    for (size_t i = 0; i < n; ++i)
+        if (buffer[i] == '|')
+            buffer[i] = '\0';
+    return 0;
+}
+
+int32_t CBSaveDiscProject() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!disc || !HasDiscProject())
+        return 1;
+    std::string path = GetDiscProjectFolder();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += GetDiscProjectFileName();
+    return SaveVIPWithDiscProject(disc, path.c_str(), 0) ? 0 : 1;
+}
+
+int32_t CBNotSupported() {
+    return 2;
+}
