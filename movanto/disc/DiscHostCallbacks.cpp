@@ -12,7 +12,10 @@
 #include "shell/MainFrame.h"
 #include "shell/UsageCounters.h"
 
+#include <shellapi.h>
+
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -106,4 +109,17 @@ int32_t CBSaveDiscProject() {
 
 int32_t CBNotSupported() {
     return 2;
+}
+
+int32_t CBShowTextFile(const char* path) {
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return 1;
+    // The desktop's viewer opens it, the path one argument; nothing goes through a shell.
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = "open";
+    info.lpFile = path;
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExA(&info) ? 0 : 1;
 }

@@ -21,5 +21,7 @@ int32_t CBRequestProjectBackup(const char* path, int32_t zip);
 int32_t CBGetFileFilter(int32_t kind, char* buffer, int32_t size);
 // 30: 0 when the disc project was saved, else 1.
 int32_t CBSaveDiscProject();
+// 69: the text file opened in the desktop's viewer; 1 for no path, no regular file or no start.
+int32_t CBShowTextFile(const char* path);
 // 41 to 43: always 2.
 int32_t CBNotSupported();

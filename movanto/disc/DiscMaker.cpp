@@ -262,6 +262,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(29, Slot(&CBGetFileFilter));
     set(30, Slot(&CBSaveDiscProject));
     set(37, Slot(&CBBurnProjects));
+    set(69, Slot(&CBShowTextFile));
     for (int index : {41, 42, 43})
         set(index, Slot(&CBNotSupported));
     if (bufferBurn > 0)

@@ -1,10 +1,18 @@
-// The component's burn, backup, filter and constant callbacks answer with the codes it expects.
+// The component's burn, backup, filter, text-file and constant callbacks answer with the codes it
+// expects.
+#include "TestSupport.h"
 #include "disc/DiscHostCallbacks.h"
+
+#include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +57,31 @@ TEST(DiscHostCallbacks, WithoutMainWindowOrDiscProjectTheRequestsFail) {
     EXPECT_EQ(CBRequestProjectBackup("/tmp/x/Backup.DIP", 1), 1);
     EXPECT_EQ(CBRequestProjectBackup(nullptr, 1), 1);
     EXPECT_EQ(CBNotSupported(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The viewer gets the path as its one argument, whatever the name holds; a folder or a missing
+// file is not shown.
+TEST(DiscHostCallbacks, ATextFileGoesToTheViewerAsOneArgument) {
+    testsupport::ScopedTempDir dir;
+    const std::string viewer = dir.file("viewer.sh"), out = dir.file("seen.txt");
+    std::ofstream(viewer) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out << "'\n";
+    ::chmod(viewer.c_str(), 0755);
+    SetShellOpenProgramForTesting(viewer.c_str());
+    const std::string text = dir.file("read me; $(touch pwned) \"x\".txt");
+    testsupport::WriteFileText(text, "notes");
+    EXPECT_EQ(CBShowTextFile(text.c_str()), 0);
+    for (int i = 0; i < 250 && testsupport::ReadFileText(out).empty(); ++i)
+        Sleep(20);
+    EXPECT_EQ(testsupport::ReadFileText(out), "1|" + text);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
+    EXPECT_EQ(CBShowTextFile(dir.str().c_str()), 1);
+    EXPECT_EQ(CBShowTextFile(dir.file("missing.txt").c_str()), 1);
+    EXPECT_EQ(CBShowTextFile(nullptr), 1);
+    SetShellOpenProgramForTesting(nullptr);
 }
 
 } // namespace
