@@ -39,7 +39,8 @@ void MakeFolder(const fs::path& folder, size_t megabytes) {
                                           : folder / ("Film" + std::to_string(i / 50) + ".VOB");
         for (size_t k = 0; k < block.size(); ++k)
             block[k] = (k / 4096) % 2 ? static_cast<char>(random()) : static_cast<char>("movanto "[k % 8]);
-        std::ofstream(file, std::ios::binary | std::ios::app).write(block.data(), std::streamsize(block.size()));
+        std::ofstream(file, std::ios::binary | std::ios::app)
+            .write(block.data(), std::streamsize(block.size()));
     }
 }
 
@@ -69,7 +70,8 @@ void BM_PackTheBackupFolder(benchmark::State& state) {
             zip.UnloadZipDll();
         }
         const auto t1 = std::chrono::steady_clock::now();
-        const std::string command = "cd '" + folder.string() + "' && zip -q -r -9 '" + (kRoot / "peer.zip").string() + "' .";
+        const std::string command =
+            "cd '" + folder.string() + "' && zip -q -r -9 '" + (kRoot / "peer.zip").string() + "' .";
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("zip failed");
         const auto t2 = std::chrono::steady_clock::now();

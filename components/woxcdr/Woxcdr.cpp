@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
         files = SplitInline(words);
     }
 
-    std::string record = "{\"program\":\"woxcdr\",\"args\":" + JsonList(args) + ",\"label\":" + JsonText(label) +
+    std::string record = "{\"program\":\"woxcdr\",\"args\":" + JsonList(args) +
+                         ",\"label\":" + JsonText(label) +
                          ",\"exchangeRead\":" + (exchangeRead ? "true" : "false") +
                          ",\"exchange\":" + JsonList(exchangeLines) + ",\"files\":" + JsonList(files);
 
@@ -251,8 +252,8 @@ int main(int argc, char** argv) {
     if (folder.back() != '/')
         folder += '/';
     const std::string image = folder + label + ".iso";
-    std::vector<std::string> command = {"xorriso", "-as", "mkisofs", "-J", "-R", "-V", label.substr(0, 32),
-                                        "-o", image, "-graft-points"};
+    std::vector<std::string> command = {"xorriso",           "-as", "mkisofs", "-J",           "-R", "-V",
+                                        label.substr(0, 32), "-o",  image,     "-graft-points"};
     std::set<std::string> names;
     for (const std::string& file : files) {
         struct stat st {};
@@ -286,8 +287,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> writers = Writers();
     if (!writers.empty() && !std::getenv("MOVANTO_WOXCDR_IMAGE_ONLY")) {
         const int burnt = Run({"xorriso", "-as", "cdrecord", "dev=" + writers[0], image});
-        Log(record + ",\"image\":" + JsonText(image) + ",\"writer\":" + JsonText(writers[0]) + ",\"result\":" +
-            JsonText(burnt == 0 ? "burnt" : "burn failed") + "}");
+        Log(record + ",\"image\":" + JsonText(image) + ",\"writer\":" + JsonText(writers[0]) +
+            ",\"result\":" + JsonText(burnt == 0 ? "burnt" : "burn failed") + "}");
         if (burnt == 0)
             std::remove(image.c_str());
         return burnt == 0 ? 0 : 1;

@@ -51,8 +51,8 @@ bool IsFreshFolder(const fs::path& folder) {
 std::vector<std::string> FilesBelow(const fs::path& folder) {
     std::vector<std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec) && !it->is_symlink(ec))
             files.push_back(fs::relative(it->path(), folder, ec).generic_string());
     std::sort(files.begin(), files.end());
@@ -75,7 +75,8 @@ bool SameContents(const fs::path& a, const fs::path& b) {
 }
 
 // The archive, unpacked into a scratch folder, holds exactly the folder's files, byte for byte.
-bool ArchiveHoldsFolder(const std::string& archive, const fs::path& folder, const std::vector<std::string>& files) {
+bool ArchiveHoldsFolder(const std::string& archive, const fs::path& folder,
+                        const std::vector<std::string>& files) {
     std::string scratch = (fs::temp_directory_path() / "movanto-backup-check-XXXXXX").string();
     if (!::mkdtemp(scratch.data()))
         return false;
@@ -105,15 +106,17 @@ void CopyOriginalPictures() {
          project = modelwalk::NextProjekt(project)) {
         const SampleInfo* sample = modelwalk::FirstTrack(project);
         const std::string source = Joined(project->pi_DirName, project->pi_FileName);
-        if (!sample || !(sample->si_Flags & SI_PICTURE) || !project->pi_FileName[0] || IsBorderPicture(source.c_str()))
+        if (!sample || !(sample->si_Flags & SI_PICTURE) || !project->pi_FileName[0] ||
+            IsBorderPicture(source.c_str()))
             continue;
-        for (ProjektInfo* arrangement = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); arrangement;
-             arrangement = modelwalk::NextProjekt(arrangement)) {
+        for (ProjektInfo* arrangement = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList);
+             arrangement; arrangement = modelwalk::NextProjekt(arrangement)) {
             if (!IsProjectReferencedByVIP(arrangement, project))
                 continue;
             char target[MAX_PATH] = "";
             std::snprintf(target, sizeof target, "%s%s", pictures.c_str(), project->pi_FileName);
-            if (fs::exists(target) && !MakeNumberedFileName(target, std::string(target).c_str(), nullptr, FALSE))
+            if (fs::exists(target) &&
+                !MakeNumberedFileName(target, std::string(target).c_str(), nullptr, FALSE))
                 continue;
             CopyLargeFile(target, source.c_str(), 0, 0);
             const fs::path jpx = fs::path(source).replace_extension(".jpx");
@@ -125,7 +128,8 @@ void CopyOriginalPictures() {
 
 // The backup copy of the disc project into the backup folder; the disc project keeps its own
 // folder and is saved there again afterwards.
-int BackupDiscProjectIntoFolder(DiscProjectInfo* disc, const std::string& ownFolder, const std::string& name) {
+int BackupDiscProjectIntoFolder(DiscProjectInfo* disc, const std::string& ownFolder,
+                                const std::string& name) {
     const int result = SaveVIPWithDiscProject(disc, Joined(g_backupFolder, name).c_str(), 4);
     const bool shown = HideDiscEditTab() != 0;
     SetDiscProjectFolder(ownFolder.c_str());
@@ -145,7 +149,8 @@ bool IsBorderPicture(const char* path) {
     if (!path)
         return false;
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.find("/borders/") != std::string::npos;
 }
 

@@ -123,7 +123,8 @@ char g_burnerPath[MAX_PATH] = "";
 char g_shrinkerName[MAX_PATH] = "";
 bool g_jobAccepted = false;
 
-const char* ByLanguage(int index, const char* d, const char* e, const char* f, const char* nl, const char* last) {
+const char* ByLanguage(int index, const char* d, const char* e, const char* f, const char* nl,
+                       const char* last) {
     if (index == 1)
         return e;
     if (index >= 2)
@@ -328,7 +329,8 @@ bool WriteBurnerExchangeFile(CBurnFileList& list, std::string& path) {
     return false;
 }
 
-CString MakeBurnerCommandLine(const char* burner, const CString& arguments, int jobKind, CBurnFileList* inlineList) {
+CString MakeBurnerCommandLine(const char* burner, const CString& arguments, int jobKind,
+                              CBurnFileList* inlineList) {
     CString line = "\"";
     line += burner;
     line += "\"";
@@ -388,7 +390,8 @@ int LaunchBurner(CBurnFileList* list, const char* switches, int jobKind) {
             return 0;
     }
 
-    CString line = MakeBurnerCommandLine(burnerPath.c_str(), a, jobKind, list && !exchangeWritten ? list : nullptr);
+    CString line =
+        MakeBurnerCommandLine(burnerPath.c_str(), a, jobKind, list && !exchangeWritten ? list : nullptr);
     if (!CoreFileExists(burnerPath.c_str()))
         ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
     STARTUPINFOA start{};
@@ -429,9 +432,8 @@ namespace {
 std::string WithExtension(const std::string& path, const char* extension) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? path.substr(0, dot)
-                                 : path;
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
     return stem + extension;
 }
 

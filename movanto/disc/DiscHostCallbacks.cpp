@@ -75,7 +75,8 @@ int32_t CBRequestProjectBackup(const char* path, int32_t zip) {
         return 1;
     char copy[MAX_PATH] = "";
     std::memcpy(copy, path, strnlen(path, MAX_PATH - 1));
-    return ::SendMessageA(frame, WM_MAINFRAME_PROJECT_BACKUP, reinterpret_cast<WPARAM>(copy), zip) != 0 ? 1 : 0;
+    return ::SendMessageA(frame, WM_MAINFRAME_PROJECT_BACKUP, reinterpret_cast<WPARAM>(copy), zip) != 0 ? 1
+                                                                                                        : 0;
 }
 
 int32_t CBGetFileFilter(int32_t kind, char* buffer, int32_t size) {

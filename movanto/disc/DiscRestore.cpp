@@ -131,8 +131,8 @@ int UnzipBackupArchive(const char* target, const char* archive, std::string* pro
     return unpacked ? RESTORE_DONE : RESTORE_UNPACK_FAILED;
 }
 
-int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content, bool imagesOnly,
-                        std::string& folder, std::string& project) {
+int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content,
+                        bool imagesOnly, std::string& folder, std::string& project) {
     folder.clear();
     project.clear();
     if (!discRoot)
@@ -141,7 +141,8 @@ int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscConten
     std::string archive;
     std::error_code ec;
     std::vector<std::string> names;
-    for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
         if (it->is_regular_file(ec) && EndsWithNoCase(it->path().filename().string(), ".zip"))
             names.push_back(it->path().string());
     std::sort(names.begin(), names.end());
@@ -189,7 +190,9 @@ std::string DiscPathOnDrive(const char* discRoot, const std::string& path) {
 bool IsTitleSetPartName(const std::string& name) {
     if (name.size() != 12)
         return false;
-    auto upper = [&](size_t i) { return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))); };
+    auto upper = [&](size_t i) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    };
     auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(name[i])) != 0; };
     return upper(0) == 'V' && upper(1) == 'T' && upper(2) == 'S' && name[3] == '_' && digit(4) && digit(5) &&
            name[6] == '_' && digit(7) && EndsWithNoCase(name, ".VOB");
@@ -205,8 +208,8 @@ std::string OnDiscSourcePath(const std::string& path) {
     return part0;
 }
 
-int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track, int trackNumber,
-                      std::vector<std::string>* restored) {
+int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                      int trackNumber, std::vector<std::string>* restored) {
     if (!IsPlainFileName(track.origin) || track.file.empty() || folder.empty())
         return RESTORE_IMPORT_FAILED;
     const std::string source = DiscPathOnDrive(discRoot, track.path);
@@ -238,5 +241,6 @@ void ShowRestoreResult(int result, bool onDisc) {
     if (result < 0 || result > RESTORE_DONE)
         result = RESTORE_IMPORT_FAILED;
     const UINT id = result == RESTORE_DONE && onDisc ? 3667 : kMessages[result];
-    ShowMessageByID(id, result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageByID(id,
+                    result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
 }

@@ -44,8 +44,8 @@ int UnzipBackupArchive(const char* target, const char* archive, std::string* pro
 // (folder receives it, project the unpacked project's name). With imagesOnly the project file
 // and the movies the content list names are deleted from that folder again: RESTORE_IMAGES_ONLY
 // (RESTORE_IMPORT_FAILED for a name that is not plain).
-int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content, bool imagesOnly,
-                        std::string& folder, std::string& project);
+int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content,
+                        bool imagesOnly, std::string& folder, std::string& project);
 // A content list's "Path" on the disc mounted at discRoot: the drive dropped, backslashes as
 // separators; empty for a path without drive and folder or one with a ".." part.
 std::string DiscPathOnDrive(const char* discRoot, const std::string& path);
@@ -53,8 +53,8 @@ std::string DiscPathOnDrive(const char* discRoot, const std::string& path);
 // numbered name when taken); a title-set part "VTS_nn_1.VOB" brings every part of title set
 // nn as "<origin>_<part>.MPG". RESTORE_DONE when something was copied, else
 // RESTORE_IMPORT_FAILED (also for a name that is not plain). The copies go to restored.
-int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track, int trackNumber,
-                      std::vector<std::string>* restored);
+int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                      int trackNumber, std::vector<std::string>* restored);
 // A title-set part name "VTS_nn_d.VOB" (any case).
 bool IsTitleSetPartName(const std::string& name);
 // The file whose size is the movie's on-disc source size: for a title-set part its part 0

@@ -196,7 +196,9 @@ UINT WinExec(LPCSTR commandLine, UINT) {
     std::string line = commandLine ? commandLine : "";
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi))
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? 2u : GetLastError() == ERROR_INVALID_PARAMETER ? 0u : 5u;
+        return GetLastError() == ERROR_FILE_NOT_FOUND      ? 2u
+               : GetLastError() == ERROR_INVALID_PARAMETER ? 0u
+                                                           : 5u;
     CloseHandle(pi.hProcess);
     return 33;
 }

@@ -86,6 +86,8 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
     info.lpDirectory = directory;
     info.nShow = show;
     if (!ShellExecuteExA(&info))
-        return GetLastError() == ERROR_NOT_SUPPORTED ? ShellResult(31) : info.hInstApp ? info.hInstApp : ShellResult(2);
+        return GetLastError() == ERROR_NOT_SUPPORTED ? ShellResult(31)
+               : info.hInstApp                       ? info.hInstApp
+                                                     : ShellResult(2);
     return info.hInstApp;
 }

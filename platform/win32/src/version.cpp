@@ -88,56 +88,55 @@ void VersionWords(const std::string& text, DWORD& ms, DWORD& ls) {
 }
 
 std::vector<BYTE> BlockFromIni(const std::string& text) {
-        auto ini = win32::profile::Document::Parse(text);
-        std::string fileVersion, productVersion;
-        ini.GetValue("Strings", "FileVersion", fileVersion);
-        ini.GetValue("Strings", "ProductVersion", productVersion);
+    auto ini = win32::profile::Document::Parse(text);
+    std::string fileVersion, productVersion;
+    ini.GetValue("Strings", "FileVersion", fileVersion);
+    ini.GetValue("Strings", "ProductVersion", productVersion);
 
-        std::vector<BYTE> fixed;
-        DWORD fileMs, fileLs, productMs, productLs;
-        VersionWords(fileVersion, fileMs, fileLs);
-        VersionWords(productVersion, productMs, productLs);
-        for (DWORD v :
-             {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, fileMs, fileLs, productMs, productLs,
-              VS_FFI_FILEFLAGSMASK, Number(ini, "Fixed", "FileFlags"), Number(ini, "Fixed", "FileOS"),
-              Number(ini, "Fixed", "FileType"), VFT2_UNKNOWN, 0u, 0u})
-            PutDword(fixed, v);
+    std::vector<BYTE> fixed;
+    DWORD fileMs, fileLs, productMs, productLs;
+    VersionWords(fileVersion, fileMs, fileLs);
+    VersionWords(productVersion, productMs, productLs);
+    for (DWORD v : {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, fileMs, fileLs, productMs, productLs,
+                    VS_FFI_FILEFLAGSMASK, Number(ini, "Fixed", "FileFlags"), Number(ini, "Fixed", "FileOS"),
+                    Number(ini, "Fixed", "FileType"), VFT2_UNKNOWN, 0u, 0u})
+        PutDword(fixed, v);
 
-        WORD language = static_cast<WORD>(Number(ini, "Translation", "Language"));
-        WORD codePage = static_cast<WORD>(Number(ini, "Translation", "CodePage"));
-        char table[16];
-        std::snprintf(table, sizeof(table), "%04X%04X", language, codePage);
+    WORD language = static_cast<WORD>(Number(ini, "Translation", "Language"));
+    WORD codePage = static_cast<WORD>(Number(ini, "Translation", "CodePage"));
+    char table[16];
+    std::snprintf(table, sizeof(table), "%04X%04X", language, codePage);
 
-        Node strings;
-        strings.key = table;
-        strings.type = 1;
-        for (const std::string& line : ini.SectionLines("Strings", true)) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos)
-                strings.children.push_back(TextNode(line.substr(0, eq), line.substr(eq + 1)));
-        }
-        Node stringInfo;
-        stringInfo.key = "StringFileInfo";
-        stringInfo.type = 1;
-        stringInfo.children.push_back(std::move(strings));
+    Node strings;
+    strings.key = table;
+    strings.type = 1;
+    for (const std::string& line : ini.SectionLines("Strings", true)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            strings.children.push_back(TextNode(line.substr(0, eq), line.substr(eq + 1)));
+    }
+    Node stringInfo;
+    stringInfo.key = "StringFileInfo";
+    stringInfo.type = 1;
+    stringInfo.children.push_back(std::move(strings));
 
-        Node translation;
-        translation.key = "Translation";
-        translation.value = {static_cast<BYTE>(language), static_cast<BYTE>(language >> 8),
-                             static_cast<BYTE>(codePage), static_cast<BYTE>(codePage >> 8)};
-        Node varInfo;
-        varInfo.key = "VarFileInfo";
-        varInfo.type = 1;
-        varInfo.children.push_back(std::move(translation));
+    Node translation;
+    translation.key = "Translation";
+    translation.value = {static_cast<BYTE>(language), static_cast<BYTE>(language >> 8),
+                         static_cast<BYTE>(codePage), static_cast<BYTE>(codePage >> 8)};
+    Node varInfo;
+    varInfo.key = "VarFileInfo";
+    varInfo.type = 1;
+    varInfo.children.push_back(std::move(translation));
 
-        Node root;
-        root.key = "VS_VERSION_INFO";
-        root.value = std::move(fixed);
-        root.children.push_back(std::move(stringInfo));
-        root.children.push_back(std::move(varInfo));
-        std::vector<BYTE> out;
-        Emit(out, root);
-        return out;
+    Node root;
+    root.key = "VS_VERSION_INFO";
+    root.value = std::move(fixed);
+    root.children.push_back(std::move(stringInfo));
+    root.children.push_back(std::move(varInfo));
+    std::vector<BYTE> out;
+    Emit(out, root);
+    return out;
 }
 
 const std::vector<BYTE>& ProgramBlock() {
@@ -157,14 +156,24 @@ bool ReadElfVersionText(const char* fileName, std::string& text) {
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (size_t(256) << 20))
         data.insert(data.end(), chunk, chunk + got);
     std::fclose(f);
-    auto u16 = [&](size_t at) { return at + 2 <= data.size() ? WORD(data[at] | data[at + 1] << 8) : WORD(0); };
-    auto u32 = [&](size_t at) { return at + 4 <= data.size() ? DWORD(u16(at) | DWORD(u16(at + 2)) << 16) : DWORD(0); };
+    auto u16 = [&](size_t at) {
+        return at + 2 <= data.size() ? WORD(data[at] | data[at + 1] << 8) : WORD(0);
+    };
+    auto u32 = [&](size_t at) {
+        return at + 4 <= data.size() ? DWORD(u16(at) | DWORD(u16(at + 2)) << 16) : DWORD(0);
+    };
     auto u64 = [&](size_t at) { return uint64_t(u32(at)) | uint64_t(u32(at + 4)) << 32; };
-    if (data.size() < 64 || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0 || data[4] != 2 || data[5] != 1)
+    if (data.size() < 64 ||
+        std::memcmp(data.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        data[4] != 2 || data[5] != 1)
         return false;
     const uint64_t shoff = u64(0x28);
     const WORD shentsize = u16(0x3A), shnum = u16(0x3C), shstrndx = u16(0x3E);
-    if (shentsize < 64 || shstrndx >= shnum || shoff > data.size() || uint64_t(shnum) * shentsize > data.size() - shoff)
+    if (shentsize < 64 || shstrndx >= shnum || shoff > data.size() ||
+        uint64_t(shnum) * shentsize > data.size() - shoff)
         return false;
     auto section = [&](WORD i, uint64_t& off, uint64_t& size) {
         const size_t at = size_t(shoff + uint64_t(i) * shentsize);

@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 
 TEST(DiscBackupPictures, BorderPicturesAreKnownByTheirFolderInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
-        {"/usr/share/movanto/Borders/frame.png", true}, {"/x/borders/a.jpg", true},
-        {"/x/borders.jpg", false},                       {"/x/myborders/a.jpg", false},
+        {"/usr/share/movanto/Borders/frame.png", true},
+        {"/x/borders/a.jpg", true},
+        {"/x/borders.jpg", false},
+        {"/x/myborders/a.jpg", false},
         {nullptr, false},
     };
     for (const auto& [path, border] : cases)
@@ -75,7 +77,8 @@ TEST_F(DiscBackup, TheBackupOfTheDiscProjectGoesIntoTheArchiveAndTheFolderGoes) 
     EXPECT_FALSE(fs::exists(dir.file("Work/Backup")));
     const std::string listing = Listing(dir.file("Work/Backup.ZIP"));
     EXPECT_NE(listing.find("Summer.DIP\n"), std::string::npos) << listing;
-    EXPECT_STREQ(GetDiscProjectFolder(), (dir.file("own") + "/").c_str()) << "the disc project keeps its folder";
+    EXPECT_STREQ(GetDiscProjectFolder(), (dir.file("own") + "/").c_str())
+        << "the disc project keeps its folder";
     EXPECT_TRUE(fs::exists(dir.file("own/Summer.DIP")));
 }
 

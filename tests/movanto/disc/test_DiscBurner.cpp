@@ -142,11 +142,12 @@ protected:
     }
     // burner_check.py over the log with what the launch was given.
     void Check(const std::string& switches, int kind, const std::vector<std::string>* files, bool exchange) {
-        std::string given = "{\"burner\":\"" + std::string(WOXCDR_PATH) + "\",\"switches\":\"" + switches +
-                            "\",\"title\":\"\",\"key\":\"\",\"tempdir\":\"" + dir.file("tmp") + "/\",\"kind\":" +
-                            std::to_string(kind) + ",\"exchange\":" +
-                            (exchange ? "\"" + dir.file("tmp") + "/WOXCDRExchange.txt\"" : std::string("null")) +
-                            ",\"files\":";
+        std::string given =
+            "{\"burner\":\"" + std::string(WOXCDR_PATH) + "\",\"switches\":\"" + switches +
+            "\",\"title\":\"\",\"key\":\"\",\"tempdir\":\"" + dir.file("tmp") +
+            "/\",\"kind\":" + std::to_string(kind) + ",\"exchange\":" +
+            (exchange ? "\"" + dir.file("tmp") + "/WOXCDRExchange.txt\"" : std::string("null")) +
+            ",\"files\":";
         if (!files) {
             given += "null";
         } else {
@@ -157,8 +158,9 @@ protected:
         }
         given += "}";
         std::string out;
-        EXPECT_EQ(RunCommand("python3 " DISC_TEST_DIR "/burner_check.py '" + log + "' '" + given + "' 2>&1", &out),
-                  0)
+        EXPECT_EQ(
+            RunCommand("python3 " DISC_TEST_DIR "/burner_check.py '" + log + "' '" + given + "' 2>&1", &out),
+            0)
             << out;
     }
 
@@ -211,7 +213,7 @@ TEST_F(BurnerLaunch, WithoutAnExchangeFileThePathsGoInlineAfterTheLabel) {
     const std::string text = ReadFileText(log);
     EXPECT_NE(text.find("\"exchangeRead\":false"), std::string::npos) << text;
     EXPECT_NE(text.find("\"files\":[\"" + a + "\",\"" + b + "\"]"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"result\":\"image failed\"") , std::string::npos)
+    EXPECT_NE(text.find("\"result\":\"image failed\""), std::string::npos)
         << "the image has no temporary folder to go to: " << text;
 }
 

@@ -25,8 +25,9 @@ TEST(DiscHostCallbacks, BurnJobsWithoutListOrWithAnUnknownKindBurnNothing) {
         int32_t count;
         int32_t answer;
     } cases[] = {
-        {&CBBurnDisc, 2, nullptr, 1, 3},    {&CBBurnDisc, 4, &none, 0, 3},     {&CBBurnDisc, 7, &none, 1, 1},
-        {&CBBurnDisc, 3, &none, 1, 1},      {&CBBurnProjects, 1, nullptr, 1, 3}, {&CBBurnProjects, 3, &none, 1, 1},
+        {&CBBurnDisc, 2, nullptr, 1, 3},     {&CBBurnDisc, 4, &none, 0, 3},
+        {&CBBurnDisc, 7, &none, 1, 1},       {&CBBurnDisc, 3, &none, 1, 1},
+        {&CBBurnProjects, 1, nullptr, 1, 3}, {&CBBurnProjects, 3, &none, 1, 1},
         {&CBBurnProjects, 2, &none, 1, 1},
     };
     for (const Case& c : cases)

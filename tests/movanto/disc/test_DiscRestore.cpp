@@ -69,8 +69,8 @@ protected:
         unsetenv("MOVANTO_COMPONENT_DIR");
     }
     void Crudini(const std::string& section, const std::string& key, const std::string& value) {
-        ASSERT_EQ(RunCommand("crudini --set '" + disc + "/Content.plv' '" + section + "' '" + key + "' '" + value +
-                             "'"),
+        ASSERT_EQ(RunCommand("crudini --set '" + disc + "/Content.plv' '" + section + "' '" + key + "' '" +
+                             value + "'"),
                   0);
     }
     // The backup archive and the title set of a backup disc, made by zip and ffmpeg.
@@ -82,9 +82,11 @@ protected:
         WriteFileText(packed + "/OriginalPictures/beach.jpg", "jpeg");
         ASSERT_EQ(RunCommand("cd '" + packed + "' && zip -q -r '" + disc + "/Backup/x.zip' ."), 0);
         for (int part : {1, 2})
-            ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 -c:v mpeg2video -f vob '" +
-                                 disc + "/VIDEO_TS/VTS_01_" + std::to_string(part) + ".VOB'"),
-                      0);
+            ASSERT_EQ(
+                RunCommand(
+                    "ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 -c:v mpeg2video -f vob '" +
+                    disc + "/VIDEO_TS/VTS_01_" + std::to_string(part) + ".VOB'"),
+                0);
         WriteFileText(disc + "/clip.avi", std::string(5000, 'c'));
         Crudini("DISK", "Name", "Summer");
         Crudini("Track_1", "Origin", "Film.mpg");
@@ -112,14 +114,16 @@ TEST_F(DiscRestore, TheBackupGoesIntoTheNextFreeFolderAndTheMediaAreCopiedFromTh
     ASSERT_TRUE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
     ASSERT_EQ(content.tracks.size(), 2u);
     std::string folder, project;
-    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project), RESTORE_DONE);
+    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_DONE);
     EXPECT_EQ(folder, target + "/Backup06/");
     EXPECT_EQ(project, "Summer.DIP");
     EXPECT_TRUE(fs::exists(folder + "OriginalPictures/beach.jpg"));
     std::vector<std::string> restored;
     EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, content.tracks[0], 1, &restored), RESTORE_DONE);
     EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, content.tracks[1], 2, &restored), RESTORE_DONE);
-    ASSERT_EQ(restored, (std::vector<std::string>{folder + "Film_1.MPG", folder + "Film_2.MPG", folder + "clip.avi"}));
+    ASSERT_EQ(restored,
+              (std::vector<std::string>{folder + "Film_1.MPG", folder + "Film_2.MPG", folder + "clip.avi"}));
     EXPECT_TRUE(Same(restored[0], disc + "/VIDEO_TS/VTS_01_1.VOB"));
     EXPECT_TRUE(Same(restored[1], disc + "/VIDEO_TS/VTS_01_2.VOB"));
     EXPECT_TRUE(Same(restored[2], disc + "/clip.avi"));
@@ -138,7 +142,8 @@ TEST_F(DiscRestore, ImagesOnlyKeepsThePicturesAndDeletesTheProjectAndItsMovies) 
     DiscContentList content;
     ASSERT_TRUE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
     std::string folder, project;
-    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, true, folder, project), RESTORE_IMAGES_ONLY);
+    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, true, folder, project),
+              RESTORE_IMAGES_ONLY);
     EXPECT_EQ(folder, target + "/Backup00/");
     EXPECT_FALSE(fs::exists(folder + "Summer.DIP"));
     EXPECT_FALSE(fs::exists(folder + "Film.OVQ"));
@@ -164,10 +169,11 @@ TEST_F(DiscRestore, AHostileDiscWritesAndDeletesNothingOutsideTheNewFolder) {
     // An archive entry leaving the folder is refused by the unzip library.
     const std::string victim = dir.file("victim.txt");
     WriteFileText(victim, "keep");
-    ASSERT_EQ(RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + disc +
-                         "/Backup/x.zip', 'w'); z.writestr('../../victim.txt', 'evil'); z.writestr('/tmp/abs.txt', "
-                         "'evil'); z.writestr('p.DIP', 'x'); z.close()\""),
-              0);
+    ASSERT_EQ(
+        RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + disc +
+                   "/Backup/x.zip', 'w'); z.writestr('../../victim.txt', 'evil'); z.writestr('/tmp/abs.txt', "
+                   "'evil'); z.writestr('p.DIP', 'x'); z.close()\""),
+        0);
     std::string folder, project;
     EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
               RESTORE_UNPACK_FAILED);
@@ -204,7 +210,8 @@ TEST_F(DiscRestore, AHostileDiscWritesAndDeletesNothingOutsideTheNewFolder) {
 TEST_F(DiscRestore, ADiscWithoutArchiveOrFreeFolderSaysSo) {
     DiscContentList content;
     std::string folder, project;
-    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project), RESTORE_NO_ARCHIVE);
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_NO_ARCHIVE);
     WriteFileText(disc + "/Backup/x.zip", "not a zip");
     EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
               RESTORE_UNPACK_FAILED);

@@ -141,8 +141,9 @@ namespace {
 // to a copy of a system program); a cut ELF file has none.
 TEST(VersionResource, AnotherProgramsBlockComesFromItsElfSection) {
     testsupport::ScopedTempDir dir;
-    testsupport::WriteFileText(dir.path() / "version.ini",
-                               "[Translation]\nLanguage=0x0409\nCodePage=0x04B0\n[Strings]\nFileVersion=5.2.0.7\n");
+    testsupport::WriteFileText(
+        dir.path() / "version.ini",
+        "[Translation]\nLanguage=0x0409\nCodePage=0x04B0\n[Strings]\nFileVersion=5.2.0.7\n");
     const std::string made = dir.file("burner.exe");
     ASSERT_EQ(testsupport::RunCommand("objcopy --add-section .movanto_version='" + dir.file("version.ini") +
                                       "' /bin/true '" + made + "'"),

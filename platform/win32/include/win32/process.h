@@ -3,14 +3,13 @@
 //   the Windows rules (blanks separate, quotes group, 2n backslashes before a quote are n
 //   backslashes), never handed to a shell; the first argument (or the application name) is the
 //   program, looked up on PATH when it holds no '/'; without an application name a leading
-//   quoted text is the program even when the next argument follows the closing quote directly. The child inherits only the standard input,
-//   output and error, whatever bInheritHandles says. hProcess becomes signalled when the child ends
-//   (GetExitCodeProcess gives its code); hThread is null. CloseHandle releases hProcess.
-//   CREATE_NEW_PROCESS_GROUP puts the child in a process group of its own. WinExec starts a
-//   command line the same way without a handle and answers 33, or 2 (file not found) / 5.
-//   SetThreadExecutionState keeps the display on (ES_DISPLAY_REQUIRED with ES_CONTINUOUS): the
-//   presenter inhibits the desktop's screen saver while it is asked for, or while
-//   SPI_SETSCREENSAVEACTIVE has switched the screen saver off.
+//   quoted text is the program even when the next argument follows the closing quote directly. The child
+//   inherits only the standard input, output and error, whatever bInheritHandles says. hProcess becomes
+//   signalled when the child ends (GetExitCodeProcess gives its code); hThread is null. CloseHandle releases
+//   hProcess. CREATE_NEW_PROCESS_GROUP puts the child in a process group of its own. WinExec starts a command
+//   line the same way without a handle and answers 33, or 2 (file not found) / 5. SetThreadExecutionState
+//   keeps the display on (ES_DISPLAY_REQUIRED with ES_CONTINUOUS): the presenter inhibits the desktop's
+//   screen saver while it is asked for, or while SPI_SETSCREENSAVEACTIVE has switched the screen saver off.
 //   ExitWindowsEx fails with ERROR_PRIVILEGE_NOT_HELD unless the environment has
 //   MOVANTO_ALLOW_SHUTDOWN=1; then it asks the system's "systemctl" to power off or reboot.
 #pragma once
