@@ -2,6 +2,7 @@
 // through "ZIPDLL.DLL" (CInfoZip, compression level 9, sub-folders with their paths) beside
 // "zip -r -9" of the same folder. MOVANTO_BENCH_ZIP_MB sets the folder's size (default 200 MB;
 // the brief's case is 500).
+#include "BenchFolder.h"
 #include "SideBySide.h"
 
 #include "core/InfoZip.h"
@@ -23,11 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/backup-zip-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/backup-zip-bench");
-}();
+const fs::path kRoot = benchsupport::MakeTempFolder("disc_backup_zip", "/tmp/backup-zip-bench-XXXXXX");
 
 // Blocks of noise between runs of repeated text: compressible like encoded movies with headers.
 void MakeFolder(const fs::path& folder, size_t megabytes) {
@@ -92,7 +89,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(kRoot, ec);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The program's CPU time while it waits for the burner: LaunchBurner starts a burner that only
 // sleeps, and the process's user and system time over the launch is set beside the wait itself
 // (the ratio is the share of one core the wait costs; the brief's bound is 0.02).
+#include "BenchFolder.h"
 #include "SideBySide.h"
 
 #include "disc/DiscBurner.h"
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/burner-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/burner-bench");
-}();
+const fs::path kRoot = benchsupport::MakeTempFolder("disc_burner_wait", "/tmp/burner-bench-XXXXXX");
 
 double CpuSeconds() {
     rusage u{};
@@ -62,11 +59,4 @@ void BM_CpuTimeOverTheBurnerWait(benchmark::State& state) {
 
 BENCHMARK(BM_CpuTimeOverTheBurnerWait)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(kRoot, ec);
-    return 0;
-}
+BENCHMARK_MAIN();

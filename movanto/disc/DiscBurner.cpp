@@ -66,20 +66,20 @@ int CBurnFileList::AddQuoted(const char* text) {
     return found;
 }
 
-int CBurnFileList::AddFirst(const char* path) {
+int CBurnFileList::Add(const char* path, bool front) {
     if (!path || !*path || Contains(path))
         return 0;
-    m_entries.emplace_front(path);
+    m_entries.insert(front ? m_entries.begin() : m_entries.end(), path);
     m_joinedValid = false;
     return 1;
 }
 
+int CBurnFileList::AddFirst(const char* path) {
+    return Add(path, true);
+}
+
 int CBurnFileList::AddLast(const char* path) {
-    if (!path || !*path || Contains(path))
-        return 0;
-    m_entries.emplace_back(path);
-    m_joinedValid = false;
-    return 1;
+    return Add(path, false);
 }
 
 const char* CBurnFileList::First() {

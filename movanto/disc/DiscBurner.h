@@ -38,6 +38,7 @@ public:
 
 private:
     bool Contains(const char* path) const;
+    int Add(const char* path, bool front);
 
     std::list<std::string> m_entries;
     std::list<std::string>::const_iterator m_cursor;

@@ -14,8 +14,10 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -123,4 +125,52 @@ int32_t CBShowTextFile(const char* path) {
     info.lpFile = path;
     info.nShow = SW_SHOWNORMAL;
     return ::ShellExecuteExA(&info) ? 0 : 1;
+}
+
+namespace {
+
+// The layout of the record the disc-space notice fills.
+constexpr size_t kBackupNameRecordSize = 1552;
+constexpr size_t kBackupNameCount = 4, kBackupNameBase = 8, kBackupNameMark = 1032, kBackupNameFolder = 1036,
+                 kBackupNameExtension = 1296;
+
+void PutText(uint8_t* record, size_t at, size_t size, const std::string& text) {
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(record + at, text.data(), n);
+    record[at + n] = 0;
+}
+
+} // namespace
+
+int FillBackupNameRecord(void* recordPointer) {
+    auto* record = static_cast<uint8_t*>(recordPointer);
+    uint32_t size = 0;
+    if (!record || (std::memcpy(&size, record, 4), size < kBackupNameRecordSize))
+        return 0;
+    std::string base = GetDiscProjectFileName();
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    base += "_disc";
+    std::string folder = GetDiscProjectFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    int32_t count = 0;
+    while (count < 999 && ::access((folder + base + std::to_string(count + 1) + ".MFI").c_str(), F_OK) == 0)
+        ++count;
+    std::memcpy(record + kBackupNameCount, &count, 4);
+    PutText(record, kBackupNameBase, kBackupNameMark - kBackupNameBase, base);
+    const int32_t mark = 256;
+    std::memcpy(record + kBackupNameMark, &mark, 4);
+    PutText(record, kBackupNameFolder, kBackupNameExtension - kBackupNameFolder, folder);
+    PutText(record, kBackupNameExtension, kBackupNameRecordSize - kBackupNameExtension, ".MFI");
+    return count;
+}
+
+int32_t CBDiscSpaceNotice(void* record, int32_t kind, int64_t size) {
+    if (HWND frame = GetMainFrameHwnd()) {
+        const WPARAM code = kind == 0 ? 27 : kind == 1 ? 28 : kind == 2 ? 29 : 0;
+        ::SendMessageA(frame, WM_MAINFRAME_DISC_SPACE, code, static_cast<LPARAM>(size / 0x100000));
+    }
+    return FillBackupNameRecord(record) >= 1 ? 0 : 1;
 }

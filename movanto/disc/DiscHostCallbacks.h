@@ -23,5 +23,11 @@ int32_t CBGetFileFilter(int32_t kind, char* buffer, int32_t size);
 int32_t CBSaveDiscProject();
 // 69: the text file opened in the desktop's viewer; 1 for no path, no regular file or no start.
 int32_t CBShowTextFile(const char* path);
+// The record of the disc-space notice (at least 1552 bytes, its size first): the disc project's
+// name with "_disc", its folder, ".MFI" and the number of consecutive piece files "<name>1.MFI",
+// "<name>2.MFI", ... there; that number, 0 also for a short record (left unwritten).
+int FillBackupNameRecord(void* record);
+// 24: the main window told the disc kind and size (whole MiB); 0 when a piece file exists.
+int32_t CBDiscSpaceNotice(void* record, int32_t kind, int64_t size);
 // 41 to 43: always 2.
 int32_t CBNotSupported();

@@ -258,6 +258,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
     set(19, Slot(&CBBurnDisc));
+    set(24, Slot(&CBDiscSpaceNotice));
     set(26, Slot(&CBRequestProjectBackup));
     set(29, Slot(&CBGetFileFilter));
     set(30, Slot(&CBSaveDiscProject));

@@ -2,6 +2,7 @@
 // expects.
 #include "TestSupport.h"
 #include "disc/DiscHostCallbacks.h"
+#include "project/MovieDiscLink.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,43 @@ TEST(DiscHostCallbacks, ATextFileGoesToTheViewerAsOneArgument) {
     EXPECT_EQ(CBShowTextFile(dir.file("missing.txt").c_str()), 1);
     EXPECT_EQ(CBShowTextFile(nullptr), 1);
     SetShellOpenProgramForTesting(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The disc-space notice's record names the piece files beside the disc project and counts the
+// consecutive ones; a short record is neither written nor counted.
+TEST(DiscHostCallbacks, TheDiscSpaceRecordCountsThePieceFilesBesideTheDiscProject) {
+    testsupport::ScopedTempDir dir;
+    SetDiscProjectFileName("movie.MFI");
+    SetDiscProjectFolder(dir.str().c_str());
+    for (const char* name : {"movie_disc1.MFI", "movie_disc2.MFI", "movie_disc4.MFI"})
+        testsupport::WriteFileText(dir.file(name), "x");
+    std::vector<uint8_t> record(1600, 0xEE);
+    const uint32_t size = 1552;
+    std::memcpy(record.data(), &size, 4);
+    EXPECT_EQ(CBDiscSpaceNotice(record.data(), 0, int64_t(581) << 20), 0);
+    int32_t count = 0, mark = 0;
+    std::memcpy(&count, record.data() + 4, 4);
+    std::memcpy(&mark, record.data() + 1032, 4);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(mark, 256);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 8), "movie_disc");
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 1036), (dir.str() + "/").c_str());
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 1296), ".MFI");
+    EXPECT_EQ(record[1552], 0xEE) << "nothing past the record";
+
+    std::vector<uint8_t> shortRecord(1551, 0xEE);
+    const uint32_t shortSize = 1551;
+    std::memcpy(shortRecord.data(), &shortSize, 4);
+    EXPECT_EQ(CBDiscSpaceNotice(shortRecord.data(), 0, 1), 1);
+    EXPECT_EQ(shortRecord[4], 0xEE);
+    EXPECT_EQ(CBDiscSpaceNotice(nullptr, 0, 1), 1);
+    std::filesystem::remove(dir.file("movie_disc1.MFI"));
+    EXPECT_EQ(FillBackupNameRecord(record.data()), 0) << "the count stops at the first missing piece";
+    ResetDiscProjectInfo();
 }
 
 } // namespace
