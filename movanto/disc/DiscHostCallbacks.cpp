@@ -4,9 +4,12 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "disc/DiscBurner.h"
+#include "disc/DiscChapters.h"
 #include "Formate/import/ImportController.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/CountedList.h"
 #include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 #include "shell/MainFrame.h"
@@ -173,4 +176,57 @@ int32_t CBDiscSpaceNotice(void* record, int32_t kind, int64_t size) {
         ::SendMessageA(frame, WM_MAINFRAME_DISC_SPACE, code, static_cast<LPARAM>(size / 0x100000));
     }
     return FillBackupNameRecord(record) >= 1 ? 0 : 1;
+}
+
+namespace {
+
+constexpr uint32_t kMovieInfoSize = 120;
+constexpr uint32_t kExcludedFromDisc = 0x200u; // state flag: no path for the component
+
+} // namespace
+
+int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* recordPointer) {
+    if (!IsOpenArrangement(arrangement) || !modelwalk::IsArrangement(arrangement))
+        return 5;
+    auto* out = static_cast<uint8_t*>(recordPointer);
+    uint32_t size = 0;
+    if (!out || (std::memcpy(&size, out, 4), size < kMovieInfoSize))
+        return 3;
+    uint8_t record[kMovieInfoSize] = {};
+    std::memcpy(record, &kMovieInfoSize, 4);
+    std::string name = arrangement->pi_FileName;
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    std::memcpy(record + 4, name.data(), std::min<size_t>(name.size(), 63));
+    int32_t chapters = 0;
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
+         m = CountedListNext(m))
+        if (IsChapterMarker(m))
+            ++chapters;
+    std::memcpy(record + 68, &chapters, 4);
+    // The length as a disc time of unit 0: 1/48000 s.
+    TDiscTime length{};
+    SamplesToDiscTime(&length, GetEndOfLastObject(arrangement, 1), arrangement);
+    std::memcpy(record + 72, &length, sizeof length);
+    const float aspect = static_cast<float>(arrangement->pi_AspectRatio);
+    std::memcpy(record + 116, &aspect, 4);
+    std::memcpy(out, record, kMovieInfoSize);
+    return 0;
+}
+
+int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size) {
+    if (!IsOpenArrangement(arrangement) || !modelwalk::IsArrangement(arrangement))
+        return 5;
+    if (!buffer || size <= 0)
+        return 5;
+    buffer[0] = '\0';
+    if (arrangement->pi_StateFlags & kExcludedFromDisc)
+        return 9;
+    std::string path = arrangement->pi_DirName;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += arrangement->pi_FileName;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
 }

@@ -10,6 +10,12 @@ struct ProjektInfo;
 // when at least one was listed and the burner called, 0 for kind 0 or above 2 or no file.
 int BurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count);
 
+// 1: the movie's record (name, chapter count, length in 1/48000 s, aspect ratio; 120 bytes
+// written): 0; 5 for no open arrangement; 3 for no record or one below 120 bytes.
+int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* record);
+// 3: the movie file's folder and name, cut to the buffer: 0; 9 and an empty text for a movie kept
+// off the disc project (state flag 0x200); 5 for no open arrangement or buffer.
+int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size);
 // 19: slide-show (2, 3) and picture (4) discs: 3 for no list, else 1 (not burnt).
 int32_t CBBurnDisc(int32_t kind, ProjektInfo* const* arrangements, int32_t count);
 // 37: 3 for no list, 1 for a kind above 2 or nothing burnt, 0 burnt.

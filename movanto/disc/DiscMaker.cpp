@@ -257,6 +257,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(33, Slot(&CBReturnZero));
     set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
+    set(1, Slot(&CBGetMovieInfo));
+    set(3, Slot(&CBGetProjectPath));
     set(19, Slot(&CBBurnDisc));
     set(24, Slot(&CBDiscSpaceNotice));
     set(26, Slot(&CBRequestProjectBackup));

@@ -2,6 +2,9 @@
 // expects.
 #include "TestSupport.h"
 #include "disc/DiscHostCallbacks.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 
 #include <windows.h>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +126,57 @@ TEST(DiscHostCallbacks, TheDiscSpaceRecordCountsThePieceFilesBesideTheDiscProjec
     std::filesystem::remove(dir.file("movie_disc1.MFI"));
     EXPECT_EQ(FillBackupNameRecord(record.data()), 0) << "the count stops at the first missing piece";
     ResetDiscProjectInfo();
+}
+
+} // namespace
+
+namespace {
+
+// The movie record is written up to its 120 bytes only, a short one not at all; the project path
+// is left empty for a movie kept off the disc project.
+TEST(DiscHostCallbacks, TheMovieRecordAndPathOfAnOpenMovie) {
+    const bool ownBase = SampleBase == nullptr;
+    if (ownBase)
+        ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 2;
+    d.pd_FileName = "Film.OVQ";
+    d.pd_Folder = "/films";
+    ProjektInfo* movie = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(movie, nullptr);
+    std::snprintf(movie->pi_FileName, sizeof movie->pi_FileName, "Holidays 2026.OVQ");
+    std::snprintf(movie->pi_DirName, sizeof movie->pi_DirName, "/films");
+    movie->pi_AspectRatio = 16.0 / 9.0;
+    std::vector<uint8_t> record(200, 0xEE);
+    uint32_t size = 200;
+    std::memcpy(record.data(), &size, 4);
+    ASSERT_EQ(CBGetMovieInfo(movie, record.data()), 0);
+    std::memcpy(&size, record.data(), 4);
+    EXPECT_EQ(size, 120u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 4), "Holidays 2026");
+    float aspect = 0;
+    std::memcpy(&aspect, record.data() + 116, 4);
+    EXPECT_FLOAT_EQ(aspect, 16.0f / 9.0f);
+    EXPECT_EQ(record[120], 0xEE) << "nothing past 120 bytes";
+    std::vector<uint8_t> shortRecord(120, 0xEE);
+    size = 100;
+    std::memcpy(shortRecord.data(), &size, 4);
+    EXPECT_EQ(CBGetMovieInfo(movie, shortRecord.data()), 3);
+    EXPECT_EQ(shortRecord[4], 0xEE);
+    EXPECT_EQ(CBGetMovieInfo(movie, nullptr), 3);
+    EXPECT_EQ(CBGetMovieInfo(nullptr, record.data()), 5);
+
+    char path[12];
+    EXPECT_EQ(CBGetProjectPath(movie, path, sizeof path), 0);
+    EXPECT_STREQ(path, "/films/Holi") << "cut to the buffer";
+    movie->pi_StateFlags |= 0x200u;
+    EXPECT_EQ(CBGetProjectPath(movie, path, sizeof path), 9);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(CBGetProjectPath(nullptr, path, sizeof path), 5);
+    DeleteProjekt(movie);
+    if (ownBase)
+        FreeSampleBase();
 }
 
 } // namespace
