@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/ProgramPaths.h"
 #include "disc/DiscBurner.h"
+#include "project/MediaTypeDetection.h"
 
 #include "win32/messagebox.h"
 
@@ -248,6 +249,63 @@ TEST_F(BurnerLaunch, WithoutABurnerItsDownloadIsOfferedAndNothingStarts) {
     EXPECT_NE(asked[0].find("Le programme supplémentaire n'est pas installé"), std::string::npos) << asked[0];
     EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp/WOXCDRExchange.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// The import types of the import code, by extension: wave 40, video 45.
+class ExtensionTypes : public IFileImportController {
+public:
+    int32_t QueryType(const char* file, DWORD*, DWORD) override {
+        const std::string f = file ? file : "";
+        return f.ends_with(".wav") ? 40 : f.ends_with(".avi") ? 45 : 0;
+    }
+    DWORD QueryProperty(DWORD, DWORD, DWORD, DWORD) override { return 0; }
+    int32_t QueryModeChannels(const char*) override { return 0; }
+    BOOL HasFilterForExtension(const char*) override { return FALSE; }
+};
+
+// A wave file with its wave project beside it brings the project and the sample header along once
+// the question is answered yes; "only the selected files" keeps the list as it was.
+TEST(BurnCompanionFiles, AWaveProjectGoesAlongOnlyWhenTheUserSaysSo) {
+    testsupport::ScopedTempDir dir;
+    ExtensionTypes types;
+    SetFileImportController(&types);
+    ForgetRememberedIFIType();
+    const std::string wav = dir.file("take.wav");
+    WriteFileText(wav, "RIFF");
+    WriteFileText(dir.file("take.HDP"), "project");
+    const std::string other = dir.file("notes.txt");
+    WriteFileText(other, "x");
+    for (const int answer : {1, 2}) {
+        int asked = 0;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.text.find("fichiers projet internes") != std::string::npos)
+                ++asked;
+            return answer;
+        });
+        CBurnFileList list(("\"" + other + "\" \"" + wav + "\"").c_str());
+        AddCompanionFiles(list, true);
+        win32::SetAnswerHook({});
+        EXPECT_EQ(asked, 1) << answer;
+        const std::vector<std::string> entries = Entries(list);
+        if (answer == 1) {
+            ASSERT_EQ(entries.size(), 4u);
+            EXPECT_EQ(entries[1], dir.file("take.HDP"));
+            EXPECT_EQ(entries[2], wav);
+            EXPECT_EQ(entries[3], other);
+        } else {
+            EXPECT_EQ(entries, (std::vector<std::string>{wav, other}));
+        }
+    }
+    // Without asking the companions go along.
+    CBurnFileList list(("\"" + wav + "\"").c_str());
+    AddCompanionFiles(list, false);
+    EXPECT_EQ(list.GetCount(), 3);
+    SetFileImportController(nullptr);
+    ForgetRememberedIFIType();
 }
 
 } // namespace
