@@ -495,27 +495,30 @@ void LaunchShrinker(CBurnFileList* list) {
 
 // ---- Offering the burner ----
 
-void OfferBurnerProgram() {
-    char configured[260] = "";
-    ProfileReadText(configured, sizeof configured, 0x70009, "install", "BurnerPath", "");
-    if (configured[0] && CoreFileExists(configured)) {
+bool OfferCompanionProgram(const char* linkKey, const char* programPath) {
+    if (programPath && *programPath && CoreFileExists(programPath)) {
         CountModuleUse("CallExternalProgram");
-        std::string line = win32::QuoteCommandLineArgument(configured);
-        ::WinExec(line.c_str(), SW_SHOWMAXIMIZED);
-        return;
+        const std::string line = win32::QuoteCommandLineArgument(programPath);
+        return ::WinExec(line.c_str(), SW_SHOWMAXIMIZED) > 31;
     }
     if (!AskQuestionByID(9016, 9017, 1583))
-        return;
+        return false;
     char link[1024] = "";
-    ProfileReadText(link, sizeof link, 0x70009, "install", "BrenvoDownloadLink", "");
+    ProfileReadText(link, sizeof link, 0x70009, "install", linkKey ? linkKey : "", "");
     if (!link[0])
-        return;
+        return false;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     info.lpVerb = "open";
     info.lpFile = link;
     info.nShow = SW_SHOWNORMAL;
-    ::ShellExecuteExA(&info);
+    return ::ShellExecuteExA(&info) != FALSE;
+}
+
+void OfferBurnerProgram() {
+    char configured[260] = "";
+    ProfileReadText(configured, sizeof configured, 0x70009, "install", "BurnerPath", "");
+    OfferCompanionProgram("BrenvoDownloadLink", configured);
 }
 
 // ---- Commands ----
@@ -659,11 +662,15 @@ void ConnectDiscToBurner(bool on) {
         n.isBurnerAvailable = &BurnerThere;
         n.runDiscTask = &RunDiscTaskEntry;
         n.runDiscShrinker = &RunShrinkerEntry;
+        if (!n.runOrDownload)
+            n.runOrDownload = &OfferCompanionProgram;
         g_connected = true;
     } else if (!on && g_connected) {
         n.isBurnerAvailable = g_before.isBurnerAvailable;
         n.runDiscTask = g_before.runDiscTask;
         n.runDiscShrinker = g_before.runDiscShrinker;
+        if (n.runOrDownload == &OfferCompanionProgram)
+            n.runOrDownload = g_before.runOrDownload;
         g_connected = false;
     } else {
         return;

@@ -87,6 +87,10 @@ void SetBurnerJobAccepted();
 
 // Without a burner: starts the one the installation names, else offers its download.
 void OfferBurnerProgram();
+// A companion program: started maximised from its path when that file exists, else its download
+// offered (question 9016) and the address of the installation's link key opened; true when
+// something was started.
+bool OfferCompanionProgram(const char* linkKey, const char* programPath);
 
 // The document's burn commands by id (33390, 33404, 34287, 33551, 34286, 34179, 34180); false
 // for another id.
@@ -94,5 +98,6 @@ bool RunBurnerCommand(ProjektInfo* arrangement, unsigned id);
 // The explorer's burn button: the selected files as double-quoted paths.
 void BurnSelectedFiles(const char* quotedPaths);
 
-// The document reaches the burner commands and whether the burner is there.
+// The document reaches the burner commands, whether the burner is there and, unless another
+// owner answers it, the companion programs' start or download.
 void ConnectDiscToBurner(bool on);

@@ -8,6 +8,10 @@
 
 #include "win32/messagebox.h"
 
+#include <windows.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -249,6 +253,20 @@ TEST_F(BurnerLaunch, WithoutABurnerItsDownloadIsOfferedAndNothingStarts) {
     EXPECT_NE(asked[0].find("Le programme supplémentaire n'est pas installé"), std::string::npos) << asked[0];
     EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp/WOXCDRExchange.txt")));
+
+    // "Télécharger" opens the installation's download address in the desktop's opener.
+    const std::string opener = dir.file("opener.sh"), opened = dir.file("opened.txt");
+    WriteFileText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    SetShellOpenProgramForTesting(opener.c_str());
+    WriteFileText(install, "[install]\nBurnerPath=" + dir.file("nowhere/woxcdr_e.exe") +
+                               "\nBrenvoDownloadLink=https://downloads.example/burner\n");
+    win32::SetAnswerHook([](const win32::Question&) { return 1; });
+    EXPECT_EQ(LaunchBurner(nullptr, "", 0), -1);
+    for (int i = 0; i < 250 && ReadFileText(opened).empty(); ++i)
+        Sleep(20);
+    EXPECT_EQ(ReadFileText(opened), "https://downloads.example/burner");
+    SetShellOpenProgramForTesting(nullptr);
 }
 
 } // namespace
