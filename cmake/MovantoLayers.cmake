@@ -91,6 +91,7 @@ movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interfa
 # The disc-maker component and its records.
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
 movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32)
+movanto_layer(woxcdr FOLDERS components/woxcdr)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
