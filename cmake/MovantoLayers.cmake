@@ -181,6 +181,9 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs qzexport)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
+# The document's export commands and the shell's entries of the export services.
+movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
+  USES movanto_Formate movanto_views movanto_shell)
 # 25: disc authoring host.
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
@@ -203,7 +206,7 @@ movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_F
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
-       movanto_disc movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
+       movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
        movanto_wizards movanto_online)
 
 # ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------
