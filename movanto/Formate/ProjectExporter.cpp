@@ -109,7 +109,7 @@ const ExportTypeRow kTypes[] = {
 };
 
 char g_exportFolder[MAX_PATH];
-char g_exportBaseName[MAX_PATH - 1];
+char g_exportBaseName[MAX_PATH]; // at most 259 characters
 
 void CopyText(char* out, size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
@@ -556,7 +556,9 @@ HRESULT RunBatchExportInMode(ProjektInfo* arrangement, int32_t type, int mode, i
     InitExportJobParams(&batch);
     HRESULT hr = PrepareExportJobForType(&templ, type);
     if (SUCCEEDED(hr)) {
-        templ.ejp_ModeFlags |= EJM_REMEMBER_SETTINGS;
+        // The configurator takes only jobs that ask for configuration: the types whose preparation
+        // does not ask (WAV, MP3, MPEG) ask here.
+        templ.ejp_ModeFlags |= EJM_REMEMBER_SETTINGS | EJM_EASY_PREPARE;
         if (ReadOverwrite())
             templ.ejp_OutputFlags |= EJO_OVERWRITE;
         templ.ejp_DialogRestrictions |= 0x4u | (mode == BATCH_MODE_OBJECTS ? 0x8u : 0u);
