@@ -6,6 +6,7 @@
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
+#include "Formate/ProjectExporter.h"
 #include "Formate/ShippedPresets.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
@@ -13,6 +14,7 @@
 #include "RawExport.h"
 #include "WoxvExport.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/Markers.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
@@ -70,7 +72,11 @@ void Usage() {
                  "                 the last configured export of its kind, else the preset, and it remembers\n"
                  "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
                  "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
-                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n");
+                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n"
+                 "  --type N       the export type N of the program's export commands: its writer with the\n"
+                 "                 settings remembered from the last export of its kind, no dialog; OUT gets\n"
+                 "                 the type's extension (a free numbered name when it exists); --start and\n"
+                 "                 --length set the range markers it exports between\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -138,6 +144,29 @@ static int DumpStatus(const char* kindName, const char* path) {
     return 0;
 }
 
+// The export of the type table's row: a direct export into the output's folder under its name.
+static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output) {
+    const std::filesystem::path target(output);
+    if (!SetExportFolder(target.parent_path().string().c_str())) {
+        std::fprintf(stderr, "movanto-export: %s: the folder's name is too long\n", output.c_str());
+        return 1;
+    }
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.SetTargetFile(output.c_str());
+    job.ejp_ModeFlags = EJM_PREPARED | EJM_QUIET | EJM_NO_PROGRESS;
+    SetExportBaseName(output.c_str());
+    const HRESULT hr = ExportArrangementAs(&type, a, &job);
+    StopFileImportController();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: the export of type %d failed (0x%08x)\n", static_cast<int>(type),
+                     static_cast<unsigned>(hr));
+        return 1;
+    }
+    std::printf("%s\n", job.ejp_szTargetFile);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--dump-status") == 0)
         return DumpStatus(argv[2], argv[3]);
@@ -146,6 +175,7 @@ int main(int argc, char** argv) {
     int32_t width = 0, height = 0;
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
     bool configure = false, noDialog = false;
+    int32_t exportType = 0;
     std::string preset;
     std::string mpegKind = "dvd";
     double block = 2048;
@@ -200,6 +230,13 @@ int main(int argc, char** argv) {
             noDialog = true;
         } else if (a == "--preset" && value) {
             preset = argv[++i];
+        } else if (a == "--type" && value) {
+            double t = 0;
+            if (!ParseNumber(argv[++i], &t) || t < 1 || t > 1000 || t != std::floor(t)) {
+                std::fprintf(stderr, "movanto-export: --type: not an export type: %s\n", argv[i]);
+                return kUsageExit;
+            }
+            exportType = static_cast<int32_t>(t);
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -294,7 +331,15 @@ int main(int argc, char** argv) {
         job.ejp_RangeMode = EJR_EXPLICIT;
         job.ejp_RangeStart = from;
         job.ejp_RangeLength = span;
+        // The export types export between the range markers.
+        if (exportType != 0 && (from + span > INT32_MAX || !SetRangeMarkers(a, static_cast<int32_t>(from),
+                                                                            static_cast<int32_t>(from + span)))) {
+            std::fprintf(stderr, "movanto-export: not a range of the movie\n");
+            return kUsageExit;
+        }
     }
+    if (exportType != 0)
+        return ExportByType(a, exportType, output);
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);

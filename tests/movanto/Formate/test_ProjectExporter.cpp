@@ -279,3 +279,20 @@ TEST_F(ProjectExporterTest, BatchOverTheObjectsOfTrackOne) {
     EXPECT_EQ(g_counted[".wav@NofBatchRunsModeObjectsOfVIP"], 1);
     EXPECT_STREQ(GetExportFolder(), (out.string() + "/").c_str());
 }
+
+// A direct export of a type makes its writer anew, names the file in the export folder and writes
+// the whole movie with the remembered settings, without a dialog.
+TEST_F(ProjectExporterTest, DirectExportOfTheWavType) {
+    ProjektInfo* a = ToneMovie("synth 1 sine 440");
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(SetExportBaseName("/elsewhere/Ton.OVQ"));
+    WriteExportRange(0);
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_ModeFlags = EJM_PREPARED | EJM_QUIET | EJM_NO_PROGRESS;
+    ASSERT_EQ(ExportCommand(a, 2, &job), S_OK);
+    EXPECT_EQ(std::string(job.ejp_szTargetFile), dir.file("Ton.WAV"));
+    std::string frames;
+    ASSERT_EQ(testsupport::RunCommand("soxi -s '" + dir.file("Ton.WAV") + "'", &frames), 0);
+    EXPECT_EQ(std::stol(frames), 44100);
+}
