@@ -216,10 +216,12 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         a->sample_rate = s.sampleRate;
         av_channel_layout_default(&a->ch_layout, s.channels);
         a->sample_fmt = ac->sample_fmts ? ac->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        // Interleaved 16-bit where the encoder takes it, else its first format.
-        for (const AVSampleFormat* f = ac->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
-            if (*f == AV_SAMPLE_FMT_S16)
-                a->sample_fmt = AV_SAMPLE_FMT_S16;
+        // The first of interleaved 16-bit, planar 16-bit and planar float the encoder takes, else
+        // its first format.
+        for (const AVSampleFormat wanted : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16})
+            for (const AVSampleFormat* f = ac->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+                if (*f == wanted)
+                    a->sample_fmt = wanted;
         a->bit_rate = s.audioBitrate;
         a->time_base = AVRational{1, s.sampleRate};
         if (a->sample_fmt != AV_SAMPLE_FMT_S16 && a->sample_fmt != AV_SAMPLE_FMT_FLTP &&
