@@ -123,6 +123,10 @@ struct AvEncodeSession::State {
                 return S_OK;
             if (r < 0)
                 return E_FAIL;
+            // A picture lasts one frame: the muxers that end the stream by its last duration (MP4,
+            // MOV) keep the last picture.
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format, packet) < 0)

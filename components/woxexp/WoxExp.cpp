@@ -24,7 +24,7 @@ const exportkit::AvModuleFormat kFormats[] = {
     {&CLSID_WoxExpAvi2, kTypeAvi2, "AVI Export (uncompressed)", "avi", "avi", "rawvideo", "bgr24", nullptr,
      "pcm_s16le", 0, 0, 0, 0, 0, 48000, 2, false, false},
     {&CLSID_WoxExpWmv, kTypeWmv, "Windows Media Export", "wmv", "asf", "wmv2", "yuv420p", nullptr, "wmav2", 0,
-     2000000, 300000, 20000000, 128000, 44100, 2, false, false},
+     6000000, 300000, 20000000, 128000, 44100, 2, false, false},
     {&CLSID_WoxExpRm, kTypeRm, "RealMedia Export", "rm", "rm", "rv20", "yuv420p", nullptr, "ac3", 0, 1500000,
      300000, 10000000, 192000, 48000, 2, false, false},
     {&CLSID_WoxExpBmp, kTypeBmp, "Bitmap Series Export", "bmp", "image2", "bmp", "bgr24", nullptr, nullptr, 0, 0, 0,

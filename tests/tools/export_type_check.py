@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """movanto-export --type N over a movie made with movanto-edit, read from outside: the WAV type
 gives a WAVE file that soxi reads with the movie's channels, rate and length, and a second export
-to the same name gets the first free number; the refused types, the "nothing" type and a type whose
-module is missing exit with a failure and write nothing.
+to the same name gets the first free number; the refused types, the "nothing" type and an unknown
+type exit with a failure and write nothing.
 
 Usage: export_type_check.py MOVANTO_EXPORT MOVANTO_EDIT
 """
@@ -53,8 +53,7 @@ def main():
                 if value != want:
                     failures.append(f"{os.path.basename(path)}: soxi {flag} gives {value!r}, wanted {want!r}")
         before = sorted(os.listdir(out))
-        # 38: the AVI writer of the woxexp module, absent from this tree, is refused the same way.
-        for type_ in REFUSED + [38]:
+        for type_ in REFUSED:
             r = run(type_, f"t{type_}.bin")
             if r.returncode != 1:
                 failures.append(f"type {type_}: rc {r.returncode}, wanted 1\n{r.stderr}")
