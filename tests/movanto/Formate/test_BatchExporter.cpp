@@ -1,0 +1,216 @@
+// The batch export's encoder list, the kit exporter of the H.264 module, and a batch over the
+// objects of track 1: its items, their lines, their results and the statistics of the run.
+#include "ExportFixture.h"
+
+#include "Formate/BatchExporter.h"
+#include "Formate/ExportModules.h"
+#include "Formate/ExportServices.h"
+#include "exportkit/AvModuleExporter.h"
+
+#include <filesystem>
+#include <map>
+
+using namespace exporttest;
+
+namespace {
+
+std::map<std::string, int32_t> g_counted;
+
+void RecordCount(const char* section, const char* key, uint32_t flags, int32_t count) {
+    EXPECT_STREQ(section, "EXPORT_TYPES_BATCH");
+    EXPECT_EQ(flags, 8u);
+    g_counted[key] += count;
+}
+
+std::string Probe(const std::string& path, const std::string& entries) {
+    std::string out;
+    testsupport::RunCommand("ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + path + "'", &out);
+    return out;
+}
+
+} // namespace
+
+TEST(EncoderList, EntriesAndExporterTexts) {
+    CEncoders& list = GetEncoders();
+    list.Build();
+    EXPECT_EQ(list.Entries().size(), 11u);
+    EXPECT_EQ(list.Find(45), nullptr);
+    ASSERT_NE(list.Find(44), nullptr);
+    EXPECT_STREQ(list.Find(44)->extension, "woxv");
+    EXPECT_STREQ(list.Find(35)->name, "BMP Bitmap");
+    EXPECT_EQ(list.Find(37)->exporterFlags, 60u);
+
+    // A copy carries its own settings block.
+    SEncoder a;
+    a.SetFromResource(58, 9210, "mp4", 0);
+    const uint8_t block[3] = {1, 2, 3};
+    a.SetData(block, sizeof block);
+    SEncoder b = a;
+    ASSERT_NE(b.data, a.data);
+    EXPECT_EQ(b.size, 3u);
+    EXPECT_EQ(b.data[2], 3);
+
+    const struct {
+        const char* extension;
+        const char* description;
+        std::string name, ext;
+    } cases[] = {{".mpg", "MPEG", "MPEG", "mpg"}, {".", "x", "x", ""}, {"avi", ".hidden", "kept", "avi"}};
+    for (const auto& c : cases) {
+        MockExporter e;
+        std::snprintf(e.info.vsi_Extension, sizeof e.info.vsi_Extension, "%s", c.extension);
+        std::snprintf(e.info.vsi_Description, sizeof e.info.vsi_Description, "%s", c.description);
+        std::string name = "kept", ext;
+        ASSERT_EQ(CEncoders::GetExporterTexts(&e, &name, &ext, 0), S_OK) << c.extension;
+        EXPECT_EQ(name, c.name) << c.extension;
+        EXPECT_EQ(ext, c.ext) << c.extension;
+    }
+    EXPECT_EQ(CEncoders::GetExporterTexts(nullptr, nullptr, nullptr, 0), E_POINTER);
+}
+
+// The H.264 module's exporter: its type, caption, a status block of its own, and the bitrate by
+// kind 2 or the quality by kind 6.
+TEST(KitExporter, Mpeg4StatusAndBitrates) {
+    IWOXVideoExport* e = CreateWoxMpeg4Exporter();
+    ASSERT_NE(e, nullptr) << "woxmpeg4.dll is built into the component folder";
+    ExporterStreamInfo info{};
+    ASSERT_EQ(e->GetExportInfo(&info, nullptr), S_OK);
+    EXPECT_EQ(info.vsi_FormatCode, 0x7000000u);
+    info = ExporterStreamInfo{};
+    info.vsi_ValidMask = VSI_MASK_DESCRIPTION | VSI_MASK_EXTENSION;
+    ASSERT_EQ(e->GetExportInfo(&info, nullptr), S_OK);
+    EXPECT_STREQ(info.vsi_Description, "Exportation vidéo H.264");
+    EXPECT_STREQ(info.vsi_Extension, "mp4");
+
+    IWOXStatus* status = nullptr;
+    ASSERT_EQ(e->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)), S_OK);
+    exportkit::AvModuleStatus s{};
+    int64_t size = sizeof s;
+    ASSERT_EQ(status->GetStatus(&s, &size, 0), S_OK);
+    EXPECT_EQ(s.ams_FormatCode, 0x7000000u);
+    exportkit::AvModuleStatus other = s;
+    other.ams_FormatCode = 2;
+    EXPECT_EQ(status->SetStatus(&other, sizeof other, 0), E_FAIL) << "another module's block";
+    other = s;
+    other.ams_Width = 721;
+    EXPECT_EQ(status->SetStatus(&other, sizeof other, 0), E_FAIL);
+    EXPECT_EQ(status->SetStatus(&s, sizeof s - 1, 0), E_INVALIDARG);
+
+    IWOXBitrateInfoAndControl* rates = nullptr;
+    ASSERT_EQ(e->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&rates)), S_OK);
+    uint32_t current = 0, low = 0, high = 0;
+    ASSERT_EQ(rates->GetBitrate(&current, nullptr, &low, &high, 2), S_OK);
+    EXPECT_TRUE(low <= current && current <= high);
+    EXPECT_EQ(rates->SetBitrate(high + 1, 2), E_INVALIDARG);
+    ASSERT_EQ(rates->SetBitrate(6000000, 2), S_OK);
+    uint32_t total = 0, audio = 0;
+    ASSERT_EQ(rates->GetBitrate(&total, nullptr, nullptr, nullptr, 3), S_OK);
+    ASSERT_EQ(rates->GetBitrate(&audio, nullptr, nullptr, nullptr, 1), S_OK);
+    EXPECT_EQ(total, 6000000u + audio);
+    ASSERT_EQ(rates->GetBitrate(&current, nullptr, &low, &high, 6), S_OK);
+    EXPECT_EQ(low, 1u);
+    EXPECT_EQ(high, 100u);
+    EXPECT_EQ(rates->SetBitrate(0, 6), E_INVALIDARG);
+    ASSERT_EQ(rates->SetBitrate(80, 6), S_OK);
+    ASSERT_EQ(status->GetStatus(&s, &size, 0), S_OK);
+    EXPECT_EQ(s.ams_Quality, 80u);
+    // A reset gives the defaults back.
+    ASSERT_EQ(status->SetStatus(nullptr, 0, 0x100000u), S_OK);
+    ASSERT_EQ(status->GetStatus(&s, &size, 0), S_OK);
+    EXPECT_EQ(s.ams_Quality, 0u);
+    rates->Release();
+    status->Release();
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+class BatchTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        g_counted.clear();
+        ExportServices s{};
+        s.countUsageBy = &RecordCount;
+        m_services = s;
+        SetExportServices(&m_services);
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (dir.path().string() + "/").c_str(), 0),
+                  S_OK);
+    }
+    void TearDown() override {
+        SetExportServices(nullptr);
+        ExportTest::TearDown();
+    }
+    ExportServices m_services{};
+};
+
+// Each object of the first track becomes an item; removing, renumbering and duplicating keep the
+// numbers in order; the run writes one Windows Media file per object of its length.
+TEST_F(BatchTest, ObjectsOfTheFirstTrack) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    const double lengths[] = {0.2, 0.4, 0.6};
+    int32_t position = 0;
+    for (int i = 0; i < 3; ++i) {
+        PlayListEntry* o = Place(a, Sox("o" + std::to_string(i) + ".wav", 2, "synth " + std::to_string(lengths[i]) +
+                                                                              " sine 440"),
+                                 0, position);
+        ASSERT_NE(o, nullptr);
+        position = o->ple_EndZeit + 4410;
+    }
+    CBatchExporter batch;
+    int32_t id = -1;
+    for (int32_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(batch.AddItem(BATCH_KIND_OBJECT, "Film", nullptr, -1, a, n, &id), S_OK) << n;
+        EXPECT_EQ(id, n - 1);
+    }
+    EXPECT_EQ(batch.AddItem(BATCH_KIND_OBJECT, "Film", nullptr, 45, a, 1, &id), E_FAIL) << "no such encoder";
+    EXPECT_EQ(batch.AddItem(BATCH_KIND_FILE, "notes.txt", nullptr, -1, nullptr, -1, &id), E_FAIL);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(batch.GetBatchMode(), BATCH_KIND_OBJECT);
+    const SBatchConfig* first = batch.FindItem(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->encoder.id, BATCH_DEFAULT_ENCODER);
+    EXPECT_STREQ(first->extension, "wmv");
+    EXPECT_EQ(std::string(first->job.ejp_szTargetFile), dir.file("Film.wmv"));
+    EXPECT_EQ(batch.FormatItemLine(*first, false, true), "1. Objet 1 de Film (ouvert) -> Film.wmv - Échec de l'exportation");
+
+    ASSERT_EQ(batch.DuplicateItem(1, &id), S_OK);
+    EXPECT_EQ(id, 3);
+    ASSERT_EQ(batch.RemoveItem(3), S_OK);
+    EXPECT_EQ(batch.RemoveItem(3), E_FAIL);
+    EXPECT_EQ(batch.RenumberItems(), 2);
+
+    ASSERT_EQ(batch.RunAll(), S_OK);
+    const std::vector<std::string> names = {"Film.wmv", "Film_001.wmv", "Film_002.wmv"};
+    int i = 0;
+    for (SBatchConfig& item : batch.Items()) {
+        EXPECT_EQ(item.result, S_OK);
+        const std::string path = dir.file(names[size_t(i)]);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_EQ(Probe(path, "stream=codec_name"), "wmv2\nwmav2\n");
+        const double duration = std::stod(Probe(path, "format=duration"));
+        EXPECT_NEAR(duration, lengths[i], 0.1) << path;
+        EXPECT_EQ(batch.FormatItemLine(item, false, true),
+                  std::to_string(i + 1) + ". Objet " + std::to_string(i + 1) + " de Film (ouvert) -> " + names[size_t(i)] +
+                      " - Exportation réussie.");
+        ++i;
+    }
+    batch.result = S_OK;
+    batch.CountStatistics();
+    const std::map<std::string, int32_t> expected = {{"NofItemsSuccessfulExported", 3},
+                                                     {"NofBatchRunsModeOpenVipObjects", 1},
+                                                     {"NofBatchRunsInputMultimedia", 1},
+                                                     {"NofBatchRunsSuccessful", 1}};
+    EXPECT_EQ(g_counted, expected);
+}
+
+TEST(BatchResults, TextsAndFailedRunsInTheStatistics) {
+    const struct {
+        HRESULT code;
+        const char* text;
+    } texts[] = {{S_OK, "Exportation réussie."},
+                 {BATCH_RESULT_NOT_STARTED, "Échec de l'exportation"},
+                 {BATCH_RESULT_CANCELLED, "Annulation par l'utilisateur"},
+                 {BATCH_RESULT_IMPORT_FAILED, "Échec de l'importation."},
+                 {E_FAIL, "Erreur lors de l'exportation."}};
+    for (const auto& t : texts)
+        EXPECT_STREQ(BatchResultText(t.code), t.text);
+}
