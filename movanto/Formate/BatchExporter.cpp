@@ -64,6 +64,19 @@ PlayListEntry* NthObject(ProjektInfo* movie, int32_t n) {
     return nullptr;
 }
 
+// The forced field order and treatment go into the interlace byte of the movie's first video
+// object. Frame size, aspect and rate wait for the video monitor's format setting.
+void ApplyForcedInterlace(const SBatchConfig& item, ProjektInfo* movie) {
+    if (!item.forcedInterlace)
+        return;
+    for (SampleInfo* t = modelwalk::FirstTrack(movie); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (modelwalk::IsKind(o, SI_VIDEO)) {
+                o->ple_InterlaceMode = static_cast<uint8_t>(item.forcedInterlace);
+                return;
+            }
+}
+
 void CountBatch(const char* key, int32_t count = 1) {
     const ExportServices& s = GetExportServices();
     if (s.countUsageBy && count > 0)
@@ -333,6 +346,7 @@ HRESULT CBatchExporter::RunItem(SBatchConfig& item, int32_t number) {
         }
     }
     if (SUCCEEDED(outcome) && movie) {
+        ApplyForcedInterlace(item, movie);
         outcome = PrepareExportJobForType(&item.job, item.encoder.id);
         if (SUCCEEDED(outcome)) {
             IWOXStatus* status = nullptr;

@@ -45,6 +45,15 @@ struct SBatchConfig {
 const char* BatchResultText(HRESULT result);
 // Whether the batch takes the file: a movie file or a file of the video import formats.
 bool IsBatchConvertible(const char* path);
+// The target of an output pattern: without "*" the pattern, with it the text before, the target's
+// base name and the text after; a result without a folder goes into the target's folder. False
+// (the target as it was) when the result would not fit 260 characters.
+bool ApplyOutputPattern(char* target, const char* pattern);
+// The pattern of a target whose base name holds the input's base name with text around it
+// ("folder/before*after.ext"); otherwise the target itself. Empty when it would not fit.
+std::string MakeOutputPattern(const char* inputPath, const char* target);
+// SaveBatchFile's answer when items were left out.
+#define BATCH_FILE_ITEMS_LEFT_OUT 50
 // A new empty movie named after the file, flagged temporary; null when none can be made.
 ProjektInfo* CreateMediaPlaceholder(const char* path);
 
@@ -76,6 +85,10 @@ public:
     // The exporter's description and extension of the item's encoder; 1 when none answered.
     HRESULT DescribeItemFormat(SBatchConfig& item);
     std::string FormatItemLine(const SBatchConfig& item, bool fullPaths, bool withResult) const;
+    // The items of a batch file; the number of input and format pairs that gave an item.
+    HRESULT LoadBatchFile(const char* path);
+    // 0, BATCH_FILE_ITEMS_LEFT_OUT, E_FAIL for an empty batch, E_POINTER without a path.
+    HRESULT SaveBatchFile(const char* path);
     // The usage counters of a finished batch of two items or more.
     void CountStatistics() const;
 

@@ -2,6 +2,7 @@
 // WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
+#include "Formate/BatchExporter.h"
 #include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
@@ -14,6 +15,7 @@
 #include "RawExport.h"
 #include "WoxvExport.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ConfiguredDirectories.h"
 #include "model/Markers.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -48,6 +50,9 @@ void Usage() {
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
                  "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
                  "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
+                 "       movanto-export --batch FILE.bcf [FOLDER] (the batch file's items, unattended;\n"
+                 "                      targets without a folder go into FOLDER, default the file's;\n"
+                 "                      --save-batch OUT.bcf writes the batch read before it runs)\n"
                  "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
                  "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
                  "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
@@ -144,6 +149,40 @@ static int DumpStatus(const char* kindName, const char* path) {
     return 0;
 }
 
+// The items of a batch file run unattended; one line per item with its result. Targets without a
+// folder go into the output folder.
+static int RunBatchFile(const std::string& file, const std::string& folder, const std::string& saveAs) {
+    if (FAILED(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (folder + "/").c_str(), 0))) {
+        std::fprintf(stderr, "movanto-export: %s: not a folder for the batch's files\n", folder.c_str());
+        return 1;
+    }
+    HRESULT result = E_FAIL;
+    {
+        CBatchExporter exporter;
+        const HRESULT loaded = exporter.LoadBatchFile(file.c_str());
+        if (loaded <= 0 || exporter.ItemCount() == 0) {
+            std::fprintf(stderr, "movanto-export: %s: no item to export\n", file.c_str());
+            StopFileImportController();
+            return 1;
+        }
+        if (!saveAs.empty()) {
+            const HRESULT saved = exporter.SaveBatchFile(std::filesystem::absolute(saveAs).string().c_str());
+            if (FAILED(saved)) {
+                std::fprintf(stderr, "movanto-export: %s: the batch could not be saved (0x%08x)\n", saveAs.c_str(),
+                             static_cast<unsigned>(saved));
+                StopFileImportController();
+                return 1;
+            }
+        }
+        result = exporter.RunAll();
+        for (const SBatchConfig& item : exporter.Items())
+            std::printf("%s\n", exporter.FormatItemLine(item, true, true).c_str());
+        exporter.CountStatistics();
+    }
+    StopFileImportController();
+    return result == S_OK ? 0 : 1;
+}
+
 // The export of the type table's row: a direct export into the output's folder under its name.
 static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output) {
     const std::filesystem::path target(output);
@@ -176,6 +215,8 @@ int main(int argc, char** argv) {
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
     bool configure = false, noDialog = false;
     int32_t exportType = 0;
+    bool batch = false;
+    std::string saveBatch;
     std::string preset;
     std::string mpegKind = "dvd";
     double block = 2048;
@@ -230,6 +271,10 @@ int main(int argc, char** argv) {
             noDialog = true;
         } else if (a == "--preset" && value) {
             preset = argv[++i];
+        } else if (a == "--batch") {
+            batch = true;
+        } else if (a == "--save-batch" && value) {
+            saveBatch = argv[++i];
         } else if (a == "--type" && value) {
             double t = 0;
             if (!ParseNumber(argv[++i], &t) || t < 1 || t > 1000 || t != std::floor(t)) {
@@ -265,7 +310,7 @@ int main(int argc, char** argv) {
         return RunMux(input, output, std::filesystem::absolute(extra).string(), static_cast<uint64_t>(split),
                       static_cast<uint32_t>(block));
     }
-    if (input.empty() || output.empty()) {
+    if (input.empty() || (output.empty() && !batch)) {
         Usage();
         return kUsageExit;
     }
@@ -274,7 +319,8 @@ int main(int argc, char** argv) {
         return kUsageExit;
     }
     // The engine checks the free space of the output's folder: the paths are made whole.
-    output = std::filesystem::absolute(output).string();
+    output = batch && output.empty() ? std::filesystem::absolute(input).parent_path().string()
+                                     : std::filesystem::absolute(output).string();
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "movanto-export: %s: %s\n", input.c_str(),
@@ -297,6 +343,9 @@ int main(int argc, char** argv) {
     RegisterImportServices();
     RegisterMediaProjectBuilders();
     RegisterVideoFrameRequestServices();
+    // The profile functions look a bare file name up in the system's folder: the path is made whole.
+    if (batch)
+        return RunBatchFile(std::filesystem::absolute(input).string(), output, saveBatch);
 
     ProjektInfo* a = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
