@@ -88,7 +88,8 @@ def main():
                   f"saved {section}: {dict(s)}")
             check(s.get(";force_inputinterlacemode1") == "tff" and ";force_inputinterlacemethod1" in s,
                   f"saved {section}: the interlace comments {dict(s)}")
-            check(s.get("filenameout1", "").lower().endswith("out_*_hd.avi"), f"saved {section}: pattern {s.get('filenameout1')}")
+            check(s.get("filenameout1", "").lower().endswith("out_*_hd.avi"),
+                  f"saved {section}: pattern {s.get('filenameout1')}")
             decoded = base64.b64decode(s.get("preset1", ""))
             check(s.get("presetlength1") == str(len(decoded)), f"saved {section}: presetlength")
             check(decoded == block, f"saved {section}: the block differs from the one given")

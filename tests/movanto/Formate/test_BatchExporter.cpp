@@ -6,8 +6,10 @@
 #include "Formate/ExportModules.h"
 #include "Formate/ExportServices.h"
 #include "exportkit/AvModuleExporter.h"
+#include "shell/ImportControllerSetup.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace exporttest;
@@ -213,4 +215,60 @@ TEST(BatchResults, TextsAndFailedRunsInTheStatistics) {
                  {E_FAIL, "Erreur lors de l'exportation."}};
     for (const auto& t : texts)
         EXPECT_STREQ(BatchResultText(t.code), t.text);
+}
+
+TEST(BatchPatterns, ApplyAndMake) {
+    const struct {
+        const char *target, *pattern;
+        bool ok;
+        std::string result;
+    } apply[] = {
+        {"/v/clip.avi", "out_*_hd", true, "/v/out_clip_hd"},
+        {"/v/clip.avi", "fixed.wmv", true, "/v/fixed.wmv"},
+        {"/v/clip.avi", "/w/*-x.mp4", true, "/w/clip-x.mp4"},
+        {"/v/clip.avi", "", true, "/v/"},
+    };
+    for (const auto& c : apply) {
+        char target[MAX_PATH];
+        std::snprintf(target, sizeof target, "%s", c.target);
+        EXPECT_EQ(ApplyOutputPattern(target, c.pattern), c.ok) << c.pattern;
+        EXPECT_EQ(std::string(target), c.result) << c.pattern;
+    }
+    char target[MAX_PATH] = "/v/clip.avi";
+    EXPECT_FALSE(ApplyOutputPattern(target, (std::string(253, 'x') + "*").c_str()));
+    EXPECT_STREQ(target, "/v/clip.avi");
+
+    EXPECT_EQ(MakeOutputPattern("/in/clip.avi", "/out/out_clip_hd.wmv"), "/out/out_*_hd.wmv");
+    EXPECT_EQ(MakeOutputPattern("/in/clip.avi", "/out/clip.wmv"), "/out/clip.wmv");
+    EXPECT_EQ(MakeOutputPattern("/in/clip.avi", "/out/other.wmv"), "/out/other.wmv");
+}
+
+// Bad entries of a batch file are reported and skipped; reading goes on.
+TEST_F(BatchTest, BadBatchFileEntries) {
+    // A video the import modules read, so that the batch takes it.
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=0.2:s=64x48 '" +
+                                      clip + "'"),
+              0);
+    StartFileImportController();
+    const std::string bcf = dir.file("bad.bcf");
+    std::ofstream(bcf) << "[input]\ncount=4\nfilename1=" << clip << "\nfilename2=" << dir.file("none_*.avi")
+                       << "\nfilename3=\nfilename4=" << clip << ",ignored\n"
+                       << "[filename1]\ncount=3\nformat1=42\npresetlength1=5\npreset1=AAAA\n"
+                       << "format3=45\n"
+                       << "[filename4]\ncount=1\nformat1=58\nfilenameout1=" << std::string(300, 'y') << "*\n";
+    CBatchExporter batch;
+    EXPECT_EQ(batch.LoadBatchFile(bcf.c_str()), 2) << "format 2 and the unknown encoder give nothing";
+    ASSERT_EQ(batch.ItemCount(), 2);
+    const SBatchConfig& first = batch.Items().front();
+    EXPECT_EQ(first.encoder.id, 42);
+    EXPECT_EQ(first.encoder.data, nullptr) << "a block of another length than stated is ignored";
+    const SBatchConfig& last = batch.Items().back();
+    EXPECT_EQ(last.encoder.id, 58);
+    EXPECT_EQ(std::string(last.job.ejp_szTargetFile), dir.file("clip.mp4")) << "a pattern too long leaves the target";
+    EXPECT_EQ(batch.LoadBatchFile(nullptr), E_POINTER);
+    EXPECT_EQ(batch.SaveBatchFile(nullptr), E_POINTER);
+    CBatchExporter empty;
+    EXPECT_EQ(empty.SaveBatchFile(dir.file("e.bcf").c_str()), E_FAIL);
+    StopFileImportController();
 }
