@@ -6,6 +6,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
 #include "model/FileImport.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
@@ -458,4 +459,58 @@ void CBatchExporter::CountStatistics() const {
                : kind == BATCH_KIND_MOVIE ? "NofBatchRunsModeOpenVips"
                                           : "NofBatchRunsModeMultifile");
     CountBatch("NofBatchRunsSuccessful");
+}
+
+HRESULT CBatchExporter::ShowConfigDialog() {
+    // The configuration dialog is not part of the program yet: the batch ends as cancelled.
+    GlobalLogPrintf(2, "CBatchExporter::ShowConfigDialog: the batch configuration dialog is not available");
+    return E_FAIL;
+}
+
+void RunBatchExport(bool fromDocument, ProjektInfo* movie) {
+    CBatchExporter batch;
+    int32_t mode = 0;
+    if (fromDocument && movie) {
+        mode = BATCH_MODE_MOVIES;
+        int32_t objects = 0;
+        for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(movie)); o; o = modelwalk::NextObject(o))
+            objects += modelwalk::IsTransition(o) ? 0 : 1;
+        if (CountVisibleArrangements() == 1 && movie->pi_Type == PI_TYPE_ARRANGEMENT && objects > 1)
+            mode = CheckBatchExportMode();
+        if (mode == BATCH_MODE_CANCEL)
+            return;
+    } else if (fromDocument) {
+        return;
+    }
+    bool failed = false;
+    if (mode == BATCH_MODE_OBJECTS) {
+        for (int32_t n = 1; n <= CountArrangementObjects(movie); ++n)
+            failed |= FAILED(batch.AddItem(BATCH_KIND_OBJECT, movie->pi_FileName, nullptr, BATCH_DEFAULT_ENCODER,
+                                           movie, n, nullptr));
+    } else if (mode == BATCH_MODE_MOVIES) {
+        for (ProjektInfo* m = modelwalk::FirstArrangement(); m; m = modelwalk::NextProjekt(m))
+            if (IsVisibleArrangement(m))
+                failed |= FAILED(batch.AddItem(BATCH_KIND_MOVIE, m->pi_FileName, nullptr, BATCH_DEFAULT_ENCODER, m,
+                                               -1, nullptr));
+    } else {
+        // The explorer's selection is not handed over yet: the batch starts empty.
+        reqdlg::ShowMessage("Aucun fichier convertible trouvé.", MB_ICONINFORMATION);
+    }
+    if (failed)
+        return;
+    HRESULT r = BATCH_RESULT_NOT_STARTED;
+    if (batch.ShowConfigDialog() == S_OK) {
+        batch.RunAll();
+        r = batch.result;
+        const bool pending = r != BATCH_RESULT_CANCELLED && batch.shutdownMode == 3;
+        // The result list: one line per item (the requester with its time-out is not part of
+        // the program yet: the lines go to the log).
+        for (const SBatchConfig& item : batch.Items())
+            GlobalLogPrintf(2, "%s", batch.FormatItemLine(item, true, true).c_str());
+        batch.CountStatistics();
+        if (pending && GetExportServices().shutDownAfterCountdown)
+            GetExportServices().shutDownAfterCountdown();
+        return;
+    }
+    batch.CountStatistics();
 }

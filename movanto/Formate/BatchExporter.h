@@ -57,6 +57,10 @@ std::string MakeOutputPattern(const char* inputPath, const char* target);
 // A new empty movie named after the file, flagged temporary; null when none can be made.
 ProjektInfo* CreateMediaPlaceholder(const char* path);
 
+// One batch from its command: fromDocument, the movie's objects or the open movies (the way asked
+// when the movie's first track holds more than one object); else the explorer's selection.
+void RunBatchExport(bool fromDocument, ProjektInfo* movie);
+
 class CBatchExporter {
 public:
     CBatchExporter();
@@ -77,6 +81,8 @@ public:
     int32_t ItemCount() const { return static_cast<int32_t>(m_items.size()); }
     std::list<SBatchConfig>& Items() { return m_items; }
 
+    // The configuration dialog: 0 when closed with OK, E_FAIL when cancelled or not available.
+    HRESULT ShowConfigDialog();
     // The items in order; stops after a cancelled one. The last result (E_FAIL without items).
     HRESULT RunAll();
     HRESULT RunItem(SBatchConfig& item, int32_t number);

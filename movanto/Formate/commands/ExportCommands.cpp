@@ -1,5 +1,6 @@
 #include "Formate/commands/ExportCommands.h"
 
+#include "Formate/BatchExporter.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ProjectExporter.h"
 #include "core/Logger.h"
@@ -37,6 +38,16 @@ bool RunBatchExportCommand(ProjektInfo* movie, UINT exportId) {
     return SUCCEEDED(hr);
 }
 
+// "Conversion par lot...": the batch of the movie's objects or of the open movies.
+bool OpenBatchExporter(ProjektInfo* movie, int32_t) {
+    RunBatchExport(true, movie);
+    return true;
+}
+
+bool CanRunBatchExporter() {
+    return true;
+}
+
 const ExportServices kServices = [] {
     ExportServices s{};
     s.countUsage = &CountUsage;
@@ -53,6 +64,8 @@ void RegisterExportCommands() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.runExportType = &RunExportType;
     n.runQuickExport = &RunBatchExportCommand;
+    n.openBatchExporter = &OpenBatchExporter;
+    n.canRunBatchExporter = &CanRunBatchExporter;
     SetDocumentNeighbourServices(&n);
 }
 
@@ -60,6 +73,8 @@ void UnregisterExportCommands() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.runExportType = nullptr;
     n.runQuickExport = nullptr;
+    n.openBatchExporter = nullptr;
+    n.canRunBatchExporter = nullptr;
     SetDocumentNeighbourServices(&n);
     SetExportServices(nullptr);
 }

@@ -49,6 +49,20 @@ struct AvModuleStatus {
 };
 static_assert(sizeof(AvModuleStatus) == 48, "the status block keeps its size");
 
+// IWOXStatus::GetStatus of a block: its size with a null buffer, a copy into a buffer of its size.
+inline HRESULT CopyStatusBlock(const void* block, size_t blockSize, void* buffer, int64_t* size) {
+    if (!size)
+        return E_POINTER;
+    if (!buffer) {
+        *size = int64_t(blockSize);
+        return S_OK;
+    }
+    if (*size != int64_t(blockSize))
+        return E_INVALIDARG;
+    std::memcpy(buffer, block, blockSize);
+    return S_OK;
+}
+
 inline std::atomic<long>& LiveObjects() {
     static std::atomic<long> objects{0};
     return objects;
@@ -215,16 +229,7 @@ public:
 
     // IWOXStatus
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
-        if (!size)
-            return E_POINTER;
-        if (!buffer) {
-            *size = sizeof m_status;
-            return S_OK;
-        }
-        if (*size != int64_t(sizeof m_status))
-            return E_INVALIDARG;
-        std::memcpy(buffer, &m_status, sizeof m_status);
-        return S_OK;
+        return CopyStatusBlock(&m_status, sizeof m_status, buffer, size);
     }
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
         if (flags & 0x100000u) {
@@ -371,9 +376,11 @@ private:
     AvEncodeSession m_session;
 };
 
-class CAvModuleFactory final : public IClassFactory {
+// The class factory of a module's exporter: make() gives a new object with one reference.
+template <typename Make>
+class CClassFactory final : public IClassFactory {
 public:
-    explicit CAvModuleFactory(const AvModuleFormat& format) : m_format(format) {}
+    explicit CClassFactory(Make make) : m_make(make) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;
@@ -398,7 +405,7 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        auto* e = new (std::nothrow) CAvModuleExporter(m_format);
+        auto* e = m_make();
         if (!e)
             return E_OUTOFMEMORY;
         const HRESULT hr = e->QueryInterface(iid, out);
@@ -408,9 +415,20 @@ public:
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
 private:
-    const AvModuleFormat& m_format;
+    Make m_make;
     std::atomic<ULONG> m_refs{1};
 };
+
+// The class object of a factory that makes its objects through make.
+template <typename Make>
+HRESULT MakeClassObject(Make make, REFIID iid, void** object) {
+    auto* factory = new (std::nothrow) CClassFactory<Make>(make);
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
 
 // The class object of the listed format with that class id.
 template <size_t N>
@@ -418,16 +436,9 @@ HRESULT GetModuleClassObject(const AvModuleFormat (&formats)[N], REFCLSID clsid,
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    for (const AvModuleFormat& f : formats) {
-        if (!IsEqualGUID(clsid, *f.clsid))
-            continue;
-        auto* factory = new (std::nothrow) CAvModuleFactory(f);
-        if (!factory)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = factory->QueryInterface(iid, object);
-        factory->Release();
-        return hr;
-    }
+    for (const AvModuleFormat& f : formats)
+        if (IsEqualGUID(clsid, *f.clsid))
+            return MakeClassObject([&f] { return new (std::nothrow) CAvModuleExporter(f); }, iid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
