@@ -1,6 +1,7 @@
 #include "Formate/BatchExporter.h"
 
 #include "Formate/ExportServices.h"
+#include "Formate/ListRequesterDlg.h"
 #include "Formate/ProjectExporter.h"
 #include "Formate/import/ImportController.h"
 #include "core/ConfiguredDirectories.h"
@@ -15,6 +16,8 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
+
+#include <afxwin.h>
 
 #include <algorithm>
 #include <cctype>
@@ -503,10 +506,13 @@ void RunBatchExport(bool fromDocument, ProjektInfo* movie) {
         batch.RunAll();
         r = batch.result;
         const bool pending = r != BATCH_RESULT_CANCELLED && batch.shutdownMode == 3;
-        // The result list: one line per item (the requester with its time-out is not part of
-        // the program yet: the lines go to the log).
+        // The result list, one line per item; it closes itself before a shutdown.
+        CListRequesterWithTimeoutDlg results(AfxGetMainWnd());
         for (const SBatchConfig& item : batch.Items())
-            GlobalLogPrintf(2, "%s", batch.FormatItemLine(item, true, true).c_str());
+            results.AddLine(batch.FormatItemLine(item, true, true).c_str());
+        if (pending)
+            results.SetTimeout(15);
+        results.DoModal();
         batch.CountStatistics();
         if (pending && GetExportServices().shutDownAfterCountdown)
             GetExportServices().shutDownAfterCountdown();

@@ -2,7 +2,9 @@
 // objects of track 1: its items, their lines, their results and the statistics of the run.
 #include "ExportFixture.h"
 
+#include "DialogScript.h"
 #include "Formate/BatchExporter.h"
+#include "Formate/ListRequesterDlg.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportServices.h"
 #include "exportkit/AvModuleExporter.h"
@@ -271,4 +273,37 @@ TEST_F(BatchTest, BadBatchFileEntries) {
     CBatchExporter empty;
     EXPECT_EQ(empty.SaveBatchFile(dir.file("e.bcf").c_str()), E_FAIL);
     StopFileImportController();
+}
+
+// The result list shows its lines; with a time-out its OK button counts the seconds down from the
+// second tick on and the dialog closes at the tick that shows 0.
+TEST(ListRequester, LinesAndCountdown) {
+    for (const int32_t timeout : {0, 3}) {
+        CListRequesterWithTimeoutDlg dialog;
+        dialog.AddLine("1. a.avi -> a.wmv - Exportation réussie.");
+        dialog.AddLine(std::string(400, 'w').c_str());
+        EXPECT_EQ(dialog.SetTimeout(timeout), 0);
+        std::vector<std::string> buttons;
+        int lines = 0;
+        bool closedAtLastTick = false;
+        DialogScript script([&](HWND dlg) {
+            lines = int(::SendDlgItemMessageA(dlg, IDC_LIST_REQUESTER_LIST, LB_GETCOUNT, 0, 0));
+            for (int tick = 0; tick <= timeout && timeout; ++tick) {
+                ::SendMessageA(dlg, WM_TIMER, LIST_REQUESTER_TIMER, 0);
+                char text[16] = "";
+                ::GetDlgItemTextA(dlg, IDOK, text, sizeof text);
+                buttons.push_back(text);
+                if (tick < timeout && !IsWindowVisible(dlg))
+                    return 0;
+            }
+            closedAtLastTick = timeout && !IsWindowVisible(dlg);
+            return timeout ? 0 : int(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK) << timeout;
+        EXPECT_EQ(lines, 2);
+        if (timeout) {
+            EXPECT_EQ(buttons, (std::vector<std::string>{"3", "2", "1", "0"}));
+            EXPECT_TRUE(closedAtLastTick);
+        }
+    }
 }
