@@ -1,5 +1,6 @@
 #include "Formate/BatchExporter.h"
 
+#include "Formate/BatchConfigDialog.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ListRequesterDlg.h"
 #include "Formate/ProjectExporter.h"
@@ -465,9 +466,8 @@ void CBatchExporter::CountStatistics() const {
 }
 
 HRESULT CBatchExporter::ShowConfigDialog() {
-    // The configuration dialog is not part of the program yet: the batch ends as cancelled.
-    GlobalLogPrintf(2, "CBatchExporter::ShowConfigDialog: the batch configuration dialog is not available");
-    return E_FAIL;
+    CBatchExportConfigDialog dialog(AfxGetMainWnd(), this);
+    return dialog.DoModal() == IDOK ? S_OK : E_FAIL;
 }
 
 void RunBatchExport(bool fromDocument, ProjektInfo* movie) {

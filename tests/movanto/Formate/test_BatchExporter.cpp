@@ -3,6 +3,7 @@
 #include "ExportFixture.h"
 
 #include "DialogScript.h"
+#include "Formate/BatchConfigDialog.h"
 #include "Formate/BatchExporter.h"
 #include "Formate/ListRequesterDlg.h"
 #include "Formate/ExportModules.h"
@@ -306,4 +307,68 @@ TEST(ListRequester, LinesAndCountdown) {
             EXPECT_TRUE(closedAtLastTick);
         }
     }
+}
+
+// The configuration dialog mirrors the batch: one selected line per item with their common format,
+// a new format for the selection, removal after the question, the shutdown box, and OK only with
+// items.
+TEST_F(BatchTest, ConfigurationDialog) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    int32_t position = 0;
+    for (int i = 0; i < 3; ++i) {
+        PlayListEntry* o = Place(a, Sox("o" + std::to_string(i) + ".wav", 2, "synth 0.2 sine 440"), 0, position);
+        ASSERT_NE(o, nullptr);
+        position = o->ple_EndZeit + 4410;
+    }
+    CBatchExporter batch;
+    for (int32_t n = 1; n <= 3; ++n)
+        ASSERT_EQ(batch.AddItem(BATCH_KIND_OBJECT, "Film", nullptr, -1, a, n, nullptr), S_OK);
+    int lines = 0, selected = 0;
+    bool addEnabled = true, advancedEnabled = true;
+    std::string formatText;
+    DialogScript script([&](HWND dlg) {
+        HWND list = ::GetDlgItem(dlg, IDC_BATCH_LIST), format = ::GetDlgItem(dlg, IDC_BATCH_FORMAT);
+        lines = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+        selected = int(::SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+        addEnabled = ::IsWindowEnabled(::GetDlgItem(dlg, IDC_BATCH_ADD_FILES)) != FALSE;
+        advancedEnabled = ::IsWindowEnabled(::GetDlgItem(dlg, IDC_BATCH_ADVANCED)) != FALSE;
+        char text[128] = "";
+        ::GetWindowTextA(format, text, sizeof text);
+        formatText = text;
+        // MP4 for the first two lines.
+        ::SendMessageA(list, LB_SETSEL, FALSE, -1);
+        ::SendMessageA(list, LB_SETSEL, TRUE, 0);
+        ::SendMessageA(list, LB_SETSEL, TRUE, 1);
+        const LRESULT n = ::SendMessageA(format, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            if (::SendMessageA(format, CB_GETITEMDATA, WPARAM(i), 0) == 58)
+                ::SendMessageA(format, CB_SETCURSEL, WPARAM(i), 0);
+        ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_FORMAT, CBN_SELCHANGE), LPARAM(format));
+        ::CheckDlgButton(dlg, IDC_BATCH_SHUTDOWN, BST_CHECKED);
+        ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_SHUTDOWN, BN_CLICKED), 0);
+        return int(IDOK);
+    });
+    ASSERT_EQ(batch.ShowConfigDialog(), S_OK);
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(selected, 3);
+    EXPECT_FALSE(addEnabled) << "a batch of objects takes no files";
+    EXPECT_FALSE(advancedEnabled);
+    EXPECT_EQ(formatText, "Windows Media");
+    std::vector<int32_t> encoders;
+    for (const SBatchConfig& item : batch.Items())
+        encoders.push_back(item.encoder.id);
+    EXPECT_EQ(encoders, (std::vector<int32_t>{58, 58, 42}));
+    EXPECT_STREQ(batch.Items().front().extension, "mp4");
+    EXPECT_EQ(batch.shutdownMode, 3);
+
+    // An empty batch: OK is disabled, and the dialog closes without running.
+    CBatchExporter empty;
+    bool okEnabled = true;
+    DialogScript cancel([&](HWND dlg) {
+        okEnabled = ::IsWindowEnabled(::GetDlgItem(dlg, IDOK)) != FALSE;
+        return int(IDCANCEL);
+    });
+    EXPECT_EQ(empty.ShowConfigDialog(), E_FAIL);
+    EXPECT_FALSE(okEnabled);
 }
