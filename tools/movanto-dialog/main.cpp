@@ -37,6 +37,7 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/BatchExporter.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
@@ -537,16 +538,23 @@ struct MovieClosing {
     ~MovieClosing() { DeleteAllProjekts(); }
 };
 
-// A movie file loaded as the program loads it, its media through the import modules' readers.
-ProjektInfo* LoadMovie(const std::string& path) {
+// The sample memory and the loader and import services, as the program sets them up.
+bool StartMovieServices() {
     if (!SampleBase && !InitSampleBase())
-        return nullptr;
+        return false;
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    return true;
+}
+
+// A movie file loaded as the program loads it, its media through the import modules' readers.
+ProjektInfo* LoadMovie(const std::string& path) {
+    if (!StartMovieServices())
+        return nullptr;
     ProjektInfo* p = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     return p && p->pi_Type == PI_TYPE_ARRANGEMENT ? p : nullptr;
 }
@@ -925,6 +933,43 @@ int RunQuickConf(const Options& o) {
     return FAILED(hr) ? 1 : result;
 }
 
+// "batch [FILE.bcf]": the batch conversion dialog over the batch of the file (empty without one).
+// The changes are made once it is shown, --capture writes it, --ok presses "Démarrer l'édition";
+// the end prints "accepted", one line per item and "shutdown N", or "cancelled". Nothing is
+// exported.
+int RunBatch(const Options& o) {
+    if (!StartMovieServices())
+        return 1;
+    MovieClosing closing;
+    CBatchExporter batch;
+    if (!o.page.empty() && batch.LoadBatchFile(std::filesystem::absolute(o.page).string().c_str()) < 0) {
+        std::fprintf(stderr, "movanto-dialog: batch: %s cannot be read\n", o.page.c_str());
+        return 2;
+    }
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            if (!PrepareModalDialog(q, o, &result))
+                return int(IDCANCEL);
+            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
+        });
+    const HRESULT hr = batch.ShowConfigDialog();
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (hr == S_OK) {
+        std::printf("accepted\n");
+        for (const SBatchConfig& item : batch.Items())
+            std::printf("%s\n", batch.FormatItemLine(item, false, false).c_str());
+        std::printf("shutdown %d\n", static_cast<int>(batch.shutdownMode));
+    } else {
+        std::printf("cancelled\n");
+    }
+    return result;
+}
+
 int RunFrameRate(const Options& o) {
     return RunValueDialog(o, "framerate");
 }
@@ -956,6 +1001,7 @@ const struct {
     {"samplerate", &RunSampleRate},
     {"jpegconf", &RunJpegConf},
     {"quickconf", &RunQuickConf},
+    {"batch", &RunBatch},
 };
 
 int Usage() {
@@ -966,6 +1012,7 @@ int Usage() {
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
