@@ -46,6 +46,29 @@ void RegisterTemplate() {
     });
 }
 
+void RegisterWmTemplate() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const DWORD button = WS_VISIBLE | WS_TABSTOP;
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        t.caption = "Paramètres de l'encodeur Windows Media";
+        t.cx = 260;
+        t.cy = 150;
+        t.AddItem("Button", "Qualité ou débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 4, 248, 30);
+        t.AddItem("Edit", "", button | WS_BORDER, IDC_BURN_WM_VALUE, 12, 15, 60, 14);
+        t.AddItem("Button", "Adapter débit", button, IDC_BURN_WM_FIT, 80, 15, 70, 14);
+        t.AddItem("Button", "Info", WS_VISIBLE | BS_GROUPBOX, 205, 6, 36, 248, 84);
+        t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, IDC_BURN_WM_INFO,
+                  12, 48, 236, 66);
+        t.AddItem("Button", "Avancé...", button, IDC_BURN_WM_ADVANCED, 6, 128, 56, 14);
+        t.AddItem("Button", "Réinitialiser", button, IDC_BURN_RESET, 66, 128, 56, 14);
+        t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 138, 128, 56, 14);
+        t.AddItem("Button", "Annuler", button, IDCANCEL, 198, 128, 56, 14);
+        win32::RegisterDialogTemplate(IDD_ZEZA_BURN_WM, t);
+    });
+}
+
 template <typename T> void ReleaseOf(T*& p) {
     if (p)
         p->Release();
@@ -284,5 +307,131 @@ BOOL CZezaBurnConfigDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CZezaBurnConfigDlg::OnOK() {
     ApplyControls();
+    EndDialog(IDOK);
+}
+
+CZezaBurnWm2Dlg::CZezaBurnWm2Dlg(CWnd* parent) : CZezaBurnBase(IDD_ZEZA_BURN_WM, parent) {
+    RegisterWmTemplate();
+}
+
+BOOL CZezaBurnWm2Dlg::OnInitDialog() {
+    const BOOL result = InitCommon("CZezaBurnWm2Dlg.ini");
+    if (!m_title.empty())
+        ::SetWindowTextA(m_hWnd, m_title.c_str());
+    UpdateValueControls(true);
+    ShowExporterInfo();
+    return result;
+}
+
+bool CZezaBurnWm2Dlg::ReadValue() {
+    m_bitrateMin = m_bitrateMax = m_bitrateDefault = m_unit = m_bitrate = m_rawBitrate = m_audioBitrate = 0;
+    if (!m_bitrateControl)
+        return false;
+    uint32_t raw = 0, d = 0, lo = 0, hi = 0;
+    if (SUCCEEDED(m_bitrateControl->GetBitrate(&raw, &d, &lo, &hi, 2))) {
+        m_unit = 1000;
+    } else if (SUCCEEDED(m_bitrateControl->GetBitrate(&raw, &d, &lo, &hi, 6))) {
+        m_unit = 1;
+    } else {
+        GlobalLogPrintf(1, "CZezaBurnWm2Dlg::ReadValue: no bitrate and no quality");
+        return false;
+    }
+    m_rawBitrate = int32_t(raw);
+    if (m_unit == 1000) {
+        uint32_t audio = 0;
+        if (SUCCEEDED(m_bitrateControl->GetBitrate(&audio, nullptr, nullptr, nullptr, 1))) {
+            m_audioBitrate = int32_t(audio / 1000 * 1000);
+        } else if (SUCCEEDED(m_bitrateControl->GetBitrate(&audio, nullptr, nullptr, nullptr, 5))) {
+            // The sound's bit rate from its format: channels x rate x bits, in bit/s.
+            m_audioBitrate = int32_t(uint32_t(m_exporterInfo.vsi_nChannels) * m_exporterInfo.vsi_nSamplesPerSec *
+                                     m_exporterInfo.vsi_wBitsPerSample / 1000 * 1000);
+        } else {
+            m_unit = 0;
+            return false;
+        }
+        m_bitrate = (m_rawBitrate + m_audioBitrate) / 1000;
+        m_bitrateMin = int32_t((lo + uint32_t(m_audioBitrate)) / 1000);
+        m_bitrateMax = int32_t((hi + uint32_t(m_audioBitrate)) / 1000);
+        m_bitrateDefault = int32_t((d + uint32_t(m_audioBitrate)) / 1000);
+    } else {
+        m_bitrate = m_rawBitrate;
+        m_bitrateMin = int32_t(lo);
+        m_bitrateMax = int32_t(hi);
+        m_bitrateDefault = int32_t(d);
+    }
+    return true;
+}
+
+void CZezaBurnWm2Dlg::UpdateValueControls(bool reload) {
+    if (reload)
+        ReadValue();
+    const bool active = m_unit != 0 && !(m_bitrateMin == m_bitrate && m_bitrate == m_bitrateMax);
+    ::EnableWindow(Item(IDC_BURN_WM_VALUE), active);
+    if (active)
+        WriteEditNumber(m_hWnd, IDC_BURN_WM_VALUE, m_bitrate);
+    else
+        ::SetDlgItemTextA(m_hWnd, IDC_BURN_WM_VALUE, "");
+    // Fitting the bitrate to the disc is the disc host's, which hands no such entry in yet.
+    ::EnableWindow(Item(IDC_BURN_WM_FIT), FALSE);
+    ::ShowWindow(Item(IDC_BURN_WM_FIT), m_showAdaptButton ? SW_SHOW : SW_HIDE);
+    ::EnableWindow(Item(IDC_BURN_WM_ADVANCED), m_exportSettings != nullptr);
+}
+
+void CZezaBurnWm2Dlg::WriteValue() {
+    if (!m_bitrateControl || m_unit == 0)
+        return;
+    const int64_t value = int64_t(m_unit) * m_bitrate - m_audioBitrate;
+    if (value >= 0)
+        m_bitrateControl->SetBitrate(uint32_t(value), m_unit == 1 ? 6 : 2);
+}
+
+void CZezaBurnWm2Dlg::ShowExporterInfo() {
+    m_exporterInfo = ExporterStreamInfo{};
+    m_exporterInfo.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    m_exporterInfo.vsi_ValidMask = VSI_MASK_ALL;
+    if (!m_exporter || FAILED(m_exporter->GetExportInfo(&m_exporterInfo, nullptr)))
+        m_exporterInfo = ExporterStreamInfo{};
+    if (m_hWnd)
+        ::SetDlgItemTextA(m_hWnd, IDC_BURN_WM_INFO, m_exporterInfo.vsi_Description);
+}
+
+BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == IDC_BURN_WM_VALUE && code == EN_KILLFOCUS) {
+        // The leading digits give the value (0 without any), clamped into the range.
+        char text[32] = "";
+        ::GetDlgItemTextA(m_hWnd, id, text, sizeof text);
+        int32_t value = std::atoi(text);
+        if (m_unit != 0 && m_bitrateMin <= m_bitrateMax)
+            value = std::clamp(value, m_bitrateMin, m_bitrateMax);
+        m_bitrate = value;
+        UpdateValueControls(false);
+        return TRUE;
+    }
+    if (id == IDC_BURN_WM_ADVANCED && m_exportSettings) {
+        WriteValue();
+        if (m_exportSettings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, uintptr_t(m_flags)) ==
+            S_OK) {
+            UpdateValueControls(true);
+            ShowExporterInfo();
+        }
+        return TRUE;
+    }
+    if (id == IDC_BURN_RESET && m_status) {
+        // The saved block stays: Cancel still brings back the settings the dialog opened with.
+        m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
+        UpdateValueControls(true);
+        ShowExporterInfo();
+        return TRUE;
+    }
+    return CZezaBurnBase::OnCommand(wParam, lParam);
+}
+
+void CZezaBurnWm2Dlg::OnOK() {
+    char text[32] = "";
+    ::GetDlgItemTextA(m_hWnd, IDC_BURN_WM_VALUE, text, sizeof text);
+    if (*text && m_unit != 0 && m_bitrateMin <= m_bitrateMax)
+        m_bitrate = std::clamp(int32_t(std::atoi(text)), m_bitrateMin, m_bitrateMax);
+    WriteValue();
     EndDialog(IDOK);
 }

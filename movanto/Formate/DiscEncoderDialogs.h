@@ -83,3 +83,39 @@ protected:
     int32_t m_smartRender = -1;
     bool m_qualityKnown = false;
 };
+
+#define IDD_ZEZA_BURN_WM 5702
+#define IDC_BURN_WM_VALUE 5750
+#define IDC_BURN_WM_FIT 5752
+#define IDC_BURN_WM_INFO 1009
+#define IDC_BURN_WM_ADVANCED 1004
+
+// "Paramètres de l'encodeur Windows Media" (also the H.264 encoder of the web discs): one value,
+// the video bitrate in kbit/s with the sound (kind 2) or the encoder's quality (kind 6).
+class CZezaBurnWm2Dlg : public CZezaBurnBase {
+public:
+    explicit CZezaBurnWm2Dlg(CWnd* parent = nullptr);
+    void SetTitle(const char* text) { m_title = text ? text : ""; }
+    bool SetShowAdaptButton(bool show) {
+        const bool previous = m_showAdaptButton;
+        m_showAdaptButton = show;
+        return previous;
+    }
+    // 1000: bitrate mode, 1: quality mode, 0: nothing to adjust (after the dialog read it).
+    int32_t Unit() const { return m_unit; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    bool ReadValue();
+    void UpdateValueControls(bool reload);
+    void WriteValue();
+    void ShowExporterInfo();
+
+    int32_t m_bitrateMin = 0, m_bitrateMax = 0, m_bitrateDefault = 0;
+    int32_t m_unit = 0;
+    int32_t m_bitrate = 0, m_rawBitrate = 0, m_audioBitrate = 0;
+    std::string m_title;
+    bool m_showAdaptButton = true;
+};

@@ -93,3 +93,39 @@ TEST(BurnConfigDialog, OkWritesTheBitrateAndCancelRestores) {
     EXPECT_NE(Block(e), before);
     EXPECT_EQ(e->Release(), 0u);
 }
+
+// Over the H.264 module: the host's caption, the bitrate with the sound in kbit/s written back as
+// the video bitrate, and Cancel after a reset bringing the block back.
+TEST(BurnWmDialog, H264BitrateAndCancel) {
+    IWOXVideoExport* e = CreateWoxMpeg4Exporter();
+    ASSERT_NE(e, nullptr) << "woxmpeg4.dll is built into the component folder";
+    std::string caption, info;
+    DialogScript ok([&](HWND dlg) {
+        char text[256] = "";
+        ::GetWindowTextA(dlg, text, sizeof text);
+        caption = text;
+        ::GetDlgItemTextA(dlg, IDC_BURN_WM_INFO, text, sizeof text);
+        info = text;
+        ::SetDlgItemTextA(dlg, IDC_BURN_WM_VALUE, "3192kbit");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        return 0;
+    });
+    {
+        CZezaBurnWm2Dlg dialog;
+        dialog.SetTitle("Exportation vidéo H.264");
+        ASSERT_EQ(dialog.RunModal(e, 13, nullptr, 0), IDOK);
+        EXPECT_EQ(dialog.Unit(), 1000);
+    }
+    EXPECT_EQ(caption, "Exportation vidéo H.264");
+    EXPECT_EQ(info, "Exportation vidéo H.264");
+    EXPECT_EQ(VideoBitrate(e), 3000000u) << "3192 kbit/s less the 192 kbit/s of the sound";
+    const std::vector<uint8_t> accepted = Block(e);
+    DialogScript cancel([](HWND dlg) {
+        ::SendMessageA(dlg, WM_COMMAND, IDC_BURN_RESET, 0);
+        return int(IDCANCEL);
+    });
+    CZezaBurnWm2Dlg second;
+    EXPECT_EQ(second.RunModal(e, 13, nullptr, 0), IDCANCEL);
+    EXPECT_EQ(Block(e), accepted);
+    EXPECT_EQ(e->Release(), 0u);
+}
