@@ -250,7 +250,8 @@ void CZezaBurnConfigDlg::RefreshControls() {
     ::CheckDlgButton(m_hWnd, IDC_BURN_ANTI_FLICKER, m_hostOptions && m_hostOptions[4] ? BST_CHECKED : BST_UNCHECKED);
     ::EnableWindow(Item(IDC_BURN_ADVANCED), m_exportSettings != nullptr);
     // The presets of the disc encoder are offered by the export configuration's dialog.
-    ::EnableWindow(Item(IDC_BURN_PRESETS), FALSE);
+    for (int id : {IDC_BURN_PRESETS, 5539, 5541})
+        ::EnableWindow(Item(id), FALSE);
     ::SetWindowTextA(Item(IDC_BURN_PRESETS), "Personnalisé");
 }
 

@@ -37,6 +37,8 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/DiscEncoderDialogs.h"
+#include "Formate/ExportModules.h"
 #include "Formate/BatchExporter.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportReservoirs.h"
@@ -970,6 +972,73 @@ int RunBatch(const Options& o) {
     return result;
 }
 
+// "burnmpeg [dvd|vcd|svcd|minidvd]" and "burnwm": the disc encoder dialogs over the MPEG module's
+// and the H.264 module's exporter (the caption the disc host gives that encoder). The end prints
+// "accepted" or "cancelled" and the exporter's state block as hex ("status HEX").
+int RunBurnDialog(const Options& o, bool mpeg) {
+    IWOXVideoExport* exporter = mpeg ? CreateWoxMcmpegExporter() : CreateWoxMpeg4Exporter();
+    if (!exporter) {
+        std::fprintf(stderr, "movanto-dialog: the encoder module is not available\n");
+        return 1;
+    }
+    int32_t discType = mpeg ? 0 : 13;
+    if (mpeg && !o.page.empty()) {
+        const char* kinds[] = {"dvd", "vcd", "svcd", "minidvd"};
+        const int32_t types[] = {0, 1, 2, 3};
+        discType = -1;
+        for (size_t i = 0; i < std::size(kinds); ++i)
+            if (o.page == kinds[i])
+                discType = types[i];
+        if (discType < 0) {
+            exporter->Release();
+            std::fprintf(stderr, "movanto-dialog: burnmpeg: dvd, vcd, svcd or minidvd, not %s\n", o.page.c_str());
+            return 2;
+        }
+    }
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            HWND dlg = PrepareModalDialog(q, o, &result);
+            if (!dlg || o.action != Options::Ok)
+                return int(IDCANCEL);
+            // OK writes the dialog's values into the exporter.
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+    INT_PTR answer = 0;
+    uint8_t options[8] = {8, 0, 0, 0, 0, 0, 0, 0};
+    if (mpeg) {
+        CZezaBurnConfigDlg dialog;
+        answer = dialog.RunModal(exporter, discType, options, 0);
+    } else {
+        CZezaBurnWm2Dlg dialog;
+        dialog.SetTitle("Exportation vidéo H.264");
+        answer = dialog.RunModal(exporter, discType, nullptr, 0);
+    }
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    std::vector<uint8_t> block;
+    GetExporterStatusBlock(exporter, &block, 0);
+    std::string hex;
+    char two[3];
+    for (uint8_t b : block) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    std::printf("%s\nstatus %s\n", answer == IDOK ? "accepted" : "cancelled", hex.c_str());
+    exporter->Release();
+    return result;
+}
+int RunBurnMpeg(const Options& o) {
+    return RunBurnDialog(o, true);
+}
+int RunBurnWm(const Options& o) {
+    return RunBurnDialog(o, false);
+}
+
 int RunFrameRate(const Options& o) {
     return RunValueDialog(o, "framerate");
 }
@@ -1002,6 +1071,8 @@ const struct {
     {"jpegconf", &RunJpegConf},
     {"quickconf", &RunQuickConf},
     {"batch", &RunBatch},
+    {"burnmpeg", &RunBurnMpeg},
+    {"burnwm", &RunBurnWm},
 };
 
 int Usage() {
@@ -1013,6 +1084,7 @@ int Usage() {
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--ok|--cancel]\n"
                  "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
