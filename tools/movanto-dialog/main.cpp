@@ -760,6 +760,25 @@ HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result)
     return dlg;
 }
 
+// Unless interactive, the answer hook shows the modal dialog with the changes made and the capture
+// written, and ends it with OK (pressing the button when pressOk) or Annuler as asked; the hook
+// it replaced (none when interactive) is returned for SetAnswerHook afterwards.
+win32::AnswerHook InstallModalAnswerHook(const Options& o, int* result, bool pressOk) {
+    if (Interactive(o))
+        return {};
+    return win32::SetAnswerHook([&o, result, pressOk](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        HWND dlg = PrepareModalDialog(q, o, result);
+        if (!dlg || o.action != Options::Ok)
+            return int(IDCANCEL);
+        if (!pressOk)
+            return int(IDOK);
+        ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    });
+}
+
 // The export value dialogs ("framerate", "aspect", "resolution", "samplerate"): PAGE is the value
 // to start from ("25", "16:9", "720x576", "44100"). Interactive, they run until closed; else the
 // changes are made once the dialog is shown, --capture writes it, and each --ok presses OK once:
@@ -905,15 +924,7 @@ int RunQuickConf(const Options& o) {
     const std::string folder = g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
     std::snprintf(data.target, sizeof data.target, "%s/export", folder.c_str());
     int result = 0;
-    win32::AnswerHook previous;
-    if (!Interactive(o))
-        previous = win32::SetAnswerHook([&](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            if (!PrepareModalDialog(q, o, &result))
-                return int(IDCANCEL);
-            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
-        });
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, false);
     CExportQuickConfDlg dialog;
     const HRESULT hr = dialog.Show(&data);
     if (!Interactive(o))
@@ -949,15 +960,7 @@ int RunBatch(const Options& o) {
         return 2;
     }
     int result = 0;
-    win32::AnswerHook previous;
-    if (!Interactive(o))
-        previous = win32::SetAnswerHook([&](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            if (!PrepareModalDialog(q, o, &result))
-                return int(IDCANCEL);
-            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
-        });
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, false);
     const HRESULT hr = batch.ShowConfigDialog();
     if (!Interactive(o))
         win32::SetAnswerHook(previous);
@@ -996,18 +999,8 @@ int RunBurnDialog(const Options& o, bool mpeg) {
         }
     }
     int result = 0;
-    win32::AnswerHook previous;
-    if (!Interactive(o))
-        previous = win32::SetAnswerHook([&](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            HWND dlg = PrepareModalDialog(q, o, &result);
-            if (!dlg || o.action != Options::Ok)
-                return int(IDCANCEL);
-            // OK writes the dialog's values into the exporter.
-            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            return 0;
-        });
+    // OK writes the dialog's values into the exporter: the button is pressed.
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, true);
     INT_PTR answer = 0;
     uint8_t options[8] = {8, 0, 0, 0, 0, 0, 0, 0};
     if (mpeg) {
