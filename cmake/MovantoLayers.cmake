@@ -46,7 +46,7 @@ movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
 movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxwmsync FOLDERS components/woxwmsync components/woxmpeg2 USES platform_dshow movanto_Formate_import)
-movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import exportkit movanto_Formate)
 # The streaming reader of web streams: COM over libavformat, with media import's interface headers.
 movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
 # The codec firm's filters of RegModule, over the graph's FFmpeg filters.
@@ -58,6 +58,9 @@ movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface
 movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
+movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)
+movanto_layer(woxmp3s FOLDERS components/woxmp3s USES exportkit platform_com movanto_Formate)
+movanto_layer(woxmpeg4 FOLDERS components/woxmpeg4 USES exportkit platform_com movanto_Formate)
 movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
@@ -186,6 +189,9 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs qzexport)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
+# The document's export commands and the shell's entries of the export services.
+movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
+  USES movanto_Formate movanto_views movanto_shell)
 # 25: disc authoring host.
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
@@ -208,7 +214,7 @@ movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_F
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
-       movanto_disc movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
+       movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
        movanto_wizards movanto_online)
 
 # ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------
