@@ -46,7 +46,7 @@ movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
 movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxwmsync FOLDERS components/woxwmsync components/woxmpeg2 USES platform_dshow movanto_Formate_import)
-movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import exportkit movanto_Formate)
 # The streaming reader of web streams: COM over libavformat, with media import's interface headers.
 movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
 # The codec firm's filters of RegModule, over the graph's FFmpeg filters.
@@ -58,6 +58,9 @@ movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface
 movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
+movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)
+movanto_layer(woxmp3s FOLDERS components/woxmp3s USES exportkit platform_com movanto_Formate)
+movanto_layer(woxmpeg4 FOLDERS components/woxmpeg4 USES exportkit platform_com movanto_Formate)
 movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
@@ -66,6 +69,10 @@ endforeach()
 movanto_layer(mdll32 FOLDERS components/mdll32)
 movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES platform_com)
 movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
+movanto_layer(msxml_interface FOLDERS components/msxml/include USES platform_com)
+movanto_layer(msxml FOLDERS components/msxml USES msxml_interface platform_win32)
+movanto_layer(avchdscan_interface FOLDERS components/avchdscan/include)
+movanto_layer(avchdscan FOLDERS components/avchdscan USES avchdscan_interface platform_dshow)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
@@ -87,6 +94,7 @@ movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interfa
 # The disc-maker component and its records.
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
 movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32)
+movanto_layer(woxcdr FOLDERS components/woxcdr)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -181,11 +189,14 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs qzexport)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
+# The document's export commands and the shell's entries of the export services.
+movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
+  USES movanto_Formate movanto_views movanto_shell)
 # 25: disc authoring host.
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
-movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
+movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
@@ -203,7 +214,7 @@ movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_F
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
-       movanto_disc movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
+       movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
        movanto_wizards movanto_online)
 
 # ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------

@@ -1,6 +1,7 @@
 // movanto: the program's one application object runs the start-up step table, shows the main frame
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
+#include "Formate/commands/ExportCommands.h"
 #include "DspNew/EqualiserDesign.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();
+    // The document's export commands reach the project exporter.
+    RegisterExportCommands();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {

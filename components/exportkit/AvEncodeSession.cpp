@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -45,6 +46,76 @@ struct AvEncodeSession::State {
         }
     }
 
+    HRESULT OpenVideo() {
+        const AvEncodeSettings& s = settings;
+        const AVCodec* vc = avcodec_find_encoder_by_name(s.videoCodec);
+        const AVPixelFormat pixels = av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p");
+        if (!vc || pixels == AV_PIX_FMT_NONE)
+            return E_INVALIDARG;
+        video = avcodec_alloc_context3(vc);
+        picture = av_frame_alloc();
+        if (!video || !picture)
+            return E_OUTOFMEMORY;
+        AVCodecContext* v = video;
+        v->width = s.width;
+        v->height = s.height;
+        v->pix_fmt = pixels;
+        v->time_base = AVRational{s.rateDenominator, s.rateNumerator};
+        v->framerate = AVRational{s.rateNumerator, s.rateDenominator};
+        v->sample_aspect_ratio =
+            av_div_q(AVRational{s.aspectNumerator, s.aspectDenominator}, AVRational{s.width, s.height});
+        v->bit_rate = s.videoBitrate;
+        v->rc_max_rate = s.maxVideoBitrate;
+        v->rc_buffer_size = int(s.vbvBufferBits);
+        v->gop_size = s.gopSize;
+        v->max_b_frames = s.bFrames;
+        if (s.closedGops)
+            v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+#if defined(__SANITIZE_THREAD__)
+        // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
+        v->thread_count = 1;
+#else
+        v->thread_count = 0;
+#endif
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVDictionary* options = nullptr;
+        // Scene changes would open GOPs of their own, which closed GOPs do not take.
+        if (s.closedGops)
+            av_dict_set(&options, "sc_threshold", "1000000000", 0);
+        if (s.videoOptions && av_dict_parse_string(&options, s.videoOptions, "=", ":", 0) < 0) {
+            av_dict_free(&options);
+            return E_INVALIDARG;
+        }
+        const int opened = avcodec_open2(v, vc, &options);
+        av_dict_free(&options);
+        if (opened < 0)
+            return E_INVALIDARG;
+        videoStream = avformat_new_stream(format, nullptr);
+        if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, v) < 0)
+            return E_FAIL;
+        videoStream->time_base = v->time_base;
+        videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+        if (AVCPBProperties* cpb = s.vbvBufferBits <= 0 ? nullptr
+                                                        : reinterpret_cast<AVCPBProperties*>(av_stream_new_side_data(
+                                                              videoStream, AV_PKT_DATA_CPB_PROPERTIES,
+                                                              sizeof(AVCPBProperties)))) {
+            std::memset(cpb, 0, sizeof *cpb);
+            cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
+            cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);
+        }
+        picture->format = v->pix_fmt;
+        picture->width = v->width;
+        picture->height = v->height;
+        if (av_frame_get_buffer(picture, 32) < 0)
+            return E_OUTOFMEMORY;
+        scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+        if (!scale)
+            return E_FAIL;
+        return S_OK;
+    }
+
     HRESULT Drain(AVCodecContext* codec, AVStream* stream) {
         for (;;) {
             const int r = avcodec_receive_packet(codec, packet);
@@ -52,6 +123,10 @@ struct AvEncodeSession::State {
                 return S_OK;
             if (r < 0)
                 return E_FAIL;
+            // A picture lasts one frame: the muxers that end the stream by its last duration (MP4,
+            // MOV) keep the last picture.
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format, packet) < 0)
@@ -83,6 +158,24 @@ struct AvEncodeSession::State {
     }
 };
 
+namespace {
+
+// Interleaved 16-bit sample frames into the planes of the encoder's format.
+template <typename T, typename Convert>
+HRESULT WritePlanar(AVAudioFifo* fifo, const int16_t* samples, uint32_t frames, int channels, Convert convert) {
+    const size_t count = static_cast<size_t>(channels);
+    std::vector<std::vector<T>> planes(count, std::vector<T>(frames));
+    std::vector<void*> pointers(count);
+    for (size_t c = 0; c < count; ++c) {
+        for (uint32_t i = 0; i < frames; ++i)
+            planes[c][i] = convert(samples[size_t(i) * count + c]);
+        pointers[c] = planes[c].data();
+    }
+    return av_audio_fifo_write(fifo, pointers.data(), int(frames)) == int(frames) ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace
+
 AvEncodeSession::AvEncodeSession() = default;
 AvEncodeSession::~AvEncodeSession() {
     if (m)
@@ -106,64 +199,16 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     state->settings = s;
     if (avformat_alloc_output_context2(&state->format, nullptr, s.muxer, path.c_str()) < 0 || !state->format)
         return E_INVALIDARG;
-    const AVCodec* vc = avcodec_find_encoder_by_name(s.videoCodec);
-    if (!vc)
-        return E_INVALIDARG;
-    state->video = avcodec_alloc_context3(vc);
     state->packet = av_packet_alloc();
-    state->picture = av_frame_alloc();
-    if (!state->video || !state->packet || !state->picture)
+    if (!state->packet)
         return E_OUTOFMEMORY;
-    AVCodecContext* v = state->video;
-    v->width = s.width;
-    v->height = s.height;
-    v->pix_fmt = AV_PIX_FMT_YUV420P;
-    v->time_base = AVRational{s.rateDenominator, s.rateNumerator};
-    v->framerate = AVRational{s.rateNumerator, s.rateDenominator};
-    v->sample_aspect_ratio =
-        av_div_q(AVRational{s.aspectNumerator, s.aspectDenominator}, AVRational{s.width, s.height});
-    v->bit_rate = s.videoBitrate;
-    v->rc_max_rate = s.maxVideoBitrate;
-    v->rc_buffer_size = int(s.vbvBufferBits);
-    v->gop_size = s.gopSize;
-    v->max_b_frames = s.bFrames;
-    if (s.closedGops)
-        v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-#if defined(__SANITIZE_THREAD__)
-    // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
-    v->thread_count = 1;
-#else
-    v->thread_count = 0;
-#endif
-    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
-        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    // Scene changes would open GOPs of their own, which closed GOPs do not take.
-    av_dict_set(&options, "sc_threshold", "1000000000", 0);
-    const int opened = avcodec_open2(v, vc, &options);
-    av_dict_free(&options);
-    if (opened < 0)
+    if (s.videoCodec) {
+        const HRESULT hr = state->OpenVideo();
+        if (FAILED(hr))
+            return hr;
+    } else if (!s.audioCodec) {
         return E_INVALIDARG;
-    state->videoStream = avformat_new_stream(state->format, nullptr);
-    if (!state->videoStream || avcodec_parameters_from_context(state->videoStream->codecpar, v) < 0)
-        return E_FAIL;
-    state->videoStream->time_base = v->time_base;
-    state->videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
-    if (AVCPBProperties* cpb = reinterpret_cast<AVCPBProperties*>(av_stream_new_side_data(
-            state->videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
-        std::memset(cpb, 0, sizeof *cpb);
-        cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
-        cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);
     }
-    state->picture->format = v->pix_fmt;
-    state->picture->width = v->width;
-    state->picture->height = v->height;
-    if (av_frame_get_buffer(state->picture, 32) < 0)
-        return E_OUTOFMEMORY;
-    state->scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, AV_PIX_FMT_YUV420P,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!state->scale)
-        return E_FAIL;
     if (s.audioCodec) {
         const AVCodec* ac = avcodec_find_encoder_by_name(s.audioCodec);
         if (!ac)
@@ -175,9 +220,16 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         a->sample_rate = s.sampleRate;
         av_channel_layout_default(&a->ch_layout, s.channels);
         a->sample_fmt = ac->sample_fmts ? ac->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        // The first of interleaved 16-bit, planar 16-bit and planar float the encoder takes, else
+        // its first format.
+        for (const AVSampleFormat wanted : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16})
+            for (const AVSampleFormat* f = ac->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+                if (*f == wanted)
+                    a->sample_fmt = wanted;
         a->bit_rate = s.audioBitrate;
         a->time_base = AVRational{1, s.sampleRate};
-        if (a->sample_fmt != AV_SAMPLE_FMT_S16 && a->sample_fmt != AV_SAMPLE_FMT_FLTP)
+        if (a->sample_fmt != AV_SAMPLE_FMT_S16 && a->sample_fmt != AV_SAMPLE_FMT_FLTP &&
+            a->sample_fmt != AV_SAMPLE_FMT_S16P)
             return E_INVALIDARG;
         if (avcodec_open2(a, ac, nullptr) < 0)
             return E_INVALIDARG;
@@ -198,7 +250,9 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         if (!state->fifo)
             return E_OUTOFMEMORY;
     }
-    if (avio_open(&state->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    // A picture series writes its numbered files itself.
+    if (!(state->format->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&state->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
         return E_FAIL;
     AVDictionary* mux = nullptr;
     if (s.muxRate > 0)
@@ -217,6 +271,8 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         return E_FAIL;
     if (!frame)
         return E_POINTER;
+    if (!m->video)
+        return S_OK;
     const int rows = std::abs(frame->biHeight);
     const int stride = ((frame->biWidth * 3) + 3) & ~3;
     if (frame->biWidth != m->settings.width || rows != m->settings.height || frame->biBitCount != 24 ||
@@ -248,19 +304,12 @@ HRESULT AvEncodeSession::WriteAudio(const int16_t* samples, uint32_t frames) {
         void* planes[1] = {const_cast<int16_t*>(samples)};
         if (av_audio_fifo_write(m->fifo, planes, int(frames)) != int(frames))
             hr = E_OUTOFMEMORY;
+    } else if (m->audio->sample_fmt == AV_SAMPLE_FMT_S16P) {
+        hr = WritePlanar<int16_t>(m->fifo, samples, frames, m->settings.channels, [](int16_t v) { return v; });
     } else {
         // Planar float for the encoders that take only that.
-        const int channels = m->settings.channels;
-        const size_t count = static_cast<size_t>(channels);
-        std::vector<std::vector<float>> planes(count, std::vector<float>(frames));
-        std::vector<void*> pointers(count);
-        for (int c = 0; c < channels; ++c) {
-            for (uint32_t i = 0; i < frames; ++i)
-                planes[size_t(c)][i] = float(samples[size_t(i) * size_t(channels) + size_t(c)]) / 32768.0f;
-            pointers[size_t(c)] = planes[size_t(c)].data();
-        }
-        if (av_audio_fifo_write(m->fifo, pointers.data(), int(frames)) != int(frames))
-            hr = E_OUTOFMEMORY;
+        hr = WritePlanar<float>(m->fifo, samples, frames, m->settings.channels,
+                                [](int16_t v) { return float(v) / 32768.0f; });
     }
     if (SUCCEEDED(hr))
         hr = m->SendAudio(false);
@@ -273,7 +322,7 @@ HRESULT AvEncodeSession::Close() {
     if (!m)
         return S_OK;
     HRESULT hr = m->failure;
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && m->video)
         hr = m->Send(m->video, m->videoStream, nullptr);
     if (SUCCEEDED(hr) && m->audio) {
         hr = m->SendAudio(true);

@@ -4,6 +4,7 @@
 // parameter 17, GOPs closed; encoded and multiplexed through the export kit.
 #include "Formate/ExportInterfaces.h"
 #include "exportkit/AvEncodeSession.h"
+#include "exportkit/AvModuleExporter.h"
 
 #include <atomic>
 #include <cmath>
@@ -180,16 +181,7 @@ public:
 
     // IWOXStatus
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
-        if (!size)
-            return E_POINTER;
-        if (!buffer) {
-            *size = sizeof m_status;
-            return S_OK;
-        }
-        if (*size != int64_t(sizeof m_status))
-            return E_INVALIDARG;
-        std::memcpy(buffer, &m_status, sizeof m_status);
-        return S_OK;
+        return exportkit::CopyStatusBlock(&m_status, sizeof m_status, buffer, size);
     }
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
         if (flags & 0x100000u) {
@@ -331,45 +323,6 @@ private:
     AvEncodeSession m_session;
 };
 
-class CMcMpegFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = m_refs.fetch_sub(1) - 1;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* e = new (std::nothrow) CMcMpegExporter();
-        if (!e)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = e->QueryInterface(iid, out);
-        e->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
-
 } // namespace
 
 #define WOXMCMPEG_EXPORT extern "C" __attribute__((visibility("default")))
@@ -385,12 +338,7 @@ WOXMCMPEG_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ob
     *object = nullptr;
     if (!IsEqualGUID(clsid, CLSID_WoxMcmpegExporter))
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) CMcMpegFactory();
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return exportkit::MakeClassObject([] { return new (std::nothrow) CMcMpegExporter(); }, iid, object);
 }
 
 WOXMCMPEG_EXPORT HRESULT DllCanUnloadNow() {

@@ -97,20 +97,11 @@ HRESULT CExportFileSplitter::AddFile(const char* name, const uint64_t* value) {
     return S_OK;
 }
 
-HRESULT MakeNextNumberedFileName(char* path, bool replaceExisting) {
-    if (!path)
-        return E_FAIL;
-    std::string folder, base, ext;
-    SplitName(path, &folder, &base, &ext);
-    int n = 0;
-    if (base.size() > 4 && base[base.size() - 4] == '_' &&
-        std::isdigit(static_cast<unsigned char>(base[base.size() - 3])) &&
-        std::isdigit(static_cast<unsigned char>(base[base.size() - 2])) &&
-        std::isdigit(static_cast<unsigned char>(base[base.size() - 1]))) {
-        n = std::atoi(base.c_str() + base.size() - 3);
-        base.resize(base.size() - 4);
-    }
-    for (int k = n + 1; k <= 1000; ++k) {
+// The first name folder + base + "_%03d" + ext, numbers first to last, that does not exist (an
+// existing one is deleted and taken with replaceExisting) into path; E_FAIL when none is free.
+static HRESULT FirstFreeNumberedName(char* path, const std::string& folder, const std::string& base,
+                                     const std::string& ext, int first, int last, bool replaceExisting) {
+    for (int k = first; k <= last; ++k) {
         char number[16];
         std::snprintf(number, sizeof number, "_%.3d", k);
         const std::string candidate = folder + base + number + ext;
@@ -124,6 +115,30 @@ HRESULT MakeNextNumberedFileName(char* path, bool replaceExisting) {
         return S_OK;
     }
     return E_FAIL;
+}
+
+HRESULT MakeUniqueNumberedPath(char* path, int first, int last) {
+    if (!path)
+        return E_FAIL;
+    std::string folder, base, ext;
+    SplitName(path, &folder, &base, &ext);
+    return FirstFreeNumberedName(path, folder, base, ext, first, last, false);
+}
+
+HRESULT MakeNextNumberedFileName(char* path, bool replaceExisting) {
+    if (!path)
+        return E_FAIL;
+    std::string folder, base, ext;
+    SplitName(path, &folder, &base, &ext);
+    int n = 0;
+    if (base.size() > 4 && base[base.size() - 4] == '_' &&
+        std::isdigit(static_cast<unsigned char>(base[base.size() - 3])) &&
+        std::isdigit(static_cast<unsigned char>(base[base.size() - 2])) &&
+        std::isdigit(static_cast<unsigned char>(base[base.size() - 1]))) {
+        n = std::atoi(base.c_str() + base.size() - 3);
+        base.resize(base.size() - 4);
+    }
+    return FirstFreeNumberedName(path, folder, base, ext, n + 1, 1000, replaceExisting);
 }
 
 HRESULT MakeNumberedFileName(char* path) {

@@ -34,6 +34,9 @@ protected:
 // that does not exist; with replaceExisting (the user agreed to overwrite) the next numbered name
 // is taken even when it exists and is deleted. path holds 260 characters. 0 or E_FAIL.
 HRESULT MakeNextNumberedFileName(char* path, bool replaceExisting);
+// The first free name "base_%03d.ext" of path with a number from first to last; path stays and
+// E_FAIL when all exist or the name does not fit.
+HRESULT MakeUniqueNumberedPath(char* path, int first, int last);
 // The first free name "base_000.ext" .. "base_999.ext" of path; E_FAIL when all exist.
 HRESULT MakeNumberedFileName(char* path);
 

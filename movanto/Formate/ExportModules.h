@@ -13,3 +13,5 @@ IWOXVideoExport* CreateWoxExpExporterRm();
 IWOXVideoExport* CreateWoxExpExporterBmp();
 IWOXVideoExport* CreateWoxExpExporterAvi2();
 IWOXVideoExport* CreateWoxMcmpegExporter();
+IWOXVideoExport* CreateWoxExpExporterWav();
+IWOXVideoExport* CreateWoxMpeg4Exporter();

@@ -28,6 +28,14 @@ struct ExportServices {
     // The shell's installation setting of that name ("Fenmar_Path", "jukebox_Path") into out;
     // empty: none is set.
     bool (*installationSetting)(const char* name, char* out, size_t size);
+    // The usage counter of that key grows by count; empty: nothing is counted.
+    void (*countUsageBy)(const char* section, const char* key, uint32_t flags, int32_t count);
+    // The main window's mark that an export runs (set while a project export runs); empty: none.
+    void (*exportRunningMark)(bool running);
+    // The device-arrival handling ignores newly connected camcorders while true; empty: it does not.
+    void (*ignoreNewCamcorders)(bool ignore);
+    // The program's option word "Flags2" of the settings ("Factors"); empty: no word to change.
+    uint32_t* (*optionWord2)();
 };
 
 void SetExportServices(const ExportServices* services); // null: all empty

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 bool IsChapterMarker(const MarkerListEntry* m) {
     return m && m->mle_Type == CHAPTER_MARKER_TYPE;
 }
+
+namespace {
 
 int64_t ToDiscTicks(const ProjektInfo* a, int64_t samples) {
     TDiscTime t{};
@@ -35,7 +35,9 @@ const MarkerChapterHooks kHooks = {
 int64_t DiscTimeToSamples(const TDiscTime& time, const ProjektInfo* arrangement) {
     if (time.unit != 0)
         return time.value;
-    const int64_t rate = arrangement && IsValidProjekt(arrangement) && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 44100;
+    const int64_t rate = arrangement && IsValidProjekt(arrangement) && arrangement->pi_Periods > 0
+                             ? arrangement->pi_Periods
+                             : 44100;
     return time.value * rate / 48000;
 }
 
@@ -55,7 +57,8 @@ int32_t FindChapterMarker(ProjektInfo* arrangement, int32_t n, MarkerListEntry**
     if (arrangement->pi_CursorList.count < n)
         return 6;
     int32_t count = 0;
-    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m; m = CountedListNext(m))
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
+         m = CountedListNext(m))
         if (IsChapterMarker(m) && count++ == n) {
             *out = m;
             return 0;
@@ -110,7 +113,8 @@ void DeleteMarkerChapterData(MarkerListEntry* marker) {
 int PrepareArrangementChapters(ProjektInfo* arrangement) {
     if (!arrangement || !IsOpenArrangement(arrangement))
         return 0;
-    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m; m = CountedListNext(m))
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
+         m = CountedListNext(m))
         CreateMarkerChapterData(arrangement, m);
     return 1;
 }
@@ -133,7 +137,9 @@ int32_t CBSetChapterInfo(void* arrangement, int32_t n, const TChapterInfo* info)
     std::snprintf(m->mle_Name, sizeof m->mle_Name, "%.*s", MLE_NAME_MAX,
                   std::string(info->text, strnlen(info->text, sizeof info->text)).c_str());
     const int64_t position = DiscTimeToSamples(info->relPosition, a);
-    m->mle_StartSample = position < INT32_MIN ? INT32_MIN : position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position);
+    m->mle_StartSample = position < INT32_MIN   ? INT32_MIN
+                         : position > INT32_MAX ? INT32_MAX
+                                                : static_cast<int32_t>(position);
     if (info->option)
         m->mle_Flags |= 1u;
     else
@@ -151,11 +157,13 @@ int32_t CBGetChapterInfoText(void* arrangement, int32_t n, TChapterInfo* info) {
     const char* artist = m->mle_Texts[1];
     const char* album = m->mle_Texts[0];
     if (title && *title && artist && *artist && album && *album)
-        std::snprintf(info->text, sizeof info->text, "Titel: %s\nK\xFCnstler: %s\nAlbum: %s", title, artist, album);
+        std::snprintf(info->text, sizeof info->text, "Titel: %s\nK\xFCnstler: %s\nAlbum: %s", title, artist,
+                      album);
     else
         std::snprintf(info->text, sizeof info->text, "%s", m->mle_Name);
     MarkerListEntry* next = nullptr;
-    const int64_t end = FindChapterMarker(a, n + 1, &next) == 0 ? next->mle_StartSample : GetEndOfLastObject(a, 1);
+    const int64_t end =
+        FindChapterMarker(a, n + 1, &next) == 0 ? next->mle_StartSample : GetEndOfLastObject(a, 1);
     info->relPosition = TDiscTime{0, 0, ToDiscTicks(a, m->mle_StartSample)};
     info->length = TDiscTime{0, 0, ToDiscTicks(a, end - m->mle_StartSample)};
     LogDiscMaker("IDX : %2ld ChapterInfo->relPosition %8ld,ChapterInfo->length %8ld", static_cast<long>(n),
@@ -176,7 +184,8 @@ int SaveChapterChunk(HMMIO file, MarkerListEntry* marker) {
     chunk.ckid = mmioFOURCC('m', 'c', 'i', 'n');
     if (mmioCreateChunk(file, &chunk, 0) != MMSYSERR_NOERROR)
         return 0;
-    return SaveMarkerChapterData(file, marker->mle_ChapterData) && mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR
+    return SaveMarkerChapterData(file, marker->mle_ChapterData) &&
+                   mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR
                ? 1
                : 0;
 }

@@ -14,6 +14,9 @@
 
 #define CHAPTER_MARKER_TYPE 6
 
+// A marker of the chapter type.
+bool IsChapterMarker(const MarkerListEntry* marker);
+
 // Disc times (unit 0: ticks of 48000 Hz; other units: already the arrangement's samples) and
 // the arrangement's samples; an arrangement that is not valid counts at 44100 Hz.
 int64_t DiscTimeToSamples(const TDiscTime& time, const ProjektInfo* arrangement);

@@ -1,5 +1,7 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscBurner.h"
 #include "disc/DiscEncoderSettings.h"
+#include "disc/DiscHostCallbacks.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -255,6 +257,17 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(33, Slot(&CBReturnZero));
     set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
+    set(1, Slot(&CBGetMovieInfo));
+    set(3, Slot(&CBGetProjectPath));
+    set(19, Slot(&CBBurnDisc));
+    set(24, Slot(&CBDiscSpaceNotice));
+    set(26, Slot(&CBRequestProjectBackup));
+    set(29, Slot(&CBGetFileFilter));
+    set(30, Slot(&CBSaveDiscProject));
+    set(37, Slot(&CBBurnProjects));
+    set(69, Slot(&CBShowTextFile));
+    for (int index : {41, 42, 43})
+        set(index, Slot(&CBNotSupported));
     if (bufferBurn > 0)
         set(48, Slot(&CBConvertMovieBuf));
 }
@@ -498,6 +511,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToCleaner(true);
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
+    ConnectDiscToBurner(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -520,6 +534,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
+    ConnectDiscToBurner(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

@@ -1,5 +1,6 @@
 #include "disc/DiscProjectFiles.h"
 
+#include "disc/DiscBackup.h"
 #include "disc/DiscChapters.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
@@ -193,7 +194,8 @@ void ConnectDiscToProjectFiles(bool connect) {
         [] {
             if (IsDiscMakerLoaded() && FindModifiedProject(GetDiscProjectInfo()))
                 SaveChangedArrangements(nullptr, nullptr);
-        }};
+        },
+        &OnDiscBackupRequest};
     SetMainFrameDiscHooks(connect ? &hooks : nullptr);
 }
 

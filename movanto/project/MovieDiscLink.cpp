@@ -27,7 +27,7 @@ void ResetDiscProjectInfo() {
     g_movies = 0;
 }
 
-void* GetProjectRestore() {
+void* GetRestoreContext() {
     return nullptr;
 }
 

@@ -46,8 +46,9 @@ struct DiscProjectInfo {
 DiscProjectInfo* GetDiscProjectInfo();
 void ResetDiscProjectInfo();
 
-// The project-restore object while a project backup is restored: none without the disc host.
-void* GetProjectRestore();
+// The restore context of a running on-disc editing of a disc's project backup: none while no
+// such editing runs (the disc host does not start one yet).
+void* GetRestoreContext();
 // The disc host's side of a movie file's disc-project list. Without a host (or with the
 // disc-maker component or encoder module absent: -1) what the file holds is kept as read and
 // written back unchanged.

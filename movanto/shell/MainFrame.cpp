@@ -869,9 +869,9 @@ LRESULT CMainFrame::OnOpenPath(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CMainFrame::OnProjectBackup(WPARAM, LPARAM) {
-    // The project backup is not part of this program: it did not succeed.
-    return 1;
+LRESULT CMainFrame::OnProjectBackup(WPARAM path, LPARAM zip) {
+    // Without the disc host there is no backup: it did not succeed.
+    return g_discHooks.projectBackup ? g_discHooks.projectBackup(path, zip) : 1;
 }
 
 LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {

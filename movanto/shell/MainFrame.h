@@ -52,6 +52,9 @@ void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
 struct TMainFrameDiscHooks {
     bool (*openPath)(const char* path);
     void (*sessionEnds)();
+    // Message WM_USER + 19 (wParam the target path, lParam the zip switch): 0 when the project
+    // backup was made, 1 otherwise (also without the hook).
+    LRESULT (*projectBackup)(WPARAM targetPath, LPARAM zip);
 };
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks); // null: none
 

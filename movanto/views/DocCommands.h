@@ -171,8 +171,9 @@ struct DocumentNeighbours {
     bool (*isMovieOnDisc)(ProjektInfo* movie);
     void (*setMovieOnDisc)(ProjektInfo* movie, bool on);
     bool (*takeDiscMenuOff)(ProjektInfo* movie);
-    // The export engine: an export type with a default job (jobValue 0 for the default), a quick
-    // export configuration, the movie file export; the batch exporter and whether it can run.
+    // The export engine: an export type with a default job (jobValue 0 for the default), the batch
+    // export of the type whose export command is exportId, the movie file export; the batch
+    // exporter and whether it can run.
     bool (*runExportType)(ProjektInfo* movie, int32_t type, int32_t jobValue);
     bool (*runQuickExport)(ProjektInfo* movie, UINT exportId);
     bool (*exportMovieFile)(ProjektInfo* movie);

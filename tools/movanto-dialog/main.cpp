@@ -37,6 +37,9 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/DiscEncoderDialogs.h"
+#include "Formate/ExportModules.h"
+#include "Formate/BatchExporter.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
@@ -537,16 +540,23 @@ struct MovieClosing {
     ~MovieClosing() { DeleteAllProjekts(); }
 };
 
-// A movie file loaded as the program loads it, its media through the import modules' readers.
-ProjektInfo* LoadMovie(const std::string& path) {
+// The sample memory and the loader and import services, as the program sets them up.
+bool StartMovieServices() {
     if (!SampleBase && !InitSampleBase())
-        return nullptr;
+        return false;
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    return true;
+}
+
+// A movie file loaded as the program loads it, its media through the import modules' readers.
+ProjektInfo* LoadMovie(const std::string& path) {
+    if (!StartMovieServices())
+        return nullptr;
     ProjektInfo* p = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     return p && p->pi_Type == PI_TYPE_ARRANGEMENT ? p : nullptr;
 }
@@ -750,6 +760,25 @@ HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result)
     return dlg;
 }
 
+// Unless interactive, the answer hook shows the modal dialog with the changes made and the capture
+// written, and ends it with OK (pressing the button when pressOk) or Annuler as asked; the hook
+// it replaced (none when interactive) is returned for SetAnswerHook afterwards.
+win32::AnswerHook InstallModalAnswerHook(const Options& o, int* result, bool pressOk) {
+    if (Interactive(o))
+        return {};
+    return win32::SetAnswerHook([&o, result, pressOk](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        HWND dlg = PrepareModalDialog(q, o, result);
+        if (!dlg || o.action != Options::Ok)
+            return int(IDCANCEL);
+        if (!pressOk)
+            return int(IDOK);
+        ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    });
+}
+
 // The export value dialogs ("framerate", "aspect", "resolution", "samplerate"): PAGE is the value
 // to start from ("25", "16:9", "720x576", "44100"). Interactive, they run until closed; else the
 // changes are made once the dialog is shown, --capture writes it, and each --ok presses OK once:
@@ -895,15 +924,7 @@ int RunQuickConf(const Options& o) {
     const std::string folder = g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
     std::snprintf(data.target, sizeof data.target, "%s/export", folder.c_str());
     int result = 0;
-    win32::AnswerHook previous;
-    if (!Interactive(o))
-        previous = win32::SetAnswerHook([&](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            if (!PrepareModalDialog(q, o, &result))
-                return int(IDCANCEL);
-            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
-        });
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, false);
     CExportQuickConfDlg dialog;
     const HRESULT hr = dialog.Show(&data);
     if (!Interactive(o))
@@ -923,6 +944,92 @@ int RunQuickConf(const Options& o) {
     }
     writer->Release();
     return FAILED(hr) ? 1 : result;
+}
+
+// "batch [FILE.bcf]": the batch conversion dialog over the batch of the file (empty without one).
+// The changes are made once it is shown, --capture writes it, --ok presses "Démarrer l'édition";
+// the end prints "accepted", one line per item and "shutdown N", or "cancelled". Nothing is
+// exported.
+int RunBatch(const Options& o) {
+    if (!StartMovieServices())
+        return 1;
+    MovieClosing closing;
+    CBatchExporter batch;
+    if (!o.page.empty() && batch.LoadBatchFile(std::filesystem::absolute(o.page).string().c_str()) < 0) {
+        std::fprintf(stderr, "movanto-dialog: batch: %s cannot be read\n", o.page.c_str());
+        return 2;
+    }
+    int result = 0;
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, false);
+    const HRESULT hr = batch.ShowConfigDialog();
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (hr == S_OK) {
+        std::printf("accepted\n");
+        for (const SBatchConfig& item : batch.Items())
+            std::printf("%s\n", batch.FormatItemLine(item, false, false).c_str());
+        std::printf("shutdown %d\n", static_cast<int>(batch.shutdownMode));
+    } else {
+        std::printf("cancelled\n");
+    }
+    return result;
+}
+
+// "burnmpeg [dvd|vcd|svcd|minidvd]" and "burnwm": the disc encoder dialogs over the MPEG module's
+// and the H.264 module's exporter (the caption the disc host gives that encoder). The end prints
+// "accepted" or "cancelled" and the exporter's state block as hex ("status HEX").
+int RunBurnDialog(const Options& o, bool mpeg) {
+    IWOXVideoExport* exporter = mpeg ? CreateWoxMcmpegExporter() : CreateWoxMpeg4Exporter();
+    if (!exporter) {
+        std::fprintf(stderr, "movanto-dialog: the encoder module is not available\n");
+        return 1;
+    }
+    int32_t discType = mpeg ? 0 : 13;
+    if (mpeg && !o.page.empty()) {
+        const char* kinds[] = {"dvd", "vcd", "svcd", "minidvd"};
+        const int32_t types[] = {0, 1, 2, 3};
+        discType = -1;
+        for (size_t i = 0; i < std::size(kinds); ++i)
+            if (o.page == kinds[i])
+                discType = types[i];
+        if (discType < 0) {
+            exporter->Release();
+            std::fprintf(stderr, "movanto-dialog: burnmpeg: dvd, vcd, svcd or minidvd, not %s\n", o.page.c_str());
+            return 2;
+        }
+    }
+    int result = 0;
+    // OK writes the dialog's values into the exporter: the button is pressed.
+    const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, true);
+    INT_PTR answer = 0;
+    uint8_t options[8] = {8, 0, 0, 0, 0, 0, 0, 0};
+    if (mpeg) {
+        CZezaBurnConfigDlg dialog;
+        answer = dialog.RunModal(exporter, discType, options, 0);
+    } else {
+        CZezaBurnWm2Dlg dialog;
+        dialog.SetTitle("Exportation vidéo H.264");
+        answer = dialog.RunModal(exporter, discType, nullptr, 0);
+    }
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    std::vector<uint8_t> block;
+    GetExporterStatusBlock(exporter, &block, 0);
+    std::string hex;
+    char two[3];
+    for (uint8_t b : block) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    std::printf("%s\nstatus %s\n", answer == IDOK ? "accepted" : "cancelled", hex.c_str());
+    exporter->Release();
+    return result;
+}
+int RunBurnMpeg(const Options& o) {
+    return RunBurnDialog(o, true);
+}
+int RunBurnWm(const Options& o) {
+    return RunBurnDialog(o, false);
 }
 
 int RunFrameRate(const Options& o) {
@@ -956,6 +1063,9 @@ const struct {
     {"samplerate", &RunSampleRate},
     {"jpegconf", &RunJpegConf},
     {"quickconf", &RunQuickConf},
+    {"batch", &RunBatch},
+    {"burnmpeg", &RunBurnMpeg},
+    {"burnwm", &RunBurnWm},
 };
 
 int Usage() {
@@ -966,6 +1076,8 @@ int Usage() {
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--ok|--cancel]\n"
                  "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)

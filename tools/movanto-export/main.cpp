@@ -2,10 +2,12 @@
 // WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
+#include "Formate/BatchExporter.h"
 #include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
+#include "Formate/ProjectExporter.h"
 #include "Formate/ShippedPresets.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
@@ -13,6 +15,8 @@
 #include "RawExport.h"
 #include "WoxvExport.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ConfiguredDirectories.h"
+#include "model/Markers.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
@@ -46,6 +50,9 @@ void Usage() {
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
                  "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
                  "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
+                 "       movanto-export --batch FILE.bcf [FOLDER] (the batch file's items, unattended;\n"
+                 "                      targets without a folder go into FOLDER, default the file's;\n"
+                 "                      --save-batch OUT.bcf writes the batch read before it runs)\n"
                  "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
                  "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
                  "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
@@ -70,7 +77,11 @@ void Usage() {
                  "                 the last configured export of its kind, else the preset, and it remembers\n"
                  "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
                  "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
-                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n");
+                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n"
+                 "  --type N       the export type N of the program's export commands: its writer with the\n"
+                 "                 settings remembered from the last export of its kind, no dialog; OUT gets\n"
+                 "                 the type's extension (a free numbered name when it exists); --start and\n"
+                 "                 --length set the range markers it exports between\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -138,6 +149,63 @@ static int DumpStatus(const char* kindName, const char* path) {
     return 0;
 }
 
+// The items of a batch file run unattended; one line per item with its result. Targets without a
+// folder go into the output folder.
+static int RunBatchFile(const std::string& file, const std::string& folder, const std::string& saveAs) {
+    if (FAILED(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (folder + "/").c_str(), 0))) {
+        std::fprintf(stderr, "movanto-export: %s: not a folder for the batch's files\n", folder.c_str());
+        return 1;
+    }
+    HRESULT result = E_FAIL;
+    {
+        CBatchExporter exporter;
+        const HRESULT loaded = exporter.LoadBatchFile(file.c_str());
+        if (loaded <= 0 || exporter.ItemCount() == 0) {
+            std::fprintf(stderr, "movanto-export: %s: no item to export\n", file.c_str());
+            StopFileImportController();
+            return 1;
+        }
+        if (!saveAs.empty()) {
+            const HRESULT saved = exporter.SaveBatchFile(std::filesystem::absolute(saveAs).string().c_str());
+            if (FAILED(saved)) {
+                std::fprintf(stderr, "movanto-export: %s: the batch could not be saved (0x%08x)\n", saveAs.c_str(),
+                             static_cast<unsigned>(saved));
+                StopFileImportController();
+                return 1;
+            }
+        }
+        result = exporter.RunAll();
+        for (const SBatchConfig& item : exporter.Items())
+            std::printf("%s\n", exporter.FormatItemLine(item, true, true).c_str());
+        exporter.CountStatistics();
+    }
+    StopFileImportController();
+    return result == S_OK ? 0 : 1;
+}
+
+// The export of the type table's row: a direct export into the output's folder under its name.
+static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output) {
+    const std::filesystem::path target(output);
+    if (!SetExportFolder(target.parent_path().string().c_str())) {
+        std::fprintf(stderr, "movanto-export: %s: the folder's name is too long\n", output.c_str());
+        return 1;
+    }
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.SetTargetFile(output.c_str());
+    job.ejp_ModeFlags = EJM_PREPARED | EJM_QUIET | EJM_NO_PROGRESS;
+    SetExportBaseName(output.c_str());
+    const HRESULT hr = ExportArrangementAs(&type, a, &job);
+    StopFileImportController();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: the export of type %d failed (0x%08x)\n", static_cast<int>(type),
+                     static_cast<unsigned>(hr));
+        return 1;
+    }
+    std::printf("%s\n", job.ejp_szTargetFile);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--dump-status") == 0)
         return DumpStatus(argv[2], argv[3]);
@@ -146,6 +214,9 @@ int main(int argc, char** argv) {
     int32_t width = 0, height = 0;
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
     bool configure = false, noDialog = false;
+    int32_t exportType = 0;
+    bool batch = false;
+    std::string saveBatch;
     std::string preset;
     std::string mpegKind = "dvd";
     double block = 2048;
@@ -200,6 +271,17 @@ int main(int argc, char** argv) {
             noDialog = true;
         } else if (a == "--preset" && value) {
             preset = argv[++i];
+        } else if (a == "--batch") {
+            batch = true;
+        } else if (a == "--save-batch" && value) {
+            saveBatch = argv[++i];
+        } else if (a == "--type" && value) {
+            double t = 0;
+            if (!ParseNumber(argv[++i], &t) || t < 1 || t > 1000 || t != std::floor(t)) {
+                std::fprintf(stderr, "movanto-export: --type: not an export type: %s\n", argv[i]);
+                return kUsageExit;
+            }
+            exportType = static_cast<int32_t>(t);
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -228,7 +310,7 @@ int main(int argc, char** argv) {
         return RunMux(input, output, std::filesystem::absolute(extra).string(), static_cast<uint64_t>(split),
                       static_cast<uint32_t>(block));
     }
-    if (input.empty() || output.empty()) {
+    if (input.empty() || (output.empty() && !batch)) {
         Usage();
         return kUsageExit;
     }
@@ -237,7 +319,8 @@ int main(int argc, char** argv) {
         return kUsageExit;
     }
     // The engine checks the free space of the output's folder: the paths are made whole.
-    output = std::filesystem::absolute(output).string();
+    output = batch && output.empty() ? std::filesystem::absolute(input).parent_path().string()
+                                     : std::filesystem::absolute(output).string();
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "movanto-export: %s: %s\n", input.c_str(),
@@ -260,6 +343,9 @@ int main(int argc, char** argv) {
     RegisterImportServices();
     RegisterMediaProjectBuilders();
     RegisterVideoFrameRequestServices();
+    // The profile functions look a bare file name up in the system's folder: the path is made whole.
+    if (batch)
+        return RunBatchFile(std::filesystem::absolute(input).string(), output, saveBatch);
 
     ProjektInfo* a = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
@@ -294,7 +380,15 @@ int main(int argc, char** argv) {
         job.ejp_RangeMode = EJR_EXPLICIT;
         job.ejp_RangeStart = from;
         job.ejp_RangeLength = span;
+        // The export types export between the range markers.
+        if (exportType != 0 && (from + span > INT32_MAX || !SetRangeMarkers(a, static_cast<int32_t>(from),
+                                                                            static_cast<int32_t>(from + span)))) {
+            std::fprintf(stderr, "movanto-export: not a range of the movie\n");
+            return kUsageExit;
+        }
     }
+    if (exportType != 0)
+        return ExportByType(a, exportType, output);
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);

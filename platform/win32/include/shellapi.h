@@ -127,5 +127,10 @@ typedef struct _SHELLEXECUTEINFOA {
 
 BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
 #define ShellExecuteEx ShellExecuteExA
+// ShellExecuteA "open" (or no verb): a file the user may execute is started itself, with the
+// parameters as its command line's rest (no shell); any other file goes to ShellExecuteExA
+// (parameters refused). Answers a value above 32 on success, else SE_ERR_FNF (2),
+// SE_ERR_ACCESSDENIED (5) or SE_ERR_NOASSOC (31).
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 // The program ShellExecuteExA starts ("xdg-open" unless a test names another).
 void SetShellOpenProgramForTesting(const char* program);

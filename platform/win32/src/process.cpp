@@ -28,7 +28,7 @@ std::map<HANDLE, DWORD>& ExitCodes() {
 std::atomic<EXECUTION_STATE> g_executionState{0};
 
 // Spawns argv with only the standard descriptors: every other one is closed in the child.
-bool Spawn(const std::vector<std::string>& args, const char* folder, pid_t* pid) {
+bool Spawn(const std::vector<std::string>& args, const char* folder, pid_t* pid, bool ownGroup = false) {
     if (args.empty())
         return false;
     std::vector<char*> argv;
@@ -40,9 +40,16 @@ bool Spawn(const std::vector<std::string>& args, const char* folder, pid_t* pid)
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (folder && *folder)
         posix_spawn_file_actions_addchdir_np(&actions, folder);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (ownGroup) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    }
     const int rc = args[0].find('/') == std::string::npos
-                       ? posix_spawnp(pid, argv[0], &actions, nullptr, argv.data(), environ)
-                       : posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), environ);
+                       ? posix_spawnp(pid, argv[0], &actions, &attr, argv.data(), environ)
+                       : posix_spawn(pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
@@ -124,9 +131,18 @@ bool DisplayRequired() {
 } // namespace win32
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
+                    BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
                     LPPROCESS_INFORMATION info) {
-    std::vector<std::string> args = win32::SplitCommandLine(commandLine);
+    std::vector<std::string> args;
+    const char* closing = commandLine && commandLine[0] == '"' ? std::strchr(commandLine + 1, '"') : nullptr;
+    if (!(applicationName && *applicationName) && closing) {
+        // As on Windows, a leading quoted text is the program even when no blank follows it.
+        args.emplace_back(static_cast<const char*>(commandLine) + 1, closing);
+        for (std::string& a : win32::SplitCommandLine(closing + 1))
+            args.push_back(std::move(a));
+    } else {
+        args = win32::SplitCommandLine(commandLine);
+    }
     if (applicationName && *applicationName) {
         if (args.empty())
             args.push_back(applicationName);
@@ -138,7 +154,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         return FALSE;
     }
     pid_t pid = 0;
-    if (!Spawn(args, currentDirectory, &pid))
+    if (!Spawn(args, currentDirectory, &pid, (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0))
         return FALSE;
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE waiterCopy = nullptr;
@@ -174,6 +190,17 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         CloseHandle(done);
     }
     return TRUE;
+}
+
+UINT WinExec(LPCSTR commandLine, UINT) {
+    std::string line = commandLine ? commandLine : "";
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi))
+        return GetLastError() == ERROR_FILE_NOT_FOUND      ? 2u
+               : GetLastError() == ERROR_INVALID_PARAMETER ? 0u
+                                                           : 5u;
+    CloseHandle(pi.hProcess);
+    return 33;
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,4 +51,43 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
     else
         CloseHandle(pi.hProcess);
     return TRUE;
+}
+
+namespace {
+
+HINSTANCE ShellResult(uintptr_t code) {
+    return reinterpret_cast<HINSTANCE>(code);
+}
+
+} // namespace
+
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
+    if (!file || !*file)
+        return ShellResult(2);
+    if (verb && *verb && strcasecmp(verb, "open") != 0)
+        return ShellResult(31);
+    struct stat st {};
+    if (::stat(file, &st) == 0 && S_ISREG(st.st_mode) && ::access(file, X_OK) == 0) {
+        std::string line = win32::QuoteCommandLineArgument(file);
+        if (parameters && *parameters)
+            line += std::string(" ") + parameters;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(file, line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory, nullptr, &pi))
+            return ShellResult(GetLastError() == ERROR_FILE_NOT_FOUND ? 2 : 5);
+        CloseHandle(pi.hProcess);
+        return ShellResult(33);
+    }
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = hwnd;
+    info.lpVerb = verb;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.lpDirectory = directory;
+    info.nShow = show;
+    if (!ShellExecuteExA(&info))
+        return GetLastError() == ERROR_NOT_SUPPORTED ? ShellResult(31)
+               : info.hInstApp                       ? info.hInstApp
+                                                     : ShellResult(2);
+    return info.hInstApp;
 }

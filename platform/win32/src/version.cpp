@@ -1,5 +1,6 @@
 // Version resources. The program's resource is built from resources/version.ini (compiled in) into
-// a block laid out like a Windows version resource with narrow (UTF-8) texts: each node is
+// a block laid out like a Windows version resource; another ELF file has one when it carries a
+// section ".movanto_version" holding the same INI text. The block is with narrow (UTF-8) texts: each node is
 // WORD total length, WORD value length, WORD type (1 text, 0 binary), the key with its
 // terminator, padding to 4 bytes, the value, padding, then the child nodes. VerQueryValueA walks
 // such a block within the lengths it declares.
@@ -86,60 +87,133 @@ void VersionWords(const std::string& text, DWORD& ms, DWORD& ls) {
     ls = ((c & 0xFFFFu) << 16) | (d & 0xFFFFu);
 }
 
+std::vector<BYTE> BlockFromIni(const std::string& text) {
+    auto ini = win32::profile::Document::Parse(text);
+    std::string fileVersion, productVersion;
+    ini.GetValue("Strings", "FileVersion", fileVersion);
+    ini.GetValue("Strings", "ProductVersion", productVersion);
+
+    std::vector<BYTE> fixed;
+    DWORD fileMs, fileLs, productMs, productLs;
+    VersionWords(fileVersion, fileMs, fileLs);
+    VersionWords(productVersion, productMs, productLs);
+    for (DWORD v : {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, fileMs, fileLs, productMs, productLs,
+                    VS_FFI_FILEFLAGSMASK, Number(ini, "Fixed", "FileFlags"), Number(ini, "Fixed", "FileOS"),
+                    Number(ini, "Fixed", "FileType"), VFT2_UNKNOWN, 0u, 0u})
+        PutDword(fixed, v);
+
+    WORD language = static_cast<WORD>(Number(ini, "Translation", "Language"));
+    WORD codePage = static_cast<WORD>(Number(ini, "Translation", "CodePage"));
+    char table[16];
+    std::snprintf(table, sizeof(table), "%04X%04X", language, codePage);
+
+    Node strings;
+    strings.key = table;
+    strings.type = 1;
+    for (const std::string& line : ini.SectionLines("Strings", true)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            strings.children.push_back(TextNode(line.substr(0, eq), line.substr(eq + 1)));
+    }
+    Node stringInfo;
+    stringInfo.key = "StringFileInfo";
+    stringInfo.type = 1;
+    stringInfo.children.push_back(std::move(strings));
+
+    Node translation;
+    translation.key = "Translation";
+    translation.value = {static_cast<BYTE>(language), static_cast<BYTE>(language >> 8),
+                         static_cast<BYTE>(codePage), static_cast<BYTE>(codePage >> 8)};
+    Node varInfo;
+    varInfo.key = "VarFileInfo";
+    varInfo.type = 1;
+    varInfo.children.push_back(std::move(translation));
+
+    Node root;
+    root.key = "VS_VERSION_INFO";
+    root.value = std::move(fixed);
+    root.children.push_back(std::move(stringInfo));
+    root.children.push_back(std::move(varInfo));
+    std::vector<BYTE> out;
+    Emit(out, root);
+    return out;
+}
+
 const std::vector<BYTE>& ProgramBlock() {
-    static const std::vector<BYTE> block = [] {
-        auto ini = win32::profile::Document::Parse(movanto_resources::kVersionIni);
-        std::string fileVersion, productVersion;
-        ini.GetValue("Strings", "FileVersion", fileVersion);
-        ini.GetValue("Strings", "ProductVersion", productVersion);
-
-        std::vector<BYTE> fixed;
-        DWORD fileMs, fileLs, productMs, productLs;
-        VersionWords(fileVersion, fileMs, fileLs);
-        VersionWords(productVersion, productMs, productLs);
-        for (DWORD v :
-             {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, fileMs, fileLs, productMs, productLs,
-              VS_FFI_FILEFLAGSMASK, Number(ini, "Fixed", "FileFlags"), Number(ini, "Fixed", "FileOS"),
-              Number(ini, "Fixed", "FileType"), VFT2_UNKNOWN, 0u, 0u})
-            PutDword(fixed, v);
-
-        WORD language = static_cast<WORD>(Number(ini, "Translation", "Language"));
-        WORD codePage = static_cast<WORD>(Number(ini, "Translation", "CodePage"));
-        char table[16];
-        std::snprintf(table, sizeof(table), "%04X%04X", language, codePage);
-
-        Node strings;
-        strings.key = table;
-        strings.type = 1;
-        for (const std::string& line : ini.SectionLines("Strings", true)) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos)
-                strings.children.push_back(TextNode(line.substr(0, eq), line.substr(eq + 1)));
-        }
-        Node stringInfo;
-        stringInfo.key = "StringFileInfo";
-        stringInfo.type = 1;
-        stringInfo.children.push_back(std::move(strings));
-
-        Node translation;
-        translation.key = "Translation";
-        translation.value = {static_cast<BYTE>(language), static_cast<BYTE>(language >> 8),
-                             static_cast<BYTE>(codePage), static_cast<BYTE>(codePage >> 8)};
-        Node varInfo;
-        varInfo.key = "VarFileInfo";
-        varInfo.type = 1;
-        varInfo.children.push_back(std::move(translation));
-
-        Node root;
-        root.key = "VS_VERSION_INFO";
-        root.value = std::move(fixed);
-        root.children.push_back(std::move(stringInfo));
-        root.children.push_back(std::move(varInfo));
-        std::vector<BYTE> out;
-        Emit(out, root);
-        return out;
-    }();
+    static const std::vector<BYTE> block = BlockFromIni(movanto_resources::kVersionIni);
     return block;
+}
+
+// The INI text of the ELF file's ".movanto_version" section; false when the file is no 64-bit
+// little-endian ELF file or has no such section (sizes checked against the file).
+bool ReadElfVersionText(const char* fileName, std::string& text) {
+    FILE* f = std::fopen(fileName, "rb");
+    if (!f)
+        return false;
+    std::vector<BYTE> data;
+    BYTE chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (size_t(256) << 20))
+        data.insert(data.end(), chunk, chunk + got);
+    std::fclose(f);
+    auto u16 = [&](size_t at) {
+        return at + 2 <= data.size() ? WORD(data[at] | data[at + 1] << 8) : WORD(0);
+    };
+    auto u32 = [&](size_t at) {
+        return at + 4 <= data.size() ? DWORD(u16(at) | DWORD(u16(at + 2)) << 16) : DWORD(0);
+    };
+    auto u64 = [&](size_t at) { return uint64_t(u32(at)) | uint64_t(u32(at + 4)) << 32; };
+    if (data.size() < 64 ||
+        std::memcmp(data.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        data[4] != 2 || data[5] != 1)
+        return false;
+    const uint64_t shoff = u64(0x28);
+    const WORD shentsize = u16(0x3A), shnum = u16(0x3C), shstrndx = u16(0x3E);
+    if (shentsize < 64 || shstrndx >= shnum || shoff > data.size() ||
+        uint64_t(shnum) * shentsize > data.size() - shoff)
+        return false;
+    auto section = [&](WORD i, uint64_t& off, uint64_t& size) {
+        const size_t at = size_t(shoff + uint64_t(i) * shentsize);
+        off = u64(at + 0x18);
+        size = u64(at + 0x20);
+        return off <= data.size() && size <= data.size() - off;
+    };
+    uint64_t strOff, strSize;
+    if (!section(shstrndx, strOff, strSize))
+        return false;
+    static const char kName[] = ".movanto_version";
+    for (WORD i = 0; i < shnum; ++i) {
+        const DWORD name = u32(size_t(shoff + uint64_t(i) * shentsize));
+        if (name >= strSize || strSize - name < sizeof kName ||
+            std::memcmp(data.data() + strOff + name, kName, sizeof kName) != 0)
+            continue;
+        uint64_t off, size;
+        if (!section(i, off, size))
+            return false;
+        text.assign(reinterpret_cast<const char*>(data.data() + off), size_t(size));
+        text.resize(std::strlen(text.c_str()));
+        return true;
+    }
+    return false;
+}
+
+bool IsProgramFile(LPCSTR fileName);
+
+// The block of a file: the program's, or the one of its ELF section; empty with the last error.
+std::vector<BYTE> FileBlock(LPCSTR fileName) {
+    if (IsProgramFile(fileName))
+        return ProgramBlock();
+    if (GetLastError() != ERROR_RESOURCE_TYPE_NOT_FOUND)
+        return {};
+    std::string text;
+    if (!ReadElfVersionText(fileName, text)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return {};
+    }
+    return BlockFromIni(text);
 }
 
 // True when the file is the running program; false with the last error otherwise.
@@ -248,9 +322,7 @@ const Language kLanguages[] = {
 DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
     if (handle)
         *handle = 0;
-    if (!IsProgramFile(fileName))
-        return 0;
-    return static_cast<DWORD>(ProgramBlock().size());
+    return static_cast<DWORD>(FileBlock(fileName).size());
 }
 
 BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, LPVOID data) {
@@ -258,9 +330,9 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, LPVOID data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!IsProgramFile(fileName))
+    const std::vector<BYTE> block = FileBlock(fileName);
+    if (block.empty())
         return FALSE;
-    const std::vector<BYTE>& block = ProgramBlock();
     if (size < 6) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;

@@ -121,3 +121,58 @@ TEST(Power, ShutdownRefusedAndExecutionStateKept) {
               ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
     EXPECT_FALSE(win32::DisplayRequired());
 }
+
+// A leading quoted program ends at its quote even when an argument follows directly; a child of
+// CREATE_NEW_PROCESS_GROUP leads a process group of its own; WinExec answers above 31 when the
+// program started.
+TEST(SpawnedProcess, QuotedProgramOwnGroupAndWinExec) {
+    testsupport::ScopedTempDir dir;
+    const std::string script = dir.file("show me.sh"), out = dir.file("out.txt");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out
+                          << "'\nps -o pgid= -p $$ | tr -d ' ' >> '" << out << "'\n";
+    ::chmod(script.c_str(), 0755);
+    std::string line = "\"" + script + "\"/one \"two 2\"";
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
+                               nullptr, nullptr, nullptr, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(ReadFile(out), "/one|two 2|" + std::to_string(pi.dwProcessId) + "\n");
+
+    EXPECT_EQ(WinExec(("\"" + script + "\" x").c_str(), SW_SHOWDEFAULT), 33u);
+    for (int i = 0; i < 200 && ReadFile(out).rfind("x|", 0) != 0; ++i)
+        Sleep(20);
+    EXPECT_EQ(ReadFile(out).rfind("x|", 0), 0u);
+    EXPECT_LE(WinExec("/nonexistent/program", SW_SHOWDEFAULT), 31u);
+}
+
+// ShellExecuteA "open" runs a program itself with its parameters and hands any other file to
+// the opener; a missing file or another verb fails with a value of 32 or less.
+TEST(ShellExecute, OpenRunsAProgramAndHandsOtherFilesToTheOpener) {
+    testsupport::ScopedTempDir dir;
+    const std::string program = dir.file("prog.sh"), opener = dir.file("opener.sh"),
+                      out = dir.file("out.txt");
+    std::ofstream(program) << "#!/bin/sh\nprintf 'run:%s' \"$1\" > '" << out << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf 'open:%s' \"$1\" > '" << out << "'\n";
+    ::chmod(program.c_str(), 0755);
+    ::chmod(opener.c_str(), 0755);
+    SetShellOpenProgramForTesting(opener.c_str());
+    auto wait = [&](const std::string& want) {
+        for (int i = 0; i < 200 && ReadFile(out) != want; ++i)
+            Sleep(20);
+        return ReadFile(out);
+    };
+    EXPECT_GT(
+        reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", program.c_str(), "\"a b\"", nullptr, 1)),
+        32u);
+    EXPECT_EQ(wait("run:a b"), "run:a b");
+    const std::string text = dir.file("notes.txt");
+    std::ofstream(text) << "x";
+    EXPECT_GT(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, nullptr, text.c_str(), nullptr, nullptr, 1)),
+              32u);
+    EXPECT_EQ(wait("open:" + text), "open:" + text);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "print", text.c_str(), nullptr, nullptr, 1)),
+              32u);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", "", nullptr, nullptr, 1)), 32u);
+    SetShellOpenProgramForTesting(nullptr);
+}

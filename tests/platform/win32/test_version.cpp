@@ -134,3 +134,40 @@ TEST(VersionResource, LanguageNames) {
 }
 
 } // namespace
+
+namespace {
+
+// Another program's version block comes from its ".movanto_version" section (added by objcopy
+// to a copy of a system program); a cut ELF file has none.
+TEST(VersionResource, AnotherProgramsBlockComesFromItsElfSection) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileText(
+        dir.path() / "version.ini",
+        "[Translation]\nLanguage=0x0409\nCodePage=0x04B0\n[Strings]\nFileVersion=5.2.0.7\n");
+    const std::string made = dir.file("burner.exe");
+    ASSERT_EQ(testsupport::RunCommand("objcopy --add-section .movanto_version='" + dir.file("version.ini") +
+                                      "' /bin/true '" + made + "'"),
+              0);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(made.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(made.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00050002u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000007u);
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\FileVersion",
+                               reinterpret_cast<LPVOID*>(&text), &length));
+    EXPECT_STREQ(text, "5.2.0.7");
+
+    EXPECT_EQ(GetFileVersionInfoSizeA("/bin/true", &handle), 0u) << "a program without the section";
+    const std::string cut = testsupport::ReadFileText(made);
+    testsupport::WriteFileText(dir.path() / "cut.exe", cut.substr(0, 200));
+    EXPECT_EQ(GetFileVersionInfoSizeA(dir.file("cut.exe").c_str(), &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+}
+
+} // namespace

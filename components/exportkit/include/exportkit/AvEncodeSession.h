@@ -11,14 +11,18 @@
 
 struct AvEncodeSettings {
     const char* muxer = "dvd"; // libavformat's short name
-    const char* videoCodec = "mpeg2video";
+    const char* videoCodec = "mpeg2video"; // null: no pictures
+    const char* pixelFormat = "yuv420p";    // libavutil's name of the encoder's picture format
+    // Private options of the video encoder, "key=value:key=value" (libx264: "preset=medium");
+    // null: none.
+    const char* videoOptions = nullptr;
     const char* audioCodec = "mp2"; // or "ac3"; null: no sound
     int32_t width = 720, height = 576;
     int32_t rateNumerator = 25, rateDenominator = 1;
     int32_t aspectNumerator = 4, aspectDenominator = 3; // display aspect
     int64_t videoBitrate = 8000000;
     int64_t maxVideoBitrate = 9000000;
-    int64_t vbvBufferBits = 1835008;
+    int64_t vbvBufferBits = 1835008; // 0: no buffer constraint
     int32_t gopSize = 15;
     int32_t bFrames = 2;
     bool closedGops = true;

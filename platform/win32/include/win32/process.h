@@ -2,12 +2,14 @@
 //   CreateProcessA starts a program with posix_spawn: the command line is split into arguments by
 //   the Windows rules (blanks separate, quotes group, 2n backslashes before a quote are n
 //   backslashes), never handed to a shell; the first argument (or the application name) is the
-//   program, looked up on PATH when it holds no '/'. The child inherits only the standard input,
-//   output and error, whatever bInheritHandles says. hProcess becomes signalled when the child ends
-//   (GetExitCodeProcess gives its code); hThread is null. CloseHandle releases hProcess.
-//   SetThreadExecutionState keeps the display on (ES_DISPLAY_REQUIRED with ES_CONTINUOUS): the
-//   presenter inhibits the desktop's screen saver while it is asked for, or while
-//   SPI_SETSCREENSAVEACTIVE has switched the screen saver off.
+//   program, looked up on PATH when it holds no '/'; without an application name a leading
+//   quoted text is the program even when the next argument follows the closing quote directly. The child
+//   inherits only the standard input, output and error, whatever bInheritHandles says. hProcess becomes
+//   signalled when the child ends (GetExitCodeProcess gives its code); hThread is null. CloseHandle releases
+//   hProcess. CREATE_NEW_PROCESS_GROUP puts the child in a process group of its own. WinExec starts a command
+//   line the same way without a handle and answers 33, or 2 (file not found) / 5. SetThreadExecutionState
+//   keeps the display on (ES_DISPLAY_REQUIRED with ES_CONTINUOUS): the presenter inhibits the desktop's
+//   screen saver while it is asked for, or while SPI_SETSCREENSAVEACTIVE has switched the screen saver off.
 //   ExitWindowsEx fails with ERROR_PRIVILEGE_NOT_HELD unless the environment has
 //   MOVANTO_ALLOW_SHUTDOWN=1; then it asks the system's "systemctl" to power off or reboot.
 #pragma once
@@ -38,7 +40,9 @@ typedef struct _PROCESS_INFORMATION {
 
 #define NORMAL_PRIORITY_CLASS 0x00000020u
 #define CREATE_NO_WINDOW 0x08000000u
+#define CREATE_NEW_PROCESS_GROUP 0x00000200u
 #define STILL_ACTIVE 259u
+#define STARTF_USESHOWWINDOW 0x00000001u
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
@@ -46,6 +50,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPPROCESS_INFORMATION processInformation);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 #define CreateProcess CreateProcessA
+UINT WinExec(LPCSTR commandLine, UINT show);
 typedef STARTUPINFOA STARTUPINFO;
 
 // The arguments a command line holds, by the Windows rules above.

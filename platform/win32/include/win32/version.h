@@ -1,5 +1,6 @@
 // Version resources. The program file (and every binary of ours, which is the running program)
-// answers with the program's version resource, built in from resources/version.ini; other files
+// answers with the program's version resource, built in from resources/version.ini; another ELF
+// file answers with the INI text of its section ".movanto_version" in the same form; other files
 // have none (ERROR_RESOURCE_TYPE_NOT_FOUND). The resource has one translation: French, 0x040C, with
 // the Unicode code page 1200 (0x04B0), so its strings live under "\StringFileInfo\040C04B0\".
 // Strings are UTF-8; their lengths count bytes including the terminator.

@@ -1,0 +1,438 @@
+#include "Formate/DiscEncoderDialogs.h"
+
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+
+#include <afxwin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+constexpr char kCaptionFont[] = "woxgui4_0_caption";
+
+void RegisterTemplate() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const DWORD button = WS_VISIBLE | WS_TABSTOP;
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        t.caption = "Paramètres de l'encodeur MPEG";
+        t.cx = 260;
+        t.cy = 214;
+        t.AddItem("Button", "Préréglages", WS_VISIBLE | BS_GROUPBOX, 5078, 6, 4, 248, 30);
+        t.AddItem("ComboBox", "", button | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_BURN_PRESETS, 12, 15, 140, 80);
+        t.AddItem("Button", "SUPPR.", button, 5539, 158, 14, 44, 14);
+        t.AddItem("Button", "ENREG.", button, 5541, 204, 14, 44, 14);
+        t.AddItem("Button", "Débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 36, 248, 48);
+        t.AddItem("Edit", "", button | WS_BORDER | ES_NUMBER, IDC_BURN_BITRATE_EDIT, 12, 48, 60, 14);
+        t.AddItem("Button", "Adapter débit", button, IDC_BURN_FIT_BITRATE, 80, 48, 70, 14);
+        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_PLAY_TIME, 12, 68, 236, 10);
+        t.AddItem("Button", "Qualité", WS_VISIBLE | BS_GROUPBOX, 205, 6, 86, 248, 30);
+        t.AddItem("Edit", "", button | WS_BORDER | ES_NUMBER, IDC_BURN_QUALITY_EDIT, 12, 98, 60, 14);
+        t.AddItem("Button", "Autres", WS_VISIBLE | BS_GROUPBOX, 6380, 6, 118, 248, 48);
+        t.AddItem("Button", "Smart Rendering (pas de nouvel encodage des vidéos MPEG)", button | BS_AUTOCHECKBOX,
+                  IDC_BURN_SMART, 12, 130, 236, 10);
+        t.AddItem("Button", "Utilisation du filtre anti-scintillement", button | BS_AUTOCHECKBOX,
+                  IDC_BURN_ANTI_FLICKER, 12, 146, 236, 10);
+        t.AddItem("Button", "Avancé...", button, IDC_BURN_ADVANCED, 6, 192, 56, 14);
+        t.AddItem("Button", "Réinitialiser", button, IDC_BURN_RESET, 66, 192, 56, 14);
+        t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 138, 192, 56, 14);
+        t.AddItem("Button", "Annuler", button, IDCANCEL, 198, 192, 56, 14);
+        win32::RegisterDialogTemplate(IDD_ZEZA_BURN_CONFIG, t);
+    });
+}
+
+void RegisterWmTemplate() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const DWORD button = WS_VISIBLE | WS_TABSTOP;
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        t.caption = "Paramètres de l'encodeur Windows Media";
+        t.cx = 260;
+        t.cy = 150;
+        t.AddItem("Button", "Qualité ou débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 4, 248, 30);
+        t.AddItem("Edit", "", button | WS_BORDER, IDC_BURN_WM_VALUE, 12, 15, 60, 14);
+        t.AddItem("Button", "Adapter débit", button, IDC_BURN_WM_FIT, 80, 15, 70, 14);
+        t.AddItem("Button", "Info", WS_VISIBLE | BS_GROUPBOX, 205, 6, 36, 248, 84);
+        t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, IDC_BURN_WM_INFO,
+                  12, 48, 236, 66);
+        t.AddItem("Button", "Avancé...", button, IDC_BURN_WM_ADVANCED, 6, 128, 56, 14);
+        t.AddItem("Button", "Réinitialiser", button, IDC_BURN_RESET, 66, 128, 56, 14);
+        t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 138, 128, 56, 14);
+        t.AddItem("Button", "Annuler", button, IDCANCEL, 198, 128, 56, 14);
+        win32::RegisterDialogTemplate(IDD_ZEZA_BURN_WM, t);
+    });
+}
+
+template <typename T> void ReleaseOf(T*& p) {
+    if (p)
+        p->Release();
+    p = nullptr;
+}
+
+bool ReadParameter(IWOXParameter* parameters, uint32_t id, int32_t* value) {
+    if (!parameters)
+        return false;
+    uint32_t type = id == PAI_ENC_AUDIOCODEC ? 8 : 4, size = 4;
+    return parameters->GetParameter(id, &type, value, &size, 0) == S_OK;
+}
+
+uint32_t ReadEditNumber(HWND dialog, int id, uint32_t fallback) {
+    char text[32] = "";
+    if (!::GetDlgItemTextA(dialog, id, text, sizeof text) || !*text)
+        return fallback;
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
+void WriteEditNumber(HWND dialog, int id, long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    ::SetDlgItemTextA(dialog, id, text);
+}
+
+} // namespace
+
+std::string BurnPlayTimeText(int32_t discType, uint32_t bitrateKbit) {
+    double capacity = 0;
+    const char* format = nullptr;
+    if (discType == 0 || discType == 8 || discType == 9 || discType == 10 || discType == 13) {
+        capacity = 4.7e9;
+        format = "Durée : env. %dh:%.2dmin sur un simple DVD.";
+    } else if (discType >= 1 && discType <= 3) {
+        capacity = 681574400.0;
+        format = "Durée : env. %dh:%.2dmin sur un simple CD.";
+    }
+    if (!format || bitrateKbit == 0)
+        return {};
+    const int minutes = static_cast<int>(capacity / 1.08 / (bitrateKbit * 1000.0 / 8.0) / 60.0 - 0.5);
+    if (minutes < 0)
+        return {};
+    char text[128];
+    std::snprintf(text, sizeof text, format, minutes / 60, minutes % 60);
+    return text;
+}
+
+CZezaBurnBase::CZezaBurnBase(UINT templateId, CWnd* parent) : CWOXRuvi_BeautyDialog(templateId, parent) {}
+
+CZezaBurnBase::~CZezaBurnBase() {
+    ReleaseInterfaces();
+}
+
+INT_PTR CZezaBurnBase::RunModal(IWOXVideoExport* exporter, int32_t discType, uint8_t* hostOptions, int32_t flags) {
+    Bind(exporter);
+    SaveSettings();
+    m_flags = flags;
+    m_hostOptions = hostOptions;
+    m_discType = discType;
+    const INT_PTR result = DoModal();
+    if (result != IDOK)
+        RestoreSettings();
+    ReleaseInterfaces();
+    m_hostOptions = nullptr;
+    return result;
+}
+
+BOOL CZezaBurnBase::InitCommon(const char* skinFile) {
+    const BOOL base = CWOXRuvi_BeautyDialog::OnInitDialog();
+    CenterWindow(AfxGetMainWnd());
+    if (!LoadDialogDescription(skinFile, TRUE, nullptr, TRUE) ||
+        !SetControlSkinFont("IDC_TITLE_CAPTION", kCaptionFont))
+        return TRUE;
+    return base;
+}
+
+void CZezaBurnBase::Bind(IWOXVideoExport* exporter) {
+    ReleaseInterfaces();
+    if (!exporter)
+        return;
+    m_exporter = exporter;
+    m_exporter->AddRef();
+    auto query = [exporter](REFIID iid, auto** out) {
+        if (FAILED(exporter->QueryInterface(iid, reinterpret_cast<void**>(out))))
+            *out = nullptr;
+    };
+    query(IID_IWOXParameter, &m_parameters);
+    query(IID_IWOXBitrateInfoAndControl, &m_bitrateControl);
+    query(IID_IWOXExportSettings, &m_exportSettings);
+    query(IID_IWOXStatus, &m_status);
+    m_exporterInfo = ExporterStreamInfo{};
+    m_exporterInfo.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    m_exporterInfo.vsi_ValidMask = VSI_MASK_TYPE;
+    if (FAILED(m_exporter->GetExportInfo(&m_exporterInfo, nullptr)))
+        m_exporterInfo = ExporterStreamInfo{};
+}
+
+void CZezaBurnBase::ReleaseInterfaces() {
+    ReleaseOf(m_parameters);
+    ReleaseOf(m_bitrateControl);
+    ReleaseOf(m_exportSettings);
+    ReleaseOf(m_status);
+    ReleaseOf(m_exporter);
+}
+
+void CZezaBurnBase::SaveSettings() {
+    m_savedSettings.clear();
+    m_haveSaved = false;
+    if (!m_status)
+        return;
+    try {
+        int64_t size = 0;
+        if (FAILED(m_status->GetStatus(nullptr, &size, 0)) || size <= 0 ||
+            size > int64_t(ZEZA_BURN_MAX_SAVED_SETTINGS))
+            throw CInfoException(E_FAIL, "CZezaBurnBase::SaveSettings: no settings block to keep");
+        m_savedSettings.resize(size_t(size));
+        if (FAILED(m_status->GetStatus(m_savedSettings.data(), &size, 0)))
+            throw CInfoException(E_FAIL, "CZezaBurnBase::SaveSettings: GetStatus failed");
+        m_haveSaved = true;
+    } catch (const CInfoException& e) {
+        e.Log(1, "CZezaBurnBase::SaveSettings");
+        m_savedSettings.clear();
+    }
+}
+
+void CZezaBurnBase::RestoreSettings() {
+    if (!m_status || !m_haveSaved)
+        return;
+    if (FAILED(m_status->SetStatus(m_savedSettings.data(), int64_t(m_savedSettings.size()), uint32_t(m_flags & 0xFF)))) {
+        GlobalLogPrintf(1, "CZezaBurnBase::RestoreSettings: SetStatus failed");
+        m_savedSettings.clear();
+        m_haveSaved = false;
+    }
+}
+
+CZezaBurnConfigDlg::CZezaBurnConfigDlg(CWnd* parent) : CZezaBurnBase(IDD_ZEZA_BURN_CONFIG, parent) {
+    RegisterTemplate();
+}
+
+BOOL CZezaBurnConfigDlg::OnInitDialog() {
+    const BOOL result = InitCommon("CZezaBurnConfigDlg.ini");
+    RefreshControls();
+    return result;
+}
+
+void CZezaBurnConfigDlg::RefreshControls() {
+    ReadParameter(m_parameters, PAI_ENC_AUDIOCODEC, &m_audioCodec);
+    m_qualityKnown = ReadParameter(m_parameters, PAI_ENC_QUALITY, &m_quality) &&
+                     ReadParameter(m_parameters, PAI_ENC_QUALITY_DEFAULT, &m_qualityDefault) &&
+                     ReadParameter(m_parameters, PAI_ENC_QUALITY_MIN, &m_qualityMin) &&
+                     ReadParameter(m_parameters, PAI_ENC_QUALITY_MAX, &m_qualityMax);
+    ::EnableWindow(Item(IDC_BURN_QUALITY_EDIT), m_qualityKnown);
+    if (m_qualityKnown)
+        WriteEditNumber(m_hWnd, IDC_BURN_QUALITY_EDIT, m_quality);
+    uint32_t audio = 0;
+    m_audioBitrate = m_bitrateControl && SUCCEEDED(m_bitrateControl->GetBitrate(&audio, nullptr, nullptr, nullptr, 1))
+                         ? audio / 1000
+                         : 0;
+    uint32_t c = 0, d = 0, lo = 0, hi = 0;
+    const bool rates = m_bitrateControl && SUCCEEDED(m_bitrateControl->GetBitrate(&c, &d, &lo, &hi, 2));
+    m_bitrate = rates ? c / 1000 + m_audioBitrate : 0;
+    m_bitrateDefault = rates ? d / 1000 + m_audioBitrate : 0;
+    m_bitrateMin = rates ? lo / 1000 + m_audioBitrate : 0;
+    m_bitrateMax = rates ? hi / 1000 + m_audioBitrate : 0;
+    m_bitrate = std::clamp(m_bitrate, m_bitrateMin, std::max(m_bitrateMin, m_bitrateMax));
+    const bool bitrateUsable = rates && !(m_bitrate == m_bitrateMin && m_bitrate == m_bitrateMax);
+    ::EnableWindow(Item(IDC_BURN_BITRATE_EDIT), bitrateUsable);
+    // Fitting the bitrate to the disc is the disc host's, which hands no such entry in yet.
+    ::EnableWindow(Item(IDC_BURN_FIT_BITRATE), FALSE);
+    WriteEditNumber(m_hWnd, IDC_BURN_BITRATE_EDIT, long(m_bitrate));
+    UpdatePlayTime();
+    int32_t smart = 0;
+    const bool smartKnown = ReadParameter(m_parameters, PAI_ENC_SMART, &smart);
+    ::EnableWindow(Item(IDC_BURN_SMART), smartKnown);
+    ::CheckDlgButton(m_hWnd, IDC_BURN_SMART, smartKnown && smart ? BST_CHECKED : BST_UNCHECKED);
+    m_smartRender = smartKnown ? smart : -1;
+    ::EnableWindow(Item(IDC_BURN_ANTI_FLICKER), m_hostOptions != nullptr);
+    ::CheckDlgButton(m_hWnd, IDC_BURN_ANTI_FLICKER, m_hostOptions && m_hostOptions[4] ? BST_CHECKED : BST_UNCHECKED);
+    ::EnableWindow(Item(IDC_BURN_ADVANCED), m_exportSettings != nullptr);
+    // The presets of the disc encoder are offered by the export configuration's dialog.
+    for (int id : {IDC_BURN_PRESETS, 5539, 5541})
+        ::EnableWindow(Item(id), FALSE);
+    ::SetWindowTextA(Item(IDC_BURN_PRESETS), "Personnalisé");
+}
+
+void CZezaBurnConfigDlg::UpdatePlayTime() {
+    ::SetDlgItemTextA(m_hWnd, IDC_BURN_PLAY_TIME, BurnPlayTimeText(m_discType, m_bitrate).c_str());
+}
+
+void CZezaBurnConfigDlg::ApplyControls() {
+    if (m_qualityKnown && m_qualityMin <= m_qualityMax)
+        m_quality = std::clamp(int32_t(ReadEditNumber(m_hWnd, IDC_BURN_QUALITY_EDIT, uint32_t(m_quality))),
+                               m_qualityMin, m_qualityMax);
+    if (m_bitrateMin <= m_bitrateMax)
+        m_bitrate = std::clamp(ReadEditNumber(m_hWnd, IDC_BURN_BITRATE_EDIT, m_bitrate), m_bitrateMin, m_bitrateMax);
+    if (m_parameters && m_qualityKnown)
+        m_parameters->SetParameter(PAI_ENC_QUALITY, 4, &m_quality, 4, 0);
+    if (m_bitrateControl && m_bitrate > m_audioBitrate)
+        m_bitrateControl->SetBitrate((m_bitrate - m_audioBitrate) * 1000, 2);
+    if (m_parameters && m_smartRender >= 0) {
+        const int32_t smart = ::IsDlgButtonChecked(m_hWnd, IDC_BURN_SMART) == BST_CHECKED ? 1 : 0;
+        m_parameters->SetParameter(PAI_ENC_SMART, 4, &smart, 4, 0);
+    }
+    if (m_hostOptions)
+        m_hostOptions[4] = ::IsDlgButtonChecked(m_hWnd, IDC_BURN_ANTI_FLICKER) == BST_CHECKED ? 1 : 0;
+}
+
+BOOL CZezaBurnConfigDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == IDC_BURN_BITRATE_EDIT && code == EN_KILLFOCUS) {
+        if (m_bitrateMin <= m_bitrateMax)
+            m_bitrate = std::clamp(ReadEditNumber(m_hWnd, id, m_bitrate), m_bitrateMin, m_bitrateMax);
+        WriteEditNumber(m_hWnd, id, long(m_bitrate));
+        UpdatePlayTime();
+        return TRUE;
+    }
+    if (id == IDC_BURN_ANTI_FLICKER && m_hostOptions) {
+        m_hostOptions[4] = ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED ? 1 : 0;
+        return TRUE;
+    }
+    if (id == IDC_BURN_ADVANCED && m_exportSettings) {
+        ApplyControls();
+        if (m_exportSettings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, 0) == S_OK)
+            RefreshControls();
+        return TRUE;
+    }
+    if (id == IDC_BURN_RESET) {
+        // The saved block stays: Cancel still brings back the settings the dialog opened with.
+        if (m_status)
+            m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
+        RefreshControls();
+        return TRUE;
+    }
+    return CZezaBurnBase::OnCommand(wParam, lParam);
+}
+
+void CZezaBurnConfigDlg::OnOK() {
+    ApplyControls();
+    EndDialog(IDOK);
+}
+
+CZezaBurnWm2Dlg::CZezaBurnWm2Dlg(CWnd* parent) : CZezaBurnBase(IDD_ZEZA_BURN_WM, parent) {
+    RegisterWmTemplate();
+}
+
+BOOL CZezaBurnWm2Dlg::OnInitDialog() {
+    const BOOL result = InitCommon("CZezaBurnWm2Dlg.ini");
+    if (!m_title.empty())
+        ::SetWindowTextA(m_hWnd, m_title.c_str());
+    UpdateValueControls(true);
+    ShowExporterInfo();
+    return result;
+}
+
+bool CZezaBurnWm2Dlg::ReadValue() {
+    m_bitrateMin = m_bitrateMax = m_bitrateDefault = m_unit = m_bitrate = m_rawBitrate = m_audioBitrate = 0;
+    if (!m_bitrateControl)
+        return false;
+    uint32_t raw = 0, d = 0, lo = 0, hi = 0;
+    if (SUCCEEDED(m_bitrateControl->GetBitrate(&raw, &d, &lo, &hi, 2))) {
+        m_unit = 1000;
+    } else if (SUCCEEDED(m_bitrateControl->GetBitrate(&raw, &d, &lo, &hi, 6))) {
+        m_unit = 1;
+    } else {
+        GlobalLogPrintf(1, "CZezaBurnWm2Dlg::ReadValue: no bitrate and no quality");
+        return false;
+    }
+    m_rawBitrate = int32_t(raw);
+    if (m_unit == 1000) {
+        uint32_t audio = 0;
+        if (SUCCEEDED(m_bitrateControl->GetBitrate(&audio, nullptr, nullptr, nullptr, 1))) {
+            m_audioBitrate = int32_t(audio / 1000 * 1000);
+        } else if (SUCCEEDED(m_bitrateControl->GetBitrate(&audio, nullptr, nullptr, nullptr, 5))) {
+            // The sound's bit rate from its format: channels x rate x bits, in bit/s.
+            m_audioBitrate = int32_t(uint32_t(m_exporterInfo.vsi_nChannels) * m_exporterInfo.vsi_nSamplesPerSec *
+                                     m_exporterInfo.vsi_wBitsPerSample / 1000 * 1000);
+        } else {
+            m_unit = 0;
+            return false;
+        }
+        m_bitrate = (m_rawBitrate + m_audioBitrate) / 1000;
+        m_bitrateMin = int32_t((lo + uint32_t(m_audioBitrate)) / 1000);
+        m_bitrateMax = int32_t((hi + uint32_t(m_audioBitrate)) / 1000);
+        m_bitrateDefault = int32_t((d + uint32_t(m_audioBitrate)) / 1000);
+    } else {
+        m_bitrate = m_rawBitrate;
+        m_bitrateMin = int32_t(lo);
+        m_bitrateMax = int32_t(hi);
+        m_bitrateDefault = int32_t(d);
+    }
+    return true;
+}
+
+void CZezaBurnWm2Dlg::UpdateValueControls(bool reload) {
+    if (reload)
+        ReadValue();
+    const bool active = m_unit != 0 && !(m_bitrateMin == m_bitrate && m_bitrate == m_bitrateMax);
+    ::EnableWindow(Item(IDC_BURN_WM_VALUE), active);
+    if (active)
+        WriteEditNumber(m_hWnd, IDC_BURN_WM_VALUE, m_bitrate);
+    else
+        ::SetDlgItemTextA(m_hWnd, IDC_BURN_WM_VALUE, "");
+    // Fitting the bitrate to the disc is the disc host's, which hands no such entry in yet.
+    ::EnableWindow(Item(IDC_BURN_WM_FIT), FALSE);
+    ::ShowWindow(Item(IDC_BURN_WM_FIT), m_showAdaptButton ? SW_SHOW : SW_HIDE);
+    ::EnableWindow(Item(IDC_BURN_WM_ADVANCED), m_exportSettings != nullptr);
+}
+
+void CZezaBurnWm2Dlg::WriteValue() {
+    if (!m_bitrateControl || m_unit == 0)
+        return;
+    const int64_t value = int64_t(m_unit) * m_bitrate - m_audioBitrate;
+    if (value >= 0)
+        m_bitrateControl->SetBitrate(uint32_t(value), m_unit == 1 ? 6 : 2);
+}
+
+void CZezaBurnWm2Dlg::ShowExporterInfo() {
+    m_exporterInfo = ExporterStreamInfo{};
+    m_exporterInfo.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    m_exporterInfo.vsi_ValidMask = VSI_MASK_ALL;
+    if (!m_exporter || FAILED(m_exporter->GetExportInfo(&m_exporterInfo, nullptr)))
+        m_exporterInfo = ExporterStreamInfo{};
+    if (m_hWnd)
+        ::SetDlgItemTextA(m_hWnd, IDC_BURN_WM_INFO, m_exporterInfo.vsi_Description);
+}
+
+BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == IDC_BURN_WM_VALUE && code == EN_KILLFOCUS) {
+        // The leading digits give the value (0 without any), clamped into the range.
+        char text[32] = "";
+        ::GetDlgItemTextA(m_hWnd, id, text, sizeof text);
+        int32_t value = std::atoi(text);
+        if (m_unit != 0 && m_bitrateMin <= m_bitrateMax)
+            value = std::clamp(value, m_bitrateMin, m_bitrateMax);
+        m_bitrate = value;
+        UpdateValueControls(false);
+        return TRUE;
+    }
+    if (id == IDC_BURN_WM_ADVANCED && m_exportSettings) {
+        WriteValue();
+        if (m_exportSettings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, uintptr_t(m_flags)) ==
+            S_OK) {
+            UpdateValueControls(true);
+            ShowExporterInfo();
+        }
+        return TRUE;
+    }
+    if (id == IDC_BURN_RESET && m_status) {
+        // The saved block stays: Cancel still brings back the settings the dialog opened with.
+        m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
+        UpdateValueControls(true);
+        ShowExporterInfo();
+        return TRUE;
+    }
+    return CZezaBurnBase::OnCommand(wParam, lParam);
+}
+
+void CZezaBurnWm2Dlg::OnOK() {
+    char text[32] = "";
+    ::GetDlgItemTextA(m_hWnd, IDC_BURN_WM_VALUE, text, sizeof text);
+    if (*text && m_unit != 0 && m_bitrateMin <= m_bitrateMax)
+        m_bitrate = std::clamp(int32_t(std::atoi(text)), m_bitrateMin, m_bitrateMax);
+    WriteValue();
+    EndDialog(IDOK);
+}

@@ -1,0 +1,121 @@
+// The encoder settings dialogs of a disc burn: the disc host hands in its exporter, the dialog
+// changes the exporter's settings directly, OK keeps them and Cancel puts back the settings block
+// saved when the dialog opened (also after "Réinitialiser").
+#pragma once
+
+#include "Formate/ExportInterfaces.h"
+#include "WOXRuviBeautyDialog.h"
+
+#include <afxdialog.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#define IDD_ZEZA_BURN_CONFIG 1012
+#define IDC_BURN_PRESETS 5713
+#define IDC_BURN_BITRATE_EDIT 1232
+#define IDC_BURN_FIT_BITRATE 5110
+#define IDC_BURN_PLAY_TIME 7352
+#define IDC_BURN_QUALITY_EDIT 1230
+#define IDC_BURN_SMART 2294
+#define IDC_BURN_ANTI_FLICKER 34520
+#define IDC_BURN_ADVANCED 197
+#define IDC_BURN_RESET 387
+// Encoder parameters.
+#define PAI_ENC_AUDIOCODEC 17u
+#define PAI_ENC_QUALITY 18u
+#define PAI_ENC_QUALITY_DEFAULT 19u
+#define PAI_ENC_QUALITY_MAX 20u
+#define PAI_ENC_QUALITY_MIN 21u
+#define PAI_ENC_SMART 22u
+// The largest settings block the dialogs keep for Cancel.
+#define ZEZA_BURN_MAX_SAVED_SETTINGS 0x2000000u
+
+// The play-time text of a disc type at a total bitrate in kbit/s; empty without an estimate.
+std::string BurnPlayTimeText(int32_t discType, uint32_t bitrateKbit);
+
+class CZezaBurnBase : public CWOXRuvi_BeautyDialog {
+public:
+    CZezaBurnBase(UINT templateId, CWnd* parent);
+    ~CZezaBurnBase() override;
+    // IDOK, IDCANCEL or the dialog's failure; any answer but IDOK restores the saved settings.
+    virtual INT_PTR RunModal(IWOXVideoExport* exporter, int32_t discType, uint8_t* hostOptions, int32_t flags);
+
+protected:
+    virtual BOOL InitCommon(const char* skinFile);
+    virtual void Bind(IWOXVideoExport* exporter);
+    virtual void ReleaseInterfaces();
+    virtual void SaveSettings();
+    virtual void RestoreSettings();
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+    IWOXParameter* m_parameters = nullptr;
+    IWOXBitrateInfoAndControl* m_bitrateControl = nullptr;
+    IWOXVideoExport* m_exporter = nullptr;
+    IWOXExportSettings* m_exportSettings = nullptr;
+    IWOXStatus* m_status = nullptr;
+    ExporterStreamInfo m_exporterInfo{};
+    int32_t m_flags = 0;
+    uint8_t* m_hostOptions = nullptr;
+    int32_t m_discType = 0;
+    std::vector<uint8_t> m_savedSettings;
+    bool m_haveSaved = false;
+};
+
+// "Paramètres de l'encodeur MPEG".
+class CZezaBurnConfigDlg : public CZezaBurnBase {
+public:
+    explicit CZezaBurnConfigDlg(CWnd* parent = nullptr);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    virtual void RefreshControls();
+    virtual void UpdatePlayTime();
+    void ApplyControls();
+
+    int32_t m_audioCodec = 0;
+    int32_t m_qualityMin = 0, m_qualityMax = 0, m_qualityDefault = 0, m_quality = 0;
+    uint32_t m_bitrateMin = 0, m_bitrateMax = 0, m_bitrateDefault = 0, m_bitrate = 0;
+    uint32_t m_audioBitrate = 0;
+    int32_t m_smartRender = -1;
+    bool m_qualityKnown = false;
+};
+
+#define IDD_ZEZA_BURN_WM 5702
+#define IDC_BURN_WM_VALUE 5750
+#define IDC_BURN_WM_FIT 5752
+#define IDC_BURN_WM_INFO 1009
+#define IDC_BURN_WM_ADVANCED 1004
+
+// "Paramètres de l'encodeur Windows Media" (also the H.264 encoder of the web discs): one value,
+// the video bitrate in kbit/s with the sound (kind 2) or the encoder's quality (kind 6).
+class CZezaBurnWm2Dlg : public CZezaBurnBase {
+public:
+    explicit CZezaBurnWm2Dlg(CWnd* parent = nullptr);
+    void SetTitle(const char* text) { m_title = text ? text : ""; }
+    bool SetShowAdaptButton(bool show) {
+        const bool previous = m_showAdaptButton;
+        m_showAdaptButton = show;
+        return previous;
+    }
+    // 1000: bitrate mode, 1: quality mode, 0: nothing to adjust (after the dialog read it).
+    int32_t Unit() const { return m_unit; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    bool ReadValue();
+    void UpdateValueControls(bool reload);
+    void WriteValue();
+    void ShowExporterInfo();
+
+    int32_t m_bitrateMin = 0, m_bitrateMax = 0, m_bitrateDefault = 0;
+    int32_t m_unit = 0;
+    int32_t m_bitrate = 0, m_rawBitrate = 0, m_audioBitrate = 0;
+    std::string m_title;
+    bool m_showAdaptButton = true;
+};

@@ -1,0 +1,80 @@
+#include "Formate/commands/ExportCommands.h"
+
+#include "Formate/BatchExporter.h"
+#include "Formate/ExportServices.h"
+#include "Formate/ProjectExporter.h"
+#include "core/Logger.h"
+#include "shell/ExportShellEntries.h"
+#include "shell/UsageCounters.h"
+#include "views/DocCommands.h"
+
+namespace {
+
+constexpr UINT kFirstExportTypeCommand = 34845;
+
+void CountUsageBy(const char* section, const char* key, uint32_t flags, int32_t count) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(key, section, static_cast<int>(flags), 0, count);
+}
+
+void CountUsage(const char* section, const char* key, uint32_t flags) {
+    CountUsageBy(section, key, flags, 1);
+}
+
+bool RunExportType(ProjektInfo* movie, int32_t type, int32_t jobValue) {
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_ExporterFlags = static_cast<uint32_t>(jobValue);
+    const HRESULT hr = ExportCommand(movie, type, &job);
+    if (FAILED(hr))
+        GlobalLogPrintf(2, "the export of type %d ended with 0x%08x", static_cast<int>(type),
+                        static_cast<unsigned>(hr));
+    return SUCCEEDED(hr);
+}
+
+// The batch commands name the type as the export command of that type does.
+bool RunBatchExportCommand(ProjektInfo* movie, UINT exportId) {
+    const HRESULT hr = RunBatchExportOfType(movie, static_cast<int32_t>(exportId - kFirstExportTypeCommand));
+    return SUCCEEDED(hr);
+}
+
+// "Conversion par lot...": the batch of the movie's objects or of the open movies.
+bool OpenBatchExporter(ProjektInfo* movie, int32_t) {
+    RunBatchExport(true, movie);
+    return true;
+}
+
+bool CanRunBatchExporter() {
+    return true;
+}
+
+const ExportServices kServices = [] {
+    ExportServices s{};
+    s.countUsage = &CountUsage;
+    s.countUsageBy = &CountUsageBy;
+    s.exportRunningMark = &ExportRunningMark;
+    s.ignoreNewCamcorders = &IgnoreNewCamcorders;
+    return s;
+}();
+
+} // namespace
+
+void RegisterExportCommands() {
+    SetExportServices(&kServices);
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.runExportType = &RunExportType;
+    n.runQuickExport = &RunBatchExportCommand;
+    n.openBatchExporter = &OpenBatchExporter;
+    n.canRunBatchExporter = &CanRunBatchExporter;
+    SetDocumentNeighbourServices(&n);
+}
+
+void UnregisterExportCommands() {
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.runExportType = nullptr;
+    n.runQuickExport = nullptr;
+    n.openBatchExporter = nullptr;
+    n.canRunBatchExporter = nullptr;
+    SetDocumentNeighbourServices(&n);
+    SetExportServices(nullptr);
+}

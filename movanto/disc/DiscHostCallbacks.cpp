@@ -1,0 +1,232 @@
+#include "disc/DiscHostCallbacks.h"
+
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/Logger.h"
+#include "disc/DiscBurner.h"
+#include "disc/DiscChapters.h"
+#include "Formate/import/ImportController.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/CountedList.h"
+#include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
+#include "shell/MainFrame.h"
+#include "shell/UsageCounters.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+
+namespace {
+
+void CountBurn(const char* name) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(name, "WOXCDR_BURN", USAGE_NAME_AS_IS, 0, 1);
+}
+
+} // namespace
+
+int BurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count) {
+    if (!projects || count <= 0 || kind <= 0 || kind > 2)
+        return 0;
+    CBurnFileList list;
+    for (int32_t i = 0; i < count; ++i) {
+        ProjektInfo* p = projects[i];
+        if (!modelwalk::IsArrangement(p) || !p->pi_FileName[0])
+            continue;
+        char folder[MAX_PATH] = "";
+        if (FAILED(GetConfiguredDirectory(7, p, folder, sizeof folder, 0)))
+            continue;
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += p->pi_FileName;
+        list.AddFirst(path.c_str());
+    }
+    if (list.GetCount() == 0)
+        return 0;
+    LaunchBurner(&list, "/dirMode=3 /fotocd ", 0);
+    return 1;
+}
+
+int32_t CBBurnDisc(int32_t kind, ProjektInfo* const* arrangements, int32_t count) {
+    if (!arrangements || count <= 0)
+        return 3;
+    // The slide-show and picture discs need the pictures rendered as JPEG files, which this host
+    // does not make yet: nothing is burnt.
+    if (kind == 2 || kind == 3 || kind == 4)
+        GlobalLogPrintfOwnLevel("DiscMaker: picture disc %d not available\n", static_cast<int>(kind));
+    return 1;
+}
+
+int32_t CBBurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count) {
+    if (!projects || count <= 0)
+        return 3;
+    if (kind > 2)
+        return 1;
+    CountBurn("BurnProjects");
+    return BurnProjects(kind, projects, count) ? 0 : 1;
+}
+
+int32_t CBRequestProjectBackup(const char* path, int32_t zip) {
+    HWND frame = GetMainFrameHwnd();
+    if (!path || !frame)
+        return 1;
+    char copy[MAX_PATH] = "";
+    std::memcpy(copy, path, strnlen(path, MAX_PATH - 1));
+    return ::SendMessageA(frame, WM_MAINFRAME_PROJECT_BACKUP, reinterpret_cast<WPARAM>(copy), zip) != 0 ? 1
+                                                                                                        : 0;
+}
+
+int32_t CBGetFileFilter(int32_t kind, char* buffer, int32_t size) {
+    if (!buffer)
+        return 1;
+    static const uint32_t kStrings[] = {7359, 3604, 6531, 7410};
+    if (kind < 0 || kind > 3)
+        return 2;
+    if (size <= 0)
+        return 0;
+    const std::string filter = BuildImportFilter(kStrings[kind]);
+    const size_t n = std::min(filter.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, filter.data(), n);
+    buffer[n] = '\0';
+    for (size_t i = 0; i < n; ++i)
+        if (buffer[i] == '|')
+            buffer[i] = '\0';
+    return 0;
+}
+
+int32_t CBSaveDiscProject() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!disc || !HasDiscProject())
+        return 1;
+    std::string path = GetDiscProjectFolder();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += GetDiscProjectFileName();
+    return SaveVIPWithDiscProject(disc, path.c_str(), 0) ? 0 : 1;
+}
+
+int32_t CBNotSupported() {
+    return 2;
+}
+
+int32_t CBShowTextFile(const char* path) {
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return 1;
+    // The desktop's viewer opens it, the path one argument; nothing goes through a shell.
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = "open";
+    info.lpFile = path;
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExA(&info) ? 0 : 1;
+}
+
+namespace {
+
+// The layout of the record the disc-space notice fills.
+constexpr size_t kBackupNameRecordSize = 1552;
+constexpr size_t kBackupNameCount = 4, kBackupNameBase = 8, kBackupNameMark = 1032, kBackupNameFolder = 1036,
+                 kBackupNameExtension = 1296;
+
+void PutText(uint8_t* record, size_t at, size_t size, const std::string& text) {
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(record + at, text.data(), n);
+    record[at + n] = 0;
+}
+
+} // namespace
+
+int FillBackupNameRecord(void* recordPointer) {
+    auto* record = static_cast<uint8_t*>(recordPointer);
+    uint32_t size = 0;
+    if (!record || (std::memcpy(&size, record, 4), size < kBackupNameRecordSize))
+        return 0;
+    std::string base = GetDiscProjectFileName();
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    base += "_disc";
+    std::string folder = GetDiscProjectFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    int32_t count = 0;
+    while (count < 999 && ::access((folder + base + std::to_string(count + 1) + ".MFI").c_str(), F_OK) == 0)
+        ++count;
+    std::memcpy(record + kBackupNameCount, &count, 4);
+    PutText(record, kBackupNameBase, kBackupNameMark - kBackupNameBase, base);
+    const int32_t mark = 256;
+    std::memcpy(record + kBackupNameMark, &mark, 4);
+    PutText(record, kBackupNameFolder, kBackupNameExtension - kBackupNameFolder, folder);
+    PutText(record, kBackupNameExtension, kBackupNameRecordSize - kBackupNameExtension, ".MFI");
+    return count;
+}
+
+int32_t CBDiscSpaceNotice(void* record, int32_t kind, int64_t size) {
+    if (HWND frame = GetMainFrameHwnd()) {
+        const WPARAM code = kind == 0 ? 27 : kind == 1 ? 28 : kind == 2 ? 29 : 0;
+        ::SendMessageA(frame, WM_MAINFRAME_DISC_SPACE, code, static_cast<LPARAM>(size / 0x100000));
+    }
+    return FillBackupNameRecord(record) >= 1 ? 0 : 1;
+}
+
+namespace {
+
+constexpr uint32_t kMovieInfoSize = 120;
+constexpr uint32_t kExcludedFromDisc = 0x200u; // state flag: no path for the component
+
+} // namespace
+
+int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* recordPointer) {
+    if (!IsOpenArrangement(arrangement) || !modelwalk::IsArrangement(arrangement))
+        return 5;
+    auto* out = static_cast<uint8_t*>(recordPointer);
+    uint32_t size = 0;
+    if (!out || (std::memcpy(&size, out, 4), size < kMovieInfoSize))
+        return 3;
+    uint8_t record[kMovieInfoSize] = {};
+    std::memcpy(record, &kMovieInfoSize, 4);
+    std::string name = arrangement->pi_FileName;
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    std::memcpy(record + 4, name.data(), std::min<size_t>(name.size(), 63));
+    int32_t chapters = 0;
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
+         m = CountedListNext(m))
+        if (IsChapterMarker(m))
+            ++chapters;
+    std::memcpy(record + 68, &chapters, 4);
+    // The length as a disc time of unit 0: 1/48000 s.
+    TDiscTime length{};
+    SamplesToDiscTime(&length, GetEndOfLastObject(arrangement, 1), arrangement);
+    std::memcpy(record + 72, &length, sizeof length);
+    const float aspect = static_cast<float>(arrangement->pi_AspectRatio);
+    std::memcpy(record + 116, &aspect, 4);
+    std::memcpy(out, record, kMovieInfoSize);
+    return 0;
+}
+
+int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size) {
+    if (!IsOpenArrangement(arrangement) || !modelwalk::IsArrangement(arrangement))
+        return 5;
+    if (!buffer || size <= 0)
+        return 5;
+    buffer[0] = '\0';
+    if (arrangement->pi_StateFlags & kExcludedFromDisc)
+        return 9;
+    std::string path = arrangement->pi_DirName;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += arrangement->pi_FileName;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include "disc/DiscRestore.h"
+
+#include "core/AppServices.h"
+#include "core/InfoZip.h"
+#include "model/LargeFileCopy.h"
+#include "project/Thumbnails.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadKey(const char* file, const std::string& section, const char* key, bool* present) {
+    char value[1024] = "";
+    // A value the file cannot hold tells a missing key from an empty one.
+    const char* kMissing = "\x01missing";
+    GetPrivateProfileStringA(section.c_str(), key, kMissing, value, sizeof value, file);
+    *present = std::strcmp(value, kMissing) != 0;
+    return *present ? std::string(value) : std::string();
+}
+
+bool EndsWithNoCase(const std::string& text, const char* tail) {
+    const size_t n = std::strlen(tail);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) !=
+            std::tolower(static_cast<unsigned char>(tail[i])))
+            return false;
+    return true;
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// A free name for the copy: the name itself, else its first free numbered variant.
+bool FreeTarget(std::string& target) {
+    if (!fs::exists(target))
+        return true;
+    char numbered[MAX_PATH] = "";
+    if (target.size() >= MAX_PATH || !MakeNumberedFileName(numbered, target.c_str(), nullptr, FALSE))
+        return false;
+    target = numbered;
+    return true;
+}
+
+bool CopyInto(const std::string& source, std::string target, std::vector<std::string>* restored) {
+    if (!fs::is_regular_file(source) || !FreeTarget(target))
+        return false;
+    if (!CopyLargeFile(target.c_str(), source.c_str(), CLF_SEQUENTIAL_SCAN, 0))
+        return false;
+    if (restored)
+        restored->push_back(target);
+    return true;
+}
+
+} // namespace
+
+bool ReadDiscContentList(const char* path, DiscContentList& out) {
+    out = DiscContentList{};
+    if (!path || !fs::is_regular_file(path))
+        return false;
+    bool present = false;
+    out.name = ReadKey(path, "DISK", "Name", &present);
+    if (!present || out.name.empty())
+        return false;
+    for (int k = 1; k <= kMaxContentTracks; ++k) {
+        const std::string section = "Track_" + std::to_string(k);
+        DiscContentTrack track;
+        track.origin = ReadKey(path, section, "Origin", &present);
+        if (!present)
+            break;
+        bool has = false;
+        track.file = ReadKey(path, section, "File", &has);
+        track.path = ReadKey(path, section, "Path", &has);
+        out.tracks.push_back(std::move(track));
+    }
+    return true;
+}
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name.size() >= 256 || name == "." || name == "..")
+        return false;
+    return name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool FindFreeBackupFolder(const char* base, std::string& out) {
+    out.clear();
+    if (!base || !*base)
+        return false;
+    for (int n = 0; n <= 99; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Backup%02d", n);
+        const std::string candidate = WithSlash(base) + name;
+        std::error_code ec;
+        if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) {
+            out = candidate + "/";
+            return true;
+        }
+    }
+    return false;
+}
+
+int UnzipBackupArchive(const char* target, const char* archive, std::string* project) {
+    CInfoZip unzip;
+    if (!unzip.LoadUnzipDll())
+        return RESTORE_UNPACK_FAILED;
+    const bool unpacked = unzip.UnzipAll(archive, target) != FALSE;
+    if (project) {
+        project->clear();
+        for (int i = unzip.GetReportedNameCount() - 1; i >= 0; --i) {
+            const std::string name = unzip.GetReportedName(i) ? unzip.GetReportedName(i) : "";
+            if (EndsWithNoCase(name, ".DIP") || EndsWithNoCase(name, ".MFI")) {
+                *project = name;
+                break;
+            }
+        }
+    }
+    unzip.UnloadUnzipDll();
+    return unpacked ? RESTORE_DONE : RESTORE_UNPACK_FAILED;
+}
+
+int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content,
+                        bool imagesOnly, std::string& folder, std::string& project) {
+    folder.clear();
+    project.clear();
+    if (!discRoot)
+        return RESTORE_NO_ARCHIVE;
+    const fs::path backup = fs::path(discRoot) / "Backup";
+    std::string archive;
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(backup, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec) && EndsWithNoCase(it->path().filename().string(), ".zip"))
+            names.push_back(it->path().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty())
+        return RESTORE_NO_ARCHIVE;
+    archive = names.front();
+    if (!FindFreeBackupFolder(base, folder))
+        return RESTORE_UNPACK_FAILED;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return RESTORE_UNPACK_FAILED;
+    int result = UnzipBackupArchive(folder.c_str(), archive.c_str(), &project);
+    if (!imagesOnly || result != RESTORE_DONE || project.empty())
+        return result;
+    // The project's name came from the archive: only a name inside the new folder is deleted.
+    const std::string inFolder = fs::path(project).filename().string();
+    if (!IsPlainFileName(inFolder) || fs::path(project).has_parent_path())
+        return RESTORE_IMPORT_FAILED;
+    fs::remove(folder + inFolder, ec);
+    for (const DiscContentTrack& track : content.tracks) {
+        if (!IsPlainFileName(track.file))
+            return RESTORE_IMPORT_FAILED;
+        for (const std::string& movie : {track.file + ".OVQ", track.file + "_backup.OVQ"}) {
+            if (fs::exists(folder + movie)) {
+                fs::remove(folder + movie, ec);
+                break;
+            }
+        }
+        result = RESTORE_IMAGES_ONLY;
+    }
+    return result;
+}
+
+std::string DiscPathOnDrive(const char* discRoot, const std::string& path) {
+    if (!discRoot || path.size() < 4 || path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
+        return std::string();
+    std::string relative = path.substr(3);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    for (const auto& part : fs::path(relative))
+        if (part == ".." || part == ".")
+            return std::string();
+    return WithSlash(discRoot) + relative;
+}
+
+bool IsTitleSetPartName(const std::string& name) {
+    if (name.size() != 12)
+        return false;
+    auto upper = [&](size_t i) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    };
+    auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(name[i])) != 0; };
+    return upper(0) == 'V' && upper(1) == 'T' && upper(2) == 'S' && name[3] == '_' && digit(4) && digit(5) &&
+           name[6] == '_' && digit(7) && EndsWithNoCase(name, ".VOB");
+}
+
+std::string OnDiscSourcePath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    if (!IsTitleSetPartName(path.substr(at)))
+        return path;
+    std::string part0 = path;
+    part0[at + 7] = '0';
+    return part0;
+}
+
+int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                      int trackNumber, std::vector<std::string>* restored) {
+    if (!IsPlainFileName(track.origin) || track.file.empty() || folder.empty())
+        return RESTORE_IMPORT_FAILED;
+    const std::string source = DiscPathOnDrive(discRoot, track.path);
+    if (source.empty())
+        return RESTORE_IMPORT_FAILED;
+    const std::string into = WithSlash(folder);
+    if (!EndsWithNoCase(source, ".VOB"))
+        return CopyInto(source, into + track.origin, restored) ? RESTORE_DONE : RESTORE_IMPORT_FAILED;
+    // The parts of the title set, each as an MPEG file of its own.
+    int result = RESTORE_IMPORT_FAILED;
+    const fs::path discFolder = fs::path(source).parent_path();
+    const std::string stem = fs::path(track.origin).stem().string();
+    for (int part = 1; part <= 9; ++part) {
+        char name[32];
+        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", trackNumber, part);
+        const fs::path vob = discFolder / name;
+        if (!fs::is_regular_file(vob))
+            break;
+        char target[64 + 256];
+        std::snprintf(target, sizeof target, "%s_%d.MPG", stem.c_str(), part);
+        if (CopyInto(vob.string(), into + target, restored))
+            result = RESTORE_DONE;
+    }
+    return result;
+}
+
+void ShowRestoreResult(int result, bool onDisc) {
+    static const UINT kMessages[] = {3563, 3562, 3564, 3567, 3561, 3565};
+    if (result < 0 || result > RESTORE_DONE)
+        result = RESTORE_IMPORT_FAILED;
+    const UINT id = result == RESTORE_DONE && onDisc ? 3667 : kMessages[result];
+    ShowMessageByID(id,
+                    result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,64 @@
+// Reading a project backup back from a disc: its content list ("Content.plv"), the zipped backup
+// of its "Backup" folder unpacked into a new numbered "BackupNN" folder, and the movies' media
+// files copied from the disc into that folder. Every name the disc gives is taken as a plain file
+// name; nothing is written or deleted outside the new folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DiscContentTrack {
+    std::string origin; // the media file's name for its copy
+    std::string file;   // the movie's name without extension
+    std::string path;   // the media file on the disc at burning time, with its drive
+};
+
+struct DiscContentList {
+    std::string name; // [DISK] Name
+    std::vector<DiscContentTrack> tracks;
+};
+
+// Results of a restore.
+constexpr int RESTORE_NO_ARCHIVE = 0;
+constexpr int RESTORE_UNPACK_FAILED = 1;
+constexpr int RESTORE_IMPORT_FAILED = 2;
+constexpr int RESTORE_LOAD_FAILED = 3;
+constexpr int RESTORE_IMAGES_ONLY = 4;
+constexpr int RESTORE_DONE = 5;
+
+// The most track sections read from one content list.
+constexpr int kMaxContentTracks = 99;
+
+// The content list's disc name and its "Track_1", "Track_2", ... sections up to the first
+// without "Origin"; false when the file has no [DISK] Name (no backup disc).
+bool ReadDiscContentList(const char* path, DiscContentList& out);
+// A name that stays in the folder it is joined to: not empty, no separator, no drive, not "."
+// or "..", shorter than 256 characters.
+bool IsPlainFileName(const std::string& name);
+// The first "<base>/BackupNN/" (00 to 99) that does not exist; false when all do.
+bool FindFreeBackupFolder(const char* base, std::string& out);
+// Unpacks the archive into the folder (entries leaving it are refused by the library); the last
+// ".DIP" or ".MFI" unpacked into project when given. RESTORE_DONE, or RESTORE_UNPACK_FAILED.
+int UnzipBackupArchive(const char* target, const char* archive, std::string* project);
+// The first "*.zip" of the disc's "Backup" folder unpacked into a new BackupNN folder of base
+// (folder receives it, project the unpacked project's name). With imagesOnly the project file
+// and the movies the content list names are deleted from that folder again: RESTORE_IMAGES_ONLY
+// (RESTORE_IMPORT_FAILED for a name that is not plain).
+int UnzipBackupFromDisc(const char* discRoot, const char* base, const DiscContentList& content,
+                        bool imagesOnly, std::string& folder, std::string& project);
+// A content list's "Path" on the disc mounted at discRoot: the drive dropped, backslashes as
+// separators; empty for a path without drive and folder or one with a ".." part.
+std::string DiscPathOnDrive(const char* discRoot, const std::string& path);
+// Copies the track's media from the disc into the folder under its "Origin" name (a free
+// numbered name when taken); a title-set part "VTS_nn_1.VOB" brings every part of title set
+// nn as "<origin>_<part>.MPG". RESTORE_DONE when something was copied, else
+// RESTORE_IMPORT_FAILED (also for a name that is not plain). The copies go to restored.
+int RestoreTrackFiles(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                      int trackNumber, std::vector<std::string>* restored);
+// A title-set part name "VTS_nn_d.VOB" (any case).
+bool IsTitleSetPartName(const std::string& name);
+// The file whose size is the movie's on-disc source size: for a title-set part its part 0
+// ("VTS_nn_0.VOB"), any other path unchanged.
+std::string OnDiscSourcePath(const std::string& path);
+// The message of a restore's result (on-disc editing has its own success text).
+void ShowRestoreResult(int result, bool onDisc);

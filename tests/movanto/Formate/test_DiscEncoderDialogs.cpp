@@ -1,0 +1,131 @@
+// The MPEG encoder dialog of a disc burn over the MPEG module's exporter: the play-time estimate,
+// OK writing the typed bitrate, and Cancel (also after "Réinitialiser") bringing back the settings
+// block the dialog opened with.
+#include "DialogScript.h"
+
+#include "Formate/DiscEncoderDialogs.h"
+#include "Formate/ExportModules.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using exporttest::DialogScript;
+
+namespace {
+
+std::vector<uint8_t> Block(IWOXVideoExport* e) {
+    IWOXStatus* status = nullptr;
+    EXPECT_EQ(e->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)), S_OK);
+    int64_t size = 0;
+    status->GetStatus(nullptr, &size, 0);
+    std::vector<uint8_t> block(static_cast<size_t>(size), 0);
+    status->GetStatus(block.data(), &size, 0);
+    status->Release();
+    return block;
+}
+
+uint32_t VideoBitrate(IWOXVideoExport* e) {
+    IWOXBitrateInfoAndControl* rates = nullptr;
+    EXPECT_EQ(e->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&rates)), S_OK);
+    uint32_t current = 0;
+    rates->GetBitrate(&current, nullptr, nullptr, nullptr, 2);
+    rates->Release();
+    return current;
+}
+
+} // namespace
+
+TEST(BurnPlayTime, Estimates) {
+    const struct {
+        int32_t discType;
+        uint32_t kbit;
+        const char* text;
+    } cases[] = {
+        {0, 6000, "Durée : env. 1h:36min sur un simple DVD."},
+        {13, 9800, "Durée : env. 0h:58min sur un simple DVD."},
+        {1, 1374, "Durée : env. 1h:00min sur un simple CD."},
+        {0, 0, ""},
+        {5, 6000, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BurnPlayTimeText(c.discType, c.kbit), c.text) << c.discType << " " << c.kbit;
+}
+
+TEST(BurnConfigDialog, OkWritesTheBitrateAndCancelRestores) {
+    IWOXVideoExport* e = CreateWoxMcmpegExporter();
+    ASSERT_NE(e, nullptr) << "woxmcmpeg.dll is built into the component folder";
+    const std::vector<uint8_t> before = Block(e);
+    uint8_t options[8] = {8, 0, 0, 0, 0, 0, 0, 0};
+
+    // Cancel after a typed bitrate and after "Réinitialiser": the block is as before.
+    for (const bool reset : {false, true}) {
+        std::string playTime;
+        bool qualityEnabled = true;
+        DialogScript script([&](HWND dlg) {
+            ::SetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, "4000");
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_BITRATE_EDIT, EN_KILLFOCUS), 0);
+            char text[128] = "";
+            ::GetDlgItemTextA(dlg, IDC_BURN_PLAY_TIME, text, sizeof text);
+            playTime = text;
+            qualityEnabled = ::IsWindowEnabled(::GetDlgItem(dlg, IDC_BURN_QUALITY_EDIT)) != FALSE;
+            ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+            return 0;
+        });
+        {
+            CZezaBurnConfigDlg first;
+            ASSERT_EQ(first.RunModal(e, 0, options, 0), IDOK);
+        }
+        EXPECT_EQ(VideoBitrate(e), 4000000u - 192000u);
+        EXPECT_EQ(playTime, BurnPlayTimeText(0, 4000));
+        EXPECT_FALSE(qualityEnabled) << "the MPEG module has no quality parameters";
+        const std::vector<uint8_t> accepted = Block(e);
+        DialogScript cancel([&](HWND dlg) {
+            ::SetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, "8000");
+            if (reset)
+                ::SendMessageA(dlg, WM_COMMAND, IDC_BURN_RESET, 0);
+            return int(IDCANCEL);
+        });
+        CZezaBurnConfigDlg second;
+        EXPECT_EQ(second.RunModal(e, 0, options, 0), IDCANCEL);
+        EXPECT_EQ(Block(e), accepted) << (reset ? "after Réinitialiser" : "after a typed bitrate");
+    }
+    EXPECT_NE(Block(e), before);
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+// Over the H.264 module: the host's caption, the bitrate with the sound in kbit/s written back as
+// the video bitrate, and Cancel after a reset bringing the block back.
+TEST(BurnWmDialog, H264BitrateAndCancel) {
+    IWOXVideoExport* e = CreateWoxMpeg4Exporter();
+    ASSERT_NE(e, nullptr) << "woxmpeg4.dll is built into the component folder";
+    std::string caption, info;
+    DialogScript ok([&](HWND dlg) {
+        char text[256] = "";
+        ::GetWindowTextA(dlg, text, sizeof text);
+        caption = text;
+        ::GetDlgItemTextA(dlg, IDC_BURN_WM_INFO, text, sizeof text);
+        info = text;
+        ::SetDlgItemTextA(dlg, IDC_BURN_WM_VALUE, "3192kbit");
+        ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        return 0;
+    });
+    {
+        CZezaBurnWm2Dlg dialog;
+        dialog.SetTitle("Exportation vidéo H.264");
+        ASSERT_EQ(dialog.RunModal(e, 13, nullptr, 0), IDOK);
+        EXPECT_EQ(dialog.Unit(), 1000);
+    }
+    EXPECT_EQ(caption, "Exportation vidéo H.264");
+    EXPECT_EQ(info, "Exportation vidéo H.264");
+    EXPECT_EQ(VideoBitrate(e), 3000000u) << "3192 kbit/s less the 192 kbit/s of the sound";
+    const std::vector<uint8_t> accepted = Block(e);
+    DialogScript cancel([](HWND dlg) {
+        ::SendMessageA(dlg, WM_COMMAND, IDC_BURN_RESET, 0);
+        return int(IDCANCEL);
+    });
+    CZezaBurnWm2Dlg second;
+    EXPECT_EQ(second.RunModal(e, 13, nullptr, 0), IDCANCEL);
+    EXPECT_EQ(Block(e), accepted);
+    EXPECT_EQ(e->Release(), 0u);
+}

@@ -1,0 +1,329 @@
+// The burner launch: the file list, the switches, finding the burner, and starts of the burner
+// program built beside the program, checked from outside by burner_check.py (its arguments by
+// the Windows rules, the exchange file, the image read back by xorriso).
+#include "TestSupport.h"
+#include "core/ProgramPaths.h"
+#include "disc/DiscBurner.h"
+#include "project/MediaTypeDetection.h"
+
+#include "win32/messagebox.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+using testsupport::WriteFileText;
+
+std::vector<std::string> Entries(CBurnFileList& list) {
+    std::vector<std::string> out;
+    for (const char* e = list.First(); e; e = list.Next())
+        out.emplace_back(e);
+    return out;
+}
+
+TEST(BurnFileList, QuotedTextGoesInFrontOneEntryPerDistinctPath) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> entries;
+        int found;
+        const char* joined;
+    };
+    const std::string longPart(260, 'x');
+    const std::string longText = "\"" + longPart + "\" \"/ok\"";
+    const Case cases[] = {
+        {"\"/a\" junk \"/b\"", {"/b", "/a"}, 2, "\"/b\",\"/a\""},
+        {"\"/a\",\"/a\",\"/A\"", {"/A", "/a"}, 3, "\"/A\",\"/a\""},
+        {"\"\" \"/a\" \"/open", {"/a"}, 1, "\"/a\""},
+        {"no quotes", {}, 0, "\"\""},
+        {longText.c_str(), {"/ok"}, 1, "\"/ok\""},
+    };
+    for (const Case& c : cases) {
+        CBurnFileList list;
+        EXPECT_EQ(list.AddQuoted(c.text), c.found) << c.text;
+        EXPECT_EQ(Entries(list), c.entries) << c.text;
+        EXPECT_STREQ(list.JoinQuoted(), c.joined) << c.text;
+    }
+}
+
+TEST(BurnFileList, AddingRefusesEmptyAndRepeatedPathsAndRefreshesTheJoinedText) {
+    CBurnFileList list("\"/m\"");
+    EXPECT_STREQ(list.JoinQuoted(), "\"/m\"");
+    EXPECT_EQ(list.AddLast("/z"), 1);
+    EXPECT_EQ(list.AddFirst("/a"), 1);
+    EXPECT_EQ(list.AddLast("/a"), 0);
+    EXPECT_EQ(list.AddFirst(""), 0);
+    EXPECT_EQ(list.AddFirst(nullptr), 0);
+    EXPECT_STREQ(list.JoinQuoted(), "\"/a\",\"/m\",\"/z\"");
+    EXPECT_EQ(list.Next(), nullptr) << "past the end stays at the end";
+    list.Clear();
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_STREQ(list.JoinQuoted(), "\"\"");
+}
+
+TEST(BurnerSwitches, EachSetBitAddsItsSwitchInBitOrder) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, ""},
+        {BURN_BACKUP, "/backup "},
+        {BURN_START_SHRINKER | BURN_VIP, "/burnvip /startshrinker "},
+        {BURN_FOTOCD | BURN_AUDIOCD | BURN_SKIP_OPTIONS | BURN_DISABLE_JUKEBOX | BURN_CD_COPY,
+         "/audiocd /fotocd /skipOptionsPage /disableJukebox /cdcopy "},
+        {0x2 | 0x20 | 0x80000000u, ""},
+    };
+    for (const auto& [mask, text] : cases) {
+        CString out = "x ";
+        BuildBurnerSwitches(out, mask);
+        EXPECT_EQ(std::string(out), std::string("x ") + text) << mask;
+    }
+}
+
+TEST(BurnerNames, TheProgramsFrenchEditionComesFirstThenTheEnglishThenTheLast) {
+    EXPECT_STREQ(GetBurnerProgramName(0), "woxcdr_f.exe");
+    EXPECT_STREQ(GetBurnerProgramName(1), "woxcdr_e.exe");
+    EXPECT_STREQ(GetBurnerProgramName(2), "Pesk.exe");
+    EXPECT_STREQ(GetBurnerProgramName(7), "Pesk.exe");
+    EXPECT_STREQ(GetShrinkerProgramName(0), "shrinker_f.exe");
+    EXPECT_STREQ(GetShrinkerProgramName(2), "shrinker.exe");
+}
+
+TEST(BurnerCommandLine, TheLabelFollowsTheJobKindAndTheInlineListTheLabel) {
+    CBurnFileList list("\"/a b\" \"/c\"");
+    EXPECT_EQ(std::string(MakeBurnerCommandLine("/w/woxcdr_e.exe", "/backup ", 4, &list)),
+              "\"/w/woxcdr_e.exe\"/backup Backup CD\"/c\",\"/a b\" /appkey=\"\"");
+    for (int kind : {0, 1, 3, 8192})
+        EXPECT_NE(std::string(MakeBurnerCommandLine("/b", "", kind, nullptr)).find("Trovix CD /appkey"),
+                  std::string::npos);
+    EXPECT_NE(std::string(MakeBurnerCommandLine("/b", "", 2, nullptr)).find("\"/b\"Backup CD /appkey"),
+              std::string::npos);
+}
+
+class BurnerLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir.file("tmp"));
+        // The installation profile of the program folder the process settled on.
+        install = static_cast<const char*>(ProfilePrimaryFile(0x70009));
+        ASSERT_FALSE(install.empty());
+        std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+        hadInstall = std::filesystem::exists(install);
+        if (hadInstall)
+            installBefore = ReadFileText(install);
+        saveTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        setenv("MOVANTO_WOXCDR_LOG", log.c_str(), 1);
+        setenv("MOVANTO_WOXCDR_IMAGE_ONLY", "1", 1);
+        ForgetFoundBurner();
+    }
+    void TearDown() override {
+        ForgetFoundBurner();
+        win32::SetAnswerHook({});
+        if (hadInstall)
+            WriteFileText(install, installBefore);
+        else if (!install.empty())
+            std::filesystem::remove(install);
+        unsetenv("MOVANTO_WOXCDR_LOG");
+        unsetenv("MOVANTO_WOXCDR_IMAGE_ONLY");
+        if (saveTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", saveTmp.c_str(), 1);
+    }
+    void SetBurnerPath(const std::string& path) {
+        WriteFileText(install, "[install]\nBurnerPath=" + path + "\n");
+    }
+    std::string MakeFile(const std::string& name, const std::string& text) {
+        WriteFileText(dir.file(name), text);
+        return dir.file(name);
+    }
+    // burner_check.py over the log with what the launch was given.
+    void Check(const std::string& switches, int kind, const std::vector<std::string>* files, bool exchange) {
+        std::string given =
+            "{\"burner\":\"" + std::string(WOXCDR_PATH) + "\",\"switches\":\"" + switches +
+            "\",\"title\":\"\",\"key\":\"\",\"tempdir\":\"" + dir.file("tmp") +
+            "/\",\"kind\":" + std::to_string(kind) + ",\"exchange\":" +
+            (exchange ? "\"" + dir.file("tmp") + "/WOXCDRExchange.txt\"" : std::string("null")) +
+            ",\"files\":";
+        if (!files) {
+            given += "null";
+        } else {
+            given += "[";
+            for (size_t i = 0; i < files->size(); ++i)
+                given += (i ? ",\"" : "\"") + (*files)[i] + "\"";
+            given += "]";
+        }
+        given += "}";
+        std::string out;
+        EXPECT_EQ(
+            RunCommand("python3 " DISC_TEST_DIR "/burner_check.py '" + log + "' '" + given + "' 2>&1", &out),
+            0)
+            << out;
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string log = dir.file("woxcdr.log");
+    std::string saveTmp;
+    std::string install, installBefore;
+    bool hadInstall = false;
+};
+
+TEST_F(BurnerLaunch, TheConfiguredBurnerCountsFromFiveCharactersAndOnlyWhenItExists) {
+    SetBurnerPath(WOXCDR_PATH);
+    EXPECT_STREQ(FindBurnerProgram(), WOXCDR_PATH);
+    SetBurnerPath(dir.file("missing/woxcdr_e.exe"));
+    EXPECT_STREQ(FindBurnerProgram(), WOXCDR_PATH) << "a found burner is kept";
+    ForgetFoundBurner();
+    EXPECT_EQ(FindBurnerProgram(), nullptr);
+    SetBurnerPath("abcd"); // too short: the folder beside the test program, which has none
+    EXPECT_EQ(FindBurnerProgram(), nullptr);
+}
+
+TEST_F(BurnerLaunch, ListedFilesGoThroughTheExchangeFileIntoTheImage) {
+    SetBurnerPath(WOXCDR_PATH);
+    const std::string a = MakeFile("my clip.avi", std::string(70000, 'a'));
+    const std::string b = MakeFile("b=1.txt", "second\n");
+    CBurnFileList list(("\"" + a + "\" \"" + b + "\"").c_str());
+    ASSERT_EQ(LaunchBurnerWithSwitches(&list, BURN_BACKUP), 0);
+    const std::vector<std::string> files = {b, a};
+    Check("/backup ", 4, &files, true);
+}
+
+TEST_F(BurnerLaunch, WithoutAnExchangeFileThePathsGoInlineAfterTheLabel) {
+    SetBurnerPath(WOXCDR_PATH);
+    const std::string a = MakeFile("one.txt", "1");
+    const std::string b = MakeFile("two.txt", "22");
+    setenv("TMPDIR", dir.file("no such folder").c_str(), 1);
+    // The current folder is gone too, so the exchange file has nowhere to go.
+    const std::string gone = dir.file("gone");
+    std::filesystem::create_directories(gone);
+    char here[4096];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    CBurnFileList list;
+    list.AddLast(a.c_str());
+    list.AddLast(b.c_str());
+    const int r = LaunchBurnerWithSwitches(&list, 0);
+    ASSERT_EQ(::chdir(here), 0);
+    ASSERT_EQ(r, 0);
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("\"exchangeRead\":false"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"files\":[\"" + a + "\",\"" + b + "\"]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"result\":\"image failed\""), std::string::npos)
+        << "the image has no temporary folder to go to: " << text;
+}
+
+TEST_F(BurnerLaunch, OpeningTheBurnerHandsNoListAndCopyingADiscAnEmptyOne) {
+    SetBurnerPath(WOXCDR_PATH);
+    ASSERT_TRUE(RunBurnerCommand(nullptr, 33390));
+    Check("", 0, nullptr, false);
+    std::filesystem::remove(log);
+    ASSERT_TRUE(RunBurnerCommand(nullptr, 34179));
+    const std::vector<std::string> none;
+    Check("/cdcopy ", 8192, &none, true);
+}
+
+TEST_F(BurnerLaunch, TheShrinkerStartsThroughABurnerOfVersionFive) {
+    SetBurnerPath(WOXCDR_PATH);
+    ASSERT_TRUE(RunBurnerCommand(nullptr, 34180));
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("\"args\":[\"/startshrinker\""), std::string::npos) << text;
+    EXPECT_NE(text.find("{\"program\":\"shrinker\""), std::string::npos) << text;
+}
+
+TEST_F(BurnerLaunch, WithoutABurnerItsDownloadIsOfferedAndNothingStarts) {
+    SetBurnerPath(dir.file("nowhere/woxcdr_e.exe"));
+    std::vector<std::string> asked;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.text);
+        return 2;
+    });
+    CBurnFileList list("\"/etc/hostname\"");
+    EXPECT_EQ(LaunchBurner(&list, "", 0), -1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Le programme supplémentaire n'est pas installé"), std::string::npos) << asked[0];
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmp/WOXCDRExchange.txt")));
+
+    // "Télécharger" opens the installation's download address in the desktop's opener.
+    const std::string opener = dir.file("opener.sh"), opened = dir.file("opened.txt");
+    WriteFileText(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    SetShellOpenProgramForTesting(opener.c_str());
+    WriteFileText(install, "[install]\nBurnerPath=" + dir.file("nowhere/woxcdr_e.exe") +
+                               "\nBrenvoDownloadLink=https://downloads.example/burner\n");
+    win32::SetAnswerHook([](const win32::Question&) { return 1; });
+    EXPECT_EQ(LaunchBurner(nullptr, "", 0), -1);
+    for (int i = 0; i < 250 && ReadFileText(opened).empty(); ++i)
+        Sleep(20);
+    EXPECT_EQ(ReadFileText(opened), "https://downloads.example/burner");
+    SetShellOpenProgramForTesting(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The import types of the import code, by extension: wave 40, video 45.
+class ExtensionTypes : public IFileImportController {
+public:
+    int32_t QueryType(const char* file, DWORD*, DWORD) override {
+        const std::string f = file ? file : "";
+        return f.ends_with(".wav") ? 40 : f.ends_with(".avi") ? 45 : 0;
+    }
+    DWORD QueryProperty(DWORD, DWORD, DWORD, DWORD) override { return 0; }
+    int32_t QueryModeChannels(const char*) override { return 0; }
+    BOOL HasFilterForExtension(const char*) override { return FALSE; }
+};
+
+// A wave file with its wave project beside it brings the project and the sample header along once
+// the question is answered yes; "only the selected files" keeps the list as it was.
+TEST(BurnCompanionFiles, AWaveProjectGoesAlongOnlyWhenTheUserSaysSo) {
+    testsupport::ScopedTempDir dir;
+    ExtensionTypes types;
+    SetFileImportController(&types);
+    ForgetRememberedIFIType();
+    const std::string wav = dir.file("take.wav");
+    WriteFileText(wav, "RIFF");
+    WriteFileText(dir.file("take.HDP"), "project");
+    const std::string other = dir.file("notes.txt");
+    WriteFileText(other, "x");
+    for (const int answer : {1, 2}) {
+        int asked = 0;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.text.find("fichiers projet internes") != std::string::npos)
+                ++asked;
+            return answer;
+        });
+        CBurnFileList list(("\"" + other + "\" \"" + wav + "\"").c_str());
+        AddCompanionFiles(list, true);
+        win32::SetAnswerHook({});
+        EXPECT_EQ(asked, 1) << answer;
+        const std::vector<std::string> entries = Entries(list);
+        if (answer == 1) {
+            ASSERT_EQ(entries.size(), 4u);
+            EXPECT_EQ(entries[1], dir.file("take.HDP"));
+            EXPECT_EQ(entries[2], wav);
+            EXPECT_EQ(entries[3], other);
+        } else {
+            EXPECT_EQ(entries, (std::vector<std::string>{wav, other}));
+        }
+    }
+    // Without asking the companions go along.
+    CBurnFileList list(("\"" + wav + "\"").c_str());
+    AddCompanionFiles(list, false);
+    EXPECT_EQ(list.GetCount(), 3);
+    SetFileImportController(nullptr);
+    ForgetRememberedIFIType();
+}
+
+} // namespace

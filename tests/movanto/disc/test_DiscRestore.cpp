@@ -1,0 +1,228 @@
+// Reading a backup disc back: a disc folder made by outside tools (content list by crudini, the
+// backup archive by zip, two title-set parts by ffmpeg) unpacked into a new BackupNN folder and
+// its media copied there (cmp), and hostile discs whose names would leave that folder.
+#include "TestSupport.h"
+#include "disc/DiscRestore.h"
+
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+using testsupport::WriteFileText;
+namespace fs = std::filesystem;
+
+TEST(DiscRestoreNames, OnlyPlainNamesAndPathsBelowTheDiscRootAreTaken) {
+    for (const char* name : {"clip.avi", "Film_backup", "a b.mpg"})
+        EXPECT_TRUE(IsPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "../x", "sub/x", "C:x", "a\\b"})
+        EXPECT_FALSE(IsPlainFileName(name)) << name;
+    EXPECT_FALSE(IsPlainFileName(std::string(256, 'a')));
+    const std::pair<const char*, const char*> paths[] = {
+        {"D:\\VIDEO_TS\\VTS_01_1.VOB", "/disc/VIDEO_TS/VTS_01_1.VOB"},
+        {"E:/clip.avi", "/disc/clip.avi"},
+        {"D:\\..\\etc\\passwd", ""},
+        {"D:", ""},
+        {"D:\\", ""},
+        {"clip.avi", ""},
+    };
+    for (const auto& [path, onDrive] : paths)
+        EXPECT_EQ(DiscPathOnDrive("/disc", path), onDrive) << path;
+}
+
+TEST(DiscRestoreNames, TheOnDiscSizeOfATitleSetPartIsThatOfItsPartZero) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"D:\\VIDEO_TS\\VTS_03_2.VOB", "D:\\VIDEO_TS\\VTS_03_0.VOB"},
+        {"/disc/VIDEO_TS/vts_01_1.vob", "/disc/VIDEO_TS/vts_01_0.vob"},
+        {"D:\\clip.avi", "D:\\clip.avi"},
+        {"D:\\VIDEO.VOB", "D:\\VIDEO.VOB"},
+        {"VOB", "VOB"},
+    };
+    for (const auto& [path, source] : cases)
+        EXPECT_EQ(OnDiscSourcePath(path), source) << path;
+}
+
+class DiscRestore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.file("components"));
+        fs::create_symlink(UNZDLL_PATH, dir.file("components/UNZDLL.DLL"));
+        setenv("MOVANTO_COMPONENT_DIR", dir.file("components").c_str(), 1);
+        fs::create_directories(disc + "/Backup");
+        fs::create_directories(disc + "/VIDEO_TS");
+        fs::create_directories(target);
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            shown.push_back(q.text);
+            return q.defaultAnswer;
+        });
+    }
+    void TearDown() override {
+        win32::SetAnswerHook({});
+        unsetenv("MOVANTO_COMPONENT_DIR");
+    }
+    void Crudini(const std::string& section, const std::string& key, const std::string& value) {
+        ASSERT_EQ(RunCommand("crudini --set '" + disc + "/Content.plv' '" + section + "' '" + key + "' '" +
+                             value + "'"),
+                  0);
+    }
+    // The backup archive and the title set of a backup disc, made by zip and ffmpeg.
+    void MakeBackupDisc() {
+        const std::string packed = dir.file("packed");
+        fs::create_directories(packed + "/OriginalPictures");
+        WriteFileText(packed + "/Summer.DIP", "[COMMON]\nMovies=1\n");
+        WriteFileText(packed + "/Film.OVQ", "movie");
+        WriteFileText(packed + "/OriginalPictures/beach.jpg", "jpeg");
+        ASSERT_EQ(RunCommand("cd '" + packed + "' && zip -q -r '" + disc + "/Backup/x.zip' ."), 0);
+        for (int part : {1, 2})
+            ASSERT_EQ(
+                RunCommand(
+                    "ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 -c:v mpeg2video -f vob '" +
+                    disc + "/VIDEO_TS/VTS_01_" + std::to_string(part) + ".VOB'"),
+                0);
+        WriteFileText(disc + "/clip.avi", std::string(5000, 'c'));
+        Crudini("DISK", "Name", "Summer");
+        Crudini("Track_1", "Origin", "Film.mpg");
+        Crudini("Track_1", "File", "Film");
+        Crudini("Track_1", "Path", "D:\\VIDEO_TS\\VTS_01_1.VOB");
+        Crudini("Track_2", "Origin", "clip.avi");
+        Crudini("Track_2", "File", "Film");
+        Crudini("Track_2", "Path", "F:\\clip.avi");
+    }
+    bool Same(const std::string& a, const std::string& b) {
+        return RunCommand("cmp -s '" + a + "' '" + b + "'") == 0;
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string disc = dir.file("disc");
+    std::string target = dir.file("target");
+    std::vector<std::string> shown;
+};
+
+TEST_F(DiscRestore, TheBackupGoesIntoTheNextFreeFolderAndTheMediaAreCopiedFromTheDisc) {
+    MakeBackupDisc();
+    for (int n = 0; n <= 5; ++n)
+        fs::create_directories(target + "/Backup0" + std::to_string(n));
+    DiscContentList content;
+    ASSERT_TRUE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
+    ASSERT_EQ(content.tracks.size(), 2u);
+    std::string folder, project;
+    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_DONE);
+    EXPECT_EQ(folder, target + "/Backup06/");
+    EXPECT_EQ(project, "Summer.DIP");
+    EXPECT_TRUE(fs::exists(folder + "OriginalPictures/beach.jpg"));
+    std::vector<std::string> restored;
+    EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, content.tracks[0], 1, &restored), RESTORE_DONE);
+    EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, content.tracks[1], 2, &restored), RESTORE_DONE);
+    ASSERT_EQ(restored,
+              (std::vector<std::string>{folder + "Film_1.MPG", folder + "Film_2.MPG", folder + "clip.avi"}));
+    EXPECT_TRUE(Same(restored[0], disc + "/VIDEO_TS/VTS_01_1.VOB"));
+    EXPECT_TRUE(Same(restored[1], disc + "/VIDEO_TS/VTS_01_2.VOB"));
+    EXPECT_TRUE(Same(restored[2], disc + "/clip.avi"));
+    // Copied again: the taken name gets a free numbered one.
+    restored.clear();
+    EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, content.tracks[1], 2, &restored), RESTORE_DONE);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_NE(restored[0], folder + "clip.avi");
+    ShowRestoreResult(RESTORE_DONE, false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("restauré avec succès"), std::string::npos) << shown[0];
+}
+
+TEST_F(DiscRestore, ImagesOnlyKeepsThePicturesAndDeletesTheProjectAndItsMovies) {
+    MakeBackupDisc();
+    DiscContentList content;
+    ASSERT_TRUE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
+    std::string folder, project;
+    ASSERT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, true, folder, project),
+              RESTORE_IMAGES_ONLY);
+    EXPECT_EQ(folder, target + "/Backup00/");
+    EXPECT_FALSE(fs::exists(folder + "Summer.DIP"));
+    EXPECT_FALSE(fs::exists(folder + "Film.OVQ"));
+    EXPECT_TRUE(fs::exists(folder + "OriginalPictures/beach.jpg"));
+    ShowRestoreResult(RESTORE_IMAGES_ONLY, false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("photos originales"), std::string::npos) << shown[0];
+}
+
+TEST_F(DiscRestore, AHostileDiscWritesAndDeletesNothingOutsideTheNewFolder) {
+    // A content list without a disc name is no backup disc.
+    WriteFileText(disc + "/Content.plv", "[Track_1]\nOrigin=a\n");
+    DiscContentList content;
+    EXPECT_FALSE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
+    // Thousands of track sections: no more than the cap are read.
+    std::string many = "[DISK]\nName=x\n";
+    for (int k = 1; k <= 3000; ++k)
+        many += "[Track_" + std::to_string(k) + "]\nOrigin=o" + std::to_string(k) + "\n";
+    WriteFileText(disc + "/Content.plv", many);
+    ASSERT_TRUE(ReadDiscContentList((disc + "/Content.plv").c_str(), content));
+    EXPECT_EQ(content.tracks.size(), size_t(kMaxContentTracks));
+
+    // An archive entry leaving the folder is refused by the unzip library.
+    const std::string victim = dir.file("victim.txt");
+    WriteFileText(victim, "keep");
+    ASSERT_EQ(
+        RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + disc +
+                   "/Backup/x.zip', 'w'); z.writestr('../../victim.txt', 'evil'); z.writestr('/tmp/abs.txt', "
+                   "'evil'); z.writestr('p.DIP', 'x'); z.close()\""),
+        0);
+    std::string folder, project;
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_UNPACK_FAILED);
+    EXPECT_EQ(ReadFileText(victim), "keep");
+
+    // Names with separators or a path above the disc root are refused.
+    WriteFileText(disc + "/clip.avi", "c");
+    const DiscContentTrack tracks[] = {
+        {"../../victim.txt", "Film", "D:\\clip.avi"},
+        {"/tmp/abs.txt", "Film", "D:\\clip.avi"},
+        {"copy.avi", "Film", "D:\\..\\victim.txt"},
+        {"copy.avi", "Film", "D"},
+    };
+    for (const DiscContentTrack& t : tracks)
+        EXPECT_EQ(RestoreTrackFiles(disc.c_str(), folder, t, 1, nullptr), RESTORE_IMPORT_FAILED) << t.origin;
+    EXPECT_EQ(ReadFileText(victim), "keep");
+    EXPECT_FALSE(fs::exists(folder + "copy.avi"));
+
+    // With images only, a movie name with a separator deletes nothing.
+    fs::remove(disc + "/Backup/x.zip");
+    const std::string packed = dir.file("packed");
+    fs::create_directories(packed);
+    WriteFileText(packed + "/p.DIP", "x");
+    ASSERT_EQ(RunCommand("cd '" + packed + "' && zip -q -r '" + disc + "/Backup/x.zip' ."), 0);
+    DiscContentList hostile;
+    hostile.name = "x";
+    hostile.tracks.push_back({"o", "../../victim", "D:\\clip.avi"});
+    WriteFileText(dir.file("victim.OVQ"), "keep");
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), hostile, true, folder, project),
+              RESTORE_IMPORT_FAILED);
+    EXPECT_EQ(ReadFileText(dir.file("victim.OVQ")), "keep");
+}
+
+TEST_F(DiscRestore, ADiscWithoutArchiveOrFreeFolderSaysSo) {
+    DiscContentList content;
+    std::string folder, project;
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_NO_ARCHIVE);
+    WriteFileText(disc + "/Backup/x.zip", "not a zip");
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_UNPACK_FAILED);
+    for (int n = 0; n <= 99; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Backup%02d", n);
+        fs::create_directories(target + "/" + name);
+    }
+    EXPECT_FALSE(FindFreeBackupFolder(target.c_str(), folder));
+    EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
+              RESTORE_UNPACK_FAILED);
+}
+
+} // namespace
