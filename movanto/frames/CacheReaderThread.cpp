@@ -303,12 +303,19 @@ DWORD CacheWorkerCore::Loop(void* argument) {
         const DWORD w = WaitForMultipleObjects(3, events, FALSE, CACHE_WORKER_IDLE_MS);
         if (w == WAIT_TIMEOUT) {
             // Idle long enough: the worker counts as not running; the next request starts a thread.
+            // A request queued between the time-out and the lock saw this thread still running and
+            // started none, so it is read before the thread ends.
             EnterCriticalSection(&core->m_queueLock);
-            if (core->m_thread) {
+            const bool queued = !core->m_queue.empty();
+            if (!queued && core->m_thread) {
                 CloseHandle(core->m_thread);
                 core->m_thread = nullptr;
             }
             LeaveCriticalSection(&core->m_queueLock);
+            if (queued) {
+                core->ProcessQueue();
+                continue;
+            }
             break;
         }
         if (w == WAIT_OBJECT_0 + 1 || core->m_stopping || w == WAIT_FAILED)
