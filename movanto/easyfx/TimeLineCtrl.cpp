@@ -383,7 +383,9 @@ void CTimeLineMarkerCtrl::OnButtonDown(POINT p, bool ctrl) {
                 m_current = m.position;
                 m_currentValid = true;
                 m_dragStarted = true;
-                m_dragStart = ::GetTickCount();
+                // The times the mouse messages were queued, so a busy moment in between does not
+                // count as holding the key down.
+                m_dragStart = static_cast<DWORD>(::GetMessageTime());
                 if (m_markerClickMovesCursor)
                     m_range->SetCursor(m_range->SourceToTimeline(m.position), true);
             }
@@ -404,7 +406,7 @@ void CTimeLineMarkerCtrl::OnMove(POINT p) {
             r.data->DeselectAll();
         RedrawAll();
     } else if (m_markerMode && m_currentValid && m_dragStarted &&
-               easyfx::MarkerDragStarted(m_dragStart, ::GetTickCount())) {
+               easyfx::MarkerDragStarted(m_dragStart, static_cast<DWORD>(::GetMessageTime()))) {
         for (Row& r : m_rows) {
             TimeLineMarker m;
             if (r.data->IsEnabled() && !Skipped(r) && r.data->Drag(&m, p, r.geometry)) {

@@ -56,8 +56,15 @@ protected:
     // The x of a curve point in the strip.
     int X(int32_t position) { return control->Strip().RowGeometry(0).PositionToX(position); }
     int Y() { return control->Strip().RowGeometry(0).top + 3; }
+    // Posted and dispatched as the mouse's messages come, stamped with the time they were queued.
     void Mouse(UINT message, int x) {
-        control->Strip().SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, Y()));
+        ::PostMessageA(control->Strip().m_hWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                       MAKELPARAM(x, Y()));
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
     }
     std::vector<int32_t> Points() {
         std::vector<int32_t> out;
