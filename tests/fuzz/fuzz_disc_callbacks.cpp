@@ -3,6 +3,7 @@
 // Every call answers one of the documented codes and nothing throws or writes outside its record.
 #include "disc/DiscChapters.h"
 #include "disc/DiscEncoderSettings.h"
+#include "disc/DiscHostCallbacks.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscPreview.h"
 #include "disc/DiscStills.h"
@@ -10,6 +11,7 @@
 
 #include "discwright.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -112,6 +114,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result < 0 || result > 4)
             std::abort();
         break;
+    case 1:
+        // No open movie: refused, the record untouched whatever its size field says.
+        if (CBGetMovieInfo(nullptr, record.data()) != 5)
+            std::abort();
+        break;
+    case 3:
+        if (CBGetProjectPath(nullptr, reinterpret_cast<char*>(record.data()), word % 513) != 5)
+            std::abort();
+        break;
+    case 29: {
+        // Any kind and any size up to the buffer's, 0 and 1 included.
+        const int32_t kind = word % 6 - 1, room = (word >> 8) % 514 - 1;
+        result = CBGetFileFilter(kind, reinterpret_cast<char*>(record.data()), room);
+        if (result < 0 || result > 2)
+            std::abort();
+        break;
+    }
+    case 24: {
+        // The backup name record (1,552 bytes) with a size field of at most its size: a short one
+        // is refused unwritten. The notice goes to no main window.
+        constexpr uint32_t kRecord = 1552;
+        std::vector<uint8_t> names(kRecord + 16, 0x5A);
+        std::memcpy(names.data(), record.data(), 512);
+        uint32_t claimed = 0;
+        std::memcpy(&claimed, names.data(), 4);
+        claimed = std::min(claimed, kRecord);
+        std::memcpy(names.data(), &claimed, 4);
+        const std::vector<uint8_t> before = names;
+        result = CBDiscSpaceNotice(names.data(), word % 4, word);
+        if ((result != 0 && result != 1) || (claimed < kRecord && names != before))
+            std::abort();
+        for (size_t i = kRecord; i < names.size(); ++i)
+            if (names[i] != 0x5A)
+                std::abort();
+        break;
+    }
+    case 19:
+    case 26:
+    case 30:
+    case 37:
+    case 69:
+        // Burns, backups, saves and the text viewer start programs or write files: their records
+        // are checked by their own tests.
+        return 0;
     default:
         result = reinterpret_cast<DiscCbConstant>(callback)();
         if (result < 0 || result > 3)

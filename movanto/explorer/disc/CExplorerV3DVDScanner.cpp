@@ -108,7 +108,7 @@ HBITMAP CExplorerV3DVDScannerElement::GetThumbnail() {
     return image;
 }
 
-BOOL CExplorerV3DVDScannerElement::SetThumbnailSource(IWoxAVCHDThumbnail* source, int index) {
+BOOL CExplorerV3DVDScannerElement::AttachThumbnailSource(IWoxAVCHDThumbnail* source, int index) {
     if (source)
         source->AddRef();
     if (m_thumbnails)
@@ -232,7 +232,7 @@ bool CExplorerV3DVDScanner::OpenAvchd(const std::string& folder) {
             }
         }
         if (thumbnails.p)
-            element->SetThumbnailSource(thumbnails.p, nextThumbnail++);
+            element->AttachThumbnailSource(thumbnails.p, nextThumbnail++);
         m_elements.push_back(element);
     }
     return !m_elements.empty();

@@ -42,7 +42,7 @@ public:
     BOOL GetComment(std::string*) override { return FALSE; }
 
     // Adds a reference to the source and releases the one held; TRUE with a source.
-    BOOL SetThumbnailSource(IWoxAVCHDThumbnail* source, int index);
+    BOOL AttachThumbnailSource(IWoxAVCHDThumbnail* source, int index);
 
     int Kind() const { return m_kind; }
     bool Listed() const { return m_listed; }

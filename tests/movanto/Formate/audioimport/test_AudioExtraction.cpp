@@ -216,7 +216,7 @@ TEST_F(AudioExtractionTest, TooLittleSpaceIsToldBeforeAnythingIsMade) {
     EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList), nullptr);
 }
 
-TEST_F(AudioExtractionTest, BadArgumentsAndMissingModulesGiveNothing) {
+TEST_F(AudioExtractionTest, BadArgumentsGiveNothing) {
     const std::string source = MakeTones(2);
     IWOXBasicAudioReader* reader = CreateACMReader();
     ProjektInfo* made[3] = {};
@@ -230,7 +230,10 @@ TEST_F(AudioExtractionTest, BadArgumentsAndMissingModulesGiveNothing) {
         SplitReaderAudio(nullptr, reader, dir.file("missing.wav").c_str(), made, 1, 0, target.c_str(), 0));
     reader->Release();
     EXPECT_FALSE(fs::exists(dir.file("bad.WAV")));
-    EXPECT_EQ(CreateDefaultExporter(), nullptr);
+    // The default exporter is the pooled exporter module's.
+    IUnknown* exporter = CreateDefaultExporter();
+    ASSERT_NE(exporter, nullptr);
+    exporter->Release();
 }
 
 // A media file's reader as the source project carries it: its stream kind, and the wave reader
