@@ -446,8 +446,7 @@ void CRead::ExecuteIntern(int statistic) {
     GetQueryString(sql, statistic, values);
     RestartReadTransaction(m_tr, m_st);
     dbtrace::Line(4, "Execute_intern: " + TraceForm(sql.str(), values));
-    m_st->Prepare(sql.str());
-    BindValues(m_st, values);
+    PrepareBound(m_st, sql.str(), values);
     m_st->Execute();
 }
 
