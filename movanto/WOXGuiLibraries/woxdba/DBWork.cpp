@@ -14,10 +14,11 @@ CDBWork::CDBWork(bool write) {
     st = IBPP::StatementFactory(db, tr);
 }
 
-void CDBWork::Run(const char* label, const std::string& sql, const CBoundValues& values) {
+void CDBWork::Run(const char* label, const std::string& sql, const CBoundValues& values,
+                  const std::string& engineSql) {
     if (dbtrace::Level() > 3)
         dbtrace::Line(4, std::string(label) + TraceForm(sql, values));
-    PrepareBound(st, sql, values);
+    PrepareBound(st, engineSql.empty() ? sql : engineSql, values);
     st->Execute();
 }
 
