@@ -57,6 +57,14 @@ inline std::string ScriptOf(const std::filesystem::path& trace, std::initializer
     return script + "COMMIT;\n";
 }
 
+// The catalogue's volume 1 ("Disk", serial 1234, on /media/a) and its folders 1 "/a/" and 2 "/b/",
+// as isql-fb statements.
+constexpr const char* kVolumeAndTwoFolders =
+    "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) VALUES (1, 'Disk', "
+    "1234, 1, '/media/a');\n"
+    "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (1, '/a/', 1, 0);\n"
+    "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, '/b/', 1, 0);\n";
+
 inline std::string IsqlCommand(const std::filesystem::path& home, const std::filesystem::path& db,
                                const std::filesystem::path& script) {
     return Environment(home) + "isql-fb -q -ch UTF8 -user ORVEL '" + db.string() + "' -i '" + script.string() + "'";

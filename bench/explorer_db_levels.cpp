@@ -56,13 +56,7 @@ struct Setup {
         const std::string n = std::to_string(Count("MEDIADB_BENCH_RECORDS", 100000));
         if (Run(Environment(home) + tool + " login") != 0)
             return;
-        const std::string seed =
-            "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) VALUES (1, 'Disk', "
-            "1234, 1, '/media/a');\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (1, '/a/', 1, "
-            "0);\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, '/b/', 1, "
-            "0);\n"
+        const std::string seed = std::string(kVolumeAndTwoFolders) +
             "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (3, "
             "'/thousand/', 1, 0);\n"
             "INSERT INTO T_Extension (C_ExtensionID, C_Extension, C_MediatypeFlags) VALUES (1, 'jpg', 4);\n"

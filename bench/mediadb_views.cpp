@@ -45,14 +45,7 @@ struct Setup {
         const std::string n = std::to_string(Count("MEDIADB_BENCH_RECORDS", 100000));
         if (Run(Environment(home) + tool + " login") != 0)
             return;
-        const std::string seed =
-            "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) VALUES (1, "
-            "'Disk', "
-            "1234, 1, '/media/a');\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (1, "
-            "'/a/', 1, 0);\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, "
-            "'/b/', 1, 0);\n"
+        const std::string seed = std::string(kVolumeAndTwoFolders) +
             "SET TERM ^ ;\n"
             "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 20) DO BEGIN INSERT INTO T_Genre "
             "(C_GenreID, C_Genre) "

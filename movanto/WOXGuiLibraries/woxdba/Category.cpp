@@ -442,8 +442,7 @@ void CCategoryList::ExecuteIntern() {
                              "T_CatAssign.C_RefFileID=C_FileID WHERE " +
                              where.str() + " GROUP BY C_RefCategoryID";
     dbtrace::Line(4, "CCategoryList::Execute_intern: " + TraceForm(used, values));
-    m_st->Prepare(used);
-    BindValues(m_st, values);
+    PrepareBound(m_st, used, values);
     m_st->Execute();
     while (m_st->Fetch()) {
         int id = 0;

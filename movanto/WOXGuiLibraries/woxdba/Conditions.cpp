@@ -6,6 +6,7 @@
 #include "DBErrors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -244,6 +245,122 @@ void BindValues(IBPP::Statement& statement, const CBoundValues& values) {
         else
             statement->Set(parameter, values[i].text);
     }
+}
+
+namespace {
+
+// One stretch of a statement in the engine's form, with the numbers of the values its "?" take.
+struct EngineText {
+    std::string text;
+    std::vector<size_t> values;
+    void Append(const EngineText& more) {
+        text += more.text;
+        values.insert(values.end(), more.values.begin(), more.values.end());
+    }
+};
+
+bool IdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// Whether text holds the call "bin_and(" at pos as a whole name.
+bool BinAndAt(const std::string& text, size_t pos) {
+    static const char kName[] = "bin_and";
+    constexpr size_t n = sizeof kName - 1;
+    if (pos + n >= text.size() || (pos > 0 && IdentifierChar(text[pos - 1])))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[pos + i])) != kName[i])
+            return false;
+    size_t open = pos + n;
+    while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open])))
+        ++open;
+    return open < text.size() && text[open] == '(';
+}
+
+// Rewrites text from pos up to a "," or ")" at depth 0 (or, with top, to the end), leaving pos
+// on that character; next counts the "?" met.
+EngineText Rewrite(const std::string& text, size_t& pos, size_t& next, bool top) {
+    EngineText out;
+    int depth = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '\'' || c == '"') {
+            const size_t end = text.find(c, pos + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end + 1;
+            out.text.append(text, pos, stop - pos);
+            pos = stop;
+            continue;
+        }
+        if (!top && depth == 0 && (c == ',' || c == ')'))
+            return out;
+        if (c == '?') {
+            out.text += c;
+            out.values.push_back(next++);
+        } else if (BinAndAt(text, pos)) {
+            const size_t resume = pos;
+            const size_t nextBefore = next;
+            pos = text.find('(', pos) + 1;
+            EngineText a = Rewrite(text, pos, next, false);
+            EngineText b;
+            bool two = pos < text.size() && text[pos] == ',';
+            if (two) {
+                ++pos;
+                b = Rewrite(text, pos, next, false);
+            }
+            if (!two || pos >= text.size() || text[pos] != ')') {
+                // Not the two-argument call: written as it stands.
+                pos = resume;
+                next = nextBefore;
+                out.text += text[pos++];
+                continue;
+            }
+            ++pos;
+            // a AND b = (a + b - (a XOR b)) / 2, exact in the engine's 64-bit sum of two integers.
+            EngineText ca{"COALESCE(", {}}, cb{"COALESCE(", {}};
+            ca.Append(a);
+            ca.text += ",0)";
+            cb.Append(b);
+            cb.text += ",0)";
+            out.text += "((";
+            out.Append(ca);
+            out.text += "+";
+            out.Append(cb);
+            out.text += "-BIN_XOR(";
+            out.Append(ca);
+            out.text += ",";
+            out.Append(cb);
+            out.text += "))/2)";
+            continue;
+        } else {
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            out.text += c;
+        }
+        ++pos;
+    }
+    return out;
+}
+
+} // namespace
+
+CEngineStatement EngineForm(const std::string& text, const CBoundValues& values) {
+    size_t pos = 0, next = 0;
+    const EngineText rewritten = Rewrite(text, pos, next, true);
+    CEngineStatement out{rewritten.text, {}};
+    out.values.reserve(rewritten.values.size());
+    for (size_t i : rewritten.values)
+        if (i < values.size())
+            out.values.push_back(values[i]);
+    return out;
+}
+
+void PrepareBound(IBPP::Statement& statement, const std::string& text, const CBoundValues& values) {
+    const CEngineStatement engine = EngineForm(text, values);
+    statement->Prepare(engine.text);
+    BindValues(statement, engine.values);
 }
 
 std::string TraceForm(const std::string& text, const CBoundValues& values) {

@@ -33,6 +33,19 @@ CBoundValue BoundFloat(double value);
 
 // Binds the values to parameters 1, 2, ... of a prepared statement.
 void BindValues(IBPP::Statement& statement, const CBoundValues& values);
+// The statement the engine is given for a text the library writes: every call of the external
+// function bin_and becomes the engine's own arithmetic on BIN_XOR, with the same answer (NULL
+// taken as 0, as the external function takes it). The engine guards each external call by
+// masking and installing signal handlers, several system calls for every row a condition tests;
+// the built-in form costs none. A "?" inside an argument written twice has its value bound twice,
+// so the values come back in the new text's order. Quoted literals are left as they are.
+struct CEngineStatement {
+    std::string text;
+    CBoundValues values;
+};
+CEngineStatement EngineForm(const std::string& text, const CBoundValues& values = {});
+// Prepares the engine's form of the text and binds its values.
+void PrepareBound(IBPP::Statement& statement, const std::string& text, const CBoundValues& values);
 // The text with each "?" replaced by the literal of the next value.
 std::string TraceForm(const std::string& text, const CBoundValues& values);
 // The same for a statement that takes no parameters (view and trigger definitions): a text value

@@ -14,11 +14,11 @@ CDBWork::CDBWork(bool write) {
     st = IBPP::StatementFactory(db, tr);
 }
 
-void CDBWork::Run(const char* label, const std::string& sql, const CBoundValues& values) {
+void CDBWork::Run(const char* label, const std::string& sql, const CBoundValues& values,
+                  const std::string& engineSql) {
     if (dbtrace::Level() > 3)
         dbtrace::Line(4, std::string(label) + TraceForm(sql, values));
-    st->Prepare(sql);
-    BindValues(st, values);
+    PrepareBound(st, engineSql.empty() ? sql : engineSql, values);
     st->Execute();
 }
 
@@ -58,7 +58,7 @@ std::string CreateDynamicView(const std::function<std::string()>& nextName,
             CDBWork work(true);
             const std::string sql = statement(name);
             dbtrace::Line(4, std::string(label) + ": " + sql);
-            work.st->ExecuteImmediate(sql);
+            work.st->ExecuteImmediate(EngineForm(sql).text);
             work.Commit();
             return name;
         } catch (const IBPP::Exception& e) {

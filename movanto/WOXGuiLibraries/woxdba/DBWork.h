@@ -12,8 +12,10 @@ namespace woxdba {
 
 struct CDBWork {
     explicit CDBWork(bool write);
-    // Prepares, binds and executes; the trace form goes to the trace at level 4 after label.
-    void Run(const char* label, const std::string& sql, const CBoundValues& values);
+    // Prepares, binds and executes; the trace form goes to the trace at level 4 after label. A
+    // statement of the same rows and values may be given to the engine in sql's place.
+    void Run(const char* label, const std::string& sql, const CBoundValues& values,
+             const std::string& engineSql = {});
     // Drops the statement and commits.
     void Commit();
 

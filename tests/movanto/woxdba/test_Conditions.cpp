@@ -412,3 +412,28 @@ TEST(PlaceConditions, NestedFormsBindTheirValues) {
                              "WHERE T_Filename.C_Filename='a''b.avi'))");
     share->Release();
 }
+
+// The engine's form of a statement: bin_and calls become built-in arithmetic, the values of a
+// repeated argument are bound again in the new order, quoted text and other names stay.
+TEST(EngineForm, RewritesBinAndAndOrdersItsValues) {
+    const std::string a = "COALESCE(C_FileFlags,0)", q = "COALESCE(?,0)";
+    auto call = [](const std::string& x, const std::string& y) {
+        return "((" + x + "+" + y + "-BIN_XOR(" + x + "," + y + "))/2)";
+    };
+    const CEngineStatement plain = EngineForm("SELECT x FROM T WHERE bin_and(C_FileFlags,?)=? AND y=?",
+                                              {BoundInteger(8), BoundInteger(9), BoundText("it's")});
+    EXPECT_EQ(plain.text, "SELECT x FROM T WHERE " + call(a, q) + "=? AND y=?");
+    ASSERT_EQ(plain.values.size(), 4u);
+    const int64_t order[] = {8, 8, 9};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(plain.values[i].integer, order[i]) << i;
+    EXPECT_EQ(plain.values[3].text, "it's");
+
+    // Nested calls, any case, a space before the parenthesis, literals and longer names untouched.
+    const std::string inner = call("COALESCE(C_DirectoryFlags,0)", "COALESCE(3,0)");
+    EXPECT_EQ(EngineForm("BIN_AND (bin_and(C_DirectoryFlags,3),'-2') + my_bin_and(1,2) || 'bin_and(1,2)'").text,
+              call("COALESCE(" + inner + ",0)", "COALESCE('-2',0)") + " + my_bin_and(1,2) || 'bin_and(1,2)'");
+    // A call that is not of two arguments, or is cut short, is left as written.
+    for (const char* kept : {"bin_and(1)", "bin_and(1,2,3)", "bin_and(1,", "bin_and"})
+        EXPECT_EQ(EngineForm(kept).text, kept) << kept;
+}

@@ -1,6 +1,8 @@
 // The query reader over records the write statement made: getters from the row, the extra query
 // of an unselected column, detached rows, counts and statistics.
+#include "Conditions.h"
 #include "DBAccessMap.h"
+#include "DBWork.h"
 #include "Read.h"
 #include "WriteStatement.h"
 
@@ -123,4 +125,43 @@ TEST(QueryReader, RowsAnswerFromTheRowOrByTheirFileNumber) {
     EXPECT_EQ(n, 1);
     reader->Release();
     WOXDBLogout();
+}
+
+// The engine's form of bin_and answers as the external function does, NULL taken as 0.
+TEST(EngineForm, AnswersAsTheExternalFunction) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    const std::string sql = "SELECT bin_and(?,?), bin_and(bin_and(?,?),7) FROM RDB$DATABASE";
+    const int64_t cases[][2] = {{0, 0}, {11, 8}, {-6, 7}, {-2, -1}, {2147483647, -1}, {-2147483647 - 1, -1}, {5, 0}};
+    for (const auto& c : cases) {
+        for (bool nullFirst : {false, true}) {
+            woxdba::CDBWork external(false), engine(false);
+            external.st->Prepare(sql);
+            const CBoundValues values = {BoundInteger(c[0]), BoundInteger(c[1]), BoundInteger(c[0]), BoundInteger(c[1])};
+            BindValues(external.st, values);
+            PrepareBound(engine.st, sql, values);
+            if (nullFirst) {
+                external.st->SetNull(1);
+                external.st->SetNull(3);
+            }
+            external.st->Execute();
+            if (nullFirst) {
+                // In the engine's form each argument is bound twice: a, b, a, b.
+                const CEngineStatement form = EngineForm(sql, values);
+                ASSERT_EQ(form.values.size(), 12u);
+                for (int p : {1, 3, 5, 7, 9, 11})
+                    engine.st->SetNull(p);
+            }
+            engine.st->Execute();
+            ASSERT_TRUE(external.st->Fetch());
+            ASSERT_TRUE(engine.st->Fetch());
+            for (int column : {1, 2}) {
+                int64_t want = -1, got = -2;
+                external.st->Get(column, want);
+                engine.st->Get(column, got);
+                EXPECT_EQ(got, want) << c[0] << " " << c[1] << " null " << nullFirst << " column " << column;
+            }
+            external.Commit();
+            engine.Commit();
+        }
+    }
 }
