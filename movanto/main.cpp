@@ -2,6 +2,8 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/EqualiserDesign.h"
+#include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerPageStore.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
@@ -13,6 +15,7 @@
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
+#include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
@@ -125,6 +128,11 @@ int main(int argc, char** argv) {
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();
+    // The explorer: the rest of the program asks it through its access functions, and the
+    // settings keep the state of its five tabs.
+    RegisterExplorerAccessFunctions();
+    static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerPageStates};
+    SetProgramSettingsExtraHooks(&explorerState);
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -133,6 +141,8 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    SetProgramSettingsExtraHooks(nullptr);
+    ExplorerDestroyLayoutWindow();
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);

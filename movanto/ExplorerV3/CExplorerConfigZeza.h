@@ -34,6 +34,12 @@ struct ExplorerPageState {
     std::map<std::string, ExplorerPageInfo> userButtons;
     std::map<std::string, std::string> pageLayout;
     bool showAllFiles = false;
+    std::string secondLastLocation;
+    std::map<std::string, std::string> secondPageLayout;
+    int databaseTraceLevel = 0;
+    bool used = false; // taken into use by a main-screen explorer this run (only those are saved)
+    bool effectViewVisible = true;
+    int effectViewSize = -1;
 };
 
 // Which operation a click on one of the explorer's own buttons runs.
