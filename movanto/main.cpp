@@ -2,7 +2,7 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/EqualiserDesign.h"
-#include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();
-    // The explorer: the rest of the program asks it through its access functions, and the
-    // settings keep the state of its five tabs.
-    RegisterExplorerAccessFunctions();
+    // The explorer: its window in the layouts that list it, the access functions through which
+    // the rest of the program asks it, and the state of its five tabs in the settings.
+    RegisterMainScreenExplorer();
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerPageStates};
     SetProgramSettingsExtraHooks(&explorerState);
     CApplicationLifeCycle lifeCycle;
