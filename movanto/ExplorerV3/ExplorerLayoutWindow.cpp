@@ -3,6 +3,9 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "layout/LayoutAccess.h"
+#include "shell/MainFrame.h"
+
+#include "WOXUniButton.h"
 
 #include <win32/dialog.h>
 
@@ -26,6 +29,14 @@ void RegisterExplorerWindowTemplate() {
 
 bool IsTabView(int viewId) {
     return viewId >= 1391 && viewId <= 1395;
+}
+
+// The captions of the five tabs ("Médias", "Transitions", "Titre", "Effets", "Déplacer").
+constexpr UINT kTabCaptions[] = {2538, 5816, 5815, 2540, 7822};
+
+CWOX_UniButton* TabButton(CWnd& window, int viewId) {
+    HWND h = window.GetSafeHwnd() ? ::GetDlgItem(window.m_hWnd, viewId) : nullptr;
+    return h ? dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(h)) : nullptr;
 }
 
 } // namespace
@@ -135,6 +146,7 @@ BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id
         return FALSE;
     }
     SetWindowText(title ? title : "Media Pool");
+    SetupTabs();
     ::SetParent(m_hWnd, parent ? parent->GetSafeHwnd() : nullptr);
     ModifyStyle(WS_POPUP, WS_CHILD | WS_CLIPSIBLINGS);
     RegisterLayoutWindow("Explorer", id, GetScreenLayoutManager(), TRUE);
@@ -143,9 +155,35 @@ BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id
 
 int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
     const int previous = m_activeView;
-    if (viewId != 42 && IsTabView(viewId))
+    if (IsTabView(viewId)) {
         m_activeView = viewId;
+        MarkActiveTab();
+    }
     return previous;
+}
+
+void CExplorerLayoutWindowHRTQ::SetupTabs() {
+    for (int i = 0; i < 5; ++i)
+        if (CWOX_UniButton* tab = TabButton(*this, 1391 + i)) {
+            char caption[64] = {};
+            ::LoadStringA(nullptr, kTabCaptions[i], caption, sizeof caption);
+            tab->SetWindowText(caption);
+        }
+    MarkActiveTab();
+}
+
+void CExplorerLayoutWindowHRTQ::MarkActiveTab() {
+    for (int view = 1391; view <= 1395; ++view)
+        if (CWOX_UniButton* tab = TabButton(*this, view))
+            tab->SetCheck(view == m_activeView, TRUE);
+}
+
+LRESULT CExplorerLayoutWindowHRTQ::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && IsTabView(LOWORD(wParam))) {
+        ActivateView(LOWORD(wParam));
+        return 0;
+    }
+    return CExplorerLayoutWindow::WindowProc(message, wParam, lParam);
 }
 
 bool CExplorerLayoutWindowHRTQ::PressPageButton(const char*) {
@@ -167,4 +205,6 @@ void RegisterMainScreenExplorer() {
     CLayoutWndManager::RegisterCreationEntry(
         {&NewExplorerLayoutWindow, LAYOUT_WINDOW_VISIBLE_EXPLORER, 0, kExplorerWindowTitle});
     RegisterExplorerAccessFunctions();
+    static const TMainFrameExplorerHooks frame{&ExplorerOnDeviceChange, &ExplorerDestroyLayoutWindow};
+    SetMainFrameExplorerHooks(&frame);
 }

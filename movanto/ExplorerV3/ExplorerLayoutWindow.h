@@ -72,7 +72,13 @@ public:
     bool PressPageButton(const char* buttonName) override;
     HWND GetCurrentMainWindowHandle() override { return nullptr; }
 
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+    // The tab buttons' captions, and the check mark on the active tab only.
+    void SetupTabs();
+    void MarkActiveTab();
     int m_activeView = 1391;
     std::string m_skinFolder;
 };

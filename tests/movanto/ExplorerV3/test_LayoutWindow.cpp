@@ -1,6 +1,8 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "TestSupport.h"
 
+#include "WOXUniButton.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +73,33 @@ TEST_F(ExplorerLayoutWindowTest, ItKeepsItsMinimumSizeAndCloseOnlyHides) {
     ExplorerDestroyLayoutWindow();
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(GetExplorerLayoutWindow(), nullptr);
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    HWND hwnd = window->GetSafeHwnd();
+    const char* captions[] = {"Médias", "Transitions", "Titre", "Effets", "Déplacer"};
+    for (int i = 0; i < 5; ++i) {
+        HWND tab = ::GetDlgItem(hwnd, 1391 + i);
+        ASSERT_NE(tab, nullptr) << i;
+        char text[64] = {};
+        ::GetWindowTextA(tab, text, sizeof text);
+        EXPECT_STREQ(text, captions[i]);
+        RECT r{};
+        ::GetWindowRect(tab, &r);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.right - r.left, 104) << i;
+        EXPECT_EQ(r.left, 5 + 105 * i) << i;
+    }
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1394, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1394)));
+    EXPECT_EQ(ExplorerActivateView(42), 1394);
+    auto tab = [&](int id) { return dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(hwnd, id))); };
+    ASSERT_NE(tab(1394), nullptr);
+    EXPECT_TRUE(tab(1394)->GetCheck());
+    EXPECT_FALSE(tab(1391)->GetCheck());
+    ExplorerDestroyLayoutWindow();
 }
 
 } // namespace
