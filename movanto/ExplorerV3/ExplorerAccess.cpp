@@ -8,6 +8,7 @@
 #include "model/ArrangerMouse.h"
 #include "model/FileLists.h"
 #include "model/ModelFileServices.h"
+#include "views/DocCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -312,7 +313,40 @@ void OnExplorerSubPageCommand(int commandId) {
 
 // ---- Registration ----
 
+namespace {
+
+bool (*g_explorerCommandBefore)(UINT) = nullptr;
+
+// The document's explorer commands: a sub-page command shows its tab and page in the explorer,
+// or, while the explorer cannot show pages, the effect page of that button where the effect
+// pages show it; other commands go to the entry set before.
+bool RunExplorerCommand(UINT id) {
+    if (const ExplorerSubPageCommand* c = FindExplorerSubPageCommand(static_cast<int>(id))) {
+        if (g_window && g_window->GetCurrentMainWindowHandle()) {
+            OnExplorerSubPageCommand(c->commandId);
+            return true;
+        }
+        if (const auto show = GetDocumentNeighbours().explorerShowSubPage) {
+            show(c->viewId, c->pageButton);
+            return true;
+        }
+        return false;
+    }
+    if (id >= 52600 && id <= 52639)
+        return true; // outside the table: nothing to do
+    return g_explorerCommandBefore ? g_explorerCommandBefore(id) : false;
+}
+
+} // namespace
+
 void RegisterExplorerAccessFunctions() {
+    DocumentNeighbours doc = GetDocumentNeighbours();
+    if (doc.runExplorerCommand != &RunExplorerCommand)
+        g_explorerCommandBefore = doc.runExplorerCommand;
+    doc.runExplorerCommand = &RunExplorerCommand;
+    doc.explorerRefreshUsedMarks = [] { ExplorerRefreshUsedMarks(); };
+    SetDocumentNeighbourServices(&doc);
+
     TFileListServices lists = FileListServices();
     lists.explorerRefreshUsedMarks = [] { return static_cast<intptr_t>(ExplorerRefreshUsedMarks()); };
     SetFileListServices(&lists);

@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "audio/TransportServices.h"
 #include "model/FileLists.h"
+#include "views/DocCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,32 @@ TEST(ExplorerAccess, TheRegisteredSeamsAnswerAsWithoutExplorer) {
     EXPECT_STREQ(path, "");
     EXPECT_EQ(TransportNeighbours().getExplorerViewFlag(), 0);
     ResetTransportNeighbours();
+}
+
+std::string g_shownPage;
+
+TEST(ExplorerAccess, TheDocumentsSubPageCommandsReachTheExplorerOrTheEffectPages) {
+    const DocumentNeighbours before = GetDocumentNeighbours();
+    DocumentNeighbours n = before;
+    n.explorerShowSubPage = [](int32_t view, const char* page) { g_shownPage = std::to_string(view) + page; };
+    SetDocumentNeighbourServices(&n);
+    RegisterExplorerAccessFunctions();
+    const auto run = GetDocumentNeighbours().runExplorerCommand;
+    ASSERT_NE(run, nullptr);
+
+    SetExplorerLayoutWindow(nullptr);
+    EXPECT_TRUE(run(52633));
+    EXPECT_EQ(g_shownPage, "1392IDC_BUTTON_WIPES") << "without explorer pages the effect pages show it";
+
+    FakeWindow window;
+    SetExplorerLayoutWindow(&window);
+    g_shownPage.clear();
+    EXPECT_TRUE(run(52611));
+    EXPECT_TRUE(run(52600));
+    EXPECT_EQ(g_shownPage, "");
+    EXPECT_EQ(window.log, (std::vector<std::string>{"view 1394", "press IDC_BUTTON_SM_ROT_SUB_PAGE"}));
+    SetExplorerLayoutWindow(nullptr);
+    SetDocumentNeighbourServices(&before);
 }
 
 } // namespace
