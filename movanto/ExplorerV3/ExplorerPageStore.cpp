@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 
 #include "core/AppServices.h"
+#include "core/SettingsFileCache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -247,7 +248,8 @@ namespace {
 
 ExplorerPageState g_records[5];
 
-// A section of the program's settings file, read once; the writes go to the file as well.
+// A section of the program's settings file, read once and answered from memory; what was
+// changed goes back to the file in one write of the whole section.
 class ProgramSettingsSection : public explorerv3::MemoryPageStateSection {
 public:
     explicit ProgramSettingsSection(const char* section) : m_section(section) {
@@ -257,15 +259,32 @@ public:
                 values.emplace(static_cast<const char*>(keys[i]), static_cast<const char*>(texts[i]));
     }
     void Put(const std::string& key, const char* value) override {
-        // A key the section does not hold needs no removal in the file.
-        if (!value && values.find(key) == values.end())
+        const auto it = values.find(key);
+        if (value ? (it != values.end() && it->second == value) : it == values.end())
             return;
         MemoryPageStateSection::Put(key, value);
-        CNelk4App::WriteSettingString(m_section.c_str(), key.c_str(), value);
+        m_changed = true;
+    }
+    // Writes the section when something changed; false when the file could not be written.
+    bool Flush() {
+        const std::string file = static_cast<const char*>(CNelk4App::GetSettingsFile());
+        if (!m_changed || file.empty())
+            return !m_changed;
+        std::string entries;
+        for (const auto& [key, value] : values) {
+            entries += key + "=" + static_cast<const char*>(EncodeSettingValue(value.c_str()));
+            entries.push_back('\0');
+        }
+        entries.push_back('\0');
+        const bool ok = WritePrivateProfileSectionA(m_section.c_str(), entries.data(), file.c_str()) != FALSE;
+        settingsfile::Forget(file);
+        m_changed = false;
+        return ok;
     }
 
 private:
     std::string m_section;
+    bool m_changed = false;
 };
 
 std::string SectionOf(int index) {
@@ -301,5 +320,6 @@ bool WritePageState(ExplorerPageState* record, const char* section) {
         return false;
     ProgramSettingsSection s(section);
     explorerv3::WritePageState(*record, s);
+    s.Flush();
     return false;
 }
