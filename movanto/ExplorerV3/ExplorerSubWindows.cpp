@@ -1,0 +1,66 @@
+#include "ExplorerV3/ExplorerSubWindows.h"
+
+#include <cctype>
+
+namespace explorerv3 {
+
+namespace {
+
+constexpr const char kScheme[] = "cl::";
+constexpr const char kLayoutSet[] = "LAYOUTSET";
+
+bool IsSubWindowLocation(const std::string& location) {
+    return location.compare(0, 4, kScheme) == 0;
+}
+
+} // namespace
+
+int ParseLayoutSet(const std::string& location) {
+    if (!IsSubWindowLocation(location))
+        return -1;
+    const size_t key = location.find(kLayoutSet, 4);
+    if (key == std::string::npos)
+        return -1;
+    const size_t eq = location.find('=', key + sizeof kLayoutSet - 1);
+    if (eq == std::string::npos)
+        return -1;
+    int value = 0;
+    for (size_t i = eq + 1; i < location.size() && std::isdigit(static_cast<unsigned char>(location[i])); ++i) {
+        if (value > 100000000)
+            break; // a layout set has no such number; stop before the value overflows
+        value = value * 10 + (location[i] - '0');
+    }
+    return value;
+}
+
+std::set<std::string> ParseSubWindowNames(const std::string& location) {
+    std::set<std::string> names;
+    if (!IsSubWindowLocation(location))
+        return names;
+    size_t start = 4;
+    while (start <= location.size()) {
+        size_t comma = location.find(',', start);
+        if (comma == std::string::npos)
+            comma = location.size();
+        const std::string item = location.substr(start, comma - start);
+        if (item.find(kLayoutSet) == std::string::npos) {
+            const std::string name = item.substr(0, item.find('('));
+            if (!name.empty())
+                names.insert(name);
+        }
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::string SubWindowInnerLocation(const std::string& location) {
+    if (!IsSubWindowLocation(location))
+        return {};
+    const size_t open = location.find('(');
+    const size_t close = location.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return {};
+    return location.substr(open + 1, close - open - 1);
+}
+
+} // namespace explorerv3
