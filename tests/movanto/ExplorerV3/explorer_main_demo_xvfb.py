@@ -35,20 +35,15 @@ def find_window(env, timeout=15):
     return None
 
 
-def tab_runs(path, y):
-    """The runs of the tab buttons' faces along row y: (start, width), read against the client's
-    background just left of the first tab."""
+def tab_runs(path, y, background_x):
+    """The runs of the tab buttons' faces along row y of the capture: (start, width), read against
+    the client's background at background_x, left of the first tab."""
     from PIL import Image
     img = Image.open(path).convert("RGB")
-    row = [img.getpixel((x, y)) for x in range(img.width)]
-    # The client's background: the colour that the row keeps longest before the first tab.
-    runs, start, background = [], None, None
-    for x in range(1, img.width - 1):
-        if background is None:
-            if row[x] == row[x + 1] == row[x - 1] and x > 3:
-                background = row[x]
-            continue
-        face = row[x] != background
+    background = img.getpixel((background_x, y))
+    runs, start = [], None
+    for x in range(background_x, img.width - 2):
+        face = img.getpixel((x, y)) != background
         if face and start is None:
             start = x
         elif not face and start is not None:
@@ -84,7 +79,7 @@ def main(demo):
                 # face is widest.
                 best = []
                 for y in range(20, 60):
-                    runs = tab_runs(shot, y)
+                    runs = tab_runs(shot, y, 7)  # the floating window's frame is 4 pixels wide
                     if len([r for r in runs if r[1] == 104]) > len([r for r in best if r[1] == 104]):
                         best, tab_y = runs, y
                 widths = [w for _, w in best[:5]]

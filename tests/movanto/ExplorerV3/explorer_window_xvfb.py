@@ -20,26 +20,10 @@ from movanto_layout_start_xvfb import layout_windows, program_folders, inside  #
 from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
+from explorer_main_demo_xvfb import tab_runs  # noqa: E402
+
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import")
 EXPLORER = 0x4
-
-
-def tab_edges(path):
-    """The columns where the tab row's buttons start and end, read in the middle of the row: a
-    button's face differs from the window's background beside it."""
-    from PIL import Image
-    img = Image.open(path).convert("RGB")
-    y = 15
-    background = img.getpixel((3, y))  # inside the window's one-pixel frame, left of the first tab
-    runs, start = [], None
-    for x in range(2, img.width - 2):
-        face = img.getpixel((x, y)) != background
-        if face and start is None:
-            start = x
-        elif not face and start is not None:
-            runs.append((start, x - start))
-            start = None
-    return runs
 
 
 def main(program):
@@ -83,7 +67,8 @@ def main(program):
                                 "+repage", shot], env=env, timeout=30)
                 if os.environ.get("EXPLORER_SHOT"):
                     shutil.copy(shot, os.environ["EXPLORER_SHOT"])
-                runs = tab_edges(shot)[:5] if os.path.exists(shot) else None
+                # Row 15 crosses the tabs; the docked window's frame is one pixel wide.
+                runs = tab_runs(shot, 15, 3)[:5] if os.path.exists(shot) else None
                 print("tab row:", runs)
                 want = [(5 + 105 * i, 104) for i in range(5)]
                 if runs != want:
