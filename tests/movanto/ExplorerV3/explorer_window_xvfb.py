@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import layout_windows, program_folders, inside  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen  # noqa: E402
-from xvfb_support import report, start_display  # noqa: E402
+from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 from explorer_main_demo_xvfb import tab_runs  # noqa: E402
 
@@ -75,10 +75,7 @@ def main(program):
                     failures.append(f"the tabs are {runs}, not {want}")
             close_with_alt_f4(env, demo, frame, failures, "editing screen")
         finally:
-            if demo:
-                demo.stop()
-            xvfb.terminate()
-            xvfb.wait()
+            end_demos([demo] if demo else [], xvfb)
     return report(failures)
 
 
