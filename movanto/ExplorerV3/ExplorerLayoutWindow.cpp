@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerMenus.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "layout/LayoutAccess.h"
 #include "shell/MainFrame.h"
@@ -205,6 +206,7 @@ void RegisterMainScreenExplorer() {
     CLayoutWndManager::RegisterCreationEntry(
         {&NewExplorerLayoutWindow, LAYOUT_WINDOW_VISIBLE_EXPLORER, 0, kExplorerWindowTitle});
     RegisterExplorerAccessFunctions();
+    RegisterExplorerMenus();
     static const TMainFrameExplorerHooks frame{&ExplorerOnDeviceChange, &ExplorerDestroyLayoutWindow};
     SetMainFrameExplorerHooks(&frame);
 }
