@@ -27,11 +27,13 @@
 //   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
-//       object menus (52600 to 52639) and after each switch of its tabs. --pages prints instead
+//       object menus (52600 to 52639) and after each switch of its tabs, each followed by
+//       "pages" and the page buttons of that tab separated by ",". --pages prints instead
 //       the main screen's page buttons, one line each: name, caption and location.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainPages.h"
+#include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
 #include "core/IniFile.h"
@@ -159,6 +161,17 @@ bool WriteBmp(HBITMAP bitmap, const std::string& file) {
     return std::fclose(f) == 0 && ok;
 }
 
+// "pages" and the page buttons of the view's tab, separated by ",".
+void PrintTabPages(int view) {
+    std::string line = "pages";
+    const char* separator = " ";
+    for (const std::string& name : explorerv3::TabPageButtons(view)) {
+        line += separator + name;
+        separator = ",";
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 // The main screen's explorer window alone, floating.
 int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     InitIniFileRegistry();
@@ -184,10 +197,12 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     window->ShowWindow(SW_SHOW);
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
+    PrintTabPages(shown);
     for (int id : commands) {
         OnExplorerSubPageCommand(id);
         const int now = ExplorerActivateView(42);
         std::printf("command %d: view %d\n", id, now);
+        PrintTabPages(now);
         shown = now;
     }
     std::fflush(stdout);
@@ -201,6 +216,7 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
         const int now = ExplorerActivateView(42);
         if (now != shown) {
             std::printf("view %d\n", now);
+            PrintTabPages(now);
             std::fflush(stdout);
             shown = now;
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """explorerdemo --screen main on an X server of its own: the object menus' commands 52611 and 52633
-print the effects view 1394 and the transitions view 1392, the command 52600 no other view;
+print the effects view 1394 and the transitions view 1392, the command 52600 no other view, each
+view with the page buttons of its tab;
 xdotool finds the floating "Media Pool" window and clicks on its five tabs from the second on
 print the views 1393, 1394, 1395 and 1391 in turn (the second is shown already); the tabs in ImageMagick's capture of the window (PIL) are 104
 pixels wide and one apart.
@@ -105,6 +106,16 @@ def main(demo):
     if proc.returncode != 0:
         failures.append(f"explorerdemo ended with {proc.returncode}")
     lines = text.splitlines()
+    # Each view line is followed by the page buttons of its tab: their counts are the tabs' tables.
+    counts = {"1391": 25, "1392": 18, "1393": 14, "1394": 51, "1395": 0}
+    for i, line in enumerate(lines):
+        view = re.search(r"view (\d+)$", line)
+        if view:
+            following = lines[i + 1] if i + 1 < len(lines) else ""
+            names = [n for n in following[len("pages "):].split(",") if n] if following.startswith("pages") else None
+            if names is None or len(names) != counts.get(view.group(1), -1):
+                failures.append(f"after {line!r} the page buttons are {following!r}")
+    lines = [l for l in lines if not l.startswith("pages")]
     want_start = ["view 1391", "command 52611: view 1394", "command 52633: view 1392", "command 52600: view 1392"]
     if lines[:4] != want_start:
         failures.append(f"the commands printed {lines[:4]}, not {want_start}")
