@@ -1,5 +1,7 @@
 #include "ExplorerV3/ExplorerPageLayout.h"
 
+#include "ExplorerV3/ExplorerSubWindows.h"
+
 namespace explorerv3 {
 
 namespace {
@@ -16,15 +18,9 @@ bool OneOf(UINT v, UINT a, UINT b, UINT c) {
 bool ParseStoredLayoutRule(const std::string& text, WOXLayoutRuleText* out) {
     if (text.size() > kRuleTextLimit || text.find('\0') != std::string::npos)
         return false;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos)
-            comma = text.size();
-        if (comma - start > kFieldLimit)
+    for (const std::string& field : SplitItems(text, ','))
+        if (field.size() > kFieldLimit)
             return false;
-        start = comma + 1;
-    }
     WOXLayoutRuleText rule;
     if (!ParseLayoutRuleText(text.c_str(), rule))
         return false;

@@ -15,6 +15,18 @@ bool IsSubWindowLocation(const std::string& location) {
 
 } // namespace
 
+std::vector<std::string> SplitItems(const std::string& text, char separator) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t cut = text.find(separator, start);
+        items.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos)
+            return items;
+        start = cut + 1;
+    }
+}
+
 int ParseLayoutSet(const std::string& location) {
     if (!IsSubWindowLocation(location))
         return -1;
@@ -37,18 +49,12 @@ std::set<std::string> ParseSubWindowNames(const std::string& location) {
     std::set<std::string> names;
     if (!IsSubWindowLocation(location))
         return names;
-    size_t start = 4;
-    while (start <= location.size()) {
-        size_t comma = location.find(',', start);
-        if (comma == std::string::npos)
-            comma = location.size();
-        const std::string item = location.substr(start, comma - start);
+    for (const std::string& item : SplitItems(location.substr(4), ',')) {
         if (item.find(kLayoutSet) == std::string::npos) {
             const std::string name = item.substr(0, item.find('('));
             if (!name.empty())
                 names.insert(name);
         }
-        start = comma + 1;
     }
     return names;
 }

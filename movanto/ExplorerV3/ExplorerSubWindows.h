@@ -5,8 +5,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace explorerv3 {
+
+// The items of a text cut at every separator (empty items kept; an empty text gives one).
+std::vector<std::string> SplitItems(const std::string& text, char separator);
 
 // -1 unless the location begins with "cl::" and has "LAYOUTSET" with a "=" after it; else the
 // decimal number after that "=" (leading digits; none give 0).
