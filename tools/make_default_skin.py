@@ -1785,6 +1785,15 @@ def scene_four_req_ini():
     return "\n".join(lines) + "\n"
 
 
+def db_search_ini():
+    """The media database's search dialog: the caption; the template makes the fields."""
+    lines = ["; The search of the media database.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 65535, (10, 4, 620, 20),
+                          text="Recherche dans la base de données")
+    return "\n".join(lines) + "\n"
+
+
 def scene_detection_texts():
     return {"CSceneRecognitionDialog.ini": scene_recognition_ini(), "CSceneFourReq.ini": scene_four_req_ini()}
 
@@ -2238,6 +2247,7 @@ def main():
     texts.update(cleaning_dialog_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
+    texts["CDBSearchDlg.ini"] = db_search_ini()
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
     write_multiline_storyboard_skin(out)

@@ -19,6 +19,22 @@
 //       icon file, its preview) as a 24-bit BMP; prints the image index instead when there is
 //       no picture.
 //
+//   explorerdemo --list "db::\nMusique\nGenres\n" [...]
+//       a location of the media database (components after "db::" end with a line feed; the
+//       two characters \n stand for one): logs in and lists the tree's node as the explorer does.
+//
+//   explorerdemo --list vb::FOLDER [--bytes]
+//       the titles of a DVD-Video folder or the clips of an AVCHD or Blu-ray folder found in it;
+//       --bytes prints each line's name and its size in bytes.
+//
+//   explorerdemo --thumbnails FOLDER OUTDIR
+//       writes the picture of each clip the disc folder lists as OUTDIR/<n>.bmp (n from 0), and
+//       prints each clip's name with "-" when it has none.
+//
+//   explorerdemo --search TEXT [--max N]
+//       the quick search of the media database over all media kinds: one line per file found,
+//       its name and full path.
+//
 //   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
 //       lists with the program's own configuration: the content folders named in the settings
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
@@ -37,6 +53,10 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
 #include "core/IniFile.h"
+#include "explorer/database/DBExplorerAccess.h"
+#include "explorer/database/DBSearch.h"
+#include "explorer/disc/CExplorerV3DVDScanner.h"
+#include "explorer/disc/DiscFolders.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -51,6 +71,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -129,6 +150,76 @@ public:
     }
     std::string location;
 };
+
+// A configuration whose "db::" root is the media database's tree, built at the first request,
+// and whose "vb::" locations list disc and camcorder folders.
+class MediaSourcesConfig : public CWOXExplorerConfig {
+public:
+    IScanner* CreateDiscScanner(const std::string& folder) override {
+        return new (std::nothrow) CExplorerV3DVDScanner(folder);
+    }
+    BOOL IsDiscLocation(const std::string& path, BOOL) override {
+        std::string folder;
+        return discfolders::IsDiscFolder(path, &folder);
+    }
+    IScanner* CreateDatabaseRootScanner() override {
+        if (!m_tree) {
+            int32_t result = 0;
+            m_tree = dbtree::OpenDatabaseTree(&result);
+            if (!m_tree) {
+                std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
+                return nullptr;
+            }
+        }
+        return m_tree->CreateScanner();
+    }
+private:
+    std::unique_ptr<CDBTSWholeTree> m_tree;
+};
+
+// "\n" as typed on a command line stands for the line feed of a database location.
+std::string LineFeeds(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+int Search(const std::string& text, int maximum) {
+    int32_t result = 0;
+    if (!dbtree::OpenDatabaseTree(&result)) {
+        std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
+        return 1;
+    }
+    dbsearch::SearchFields fields;
+    fields.quickText = text;
+    fields.maximum = maximum;
+    if (dbsearch::FailingField(fields)) {
+        std::fprintf(stderr, "explorerdemo: the maximum lies outside %d to %d\n", dbsearch::kMaximumLow,
+                     dbsearch::kMaximumHigh);
+        return 2;
+    }
+    std::unique_ptr<CDBSearchResultScanner> scanner(dbsearch::BuildSearch(fields));
+    if (!scanner) {
+        std::fputs("explorerdemo: the search cannot be made\n", stderr);
+        return 1;
+    }
+    std::printf("%s\n", scanner->GetSearchDescription().c_str());
+    for (IScannerResult* found = scanner->First(); found; found = scanner->Next()) {
+        std::unique_ptr<IScannerResult> hold(found);
+        std::string path;
+        if (auto* file = dynamic_cast<CDBFileResult*>(found))
+            file->GetFullPath(&path);
+        std::printf("%s\t%s\n", Escaped(found->GetName()).c_str(), Escaped(path).c_str());
+    }
+    return 0;
+}
 
 // A bitmap as a bottom-up 24-bit BMP file.
 bool WriteBmp(HBITMAP bitmap, const std::string& file) {
@@ -231,9 +322,24 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     return 0;
 }
 
+int Thumbnails(const std::string& folder, const std::string& out) {
+    CExplorerV3DVDScanner scanner(folder);
+    int n = 0;
+    for (IScannerResult* found = scanner.First(); found; found = scanner.Next(), ++n) {
+        std::unique_ptr<IScannerResult> hold(found);
+        HBITMAP picture = found->GetThumbnail();
+        const bool written = picture && WriteBmp(picture, out + "/" + std::to_string(n) + ".bmp");
+        if (picture)
+            DeleteObject(picture);
+        std::printf("%s\t%s\n", found->GetName(), written ? "picture" : "-");
+    }
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n"
+                         "       explorerdemo --search TEXT [--max N]\n");
     return 2;
 }
 
@@ -256,6 +362,8 @@ int main(int argc, char** argv) {
         }
         return RunMainScreen(seconds, commands, pages);
     }
+    if (argc == 4 && std::strcmp(argv[1], "--thumbnails") == 0)
+        return Thumbnails(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {
         const bool small = argc >= 5 && std::strcmp(argv[4], "--small") == 0;
         CExplorerConfigZeza config;
@@ -276,6 +384,10 @@ int main(int argc, char** argv) {
     bool haveExtensions = false, havePrefixes = false;
     std::string screen, settings;
     int watchSeconds = 0;
+    std::string search;
+    bool searching = false;
+    int maximum = 100;
+    bool bytes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -300,14 +412,24 @@ int main(int argc, char** argv) {
             watchSeconds = std::atoi(argv[++i]);
         } else if (arg == "--screen" && more) {
             screen = argv[++i];
+        } else if (arg == "--search" && more) {
+            searching = true;
+            search = argv[++i];
+        } else if (arg == "--bytes") {
+            bytes = true;
+        } else if (arg == "--max" && more) {
+            maximum = std::atoi(argv[++i]);
         } else if (arg == "--settings" && more) {
             settings = argv[++i];
         } else {
             return Usage();
         }
     }
+    if (searching)
+        return Search(search, maximum);
     if (!list)
         return Usage();
+    location = LineFeeds(location);
 
     if (!screen.empty() && screen != "easy")
         return Usage();
@@ -327,6 +449,8 @@ int main(int argc, char** argv) {
     } else {
         if (watchSeconds > 0)
             made = std::make_unique<PrintingRefills<CWOXExplorerConfig>>();
+        else if (explorer::SchemeOf(location) == kSchemeDatabase || explorer::SchemeOf(location) == kSchemeDisc)
+            made = std::make_unique<MediaSourcesConfig>();
         else
             made = std::make_unique<CWOXExplorerConfig>();
     }
@@ -372,7 +496,12 @@ int main(int argc, char** argv) {
                    0;
         });
     }
-    for (const auto& entry : entries)
-        PrintEntry(*entry, "");
+    for (const auto& entry : entries) {
+        if (bytes)
+            std::printf("%s\t%llu\n", Escaped(entry->GetText(1)).c_str(),
+                        static_cast<unsigned long long>(entry->GetSize()));
+        else
+            PrintEntry(*entry, "");
+    }
     return 0;
 }

@@ -60,6 +60,11 @@ HRESULT CoRevokeClassObject(DWORD cookie);
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID riid, LPVOID* object);
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, LPVOID* object);
 
+// The class of a ProgID: HKEY_CLASSES_ROOT\<ProgID>\CLSID (its default value), else the ProgIDs
+// of the servers that come installed with the program (compared without regard to case);
+// CO_E_CLASSSTRING for an unknown ProgID, E_INVALIDARG for a null argument.
+HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid);
+
 // A random (version 4) GUID.
 HRESULT CoCreateGuid(GUID* guid);
 

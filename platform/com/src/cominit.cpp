@@ -5,6 +5,7 @@
 #include "win32/shellfolders.h"
 #include "win32/sysinfo.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -192,4 +193,33 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     hr = factory->CreateInstance(outer, riid, object);
     factory->Release();
     return hr;
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
+    if (!progId || !clsid)
+        return E_INVALIDARG;
+    // ProgIDs are ASCII names; anything else names no class.
+    std::string name;
+    for (const OLECHAR* c = progId; *c; ++c) {
+        if (*c >= 0x80 || *c < 0x20 || *c == '\\')
+            return CO_E_CLASSSTRING;
+        name.push_back(static_cast<char>(*c));
+    }
+    if (name.empty())
+        return CO_E_CLASSSTRING;
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (name + "\\CLSID").c_str(), 0, KEY_QUERY_VALUE, &hkey) == ERROR_SUCCESS) {
+        char text[64] = {};
+        DWORD type = 0;
+        DWORD size = sizeof(text) - 1;
+        const LONG rc = RegQueryValueExA(hkey, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size);
+        RegCloseKey(hkey);
+        if (rc == ERROR_SUCCESS && type == REG_SZ) {
+            std::u16string wide(text, text + std::strlen(text));
+            if (SUCCEEDED(CLSIDFromString(wide.c_str(), clsid)))
+                return S_OK;
+        }
+        return CO_E_CLASSSTRING;
+    }
+    return com::InstalledProgIdClass(name.c_str(), clsid) ? S_OK : CO_E_CLASSSTRING;
 }

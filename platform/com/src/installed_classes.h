@@ -7,4 +7,6 @@
 namespace com {
 // The module's file name in the component folder, or null.
 const char* InstalledServerModule(REFCLSID clsid);
+// The class an installed server is known by under a ProgID (ASCII, any case); false when none.
+bool InstalledProgIdClass(const char* progId, CLSID* clsid);
 } // namespace com

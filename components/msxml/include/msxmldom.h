@@ -1,0 +1,56 @@
+// The XML document object of the component "msxml.dll": an in-process COM server over libxml2
+// that reads a file (never a network address, a DTD or an entity) and selects its nodes by
+// XPath. The program creates it by one of its ProgIDs (CLSIDFromProgID), then CoCreateInstance.
+#pragma once
+
+#include "oleauto.h"
+#include "unknwn.h"
+
+// {13255C0E-65B5-4DDF-920A-C7461F09EA38}
+inline constexpr CLSID CLSID_WoxDOMDocument = {0x13255C0E, 0x65B5, 0x4DDF,
+                                              {0x92, 0x0A, 0xC7, 0x46, 0x1F, 0x09, 0xEA, 0x38}};
+// {A5DBF055-D496-4475-8A25-C0F78A323E56}
+inline constexpr IID IID_IXMLDOMDocument = {0xA5DBF055, 0xD496, 0x4475, {0x8A, 0x25, 0xC0, 0xF7, 0x8A, 0x32, 0x3E, 0x56}};
+// {D75C5CE4-A481-4053-872C-E156EBFD3AFE}
+inline constexpr IID IID_IXMLDOMNodeList = {0xD75C5CE4, 0xA481, 0x4053, {0x87, 0x2C, 0xE1, 0x56, 0xEB, 0xFD, 0x3A, 0xFE}};
+// {0E89DAE7-3527-43AD-8BF9-B5F56E406147}
+inline constexpr IID IID_IXMLDOMElement = {0x0E89DAE7, 0x3527, 0x43AD, {0x8B, 0xF9, 0xB5, 0xF5, 0x6E, 0x40, 0x61, 0x47}};
+
+struct IXMLDOMElement : public IUnknown {
+    // The element's name as written (with its prefix).
+    virtual HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) = 0;
+    // The namespace of the element, an empty text when it has none.
+    virtual HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) = 0;
+    // The attribute's value as a VT_BSTR; VT_NULL and S_FALSE when the element has no such attribute.
+    virtual HRESULT STDMETHODCALLTYPE getAttribute(BSTR name, VARIANT* value) = 0;
+};
+
+struct IXMLDOMNodeList : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_length(LONG* length) = 0;
+    // The element at the index (one reference); S_FALSE and null past the end.
+    virtual HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMElement** item) = 0;
+};
+
+struct IXMLDOMDocument : public IUnknown {
+    // Loading is always synchronous; VARIANT_TRUE is refused with E_NOTIMPL.
+    virtual HRESULT STDMETHODCALLTYPE put_async(VARIANT_BOOL async) = 0;
+    // Validation and external resolution cannot be switched on (E_NOTIMPL); off is accepted.
+    virtual HRESULT STDMETHODCALLTYPE put_validateOnParse(VARIANT_BOOL validate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_resolveExternals(VARIANT_BOOL resolve) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL preserve) = 0;
+    // "SelectionLanguage" ("XPath"), "SelectionNamespaces" ("xmlns:p='uri' ..."), "NewParser"
+    // (a VT_BOOL); any other name or value: E_INVALIDARG.
+    virtual HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) = 0;
+    // Reads the file a VT_BSTR names: S_OK and VARIANT_TRUE when it is well-formed XML, S_FALSE and
+    // VARIANT_FALSE when it is not, a URL or cannot be read (nothing of an earlier load stays).
+    virtual HRESULT STDMETHODCALLTYPE load(VARIANT source, VARIANT_BOOL* ok) = 0;
+    // The root element (one reference); S_FALSE and null without a loaded document.
+    virtual HRESULT STDMETHODCALLTYPE get_documentElement(IXMLDOMElement** root) = 0;
+    // The elements an XPath expression selects, under the selection namespaces; E_FAIL for an
+    // expression that does not compile or a prefix without a namespace.
+    virtual HRESULT STDMETHODCALLTYPE selectNodes(BSTR expression, IXMLDOMNodeList** list) = 0;
+};
+
+// The ProgIDs the component is registered under, in the order the explorer tries them.
+inline constexpr const char* kXmlDocumentProgIds = "Msxml2.DOMDocument.4.0;MSXML2.DOMDocument;"
+                                                   "MSXML2.DOMDocument.3.0;MSXML.DOMDocument;Microsoft.XMLDOM";
