@@ -49,6 +49,7 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainPages.h"
+#include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
@@ -156,25 +157,17 @@ public:
 class MediaSourcesConfig : public CWOXExplorerConfig {
 public:
     IScanner* CreateDiscScanner(const std::string& folder) override {
-        return new (std::nothrow) CExplorerV3DVDScanner(folder);
+        return ExplorerMediaSources::CreateDiscScanner(folder);
     }
-    BOOL IsDiscLocation(const std::string& path, BOOL) override {
-        std::string folder;
-        return discfolders::IsDiscFolder(path, &folder);
-    }
+    BOOL IsDiscLocation(const std::string& path, BOOL) override { return ExplorerMediaSources::IsDiscLocation(path); }
     IScanner* CreateDatabaseRootScanner() override {
-        if (!m_tree) {
-            int32_t result = 0;
-            m_tree = dbtree::OpenDatabaseTree(&result);
-            if (!m_tree) {
-                std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
-                return nullptr;
-            }
-        }
-        return m_tree->CreateScanner();
+        IScanner* scanner = m_sources.CreateDatabaseRootScanner();
+        if (!scanner)
+            std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(m_sources.LastDatabaseResult()));
+        return scanner;
     }
 private:
-    std::unique_ptr<CDBTSWholeTree> m_tree;
+    ExplorerMediaSources m_sources;
 };
 
 // "\n" as typed on a command line stands for the line feed of a database location.
@@ -338,8 +331,12 @@ int Thumbnails(const std::string& folder, const std::string& out) {
 
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n"
-                         "       explorerdemo --search TEXT [--max N]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--bytes] [--screen easy] [--settings FILE] "
+                         "[--watch SECONDS]\n"
+                         "       explorerdemo --search TEXT [--max N]\n"
+                         "       explorerdemo --icon FILE OUT.bmp [--small]\n"
+                         "       explorerdemo --thumbnails FOLDER OUTDIR\n"
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
     return 2;
 }
 
