@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMenus.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "layout/LayoutAccess.h"
@@ -148,6 +149,7 @@ BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id
     }
     SetWindowText(title ? title : "Media Pool");
     SetupTabs();
+    ShowView(m_activeView);
     ::SetParent(m_hWnd, parent ? parent->GetSafeHwnd() : nullptr);
     ModifyStyle(WS_POPUP, WS_CHILD | WS_CLIPSIBLINGS);
     RegisterLayoutWindow("Explorer", id, GetScreenLayoutManager(), TRUE);
@@ -158,9 +160,27 @@ int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
     const int previous = m_activeView;
     if (IsTabView(viewId)) {
         m_activeView = viewId;
+        ShowView(viewId);
         MarkActiveTab();
     }
     return previous;
+}
+
+CExplorerConfigZezaHRTQ* CExplorerLayoutWindowHRTQ::GetViewConfig(int viewId) const {
+    return IsTabView(viewId) ? m_views[viewId - 1391].get() : nullptr;
+}
+
+CExplorerConfigZeza* CExplorerLayoutWindowHRTQ::GetCurrentConfig() {
+    return GetViewConfig(m_activeView);
+}
+
+void CExplorerLayoutWindowHRTQ::ShowView(int viewId) {
+    if (!IsTabView(viewId))
+        return;
+    auto& view = m_views[viewId - 1391];
+    if (!view)
+        view = std::make_unique<CExplorerConfigZezaHRTQ>(viewId - 1391);
+    view->OnViewShown();
 }
 
 void CExplorerLayoutWindowHRTQ::SetupTabs() {

@@ -9,6 +9,7 @@
 
 #include "WOXRuviBeautyDialog.h"
 
+#include <memory>
 #include <string>
 
 // The private message that carries a location to the explorer window: wParam is a text made by
@@ -20,6 +21,8 @@ void ExplorerFreeLocationText(char* text);
 
 constexpr int kExplorerMinWidth = 350;
 constexpr int kExplorerMinHeight = 230;
+
+class CExplorerConfigZezaHRTQ;
 
 class CExplorerLayoutWindow : public CLayoutWndTmpl<CWOXRuvi_BeautyDialog, CExplorerLayoutWindowBase>,
                               public IExplorerLayoutWindow {
@@ -66,8 +69,11 @@ public:
     // The skin folder the description is read from (empty: the program's).
     void SetSkinFolder(const std::string& folder) { m_skinFolder = folder; }
 
+    // The configuration of a tab's view (made the first time the tab is shown); null for other ids.
+    CExplorerConfigZezaHRTQ* GetViewConfig(int viewId) const;
+
     // IExplorerLayoutWindow
-    CExplorerConfigZeza* GetCurrentConfig() override { return nullptr; }
+    CExplorerConfigZeza* GetCurrentConfig() override;
     int ActivateView(int viewId) override;
     bool PressPageButton(const char* buttonName) override;
     HWND GetCurrentMainWindowHandle() override { return nullptr; }
@@ -79,7 +85,10 @@ private:
     // The tab buttons' captions, and the check mark on the active tab only.
     void SetupTabs();
     void MarkActiveTab();
+    // Makes the view's configuration when it has none, and takes its record into use.
+    void ShowView(int viewId);
     int m_activeView = 1391;
+    std::unique_ptr<CExplorerConfigZezaHRTQ> m_views[5];
     std::string m_skinFolder;
 };
 

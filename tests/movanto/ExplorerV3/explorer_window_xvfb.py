@@ -2,7 +2,9 @@
 """Runs movanto on an X server of its own on the editing screen: the screen layout shows its
 "Media Pool" (layout window 4) docked inside the main frame, at least 350 x 230; its five tabs are
 104 pixels wide, one apart and five from its left (PIL on ImageMagick's capture of the screen at
-the window's place: the tab buttons' faces); the program ends with 0 (Alt+F4).
+the window's place: the tab buttons' faces); a click on its third tab shows that tab; the program
+ends with 0 (Alt+F4) and its settings file then holds the state of the tabs shown (first and
+third, crudini) and none of a tab never shown.
 
 Usage: explorer_window_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -12,18 +14,30 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import layout_windows, program_folders, inside  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, crudini, settings_file, start_on_edit_screen  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 from explorer_main_demo_xvfb import tab_runs  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import")
 EXPLORER = 0x4
+
+
+def check_tab_states(failures, path):
+    """Only the records of the tabs the person saw are written at the end."""
+    if not path:
+        failures.append("the program wrote no settings file")
+        return
+    written = {tab: crudini(path, f"ExplorerV3_Tab{tab}", "Default View") is not None for tab in range(5)}
+    print("tab states written:", written)
+    if written != {0: True, 1: False, 2: True, 3: False, 4: False}:
+        failures.append(f"the tab states written are {written}, want those of the first and third tab")
 
 
 def main(program):
@@ -73,7 +87,12 @@ def main(program):
                 want = [(5 + 105 * i, 104) for i in range(5)]
                 if runs != want:
                     failures.append(f"the tabs are {runs}, not {want}")
-            close_with_alt_f4(env, demo, frame, failures, "editing screen")
+                # The third tab ("Titre"), in screen coordinates.
+                subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * 2 + 52), str(top + 15), "click", "1"],
+                               env=env, timeout=20)
+                time.sleep(1)
+            if close_with_alt_f4(env, demo, frame, failures, "editing screen") and shown and shown[0]:
+                check_tab_states(failures, settings_file(env["MOVANTO_SHARED_DIR"]))
         finally:
             end_demos([demo] if demo else [], xvfb)
     return report(failures)

@@ -1,0 +1,49 @@
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerPageStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(MainScreenConfig, ATabIsTheLastDigitOfItsViewControlLessOne) {
+    struct Case {
+        const char* name;
+        int tab;
+    } cases[] = {
+        {"IDC_FILEMANAGER1", 0}, {"IDC_FILEMANAGER5", 4}, {"IDC_FILEMANAGER12", 1}, // only the last digit counts
+        {"IDC_FILEMANAGER0", -1}, {"IDC_FILEMANAGER6", -1}, {"IDC_FILEMANAGERx", -1},
+        {"IDC_FILEMANAGER", -1},  {"IDC_FILELIST1", -1},     {nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        EXPECT_EQ(explorerv3::TabIndexOfViewControl(c.name), c.tab);
+    }
+}
+
+TEST(MainScreenConfig, EachConfigurationKeepsTheRecordOfItsTabHoweverManyAreMade) {
+    // Made in another order than the tabs, and more than five: the record follows the tab,
+    // never the number of configurations made before.
+    std::vector<std::unique_ptr<CExplorerConfigZezaHRTQ>> made;
+    for (int tab : {3, 0, 4, 1, 2, 3, 7})
+        made.push_back(std::make_unique<CExplorerConfigZezaHRTQ>(tab));
+    const int expected[] = {3, 0, 4, 1, 2, 3, 0};
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(made[i]->GetPageState(), ExplorerPageStateRecord(expected[i]));
+        EXPECT_EQ(made[i]->GetViewId(), 1391 + expected[i]);
+    }
+}
+
+TEST(MainScreenConfig, OnlyAShownTabsRecordIsTakenIntoUse) {
+    for (int i = 0; i < 5; ++i)
+        ExplorerPageStateRecord(i)->used = false;
+    CExplorerConfigZezaHRTQ shown(2), hidden(4);
+    EXPECT_EQ(shown.OnViewShown(), ExplorerPageStateRecord(2));
+    EXPECT_TRUE(ExplorerPageStateRecord(2)->used);
+    EXPECT_FALSE(ExplorerPageStateRecord(4)->used);
+}
+
+} // namespace
