@@ -178,8 +178,10 @@ void CExplorerLayoutWindowHRTQ::ShowView(int viewId) {
     if (!IsTabView(viewId))
         return;
     auto& view = m_views[viewId - 1391];
-    if (!view)
+    if (!view) {
         view = std::make_unique<CExplorerConfigZezaHRTQ>(viewId - 1391);
+        view->RestorePageState();
+    }
     view->OnViewShown();
 }
 

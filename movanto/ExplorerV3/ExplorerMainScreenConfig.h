@@ -4,10 +4,15 @@
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 
+#include <string>
+
 namespace explorerv3 {
 // The tab of a view control "IDC_FILEMANAGER<n>": the digit n less one (only the last character
 // counts); -1 when the name lacks the prefix or n is not 1 to 5.
 int TabIndexOfViewControl(const char* name);
+// Whether a remembered location can be shown again: an "fs::" location whose folder can be read
+// (or the list of drives), and any "db::", "oa::", "cl::" or "vb::" location; nothing else.
+bool IsRememberedLocationReachable(const std::string& location);
 } // namespace explorerv3
 
 class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza {
@@ -20,6 +25,18 @@ public:
     // The tab is shown: its record is taken into use, so that it is written at the end.
     ExplorerPageState* OnViewShown();
 
+    // Takes back the kept state: the folder-tree mark, the active page button and the location;
+    // an empty or unreachable location makes the own button the active one.
+    void RestorePageState();
+    bool IsFolderTreeShown() const { return m_folderTreeShown; }
+    const std::string& GetActiveButton() const { return m_activeButton; }
+    const std::string& GetRestoredLocation() const { return m_restoredLocation; }
+    // The name of the button that stands for a location of the user's own.
+    static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
+
 private:
     int m_tabIndex;
+    bool m_folderTreeShown = false;
+    std::string m_activeButton;
+    std::string m_restoredLocation;
 };

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +49,62 @@ TEST(MainScreenConfig, OnlyAShownTabsRecordIsTakenIntoUse) {
     EXPECT_EQ(shown.OnViewShown(), ExplorerPageStateRecord(2));
     EXPECT_TRUE(ExplorerPageStateRecord(2)->used);
     EXPECT_FALSE(ExplorerPageStateRecord(4)->used);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainScreenConfig, ARememberedLocationIsReachableWhenItsFolderReadsOrItIsNoFileLocation) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("movanto_mainscreen_reach_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "shut");
+    std::filesystem::permissions(root / "shut", std::filesystem::perms::none);
+    std::ofstream(root / "file.avi") << "x";
+    const std::string base = "fs::" + root.string();
+    struct Case {
+        std::string location;
+        bool reachable;
+    } cases[] = {
+        {base + "/", true},          {"fs::", true},  {"fs::\\", true},
+        {base + "/gone/", false},    {base + "/file.avi", false},
+        {"db::\nMusique\n", true},   {"oa::\n", true}, {"cl::IDC_DIALOG_FADES", true}, {"vb::/no/disc", true},
+        {"", false},                 {"/plain/path", false}, {"vi::", false},
+    };
+    const bool root_user = ::geteuid() == 0; // reads every folder
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(explorerv3::IsRememberedLocationReachable(c.location), c.reachable);
+    }
+    if (!root_user)
+        EXPECT_FALSE(explorerv3::IsRememberedLocationReachable(base + "/shut/"));
+    std::filesystem::permissions(root / "shut", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(root);
+}
+
+TEST(MainScreenConfig, RestoringAGoneLocationMakesTheOwnButtonActive) {
+    const std::string here = std::filesystem::temp_directory_path().string();
+    struct Case {
+        std::string location;
+        const char* button;
+    } cases[] = {
+        {"fs::" + here, "IDC_BUTTON_VIDEO"},
+        {"fs::/no/such/folder/", "IDC_BUTTON_MYOWN"},
+        {"", "IDC_BUTTON_MYOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        ExplorerPageState* record = ExplorerPageStateRecord(1);
+        record->pageFlag = true;
+        record->activeButton = "IDC_BUTTON_VIDEO";
+        record->lastLocation = c.location;
+        CExplorerConfigZezaHRTQ config(1);
+        config.RestorePageState();
+        EXPECT_TRUE(config.IsFolderTreeShown());
+        EXPECT_EQ(config.GetActiveButton(), c.button);
+        EXPECT_EQ(config.GetRestoredLocation(), c.location);
+        EXPECT_EQ(record->activeButton, "IDC_BUTTON_VIDEO"); // the kept state itself is left as read
+    }
 }
 
 } // namespace
