@@ -1,10 +1,7 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 
+#include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerPageStore.h"
-#include "explorer/engine/ExplorerPaths.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -17,26 +14,6 @@ int TabIndexOfViewControl(const char* name) {
         return -1;
     const char last = name[std::strlen(name) - 1];
     return last >= '1' && last <= '5' ? last - '1' : -1;
-}
-
-bool IsRememberedLocationReachable(const std::string& location) {
-    switch (explorer::SchemeOf(location)) {
-    case kSchemeFileSystem: {
-        const std::string folder = location.substr(std::strlen(explorer::SchemePrefix(kSchemeFileSystem)));
-        if (folder.empty() || folder == explorer::kDriveListPath)
-            return true; // the list of drives
-        struct stat st {};
-        return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-               ::access(folder.c_str(), R_OK | X_OK) == 0;
-    }
-    case kSchemeDatabase:
-    case kSchemeAlbum:
-    case kSchemeSubWindows:
-    case kSchemeDisc:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace explorerv3
@@ -61,6 +38,6 @@ void CExplorerConfigZezaHRTQ::RestorePageState() {
     m_folderTreeShown = state->pageFlag;
     m_activeButton = state->activeButton;
     m_restoredLocation = state->lastLocation;
-    if (!explorerv3::IsRememberedLocationReachable(m_restoredLocation))
+    if (!ExplorerLocationExists(m_restoredLocation.c_str()))
         m_activeButton = GetOwnButtonName();
 }

@@ -10,9 +10,6 @@ namespace explorerv3 {
 // The tab of a view control "IDC_FILEMANAGER<n>": the digit n less one (only the last character
 // counts); -1 when the name lacks the prefix or n is not 1 to 5.
 int TabIndexOfViewControl(const char* name);
-// Whether a remembered location can be shown again: an "fs::" location whose folder can be read
-// (or the list of drives), and any "db::", "oa::", "cl::" or "vb::" location; nothing else.
-bool IsRememberedLocationReachable(const std::string& location);
 } // namespace explorerv3
 
 class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza {
@@ -26,7 +23,7 @@ public:
     ExplorerPageState* OnViewShown();
 
     // Takes back the kept state: the folder-tree mark, the active page button and the location;
-    // an empty or unreachable location makes the own button the active one.
+    // a location that is empty or gone (ExplorerLocationExists) makes the own button the active one.
     void RestorePageState();
     bool IsFolderTreeShown() const { return m_folderTreeShown; }
     const std::string& GetActiveButton() const { return m_activeButton; }

@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,33 +51,6 @@ TEST(MainScreenConfig, OnlyAShownTabsRecordIsTakenIntoUse) {
 } // namespace
 
 namespace {
-
-TEST(MainScreenConfig, ARememberedLocationIsReachableWhenItsFolderReadsOrItIsNoFileLocation) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("movanto_mainscreen_reach_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "shut");
-    std::filesystem::permissions(root / "shut", std::filesystem::perms::none);
-    std::ofstream(root / "file.avi") << "x";
-    const std::string base = "fs::" + root.string();
-    struct Case {
-        std::string location;
-        bool reachable;
-    } cases[] = {
-        {base + "/", true},          {"fs::", true},  {"fs::\\", true},
-        {base + "/gone/", false},    {base + "/file.avi", false},
-        {"db::\nMusique\n", true},   {"oa::\n", true}, {"cl::IDC_DIALOG_FADES", true}, {"vb::/no/disc", true},
-        {"", false},                 {"/plain/path", false}, {"vi::", false},
-    };
-    const bool root_user = ::geteuid() == 0; // reads every folder
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.location);
-        EXPECT_EQ(explorerv3::IsRememberedLocationReachable(c.location), c.reachable);
-    }
-    if (!root_user)
-        EXPECT_FALSE(explorerv3::IsRememberedLocationReachable(base + "/shut/"));
-    std::filesystem::permissions(root / "shut", std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(root);
-}
 
 TEST(MainScreenConfig, RestoringAGoneLocationMakesTheOwnButtonActive) {
     const std::string here = std::filesystem::temp_directory_path().string();
