@@ -180,6 +180,7 @@ void CExplorerLayoutWindowHRTQ::ShowView(int viewId) {
     auto& view = m_views[viewId - 1391];
     if (!view) {
         view = std::make_unique<CExplorerConfigZezaHRTQ>(viewId - 1391);
+        view->BuildPages();
         view->RestorePageState();
     }
     view->OnViewShown();

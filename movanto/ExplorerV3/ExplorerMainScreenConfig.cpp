@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 
 #include "ExplorerV3/ExplorerLocations.h"
+#include "ExplorerV3/ExplorerMainPages.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 
 #include <cstring>
@@ -40,4 +41,10 @@ void CExplorerConfigZezaHRTQ::RestorePageState() {
     m_restoredLocation = state->lastLocation;
     if (!ExplorerLocationExists(m_restoredLocation.c_str()))
         m_activeButton = GetOwnButtonName();
+}
+
+void CExplorerConfigZezaHRTQ::BuildPages() {
+    const ExplorerPageState* state = GetPageState();
+    explorerv3::BuildMainScreenPages(&Pages(), explorerv3::CurrentMainPageSources(),
+                                     state ? state->userButtons : std::map<std::string, ExplorerPageInfo>());
 }

@@ -22,6 +22,8 @@ public:
     // The tab is shown: its record is taken into use, so that it is written at the end.
     ExplorerPageState* OnViewShown();
 
+    // The page buttons of the main screen's tabs and the user buttons of the kept state.
+    void BuildPages();
     // Takes back the kept state: the folder-tree mark, the active page button and the location;
     // a location that is empty or gone (ExplorerLocationExists) makes the own button the active one.
     void RestorePageState();

@@ -48,7 +48,7 @@
 //       the main screen's page buttons, one line each: name, caption and location.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
-#include "ExplorerV3/ExplorerMainPages.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
@@ -260,9 +260,9 @@ void PrintTabPages(int view) {
 int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     InitIniFileRegistry();
     if (pages) {
-        std::map<std::string, ExplorerPageInfo> made;
-        explorerv3::BuildMainScreenPages(&made, explorerv3::CurrentMainPageSources(), {});
-        for (const auto& [name, info] : made)
+        CExplorerConfigZezaHRTQ config(0);
+        config.BuildPages();
+        for (const auto& [name, info] : config.Pages())
             std::printf("%s\t%s\t%s\n", name.c_str(), Escaped(info.tooltip).c_str(), Escaped(info.location).c_str());
         return 0;
     }

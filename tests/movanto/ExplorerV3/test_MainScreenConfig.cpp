@@ -77,4 +77,17 @@ TEST(MainScreenConfig, RestoringAGoneLocationMakesTheOwnButtonActive) {
     }
 }
 
+TEST(MainScreenConfig, ATabsPagesHoldTheMainScreenButtonsAndTheUserButtonsOfItsRecord) {
+    ExplorerPageState* record = ExplorerPageStateRecord(3);
+    record->userButtons = {{"IDC_USER_BUTTON_00100", {"Clips", "/v/Clips/", "IDC_TOOLBAR_EFFECTS", -1}}};
+    CExplorerConfigZezaHRTQ effects(3), media(0);
+    effects.BuildPages();
+    media.BuildPages();
+    ASSERT_TRUE(effects.Pages().count("IDC_USER_BUTTON_00100"));
+    EXPECT_EQ(effects.Pages()["IDC_USER_BUTTON_00100"].location, "fs::/v/Clips/");
+    EXPECT_EQ(effects.Pages()["IDC_BUTTON_DATABASE"].location, "db::");
+    EXPECT_FALSE(media.Pages().count("IDC_USER_BUTTON_00100")); // another tab's record
+    record->userButtons.clear();
+}
+
 } // namespace
