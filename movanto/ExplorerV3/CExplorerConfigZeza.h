@@ -140,6 +140,9 @@ public:
     // The folder watch paused on request of the program (our own pastes are not refreshed twice).
     BOOL SetFolderWatchSuspended(BOOL suspend);
 
+protected:
+    void SetCurrentLocation(const std::string& location) { m_currentLocation = location; }
+
 private:
     ExplorerPageState* m_pageState = nullptr;
     std::map<std::string, ExplorerPageInfo> m_pages;

@@ -38,8 +38,8 @@ void CExplorerConfigZezaHRTQ::RestorePageState() {
         return;
     m_folderTreeShown = state->pageFlag;
     m_activeButton = state->activeButton;
-    m_restoredLocation = state->lastLocation;
-    if (!ExplorerLocationExists(m_restoredLocation.c_str()))
+    SetCurrentLocation(state->lastLocation);
+    if (!ExplorerLocationExists(state->lastLocation.c_str()))
         m_activeButton = GetOwnButtonName();
 }
 

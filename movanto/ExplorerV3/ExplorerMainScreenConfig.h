@@ -24,12 +24,12 @@ public:
 
     // The page buttons of the main screen's tabs and the user buttons of the kept state.
     void BuildPages();
-    // Takes back the kept state: the folder-tree mark, the active page button and the location;
+    // Takes back the kept state: the folder-tree mark, the active page button and the current
+    // location;
     // a location that is empty or gone (ExplorerLocationExists) makes the own button the active one.
     void RestorePageState();
     bool IsFolderTreeShown() const { return m_folderTreeShown; }
     const std::string& GetActiveButton() const { return m_activeButton; }
-    const std::string& GetRestoredLocation() const { return m_restoredLocation; }
     // The name of the button that stands for a location of the user's own.
     static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
 
@@ -37,5 +37,4 @@ private:
     int m_tabIndex;
     bool m_folderTreeShown = false;
     std::string m_activeButton;
-    std::string m_restoredLocation;
 };

@@ -72,7 +72,7 @@ TEST(MainScreenConfig, RestoringAGoneLocationMakesTheOwnButtonActive) {
         config.RestorePageState();
         EXPECT_TRUE(config.IsFolderTreeShown());
         EXPECT_EQ(config.GetActiveButton(), c.button);
-        EXPECT_EQ(config.GetRestoredLocation(), c.location);
+        EXPECT_EQ(config.GetCurrentLocation(), c.location);
         EXPECT_EQ(record->activeButton, "IDC_BUTTON_VIDEO"); // the kept state itself is left as read
     }
 }
