@@ -3,6 +3,8 @@
 // its command line names, and ends.
 #include "Formate/commands/ExportCommands.h"
 #include "DspNew/EqualiserDesign.h"
+#include "ExplorerV3/ExplorerLayoutWindow.h"
+#include "ExplorerV3/ExplorerPageStore.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
@@ -14,6 +16,7 @@
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
+#include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
@@ -128,6 +131,11 @@ int main(int argc, char** argv) {
     RegisterDiscHostServices();
     // The document's export commands reach the project exporter.
     RegisterExportCommands();
+    // The explorer: its window in the layouts that list it, the access functions through which
+    // the rest of the program asks it, and the state of its five tabs in the settings.
+    RegisterMainScreenExplorer();
+    static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerPageStates};
+    SetProgramSettingsExtraHooks(&explorerState);
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -136,6 +144,8 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    SetProgramSettingsExtraHooks(nullptr);
+    ExplorerDestroyLayoutWindow();
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);

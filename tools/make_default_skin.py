@@ -1805,6 +1805,27 @@ def main_screen_panel_texts():
             "CObjectVolumeDlg.ini": object_volume_ini()}
 
 
+# --- The main screen's explorer window: the five tabs above its views, 104 pixels wide, one
+# pixel apart and five from the left (their captions come from the string table).
+EXPLORER_TABS = [("IDC_BUTTON_IMPORT", 1391), ("IDC_BUTTON_PLUGINS", 1392), ("IDC_BUTTON_TITLES", 1393),
+                 ("IDC_BUTTON_EFFECTS", 1394), ("IDC_BUTTON_MOVE", 1395)]
+
+
+def explorer_layout_window_ini():
+    lines = ["; The explorer of the main screen: the tab row on top, the views below it.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    x = 5
+    for name, ident in EXPLORER_TABS:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (x, 4, x + 104, 26), text="",
+                              style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+        x += 105
+    return "\n".join(lines) + "\n"
+
+
+def explorer_texts():
+    return {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
+
+
 def write_main_screen_panels(out):
     folder = os.path.join(out, "mainscreen")
     os.makedirs(folder, exist_ok=True)
@@ -2244,6 +2265,8 @@ def main():
     texts.update(toolbar_texts())
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
+    os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
+    texts.update(explorer_texts())
     texts.update(object_dialog_texts())
     texts.update(cleaning_dialog_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))

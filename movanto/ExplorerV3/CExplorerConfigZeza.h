@@ -3,6 +3,7 @@
 // click on a line do, and the display names of translated folders.
 #pragma once
 
+#include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerMenuRules.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 
@@ -34,6 +35,12 @@ struct ExplorerPageState {
     std::map<std::string, ExplorerPageInfo> userButtons;
     std::map<std::string, std::string> pageLayout;
     bool showAllFiles = false;
+    std::string secondLastLocation;
+    std::map<std::string, std::string> secondPageLayout;
+    int databaseTraceLevel = 0;
+    bool used = false; // taken into use by a main-screen explorer this run (only those are saved)
+    bool effectViewVisible = true;
+    int effectViewSize = -1;
 };
 
 // Which operation a click on one of the explorer's own buttons runs.
@@ -86,6 +93,14 @@ public:
     // The image of a file by its name (and a bitmap of its preview when one is asked for).
     int GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large, HBITMAP* bitmap);
 
+    // The media database's tree under "db::", disc folders' titles and clips under "vb::".
+    IScanner* CreateDatabaseRootScanner() override { return m_sources.CreateDatabaseRootScanner(); }
+    IScanner* CreateDiscScanner(const std::string& folder) override {
+        return ExplorerMediaSources::CreateDiscScanner(folder);
+    }
+    BOOL IsDiscLocation(const std::string& path, BOOL) override { return ExplorerMediaSources::IsDiscLocation(path); }
+    int32_t LastDatabaseResult() const { return m_sources.LastDatabaseResult(); }
+
     // ---- list events ----
     void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int how) override;
     BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, POINT point, CWOX_WOXTLCViewItem* item,
@@ -125,6 +140,9 @@ public:
     // The folder watch paused on request of the program (our own pastes are not refreshed twice).
     BOOL SetFolderWatchSuspended(BOOL suspend);
 
+protected:
+    void SetCurrentLocation(const std::string& location) { m_currentLocation = location; }
+
 private:
     ExplorerPageState* m_pageState = nullptr;
     std::map<std::string, ExplorerPageInfo> m_pages;
@@ -133,4 +151,5 @@ private:
     CWOXFolderScannerFilter m_folderFilter;
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
+    ExplorerMediaSources m_sources;
 };

@@ -44,6 +44,7 @@ CMainFrame* g_frame = nullptr;
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 TMainFrameDiscHooks g_discHooks{};
+TMainFrameExplorerHooks g_explorerHooks{};
 
 constexpr int kMenuBarHeight = 26;
 constexpr int kMenuButtonWidth = 86;
@@ -193,6 +194,11 @@ END_MESSAGE_MAP()
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
     NoteServiceSeam("SetMainFrameConnectorHook", hook != nullptr);
     g_connectorHook.store(hook);
+}
+
+void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks) {
+    NoteServiceSeam("SetMainFrameExplorerHooks", hooks != nullptr);
+    g_explorerHooks = hooks ? *hooks : TMainFrameExplorerHooks{};
 }
 
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
@@ -552,6 +558,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_NCPAINT && PaintBorder())
         return 0;
+    if (message == WM_DEVICECHANGE && g_explorerHooks.deviceChange) {
+        const LRESULT result = CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
+        g_explorerHooks.deviceChange(static_cast<UINT>(wParam), static_cast<DWORD_PTR>(lParam));
+        return result;
+    }
     return CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
 }
 
@@ -984,6 +995,8 @@ void CMainFrame::OnDestroy() {
     if (const TMainFrameToolBarHooks* hooks = g_toolBarHooks.load(); hooks && m_toolBar)
         hooks->destroy(m_toolBar);
     m_toolBar = nullptr;
+    if (g_explorerHooks.destroyWindow)
+        g_explorerHooks.destroyWindow();
     UnregisterLayoutWindow();
     CMDIFrameWnd::OnDestroy();
     if (GetMainFrameHwnd() == m_hWnd)

@@ -57,6 +57,13 @@ struct TMainFrameDiscHooks {
     LRESULT (*projectBackup)(WPARAM targetPath, LPARAM zip);
 };
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks); // null: none
+// The media explorer's part of the frame: device changes (WM_DEVICECHANGE) go to its current
+// configuration, and its window goes when the frame is destroyed. Without hooks nothing.
+struct TMainFrameExplorerHooks {
+    void (*deviceChange)(UINT event, DWORD_PTR data);
+    void (*destroyWindow)();
+};
+void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.

@@ -134,8 +134,9 @@ void WriteSettingsUsageValue(const char* section, const char* key, const char* v
         counters->WriteValue(section, key, value);
 }
 
-TSystemSettingsServices MakeSystemSettingsServices() {
-    TSystemSettingsServices s{};
+// The entries other parts set before (the explorer's) stay.
+TSystemSettingsServices MakeSystemSettingsServices(const TSystemSettingsServices& base) {
+    TSystemSettingsServices s = base;
     // The output choice as the program's toggle makes it: the option and the play unit's device.
     s.selectWaveOutOutput = [] {
         if (IsPlayingFlagSet())
@@ -159,13 +160,12 @@ TSystemSettingsServices MakeSystemSettingsServices() {
     s.stopPlayback = [] { StopPlaybackNow(); };
     return s;
 }
-const TSystemSettingsServices kSystemSettingsServices = MakeSystemSettingsServices();
 
 // ---- The album import: which insert flags the program's option word asks for ----
 // The pictures' lengths, the transitions, the linked objects and the explorer's marks wait for
 // the titles and the explorer.
-TAlbumImportServices MakeAlbumImportServices() {
-    TAlbumImportServices s;
+TAlbumImportServices MakeAlbumImportServices(const TAlbumImportServices& base) {
+    TAlbumImportServices s = base;
     s.UsesSecondInsertFlags = [] { return (ProgramOptionWord & PROGRAM_OPTION_SECOND_IMPORT_FLAGS) != 0; };
     return s;
 }
@@ -173,13 +173,15 @@ TAlbumImportServices MakeAlbumImportServices() {
 } // namespace
 
 void RegisterProgramSeams() {
-    SetAlbumImportServices(MakeAlbumImportServices());
+    SetAlbumImportServices(MakeAlbumImportServices(GetAlbumImportServices()));
     SetOfflineServices(&kOfflineServices);
     SetAudioObjectEngineServices(&kAudioObjectEngineServices);
     SetClipProjectServices(&kClipProjectServices);
     SetCacheMonitorServices(&kCacheMonitorServices);
     SetCacheDialogServices(&kCacheDialogServices);
-    SetSystemSettingsServices(&kSystemSettingsServices);
+    static TSystemSettingsServices settings{};
+    settings = MakeSystemSettingsServices(SystemSettingsServices());
+    SetSystemSettingsServices(&settings);
     SetSpectralAudioSource(&FindEffectObjectAudio);
     // An export's first entry into export mode empties the frame caches' dynamic content.
     SetExportModeFlushHook([] {

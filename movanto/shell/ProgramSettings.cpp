@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ConfiguredDirectories.h"
+#include "core/ServiceSeams.h"
 #include "dialogs/VideoModeServices.h"
 #include "model/ObjectListServices.h"
 #include "project/ProjectFileHelpers.h"
@@ -26,6 +27,7 @@ TProgramValues ProgramValues;
 namespace {
 
 std::atomic<TSaveSampleBase*> g_dialogCopy{nullptr};
+TProgramSettingsExtraHooks g_extraHooks{};
 
 constexpr const char* kExitSection = "COMMON";
 constexpr const char* kExitKey = "NormalExit";
@@ -218,7 +220,14 @@ bool LoadProgramSettings(int outputDeviceCount) {
     LoadVideoOptiModeSection(VideoOptiModeMap(), videoModeDefaults);
 
     ProgramSettings = &SaveSampleBase;
+    if (g_extraHooks.read)
+        g_extraHooks.read();
     return true;
+}
+
+void SetProgramSettingsExtraHooks(const TProgramSettingsExtraHooks* hooks) {
+    NoteServiceSeam("SetProgramSettingsExtraHooks", hooks != nullptr);
+    g_extraHooks = hooks ? *hooks : TProgramSettingsExtraHooks{};
 }
 
 bool SaveProgramSettings() {
@@ -262,6 +271,8 @@ bool SaveProgramSettings() {
                                       static_cast<int>(ExportVideoEngineFlags.load())) &&
          ok;
     ok = SaveVideoOptiModeSection(VideoOptiModeMap()) && ok;
+    if (g_extraHooks.write)
+        g_extraHooks.write();
     ok = CNelk4App::DoWriteSettingInt(kExitSection, kExitKey, 1) && ok;
     return ok;
 }

@@ -25,6 +25,14 @@ bool LoadProgramSettings(int outputDeviceCount = -1);
 // Writes the values changed since loading, then the video-effect flags and the normal-exit
 // mark. False when no settings file is set or a write failed.
 bool SaveProgramSettings();
+// What other parts of the program keep in the settings file beside these records (the explorer's
+// tab states): read at the end of the loading, written before the exit mark.
+struct TProgramSettingsExtraHooks {
+    void (*read)();
+    void (*write)();
+};
+void SetProgramSettingsExtraHooks(const TProgramSettingsExtraHooks* hooks); // null: none
+
 // The program's short title (the requesters' caption): the installation's short program text,
 // else the program's name.
 const char* GetShortProgramTitle();

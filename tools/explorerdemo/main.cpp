@@ -39,7 +39,18 @@
 //       lists with the program's own configuration: the content folders named in the settings
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
 //       each line ends with the entry's image index and its translated name (empty when none).
+//
+//   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
+//       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
+//       (default 10) and prints "view N" for the view shown at first, after each command of the
+//       object menus (52600 to 52639) and after each switch of its tabs, each followed by
+//       "pages" and the page buttons of that tab separated by ",". --pages prints instead
+//       the main screen's page buttons, one line each: name, caption and location.
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerLayoutWindow.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerMediaSources.h"
+#include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
 #include "core/IniFile.h"
@@ -53,7 +64,10 @@
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
+#include <win32/present.h>
+
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,25 +157,17 @@ public:
 class MediaSourcesConfig : public CWOXExplorerConfig {
 public:
     IScanner* CreateDiscScanner(const std::string& folder) override {
-        return new (std::nothrow) CExplorerV3DVDScanner(folder);
+        return ExplorerMediaSources::CreateDiscScanner(folder);
     }
-    BOOL IsDiscLocation(const std::string& path, BOOL) override {
-        std::string folder;
-        return discfolders::IsDiscFolder(path, &folder);
-    }
+    BOOL IsDiscLocation(const std::string& path, BOOL) override { return ExplorerMediaSources::IsDiscLocation(path); }
     IScanner* CreateDatabaseRootScanner() override {
-        if (!m_tree) {
-            int32_t result = 0;
-            m_tree = dbtree::OpenDatabaseTree(&result);
-            if (!m_tree) {
-                std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(result));
-                return nullptr;
-            }
-        }
-        return m_tree->CreateScanner();
+        IScanner* scanner = m_sources.CreateDatabaseRootScanner();
+        if (!scanner)
+            std::fprintf(stderr, "explorerdemo: no media database (%d)\n", int(m_sources.LastDatabaseResult()));
+        return scanner;
     }
 private:
-    std::unique_ptr<CDBTSWholeTree> m_tree;
+    ExplorerMediaSources m_sources;
 };
 
 // "\n" as typed on a command line stands for the line feed of a database location.
@@ -239,6 +245,76 @@ bool WriteBmp(HBITMAP bitmap, const std::string& file) {
     return std::fclose(f) == 0 && ok;
 }
 
+// "pages" and the page buttons of the view's tab, separated by ",".
+void PrintTabPages(int view) {
+    std::string line = "pages";
+    const char* separator = " ";
+    for (const std::string& name : explorerv3::TabPageButtons(view)) {
+        line += separator + name;
+        separator = ",";
+    }
+    std::printf("%s\n", line.c_str());
+}
+
+// The main screen's explorer window alone, floating.
+int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
+    InitIniFileRegistry();
+    if (pages) {
+        CExplorerConfigZezaHRTQ config(0);
+        config.BuildPages();
+        for (const auto& [name, info] : config.Pages())
+            std::printf("%s\t%s\t%s\n", name.c_str(), Escaped(info.tooltip).c_str(), Escaped(info.location).c_str());
+        return 0;
+    }
+    // Shown on the display DISPLAY names (nothing is shown without one).
+    const bool presented = win32::StartPresenter() == win32::PresenterMode::Display;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    if (!window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr)) {
+        delete window;
+        std::fprintf(stderr, "explorerdemo: the explorer window could not be made (its skin description?)\n");
+        if (presented)
+            win32::StopPresenter();
+        return 1;
+    }
+    window->ModifyStyle(WS_CHILD, window->GetFreeStyle());
+    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, 420, SWP_NOZORDER | SWP_FRAMECHANGED);
+    window->ShowWindow(SW_SHOW);
+    int shown = ExplorerActivateView(42);
+    std::printf("view %d\n", shown);
+    PrintTabPages(shown);
+    for (int id : commands) {
+        OnExplorerSubPageCommand(id);
+        const int now = ExplorerActivateView(42);
+        std::printf("command %d: view %d\n", id, now);
+        PrintTabPages(now);
+        shown = now;
+    }
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        const int now = ExplorerActivateView(42);
+        if (now != shown) {
+            std::printf("view %d\n", now);
+            PrintTabPages(now);
+            std::fflush(stdout);
+            shown = now;
+        }
+        if (presented)
+            win32::FlushPresenter(10);
+        else
+            Sleep(10);
+    }
+    ExplorerDestroyLayoutWindow();
+    if (presented)
+        win32::StopPresenter();
+    return 0;
+}
+
 int Thumbnails(const std::string& folder, const std::string& out) {
     CExplorerV3DVDScanner scanner(folder);
     int n = 0;
@@ -255,14 +331,34 @@ int Thumbnails(const std::string& folder, const std::string& out) {
 
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n"
-                         "       explorerdemo --search TEXT [--max N]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--bytes] [--screen easy] [--settings FILE] "
+                         "[--watch SECONDS]\n"
+                         "       explorerdemo --search TEXT [--max N]\n"
+                         "       explorerdemo --icon FILE OUT.bmp [--small]\n"
+                         "       explorerdemo --thumbnails FOLDER OUTDIR\n"
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "main") == 0) {
+        int seconds = 10;
+        std::vector<int> commands;
+        bool pages = false;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+                seconds = std::atoi(argv[++i]);
+            else if (std::strcmp(argv[i], "--command") == 0 && i + 1 < argc)
+                commands.push_back(std::atoi(argv[++i]));
+            else if (std::strcmp(argv[i], "--pages") == 0)
+                pages = true;
+            else
+                return Usage();
+        }
+        return RunMainScreen(seconds, commands, pages);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--thumbnails") == 0)
         return Thumbnails(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {

@@ -1,10 +1,15 @@
 #include "win32/errors.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
+std::atomic<UINT> g_errorMode{0};
 }
+
+UINT SetErrorMode(UINT mode) { return g_errorMode.exchange(mode); }
+UINT GetErrorMode() { return g_errorMode.load(); }
 
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }

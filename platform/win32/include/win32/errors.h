@@ -6,6 +6,15 @@
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// The process's error mode: which system error boxes are suppressed. There is no critical-error
+// box here, so the flags are only kept and answered; SetErrorMode returns the previous mode.
+#define SEM_FAILCRITICALERRORS 0x0001u
+#define SEM_NOGPFAULTERRORBOX 0x0002u
+#define SEM_NOALIGNMENTFAULTEXCEPT 0x0004u
+#define SEM_NOOPENFILEERRORBOX 0x8000u
+UINT SetErrorMode(UINT mode);
+UINT GetErrorMode();
+
 // Sets the last error from a C library errno value and returns the Windows code it maps to.
 DWORD SetLastErrorFromErrno(int err);
 DWORD Win32ErrorFromErrno(int err);

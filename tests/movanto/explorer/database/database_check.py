@@ -245,6 +245,17 @@ def check_categories(env):
     check(strand == ["v1.avi"], "the sub-category's video: %s" % strand)
 
 
+def check_program_configuration(env):
+    """The program's own explorer configuration lists the database's nodes as the engine does."""
+    for components in ((), ("Vidéos", "Catégories", "Urlaub", "Strand")):
+        location = "db::\n" + "".join(c + "\n" for c in components)
+        r = run([DEMO, "--screen", "easy", "--list", location], env)
+        _ours, plain = listing(env, *components)
+        easy = [line.split("\t") for line in r.stdout.splitlines() if line]
+        check(r.returncode == 0 and plain and [row[:len(plain[0])] for row in easy] == plain,
+              "the program's configuration lists %r: %s %s, engine %s" % (components, easy, r.stderr, plain))
+
+
 def check_hidden(env):
     """Hidden files, other users' files and files of special folders are listed nowhere."""
     photos = sorted(n for _k, n in listing(env, "Photos", "Année de création", "2020")[0])
@@ -292,6 +303,7 @@ def main():
                                   "V.C_VolumeID=D.C_RefVolumeID WHERE D.C_Directory='/'")
         ROOT_VOLUME = volume[0][0] if volume and volume[0] else ""
 
+        check_program_configuration(env)
         root = [n for _k, n in listing(env)[0]]
         check(root == ROOT_ORDER, "the five media kinds in order: %s" % root)
         for kind in ROOT_ORDER:

@@ -81,6 +81,12 @@ def check_dvd(root):
     got = sizes_of(disc)
     check(got == [(" Film 01", str(size1)), (" Film 02", str(size2))], "the DVD's titles and sizes: %s, want %d %d"
           % (got, size1, size2))
+    # The program's own explorer configuration lists the same titles.
+    plain = listing(disc)
+    r = run([DEMO, "--screen", "easy", "--list", "vb::" + disc])
+    easy = [line.split("\t") for line in r.stdout.splitlines() if line]
+    check(r.returncode == 0 and plain and [row[:len(plain[0])] for row in easy] == plain,
+          "the program's configuration lists the DVD's titles: %s %s, engine %s" % (easy, r.stderr, plain))
     # The same from the VIDEO_TS folder itself.
     check([n for n, _s in sizes_of(ts)] == [" Film 01", " Film 02"], "the VIDEO_TS folder lists its titles")
     # On a read-only volume labelled MYDISC the names take the label.

@@ -1,0 +1,92 @@
+// How the rest of the program reaches the main screen's explorer: plain functions that find the
+// explorer layout window, ask it for the configuration of its current view and call one operation
+// there. Every function answers neutrally (0, -1, false, an empty text) and changes nothing while
+// no explorer window exists. Beside them the handler of the object menus' sub-page commands.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class CExplorerConfigZeza;
+
+// What the explorer layout window of the main screen offers the access functions. The window
+// names itself while it exists (there is at most one).
+class IExplorerLayoutWindow {
+public:
+    virtual ~IExplorerLayoutWindow() = default;
+    // The configuration of the current view (null when it has none yet).
+    virtual CExplorerConfigZeza* GetCurrentConfig() = 0;
+    // Shows the view and answers the previous view id (42 only reports the current one); -1 for a
+    // window without views.
+    virtual int ActivateView(int viewId) = 0;
+    // Presses the page button of that name in the current configuration; false when it cannot.
+    virtual bool PressPageButton(const char* buttonName) = 0;
+    // The window itself, and whether it and its current main window are visible.
+    virtual HWND GetWindowHandle() = 0;
+    virtual HWND GetCurrentMainWindowHandle() = 0;
+    virtual void Destroy() = 0;
+};
+
+void SetExplorerLayoutWindow(IExplorerLayoutWindow* window); // null: none
+IExplorerLayoutWindow* GetExplorerLayoutWindow();
+
+// ---- Window and view access ----
+void ExplorerDestroyLayoutWindow();
+int ExplorerActivateView(int viewId);
+bool IsInExplorerWindow(HWND window);
+bool ExplorerHitTest(int x, int y);
+
+// ---- Configuration state ----
+int ExplorerSetConfigFlag(int on);
+int ExplorerRefreshUsedMarks();
+// The page kinds 0 to 12 run a list command, 14 the group paths, 15 one folder up, 16 and 20 add
+// files to the arrangement; the result is the action's.
+int ExplorerSelectPage(int pageKind);
+// The list command a page kind runs (0: none).
+unsigned ExplorerPageKindCommand(int pageKind);
+int ExplorerQueryHook1();
+int ExplorerQueryHook2();
+void ExplorerGetExtraRange(int* outA, int* outB);
+bool ExplorerIsFileSystemLocation();
+bool ExplorerIsDiscLocation();
+void ExplorerOnDeviceChange(UINT event, DWORD_PTR data);
+
+// ---- Locations and entries ----
+// A text without a known scheme prefix gets "fs::" in front.
+std::string ExplorerWithLocationPrefix(const std::string& text);
+void ExplorerOpenLocationText(const char* text);
+void ExplorerOpenLocation(int pageKind, const char* path);
+std::string ExplorerGetLocationText(bool displayForm);
+std::string ExplorerGetFocusedPath();
+// The selected paths, quoted and separated by ","; -1 without list, buffer or room. Items are
+// appended while the running length stays below size; the answer is the length all items need.
+int ExplorerGetSelectionText(char* buffer, int size);
+int ExplorerFormatSelectionText(const std::vector<std::string>& paths, char* buffer, int size);
+void ExplorerGetSelectedPaths(std::vector<std::string>* paths);
+// The page button a recording folder is given to: 1 "IDC_RECORDS", 2 "IDC_BUTTON_MYOWN", 15
+// "IDC_BUTTON_TAKES" (null for other kinds).
+const char* ExplorerRecordingFolderButton(int kind);
+// The folder as the location of that page: less one trailing backslash when longer than three
+// characters, with "fs::" in front when it has no scheme.
+std::string ExplorerRecordingFolderLocation(const char* folder);
+int ExplorerOpenRecordingFolder(const char* folder, int kind);
+int ExplorerClickCdromButton();
+bool ExplorerSelectPageButton(const char* buttonName);
+
+// ---- Sub-page commands of the object menus (52600 to 52639) ----
+struct ExplorerSubPageCommand {
+    int commandId;
+    int viewId;
+    const char* pageButton;
+};
+// The entry of a command, null for commands outside the table (52600 included).
+const ExplorerSubPageCommand* FindExplorerSubPageCommand(int commandId);
+// Shows the command's tab and presses its page button; nothing for another command.
+void OnExplorerSubPageCommand(int commandId);
+
+// Connects these functions to the seams of the program that ask the explorer (the file lists,
+// the arranger mouse, the transport, the settings dialog, the album import); each answers as
+// without explorer until the explorer window exists.
+void RegisterExplorerAccessFunctions();

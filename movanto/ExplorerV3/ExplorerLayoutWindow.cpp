@@ -1,0 +1,235 @@
+#include "ExplorerV3/ExplorerLayoutWindow.h"
+
+#include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerMenus.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "layout/LayoutAccess.h"
+#include "shell/MainFrame.h"
+
+#include "WOXUniButton.h"
+
+#include <win32/dialog.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The empty template the window is made from: the skin makes its controls.
+constexpr UINT kExplorerWindowTemplate = 5721;
+// "Media Pool"
+constexpr UINT kExplorerWindowTitle = 2029;
+
+void RegisterExplorerWindowTemplate() {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CLIPCHILDREN;
+    t.cx = 200;
+    t.cy = 150;
+    win32::RegisterDialogTemplate(kExplorerWindowTemplate, t);
+}
+
+bool IsTabView(int viewId) {
+    return viewId >= 1391 && viewId <= 1395;
+}
+
+// The captions of the five tabs ("Médias", "Transitions", "Titre", "Effets", "Déplacer").
+constexpr UINT kTabCaptions[] = {2538, 5816, 5815, 2540, 7822};
+
+CWOX_UniButton* TabButton(CWnd& window, int viewId) {
+    HWND h = window.GetSafeHwnd() ? ::GetDlgItem(window.m_hWnd, viewId) : nullptr;
+    return h ? dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(h)) : nullptr;
+}
+
+} // namespace
+
+char* ExplorerNewLocationText(const char* location) {
+    return location ? ::strdup(location) : nullptr;
+}
+
+void ExplorerFreeLocationText(char* text) {
+    std::free(text);
+}
+
+// ---- The explorer layout window ----
+
+CExplorerLayoutWindow::CExplorerLayoutWindow() {
+    SetExplorerLayoutWindow(this);
+}
+
+CExplorerLayoutWindow::~CExplorerLayoutWindow() {
+    if (GetExplorerLayoutWindow() == this)
+        SetExplorerLayoutWindow(nullptr);
+}
+
+void CExplorerLayoutWindow::Destroy() {
+    if (GetExplorerLayoutWindow() == this)
+        SetExplorerLayoutWindow(nullptr);
+    if (GetSafeHwnd() && m_createdByManager) {
+        // The window's last message deletes the object the layout made.
+        DestroyWindow();
+        return;
+    }
+    if (GetSafeHwnd())
+        DestroyWindow();
+    delete this;
+}
+
+int CExplorerLayoutWindow::EnableToolTipsDeep(CWnd* window, BOOL enable) {
+    if (!window || !window->GetSafeHwnd() || !::GetWindow(window->m_hWnd, GW_CHILD))
+        return 0;
+    const int result = window->EnableToolTips(enable);
+    for (HWND child = ::GetWindow(window->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        EnableToolTipsDeep(CWnd::FromHandle(child), enable);
+    return result;
+}
+
+LRESULT CExplorerLayoutWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETMINMAXINFO: {
+        const LRESULT result = CLayoutWndTmpl::WindowProc(message, wParam, lParam);
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
+            info->ptMinTrackSize.x = kExplorerMinWidth;
+            info->ptMinTrackSize.y = kExplorerMinHeight;
+        }
+        return result;
+    }
+    case WM_CLOSE:
+        // Closing only hides the explorer; it lives until the main frame goes.
+        ShowWindow(SW_HIDE);
+        return 0;
+    case WM_KEYDOWN:
+        if (HWND main = GetCurrentMainWindowHandle()) {
+            const LPARAM forwarded = ((static_cast<LPARAM>(HIWORD(lParam)) & 0xFFFF) << 16) | (lParam & 0xFFFF);
+            return ::SendMessageA(main, WM_KEYDOWN, wParam, forwarded);
+        }
+        break;
+    case WM_DEVICECHANGE: {
+        const LRESULT result = CLayoutWndTmpl::WindowProc(message, wParam, lParam);
+        OnExplorerDeviceChange(wParam, lParam);
+        return result;
+    }
+    case WM_SIZE: {
+        const LRESULT result = CLayoutWndTmpl::WindowProc(message, wParam, lParam);
+        OnLayoutSize(LOWORD(lParam), HIWORD(lParam));
+        return result;
+    }
+    case WM_EXPLORER_OPEN_LOCATION: {
+        char* text = reinterpret_cast<char*>(wParam);
+        if (text) {
+            CExplorerConfigZeza* config = GetCurrentConfig();
+            if (CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr)
+                list->SetExplorerListFolder(text);
+            ExplorerFreeLocationText(text);
+        }
+        return lParam;
+    }
+    default:
+        break;
+    }
+    return CLayoutWndTmpl::WindowProc(message, wParam, lParam);
+}
+
+// ---- The tabbed window of the main screen ----
+
+CExplorerLayoutWindowHRTQ::CExplorerLayoutWindowHRTQ() = default;
+CExplorerLayoutWindowHRTQ::~CExplorerLayoutWindowHRTQ() = default;
+
+BOOL CExplorerLayoutWindowHRTQ::LoadSkin() {
+    return LoadDialogDescription(kSkinFile, TRUE, m_skinFolder.empty() ? nullptr : m_skinFolder.c_str(), TRUE);
+}
+
+BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const char* title) {
+    RegisterExplorerWindowTemplate();
+    if (!CreateModeless(kExplorerWindowTemplate, nullptr) || !GetSafeHwnd())
+        return FALSE;
+    if (!LoadSkin()) {
+        DestroyWindow();
+        return FALSE;
+    }
+    SetWindowText(title ? title : "Media Pool");
+    SetupTabs();
+    ShowView(m_activeView);
+    ::SetParent(m_hWnd, parent ? parent->GetSafeHwnd() : nullptr);
+    ModifyStyle(WS_POPUP, WS_CHILD | WS_CLIPSIBLINGS);
+    RegisterLayoutWindow("Explorer", id, GetScreenLayoutManager(), TRUE);
+    return TRUE;
+}
+
+int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
+    const int previous = m_activeView;
+    if (IsTabView(viewId)) {
+        m_activeView = viewId;
+        ShowView(viewId);
+        MarkActiveTab();
+    }
+    return previous;
+}
+
+CExplorerConfigZezaHRTQ* CExplorerLayoutWindowHRTQ::GetViewConfig(int viewId) const {
+    return IsTabView(viewId) ? m_views[viewId - 1391].get() : nullptr;
+}
+
+CExplorerConfigZeza* CExplorerLayoutWindowHRTQ::GetCurrentConfig() {
+    return GetViewConfig(m_activeView);
+}
+
+void CExplorerLayoutWindowHRTQ::ShowView(int viewId) {
+    if (!IsTabView(viewId))
+        return;
+    auto& view = m_views[viewId - 1391];
+    if (!view) {
+        view = std::make_unique<CExplorerConfigZezaHRTQ>(viewId - 1391);
+        view->BuildPages();
+        view->RestorePageState();
+    }
+    view->OnViewShown();
+}
+
+void CExplorerLayoutWindowHRTQ::SetupTabs() {
+    for (int i = 0; i < 5; ++i)
+        if (CWOX_UniButton* tab = TabButton(*this, 1391 + i)) {
+            char caption[64] = {};
+            ::LoadStringA(nullptr, kTabCaptions[i], caption, sizeof caption);
+            tab->SetWindowText(caption);
+        }
+    MarkActiveTab();
+}
+
+void CExplorerLayoutWindowHRTQ::MarkActiveTab() {
+    for (int view = 1391; view <= 1395; ++view)
+        if (CWOX_UniButton* tab = TabButton(*this, view))
+            tab->SetCheck(view == m_activeView, TRUE);
+}
+
+LRESULT CExplorerLayoutWindowHRTQ::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && IsTabView(LOWORD(wParam))) {
+        ActivateView(LOWORD(wParam));
+        return 0;
+    }
+    return CExplorerLayoutWindow::WindowProc(message, wParam, lParam);
+}
+
+bool CExplorerLayoutWindowHRTQ::PressPageButton(const char*) {
+    // The page buttons belong to the tabs' configurations, which this window does not hold yet.
+    return false;
+}
+
+// ---- Registration ----
+
+namespace {
+
+CLayoutWnd* NewExplorerLayoutWindow() {
+    return new CExplorerLayoutWindowHRTQ;
+}
+
+} // namespace
+
+void RegisterMainScreenExplorer() {
+    CLayoutWndManager::RegisterCreationEntry(
+        {&NewExplorerLayoutWindow, LAYOUT_WINDOW_VISIBLE_EXPLORER, 0, kExplorerWindowTitle});
+    RegisterExplorerAccessFunctions();
+    RegisterExplorerMenus();
+    static const TMainFrameExplorerHooks frame{&ExplorerOnDeviceChange, &ExplorerDestroyLayoutWindow};
+    SetMainFrameExplorerHooks(&frame);
+}

@@ -1,0 +1,6 @@
+// The explorer's menus of the page buttons and views: the menu of a page button (949), of the
+// media database's button (6371) and the view menu of the main screen (8855).
+#pragma once
+
+// Registers the three menu templates (again: the same texts).
+void RegisterExplorerMenus();

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own on the editing screen: the screen layout shows its
+"Media Pool" (layout window 4) docked inside the main frame, at least 350 x 230; its five tabs are
+104 pixels wide, one apart and five from its left (PIL on ImageMagick's capture of the screen at
+the window's place: the tab buttons' faces); a click on its third tab shows that tab; the program
+ends with 0 (Alt+F4) and its settings file then holds the state of the tabs shown (first and
+third, crudini) and none of a tab never shown.
+
+Usage: explorer_window_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+from movanto_layout_start_xvfb import layout_windows, program_folders, inside  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, crudini, settings_file, start_on_edit_screen  # noqa: E402
+from xvfb_support import end_demos, report, start_display  # noqa: E402
+
+from explorer_main_demo_xvfb import tab_runs  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import")
+EXPLORER = 0x4
+
+
+def check_tab_states(failures, path):
+    """Only the records of the tabs the person saw are written at the end."""
+    if not path:
+        failures.append("the program wrote no settings file")
+        return
+    written = {tab: crudini(path, f"ExplorerV3_Tab{tab}", "Default View") is not None for tab in range(5)}
+    print("tab states written:", written)
+    if written != {0: True, 1: False, 2: True, 3: False, 4: False}:
+        failures.append(f"the tab states written are {written}, want those of the first and third tab")
+
+
+def main(program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env)
+            if not frame:
+                return report(["xdotool found no main frame within 30 s"])
+            answer = None
+            for _ in range(10):
+                answer = layout_windows(env, control, frame)
+                if answer and answer[0].get(EXPLORER, (False,))[0]:
+                    break
+            if not answer:
+                return report(["the program gave no list of its windows"])
+            windows = answer[0]
+            shown = windows.get(EXPLORER)
+            if not shown or not shown[0]:
+                failures.append(f"the editing screen shows no explorer window: {windows}")
+            elif not inside(shown[1], windows[1][1]):
+                failures.append(f"the explorer {shown[1]} is not inside the frame {windows[1][1]}")
+            else:
+                print(f"the explorer is shown at {shown[1]} inside the frame {windows[1][1]}")
+            if shown and shown[0]:
+                left, top, right, bottom = shown[1]
+                if right - left < 350 or bottom - top < 230:
+                    failures.append(f"the explorer window is smaller than 350 x 230: {shown[1]}")
+                shot = os.path.join(root, "explorer.png")
+                subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                                "+repage", shot], env=env, timeout=30)
+                if os.environ.get("EXPLORER_SHOT"):
+                    shutil.copy(shot, os.environ["EXPLORER_SHOT"])
+                # Row 15 crosses the tabs; the docked window's frame is one pixel wide.
+                runs = tab_runs(shot, 15, 3)[:5] if os.path.exists(shot) else None
+                print("tab row:", runs)
+                want = [(5 + 105 * i, 104) for i in range(5)]
+                if runs != want:
+                    failures.append(f"the tabs are {runs}, not {want}")
+                # The third tab ("Titre"), in screen coordinates.
+                subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * 2 + 52), str(top + 15), "click", "1"],
+                               env=env, timeout=20)
+                time.sleep(1)
+            if close_with_alt_f4(env, demo, frame, failures, "editing screen") and shown and shown[0]:
+                check_tab_states(failures, settings_file(env["MOVANTO_SHARED_DIR"]))
+        finally:
+            end_demos([demo] if demo else [], xvfb)
+    return report(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,165 @@
+#include "ExplorerV3/ExplorerAccess.h"
+#include "audio/TransportServices.h"
+#include "model/FileLists.h"
+#include "views/DocCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A layout window that records what it is asked.
+struct FakeWindow : IExplorerLayoutWindow {
+    int view = 1391;
+    std::vector<std::string> log;
+    bool destroyed = false;
+    CExplorerConfigZeza* GetCurrentConfig() override { return nullptr; }
+    int ActivateView(int viewId) override {
+        const int previous = view;
+        if (viewId != 42) {
+            view = viewId;
+            log.push_back("view " + std::to_string(viewId));
+        }
+        return previous;
+    }
+    bool PressPageButton(const char* name) override {
+        log.push_back(std::string("press ") + name);
+        return true;
+    }
+    HWND GetWindowHandle() override { return nullptr; }
+    HWND GetCurrentMainWindowHandle() override { return reinterpret_cast<HWND>(1); }
+    void Destroy() override { destroyed = true; }
+};
+
+TEST(ExplorerAccess, WithoutExplorerEveryFunctionAnswersNeutrally) {
+    SetExplorerLayoutWindow(nullptr);
+    EXPECT_EQ(ExplorerActivateView(1392), -1);
+    EXPECT_EQ(ExplorerSelectPage(0), 0);
+    EXPECT_EQ(ExplorerSelectPage(15), 0);
+    EXPECT_EQ(ExplorerGetLocationText(true), "");
+    EXPECT_EQ(ExplorerSetConfigFlag(1), 0);
+    EXPECT_EQ(ExplorerRefreshUsedMarks(), 0);
+    EXPECT_FALSE(ExplorerHitTest(10, 10));
+    EXPECT_FALSE(ExplorerIsFileSystemLocation());
+    EXPECT_FALSE(ExplorerSelectPageButton("IDC_BUTTON_DRIVES"));
+    EXPECT_EQ(ExplorerClickCdromButton(), 0);
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(ExplorerGetSelectionText(buffer, sizeof buffer), -1);
+    std::vector<std::string> paths{"stale"};
+    ExplorerGetSelectedPaths(&paths);
+    EXPECT_TRUE(paths.empty());
+    int a = 5, b = 6;
+    ExplorerGetExtraRange(&a, &b);
+    EXPECT_EQ(a + b, 0);
+    ExplorerOpenLocation(0, "/tmp");
+    ExplorerDestroyLayoutWindow();
+    OnExplorerSubPageCommand(52611);
+}
+
+TEST(ExplorerAccess, SubPageCommandsShowTheirTabAndPage) {
+    FakeWindow window;
+    SetExplorerLayoutWindow(&window);
+    OnExplorerSubPageCommand(52611);
+    OnExplorerSubPageCommand(52633);
+    const size_t before = window.log.size();
+    OnExplorerSubPageCommand(52600); // outside the table
+    OnExplorerSubPageCommand(52640);
+    EXPECT_EQ(window.log.size(), before);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"view 1394", "press IDC_BUTTON_SM_ROT_SUB_PAGE", "view 1392",
+                                                    "press IDC_BUTTON_WIPES"}));
+    for (int id = 52601; id <= 52639; ++id) {
+        const ExplorerSubPageCommand* c = FindExplorerSubPageCommand(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->viewId, id <= 52626 ? 1394 : 1392) << id;
+    }
+    // One folder up is the media tab's only.
+    window.view = 1393;
+    EXPECT_EQ(ExplorerSelectPage(15), 0); // no configuration: nothing
+    ExplorerDestroyLayoutWindow();
+    EXPECT_TRUE(window.destroyed);
+    EXPECT_EQ(GetExplorerLayoutWindow(), nullptr);
+}
+
+TEST(ExplorerAccess, SelectionTextNeverRunsPastItsBuffer) {
+    const std::vector<std::string> two{"/a/one.avi", "/b/two.avi"};
+    struct Row {
+        int size;
+        const char* text;
+        int result;
+    } rows[] = {
+        {64, "\"/a/one.avi\",\"/b/two.avi\"", 25},
+        {13, "\"/a/one.avi\"", 25}, // the first fits with its terminator, the second not
+        {12, "", 25},
+        {1, "", 25},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        std::vector<char> buffer(static_cast<size_t>(r.size) + 4, '#');
+        EXPECT_EQ(ExplorerFormatSelectionText(two, buffer.data(), r.size), r.result);
+        EXPECT_STREQ(buffer.data(), r.text);
+        for (size_t i = static_cast<size_t>(r.size); i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], '#');
+    }
+    char small[4];
+    EXPECT_EQ(ExplorerFormatSelectionText(two, small, 0), -1);
+    EXPECT_EQ(ExplorerFormatSelectionText(two, nullptr, 4), -1);
+}
+
+TEST(ExplorerAccess, LocationsGetTheFileSchemeWhenTheyHaveNone) {
+    struct Row {
+        const char* in;
+        const char* out;
+    } rows[] = {{"/home/v/", "fs::/home/v/"}, {"db::", "db::"}, {"vb::x\n", "vb::x\n"}, {"", "fs::"}};
+    for (const Row& r : rows)
+        EXPECT_EQ(ExplorerWithLocationPrefix(r.in), r.out);
+    EXPECT_EQ(ExplorerRecordingFolderLocation("C:\\Capture\\"), "fs::C:\\Capture");
+    EXPECT_EQ(ExplorerRecordingFolderLocation("C:\\"), "fs::C:\\");
+    EXPECT_STREQ(ExplorerRecordingFolderButton(1), "IDC_RECORDS");
+    EXPECT_STREQ(ExplorerRecordingFolderButton(15), "IDC_BUTTON_TAKES");
+    EXPECT_EQ(ExplorerRecordingFolderButton(3), nullptr);
+    EXPECT_EQ(ExplorerPageKindCommand(0), 33288u);
+    EXPECT_EQ(ExplorerPageKindCommand(12), 33623u);
+    EXPECT_EQ(ExplorerPageKindCommand(13), 0u);
+}
+
+TEST(ExplorerAccess, TheRegisteredSeamsAnswerAsWithoutExplorer) {
+    SetExplorerLayoutWindow(nullptr);
+    RegisterExplorerAccessFunctions();
+    ASSERT_NE(FileListServices().explorerRefreshUsedMarks, nullptr);
+    EXPECT_EQ(FileListServices().explorerRefreshUsedMarks(), 0);
+    char path[16] = "stale";
+    TransportNeighbours().getExplorerSelectedFile(path, sizeof path);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(TransportNeighbours().getExplorerViewFlag(), 0);
+    ResetTransportNeighbours();
+}
+
+std::string g_shownPage;
+
+TEST(ExplorerAccess, TheDocumentsSubPageCommandsReachTheExplorerOrTheEffectPages) {
+    const DocumentNeighbours before = GetDocumentNeighbours();
+    DocumentNeighbours n = before;
+    n.explorerShowSubPage = [](int32_t view, const char* page) { g_shownPage = std::to_string(view) + page; };
+    SetDocumentNeighbourServices(&n);
+    RegisterExplorerAccessFunctions();
+    const auto run = GetDocumentNeighbours().runExplorerCommand;
+    ASSERT_NE(run, nullptr);
+
+    SetExplorerLayoutWindow(nullptr);
+    EXPECT_TRUE(run(52633));
+    EXPECT_EQ(g_shownPage, "1392IDC_BUTTON_WIPES") << "without explorer pages the effect pages show it";
+
+    FakeWindow window;
+    SetExplorerLayoutWindow(&window);
+    g_shownPage.clear();
+    EXPECT_TRUE(run(52611));
+    EXPECT_TRUE(run(52600));
+    EXPECT_EQ(g_shownPage, "");
+    EXPECT_EQ(window.log, (std::vector<std::string>{"view 1394", "press IDC_BUTTON_SM_ROT_SUB_PAGE"}));
+    SetExplorerLayoutWindow(nullptr);
+    SetDocumentNeighbourServices(&before);
+}
+
+} // namespace
