@@ -33,18 +33,8 @@ class CdTrackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Three tones (the second loud enough to clip when amplified), padded to whole sectors.
-        const char* tones[] = {"1.2 sine 330 vol 0.3", "1.7 sine 550 vol 0.9", "0.6 sine 770 vol 0.5"};
-        for (int i = 0; i < 3; ++i)
-            Shell("sox -n -r 44100 -b 16 -c 2 -e signed -t raw '" + dir.file("t" + std::to_string(i) + ".raw") +
-                  "' synth " + tones[i]);
-        Shell("cd '" + dir.str() +
-              "' && python3 -c \"\nout = open('disc.bin', 'wb'); starts = []\nfor i in range(3):\n"
-              "    d = open('t%d.raw' % i, 'rb').read(); d += bytes(-len(d) % 2352)\n"
-              "    starts.append(out.tell() // 2352); out.write(d)\nout.close()\n"
-              "msf = lambda s: '%02d:%02d:%02d' % (s // 4500, s // 75 % 60, s % 75)\n"
-              "open('disc.cue', 'w').write('FILE \\\"disc.bin\\\" BINARY\\n' + ''.join("
-              "'  TRACK %02d AUDIO\\n    INDEX 01 %s\\n' % (i + 1, msf(s)) for i, s in "
-              "enumerate(starts)))\n\"");
+        Shell(testsupport::SystemPython() + " " + MOVANTO_SOURCE_DIR "/tests/support/make_cd_image.py '" + dir.str() +
+              "' '1.2 sine 330 vol 0.3' '1.7 sine 550 vol 0.9' '0.6 sine 770 vol 0.5'");
         cue = dir.file("disc.cue");
         setenv("MOVANTO_CD_IMAGES", cue.c_str(), 1);
         CMapDrive table(1);
