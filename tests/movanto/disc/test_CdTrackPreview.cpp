@@ -4,7 +4,17 @@
 // times the volume factor, clipped (numpy), playing on to the disc's end.
 #include "disc/CdTrackPreview.h"
 
+#include "disc/CdAudioControl.h"
+
+#include "ShownMessages.h"
 #include "TestSupport.h"
+#include "audio/testing.h"
+
+#include <mci.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +232,33 @@ TEST_F(CdTrackTest, PreviewOfATrackTheDiscLacksDoesNotStart) {
     CdPreviewStream none(nowhere, 1, buffer.size(), 0.5);
     EXPECT_FALSE(none.IsOpen());
     EXPECT_FALSE(none.Fill(buffer.data()));
+}
+
+TEST_F(CdTrackTest, ToggleStartsAndStopsTheDrivesPlayAndABusyDriveIsTold) {
+    setenv("MOVANTO_AUDIO", "null", 1);
+    win32::audio::ResetBackendForTesting();
+    testsupport::ShownMessages shown;
+    const std::string track2 = cue + "/Track02.cda";
+    EXPECT_EQ(CdDeviceOfTrackPath(track2.c_str()), cue);
+    EXPECT_EQ(CdDeviceOfTrackPath((cue + "x/Track02.cda").c_str()), "");
+    EXPECT_TRUE(ToggleCdTrackPlay(track2.c_str()));
+    EXPECT_TRUE(MCI::IsPlaying());
+    EXPECT_FALSE(ToggleCdTrackPlay(track2.c_str())); // the same track again stops it
+    EXPECT_TRUE(MCI::Play(nullptr));                 // the last track once more
+    EXPECT_TRUE(MCI::Stop());
+    EXPECT_FALSE(MCI::Play((dir.file("elsewhere") + "/Track01.cda").c_str()));
+    EXPECT_TRUE(shown.texts.empty());
+
+    // Another program plays the CD: only this error is told.
+    const int other = open(win32::audio::MciDriveLockPath(cue.c_str()).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    EXPECT_FALSE(ToggleCdTrackPlay(track2.c_str()));
+    close(other);
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_NE(shown.texts[0].find("Un autre lecteur de CD lit déjà ce CD."), std::string::npos);
+    unsetenv("MOVANTO_AUDIO");
+    win32::audio::ResetBackendForTesting();
 }
 
 } // namespace
