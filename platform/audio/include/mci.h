@@ -26,9 +26,36 @@ MCIERROR mciSendStringA(const char* command, char* returnText, UINT returnSize, 
 // The error's text; false for an unknown code.
 BOOL mciGetErrorStringA(MCIERROR error, char* text, UINT size);
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace win32::audio {
+// Plays 44.1 kHz 16-bit stereo audio from a source through the wave output on a thread of its
+// own, one buffer ahead of the device: the source fills up to the buffer's bytes and answers how
+// many it gave, 0 at its end. Playing turns false once the last buffer has played.
+class PcmStreamPlayer {
+public:
+    using Source = std::function<size_t(void* out, size_t bytes)>;
+    PcmStreamPlayer(size_t bufferBytes, Source source);
+    ~PcmStreamPlayer();
+    PcmStreamPlayer(const PcmStreamPlayer&) = delete;
+    PcmStreamPlayer& operator=(const PcmStreamPlayer&) = delete;
+    bool Playing() const { return !m_done; }
+    // Stops at once and waits for the thread.
+    void Stop();
+
+private:
+    void Run();
+    size_t m_bufferBytes;
+    Source m_source;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 // The lock file a program holds while it plays the drive or image element (under the runtime
 // folder, per user).
 std::string MciDriveLockPath(const char* element);

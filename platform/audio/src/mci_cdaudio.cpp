@@ -90,88 +90,29 @@ private:
 class Player {
 public:
     Player(CdIo_t* cd, lsn_t from, lsn_t to, std::unique_ptr<DriveLock> lock)
-        : m_cd(cd), m_from(from), m_to(to), m_lock(std::move(lock)) {
-        m_thread = std::thread([this] { Run(); });
-    }
+        : m_cd(cd), m_next(from), m_to(to), m_lock(std::move(lock)),
+          m_stream(8 * CDIO_CD_FRAMESIZE_RAW, [this](void* out, size_t bytes) { return Read(out, bytes); }) {}
     ~Player() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_stream.Stop();
         cdio_destroy(m_cd);
     }
-    bool Playing() const { return !m_done; }
+    bool Playing() const { return m_stream.Playing(); }
 
 private:
-    void Run() {
-        WAVEFORMATEX format{};
-        format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = 2;
-        format.nSamplesPerSec = 44100;
-        format.wBitsPerSample = 16;
-        format.nBlockAlign = 4;
-        format.nAvgBytesPerSec = 44100 * 4;
-        HWAVEOUT out = nullptr;
-        if (waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-            m_done = true;
-            return;
-        }
-        constexpr int kBuffers = 4, kSectors = 8;
-        std::vector<std::vector<char>> data(kBuffers, std::vector<char>(kSectors * CDIO_CD_FRAMESIZE_RAW));
-        std::vector<WAVEHDR> headers(kBuffers);
-        std::vector<bool> queued(kBuffers, false);
-        lsn_t next = m_from;
-        bool failed = false;
-        while (!m_stop) {
-            bool anyQueued = false;
-            for (int i = 0; i < kBuffers && !m_stop; ++i) {
-                WAVEHDR& h = headers[static_cast<size_t>(i)];
-                if (queued[static_cast<size_t>(i)]) {
-                    if (!(std::atomic_ref<DWORD>(h.dwFlags).load(std::memory_order_acquire) & WHDR_DONE)) {
-                        anyQueued = true;
-                        continue;
-                    }
-                    waveOutUnprepareHeader(out, &h, sizeof h);
-                    queued[static_cast<size_t>(i)] = false;
-                }
-                if (next >= m_to || failed)
-                    continue;
-                const lsn_t count = std::min<lsn_t>(kSectors, m_to - next);
-                if (cdio_read_audio_sectors(m_cd, data[static_cast<size_t>(i)].data(), next,
-                                            static_cast<uint32_t>(count)) != DRIVER_OP_SUCCESS) {
-                    failed = true; // an unreadable sector ends the play
-                    continue;
-                }
-                h = WAVEHDR{};
-                h.lpData = data[static_cast<size_t>(i)].data();
-                h.dwBufferLength = static_cast<DWORD>(count * CDIO_CD_FRAMESIZE_RAW);
-                if (waveOutPrepareHeader(out, &h, sizeof h) != MMSYSERR_NOERROR ||
-                    waveOutWrite(out, &h, sizeof h) != MMSYSERR_NOERROR) {
-                    failed = true;
-                    continue;
-                }
-                queued[static_cast<size_t>(i)] = true;
-                anyQueued = true;
-                next += count;
-            }
-            if (!anyQueued && (next >= m_to || failed))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        waveOutReset(out);
-        for (int i = 0; i < kBuffers; ++i)
-            if (queued[static_cast<size_t>(i)])
-                waveOutUnprepareHeader(out, &headers[static_cast<size_t>(i)], sizeof(WAVEHDR));
-        waveOutClose(out);
-        m_lock.reset();
-        m_done = true;
+    // The next sectors; 0 at the range's end or an unreadable sector.
+    size_t Read(void* out, size_t bytes) {
+        const lsn_t count = std::min<lsn_t>(static_cast<lsn_t>(bytes / CDIO_CD_FRAMESIZE_RAW), m_to - m_next);
+        if (count <= 0 ||
+            cdio_read_audio_sectors(m_cd, out, m_next, static_cast<uint32_t>(count)) != DRIVER_OP_SUCCESS)
+            return 0;
+        m_next += count;
+        return static_cast<size_t>(count) * CDIO_CD_FRAMESIZE_RAW;
     }
 
     CdIo_t* m_cd;
-    lsn_t m_from, m_to;
+    lsn_t m_next, m_to;
     std::unique_ptr<DriveLock> m_lock;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
+    win32::audio::PcmStreamPlayer m_stream; // last: stops before the drive closes
 };
 
 struct Alias {
@@ -394,6 +335,81 @@ MCIERROR Run(const char* command, char* text, UINT size) {
 } // namespace
 
 namespace win32::audio {
+
+PcmStreamPlayer::PcmStreamPlayer(size_t bufferBytes, Source source)
+    : m_bufferBytes(std::max<size_t>(bufferBytes & ~size_t{3}, 4)), m_source(std::move(source)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+PcmStreamPlayer::~PcmStreamPlayer() {
+    Stop();
+}
+
+void PcmStreamPlayer::Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void PcmStreamPlayer::Run() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 44100 * 4;
+    HWAVEOUT out = nullptr;
+    if (waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        m_done = true;
+        return;
+    }
+    constexpr size_t kBuffers = 4;
+    std::vector<std::vector<char>> data(kBuffers, std::vector<char>(m_bufferBytes));
+    std::vector<WAVEHDR> headers(kBuffers);
+    std::vector<bool> queued(kBuffers, false);
+    bool ended = false;
+    while (!m_stop) {
+        bool anyQueued = false;
+        for (size_t i = 0; i < kBuffers && !m_stop; ++i) {
+            WAVEHDR& h = headers[i];
+            if (queued[i]) {
+                if (!(std::atomic_ref<DWORD>(h.dwFlags).load(std::memory_order_acquire) & WHDR_DONE)) {
+                    anyQueued = true;
+                    continue;
+                }
+                waveOutUnprepareHeader(out, &h, sizeof h);
+                queued[i] = false;
+            }
+            if (ended)
+                continue;
+            const size_t got = std::min(m_source(data[i].data(), m_bufferBytes), m_bufferBytes);
+            if (got == 0) {
+                ended = true;
+                continue;
+            }
+            h = WAVEHDR{};
+            h.lpData = data[i].data();
+            h.dwBufferLength = static_cast<DWORD>(got);
+            if (waveOutPrepareHeader(out, &h, sizeof h) != MMSYSERR_NOERROR ||
+                waveOutWrite(out, &h, sizeof h) != MMSYSERR_NOERROR) {
+                ended = true;
+                continue;
+            }
+            queued[i] = true;
+            anyQueued = true;
+        }
+        if (!anyQueued && ended)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    waveOutReset(out);
+    for (size_t i = 0; i < kBuffers; ++i)
+        if (queued[i])
+            waveOutUnprepareHeader(out, &headers[i], sizeof(WAVEHDR));
+    waveOutClose(out);
+    m_done = true;
+}
 
 std::string MciDriveLockPath(const char* element) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
