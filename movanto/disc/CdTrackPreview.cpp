@@ -1,7 +1,13 @@
 // Track files, track names and the digital preview of audio-CD tracks over the CD library.
 #include "disc/CdTrackPreview.h"
 
+#include "disc/CdAudioControl.h"
+
+#include "audio/TransportServices.h"
+#include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+
+#include <mci.h>
 
 #include <algorithm>
 #include <cctype>
@@ -197,8 +203,10 @@ CdPreviewStream::CdPreviewStream(const TDriveInfo& drive, int32_t track, size_t 
     if (m_bufferBytes == 0 || track <= 0)
         return;
     m_reader = std::make_unique<CSCSICD>(drive);
-    if (!m_reader->Init()) {
-        m_reader.reset();
+    TTrackList first;
+    first.TrackNummer = static_cast<uint8_t>(std::min(track, 255));
+    if (!m_reader->Init() || track > 99 || !m_reader->ReadTrackInfo(first)) {
+        m_reader.reset(); // no disc, or no audio track of that number
         return;
     }
     m_buffer.assign(m_bufferBytes + 2 * DAC_SECTOR_BYTES, 0);
@@ -314,4 +322,87 @@ bool CdPreviewStream::Fill(void* out) {
         m_lastRead = m_position;
     }
     return true;
+}
+
+// ---- the program's preview ------------------------------------------------------------------
+
+namespace {
+
+// The preview volume when no arrangement tells its own.
+constexpr double kPreviewVolume = 0.5;
+// One buffer of the preview: the engine's preview buffer of 8192 frames.
+constexpr size_t kPreviewBufferBytes = 8192 * 4;
+
+struct CdPreview {
+    std::unique_ptr<CdPreviewStream> stream;
+    std::unique_ptr<win32::audio::PcmStreamPlayer> player; // after the stream: stops first
+};
+CdPreview g_preview;
+
+} // namespace
+
+bool StopCdTrackPreview() {
+    const bool was = IsCdTrackPreviewPlaying();
+    g_preview.player.reset();
+    g_preview.stream.reset();
+    return was;
+}
+
+bool IsCdTrackPreviewPlaying() {
+    return g_preview.player && g_preview.player->Playing();
+}
+
+bool OpenCdTrackPreview(HWND, const char* trackPath, int32_t) {
+    const std::string device = CdDeviceOfTrackPath(trackPath);
+    const int32_t track = GetCdTrackNumber(trackPath);
+    if (device.empty() || track <= 0)
+        return false;
+    AbortPlayback();
+    StopCdTrackPreview();
+    CMapDrive mapping(1);
+    TDriveInfo drive{};
+    bool found = false;
+    for (int32_t i = 0; i < mapping.GetMaxDrives() && !found; ++i)
+        found = mapping.GetInfo(i, drive) && device == drive.di_Device;
+    if (!found || GetDriveInfo(&drive, mapping, drive.di_Words[0], true) < 0)
+        return false;
+    auto stream = std::make_unique<CdPreviewStream>(drive, track, kPreviewBufferBytes, kPreviewVolume);
+    if (!stream->IsOpen())
+        return false;
+    CdPreviewStream* source = stream.get();
+    g_preview.stream = std::move(stream);
+    g_preview.player = std::make_unique<win32::audio::PcmStreamPlayer>(
+        kPreviewBufferBytes, [source](void* out, size_t bytes) {
+            return bytes >= kPreviewBufferBytes && source->Fill(out) ? kPreviewBufferBytes : size_t{0};
+        });
+    return true;
+}
+
+namespace {
+
+bool g_cdConnected = false;
+TTransportNeighbours g_cdBefore;
+
+} // namespace
+
+void ConnectDiscToCdTracks(bool on) {
+    TTransportNeighbours& n = TransportNeighbours();
+    if (on && !g_cdConnected) {
+        g_cdBefore = n;
+        n.mciStop = [] {
+            MCI::Stop();
+            StopCdTrackPreview();
+        };
+        n.playCDTrackByName = [](const char* name) { return ToggleCdTrackPlay(name); };
+        n.playCDTrackDigital = [](HWND owner, const char* name, int) {
+            return OpenCdTrackPreview(owner, name, 0);
+        };
+        g_cdConnected = true;
+    } else if (!on && g_cdConnected) {
+        n.mciStop = g_cdBefore.mciStop;
+        n.playCDTrackByName = g_cdBefore.playCDTrackByName;
+        n.playCDTrackDigital = g_cdBefore.playCDTrackDigital;
+        StopCdTrackPreview();
+        g_cdConnected = false;
+    }
 }

@@ -5,6 +5,8 @@
 
 #include "Dac32.h"
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,3 +86,14 @@ private:
     bool m_pending = false;
     size_t m_pendingBytes = 0;
 };
+
+// Starts the digital preview of a CD track path ("<drive root>/TrackNN.cda") for the main window:
+// stops what plays and plays the drive's sectors from the track on, at the preview volume (0.5),
+// through the wave output; false when the path is no track of a drive of the table.
+bool OpenCdTrackPreview(HWND mainWindow, const char* trackPath, int32_t start);
+// Stops the digital preview; true when one played.
+bool StopCdTrackPreview();
+bool IsCdTrackPreviewPlaying();
+
+// Connects the transport's CD track entries (drive play, digital preview, stop) to these.
+void ConnectDiscToCdTracks(bool on);

@@ -8,6 +8,7 @@
 
 #include "ShownMessages.h"
 #include "TestSupport.h"
+#include "audio/TransportServices.h"
 #include "audio/testing.h"
 
 #include <mci.h>
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -226,6 +229,7 @@ TEST_F(CdTrackTest, PreviewIsTheTrackTimesTheFactorClippedToTheDiscsEnd) {
 TEST_F(CdTrackTest, PreviewOfATrackTheDiscLacksDoesNotStart) {
     std::vector<char> buffer(4096);
     CdPreviewStream missing(drive, 9, buffer.size(), 0.5);
+    EXPECT_FALSE(missing.IsOpen());
     EXPECT_FALSE(missing.Fill(buffer.data()));
     TDriveInfo nowhere{};
     std::snprintf(nowhere.di_Device, sizeof nowhere.di_Device, "%s", dir.file("missing.cue").c_str());
@@ -259,6 +263,34 @@ TEST_F(CdTrackTest, ToggleStartsAndStopsTheDrivesPlayAndABusyDriveIsTold) {
     EXPECT_NE(shown.texts[0].find("Un autre lecteur de CD lit déjà ce CD."), std::string::npos);
     unsetenv("MOVANTO_AUDIO");
     win32::audio::ResetBackendForTesting();
+}
+
+TEST_F(CdTrackTest, TransportsDigitalPreviewReachesTheCaptureDeviceAtHalfVolume) {
+    const std::vector<int> starts = CdInfoStarts();
+    ASSERT_EQ(starts.size(), 4u);
+    const std::string captured = dir.file("preview.wav");
+    setenv("MOVANTO_AUDIO", ("capture:" + captured).c_str(), 1);
+    win32::audio::ResetBackendForTesting();
+    ConnectDiscToCdTracks(true);
+    EXPECT_FALSE(TransportNeighbours().playCDTrackDigital(nullptr, (cue + "/Track09.cda").c_str(), 9));
+    EXPECT_FALSE(TransportNeighbours().playCDTrackDigital(nullptr, dir.file("Track02.cda").c_str(), 2));
+    ASSERT_TRUE(TransportNeighbours().playCDTrackDigital(nullptr, (cue + "/Track02.cda").c_str(), 2));
+    for (int i = 0; i < 1000 && IsCdTrackPreviewPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(IsCdTrackPreviewPlaying());
+    TransportNeighbours().mciStop();
+    ConnectDiscToCdTracks(false);
+    unsetenv("MOVANTO_AUDIO");
+    win32::audio::ResetBackendForTesting();
+    const std::string check = Shell(
+        testsupport::SystemPython() + " -c \"\nimport numpy as np, wave\n"
+        "w = wave.open('" + captured + "'); heard = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2')\n"
+        "disc = np.fromfile('" + dir.file("disc.bin") + "', dtype='<i2')\n"
+        "want = np.trunc(disc[" + std::to_string(starts[1]) + " * 1176:] * 0.5).astype(np.int16)\n"
+        "assert len(heard) >= len(want) and len(heard) - len(want) < 8192 * 2, (len(heard), len(want))\n"
+        "assert np.array_equal(heard[:len(want)], want) and not heard[len(want):].any()\n"
+        "print('ok')\n\"");
+    EXPECT_EQ(check, "ok\n");
 }
 
 } // namespace
