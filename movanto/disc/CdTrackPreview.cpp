@@ -6,6 +6,7 @@
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "model/records/ProjektInfo.h"
 
 #include <mci.h>
 
@@ -328,8 +329,13 @@ bool CdPreviewStream::Fill(void* out) {
 
 namespace {
 
-// The preview volume when no arrangement tells its own.
-constexpr double kPreviewVolume = 0.5;
+// The preview volume: the mean of the current arrangement's two master gains, else 0.5.
+double PreviewVolume() {
+    const ProjektInfo* vip = GetCurrentVIP();
+    if (!vip)
+        return 0.5;
+    return (static_cast<double>(vip->pi_MasterFX.mf_GainLeft) + vip->pi_MasterFX.mf_GainRight) / 2.0;
+}
 // One buffer of the preview: the engine's preview buffer of 8192 frames.
 constexpr size_t kPreviewBufferBytes = 8192 * 4;
 
@@ -366,7 +372,7 @@ bool OpenCdTrackPreview(HWND, const char* trackPath, int32_t) {
         found = mapping.GetInfo(i, drive) && device == drive.di_Device;
     if (!found || GetDriveInfo(&drive, mapping, drive.di_Words[0], true) < 0)
         return false;
-    auto stream = std::make_unique<CdPreviewStream>(drive, track, kPreviewBufferBytes, kPreviewVolume);
+    auto stream = std::make_unique<CdPreviewStream>(drive, track, kPreviewBufferBytes, PreviewVolume());
     if (!stream->IsOpen())
         return false;
     CdPreviewStream* source = stream.get();

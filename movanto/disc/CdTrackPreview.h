@@ -88,8 +88,8 @@ private:
 };
 
 // Starts the digital preview of a CD track path ("<drive root>/TrackNN.cda") for the main window:
-// stops what plays and plays the drive's sectors from the track on, at the preview volume (0.5),
-// through the wave output; false when the path is no track of a drive of the table.
+// stops what plays and plays the drive's sectors from the track on, at the preview volume (the
+// mean of the current arrangement's master gains, 0.5 without one), through the wave output; false when the path is no track of a drive of the table.
 bool OpenCdTrackPreview(HWND mainWindow, const char* trackPath, int32_t start);
 // Stops the digital preview; true when one played.
 bool StopCdTrackPreview();

@@ -9,6 +9,10 @@
 #include "ShownMessages.h"
 #include "TestSupport.h"
 #include "audio/TransportServices.h"
+#include "audio/samples/PlaybackState.h"
+#include "RuViCore/CoreLists.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/records/ProjektInfo.h"
 #include "audio/testing.h"
 
 #include <mci.h>
@@ -21,6 +25,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <fstream>
 #include <iterator>
@@ -72,6 +77,10 @@ protected:
         }
         return starts;
     }
+
+    // Plays the second track through the transport's digital preview into the capture device and
+    // checks it is the image from that track on, times factor, clipped.
+    void PlayAndCompare(int trackStart, double factor);
 
     testsupport::ScopedTempDir dir;
     std::string cue;
@@ -265,9 +274,29 @@ TEST_F(CdTrackTest, ToggleStartsAndStopsTheDrivesPlayAndABusyDriveIsTold) {
     win32::audio::ResetBackendForTesting();
 }
 
-TEST_F(CdTrackTest, TransportsDigitalPreviewReachesTheCaptureDeviceAtHalfVolume) {
+// The preview's volume is the current arrangement's master gain (their mean), 0.5 without one.
+TEST_F(CdTrackTest, TransportsDigitalPreviewReachesTheCaptureDeviceAtTheMasterVolume) {
     const std::vector<int> starts = CdInfoStarts();
     ASSERT_EQ(starts.size(), 4u);
+    PlayAndCompare(starts[1], 0.5);
+    const bool ownBase = SampleBase == nullptr;
+    if (ownBase)
+        ASSERT_EQ(InitSampleBase(), 1);
+    auto arrangement = std::make_unique<ProjektInfo>();
+    std::memset(arrangement.get(), 0, sizeof(ProjektInfo));
+    arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+    arrangement->pi_MasterFX.mf_GainLeft = 1.0f;
+    arrangement->pi_MasterFX.mf_GainRight = 1.5f;
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    SetCurrentVIP(arrangement.get());
+    PlayAndCompare(starts[1], 1.25); // loud enough to clip
+    SetCurrentVIP(nullptr);
+    ListRemove(&arrangement->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    if (ownBase)
+        FreeSampleBase();
+}
+
+void CdTrackTest::PlayAndCompare(int trackStart, double factor) {
     const std::string captured = dir.file("preview.wav");
     setenv("MOVANTO_AUDIO", ("capture:" + captured).c_str(), 1);
     win32::audio::ResetBackendForTesting();
@@ -286,9 +315,11 @@ TEST_F(CdTrackTest, TransportsDigitalPreviewReachesTheCaptureDeviceAtHalfVolume)
         testsupport::SystemPython() + " -c \"\nimport numpy as np, wave\n"
         "w = wave.open('" + captured + "'); heard = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2')\n"
         "disc = np.fromfile('" + dir.file("disc.bin") + "', dtype='<i2')\n"
-        "want = np.trunc(disc[" + std::to_string(starts[1]) + " * 1176:] * 0.5).astype(np.int16)\n"
+        "want = np.clip(np.trunc(disc[" + std::to_string(trackStart) + " * 1176:] * " + std::to_string(factor) +
+        "), -32768, 32767).astype(np.int16)\n"
         "assert len(heard) >= len(want) and len(heard) - len(want) < 8192 * 2, (len(heard), len(want))\n"
-        "assert np.array_equal(heard[:len(want)], want) and not heard[len(want):].any()\n"
+        "bad = np.nonzero(heard[:len(want)] != want)[0]\n"
+        "assert not len(bad) and not heard[len(want):].any(), (bad[:3], heard[bad[:3]], want[bad[:3]])\n"
         "print('ok')\n\"");
     EXPECT_EQ(check, "ok\n");
 }
