@@ -2,16 +2,24 @@
 #include "Dac32.h"
 
 #include <cdio/cdio.h>
+#include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <strings.h>
+#include <system_error>
 
 struct CBaseCDState {
     CdIo_t* cdio = nullptr;
+    std::thread reader;               // the running asynchronous read, if any
+    std::atomic<bool> readDone{true};
+    std::atomic<bool> readOk{true};
 };
 
 namespace {
@@ -31,7 +39,16 @@ bool EndsWithNoCase(const char* text, const char* end) {
     return n >= m && strcasecmp(text + n - m, end) == 0;
 }
 
+// libcdio's own log handler ends the process on an error (a damaged or missing image): errors
+// are only told here and the opening fails.
+void QuietLog(cdio_log_level_t level, const char* message) {
+    if (level >= CDIO_LOG_ERROR && message)
+        std::fprintf(stderr, "Dac32: %s\n", message);
+}
+
 CdIo_t* OpenSource(const char* device) {
+    static const bool logSet = (cdio_log_set_handler(QuietLog), true);
+    (void)logSet;
     if (EndsWithNoCase(device, ".cue"))
         return cdio_open_cue(device);
     if (EndsWithNoCase(device, ".toc"))
@@ -93,6 +110,13 @@ int32_t CMapDrive::GetMaxDrives() const {
     return static_cast<int32_t>(m_drives.size());
 }
 
+int32_t CMapDrive::GetMaxHostAdapters() const {
+    int32_t most = 0;
+    for (const TDriveInfo& d : m_drives)
+        most = std::max(most, d.di_Words[2] + 1);
+    return most;
+}
+
 bool CMapDrive::GetInfo(int32_t index, TDriveInfo& info) const {
     if (index < 0 || index >= GetMaxDrives())
         return false;
@@ -137,10 +161,6 @@ bool CBaseCD::ReadTrackInfo(TTrackList& track) {
         m_error = DAC_ERR_SECTOR_NOT_FOUND;
         return false;
     }
-    if (cdio_get_track_format(m_state->cdio, t) != TRACK_FORMAT_AUDIO) {
-        m_error = DAC_ERR_UNKNOWN_COMMAND; // not an audio track
-        return false;
-    }
     const lsn_t start = cdio_get_track_lsn(m_state->cdio, t);
     const lsn_t end = cdio_get_track_last_lsn(m_state->cdio, t);
     if (start == CDIO_INVALID_LSN || end == CDIO_INVALID_LSN || end < start) {
@@ -149,8 +169,42 @@ bool CBaseCD::ReadTrackInfo(TTrackList& track) {
     }
     track.StartSektor = CCDAdress(start);
     track.Laenge = end - start + 1;
+    track.Flags = 0;
+    if (cdio_get_track_format(m_state->cdio, t) != TRACK_FORMAT_AUDIO) {
+        track.Flags = 4;
+        m_error = DAC_ERR_UNKNOWN_COMMAND; // not an audio track
+        return false;
+    }
     m_error = DAC_OK;
     return true;
+}
+
+int32_t CBaseCD::ReadMaxTracks() {
+    const int32_t last = GetLastTrack();
+    return last == CDIO_INVALID_TRACK ? 0 : last;
+}
+
+uint32_t CBaseCD::GetDiscSerial() {
+    if (!m_state->cdio)
+        return 0;
+    const int32_t first = GetFirstTrack(), last = GetLastTrack();
+    if (first == CDIO_INVALID_TRACK || last == CDIO_INVALID_TRACK || last < first)
+        return 0;
+    // Digit sums of each track's start second, the playing time, and the track count.
+    uint32_t sum = 0;
+    for (int32_t t = first; t <= last; ++t) {
+        const lba_t lba = cdio_get_track_lba(m_state->cdio, static_cast<track_t>(t));
+        if (lba == CDIO_INVALID_LBA)
+            return 0;
+        for (uint32_t n = static_cast<uint32_t>(lba) / 75; n; n /= 10)
+            sum += n % 10;
+    }
+    const lba_t lead = cdio_get_track_lba(m_state->cdio, CDIO_CDROM_LEADOUT_TRACK);
+    const lba_t begin = cdio_get_track_lba(m_state->cdio, static_cast<track_t>(first));
+    if (lead == CDIO_INVALID_LBA || lead < begin)
+        return 0;
+    const uint32_t seconds = static_cast<uint32_t>(lead / 75 - begin / 75);
+    return (sum % 0xFF) << 24 | seconds << 8 | static_cast<uint32_t>(last - first + 1);
 }
 
 CSCSICD::CSCSICD(const TDriveInfo& info) {
@@ -167,6 +221,69 @@ CSCSICD::CSCSICD(const TDriveInfo& info) {
     }
     const track_t n = cdio_get_num_tracks(m_state->cdio);
     m_error = n == CDIO_INVALID_TRACK || n == 0 ? DAC_ERR_NO_CD : DAC_OK;
+}
+
+CSCSICD::~CSCSICD() {
+    WaitRead();
+}
+
+bool CSCSICD::Init() {
+    WaitRead();
+    if (!m_state->cdio)
+        return false;
+    const track_t n = cdio_get_num_tracks(m_state->cdio);
+    m_error = n == CDIO_INVALID_TRACK || n == 0 ? DAC_ERR_NO_CD : DAC_OK;
+    return m_error == DAC_OK;
+}
+
+bool CSCSICD::StartRead(CCDAdress start, int32_t count, void* buffer) {
+    WaitRead();
+    if (!m_state->cdio || !buffer || count <= 0 || start.GetHSG() < 0) {
+        m_error = m_state->cdio ? DAC_ERR_SECTOR_NOT_FOUND : DAC_ERR_NOT_READY;
+        return false;
+    }
+    const lsn_t discEnd = cdio_get_disc_last_lsn(m_state->cdio);
+    if (discEnd == CDIO_INVALID_LSN || start.GetHSG() + count - 1 > discEnd) {
+        m_error = DAC_ERR_SECTOR_NOT_FOUND;
+        return false;
+    }
+    m_state->readDone = false;
+    m_state->readOk = false;
+    CBaseCDState* state = m_state.get();
+    try {
+        state->reader = std::thread([state, start, count, buffer] {
+            const bool ok = cdio_read_audio_sectors(state->cdio, buffer, start.GetHSG(),
+                                                    static_cast<uint32_t>(count)) == DRIVER_OP_SUCCESS;
+            state->readOk = ok;
+            state->readDone = true;
+        });
+    } catch (const std::system_error&) {
+        m_state->readDone = true;
+        m_error = DAC_ERR_INTERNAL;
+        return false;
+    }
+    return true;
+}
+
+bool CSCSICD::ReadFinished() const {
+    return m_state->readDone;
+}
+
+bool CSCSICD::WaitRead() {
+    if (m_state->reader.joinable())
+        m_state->reader.join();
+    const bool ok = m_state->readOk;
+    if (!ok)
+        m_error = DAC_ERR_READ;
+    m_state->readOk = true; // told once
+    return ok;
+}
+
+TCDStatus CSCSICD::GetStatus() const {
+    TCDStatus status;
+    status.ready = m_state->cdio && cdio_get_num_tracks(m_state->cdio) != CDIO_INVALID_TRACK ? 1 : 0;
+    status.error = m_error;
+    return status;
 }
 
 // ---- the copier ------------------------------------------------------------------------------

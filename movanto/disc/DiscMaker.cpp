@@ -1,4 +1,6 @@
 #include "disc/DiscMaker.h"
+
+#include "disc/CdTrackPreview.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
@@ -512,6 +514,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
     ConnectDiscToBurner(true);
+    ConnectDiscToCdTracks(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -535,6 +538,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
     ConnectDiscToBurner(false);
+    ConnectDiscToCdTracks(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

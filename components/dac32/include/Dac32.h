@@ -59,6 +59,8 @@ public:
     // Builds the table anew.
     void Reset();
     int32_t GetMaxDrives() const;
+    // Host adapters of the table: one past the highest adapter number its drives carry.
+    int32_t GetMaxHostAdapters() const;
     // false for an index outside the table.
     bool GetInfo(int32_t index, TDriveInfo& info) const;
     bool SetInfo(int32_t index, const TDriveInfo& info);
@@ -79,6 +81,13 @@ struct TTrackList {
     uint8_t TrackNummer = 0;
     CCDAdress StartSektor;
     int32_t Laenge = 0; // sectors
+    int32_t Flags = 0;  // 0 an audio track, 4 a data track (its control bits)
+};
+
+// What a drive tells of itself: ready is non-zero while a readable disc is in it.
+struct TCDStatus {
+    int32_t ready = 0;
+    int32_t error = 0;
 };
 
 struct CBaseCDState;
@@ -89,9 +98,13 @@ public:
     int32_t Lasterror() const { return m_error; }
     int32_t GetFirstTrack() const;
     int32_t GetLastTrack() const;
+    // The number of the disc's last track (0 without a disc).
+    int32_t ReadMaxTracks();
     // Fills the start and length of the track whose number is set; false (with the error) when
-    // the disc has no such audio track.
+    // the disc has no such audio track (a data track's record is filled, with its flag word).
     bool ReadTrackInfo(TTrackList& track);
+    // The disc's serial number from its table of contents (the usual disc id sum); 0 without one.
+    uint32_t GetDiscSerial();
     CBaseCDState* State() { return m_state.get(); }
 
 protected:
@@ -101,9 +114,21 @@ protected:
 };
 
 // A drive of the table (its device node or image file), opened when made.
+// Reads run on a worker: StartRead returns at once, ReadFinished tells when the sectors are in
+// the buffer, WaitRead waits for it; one read at a time (a new one waits for the last).
 class CSCSICD : public CBaseCD {
 public:
     explicit CSCSICD(const TDriveInfo& info);
+    ~CSCSICD() override;
+    // true when the drive holds a disc that can be read.
+    bool Init();
+    // Starts reading count sectors from start into buffer (count * DAC_SECTOR_BYTES bytes, kept
+    // alive by the caller until the read finished); false when the read cannot start.
+    bool StartRead(CCDAdress start, int32_t count, void* buffer);
+    bool ReadFinished() const;
+    // Waits for the running read; true when its sectors were all read.
+    bool WaitRead();
+    TCDStatus GetStatus() const;
 };
 
 struct CDACState;

@@ -1,0 +1,414 @@
+// Track files, track names and the digital preview of audio-CD tracks over the CD library.
+#include "disc/CdTrackPreview.h"
+
+#include "disc/CdAudioControl.h"
+
+#include "audio/TransportServices.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/Logger.h"
+#include "model/records/ProjektInfo.h"
+
+#include <mci.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutLe16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8 & 0xFF);
+}
+
+void PutLe32(std::string& out, uint32_t v) {
+    PutLe16(out, v & 0xFFFF);
+    PutLe16(out, v >> 16);
+}
+
+// Sectors as frames, seconds and minutes (75 frames a second), then a 0.
+void PutMsf(std::string& out, uint32_t sectors) {
+    out += static_cast<char>(sectors % 75);
+    out += static_cast<char>(sectors / 75 % 60);
+    out += static_cast<char>(std::min<uint32_t>(sectors / 4500, 255));
+    out += '\0';
+}
+
+// The position of the extension's dot in the file name of path (npos when none).
+size_t ExtensionDot(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string::npos;
+    return dot;
+}
+
+} // namespace
+
+int ParseCdaHeader(CdaRecord* out, const void* data, size_t size) {
+    if (!out || !data)
+        return 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "CDDA", 4) != 0)
+        return 0;
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint32_t chunk = Le32(p + at + 4);
+        if (std::memcmp(p + at, "fmt ", 4) == 0) {
+            // A short chunk tells no place on the disc; one running past the end is damaged.
+            if (chunk < sizeof(CdaRecord) || chunk > size - at - 8)
+                return 0;
+            std::memcpy(out, p + at + 8, sizeof(CdaRecord));
+            return 1;
+        }
+        const size_t step = 8 + static_cast<size_t>(chunk) + (chunk & 1);
+        if (step > size - at)
+            return 0;
+        at += step;
+    }
+    return 0;
+}
+
+int ReadCdaHeader(CdaRecord* out, const char* path) {
+    if (!out || !path || !*path)
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    // A track file is 44 bytes; a little more leaves room for chunks before "fmt ".
+    std::string bytes(4096, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return ParseCdaHeader(out, bytes.data(), bytes.size());
+}
+
+std::string MakeCdaFile(const TTrackList& track, uint32_t discSerial) {
+    std::string fmt;
+    PutLe16(fmt, 1);
+    PutLe16(fmt, track.TrackNummer);
+    PutLe32(fmt, discSerial);
+    const uint32_t start = static_cast<uint32_t>(std::max(0, track.StartSektor.GetHSG()));
+    const uint32_t length = static_cast<uint32_t>(std::max(0, track.Laenge));
+    PutLe32(fmt, start);
+    PutLe32(fmt, length);
+    PutMsf(fmt, start + 150); // the address counts the two seconds before the first track
+    PutMsf(fmt, length);
+    std::string out = "RIFF";
+    PutLe32(out, static_cast<uint32_t>(4 + 8 + fmt.size()));
+    out += "CDDAfmt ";
+    PutLe32(out, static_cast<uint32_t>(fmt.size()));
+    return out + fmt;
+}
+
+std::vector<CdaListing> ListCdaFiles(CBaseCD& cd) {
+    std::vector<CdaListing> out;
+    const uint32_t serial = cd.GetDiscSerial();
+    for (int32_t t = 1; t <= cd.ReadMaxTracks() && t <= 99; ++t) {
+        TTrackList track;
+        track.TrackNummer = static_cast<uint8_t>(t);
+        if (!cd.ReadTrackInfo(track))
+            continue; // a data track has no track file
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%02d.cda", t);
+        out.push_back({name, MakeCdaFile(track, serial)});
+    }
+    return out;
+}
+
+int32_t GetCdTrackNumber(const char* path) {
+    if (!path)
+        return 0;
+    const std::string p = path;
+    const size_t dot = ExtensionDot(p);
+    if (dot == std::string::npos || dot < 2)
+        return 0;
+    const char a = p[dot - 2], b = p[dot - 1];
+    if (!std::isdigit(static_cast<unsigned char>(a)) || !std::isdigit(static_cast<unsigned char>(b)))
+        return 0;
+    return (a - '0') * 10 + (b - '0');
+}
+
+int MakeCdTrackName(std::string& out, const char* path) {
+    out.clear();
+    if (!path)
+        return 0;
+    CdaRecord record{};
+    char text[64];
+    if (ReadCdaHeader(&record, path) && record.serial != 0) {
+        std::snprintf(text, sizeof text, "Disc_%08X_Track_%02d", record.serial, record.track);
+        out = text;
+        return 1;
+    }
+    const char* at = std::strstr(path, "Track");
+    if (!at)
+        return 0;
+    at += 5;
+    // As many digits as follow, kept from running past the 32-bit range.
+    long number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at)
+        number = std::min(number * 10 + (*at - '0'), 0x7FFFFFFFL);
+    std::snprintf(text, sizeof text, "Track_%02ld", number);
+    out = text;
+    return 1;
+}
+
+int32_t GetDriveInfo(TDriveInfo* out, CMapDrive& mapping, int32_t driveIndex, bool windowsNt) {
+    if (driveIndex < 0 || driveIndex >= 26)
+        return -1;
+    // The table's index of the letter: the drive the mapping gives that letter.
+    int32_t fromTable = -1;
+    for (int32_t i = 0; i < mapping.GetMaxDrives(); ++i) {
+        TDriveInfo d{};
+        if (mapping.GetInfo(i, d) && d.di_Words[0] == driveIndex) {
+            fromTable = d.di_Words[1];
+            break;
+        }
+    }
+    int32_t result = fromTable;
+    if (windowsNt) {
+        const int32_t adapters = mapping.GetMaxHostAdapters();
+        for (int32_t i = 0; i < mapping.GetMaxDrives(); ++i) {
+            TDriveInfo d{};
+            if (mapping.GetInfo(i, d) && d.di_Words[0] == driveIndex && d.di_Words[2] >= adapters)
+                result = d.di_Words[1];
+        }
+    }
+    if (result < 0)
+        return -1;
+    if (out && !mapping.GetInfo(result, *out))
+        return -1;
+    if (result != fromTable)
+        TraceLog("GetDriveInfo has corrected dac_index (%d -> %d)\n", fromTable, result);
+    return result;
+}
+
+void ScaleCdSamples(int16_t* out, const int16_t* in, size_t count, double factor) {
+    for (size_t i = 0; i < count; ++i) {
+        const double v = static_cast<double>(in[i]) * factor;
+        out[i] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+}
+
+// ---- the preview stream ----------------------------------------------------------------------
+
+CdPreviewStream::CdPreviewStream(const TDriveInfo& drive, int32_t track, size_t bufferBytes, double volumeFactor)
+    : m_bufferBytes(bufferBytes & ~size_t{3}), m_factor(volumeFactor), m_startTrack(track) {
+    if (m_bufferBytes == 0 || track <= 0)
+        return;
+    m_reader = std::make_unique<CSCSICD>(drive);
+    TTrackList first;
+    first.TrackNummer = static_cast<uint8_t>(std::min(track, 255));
+    if (!m_reader->Init() || track > 99 || !m_reader->ReadTrackInfo(first)) {
+        m_reader.reset(); // no disc, or no audio track of that number
+        return;
+    }
+    m_buffer.assign(m_bufferBytes + 2 * DAC_SECTOR_BYTES, 0);
+}
+
+CdPreviewStream::~CdPreviewStream() {
+    if (m_reader)
+        m_reader->WaitRead();
+}
+
+bool CdPreviewStream::IsOpen() const {
+    return m_reader != nullptr;
+}
+
+int32_t CdPreviewStream::SectorsThatFit() const {
+    return static_cast<int32_t>((m_buffer.size() - m_fill) / DAC_SECTOR_BYTES);
+}
+
+bool CdPreviewStream::ReadTrackInfoFixed(TTrackList& track) {
+    const uint8_t number = track.TrackNummer;
+    track = TTrackList{};
+    track.TrackNummer = number;
+    if (!m_reader->ReadTrackInfo(track) && track.Flags == 0)
+        return false;
+    if (track.Laenge == 0) {
+        TTrackList next;
+        next.TrackNummer = static_cast<uint8_t>(number + 1);
+        if (!m_reader->ReadTrackInfo(next))
+            return false;
+        track.Laenge = next.StartSektor.GetHSG() - track.StartSektor.GetHSG();
+        if (track.Laenge <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool CdPreviewStream::FindTrackAtPosition(TTrackList& found) {
+    // The sector the listener hears next: the next sector to read less what waits in the buffer
+    // (a sector's rest counts as the sector).
+    const int32_t heard = m_position - static_cast<int32_t>((m_fill + DAC_SECTOR_BYTES - 1) / DAC_SECTOR_BYTES);
+    const int32_t tracks = m_reader->ReadMaxTracks();
+    for (int32_t t = 1; t <= tracks; ++t) {
+        TTrackList track;
+        track.TrackNummer = static_cast<uint8_t>(t);
+        if (!ReadTrackInfoFixed(track))
+            continue;
+        if (heard < track.StartSektor.GetHSG() + track.Laenge) {
+            found = track;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CdPreviewStream::Fill(void* out) {
+    if (!out)
+        return false;
+    std::memset(out, 0, m_bufferBytes);
+    if (!m_reader || m_buffer.empty())
+        return false;
+    if (m_pending) {
+        const bool ok = m_reader->WaitRead();
+        m_pending = false;
+        if (ok) {
+            m_fill += m_pendingBytes;
+        }
+        m_pendingBytes = 0;
+    }
+    if (m_startTrack > 0) {
+        TTrackList start;
+        start.TrackNummer = static_cast<uint8_t>(m_startTrack);
+        if (!ReadTrackInfoFixed(start) || start.Flags != 0)
+            return false;
+        m_position = start.StartSektor.GetHSG();
+        m_startTrack = 0;
+        m_fill = 0;
+    }
+    TTrackList track;
+    if (!FindTrackAtPosition(track) || track.Flags != 0 || !m_reader->GetStatus().ready)
+        return false;
+    const int32_t trackEnd = track.StartSektor.GetHSG() + track.Laenge;
+    // Never read past the end of the disc's audio: the last audible track's end.
+    int32_t audioEnd = trackEnd;
+    for (int32_t t = track.TrackNummer + 1; t <= m_reader->ReadMaxTracks(); ++t) {
+        TTrackList next;
+        next.TrackNummer = static_cast<uint8_t>(t);
+        if (!ReadTrackInfoFixed(next) || next.Flags != 0)
+            break;
+        audioEnd = next.StartSektor.GetHSG() + next.Laenge;
+    }
+    if (m_position != m_lastRead || m_fill < m_bufferBytes) {
+        const int32_t count = std::min(SectorsThatFit(), audioEnd - m_position);
+        if (count > 0 && m_reader->StartRead(CCDAdress(m_position), count, m_buffer.data() + m_fill) &&
+            m_reader->WaitRead()) {
+            m_position += count;
+            m_fill += static_cast<size_t>(count) * DAC_SECTOR_BYTES;
+        }
+        m_lastRead = m_position;
+    }
+    if (m_fill == 0)
+        return false;
+    const size_t take = std::min(m_fill, m_bufferBytes);
+    ScaleCdSamples(static_cast<int16_t*>(out), reinterpret_cast<const int16_t*>(m_buffer.data()), take / 2,
+                   m_factor);
+    std::memmove(m_buffer.data(), m_buffer.data() + take, m_fill - take);
+    m_fill -= take;
+    // One read ahead for the next buffer while this one plays.
+    const int32_t ahead = std::min(SectorsThatFit(), audioEnd - m_position);
+    if (ahead > 0 && m_reader->StartRead(CCDAdress(m_position), ahead, m_buffer.data() + m_fill)) {
+        m_pending = true;
+        m_pendingBytes = static_cast<size_t>(ahead) * DAC_SECTOR_BYTES;
+        m_position += ahead;
+        m_lastRead = m_position;
+    }
+    return true;
+}
+
+// ---- the program's preview ------------------------------------------------------------------
+
+namespace {
+
+// The preview volume: the mean of the current arrangement's two master gains, else 0.5.
+double PreviewVolume() {
+    const ProjektInfo* vip = GetCurrentVIP();
+    if (!vip)
+        return 0.5;
+    return (static_cast<double>(vip->pi_MasterFX.mf_GainLeft) + vip->pi_MasterFX.mf_GainRight) / 2.0;
+}
+// One buffer of the preview: the engine's preview buffer of 8192 frames.
+constexpr size_t kPreviewBufferBytes = 8192 * 4;
+
+struct CdPreview {
+    std::unique_ptr<CdPreviewStream> stream;
+    std::unique_ptr<win32::audio::PcmStreamPlayer> player; // after the stream: stops first
+};
+CdPreview g_preview;
+
+} // namespace
+
+bool StopCdTrackPreview() {
+    const bool was = IsCdTrackPreviewPlaying();
+    g_preview.player.reset();
+    g_preview.stream.reset();
+    return was;
+}
+
+bool IsCdTrackPreviewPlaying() {
+    return g_preview.player && g_preview.player->Playing();
+}
+
+bool OpenCdTrackPreview(HWND, const char* trackPath, int32_t) {
+    const std::string device = CdDeviceOfTrackPath(trackPath);
+    const int32_t track = GetCdTrackNumber(trackPath);
+    if (device.empty() || track <= 0)
+        return false;
+    AbortPlayback();
+    StopCdTrackPreview();
+    CMapDrive mapping(1);
+    TDriveInfo drive{};
+    bool found = false;
+    for (int32_t i = 0; i < mapping.GetMaxDrives() && !found; ++i)
+        found = mapping.GetInfo(i, drive) && device == drive.di_Device;
+    if (!found || GetDriveInfo(&drive, mapping, drive.di_Words[0], true) < 0)
+        return false;
+    auto stream = std::make_unique<CdPreviewStream>(drive, track, kPreviewBufferBytes, PreviewVolume());
+    if (!stream->IsOpen())
+        return false;
+    CdPreviewStream* source = stream.get();
+    g_preview.stream = std::move(stream);
+    g_preview.player = std::make_unique<win32::audio::PcmStreamPlayer>(
+        kPreviewBufferBytes, [source](void* out, size_t bytes) {
+            return bytes >= kPreviewBufferBytes && source->Fill(out) ? kPreviewBufferBytes : size_t{0};
+        });
+    return true;
+}
+
+namespace {
+
+bool g_cdConnected = false;
+TTransportNeighbours g_cdBefore;
+
+} // namespace
+
+void ConnectDiscToCdTracks(bool on) {
+    TTransportNeighbours& n = TransportNeighbours();
+    if (on && !g_cdConnected) {
+        g_cdBefore = n;
+        n.mciStop = [] {
+            MCI::Stop();
+            StopCdTrackPreview();
+        };
+        n.playCDTrackByName = [](const char* name) { return ToggleCdTrackPlay(name); };
+        n.playCDTrackDigital = [](HWND owner, const char* name, int) {
+            return OpenCdTrackPreview(owner, name, 0);
+        };
+        g_cdConnected = true;
+    } else if (!on && g_cdConnected) {
+        n.mciStop = g_cdBefore.mciStop;
+        n.playCDTrackByName = g_cdBefore.playCDTrackByName;
+        n.playCDTrackDigital = g_cdBefore.playCDTrackDigital;
+        StopCdTrackPreview();
+        g_cdConnected = false;
+    }
+}
