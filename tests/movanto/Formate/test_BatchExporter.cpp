@@ -246,6 +246,25 @@ TEST(BatchPatterns, ApplyAndMake) {
     EXPECT_EQ(MakeOutputPattern("/in/clip.avi", "/out/other.wmv"), "/out/other.wmv");
 }
 
+// Movie files and project files are known by their extension in either case: a movie file's item
+// loads the movie itself when it runs, a project file gives no item.
+TEST_F(BatchTest, MovieAndProjectFilesInEitherCase) {
+    const struct {
+        const char* name;
+        HRESULT added;
+        bool ownsProject;
+    } cases[] = {{"film.ovq", S_OK, true}, {"FILM.OVQ", S_OK, true}, {"Film.Ovq", S_OK, true},
+                 {"projet.mfi", E_FAIL, false}, {"PROJET.MFI", E_FAIL, false}};
+    for (const auto& c : cases) {
+        CBatchExporter batch;
+        int32_t id = -1;
+        EXPECT_EQ(batch.AddItem(BATCH_KIND_FILE, dir.file(c.name).c_str(), nullptr, 58, nullptr, -1, &id), c.added)
+            << c.name;
+        const SBatchConfig* item = batch.FindItem(id);
+        EXPECT_EQ(item != nullptr && item->ownsProject, c.ownsProject) << c.name;
+    }
+}
+
 // Bad entries of a batch file are reported and skipped; reading goes on.
 TEST_F(BatchTest, BadBatchFileEntries) {
     // A video the import modules read, so that the batch takes it.
