@@ -52,6 +52,7 @@ void BuildTemplate(UINT id) {
             t.AddItem("Button", "...", tab, r.more, 234, y, 16, 13);
         y = short(y + 18);
     }
+    t.AddItem("Button", "Avancé...", tab, IDC_QC_ADVANCED, 256, 99, 66, 13);
     t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 120, 316, 20);
     t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 144, 290, 13);
     t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 144, 20, 13);
@@ -82,6 +83,7 @@ ON_BN_CLICKED(IDC_QC_PRESET_SAVE, &CExportQuickConfDlg::OnPresetSave)
 ON_BN_CLICKED(IDC_QC_PRESET_DELETE, &CExportQuickConfDlg::OnPresetDelete)
 ON_BN_CLICKED(IDC_QC_TARGET_BROWSE, &CExportQuickConfDlg::OnBrowse)
 ON_BN_CLICKED(IDC_QC_RESET, &CExportQuickConfDlg::OnReset)
+ON_BN_CLICKED(IDC_QC_ADVANCED, &CExportQuickConfDlg::OnAdvanced)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -206,6 +208,12 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
     for (const auto& m : more)
         if (CWnd* w = GetDlgItem(m.id))
             w->EnableWindow(!(caps & m.bit));
+    // The exporter's own settings: not offered under restriction 0x1, disabled when the exporter has none.
+    if (CWnd* w = GetDlgItem(IDC_QC_ADVANCED)) {
+        const bool allowed = !(m_data->restrictions & 0x1);
+        w->ShowWindow(allowed ? SW_SHOW : SW_HIDE);
+        w->EnableWindow(allowed && !(caps & ESV_CAP_NO_ADVANCED));
+    }
     Fill(m_resolution, offer.OfferResolution());
     Fill(m_frameRate, offer.OfferFrameRate());
     Fill(m_content, offer.OfferContent());
@@ -431,6 +439,18 @@ void CExportQuickConfDlg::OnReset() {
     if (m_type != 0xFFFFFFFFu)
         ResetExporterSettingsKey(m_type, sub);
     UpdateAll(true);
+}
+
+void CExportQuickConfDlg::OnAdvanced() {
+    if (m_data->restrictions & 0x1)
+        return;
+    // The typed target survives the refill.
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    if (m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, m_data->exporterFlags) == S_OK)
+        MarkCustom();
+    UpdateAll(true);
+    SetDlgItemText(IDC_QC_TARGET, target);
 }
 
 void CExportQuickConfDlg::OnOK() {

@@ -1,6 +1,6 @@
 // The quick export configuration dialog: the preset of the export type, the resolution, frame
-// rate, aspect ratio, interlace mode and content the exporter accepts, the target file with its
-// overwrite answer, the range and the shutdown. Every change goes to the exporter at once.
+// rate, aspect ratio, interlace mode and content the exporter accepts, the exporter's own settings
+// dialog, the target file with its overwrite answer, the range and the shutdown. Every change goes to the exporter at once.
 #pragma once
 
 #include "Formate/ExportInterfaces.h"
@@ -27,6 +27,7 @@ struct ProjektInfo;
 #define IDC_QC_ASPECT_MORE 3870
 #define IDC_QC_INTERLACE 1003
 #define IDC_QC_CONTENT 3858
+#define IDC_QC_ADVANCED 1004
 #define IDC_QC_DESCRIPTION 1009
 #define IDC_QC_TARGET 1000
 #define IDC_QC_TARGET_BROWSE 1001
@@ -70,6 +71,7 @@ protected:
     afx_msg void OnPresetDelete();
     afx_msg void OnBrowse();
     afx_msg void OnReset();
+    afx_msg void OnAdvanced();
     DECLARE_MESSAGE_MAP()
 
 private:

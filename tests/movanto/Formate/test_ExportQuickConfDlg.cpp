@@ -123,6 +123,55 @@ TEST_F(QuickConfTest, ChoicesReachTheWriterAndPresetsFollow) {
     writer->Release();
 }
 
+// "Avancé..." opens the writer's own settings dialog and keeps the typed target; under restriction
+// 0x1 it is not offered.
+TEST_F(QuickConfTest, AdvancedOpensTheWritersDialog) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    QuickConfData data;
+    data.exporter = writer;
+    std::filesystem::create_directories(P("out"));
+    std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+    int dialogs = 0;
+    bool shown = false, enabled = false;
+    std::string targetAfter;
+    {
+        DialogScript script([&](HWND dlg) {
+            if (++dialogs > 1)
+                return int(IDOK); // the writer's dialog, confirmed
+            HWND advanced = GetDlgItem(dlg, IDC_QC_ADVANCED);
+            shown = IsWindowVisible(advanced) != FALSE;
+            enabled = IsWindowEnabled(advanced) != FALSE;
+            SetDlgItemTextA(dlg, IDC_QC_TARGET, P("out/typed.woxv").c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_ADVANCED, BN_CLICKED), reinterpret_cast<LPARAM>(advanced));
+            targetAfter = Text(dlg, IDC_QC_TARGET);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+    }
+    EXPECT_EQ(dialogs, 2) << "the writer's settings dialog opened over the quick dialog";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(targetAfter, P("out/typed.woxv"));
+
+    data.restrictions = 0x1;
+    dialogs = 0;
+    {
+        DialogScript script([&](HWND dlg) {
+            ++dialogs;
+            HWND advanced = GetDlgItem(dlg, IDC_QC_ADVANCED);
+            shown = IsWindowVisible(advanced) != FALSE;
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_ADVANCED, BN_CLICKED), reinterpret_cast<LPARAM>(advanced));
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+    }
+    EXPECT_EQ(dialogs, 1) << "no settings dialog under restriction 0x1";
+    EXPECT_FALSE(shown);
+    writer->Release();
+}
+
 TEST_F(QuickConfTest, AnExporterWithoutSettingsGetsNoDialog) {
     struct Bare : IWOXVideoExport {
         STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
