@@ -6,6 +6,7 @@
 // The clips are ffmpeg-made MJPEG files of MOVANTO_BENCH_SECONDS seconds each (default 30, a 60 s
 // movie less the overlap); the printed line names the length measured.
 #include "CrossfadeMovie.h"
+#include "export_program.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -18,20 +19,18 @@
 namespace {
 
 constexpr uint32_t kVideoBitrate = 8000000;
-constexpr uint32_t kAudioBitrate = 192000;
+constexpr uint32_t kAudioBitrate = 192000; // the state block's
 
 CrossfadeMovie g_clips;
 std::string g_preset;
 std::vector<double> g_oursTimes, g_peerTimes;
 
-// The module's 48-byte state block: size, format code, width, height, rate, 16:9, bitrates,
-// sample rate, channels and quality (0: the bitrate rules).
 bool WritePreset(const std::string& path) {
-    const uint32_t block[12] = {48, 0x7000000, 1920, 1080, 25, 1, 1, kVideoBitrate, kAudioBitrate, 48000, 2, 0};
+    const std::vector<uint8_t> block = Mpeg4StatusBlock(1920, 1080, kVideoBitrate);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    const bool written = std::fwrite(block, sizeof block, 1, f) == 1;
+    const bool written = std::fwrite(block.data(), block.size(), 1, f) == 1;
     return std::fclose(f) == 0 && written;
 }
 
