@@ -6,12 +6,19 @@
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "core/ConfiguredDirectories.h"
+#include "Formate/ExportServices.h"
+#include "dialogs/NumberRequesters.h"
+#include "model/Markers.h"
+#include "model/ObjectSearch.h"
 #include "model/records/ProjektInfo.h"
 
 #include <afxwin.h>
 #include <commdlg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +28,14 @@
 #define IDS_QC_OVERWRITE_QUESTION 1642
 #define IDS_QC_OVERWRITE 1643
 #define IDS_QC_CANCEL 1583
+#define IDS_QC_SIZE_LINE 1020
+#define IDS_QC_FIT_TITLE 1021
+#define IDS_QC_FIT_TEXT 1022
+#define IDS_QC_FIT_ONLY_BITRATE 1024
+#define IDS_QC_FIT_MINIMUM 1025
+#define IDS_QC_FIT_MAXIMUM 1026
+#define IDS_QC_QUALITY_LABEL 1027
+#define IDS_QC_BITRATE_LABEL 1028
 
 namespace {
 
@@ -29,7 +44,7 @@ void BuildTemplate(UINT id) {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     t.caption = "Exportation vidéo";
     t.cx = 330;
-    t.cy = 222;
+    t.cy = 236;
     const DWORD v = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
     const DWORD combo = tab | CBS_DROPDOWNLIST | WS_VSCROLL;
     t.AddItem("Static", "Préréglages :", v, IDC_STATIC, 7, 9, 70, 10);
@@ -53,17 +68,20 @@ void BuildTemplate(UINT id) {
         y = short(y + 18);
     }
     t.AddItem("Button", "Avancé...", tab, IDC_QC_ADVANCED, 256, 99, 66, 13);
-    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 120, 316, 20);
-    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 144, 290, 13);
-    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 144, 20, 13);
-    t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 162, 200, 10);
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_BITRATE_LABEL, 7, 119, 70, 10);
+    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_BITRATE, 80, 117, 60, 13);
+    t.AddItem("Button", "Ajuster à la taille...", tab, IDC_QC_FIT_SIZE, 146, 117, 84, 13);
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 134, 316, 20);
+    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 158, 290, 13);
+    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 158, 20, 13);
+    t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 176, 200, 10);
     t.AddItem("Button", "Exporte seulement la zone entre les marqueurs", tab | BS_AUTOCHECKBOX, IDC_QC_RANGE, 7,
-              174, 250, 10);
-    t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 186,
+              188, 250, 10);
+    t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 200,
               250, 10);
-    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, 202, 60, 14);
-    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, 202, 50, 14);
-    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, 202, 50, 14);
+    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, 216, 60, 14);
+    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, 216, 50, 14);
+    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, 216, 50, 14);
     win32::RegisterDialogTemplate(id, t);
 }
 
@@ -84,6 +102,9 @@ ON_BN_CLICKED(IDC_QC_PRESET_DELETE, &CExportQuickConfDlg::OnPresetDelete)
 ON_BN_CLICKED(IDC_QC_TARGET_BROWSE, &CExportQuickConfDlg::OnBrowse)
 ON_BN_CLICKED(IDC_QC_RESET, &CExportQuickConfDlg::OnReset)
 ON_BN_CLICKED(IDC_QC_ADVANCED, &CExportQuickConfDlg::OnAdvanced)
+ON_EN_KILLFOCUS(IDC_QC_BITRATE, &CExportQuickConfDlg::OnBitrateEdited)
+ON_BN_CLICKED(IDC_QC_FIT_SIZE, &CExportQuickConfDlg::OnFitSize)
+ON_BN_CLICKED(IDC_QC_RANGE, &CExportQuickConfDlg::OnRangeToggled)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -107,6 +128,8 @@ HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
     if (FAILED(data->exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status))))
         m_status = nullptr;
     HRESULT result = E_FAIL;
+    if (FAILED(data->exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&m_bitrate))))
+        m_bitrate = nullptr;
     if (m_settings && m_status) {
         const INT_PTR answer = DoModal();
         result = answer == IDOK ? S_OK : answer == IDCANCEL ? S_FALSE : E_FAIL;
@@ -115,8 +138,11 @@ HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
         m_settings->Release();
     if (m_status)
         m_status->Release();
+    if (m_bitrate)
+        m_bitrate->Release();
     m_settings = nullptr;
     m_status = nullptr;
+    m_bitrate = nullptr;
     return result;
 }
 
@@ -230,6 +256,141 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
     } else {
         FillPresets();
     }
+    UpdateBitrate();
+    UpdateDescription();
+}
+
+bool CExportQuickConfDlg::ReadBitrateInfo() {
+    m_rate.mode = 0;
+    m_estimate = -1;
+    if (!m_bitrate)
+        return false;
+    uint32_t v[4] = {}, a[4] = {};
+    int videoKind = 2, audioKind = 1;
+    if (FAILED(m_bitrate->GetBitrate(&v[0], &v[1], &v[2], &v[3], 2))) {
+        videoKind = 6;
+        if (FAILED(m_bitrate->GetBitrate(&v[0], &v[1], &v[2], &v[3], 6))) {
+            GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter reports no video bitrate");
+            return false;
+        }
+    }
+    if (FAILED(m_bitrate->GetBitrate(&a[0], &a[1], &a[2], &a[3], 1))) {
+        audioKind = 5;
+        if (FAILED(m_bitrate->GetBitrate(&a[0], &a[1], &a[2], &a[3], 5))) {
+            GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter reports no audio bitrate");
+            return false;
+        }
+    }
+    if (videoKind == 2 && audioKind == 1) {
+        m_rate = {1, v[0] + a[0], a[0] + v[1], a[0] + v[2], a[0] + v[3], v[0], a[0]};
+        m_estimate = EstimateSize();
+    } else if (videoKind == 6 && audioKind == 5) {
+        m_rate = {2, v[0], v[1], v[2], v[3], v[0], a[0]};
+    }
+    return true;
+}
+
+void CExportQuickConfDlg::WriteBitrate() {
+    if (!m_bitrate)
+        return;
+    if (m_rate.mode == 1)
+        m_bitrate->SetBitrate(m_rate.total - m_rate.audio, 2);
+    else if (m_rate.mode == 2)
+        m_bitrate->SetBitrate(m_rate.total, 6);
+}
+
+double CExportQuickConfDlg::DurationSeconds() const {
+    ProjektInfo* a = m_data->arrangement;
+    if (!a || a->pi_Periods <= 0)
+        return -1.0;
+    double samples = GetEndOfLastObject(a, 1);
+    if (IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED) {
+        const int32_t start = GetRangeStartPos(a), end = GetRangeEndPos(a);
+        if (start >= 0 && end > start)
+            samples = double(end) - double(start);
+    }
+    return samples / a->pi_Periods;
+}
+
+int64_t CExportQuickConfDlg::EstimateSize() const {
+    if (m_rate.mode != 1 || m_rate.total == 0 || !m_data->arrangement)
+        return -1;
+    const double seconds = DurationSeconds();
+    if (seconds < 0)
+        return -1;
+    return static_cast<int64_t>(OverheadFactor() * m_rate.total * seconds * 0.125);
+}
+
+void CExportQuickConfDlg::UpdateBitrate() {
+    const bool known = ReadBitrateInfo() && m_rate.mode != 0;
+    if (CWnd* label = GetDlgItem(IDC_QC_BITRATE_LABEL)) {
+        label->EnableWindow(known);
+        label->SetWindowText(known ? LoadText(m_rate.mode == 1 ? IDS_QC_BITRATE_LABEL : IDS_QC_QUALITY_LABEL, "").c_str()
+                                   : "");
+    }
+    const bool editable = known && m_rate.mode == 1 && !(m_data->restrictions & 0x4);
+    for (int id : {IDC_QC_BITRATE, IDC_QC_FIT_SIZE})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(editable);
+    if (GetDlgItem(IDC_QC_BITRATE)) {
+        char text[32] = "";
+        if (m_rate.mode == 1)
+            std::snprintf(text, sizeof text, "%u", unsigned((m_rate.total + 500) / 1000));
+        else if (m_rate.mode == 2)
+            std::snprintf(text, sizeof text, "%u", unsigned(m_rate.total));
+        SetDlgItemText(IDC_QC_BITRATE, text);
+    }
+}
+
+void CExportQuickConfDlg::OnBitrateEdited() {
+    if (m_rate.mode != 1 || (m_data->restrictions & 0x4))
+        return;
+    char text[32] = "";
+    GetDlgItemText(IDC_QC_BITRATE, text, sizeof text);
+    int64_t kbits = 0;
+    for (const char* c = text; *c >= '0' && *c <= '9' && kbits < INT32_MAX; ++c)
+        kbits = kbits * 10 + (*c - '0');
+    const int64_t total = std::clamp<int64_t>(kbits * 1000, m_rate.minimum, m_rate.maximum);
+    if (uint32_t(total) == m_rate.total) {
+        UpdateBitrate();
+        return;
+    }
+    m_rate.total = uint32_t(total);
+    WriteBitrate();
+    UpdateBitrate();
+    UpdateDescription();
+    MarkCustom();
+}
+
+void CExportQuickConfDlg::OnFitSize() {
+    if (m_rate.mode != 1) {
+        ShowMessageByID(IDS_QC_FIT_ONLY_BITRATE, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const double seconds = DurationSeconds();
+    float wanted = m_estimate < 0 ? 0.0f : float(std::llround(double(m_estimate) / 1000.0));
+    if (seconds <= 0 || !RunNumberRequester(&wanted, IDS_QC_FIT_TITLE, IDS_QC_FIT_TEXT, 0, 0.0f, -1.0f))
+        return;
+    const double total = std::floor(std::llround(double(wanted) * 1000.0 * 8.0 / seconds) / OverheadFactor());
+    if (total < m_rate.minimum) {
+        m_rate.total = m_rate.minimum;
+        ShowMessageByID(IDS_QC_FIT_MINIMUM, MB_OK | MB_ICONINFORMATION);
+    } else if (total > m_rate.maximum) {
+        m_rate.total = m_rate.maximum;
+        ShowMessageByID(IDS_QC_FIT_MAXIMUM, MB_OK | MB_ICONINFORMATION);
+    } else {
+        m_rate.total = uint32_t(total);
+    }
+    WriteBitrate();
+    UpdateBitrate();
+    UpdateDescription();
+    MarkCustom();
+    if (const ExportServices& services = GetExportServices(); services.countUsageBy)
+        services.countUsageBy("MODULES", "UseFitToStick", 0, 1);
+}
+
+void CExportQuickConfDlg::OnRangeToggled() {
+    m_estimate = EstimateSize();
     UpdateDescription();
 }
 
@@ -240,6 +401,12 @@ void CExportQuickConfDlg::UpdateDescription() {
     std::string text;
     if (SUCCEEDED(m_data->exporter->GetExportInfo(&info, nullptr)) && (info.vsi_ValidMask & VSI_MASK_DESCRIPTION))
         text.assign(info.vsi_Description, strnlen(info.vsi_Description, sizeof info.vsi_Description));
+    if (m_rate.mode == 1 && m_estimate > 0) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\r\n%s %d kByte", LoadText(IDS_QC_SIZE_LINE, "").c_str(),
+                      int(std::llround(double(m_estimate) / 1000.0)));
+        text += line;
+    }
     SetDlgItemText(IDC_QC_DESCRIPTION, text.c_str());
 }
 

@@ -5,10 +5,12 @@
 #include "DialogScript.h"
 #include "NoShippedPresets.h"
 
+#include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/JpegVideoExport.h"
 #include "Formate/WAVExport.h"
+#include "exportkit/AvModuleExporter.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,74 @@ TEST_F(QuickConfTest, AdvancedOpensTheWritersDialog) {
     EXPECT_EQ(dialogs, 1) << "no settings dialog under restriction 0x1";
     EXPECT_FALSE(shown);
     writer->Release();
+}
+
+// The bitrate of the H.264 module in kbit/s, video and sound together: a typed value reaches the
+// module without the sound's part and is held within the module's limits; restriction 0x4 and a
+// writer without bitrates leave the edit disabled.
+TEST_F(QuickConfTest, TypedBitrateReachesTheModuleWithinItsLimits) {
+    IWOXVideoExport* module = CreateWoxMpeg4Exporter();
+    ASSERT_NE(module, nullptr) << "woxmpeg4.dll is built into the component folder";
+    auto videoBitrate = [&] {
+        IWOXStatus* s = nullptr;
+        module->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&s));
+        exportkit::AvModuleStatus st{};
+        int64_t size = sizeof st;
+        s->GetStatus(&st, &size, 0);
+        s->Release();
+        return st.ams_VideoBitrate;
+    };
+    const struct {
+        const char* typed;
+        uint32_t video;   // the module's video bitrate afterwards
+        std::string shown; // the edit after leaving it
+    } cases[] = {{"1000", 808000, "1000"}, {"1", 300000, "492"}, {"99999 kbit", 25000000, "25192"}};
+    for (const auto& c : cases) {
+        QuickConfData data;
+        data.exporter = module;
+        std::string label, before, after, custom;
+        bool enabled = false;
+        DialogScript script([&](HWND dlg) {
+            label = Text(dlg, IDC_QC_BITRATE_LABEL);
+            before = Text(dlg, IDC_QC_BITRATE);
+            enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_BITRATE)) != FALSE;
+            SetDlgItemTextA(dlg, IDC_QC_BITRATE, c.typed);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_BITRATE, EN_KILLFOCUS),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_QC_BITRATE)));
+            after = Text(dlg, IDC_QC_BITRATE);
+            custom = Text(dlg, IDC_QC_PRESET);
+            return int(IDOK);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_OK) << c.typed;
+        EXPECT_EQ(label, "Débit (kbit/s) :");
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(videoBitrate(), c.video) << c.typed;
+        EXPECT_EQ(after, c.shown) << c.typed;
+        EXPECT_EQ(custom, "Personnalisé") << c.typed;
+    }
+    EXPECT_EQ(videoBitrate(), 25000000u);
+
+    QuickConfData fixed;
+    fixed.exporter = module;
+    fixed.restrictions = 0x4;
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    QuickConfData without;
+    without.exporter = writer;
+    for (QuickConfData* data : {&fixed, &without}) {
+        bool editEnabled = true, fitEnabled = true;
+        DialogScript script([&](HWND dlg) {
+            editEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_BITRATE)) != FALSE;
+            fitEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_FIT_SIZE)) != FALSE;
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(data), S_FALSE);
+        EXPECT_FALSE(editEnabled);
+        EXPECT_FALSE(fitEnabled);
+    }
+    writer->Release();
+    module->Release();
 }
 
 TEST_F(QuickConfTest, AnExporterWithoutSettingsGetsNoDialog) {
