@@ -1,6 +1,7 @@
 #include "Formate/ExportQuickConfDlg.h"
 
 #include "Formate/ExportConfigZeza.h"
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportFileDlgHelper.h"
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportReservoirs.h"
@@ -9,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/ConfiguredDirectories.h"
 #include "Formate/ExportServices.h"
+#include "dialogs/FlexReq.h"
 #include "dialogs/NumberRequesters.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
@@ -29,6 +31,8 @@
 #define IDS_QC_OVERWRITE 1643
 #define IDS_QC_CANCEL 1583
 #define IDS_QC_SIZE_LINE 1020
+#define IDS_QC_SHORT_DISK_SPACE 6576
+#define IDS_QC_IGNORE 1089
 #define IDS_QC_FIT_TITLE 1021
 #define IDS_QC_FIT_TEXT 1022
 #define IDS_QC_FIT_ONLY_BITRATE 1024
@@ -620,6 +624,27 @@ void CExportQuickConfDlg::OnAdvanced() {
     SetDlgItemText(IDC_QC_TARGET, target);
 }
 
+bool CExportQuickConfDlg::CheckDiskSpace(const char* target) {
+    // Without a movie there is no expected size to make room for.
+    if (!m_data->arrangement)
+        return true;
+    const HRESULT hr = CExportEngine::CheckAvailableDiscSpace(
+        m_data->arrangement, m_data->exporter, target, IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED);
+    if (hr == S_OK)
+        return true;
+    if (FAILED(hr) && hr != OLE_E_BLANK) {
+        GlobalLogPrintf(1, "CExportQuickConfDlg: the free space of %s cannot be checked (0x%08x)", target,
+                        static_cast<unsigned>(hr));
+        return false;
+    }
+    CFlexReq req(this, 2);
+    req.SetCheckMode(2, "DONT_SHOW_AGAIN_SHORT_DISKSPACE");
+    req.SetTextID(IDS_QC_SHORT_DISK_SPACE);
+    req.SetButtonTextID(0, IDS_QC_IGNORE);
+    req.SetButtonTextID(1, IDS_QC_CANCEL);
+    return req.DoModal() == 0; // "Ignorer"
+}
+
 void CExportQuickConfDlg::OnOK() {
     char target[MAX_PATH] = "";
     GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
@@ -631,6 +656,8 @@ void CExportQuickConfDlg::OnOK() {
         GetDlgItem(IDC_QC_TARGET)->GetSafeHwnd(), exportFolder, project, ext.c_str(), target);
     SetDlgItemText(IDC_QC_TARGET, target);
     if (checked != S_OK)
+        return;
+    if (!CheckDiskSpace(target))
         return;
     // An existing target is replaced by the export once it has succeeded; nothing is deleted here.
     bool overwrite = IsDlgButtonChecked(IDC_QC_OVERWRITE) == BST_CHECKED;

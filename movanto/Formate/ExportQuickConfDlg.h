@@ -97,6 +97,8 @@ private:
     void UpdateBitrate();
     int64_t EstimateSize() const;
     double DurationSeconds() const;
+    // True when the target's drive has room for the expected size or the user ignores the warning.
+    bool CheckDiskSpace(const char* target);
     double OverheadFactor() const { return m_type == 32 ? 1.18 : 1.1; }
 
     UINT m_templateId;
