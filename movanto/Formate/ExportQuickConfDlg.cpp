@@ -83,9 +83,17 @@ void BuildTemplate(UINT id) {
               188, 250, 10);
     t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 200,
               250, 10);
-    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, 216, 60, 14);
-    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, 216, 50, 14);
-    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, 216, 50, 14);
+    // The transfer form asks what happens with the written file.
+    short bottom = 216;
+    if (id == IDD_EXPORT_QUICK_CONF_TRANSFER) {
+        t.AddItem("Static", "Reproduire après exportation :", v, IDC_STATIC, 7, 216, 110, 10);
+        t.AddItem("ComboBox", "", combo, IDC_QC_PLAYOUT, 120, 214, 202, 120);
+        bottom = 234;
+        t.cy = short(t.cy + 18);
+    }
+    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, bottom, 60, 14);
+    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, bottom, 50, 14);
+    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, bottom, 50, 14);
     win32::RegisterDialogTemplate(id, t);
 }
 
@@ -109,6 +117,7 @@ ON_BN_CLICKED(IDC_QC_ADVANCED, &CExportQuickConfDlg::OnAdvanced)
 ON_EN_KILLFOCUS(IDC_QC_BITRATE, &CExportQuickConfDlg::OnBitrateEdited)
 ON_BN_CLICKED(IDC_QC_FIT_SIZE, &CExportQuickConfDlg::OnFitSize)
 ON_BN_CLICKED(IDC_QC_RANGE, &CExportQuickConfDlg::OnRangeToggled)
+ON_CBN_SELCHANGE(IDC_QC_PLAYOUT, &CExportQuickConfDlg::OnPlayOutChosen)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -260,8 +269,74 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
     } else {
         FillPresets();
     }
+    FillPlayOut();
     UpdateBitrate();
     UpdateDescription();
+}
+
+void CExportQuickConfDlg::FillPlayOut() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT);
+    if (!box)
+        return;
+    // The modes with their texts, in mode order; a mode without text is never offered. MPEG HD
+    // (128) needs the exporter's consent, which this dialog does not ask for.
+    static const struct {
+        uint32_t mode;
+        UINT text;
+    } kModes[] = {{0, 5338},  {1, 5339},  {2, 5340},   {4, 5341},    {8, 5974},    {16, 6098},
+                  {32, 6099}, {64, 6100}, {256, 6566}, {512, 7336}, {1024, 7337}, {2048, 8279},
+                  {4096, 8371}};
+    const uint32_t allowed = m_data->allowedPlayOutModes & ~128u;
+    ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+    int selected = -1;
+    if (allowed & 0x1FFFu) {
+        for (const auto& m : kModes) {
+            if (m.mode != 0 && !(allowed & m.mode))
+                continue;
+            const std::string text = LoadText(m.text, "");
+            if (text.empty())
+                continue;
+            const LRESULT at = ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            ::SendMessageA(box, CB_SETITEMDATA, WPARAM(at), LPARAM(m.mode));
+            if (int32_t(m.mode) == m_data->playOutMode)
+                selected = int(at);
+        }
+    }
+    if (selected < 0) {
+        m_data->playOutMode = 0;
+        ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+        ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(5338, "").c_str()));
+        ::SendMessageA(box, CB_SETITEMDATA, 0, 0);
+        selected = 0;
+    }
+    ::SendMessageA(box, CB_SETCURSEL, WPARAM(selected), 0);
+    ::EnableWindow(box, ::SendMessageA(box, CB_GETCOUNT, 0, 0) > 1);
+}
+
+bool CExportQuickConfDlg::SetPlayOutMode(int32_t mode) {
+    if (!m_data)
+        return false;
+    // The DV writer plays out itself and is told first.
+    if (m_type == 8) {
+        IWOXParameter* parameter = nullptr;
+        if (FAILED(m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))))
+            return false;
+        const HRESULT hr = parameter->SetParameter(27, 13, &mode, sizeof mode, 0);
+        parameter->Release();
+        if (FAILED(hr))
+            return false;
+    }
+    m_data->playOutMode = mode;
+    return true;
+}
+
+void CExportQuickConfDlg::OnPlayOutChosen() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT);
+    const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+    if (sel < 0)
+        return;
+    SetPlayOutMode(int32_t(::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0)));
+    FillPlayOut();
 }
 
 bool CExportQuickConfDlg::ReadBitrateInfo() {
@@ -609,6 +684,7 @@ void CExportQuickConfDlg::OnReset() {
     CheckDlgButton(IDC_QC_SHUTDOWN, BST_UNCHECKED);
     if (m_type != 0xFFFFFFFFu)
         ResetExporterSettingsKey(m_type, sub);
+    SetPlayOutMode(int32_t(m_data->defaultPlayOutMode));
     UpdateAll(true);
 }
 

@@ -32,6 +32,7 @@ struct ProjektInfo;
 #define IDC_QC_BITRATE 6403
 #define IDC_QC_BITRATE_LABEL 5533
 #define IDC_QC_FIT_SIZE 6404
+#define IDC_QC_PLAYOUT 5337
 #define IDC_QC_DESCRIPTION 1009
 #define IDC_QC_TARGET 1000
 #define IDC_QC_TARGET_BROWSE 1001
@@ -54,6 +55,11 @@ struct QuickConfData {
     uint32_t shutdown = 0;
     uint32_t exporterFlags = 0;
     uint8_t restrictions = 0;
+    // What happens with the written file (0: nothing), the mode "Réinitialiser" restores and the
+    // mask of the modes the dialog may offer.
+    int32_t playOutMode = 0;
+    uint32_t defaultPlayOutMode = 0;
+    uint32_t allowedPlayOutModes = 0;
 };
 
 class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog {
@@ -79,6 +85,7 @@ protected:
     afx_msg void OnBitrateEdited();
     afx_msg void OnFitSize();
     afx_msg void OnRangeToggled();
+    afx_msg void OnPlayOutChosen();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -97,6 +104,8 @@ private:
     void UpdateBitrate();
     int64_t EstimateSize() const;
     double DurationSeconds() const;
+    void FillPlayOut();
+    bool SetPlayOutMode(int32_t mode);
     // True when the target's drive has room for the expected size or the user ignores the warning.
     bool CheckDiskSpace(const char* target);
     double OverheadFactor() const { return m_type == 32 ? 1.18 : 1.1; }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 using exporttest::DialogScript;
 
@@ -240,6 +241,63 @@ TEST_F(QuickConfTest, TypedBitrateReachesTheModuleWithinItsLimits) {
     }
     writer->Release();
     module->Release();
+}
+
+// The transfer form's play-out modes: the allowed ones that have a text, after "Ne pas reproduire";
+// a choice reaches the record, "Réinitialiser" brings the default back, and nothing allowed leaves
+// "Ne pas reproduire" alone and disabled.
+TEST_F(QuickConfTest, PlayOutModesOfTheTransferForm) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    auto items = [](HWND dlg) {
+        std::vector<std::string> texts;
+        const LRESULT n = SendMessageA(GetDlgItem(dlg, IDC_QC_PLAYOUT), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            texts.push_back(Item(dlg, IDC_QC_PLAYOUT, i));
+        return texts;
+    };
+    const struct {
+        uint32_t allowed;
+        int32_t mode;
+        bool reset;
+        std::vector<std::string> offered;
+        bool enabled;
+        int32_t after; // the record's mode after choosing the last item (and the reset)
+    } cases[] = {
+        {8u | 16u | 128u | 2048u, 8, false,
+         {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true, 2048},
+        {8u | 2048u, 2048, true, {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true,
+         8},
+        {0u, 8, false, {"Ne pas reproduire"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        QuickConfData data;
+        data.exporter = writer;
+        data.allowedPlayOutModes = c.allowed;
+        data.playOutMode = c.mode;
+        data.defaultPlayOutMode = 8;
+        std::vector<std::string> offered;
+        std::string selected;
+        bool enabled = false;
+        DialogScript script([&](HWND dlg) {
+            offered = items(dlg);
+            selected = Text(dlg, IDC_QC_PLAYOUT);
+            enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_PLAYOUT)) != FALSE;
+            Choose(dlg, IDC_QC_PLAYOUT, LRESULT(offered.size()) - 1);
+            if (c.reset)
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_RESET, BN_CLICKED), 0);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+        EXPECT_EQ(offered, c.offered) << c.allowed;
+        EXPECT_EQ(enabled, c.enabled) << c.allowed;
+        EXPECT_EQ(data.playOutMode, c.after) << c.allowed;
+        if (c.allowed == 0)
+            EXPECT_EQ(selected, "Ne pas reproduire");
+        else if (c.mode == 8)
+            EXPECT_EQ(selected, "Transférer par e-mail");
+    }
+    writer->Release();
 }
 
 TEST_F(QuickConfTest, AnExporterWithoutSettingsGetsNoDialog) {
