@@ -19,6 +19,8 @@ namespace {
 
 #define IDS_ADD_FILES_TITLE 8467
 #define IDS_MOVIE_FILTER 8463
+// The format box's entry for no single format of the selection (no encoder has this id).
+constexpr int32_t kNoSingleFormat = -1;
 #define IDS_BCF_FILTER 8476
 #define IDS_BCF_IMPORT_TITLE 8477
 #define IDS_BCF_EXPORT_TITLE 8478
@@ -178,14 +180,22 @@ void CBatchExportConfigDialog::ShowSelectionFormat() {
         }
     }
     ::SendMessageA(format, CB_SETCURSEL, WPARAM(-1), 0);
+    // A drop-down list shows only its entries: the state without one format is an entry of its
+    // own at the top, there while the state lasts.
+    if (::SendMessageA(format, CB_GETCOUNT, 0, 0) > 0 &&
+        ::SendMessageA(format, CB_GETITEMDATA, 0, 0) == LPARAM(kNoSingleFormat))
+        ::SendMessageA(format, CB_DELETESTRING, 0, 0);
     if (changes == 1) {
         const LRESULT n = ::SendMessageA(format, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i)
             if (::SendMessageA(format, CB_GETITEMDATA, WPARAM(i), 0) == last)
                 ::SendMessageA(format, CB_SETCURSEL, WPARAM(i), 0);
     } else {
-        ::SetWindowTextA(format, changes == 0 ? "(Aucune commande sélectionnée)"
-                                              : "(plus d'un format cible sélectionné)");
+        const char* text = changes == 0 ? "(Aucune commande sélectionnée)" : "(plus d'un format cible sélectionné)";
+        if (::SendMessageA(format, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text)) == 0) {
+            ::SendMessageA(format, CB_SETITEMDATA, 0, LPARAM(kNoSingleFormat));
+            ::SendMessageA(format, CB_SETCURSEL, 0, 0);
+        }
     }
 }
 
@@ -266,6 +276,7 @@ void CBatchExportConfigDialog::OnFormatChanged() {
     RefillList(false);
     for (int line : lines)
         ::SendMessageA(list, LB_SETSEL, TRUE, line);
+    ShowSelectionFormat();
     ShowSelectionInfo();
 }
 

@@ -183,12 +183,12 @@ HRESULT CBatchExporter::AddItem(int32_t kind, const char* path, const char* proj
         job.ejp_pProject = movie;
         item.objectNumber = objectNumber;
         counts = CountArrangementObjects(movie) > 0;
-    } else if (kind == BATCH_KIND_FILE && ExtensionOf(path) == ".OVQ") {
+    } else if (kind == BATCH_KIND_FILE && Upper(ExtensionOf(path)) == ".OVQ") {
         item.ownsProject = true;
         job.ejp_pProject = CreateMediaPlaceholder(path);
         Copy(item.projectFile, sizeof item.projectFile, projectFile);
         counts = job.ejp_pProject != nullptr;
-    } else if (kind == BATCH_KIND_FILE && ExtensionOf(path) == ".MFI") {
+    } else if (kind == BATCH_KIND_FILE && Upper(ExtensionOf(path)) == ".MFI") {
         // The movies of a project file are not offered one by one yet.
         GlobalLogPrintf(2, "CBatchExporter::AddItem: the movies of the project file %s are not available", path);
         return E_FAIL;

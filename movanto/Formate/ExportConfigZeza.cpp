@@ -385,6 +385,9 @@ void CExportConfigZeza::ShowConfigurator() {
     data.rangeMode = uint32_t(m_job.ejp_RangeMode);
     data.exporterFlags = m_job.ejp_ExporterFlags;
     data.restrictions = uint8_t(m_job.ejp_DialogRestrictions);
+    data.playOutMode = int32_t(m_job.ejp_TransferKind);
+    data.defaultPlayOutMode = m_defaultPlayOut;
+    data.allowedPlayOutModes = m_job.ejp_TransferModes;
     CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
     dialog.SetTitlePrefix(m_titlePrefix.c_str());
     const HRESULT hr = dialog.Show(&data);
@@ -393,6 +396,7 @@ void CExportConfigZeza::ShowConfigurator() {
     if (hr == S_FALSE)
         Fail(OLE_E_NOCACHE, "CExportConfigZeza::ShowConfigurator: user cancel");
     m_job.ejp_EndAction = data.shutdown ? EJE_SHUTDOWN_ON_SUCCESS : 0;
+    m_job.ejp_TransferKind = uint32_t(data.playOutMode);
     CopyText(m_lastPreset, sizeof m_lastPreset, data.preset);
     m_overwrite = data.overwrite != 0;
     // An existing target is replaced by the engine after a successful export.

@@ -19,6 +19,8 @@
 #include "model/ProjektConstruction.h"
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ObjectSearch.h"
 #include "model/ModelWalk.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
@@ -148,6 +150,35 @@ void CExportEngine::Reset() {
     m_movedAside.clear();
     m_movedAsideFrom.clear();
     std::memset(m_unit.get(), 0, sizeof(PlayUnit));
+}
+
+HRESULT CExportEngine::CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter,
+                                               const char* path, bool useRange) {
+    if (!arrangement || !exporter || !path)
+        return E_FAIL;
+    int64_t size = -1;
+    IWOXBitrateInfoAndControl* bitrate = nullptr;
+    if (SUCCEEDED(exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&bitrate)))) {
+        uint32_t bits = 0;
+        if (FAILED(bitrate->GetBitrate(&bits, nullptr, nullptr, nullptr, 3))) {
+            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate failed!", "CExportEngine::CheckAvailableDiscSpace");
+        } else if (bits == 0) {
+            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate delivered 0-bitrate!",
+                            "CExportEngine::CheckAvailableDiscSpace");
+        } else if (arrangement->pi_Periods > 0) {
+            double length = GetEndOfLastObject(arrangement, 1);
+            if (useRange) {
+                const int32_t start = GetRangeStartPos(arrangement), end = GetRangeEndPos(arrangement);
+                if (start >= 0 && end > start)
+                    length = double(end) - double(start);
+            }
+            const double bytes = length / arrangement->pi_Periods * bits * 0.14375;
+            if (bytes > 0)
+                size = static_cast<int64_t>(bytes);
+        }
+        bitrate->Release();
+    }
+    return CheckDiskSpaceForExport(path, nullptr, size);
 }
 
 HRESULT CExportEngine::IsPlayingAndStopIt(ProjektInfo* arrangement) {

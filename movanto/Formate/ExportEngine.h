@@ -54,6 +54,12 @@ public:
 
     // Stops running playback of the arrangement and waits at most 1000 ms; E_FAIL when it plays on.
     static HRESULT IsPlayingAndStopIt(ProjektInfo* arrangement);
+    // The free-space check of the target's drive for the expected size of the export (bitrate
+    // kind 3 over the range between the markers with useRange, else to the arrangement's end; an
+    // unknown size checks for the default reserve): 0, OLE_E_BLANK when the space is short, E_FAIL
+    // without arrangement, exporter or path.
+    static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter, const char* path,
+                                           bool useRange);
 
 private:
     void Reset();

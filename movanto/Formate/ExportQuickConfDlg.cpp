@@ -1,17 +1,26 @@
 #include "Formate/ExportQuickConfDlg.h"
 
 #include "Formate/ExportConfigZeza.h"
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportFileDlgHelper.h"
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "core/ConfiguredDirectories.h"
+#include "Formate/ExportServices.h"
+#include "dialogs/FlexReq.h"
+#include "dialogs/NumberRequesters.h"
+#include "model/Markers.h"
+#include "model/ObjectSearch.h"
 #include "model/records/ProjektInfo.h"
 
 #include <afxwin.h>
 #include <commdlg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +30,16 @@
 #define IDS_QC_OVERWRITE_QUESTION 1642
 #define IDS_QC_OVERWRITE 1643
 #define IDS_QC_CANCEL 1583
+#define IDS_QC_SIZE_LINE 1020
+#define IDS_QC_SHORT_DISK_SPACE 6576
+#define IDS_QC_IGNORE 1089
+#define IDS_QC_FIT_TITLE 1021
+#define IDS_QC_FIT_TEXT 1022
+#define IDS_QC_FIT_ONLY_BITRATE 1024
+#define IDS_QC_FIT_MINIMUM 1025
+#define IDS_QC_FIT_MAXIMUM 1026
+#define IDS_QC_QUALITY_LABEL 1027
+#define IDS_QC_BITRATE_LABEL 1028
 
 namespace {
 
@@ -29,7 +48,7 @@ void BuildTemplate(UINT id) {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     t.caption = "Exportation vidéo";
     t.cx = 330;
-    t.cy = 222;
+    t.cy = 236;
     const DWORD v = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
     const DWORD combo = tab | CBS_DROPDOWNLIST | WS_VSCROLL;
     t.AddItem("Static", "Préréglages :", v, IDC_STATIC, 7, 9, 70, 10);
@@ -52,17 +71,29 @@ void BuildTemplate(UINT id) {
             t.AddItem("Button", "...", tab, r.more, 234, y, 16, 13);
         y = short(y + 18);
     }
-    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 120, 316, 20);
-    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 144, 290, 13);
-    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 144, 20, 13);
-    t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 162, 200, 10);
+    t.AddItem("Button", "Avancé...", tab, IDC_QC_ADVANCED, 256, 99, 66, 13);
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_BITRATE_LABEL, 7, 119, 70, 10);
+    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_BITRATE, 80, 117, 60, 13);
+    t.AddItem("Button", "Ajuster à la taille...", tab, IDC_QC_FIT_SIZE, 146, 117, 84, 13);
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 134, 316, 20);
+    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 158, 290, 13);
+    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 158, 20, 13);
+    t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 176, 200, 10);
     t.AddItem("Button", "Exporte seulement la zone entre les marqueurs", tab | BS_AUTOCHECKBOX, IDC_QC_RANGE, 7,
-              174, 250, 10);
-    t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 186,
+              188, 250, 10);
+    t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 200,
               250, 10);
-    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, 202, 60, 14);
-    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, 202, 50, 14);
-    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, 202, 50, 14);
+    // The transfer form asks what happens with the written file.
+    short bottom = 216;
+    if (id == IDD_EXPORT_QUICK_CONF_TRANSFER) {
+        t.AddItem("Static", "Reproduire après exportation :", v, IDC_STATIC, 7, 216, 110, 10);
+        t.AddItem("ComboBox", "", combo, IDC_QC_PLAYOUT, 120, 214, 202, 120);
+        bottom = 234;
+        t.cy = short(t.cy + 18);
+    }
+    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, bottom, 60, 14);
+    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, bottom, 50, 14);
+    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, bottom, 50, 14);
     win32::RegisterDialogTemplate(id, t);
 }
 
@@ -82,6 +113,11 @@ ON_BN_CLICKED(IDC_QC_PRESET_SAVE, &CExportQuickConfDlg::OnPresetSave)
 ON_BN_CLICKED(IDC_QC_PRESET_DELETE, &CExportQuickConfDlg::OnPresetDelete)
 ON_BN_CLICKED(IDC_QC_TARGET_BROWSE, &CExportQuickConfDlg::OnBrowse)
 ON_BN_CLICKED(IDC_QC_RESET, &CExportQuickConfDlg::OnReset)
+ON_BN_CLICKED(IDC_QC_ADVANCED, &CExportQuickConfDlg::OnAdvanced)
+ON_EN_KILLFOCUS(IDC_QC_BITRATE, &CExportQuickConfDlg::OnBitrateEdited)
+ON_BN_CLICKED(IDC_QC_FIT_SIZE, &CExportQuickConfDlg::OnFitSize)
+ON_BN_CLICKED(IDC_QC_RANGE, &CExportQuickConfDlg::OnRangeToggled)
+ON_CBN_SELCHANGE(IDC_QC_PLAYOUT, &CExportQuickConfDlg::OnPlayOutChosen)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -105,6 +141,8 @@ HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
     if (FAILED(data->exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status))))
         m_status = nullptr;
     HRESULT result = E_FAIL;
+    if (FAILED(data->exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&m_bitrate))))
+        m_bitrate = nullptr;
     if (m_settings && m_status) {
         const INT_PTR answer = DoModal();
         result = answer == IDOK ? S_OK : answer == IDCANCEL ? S_FALSE : E_FAIL;
@@ -113,8 +151,11 @@ HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
         m_settings->Release();
     if (m_status)
         m_status->Release();
+    if (m_bitrate)
+        m_bitrate->Release();
     m_settings = nullptr;
     m_status = nullptr;
+    m_bitrate = nullptr;
     return result;
 }
 
@@ -206,6 +247,12 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
     for (const auto& m : more)
         if (CWnd* w = GetDlgItem(m.id))
             w->EnableWindow(!(caps & m.bit));
+    // The exporter's own settings: not offered under restriction 0x1, disabled when the exporter has none.
+    if (CWnd* w = GetDlgItem(IDC_QC_ADVANCED)) {
+        const bool allowed = !(m_data->restrictions & 0x1);
+        w->ShowWindow(allowed ? SW_SHOW : SW_HIDE);
+        w->EnableWindow(allowed && !(caps & ESV_CAP_NO_ADVANCED));
+    }
     Fill(m_resolution, offer.OfferResolution());
     Fill(m_frameRate, offer.OfferFrameRate());
     Fill(m_content, offer.OfferContent());
@@ -222,6 +269,207 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
     } else {
         FillPresets();
     }
+    FillPlayOut();
+    UpdateBitrate();
+    UpdateDescription();
+}
+
+void CExportQuickConfDlg::FillPlayOut() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT);
+    if (!box)
+        return;
+    // The modes with their texts, in mode order; a mode without text is never offered. MPEG HD
+    // (128) needs the exporter's consent, which this dialog does not ask for.
+    static const struct {
+        uint32_t mode;
+        UINT text;
+    } kModes[] = {{0, 5338},  {1, 5339},  {2, 5340},   {4, 5341},    {8, 5974},    {16, 6098},
+                  {32, 6099}, {64, 6100}, {256, 6566}, {512, 7336}, {1024, 7337}, {2048, 8279},
+                  {4096, 8371}};
+    const uint32_t allowed = m_data->allowedPlayOutModes & ~128u;
+    ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+    int selected = -1;
+    if (allowed & 0x1FFFu) {
+        for (const auto& m : kModes) {
+            if (m.mode != 0 && !(allowed & m.mode))
+                continue;
+            const std::string text = LoadText(m.text, "");
+            if (text.empty())
+                continue;
+            const LRESULT at = ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            ::SendMessageA(box, CB_SETITEMDATA, WPARAM(at), LPARAM(m.mode));
+            if (int32_t(m.mode) == m_data->playOutMode)
+                selected = int(at);
+        }
+    }
+    if (selected < 0) {
+        m_data->playOutMode = 0;
+        ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+        ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(5338, "").c_str()));
+        ::SendMessageA(box, CB_SETITEMDATA, 0, 0);
+        selected = 0;
+    }
+    ::SendMessageA(box, CB_SETCURSEL, WPARAM(selected), 0);
+    ::EnableWindow(box, ::SendMessageA(box, CB_GETCOUNT, 0, 0) > 1);
+}
+
+bool CExportQuickConfDlg::SetPlayOutMode(int32_t mode) {
+    if (!m_data)
+        return false;
+    // The DV writer plays out itself and is told first.
+    if (m_type == 8) {
+        IWOXParameter* parameter = nullptr;
+        if (FAILED(m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))))
+            return false;
+        const HRESULT hr = parameter->SetParameter(27, 13, &mode, sizeof mode, 0);
+        parameter->Release();
+        if (FAILED(hr))
+            return false;
+    }
+    m_data->playOutMode = mode;
+    return true;
+}
+
+void CExportQuickConfDlg::OnPlayOutChosen() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT);
+    const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+    if (sel < 0)
+        return;
+    SetPlayOutMode(int32_t(::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0)));
+    FillPlayOut();
+}
+
+bool CExportQuickConfDlg::ReadBitrateInfo() {
+    m_rate.mode = 0;
+    m_estimate = -1;
+    if (!m_bitrate)
+        return false;
+    uint32_t v[4] = {}, a[4] = {};
+    int videoKind = 2, audioKind = 1;
+    if (FAILED(m_bitrate->GetBitrate(&v[0], &v[1], &v[2], &v[3], 2))) {
+        videoKind = 6;
+        if (FAILED(m_bitrate->GetBitrate(&v[0], &v[1], &v[2], &v[3], 6))) {
+            GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter reports no video bitrate");
+            return false;
+        }
+    }
+    if (FAILED(m_bitrate->GetBitrate(&a[0], &a[1], &a[2], &a[3], 1))) {
+        audioKind = 5;
+        if (FAILED(m_bitrate->GetBitrate(&a[0], &a[1], &a[2], &a[3], 5))) {
+            GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter reports no audio bitrate");
+            return false;
+        }
+    }
+    if (videoKind == 2 && audioKind == 1) {
+        m_rate = {1, v[0] + a[0], a[0] + v[1], a[0] + v[2], a[0] + v[3], v[0], a[0]};
+        m_estimate = EstimateSize();
+    } else if (videoKind == 6 && audioKind == 5) {
+        m_rate = {2, v[0], v[1], v[2], v[3], v[0], a[0]};
+    }
+    return true;
+}
+
+void CExportQuickConfDlg::WriteBitrate() {
+    if (!m_bitrate)
+        return;
+    if (m_rate.mode == 1)
+        m_bitrate->SetBitrate(m_rate.total - m_rate.audio, 2);
+    else if (m_rate.mode == 2)
+        m_bitrate->SetBitrate(m_rate.total, 6);
+}
+
+double CExportQuickConfDlg::DurationSeconds() const {
+    ProjektInfo* a = m_data->arrangement;
+    if (!a || a->pi_Periods <= 0)
+        return -1.0;
+    double samples = GetEndOfLastObject(a, 1);
+    if (IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED) {
+        const int32_t start = GetRangeStartPos(a), end = GetRangeEndPos(a);
+        if (start >= 0 && end > start)
+            samples = double(end) - double(start);
+    }
+    return samples / a->pi_Periods;
+}
+
+int64_t CExportQuickConfDlg::EstimateSize() const {
+    if (m_rate.mode != 1 || m_rate.total == 0 || !m_data->arrangement)
+        return -1;
+    const double seconds = DurationSeconds();
+    if (seconds < 0)
+        return -1;
+    return static_cast<int64_t>(OverheadFactor() * m_rate.total * seconds * 0.125);
+}
+
+void CExportQuickConfDlg::UpdateBitrate() {
+    const bool known = ReadBitrateInfo() && m_rate.mode != 0;
+    if (CWnd* label = GetDlgItem(IDC_QC_BITRATE_LABEL)) {
+        label->EnableWindow(known);
+        label->SetWindowText(known ? LoadText(m_rate.mode == 1 ? IDS_QC_BITRATE_LABEL : IDS_QC_QUALITY_LABEL, "").c_str()
+                                   : "");
+    }
+    const bool editable = known && m_rate.mode == 1 && !(m_data->restrictions & 0x4);
+    for (int id : {IDC_QC_BITRATE, IDC_QC_FIT_SIZE})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(editable);
+    if (GetDlgItem(IDC_QC_BITRATE)) {
+        char text[32] = "";
+        if (m_rate.mode == 1)
+            std::snprintf(text, sizeof text, "%u", unsigned((m_rate.total + 500) / 1000));
+        else if (m_rate.mode == 2)
+            std::snprintf(text, sizeof text, "%u", unsigned(m_rate.total));
+        SetDlgItemText(IDC_QC_BITRATE, text);
+    }
+}
+
+void CExportQuickConfDlg::OnBitrateEdited() {
+    if (m_rate.mode != 1 || (m_data->restrictions & 0x4))
+        return;
+    char text[32] = "";
+    GetDlgItemText(IDC_QC_BITRATE, text, sizeof text);
+    int64_t kbits = 0;
+    for (const char* c = text; *c >= '0' && *c <= '9' && kbits < INT32_MAX; ++c)
+        kbits = kbits * 10 + (*c - '0');
+    const int64_t total = std::clamp<int64_t>(kbits * 1000, m_rate.minimum, m_rate.maximum);
+    if (uint32_t(total) == m_rate.total) {
+        UpdateBitrate();
+        return;
+    }
+    m_rate.total = uint32_t(total);
+    WriteBitrate();
+    UpdateBitrate();
+    UpdateDescription();
+    MarkCustom();
+}
+
+void CExportQuickConfDlg::OnFitSize() {
+    if (m_rate.mode != 1) {
+        ShowMessageByID(IDS_QC_FIT_ONLY_BITRATE, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const double seconds = DurationSeconds();
+    float wanted = m_estimate < 0 ? 0.0f : float(std::llround(double(m_estimate) / 1000.0));
+    if (seconds <= 0 || !RunNumberRequester(&wanted, IDS_QC_FIT_TITLE, IDS_QC_FIT_TEXT, 0, 0.0f, -1.0f))
+        return;
+    const double total = std::floor(std::llround(double(wanted) * 1000.0 * 8.0 / seconds) / OverheadFactor());
+    if (total < m_rate.minimum) {
+        m_rate.total = m_rate.minimum;
+        ShowMessageByID(IDS_QC_FIT_MINIMUM, MB_OK | MB_ICONINFORMATION);
+    } else if (total > m_rate.maximum) {
+        m_rate.total = m_rate.maximum;
+        ShowMessageByID(IDS_QC_FIT_MAXIMUM, MB_OK | MB_ICONINFORMATION);
+    } else {
+        m_rate.total = uint32_t(total);
+    }
+    WriteBitrate();
+    UpdateBitrate();
+    UpdateDescription();
+    MarkCustom();
+    if (const ExportServices& services = GetExportServices(); services.countUsageBy)
+        services.countUsageBy("MODULES", "UseFitToStick", 0, 1);
+}
+
+void CExportQuickConfDlg::OnRangeToggled() {
+    m_estimate = EstimateSize();
     UpdateDescription();
 }
 
@@ -232,6 +480,12 @@ void CExportQuickConfDlg::UpdateDescription() {
     std::string text;
     if (SUCCEEDED(m_data->exporter->GetExportInfo(&info, nullptr)) && (info.vsi_ValidMask & VSI_MASK_DESCRIPTION))
         text.assign(info.vsi_Description, strnlen(info.vsi_Description, sizeof info.vsi_Description));
+    if (m_rate.mode == 1 && m_estimate > 0) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\r\n%s %d kByte", LoadText(IDS_QC_SIZE_LINE, "").c_str(),
+                      int(std::llround(double(m_estimate) / 1000.0)));
+        text += line;
+    }
     SetDlgItemText(IDC_QC_DESCRIPTION, text.c_str());
 }
 
@@ -430,7 +684,41 @@ void CExportQuickConfDlg::OnReset() {
     CheckDlgButton(IDC_QC_SHUTDOWN, BST_UNCHECKED);
     if (m_type != 0xFFFFFFFFu)
         ResetExporterSettingsKey(m_type, sub);
+    SetPlayOutMode(int32_t(m_data->defaultPlayOutMode));
     UpdateAll(true);
+}
+
+void CExportQuickConfDlg::OnAdvanced() {
+    if (m_data->restrictions & 0x1)
+        return;
+    // The typed target survives the refill.
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    if (m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, m_data->exporterFlags) == S_OK)
+        MarkCustom();
+    UpdateAll(true);
+    SetDlgItemText(IDC_QC_TARGET, target);
+}
+
+bool CExportQuickConfDlg::CheckDiskSpace(const char* target) {
+    // Without a movie there is no expected size to make room for.
+    if (!m_data->arrangement)
+        return true;
+    const HRESULT hr = CExportEngine::CheckAvailableDiscSpace(
+        m_data->arrangement, m_data->exporter, target, IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED);
+    if (hr == S_OK)
+        return true;
+    if (FAILED(hr) && hr != OLE_E_BLANK) {
+        GlobalLogPrintf(1, "CExportQuickConfDlg: the free space of %s cannot be checked (0x%08x)", target,
+                        static_cast<unsigned>(hr));
+        return false;
+    }
+    CFlexReq req(this, 2);
+    req.SetCheckMode(2, "DONT_SHOW_AGAIN_SHORT_DISKSPACE");
+    req.SetTextID(IDS_QC_SHORT_DISK_SPACE);
+    req.SetButtonTextID(0, IDS_QC_IGNORE);
+    req.SetButtonTextID(1, IDS_QC_CANCEL);
+    return req.DoModal() == 0; // "Ignorer"
 }
 
 void CExportQuickConfDlg::OnOK() {
@@ -444,6 +732,8 @@ void CExportQuickConfDlg::OnOK() {
         GetDlgItem(IDC_QC_TARGET)->GetSafeHwnd(), exportFolder, project, ext.c_str(), target);
     SetDlgItemText(IDC_QC_TARGET, target);
     if (checked != S_OK)
+        return;
+    if (!CheckDiskSpace(target))
         return;
     // An existing target is replaced by the export once it has succeeded; nothing is deleted here.
     bool overwrite = IsDlgButtonChecked(IDC_QC_OVERWRITE) == BST_CHECKED;

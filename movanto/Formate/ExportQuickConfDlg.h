@@ -1,6 +1,7 @@
 // The quick export configuration dialog: the preset of the export type, the resolution, frame
-// rate, aspect ratio, interlace mode and content the exporter accepts, the target file with its
-// overwrite answer, the range and the shutdown. Every change goes to the exporter at once.
+// rate, aspect ratio, interlace mode and content the exporter accepts, the exporter's own settings
+// dialog, the bitrate with the expected file size and a fit to a wanted size, the target file with
+// its overwrite answer, the range and the shutdown. Every change goes to the exporter at once.
 #pragma once
 
 #include "Formate/ExportInterfaces.h"
@@ -27,6 +28,11 @@ struct ProjektInfo;
 #define IDC_QC_ASPECT_MORE 3870
 #define IDC_QC_INTERLACE 1003
 #define IDC_QC_CONTENT 3858
+#define IDC_QC_ADVANCED 1004
+#define IDC_QC_BITRATE 6403
+#define IDC_QC_BITRATE_LABEL 5533
+#define IDC_QC_FIT_SIZE 6404
+#define IDC_QC_PLAYOUT 5337
 #define IDC_QC_DESCRIPTION 1009
 #define IDC_QC_TARGET 1000
 #define IDC_QC_TARGET_BROWSE 1001
@@ -49,6 +55,11 @@ struct QuickConfData {
     uint32_t shutdown = 0;
     uint32_t exporterFlags = 0;
     uint8_t restrictions = 0;
+    // What happens with the written file (0: nothing), the mode "Réinitialiser" restores and the
+    // mask of the modes the dialog may offer.
+    int32_t playOutMode = 0;
+    uint32_t defaultPlayOutMode = 0;
+    uint32_t allowedPlayOutModes = 0;
 };
 
 class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog {
@@ -70,6 +81,11 @@ protected:
     afx_msg void OnPresetDelete();
     afx_msg void OnBrowse();
     afx_msg void OnReset();
+    afx_msg void OnAdvanced();
+    afx_msg void OnBitrateEdited();
+    afx_msg void OnFitSize();
+    afx_msg void OnRangeToggled();
+    afx_msg void OnPlayOutChosen();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -81,11 +97,29 @@ private:
     void MarkCustom() { SelectPreset(-1); }
     void UpdateDescription();
     std::string Extension() const;
+    // The bitrate state of the exporter: mode 0 none, 1 bitrate (video and audio), 2 the
+    // alternative kind (quality); false when the exporter answers neither kind of a part.
+    bool ReadBitrateInfo();
+    void WriteBitrate();
+    void UpdateBitrate();
+    int64_t EstimateSize() const;
+    double DurationSeconds() const;
+    void FillPlayOut();
+    bool SetPlayOutMode(int32_t mode);
+    // True when the target's drive has room for the expected size or the user ignores the warning.
+    bool CheckDiskSpace(const char* target);
+    double OverheadFactor() const { return m_type == 32 ? 1.18 : 1.1; }
 
     UINT m_templateId;
     QuickConfData* m_data = nullptr;
     IWOXExportSettings* m_settings = nullptr;
     IWOXStatus* m_status = nullptr;
+    IWOXBitrateInfoAndControl* m_bitrate = nullptr;
+    struct BitrateState {
+        int mode = 0;
+        uint32_t total = 0, defaultRate = 0, minimum = 0, maximum = 0, video = 0, audio = 0;
+    } m_rate;
+    int64_t m_estimate = -1; // bytes, -1 undetermined
     uint32_t m_type = 0;
     std::string m_titlePrefix;
     std::string m_entryTarget;

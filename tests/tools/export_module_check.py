@@ -4,7 +4,7 @@ test picture with a sox tone (made with movanto-edit) is exported once as the en
 frames and once through each module type. ffprobe reads the container, the codecs, the frame
 count, the duration, the frame rate, the sample rate and the channels; ffmpeg decodes the pictures:
 the lossy ones reach PSNR >= 30 dB against the engine's frames, the uncompressed AVI and the
-BMP series equal them.
+BMP series equal them. A preset of the H.264 module's state block sets the size of its export.
 
 Usage: export_module_check.py MOVANTO_EXPORT MOVANTO_EDIT
 """
@@ -12,6 +12,7 @@ Usage: export_module_check.py MOVANTO_EXPORT MOVANTO_EDIT
 import glob
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -127,6 +128,17 @@ def main():
                 check(worst >= 30, f"{name}: worst frame PSNR {worst:.1f} dB")
             else:
                 check(n == FRAMES and np.array_equal(got[:n], engine[:n]), f"{name}: the frames differ")
+        # The H.264 module with a preset of its state block: 640x360 at 1 Mbit/s.
+        preset = os.path.join(work, "small.prs")
+        with open(preset, "wb") as f:
+            f.write(struct.pack("<12I", 48, 0x7000000, 640, 360, 25, 1, 1, 1000000, 192000, 48000, 2, 0))
+        r = run("--type", "58", "--preset", preset, "--start", "0", "--length", f"{SECONDS}s", movie,
+                os.path.join(out, "small.mp4"))
+        check(r.returncode == 0, f"type 58 with a preset: rc {r.returncode}\n{r.stderr}")
+        info = probe(r.stdout.strip().splitlines()[-1]) if r.returncode == 0 else None
+        video = next((s for s in info["streams"] if s["codec_type"] == "video"), None) if info else None
+        check(video is not None and (video["width"], video["height"]) == (640, 360),
+              f"type 58 with a preset: {video and (video['width'], video['height'])}")
         # The BMP series: one numbered picture per frame, each the engine's.
         r = run("--type", "36", "--start", "0", "--length", f"{SECONDS}s", movie, os.path.join(out, "series.bmp"))
         check(r.returncode == 0, f"type 36: rc {r.returncode}\n{r.stderr}")

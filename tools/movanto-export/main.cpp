@@ -77,7 +77,7 @@ void Usage() {
                  "                 the last configured export of its kind, else the preset, and it remembers\n"
                  "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
                  "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
-                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n"
+                 "  --preset FILE  with --configure or --type: the preset (.prs, .pru) of the writer\n"
                  "  --type N       the export type N of the program's export commands: its writer with the\n"
                  "                 settings remembered from the last export of its kind, no dialog; OUT gets\n"
                  "                 the type's extension (a free numbered name when it exists); --start and\n"
@@ -184,7 +184,7 @@ static int RunBatchFile(const std::string& file, const std::string& folder, cons
 }
 
 // The export of the type table's row: a direct export into the output's folder under its name.
-static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output) {
+static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output, const std::string& preset) {
     const std::filesystem::path target(output);
     if (!SetExportFolder(target.parent_path().string().c_str())) {
         std::fprintf(stderr, "movanto-export: %s: the folder's name is too long\n", output.c_str());
@@ -194,6 +194,7 @@ static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output)
     InitExportJobParams(&job);
     job.SetTargetFile(output.c_str());
     job.ejp_ModeFlags = EJM_PREPARED | EJM_QUIET | EJM_NO_PROGRESS;
+    std::snprintf(job.ejp_Settings[1], sizeof job.ejp_Settings[1], "%s", preset.c_str());
     SetExportBaseName(output.c_str());
     const HRESULT hr = ExportArrangementAs(&type, a, &job);
     StopFileImportController();
@@ -388,7 +389,7 @@ int main(int argc, char** argv) {
         }
     }
     if (exportType != 0)
-        return ExportByType(a, exportType, output);
+        return ExportByType(a, exportType, output, preset);
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);

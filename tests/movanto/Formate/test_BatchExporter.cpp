@@ -246,6 +246,25 @@ TEST(BatchPatterns, ApplyAndMake) {
     EXPECT_EQ(MakeOutputPattern("/in/clip.avi", "/out/other.wmv"), "/out/other.wmv");
 }
 
+// Movie files and project files are known by their extension in either case: a movie file's item
+// loads the movie itself when it runs, a project file gives no item.
+TEST_F(BatchTest, MovieAndProjectFilesInEitherCase) {
+    const struct {
+        const char* name;
+        HRESULT added;
+        bool ownsProject;
+    } cases[] = {{"film.ovq", S_OK, true}, {"FILM.OVQ", S_OK, true}, {"Film.Ovq", S_OK, true},
+                 {"projet.mfi", E_FAIL, false}, {"PROJET.MFI", E_FAIL, false}};
+    for (const auto& c : cases) {
+        CBatchExporter batch;
+        int32_t id = -1;
+        EXPECT_EQ(batch.AddItem(BATCH_KIND_FILE, dir.file(c.name).c_str(), nullptr, 58, nullptr, -1, &id), c.added)
+            << c.name;
+        const SBatchConfig* item = batch.FindItem(id);
+        EXPECT_EQ(item != nullptr && item->ownsProject, c.ownsProject) << c.name;
+    }
+}
+
 // Bad entries of a batch file are reported and skipped; reading goes on.
 TEST_F(BatchTest, BadBatchFileEntries) {
     // A video the import modules read, so that the batch takes it.
@@ -326,7 +345,8 @@ TEST_F(BatchTest, ConfigurationDialog) {
         ASSERT_EQ(batch.AddItem(BATCH_KIND_OBJECT, "Film", nullptr, -1, a, n, nullptr), S_OK);
     int lines = 0, selected = 0;
     bool addEnabled = true, advancedEnabled = true;
-    std::string formatText;
+    std::string formatText, mixedText, noneText, singleText;
+    int formatCountAfterChoice = 0, formatCountWithText = 0;
     DialogScript script([&](HWND dlg) {
         HWND list = ::GetDlgItem(dlg, IDC_BATCH_LIST), format = ::GetDlgItem(dlg, IDC_BATCH_FORMAT);
         lines = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
@@ -345,6 +365,20 @@ TEST_F(BatchTest, ConfigurationDialog) {
             if (::SendMessageA(format, CB_GETITEMDATA, WPARAM(i), 0) == 58)
                 ::SendMessageA(format, CB_SETCURSEL, WPARAM(i), 0);
         ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_FORMAT, CBN_SELCHANGE), LPARAM(format));
+        formatCountAfterChoice = int(::SendMessageA(format, CB_GETCOUNT, 0, 0));
+        // Two formats selected, then none: the box says so.
+        auto select = [&](std::initializer_list<int> selection) {
+            ::SendMessageA(list, LB_SETSEL, FALSE, -1);
+            for (int line : selection)
+                ::SendMessageA(list, LB_SETSEL, TRUE, line);
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_LIST, LBN_SELCHANGE), LPARAM(list));
+            ::GetWindowTextA(format, text, sizeof text);
+            return std::string(text);
+        };
+        mixedText = select({1, 2});
+        noneText = select({});
+        formatCountWithText = int(::SendMessageA(format, CB_GETCOUNT, 0, 0));
+        singleText = select({2});
         ::CheckDlgButton(dlg, IDC_BATCH_SHUTDOWN, BST_CHECKED);
         ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_SHUTDOWN, BN_CLICKED), 0);
         return int(IDOK);
@@ -355,6 +389,11 @@ TEST_F(BatchTest, ConfigurationDialog) {
     EXPECT_FALSE(addEnabled) << "a batch of objects takes no files";
     EXPECT_FALSE(advancedEnabled);
     EXPECT_EQ(formatText, "Windows Media");
+    EXPECT_EQ(mixedText, "(plus d'un format cible sélectionné)");
+    EXPECT_EQ(noneText, "(Aucune commande sélectionnée)");
+    EXPECT_EQ(singleText, "Windows Media");
+    EXPECT_EQ(formatCountAfterChoice, int(GetEncoders().Entries().size())) << "the formats alone once one is chosen";
+    EXPECT_EQ(formatCountWithText, formatCountAfterChoice + 1);
     std::vector<int32_t> encoders;
     for (const SBatchConfig& item : batch.Items())
         encoders.push_back(item.encoder.id);

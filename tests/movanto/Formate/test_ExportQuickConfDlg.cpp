@@ -5,10 +5,12 @@
 #include "DialogScript.h"
 #include "NoShippedPresets.h"
 
+#include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/JpegVideoExport.h"
 #include "Formate/WAVExport.h"
+#include "exportkit/AvModuleExporter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 using exporttest::DialogScript;
 
@@ -120,6 +123,180 @@ TEST_F(QuickConfTest, ChoicesReachTheWriterAndPresetsFollow) {
         EXPECT_EQ(dialog.Show(&data), S_FALSE);
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "Mine.pru"));
+    writer->Release();
+}
+
+// "Avancé..." opens the writer's own settings dialog and keeps the typed target; under restriction
+// 0x1 it is not offered.
+TEST_F(QuickConfTest, AdvancedOpensTheWritersDialog) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    QuickConfData data;
+    data.exporter = writer;
+    std::filesystem::create_directories(P("out"));
+    std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+    int dialogs = 0;
+    bool shown = false, enabled = false;
+    std::string targetAfter;
+    {
+        DialogScript script([&](HWND dlg) {
+            if (++dialogs > 1)
+                return int(IDOK); // the writer's dialog, confirmed
+            HWND advanced = GetDlgItem(dlg, IDC_QC_ADVANCED);
+            shown = IsWindowVisible(advanced) != FALSE;
+            enabled = IsWindowEnabled(advanced) != FALSE;
+            SetDlgItemTextA(dlg, IDC_QC_TARGET, P("out/typed.woxv").c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_ADVANCED, BN_CLICKED), reinterpret_cast<LPARAM>(advanced));
+            targetAfter = Text(dlg, IDC_QC_TARGET);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+    }
+    EXPECT_EQ(dialogs, 2) << "the writer's settings dialog opened over the quick dialog";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(targetAfter, P("out/typed.woxv"));
+
+    data.restrictions = 0x1;
+    dialogs = 0;
+    {
+        DialogScript script([&](HWND dlg) {
+            ++dialogs;
+            HWND advanced = GetDlgItem(dlg, IDC_QC_ADVANCED);
+            shown = IsWindowVisible(advanced) != FALSE;
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_ADVANCED, BN_CLICKED), reinterpret_cast<LPARAM>(advanced));
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+    }
+    EXPECT_EQ(dialogs, 1) << "no settings dialog under restriction 0x1";
+    EXPECT_FALSE(shown);
+    writer->Release();
+}
+
+// The bitrate of the H.264 module in kbit/s, video and sound together: a typed value reaches the
+// module without the sound's part and is held within the module's limits; restriction 0x4 and a
+// writer without bitrates leave the edit disabled.
+TEST_F(QuickConfTest, TypedBitrateReachesTheModuleWithinItsLimits) {
+    IWOXVideoExport* module = CreateWoxMpeg4Exporter();
+    ASSERT_NE(module, nullptr) << "woxmpeg4.dll is built into the component folder";
+    auto videoBitrate = [&] {
+        IWOXStatus* s = nullptr;
+        module->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&s));
+        exportkit::AvModuleStatus st{};
+        int64_t size = sizeof st;
+        s->GetStatus(&st, &size, 0);
+        s->Release();
+        return st.ams_VideoBitrate;
+    };
+    const struct {
+        const char* typed;
+        uint32_t video;   // the module's video bitrate afterwards
+        std::string shown; // the edit after leaving it
+    } cases[] = {{"1000", 808000, "1000"}, {"1", 300000, "492"}, {"99999 kbit", 25000000, "25192"}};
+    for (const auto& c : cases) {
+        QuickConfData data;
+        data.exporter = module;
+        std::string label, before, after, custom;
+        bool enabled = false;
+        DialogScript script([&](HWND dlg) {
+            label = Text(dlg, IDC_QC_BITRATE_LABEL);
+            before = Text(dlg, IDC_QC_BITRATE);
+            enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_BITRATE)) != FALSE;
+            SetDlgItemTextA(dlg, IDC_QC_BITRATE, c.typed);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_BITRATE, EN_KILLFOCUS),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_QC_BITRATE)));
+            after = Text(dlg, IDC_QC_BITRATE);
+            custom = Text(dlg, IDC_QC_PRESET);
+            return int(IDOK);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_OK) << c.typed;
+        EXPECT_EQ(label, "Débit (kbit/s) :");
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(videoBitrate(), c.video) << c.typed;
+        EXPECT_EQ(after, c.shown) << c.typed;
+        EXPECT_EQ(custom, "Personnalisé") << c.typed;
+    }
+    EXPECT_EQ(videoBitrate(), 25000000u);
+
+    QuickConfData fixed;
+    fixed.exporter = module;
+    fixed.restrictions = 0x4;
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    QuickConfData without;
+    without.exporter = writer;
+    for (QuickConfData* data : {&fixed, &without}) {
+        bool editEnabled = true, fitEnabled = true;
+        DialogScript script([&](HWND dlg) {
+            editEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_BITRATE)) != FALSE;
+            fitEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_FIT_SIZE)) != FALSE;
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(data), S_FALSE);
+        EXPECT_FALSE(editEnabled);
+        EXPECT_FALSE(fitEnabled);
+    }
+    writer->Release();
+    module->Release();
+}
+
+// The transfer form's play-out modes: the allowed ones that have a text, after "Ne pas reproduire";
+// a choice reaches the record, "Réinitialiser" brings the default back, and nothing allowed leaves
+// "Ne pas reproduire" alone and disabled.
+TEST_F(QuickConfTest, PlayOutModesOfTheTransferForm) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    auto items = [](HWND dlg) {
+        std::vector<std::string> texts;
+        const LRESULT n = SendMessageA(GetDlgItem(dlg, IDC_QC_PLAYOUT), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            texts.push_back(Item(dlg, IDC_QC_PLAYOUT, i));
+        return texts;
+    };
+    const struct {
+        uint32_t allowed;
+        int32_t mode;
+        bool reset;
+        std::vector<std::string> offered;
+        bool enabled;
+        int32_t after; // the record's mode after choosing the last item (and the reset)
+    } cases[] = {
+        {8u | 16u | 128u | 2048u, 8, false,
+         {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true, 2048},
+        {8u | 2048u, 2048, true, {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true,
+         8},
+        {0u, 8, false, {"Ne pas reproduire"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        QuickConfData data;
+        data.exporter = writer;
+        data.allowedPlayOutModes = c.allowed;
+        data.playOutMode = c.mode;
+        data.defaultPlayOutMode = 8;
+        std::vector<std::string> offered;
+        std::string selected;
+        bool enabled = false;
+        DialogScript script([&](HWND dlg) {
+            offered = items(dlg);
+            selected = Text(dlg, IDC_QC_PLAYOUT);
+            enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_PLAYOUT)) != FALSE;
+            Choose(dlg, IDC_QC_PLAYOUT, LRESULT(offered.size()) - 1);
+            if (c.reset)
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_RESET, BN_CLICKED), 0);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+        EXPECT_EQ(offered, c.offered) << c.allowed;
+        EXPECT_EQ(enabled, c.enabled) << c.allowed;
+        EXPECT_EQ(data.playOutMode, c.after) << c.allowed;
+        if (c.allowed == 0)
+            EXPECT_EQ(selected, "Ne pas reproduire");
+        else if (c.mode == 8)
+            EXPECT_EQ(selected, "Transférer par e-mail");
+    }
     writer->Release();
 }
 
