@@ -8,8 +8,10 @@
 #include "Formate/ExportValueDialogs.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ProgramPaths.h"
 #include "core/ConfiguredDirectories.h"
 #include "Formate/ExportServices.h"
+#include "dialogs/DirDialog.h"
 #include "dialogs/FlexReq.h"
 #include "dialogs/NumberRequesters.h"
 #include "model/Markers.h"
@@ -40,6 +42,7 @@
 #define IDS_QC_FIT_MAXIMUM 1026
 #define IDS_QC_QUALITY_LABEL 1027
 #define IDS_QC_BITRATE_LABEL 1028
+#define IDS_QC_PLAYOUT_FOLDER_TITLE 9137
 
 namespace {
 
@@ -75,7 +78,12 @@ void BuildTemplate(UINT id) {
     t.AddItem("Static", "", v | SS_LEFT, IDC_QC_BITRATE_LABEL, 7, 119, 70, 10);
     t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_BITRATE, 80, 117, 60, 13);
     t.AddItem("Button", "Ajuster à la taille...", tab, IDC_QC_FIT_SIZE, 146, 117, 84, 13);
-    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 134, 316, 20);
+    // The bitrate fader is made over this placeholder when the dialog opens.
+    t.AddItem("Static", "Débit :", v, IDC_QC_FADER_LABEL, 236, 119, 30, 10);
+    t.AddItem("Static", "", v, IDC_QC_BITRATE_FADER, 266, 118, 56, 11);
+    t.AddItem("Static", "min", v, IDC_QC_FADER_LOW, 266, 129, 20, 8);
+    t.AddItem("Static", "max", v | SS_RIGHT, IDC_QC_FADER_HIGH, 302, 129, 20, 8);
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 138, 316, 18);
     t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 158, 290, 13);
     t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 158, 20, 13);
     t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 176, 200, 10);
@@ -88,8 +96,11 @@ void BuildTemplate(UINT id) {
     if (id == IDD_EXPORT_QUICK_CONF_TRANSFER) {
         t.AddItem("Static", "Reproduire après exportation :", v, IDC_STATIC, 7, 216, 110, 10);
         t.AddItem("ComboBox", "", combo, IDC_QC_PLAYOUT, 120, 214, 202, 120);
-        bottom = 234;
-        t.cy = short(t.cy + 18);
+        t.AddItem("Static", "Dossier :", v, IDC_QC_PLAYOUT_FOLDER_LABEL, 7, 234, 110, 10);
+        t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_PLAYOUT_FOLDER, 120, 232, 178, 13);
+        t.AddItem("Button", "...", tab, IDC_QC_PLAYOUT_BROWSE, 302, 232, 20, 13);
+        bottom = 252;
+        t.cy = short(t.cy + 36);
     }
     t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, bottom, 60, 14);
     t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, bottom, 50, 14);
@@ -118,6 +129,8 @@ ON_EN_KILLFOCUS(IDC_QC_BITRATE, &CExportQuickConfDlg::OnBitrateEdited)
 ON_BN_CLICKED(IDC_QC_FIT_SIZE, &CExportQuickConfDlg::OnFitSize)
 ON_BN_CLICKED(IDC_QC_RANGE, &CExportQuickConfDlg::OnRangeToggled)
 ON_CBN_SELCHANGE(IDC_QC_PLAYOUT, &CExportQuickConfDlg::OnPlayOutChosen)
+ON_BN_CLICKED(IDC_QC_PLAYOUT_BROWSE, &CExportQuickConfDlg::OnPlayOutBrowse)
+ON_EN_KILLFOCUS(IDC_QC_PLAYOUT_FOLDER, &CExportQuickConfDlg::OnPlayOutFolderEdited)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -136,6 +149,7 @@ HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
         return E_FAIL;
     m_data = data;
     m_entryTarget = data->target;
+    m_entryPlayOutFolder = data->playOutFolder;
     if (FAILED(data->exporter->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&m_settings))))
         m_settings = nullptr;
     if (FAILED(data->exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status))))
@@ -182,6 +196,7 @@ BOOL CExportQuickConfDlg::OnInitDialog() {
                                                                               : "CExportQuickConfDlg_Preset.ini";
     if (LoadDialogDescription(description, TRUE, nullptr, TRUE))
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    PlaceBitrateFader();
     CenterWindow(GetParent());
     ExporterStreamInfo info{};
     info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
@@ -311,6 +326,29 @@ void CExportQuickConfDlg::FillPlayOut() {
     }
     ::SendMessageA(box, CB_SETCURSEL, WPARAM(selected), 0);
     ::EnableWindow(box, ::SendMessageA(box, CB_GETCOUNT, 0, 0) > 1);
+    // The modes that write into a folder show it.
+    const bool folder = m_data->playOutMode == 16 || m_data->playOutMode == 32 || m_data->playOutMode == 64;
+    for (int id : {IDC_QC_PLAYOUT_BROWSE, IDC_QC_PLAYOUT_FOLDER_LABEL, IDC_QC_PLAYOUT_FOLDER})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(folder);
+    if (GetDlgItem(IDC_QC_PLAYOUT_FOLDER))
+        SetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder ? m_data->playOutFolder : "");
+}
+
+void CExportQuickConfDlg::OnPlayOutBrowse() {
+    char folder[MAX_PATH] = "";
+    GetProgramFolderPath(folder, nullptr, nullptr, false);
+    if (!BrowseForFolder(IDS_QC_PLAYOUT_FOLDER_TITLE, folder, GetSafeHwnd()))
+        return;
+    std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", folder);
+    FillPlayOut();
+}
+
+void CExportQuickConfDlg::OnPlayOutFolderEdited() {
+    if (!GetDlgItem(IDC_QC_PLAYOUT_FOLDER) || !GetDlgItem(IDC_QC_PLAYOUT_FOLDER)->IsWindowEnabled())
+        return;
+    GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, m_data->playOutFolder, sizeof m_data->playOutFolder);
+    FillPlayOut();
 }
 
 bool CExportQuickConfDlg::SetPlayOutMode(int32_t mode) {
@@ -400,8 +438,64 @@ int64_t CExportQuickConfDlg::EstimateSize() const {
     return static_cast<int64_t>(OverheadFactor() * m_rate.total * seconds * 0.125);
 }
 
+CWOX_Fader* CExportQuickConfDlg::BitrateFader() const {
+    if (!GetSafeHwnd())
+        return nullptr;
+    return DYNAMIC_DOWNCAST(CWOX_Fader,
+                            CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, int(IDC_QC_BITRATE_FADER))));
+}
+
+void CExportQuickConfDlg::PlaceBitrateFader() {
+    // The skin may bring its own fader; else the skinned fader takes the placeholder's place.
+    HWND placeholder = ::GetDlgItem(m_hWnd, int(IDC_QC_BITRATE_FADER));
+    if (!placeholder || BitrateFader())
+        return;
+    RECT r{};
+    ::GetWindowRect(placeholder, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    const BOOL visible = ::IsWindowVisible(placeholder);
+    ::DestroyWindow(placeholder);
+    auto fader = std::make_unique<CWOX_Fader>();
+    if (!fader->CreateFader(r, this, IDC_QC_BITRATE_FADER, visible ? 0x10000120 : 0x00000120))
+        return;
+    fader->InitControl();
+    m_ownFader = std::move(fader);
+}
+
+void CExportQuickConfDlg::OnFaderPositionChanged(const CWOX_Sender&, long position, bool) {
+    // A drag, a page click or the wheel; the dialog's own positioning does not notify.
+    if (m_rate.mode == 0)
+        return;
+    ApplyTotal(uint32_t(std::max<long>(position, 0)));
+}
+
+void CExportQuickConfDlg::ApplyTotal(uint32_t total) {
+    if (total == m_rate.total) {
+        UpdateBitrate();
+        return;
+    }
+    m_rate.total = total;
+    WriteBitrate();
+    UpdateBitrate();
+    UpdateDescription();
+    MarkCustom();
+}
+
 void CExportQuickConfDlg::UpdateBitrate() {
     const bool known = ReadBitrateInfo() && m_rate.mode != 0;
+    bool faderSet = false;
+    if (CWOX_Fader* fader = BitrateFader(); fader && known) {
+        if (!m_faderListened) {
+            fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
+            m_faderListened = true;
+        }
+        fader->SetRange(long(m_rate.minimum), long(m_rate.maximum), long(m_rate.defaultRate));
+        fader->SetPos(long(m_rate.total), false, false);
+        faderSet = true;
+    }
+    for (int id : {IDC_QC_BITRATE_FADER, IDC_QC_FADER_LABEL, IDC_QC_FADER_LOW, IDC_QC_FADER_HIGH})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(faderSet);
     if (CWnd* label = GetDlgItem(IDC_QC_BITRATE_LABEL)) {
         label->EnableWindow(known);
         label->SetWindowText(known ? LoadText(m_rate.mode == 1 ? IDS_QC_BITRATE_LABEL : IDS_QC_QUALITY_LABEL, "").c_str()
@@ -429,16 +523,7 @@ void CExportQuickConfDlg::OnBitrateEdited() {
     int64_t kbits = 0;
     for (const char* c = text; *c >= '0' && *c <= '9' && kbits < INT32_MAX; ++c)
         kbits = kbits * 10 + (*c - '0');
-    const int64_t total = std::clamp<int64_t>(kbits * 1000, m_rate.minimum, m_rate.maximum);
-    if (uint32_t(total) == m_rate.total) {
-        UpdateBitrate();
-        return;
-    }
-    m_rate.total = uint32_t(total);
-    WriteBitrate();
-    UpdateBitrate();
-    UpdateDescription();
-    MarkCustom();
+    ApplyTotal(uint32_t(std::clamp<int64_t>(kbits * 1000, m_rate.minimum, m_rate.maximum)));
 }
 
 void CExportQuickConfDlg::OnFitSize() {
@@ -685,6 +770,7 @@ void CExportQuickConfDlg::OnReset() {
     if (m_type != 0xFFFFFFFFu)
         ResetExporterSettingsKey(m_type, sub);
     SetPlayOutMode(int32_t(m_data->defaultPlayOutMode));
+    std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", m_entryPlayOutFolder.c_str());
     UpdateAll(true);
 }
 

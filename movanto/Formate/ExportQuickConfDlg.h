@@ -8,9 +8,11 @@
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportSettingsOffer.h"
 #include "WOXComboBox.h"
+#include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct ProjektInfo;
@@ -32,6 +34,13 @@ struct ProjektInfo;
 #define IDC_QC_BITRATE 6403
 #define IDC_QC_BITRATE_LABEL 5533
 #define IDC_QC_FIT_SIZE 6404
+#define IDC_QC_BITRATE_FADER 6405
+#define IDC_QC_FADER_LABEL 9138
+#define IDC_QC_FADER_LOW 225
+#define IDC_QC_FADER_HIGH 197
+#define IDC_QC_PLAYOUT_BROWSE 6401
+#define IDC_QC_PLAYOUT_FOLDER 6402
+#define IDC_QC_PLAYOUT_FOLDER_LABEL 9137
 #define IDC_QC_PLAYOUT 5337
 #define IDC_QC_DESCRIPTION 1009
 #define IDC_QC_TARGET 1000
@@ -60,15 +69,19 @@ struct QuickConfData {
     int32_t playOutMode = 0;
     uint32_t defaultPlayOutMode = 0;
     uint32_t allowedPlayOutModes = 0;
+    // The folder the modes 16, 32 and 64 write into.
+    char playOutFolder[MAX_PATH] = {};
 };
 
-class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog {
+class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog, public CWOX_FaderListener {
 public:
     explicit CExportQuickConfDlg(CWnd* parent = nullptr, UINT templateId = IDD_EXPORT_QUICK_CONF);
     ~CExportQuickConfDlg() override;
     // 0 after OK, 1 after Cancel, E_FAIL without the exporter's settings and state interfaces.
     HRESULT Show(QuickConfData* data);
     void SetTitlePrefix(const char* prefix) { m_titlePrefix = prefix ? prefix : ""; }
+    // The bitrate fader, null when the dialog has none.
+    CWOX_Fader* BitrateFader() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -86,6 +99,9 @@ protected:
     afx_msg void OnFitSize();
     afx_msg void OnRangeToggled();
     afx_msg void OnPlayOutChosen();
+    afx_msg void OnPlayOutBrowse();
+    afx_msg void OnPlayOutFolderEdited();
+    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -101,6 +117,9 @@ private:
     // alternative kind (quality); false when the exporter answers neither kind of a part.
     bool ReadBitrateInfo();
     void WriteBitrate();
+    // Takes a new total from the fader or the edit into the exporter and the controls.
+    void ApplyTotal(uint32_t total);
+    void PlaceBitrateFader();
     void UpdateBitrate();
     int64_t EstimateSize() const;
     double DurationSeconds() const;
@@ -122,7 +141,9 @@ private:
     int64_t m_estimate = -1; // bytes, -1 undetermined
     uint32_t m_type = 0;
     std::string m_titlePrefix;
-    std::string m_entryTarget;
+    std::string m_entryTarget, m_entryPlayOutFolder;
     CExportPresets m_presets;
+    std::unique_ptr<CWOX_Fader> m_ownFader; // made over the template's placeholder
+    bool m_faderListened = false;
     CWOX_DataSortedComboBox m_resolution, m_frameRate, m_aspect, m_interlace, m_content, m_presetBox;
 };

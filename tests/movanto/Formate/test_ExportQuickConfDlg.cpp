@@ -243,6 +243,57 @@ TEST_F(QuickConfTest, TypedBitrateReachesTheModuleWithinItsLimits) {
     module->Release();
 }
 
+// The skinned fader stands where the template keeps its place, spans the module's limits and
+// follows the edit; moving it reaches the module, the edit and the preset combo.
+TEST_F(QuickConfTest, BitrateFaderAndEditFollowEachOther) {
+    IWOXVideoExport* module = CreateWoxMpeg4Exporter();
+    ASSERT_NE(module, nullptr);
+    IWOXBitrateInfoAndControl* rates = nullptr;
+    ASSERT_EQ(module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&rates)), S_OK);
+    uint32_t v[4] = {}, a[4] = {};
+    ASSERT_EQ(rates->GetBitrate(&v[0], &v[1], &v[2], &v[3], 2), S_OK);
+    ASSERT_EQ(rates->GetBitrate(&a[0], &a[1], &a[2], &a[3], 1), S_OK);
+    QuickConfData data;
+    data.exporter = module;
+    bool isFader = false, enabled = false;
+    long low = 0, high = 0, startPos = 0, afterTyping = 0;
+    std::string afterMove, custom;
+    DialogScript script([&](HWND dlg) {
+        auto* fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(GetDlgItem(dlg, IDC_QC_BITRATE_FADER)));
+        isFader = fader != nullptr;
+        if (!fader)
+            return int(IDCANCEL);
+        enabled = IsWindowEnabled(fader->GetSafeHwnd()) != FALSE;
+        low = fader->GetRangeMin();
+        high = fader->GetRangeMax();
+        startPos = fader->GetPos();
+        fader->SetPos(1500000, false, true);
+        afterMove = Text(dlg, IDC_QC_BITRATE);
+        custom = Text(dlg, IDC_QC_PRESET);
+        SetDlgItemTextA(dlg, IDC_QC_BITRATE, "1000");
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_BITRATE, EN_KILLFOCUS),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_QC_BITRATE)));
+        afterTyping = fader->GetPos();
+        fader->SetPos(1500000, false, true);
+        return int(IDOK);
+    });
+    CExportQuickConfDlg dialog;
+    EXPECT_EQ(dialog.Show(&data), S_OK);
+    ASSERT_TRUE(isFader);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(low, long(a[0] + v[2]));
+    EXPECT_EQ(high, long(a[0] + v[3]));
+    EXPECT_EQ(startPos, long(a[0] + v[0]));
+    EXPECT_EQ(afterMove, "1500");
+    EXPECT_EQ(custom, "Personnalisé");
+    EXPECT_EQ(afterTyping, 1000000);
+    uint32_t video = 0, unused = 0;
+    rates->GetBitrate(&video, &unused, &unused, &unused, 2);
+    EXPECT_EQ(video, 1500000u - a[0]);
+    rates->Release();
+    module->Release();
+}
+
 // The transfer form's play-out modes: the allowed ones that have a text, after "Ne pas reproduire";
 // a choice reaches the record, "Réinitialiser" brings the default back, and nothing allowed leaves
 // "Ne pas reproduire" alone and disabled.
