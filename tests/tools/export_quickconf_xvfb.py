@@ -2,7 +2,8 @@
 """The quick export configuration dialog of movanto-dialog over the .woxv writer on an X server of
 its own: the window ImageMagick's import captures equals the headless capture of the same dialog
 (compare -metric AE gives 0), and Enter typed by xdotool accepts it with the writer's state block
-that the headless OK gives.
+that the headless OK gives. Then the next resolution, chosen by xdotool in the clicked combo box,
+is in the writer's state accepted by Return, as in the headless OK after selecting that item.
 
 Usage: export_quickconf_xvfb.py MOVANTO_DIALOG   (exits 0 with "SKIP" when Xvfb, xdotool, import or
 compare is missing)
@@ -27,6 +28,65 @@ def window_of(env, name, seconds=30):
             return r.stdout.split()[0]
         time.sleep(0.2)
     return None
+
+
+def control_rects(tool, settings, root):
+    """The controls of the headless dialog, from its window's top left corner:
+    {id: ((l, t, r, b), selected item or None)}."""
+    where = os.path.join(root, "controls")
+    _, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--control-dir", where, "--cancel"],
+                          dict(os.environ, MOVANTO_HEADLESS="1"))
+    if problem:
+        return None
+    rects = {}
+    with open(os.path.join(where, "controls")) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 6 and parts[0] == "control":
+                selected = int(parts[7]) if len(parts) == 8 and parts[6] == "selected" else None
+                rects[int(parts[1])] = (tuple(int(p) for p in parts[2:6]), selected)
+    return rects
+
+
+def chosen_resolution(tool, settings, env, rects):
+    """Clicks the resolution combo, takes the next item with Down and Return and accepts the dialog
+    with Return; the writer's state must be that of the headless OK after selecting that item."""
+    if 1007 not in rects or rects[1007][1] is None:
+        return ["the headless dialog lists no resolution combo"]
+    (left, top, right, bottom), selected = rects[1007]
+    expected, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--select",
+                                  f"1007={selected + 1}", "--ok"], dict(os.environ, MOVANTO_HEADLESS="1"))
+    if problem:
+        return [f"headless selection: {problem}"]
+    proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv"], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = window_of(env, "Exportation")
+        if not window:
+            return ["no quick configuration window for choosing"]
+        xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, capture_output=True, timeout=20)
+        xdo("mousemove", "--window", window, str((left + right) // 2), str((top + bottom) // 2))
+        xdo("click", "1")
+        time.sleep(0.3)
+        xdo("key", "--window", window, "Down")
+        time.sleep(0.3)
+        xdo("key", "--window", window, "Return")
+        end = time.monotonic() + 5
+        while proc.poll() is None and time.monotonic() < end:
+            time.sleep(0.2)
+        if proc.poll() is None:
+            xdo("key", "--window", window, "Return")
+        out, err = proc.communicate(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if proc.returncode != 0:
+        return [f"choosing: movanto-dialog ended with {proc.returncode}: {err[-500:]}"]
+    lines, wanted = out.split("\n"), expected.stdout.split("\n")
+    if len(lines) < 2 or not lines[0].startswith("accepted ") or lines[1] != wanted[1]:
+        return [f"the chosen resolution gave {out[:200]!r}, the headless selection {expected.stdout[:200]!r}"]
+    return []
 
 
 def main():
@@ -78,6 +138,10 @@ def main():
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+            if not failures:
+                rects = control_rects(tool, settings, root)
+                failures += chosen_resolution(tool, settings, env, rects) if rects else [
+                    "no control list from the headless dialog"]
             xvfb.terminate()
             xvfb.wait()
     return report(failures)

@@ -757,6 +757,25 @@ HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result)
             *result = 1;
     if (!CaptureIfAsked(*window, o.capture))
         *result = 1;
+    if (!o.controlDir.empty()) {
+        // Where the controls are, from the window's top left corner (the same dialog on an X
+        // server is clicked there), with the selected item of a combo box.
+        std::filesystem::create_directories(o.controlDir);
+        std::ofstream list(o.controlDir + "/controls");
+        RECT w;
+        ::GetWindowRect(dlg, &w);
+        for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            RECT r;
+            ::GetWindowRect(c, &r);
+            list << "control " << ::GetDlgCtrlID(c) << " " << r.left - w.left << " " << r.top - w.top << " "
+                 << r.right - w.left << " " << r.bottom - w.top;
+            char kind[32] = "";
+            ::GetClassNameA(c, kind, sizeof kind);
+            if (strcasecmp(kind, "ComboBox") == 0)
+                list << " selected " << ::SendMessageA(c, CB_GETCURSEL, 0, 0);
+            list << "\n";
+        }
+    }
     return dlg;
 }
 
