@@ -1,6 +1,7 @@
 // Opening the quick export configuration over the JPEG-frame writer (every combo box filled
 // through DoWithSettings, the presets listed and matched), beside opening the same skinned
-// dialog template with its combo boxes left empty. Both are answered at once through the
+// dialog (its template, its skin description, the skinned fader over its placeholder) with the
+// combo boxes left empty. Both run in one process, many times, answered at once through the
 // answer hook; headless.
 #include "SideBySide.h"
 
@@ -43,20 +44,47 @@ void BM_QuickConfFilled(benchmark::State& state) {
     writer->Release();
 }
 
+// The quick dialog's skinning without anything of the exporter.
+class EmptySkinnedDialog : public CWOXRuvi_BeautyDialog {
+public:
+    EmptySkinnedDialog() : CWOXRuvi_BeautyDialog(IDD_EXPORT_QUICK_CONF, nullptr) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CWOXRuvi_BeautyDialog::OnInitDialog();
+        if (LoadDialogDescription("CExportQuickConfDlg_Preset.ini", TRUE, nullptr, TRUE))
+            SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+        if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_QC_BITRATE_FADER)) {
+            RECT r{};
+            ::GetWindowRect(placeholder, &r);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            ::DestroyWindow(placeholder);
+            if (m_fader.CreateFader(r, this, IDC_QC_BITRATE_FADER))
+                m_fader.InitControl();
+        }
+        CenterWindow(GetParent());
+        SetWindowText("Exportation ORVEL Video");
+        return TRUE;
+    }
+
+private:
+    CWOX_Fader m_fader;
+};
+
 void BM_SameDialogEmpty(benchmark::State& state) {
     AnswerAtOnce();
     {
         CExportQuickConfDlg registers; // the template
     }
     Timed(state, g_empty, [&] {
-        CWOXRuvi_BeautyDialog dialog(IDD_EXPORT_QUICK_CONF, nullptr);
+        EmptySkinnedDialog dialog;
         if (dialog.DoModal() != IDCANCEL)
             std::exit(1);
     });
 }
 
-BENCHMARK(BM_SameDialogEmpty)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_QuickConfFilled)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SameDialogEmpty)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_QuickConfFilled)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
 
