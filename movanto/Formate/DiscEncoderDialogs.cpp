@@ -1,5 +1,7 @@
 #include "Formate/DiscEncoderDialogs.h"
 
+#include "Formate/SkinnedFaders.h"
+
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 
@@ -30,9 +32,12 @@ void RegisterTemplate() {
         t.AddItem("Button", "Débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 36, 248, 48);
         t.AddItem("Edit", "", button | WS_BORDER | ES_NUMBER, IDC_BURN_BITRATE_EDIT, 12, 48, 60, 14);
         t.AddItem("Button", "Adapter débit", button, IDC_BURN_FIT_BITRATE, 80, 48, 70, 14);
+        // The faders are made over these placeholders when the dialog opens.
+        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_BITRATE_FADER, 156, 49, 92, 12);
         t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_PLAY_TIME, 12, 68, 236, 10);
         t.AddItem("Button", "Qualité", WS_VISIBLE | BS_GROUPBOX, 205, 6, 86, 248, 30);
         t.AddItem("Edit", "", button | WS_BORDER | ES_NUMBER, IDC_BURN_QUALITY_EDIT, 12, 98, 60, 14);
+        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_QUALITY_FADER, 80, 99, 168, 12);
         t.AddItem("Button", "Autres", WS_VISIBLE | BS_GROUPBOX, 6380, 6, 118, 248, 48);
         t.AddItem("Button", "Smart Rendering (pas de nouvel encodage des vidéos MPEG)", button | BS_AUTOCHECKBOX,
                   IDC_BURN_SMART, 12, 130, 236, 10);
@@ -209,19 +214,143 @@ CZezaBurnConfigDlg::CZezaBurnConfigDlg(CWnd* parent) : CZezaBurnBase(IDD_ZEZA_BU
     RegisterTemplate();
 }
 
+void CZezaBurnBase::OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool) {
+    for (UINT id : {IDC_BURN_BITRATE_FADER, IDC_BURN_QUALITY_FADER})
+        if (CWOX_Fader* f = FaderAt(this, id);
+            f && static_cast<const void*>(static_cast<CWOX_ControlBase*>(f)) == sender.GetOwner())
+            PostMessage(WM_BURN_FADER_MOVED, WPARAM(id), LPARAM(position));
+}
+
+CWOX_Fader* CZezaBurnBase::ListenToFader(UINT id) {
+    std::unique_ptr<CWOX_Fader> made;
+    CWOX_Fader* fader = PlaceFader(this, id, &made);
+    if (made)
+        m_ownFaders.push_back(std::move(made));
+    if (fader)
+        fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
+    return fader;
+}
+
 BOOL CZezaBurnConfigDlg::OnInitDialog() {
     const BOOL result = InitCommon("CZezaBurnConfigDlg.ini");
-    RefreshControls();
+    ListenToFader(IDC_BURN_BITRATE_FADER);
+    ListenToFader(IDC_BURN_QUALITY_FADER);
+    RefreshControls(true);
     return result;
 }
 
-void CZezaBurnConfigDlg::RefreshControls() {
+void CZezaBurnConfigDlg::SetFader(UINT id, long minimum, long maximum, long defaultPos, long position,
+                                  bool enabled) {
+    CWOX_Fader* fader = FaderAt(this, id);
+    if (!fader)
+        return;
+    // A disabled fader at its default still shows a range around it.
+    if (!enabled && position == defaultPos) {
+        minimum = position - 1;
+        maximum = position + 1;
+    }
+    fader->SetRange(minimum, maximum, defaultPos);
+    fader->SetPos(position, false, false);
+    fader->EnableWindow(enabled);
+}
+
+LRESULT CZezaBurnConfigDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_BURN_FADER_MOVED)
+        return CZezaBurnBase::WindowProc(message, wParam, lParam);
+    if (wParam == IDC_BURN_QUALITY_FADER) {
+        m_quality = int32_t(lParam);
+        WriteEditNumber(m_hWnd, IDC_BURN_QUALITY_EDIT, m_quality);
+    } else if (wParam == IDC_BURN_BITRATE_FADER) {
+        m_bitrate = uint32_t(std::max<LPARAM>(lParam, 0));
+        WriteEditNumber(m_hWnd, IDC_BURN_BITRATE_EDIT, long(m_bitrate));
+        UpdatePlayTime();
+    }
+    SelectPreset(-1);
+    return 0;
+}
+
+void CZezaBurnConfigDlg::RefreshPresets(bool reload) {
+    HWND box = Item(IDC_BURN_PRESETS);
+    if (!box)
+        return;
+    if (reload) {
+        ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+        m_presets.LoadList(m_exporterInfo.vsi_FormatCode, uint32_t(m_flags & 0xFF), 0);
+        for (int i = 0; i < m_presets.GetCount(); ++i) {
+            std::string name;
+            m_presets.GetName(i, &name);
+            const LRESULT at = ::SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            ::SendMessageA(box, CB_SETITEMDATA, WPARAM(at), LPARAM(i));
+        }
+        ::EnableWindow(box, m_presets.GetCount() > 0);
+    }
+    // The current settings among the first presets of the list, byte for byte.
+    std::vector<uint8_t> current;
+    int64_t size = 0;
+    if (m_status && SUCCEEDED(m_status->GetStatus(nullptr, &size, 0)) && size > 0 &&
+        size <= int64_t(ZEZA_BURN_MAX_SAVED_SETTINGS)) {
+        current.resize(size_t(size));
+        if (FAILED(m_status->GetStatus(current.data(), &size, 0)))
+            current.clear();
+    }
+    const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
+    std::vector<uint8_t> data;
+    for (int i = 0; i < count && i < 20 && !current.empty(); ++i) {
+        const int index = int(::SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0));
+        if (index < 0)
+            continue;
+        uint32_t length = 0;
+        if (FAILED(m_presets.GetPresetData(index, nullptr, &length, 0)) || length != current.size())
+            continue;
+        data.resize(length);
+        if (SUCCEEDED(m_presets.GetPresetData(index, data.data(), &length, 0)) && data == current) {
+            SelectPreset(i);
+            return;
+        }
+    }
+    SelectPreset(-1);
+}
+
+void CZezaBurnConfigDlg::SelectPreset(int index) {
+    HWND box = Item(IDC_BURN_PRESETS);
+    if (!box)
+        return;
+    constexpr LPARAM kCustom = -1;
+    auto itemOf = [box](LPARAM data) {
+        const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (::SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0) == data)
+                return i;
+        return -1;
+    };
+    const LPARAM data = index >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(index), 0) : kCustom;
+    SExportPresetData entry{};
+    if (index >= 0 && data >= 0 && SUCCEEDED(m_presets.GetEntry(int(data), &entry)) &&
+        SUCCEEDED(m_presets.Apply(int(data), m_exporter, 0))) {
+        if (const int custom = itemOf(kCustom); custom >= 0)
+            ::SendMessageA(box, CB_DELETESTRING, WPARAM(custom), 0);
+        ::SendMessageA(box, CB_SETCURSEL, WPARAM(itemOf(data)), 0);
+        ::EnableWindow(Item(IDC_BURN_PRESET_DELETE),
+                       !(entry.flags & (EXPORT_PRESET_SYSTEM | EXPORT_PRESET_READONLY)));
+        return;
+    }
+    int custom = itemOf(kCustom);
+    if (custom < 0) {
+        custom = int(::SendMessageA(box, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("Personnalisé")));
+        ::SendMessageA(box, CB_SETITEMDATA, WPARAM(custom), kCustom);
+    }
+    ::SendMessageA(box, CB_SETCURSEL, WPARAM(custom), 0);
+    ::EnableWindow(Item(IDC_BURN_PRESET_DELETE), FALSE);
+}
+
+void CZezaBurnConfigDlg::RefreshControls(bool reloadPresets) {
     ReadParameter(m_parameters, PAI_ENC_AUDIOCODEC, &m_audioCodec);
     m_qualityKnown = ReadParameter(m_parameters, PAI_ENC_QUALITY, &m_quality) &&
                      ReadParameter(m_parameters, PAI_ENC_QUALITY_DEFAULT, &m_qualityDefault) &&
                      ReadParameter(m_parameters, PAI_ENC_QUALITY_MIN, &m_qualityMin) &&
                      ReadParameter(m_parameters, PAI_ENC_QUALITY_MAX, &m_qualityMax);
     ::EnableWindow(Item(IDC_BURN_QUALITY_EDIT), m_qualityKnown);
+    SetFader(IDC_BURN_QUALITY_FADER, m_qualityMin, m_qualityMax, m_qualityDefault, m_quality, m_qualityKnown);
     if (m_qualityKnown)
         WriteEditNumber(m_hWnd, IDC_BURN_QUALITY_EDIT, m_quality);
     uint32_t audio = 0;
@@ -237,6 +366,8 @@ void CZezaBurnConfigDlg::RefreshControls() {
     m_bitrate = std::clamp(m_bitrate, m_bitrateMin, std::max(m_bitrateMin, m_bitrateMax));
     const bool bitrateUsable = rates && !(m_bitrate == m_bitrateMin && m_bitrate == m_bitrateMax);
     ::EnableWindow(Item(IDC_BURN_BITRATE_EDIT), bitrateUsable);
+    SetFader(IDC_BURN_BITRATE_FADER, long(m_bitrateMin), long(m_bitrateMax), long(m_bitrateDefault), long(m_bitrate),
+             bitrateUsable);
     // Fitting the bitrate to the disc is the disc host's, which hands no such entry in yet.
     ::EnableWindow(Item(IDC_BURN_FIT_BITRATE), FALSE);
     WriteEditNumber(m_hWnd, IDC_BURN_BITRATE_EDIT, long(m_bitrate));
@@ -249,10 +380,7 @@ void CZezaBurnConfigDlg::RefreshControls() {
     ::EnableWindow(Item(IDC_BURN_ANTI_FLICKER), m_hostOptions != nullptr);
     ::CheckDlgButton(m_hWnd, IDC_BURN_ANTI_FLICKER, m_hostOptions && m_hostOptions[4] ? BST_CHECKED : BST_UNCHECKED);
     ::EnableWindow(Item(IDC_BURN_ADVANCED), m_exportSettings != nullptr);
-    // The presets of the disc encoder are offered by the export configuration's dialog.
-    for (int id : {IDC_BURN_PRESETS, 5539, 5541})
-        ::EnableWindow(Item(id), FALSE);
-    ::SetWindowTextA(Item(IDC_BURN_PRESETS), "Personnalisé");
+    RefreshPresets(reloadPresets);
 }
 
 void CZezaBurnConfigDlg::UpdatePlayTime() {
@@ -293,14 +421,56 @@ BOOL CZezaBurnConfigDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == IDC_BURN_ADVANCED && m_exportSettings) {
         ApplyControls();
         if (m_exportSettings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, 0) == S_OK)
-            RefreshControls();
+            RefreshControls(false);
         return TRUE;
     }
     if (id == IDC_BURN_RESET) {
         // The saved block stays: Cancel still brings back the settings the dialog opened with.
         if (m_status)
             m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
-        RefreshControls();
+        RefreshControls(false);
+        return TRUE;
+    }
+    if (id == IDC_BURN_QUALITY_EDIT && code == EN_KILLFOCUS) {
+        if (m_qualityKnown && m_qualityMin <= m_qualityMax)
+            m_quality = std::clamp(int32_t(ReadEditNumber(m_hWnd, id, uint32_t(m_quality))), m_qualityMin, m_qualityMax);
+        WriteEditNumber(m_hWnd, id, m_quality);
+        if (CWOX_Fader* f = FaderAt(this, IDC_BURN_QUALITY_FADER))
+            f->SetPos(m_quality, false, false);
+        return TRUE;
+    }
+    if (id == IDC_BURN_SMART && code == BN_CLICKED) {
+        SelectPreset(-1);
+        m_smartRender = ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED ? 1 : 0;
+        return TRUE;
+    }
+    if (id == IDC_BURN_PRESETS && code == CBN_SELCHANGE) {
+        SelectPreset(int(::SendMessageA(Item(id), CB_GETCURSEL, 0, 0)));
+        RefreshControls(true);
+        return TRUE;
+    }
+    if (id == IDC_BURN_PRESET_DELETE && code == BN_CLICKED) {
+        HWND box = Item(IDC_BURN_PRESETS);
+        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
+        if (data >= 0 && SUCCEEDED(m_presets.Delete(int(data)))) {
+            ::SendMessageA(box, CB_DELETESTRING, WPARAM(sel), 0);
+            SelectPreset(-1);
+        }
+        RefreshPresets(true);
+        return TRUE;
+    }
+    if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED) {
+        ApplyControls();
+        char path[MAX_PATH] = "";
+        HWND box = Item(IDC_BURN_PRESETS);
+        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
+        SExportPresetData entry{};
+        if (data >= 0 && SUCCEEDED(m_presets.GetEntry(int(data), &entry)))
+            std::snprintf(path, sizeof path, "%s", entry.path);
+        m_presets.Save(path, m_exporter, 0);
+        RefreshPresets(true);
         return TRUE;
     }
     return CZezaBurnBase::OnCommand(wParam, lParam);

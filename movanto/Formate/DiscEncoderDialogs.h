@@ -4,17 +4,26 @@
 #pragma once
 
 #include "Formate/ExportInterfaces.h"
+#include "Formate/ExportPresets.h"
+#include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 
 #include <afxdialog.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #define IDD_ZEZA_BURN_CONFIG 1012
 #define IDC_BURN_PRESETS 5713
 #define IDC_BURN_BITRATE_EDIT 1232
+#define IDC_BURN_BITRATE_FADER 1231
+#define IDC_BURN_QUALITY_FADER 1229
+#define IDC_BURN_PRESET_DELETE 5539
+#define IDC_BURN_PRESET_SAVE 5541
+// Posted by a fader's move: wParam the fader's id, lParam its position.
+#define WM_BURN_FADER_MOVED 0x4CE
 #define IDC_BURN_FIT_BITRATE 5110
 #define IDC_BURN_PLAY_TIME 7352
 #define IDC_BURN_QUALITY_EDIT 1230
@@ -35,7 +44,7 @@
 // The play-time text of a disc type at a total bitrate in kbit/s; empty without an estimate.
 std::string BurnPlayTimeText(int32_t discType, uint32_t bitrateKbit);
 
-class CZezaBurnBase : public CWOXRuvi_BeautyDialog {
+class CZezaBurnBase : public CWOXRuvi_BeautyDialog, public CWOX_FaderListener {
 public:
     CZezaBurnBase(UINT templateId, CWnd* parent);
     ~CZezaBurnBase() override;
@@ -49,6 +58,11 @@ protected:
     virtual void SaveSettings();
     virtual void RestoreSettings();
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    // The move is posted, so that the fader's own notification has returned first.
+    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
+    // The skinned fader at the id (made over the template's placeholder), the dialog listening.
+    CWOX_Fader* ListenToFader(UINT id);
+    std::vector<std::unique_ptr<CWOX_Fader>> m_ownFaders;
 
     IWOXParameter* m_parameters = nullptr;
     IWOXBitrateInfoAndControl* m_bitrateControl = nullptr;
@@ -72,9 +86,13 @@ protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
-    virtual void RefreshControls();
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    virtual void RefreshControls(bool reloadPresets = true);
     virtual void UpdatePlayTime();
     void ApplyControls();
+    void RefreshPresets(bool reload);
+    void SelectPreset(int index);
+    void SetFader(UINT id, long minimum, long maximum, long defaultPos, long position, bool enabled);
 
     int32_t m_audioCodec = 0;
     int32_t m_qualityMin = 0, m_qualityMax = 0, m_qualityDefault = 0, m_quality = 0;
@@ -82,6 +100,7 @@ protected:
     uint32_t m_audioBitrate = 0;
     int32_t m_smartRender = -1;
     bool m_qualityKnown = false;
+    CExportPresets m_presets;
 };
 
 #define IDD_ZEZA_BURN_WM 5702

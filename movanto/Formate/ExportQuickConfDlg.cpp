@@ -6,6 +6,7 @@
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
+#include "Formate/SkinnedFaders.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
@@ -196,7 +197,7 @@ BOOL CExportQuickConfDlg::OnInitDialog() {
                                                                               : "CExportQuickConfDlg_Preset.ini";
     if (LoadDialogDescription(description, TRUE, nullptr, TRUE))
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
-    PlaceBitrateFader();
+    PlaceFader(this, IDC_QC_BITRATE_FADER, &m_ownFader);
     CenterWindow(GetParent());
     ExporterStreamInfo info{};
     info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
@@ -439,27 +440,7 @@ int64_t CExportQuickConfDlg::EstimateSize() const {
 }
 
 CWOX_Fader* CExportQuickConfDlg::BitrateFader() const {
-    if (!GetSafeHwnd())
-        return nullptr;
-    return DYNAMIC_DOWNCAST(CWOX_Fader,
-                            CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, int(IDC_QC_BITRATE_FADER))));
-}
-
-void CExportQuickConfDlg::PlaceBitrateFader() {
-    // The skin may bring its own fader; else the skinned fader takes the placeholder's place.
-    HWND placeholder = ::GetDlgItem(m_hWnd, int(IDC_QC_BITRATE_FADER));
-    if (!placeholder || BitrateFader())
-        return;
-    RECT r{};
-    ::GetWindowRect(placeholder, &r);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    const BOOL visible = ::IsWindowVisible(placeholder);
-    ::DestroyWindow(placeholder);
-    auto fader = std::make_unique<CWOX_Fader>();
-    if (!fader->CreateFader(r, this, IDC_QC_BITRATE_FADER, visible ? 0x10000120 : 0x00000120))
-        return;
-    fader->InitControl();
-    m_ownFader = std::move(fader);
+    return FaderAt(this, IDC_QC_BITRATE_FADER);
 }
 
 void CExportQuickConfDlg::OnFaderPositionChanged(const CWOX_Sender&, long position, bool) {

@@ -119,7 +119,6 @@ private:
     void WriteBitrate();
     // Takes a new total from the fader or the edit into the exporter and the controls.
     void ApplyTotal(uint32_t total);
-    void PlaceBitrateFader();
     void UpdateBitrate();
     int64_t EstimateSize() const;
     double DurationSeconds() const;

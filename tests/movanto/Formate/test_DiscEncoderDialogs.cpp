@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using exporttest::DialogScript;
@@ -128,4 +129,60 @@ TEST(BurnWmDialog, H264BitrateAndCancel) {
     EXPECT_EQ(second.RunModal(e, 13, nullptr, 0), IDCANCEL);
     EXPECT_EQ(Block(e), accepted);
     EXPECT_EQ(e->Release(), 0u);
+}
+
+// The skinned faders stand over the template's places with the encoder's ranges; a moved fader
+// reaches the edit and the play time once its notification has returned, turns the presets to
+// "Personnalisé", and OK writes the bitrate it chose.
+TEST(BurnConfigDialog, FadersFollowTheEncoder) {
+    IWOXVideoExport* e = CreateWoxMcmpegExporter();
+    ASSERT_NE(e, nullptr);
+    IWOXBitrateInfoAndControl* rates = nullptr;
+    ASSERT_EQ(e->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&rates)), S_OK);
+    uint32_t audio = 0, v[4] = {};
+    rates->GetBitrate(&audio, nullptr, nullptr, nullptr, 1);
+    rates->GetBitrate(&v[0], &v[1], &v[2], &v[3], 2);
+    rates->Release();
+    const long kbit = long(audio / 1000);
+    bool faders = false;
+    long low = 0, high = 0, position = 0;
+    std::string edit, playTime, preset;
+    bool deleteEnabled = true;
+    DialogScript script([&](HWND dlg) {
+        auto fader = [dlg](int id) {
+            return DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(GetDlgItem(dlg, id)));
+        };
+        CWOX_Fader* bitrate = fader(IDC_BURN_BITRATE_FADER);
+        faders = bitrate && fader(IDC_BURN_QUALITY_FADER);
+        if (!faders)
+            return int(IDCANCEL);
+        low = bitrate->GetRangeMin();
+        high = bitrate->GetRangeMax();
+        position = bitrate->GetPos();
+        bitrate->SetPos(6000, false, true);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        char text[128] = "";
+        GetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, text, sizeof text);
+        edit = text;
+        GetDlgItemTextA(dlg, IDC_BURN_PLAY_TIME, text, sizeof text);
+        playTime = text;
+        GetDlgItemTextA(dlg, IDC_BURN_PRESETS, text, sizeof text);
+        preset = text;
+        deleteEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_PRESET_DELETE)) != FALSE;
+        return int(IDOK);
+    });
+    CZezaBurnConfigDlg dialog;
+    EXPECT_EQ(dialog.RunModal(e, 0, nullptr, 0), IDOK);
+    ASSERT_TRUE(faders);
+    EXPECT_EQ(low, long(v[2] / 1000) + kbit);
+    EXPECT_EQ(high, long(v[3] / 1000) + kbit);
+    EXPECT_EQ(position, long(v[0] / 1000) + kbit);
+    EXPECT_EQ(edit, "6000");
+    EXPECT_EQ(playTime, "Durée : env. 1h:36min sur un simple DVD.");
+    EXPECT_EQ(preset, "Personnalisé");
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_EQ(VideoBitrate(e), uint32_t(6000 - kbit) * 1000u);
+    e->Release();
 }

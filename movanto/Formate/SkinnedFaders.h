@@ -1,0 +1,13 @@
+// The skinned faders of the export dialogs: the skin's own fader at a control id, or one made over
+// the placeholder control the dialog template keeps at that place.
+#pragma once
+
+#include "WOXFader.h"
+
+#include <memory>
+
+// The fader at that id, null when the dialog has none there.
+CWOX_Fader* FaderAt(const CWnd* dialog, UINT id);
+// The fader at that id; when the dialog has a placeholder there instead, a fader of the same
+// place, id and visibility replaces it and is kept in made. Null without a control at the id.
+CWOX_Fader* PlaceFader(CWnd* dialog, UINT id, std::unique_ptr<CWOX_Fader>* made);
