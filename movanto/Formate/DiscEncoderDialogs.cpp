@@ -63,6 +63,7 @@ void RegisterWmTemplate() {
         t.AddItem("Button", "Qualité ou débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 4, 248, 30);
         t.AddItem("Edit", "", button | WS_BORDER, IDC_BURN_WM_VALUE, 12, 15, 60, 14);
         t.AddItem("Button", "Adapter débit", button, IDC_BURN_WM_FIT, 80, 15, 70, 14);
+        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_WM_FADER, 156, 16, 92, 12);
         t.AddItem("Button", "Info", WS_VISIBLE | BS_GROUPBOX, 205, 6, 36, 248, 84);
         t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, IDC_BURN_WM_INFO,
                   12, 48, 236, 66);
@@ -215,7 +216,7 @@ CZezaBurnConfigDlg::CZezaBurnConfigDlg(CWnd* parent) : CZezaBurnBase(IDD_ZEZA_BU
 }
 
 void CZezaBurnBase::OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool) {
-    for (UINT id : {IDC_BURN_BITRATE_FADER, IDC_BURN_QUALITY_FADER})
+    for (UINT id : m_faderIds)
         if (CWOX_Fader* f = FaderAt(this, id);
             f && static_cast<const void*>(static_cast<CWOX_ControlBase*>(f)) == sender.GetOwner())
             PostMessage(WM_BURN_FADER_MOVED, WPARAM(id), LPARAM(position));
@@ -226,8 +227,10 @@ CWOX_Fader* CZezaBurnBase::ListenToFader(UINT id) {
     CWOX_Fader* fader = PlaceFader(this, id, &made);
     if (made)
         m_ownFaders.push_back(std::move(made));
-    if (fader)
+    if (fader) {
         fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
+        m_faderIds.push_back(id);
+    }
     return fader;
 }
 
@@ -239,12 +242,10 @@ BOOL CZezaBurnConfigDlg::OnInitDialog() {
     return result;
 }
 
-void CZezaBurnConfigDlg::SetFader(UINT id, long minimum, long maximum, long defaultPos, long position,
-                                  bool enabled) {
+void CZezaBurnBase::SetFader(UINT id, long minimum, long maximum, long defaultPos, long position, bool enabled) {
     CWOX_Fader* fader = FaderAt(this, id);
     if (!fader)
         return;
-    // A disabled fader at its default still shows a range around it.
     if (!enabled && position == defaultPos) {
         minimum = position - 1;
         maximum = position + 1;
@@ -489,6 +490,7 @@ BOOL CZezaBurnWm2Dlg::OnInitDialog() {
     const BOOL result = InitCommon("CZezaBurnWm2Dlg.ini");
     if (!m_title.empty())
         ::SetWindowTextA(m_hWnd, m_title.c_str());
+    ListenToFader(IDC_BURN_WM_FADER);
     UpdateValueControls(true);
     ShowExporterInfo();
     return result;
@@ -542,6 +544,7 @@ void CZezaBurnWm2Dlg::UpdateValueControls(bool reload) {
         WriteEditNumber(m_hWnd, IDC_BURN_WM_VALUE, m_bitrate);
     else
         ::SetDlgItemTextA(m_hWnd, IDC_BURN_WM_VALUE, "");
+    SetFader(IDC_BURN_WM_FADER, m_bitrateMin, m_bitrateMax, m_bitrateDefault, m_bitrate, active);
     // Fitting the bitrate to the disc is the disc host's, which hands no such entry in yet.
     ::EnableWindow(Item(IDC_BURN_WM_FIT), FALSE);
     ::ShowWindow(Item(IDC_BURN_WM_FIT), m_showAdaptButton ? SW_SHOW : SW_HIDE);
@@ -596,6 +599,14 @@ BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CZezaBurnBase::OnCommand(wParam, lParam);
+}
+
+LRESULT CZezaBurnWm2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_BURN_FADER_MOVED || wParam != IDC_BURN_WM_FADER)
+        return CZezaBurnBase::WindowProc(message, wParam, lParam);
+    m_bitrate = int32_t(lParam);
+    UpdateValueControls(false);
+    return 0;
 }
 
 void CZezaBurnWm2Dlg::OnOK() {

@@ -62,6 +62,10 @@ protected:
     void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
     // The skinned fader at the id (made over the template's placeholder), the dialog listening.
     CWOX_Fader* ListenToFader(UINT id);
+    // Range, default and position without notification; a disabled fader at its default still
+    // shows a range around it.
+    void SetFader(UINT id, long minimum, long maximum, long defaultPos, long position, bool enabled);
+    std::vector<UINT> m_faderIds;
     std::vector<std::unique_ptr<CWOX_Fader>> m_ownFaders;
 
     IWOXParameter* m_parameters = nullptr;
@@ -92,7 +96,6 @@ protected:
     void ApplyControls();
     void RefreshPresets(bool reload);
     void SelectPreset(int index);
-    void SetFader(UINT id, long minimum, long maximum, long defaultPos, long position, bool enabled);
 
     int32_t m_audioCodec = 0;
     int32_t m_qualityMin = 0, m_qualityMax = 0, m_qualityDefault = 0, m_quality = 0;
@@ -105,6 +108,7 @@ protected:
 
 #define IDD_ZEZA_BURN_WM 5702
 #define IDC_BURN_WM_VALUE 5750
+#define IDC_BURN_WM_FADER 5747
 #define IDC_BURN_WM_FIT 5752
 #define IDC_BURN_WM_INFO 1009
 #define IDC_BURN_WM_ADVANCED 1004
@@ -126,6 +130,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     bool ReadValue();
     void UpdateValueControls(bool reload);

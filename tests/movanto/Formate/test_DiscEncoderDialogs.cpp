@@ -186,3 +186,32 @@ TEST(BurnConfigDialog, FadersFollowTheEncoder) {
     EXPECT_EQ(VideoBitrate(e), uint32_t(6000 - kbit) * 1000u);
     e->Release();
 }
+
+// The H.264 disc encoder's fader: moved to 2192 kbit/s it shows in the edit once its notification
+// has returned, and OK writes that bitrate less the sound's 192 kbit/s.
+TEST(BurnWmDialog, FaderSetsTheBitrate) {
+    IWOXVideoExport* e = CreateWoxMpeg4Exporter();
+    ASSERT_NE(e, nullptr);
+    std::string edit;
+    bool isFader = false;
+    DialogScript script([&](HWND dlg) {
+        auto* fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(GetDlgItem(dlg, IDC_BURN_WM_FADER)));
+        isFader = fader != nullptr;
+        if (!fader)
+            return int(IDCANCEL);
+        fader->SetPos(2192, false, true);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        char text[32] = "";
+        GetDlgItemTextA(dlg, IDC_BURN_WM_VALUE, text, sizeof text);
+        edit = text;
+        return int(IDOK);
+    });
+    CZezaBurnWm2Dlg dialog;
+    EXPECT_EQ(dialog.RunModal(e, 13, nullptr, 0), IDOK);
+    ASSERT_TRUE(isFader);
+    EXPECT_EQ(edit, "2192");
+    EXPECT_EQ(VideoBitrate(e), 2000000u);
+    e->Release();
+}
