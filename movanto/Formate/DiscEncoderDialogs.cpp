@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -59,18 +60,22 @@ void RegisterWmTemplate() {
         t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
         t.caption = "Paramètres de l'encodeur Windows Media";
         t.cx = 260;
-        t.cy = 150;
-        t.AddItem("Button", "Qualité ou débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 4, 248, 30);
-        t.AddItem("Edit", "", button | WS_BORDER, IDC_BURN_WM_VALUE, 12, 15, 60, 14);
-        t.AddItem("Button", "Adapter débit", button, IDC_BURN_WM_FIT, 80, 15, 70, 14);
-        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_WM_FADER, 156, 16, 92, 12);
-        t.AddItem("Button", "Info", WS_VISIBLE | BS_GROUPBOX, 205, 6, 36, 248, 84);
+        t.cy = 182;
+        t.AddItem("Button", "Préréglages", WS_VISIBLE | BS_GROUPBOX, 5078, 6, 4, 248, 30);
+        t.AddItem("ComboBox", "", button | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_BURN_PRESETS, 12, 15, 140, 80);
+        t.AddItem("Button", "SUPPR.", button, IDC_BURN_PRESET_DELETE, 158, 14, 44, 14);
+        t.AddItem("Button", "ENREG.", button, IDC_BURN_PRESET_SAVE, 204, 14, 44, 14);
+        t.AddItem("Button", "Qualité ou débit binaire en ko/s", WS_VISIBLE | BS_GROUPBOX, 5079, 6, 36, 248, 30);
+        t.AddItem("Edit", "", button | WS_BORDER, IDC_BURN_WM_VALUE, 12, 47, 60, 14);
+        t.AddItem("Button", "Adapter débit", button, IDC_BURN_WM_FIT, 80, 47, 70, 14);
+        t.AddItem("Static", "", WS_VISIBLE, IDC_BURN_WM_FADER, 156, 48, 92, 12);
+        t.AddItem("Button", "Info", WS_VISIBLE | BS_GROUPBOX, 205, 6, 68, 248, 84);
         t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, IDC_BURN_WM_INFO,
-                  12, 48, 236, 66);
-        t.AddItem("Button", "Avancé...", button, IDC_BURN_WM_ADVANCED, 6, 128, 56, 14);
-        t.AddItem("Button", "Réinitialiser", button, IDC_BURN_RESET, 66, 128, 56, 14);
-        t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 138, 128, 56, 14);
-        t.AddItem("Button", "Annuler", button, IDCANCEL, 198, 128, 56, 14);
+                  12, 80, 236, 66);
+        t.AddItem("Button", "Avancé...", button, IDC_BURN_WM_ADVANCED, 6, 160, 56, 14);
+        t.AddItem("Button", "Réinitialiser", button, IDC_BURN_RESET, 66, 160, 56, 14);
+        t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 138, 160, 56, 14);
+        t.AddItem("Button", "Annuler", button, IDCANCEL, 198, 160, 56, 14);
         win32::RegisterDialogTemplate(IDD_ZEZA_BURN_WM, t);
     });
 }
@@ -270,7 +275,7 @@ LRESULT CZezaBurnConfigDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-void CZezaBurnConfigDlg::RefreshPresets(bool reload) {
+void CZezaBurnBase::RefreshPresets(bool reload) {
     HWND box = Item(IDC_BURN_PRESETS);
     if (!box)
         return;
@@ -294,25 +299,63 @@ void CZezaBurnConfigDlg::RefreshPresets(bool reload) {
         if (FAILED(m_status->GetStatus(current.data(), &size, 0)))
             current.clear();
     }
-    const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
-    std::vector<uint8_t> data;
-    for (int i = 0; i < count && i < 20 && !current.empty(); ++i) {
-        const int index = int(::SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0));
-        if (index < 0)
-            continue;
-        uint32_t length = 0;
-        if (FAILED(m_presets.GetPresetData(index, nullptr, &length, 0)) || length != current.size())
-            continue;
-        data.resize(length);
-        if (SUCCEEDED(m_presets.GetPresetData(index, data.data(), &length, 0)) && data == current) {
-            SelectPreset(i);
-            return;
-        }
-    }
-    SelectPreset(-1);
+    const int item = current.empty() ? -1 : CurrentPresetItem(current);
+    SelectPreset(item);
 }
 
-void CZezaBurnConfigDlg::SelectPreset(int index) {
+bool CZezaBurnBase::PresetData(int index, std::vector<uint8_t>* data) {
+    uint32_t length = 0;
+    if (index < 0 || FAILED(m_presets.GetPresetData(index, nullptr, &length, 0)) || length == 0 ||
+        length > ZEZA_BURN_MAX_SAVED_SETTINGS)
+        return false;
+    data->resize(length);
+    return SUCCEEDED(m_presets.GetPresetData(index, data->data(), &length, 0)) && (data->resize(length), true);
+}
+
+bool CZezaBurnBase::OnPresetCommand(int id, int code) {
+    if (id == IDC_BURN_PRESETS && code == CBN_SELCHANGE) {
+        SelectPreset(int(::SendMessageA(Item(id), CB_GETCURSEL, 0, 0)));
+        PresetChosen();
+        return true;
+    }
+    if (id == IDC_BURN_PRESET_DELETE && code == BN_CLICKED) {
+        HWND box = Item(IDC_BURN_PRESETS);
+        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
+        if (data >= 0 && SUCCEEDED(m_presets.Delete(int(data)))) {
+            ::SendMessageA(box, CB_DELETESTRING, WPARAM(sel), 0);
+            SelectPreset(-1);
+        }
+        RefreshPresets(true);
+        return true;
+    }
+    if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED) {
+        char path[MAX_PATH] = "";
+        HWND box = Item(IDC_BURN_PRESETS);
+        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
+        SExportPresetData entry{};
+        if (data >= 0 && SUCCEEDED(m_presets.GetEntry(int(data), &entry)))
+            std::snprintf(path, sizeof path, "%s", entry.path);
+        m_presets.Save(path, m_exporter, 0);
+        RefreshPresets(true);
+        return true;
+    }
+    return false;
+}
+
+int CZezaBurnConfigDlg::CurrentPresetItem(const std::vector<uint8_t>& current) {
+    // The first presets of the list, byte for byte.
+    HWND box = Item(IDC_BURN_PRESETS);
+    const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
+    std::vector<uint8_t> data;
+    for (int i = 0; i < count && i < 20; ++i)
+        if (PresetData(int(::SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0)), &data) && data == current)
+            return i;
+    return -1;
+}
+
+void CZezaBurnBase::SelectPreset(int index) {
     HWND box = Item(IDC_BURN_PRESETS);
     if (!box)
         return;
@@ -445,35 +488,10 @@ BOOL CZezaBurnConfigDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_smartRender = ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED ? 1 : 0;
         return TRUE;
     }
-    if (id == IDC_BURN_PRESETS && code == CBN_SELCHANGE) {
-        SelectPreset(int(::SendMessageA(Item(id), CB_GETCURSEL, 0, 0)));
-        RefreshControls(true);
-        return TRUE;
-    }
-    if (id == IDC_BURN_PRESET_DELETE && code == BN_CLICKED) {
-        HWND box = Item(IDC_BURN_PRESETS);
-        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
-        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
-        if (data >= 0 && SUCCEEDED(m_presets.Delete(int(data)))) {
-            ::SendMessageA(box, CB_DELETESTRING, WPARAM(sel), 0);
-            SelectPreset(-1);
-        }
-        RefreshPresets(true);
-        return TRUE;
-    }
-    if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED) {
+    if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED)
         ApplyControls();
-        char path[MAX_PATH] = "";
-        HWND box = Item(IDC_BURN_PRESETS);
-        const LRESULT sel = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
-        const LRESULT data = sel >= 0 ? ::SendMessageA(box, CB_GETITEMDATA, WPARAM(sel), 0) : -1;
-        SExportPresetData entry{};
-        if (data >= 0 && SUCCEEDED(m_presets.GetEntry(int(data), &entry)))
-            std::snprintf(path, sizeof path, "%s", entry.path);
-        m_presets.Save(path, m_exporter, 0);
-        RefreshPresets(true);
+    if (OnPresetCommand(id, code))
         return TRUE;
-    }
     return CZezaBurnBase::OnCommand(wParam, lParam);
 }
 
@@ -491,6 +509,7 @@ BOOL CZezaBurnWm2Dlg::OnInitDialog() {
     if (!m_title.empty())
         ::SetWindowTextA(m_hWnd, m_title.c_str());
     ListenToFader(IDC_BURN_WM_FADER);
+    RefreshPresets(true);
     UpdateValueControls(true);
     ShowExporterInfo();
     return result;
@@ -594,10 +613,16 @@ BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == IDC_BURN_RESET && m_status) {
         // The saved block stays: Cancel still brings back the settings the dialog opened with.
         m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
+        SelectPreset(-1);
         UpdateValueControls(true);
         ShowExporterInfo();
+        RefreshPresets(false);
         return TRUE;
     }
+    if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED)
+        WriteValue();
+    if (OnPresetCommand(id, code))
+        return TRUE;
     return CZezaBurnBase::OnCommand(wParam, lParam);
 }
 
@@ -605,8 +630,58 @@ LRESULT CZezaBurnWm2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (message != WM_BURN_FADER_MOVED || wParam != IDC_BURN_WM_FADER)
         return CZezaBurnBase::WindowProc(message, wParam, lParam);
     m_bitrate = int32_t(lParam);
+    SelectPreset(-1);
     UpdateValueControls(false);
     return 0;
+}
+
+namespace {
+
+// The Windows Media settings record the presets are compared in, before a block is read over it.
+constexpr size_t kWmRecordSize = 1472, kWmComparedBytes = 448;
+
+std::vector<uint8_t> WmRecordOver(const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> r(kWmRecordSize, 0);
+    auto put32 = [&r](size_t at, uint32_t v) { std::memcpy(&r[at], &v, 4); };
+    auto putDouble = [&r](size_t at, double v) { std::memcpy(&r[at], &v, 8); };
+    put32(0, uint32_t(kWmRecordSize));
+    put32(4, 32);
+    put32(16, 0x90000);
+    put32(24, 44100);
+    put32(28, 2);
+    put32(32, 16);
+    r[60] = 75;
+    put32(64, 160000);
+    put32(80, 320);
+    put32(84, 240);
+    putDouble(88, 25.0);
+    putDouble(120, 4.0 / 3.0);
+    put32(140, 0xFFFFFFFFu);
+    put32(144, 1);
+    r[148] = 75;
+    put32(152, 800000);
+    std::memcpy(r.data(), block.data(), std::min(block.size(), r.size()));
+    return r;
+}
+
+} // namespace
+
+int CZezaBurnWm2Dlg::CurrentPresetItem(const std::vector<uint8_t>& current) {
+    // Equal when the first bytes of the two records are; the search ends at an unreadable preset.
+    const std::vector<uint8_t> mine = WmRecordOver(current);
+    HWND box = Item(IDC_BURN_PRESETS);
+    const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
+    std::vector<uint8_t> data;
+    for (int i = 0; i < count; ++i) {
+        const int index = int(::SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0));
+        if (index < 0)
+            continue;
+        if (!PresetData(index, &data))
+            break;
+        if (std::equal(mine.begin(), mine.begin() + kWmComparedBytes, WmRecordOver(data).begin()))
+            return i;
+    }
+    return -1;
 }
 
 void CZezaBurnWm2Dlg::OnOK() {

@@ -66,6 +66,17 @@ protected:
     // shows a range around it.
     void SetFader(UINT id, long minimum, long maximum, long defaultPos, long position, bool enabled);
     std::vector<UINT> m_faderIds;
+    // The presets of the encoder in combo 5713 with "SUPPR." and "ENREG.".
+    void RefreshPresets(bool reload);
+    void SelectPreset(int index);
+    bool OnPresetCommand(int id, int code);
+    // The combo item holding the exporter's current settings block, -1 for none.
+    virtual int CurrentPresetItem(const std::vector<uint8_t>& current) = 0;
+    // After a preset was chosen and applied.
+    virtual void PresetChosen() = 0;
+    // The preset data of a list index, false when it cannot be read.
+    bool PresetData(int index, std::vector<uint8_t>* data);
+    CExportPresets m_presets;
     std::vector<std::unique_ptr<CWOX_Fader>> m_ownFaders;
 
     IWOXParameter* m_parameters = nullptr;
@@ -94,8 +105,6 @@ protected:
     virtual void RefreshControls(bool reloadPresets = true);
     virtual void UpdatePlayTime();
     void ApplyControls();
-    void RefreshPresets(bool reload);
-    void SelectPreset(int index);
 
     int32_t m_audioCodec = 0;
     int32_t m_qualityMin = 0, m_qualityMax = 0, m_qualityDefault = 0, m_quality = 0;
@@ -103,7 +112,8 @@ protected:
     uint32_t m_audioBitrate = 0;
     int32_t m_smartRender = -1;
     bool m_qualityKnown = false;
-    CExportPresets m_presets;
+    int CurrentPresetItem(const std::vector<uint8_t>& current) override;
+    void PresetChosen() override { RefreshControls(true); }
 };
 
 #define IDD_ZEZA_BURN_WM 5702
@@ -136,6 +146,11 @@ protected:
     void UpdateValueControls(bool reload);
     void WriteValue();
     void ShowExporterInfo();
+    int CurrentPresetItem(const std::vector<uint8_t>& current) override;
+    void PresetChosen() override {
+        UpdateValueControls(true);
+        ShowExporterInfo();
+    }
 
     int32_t m_bitrateMin = 0, m_bitrateMax = 0, m_bitrateDefault = 0;
     int32_t m_unit = 0;
