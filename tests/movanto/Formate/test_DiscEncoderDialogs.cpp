@@ -1,13 +1,19 @@
 // The MPEG encoder dialog of a disc burn over the MPEG module's exporter: the play-time estimate,
 // OK writing the typed bitrate, and Cancel (also after "Réinitialiser") bringing back the settings
 // block the dialog opened with.
+#include "ConfigurationFixture.h"
 #include "DialogScript.h"
+#include "NoShippedPresets.h"
 
 #include "Formate/DiscEncoderDialogs.h"
 #include "Formate/ExportModules.h"
+#include "Formate/ExportPresets.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,4 +220,70 @@ TEST(BurnWmDialog, FaderSetsTheBitrate) {
     EXPECT_EQ(edit, "2192");
     EXPECT_EQ(VideoBitrate(e), 2000000u);
     e->Release();
+}
+
+namespace {
+
+class BurnPresetTest : public testsupport::ConfigurationTest {
+protected:
+    void SetUp() override {
+        ConfigurationTest::SetUp();
+        programFolder.emplace(dir.path() / "program");
+    }
+    void TearDown() override {
+        programFolder.reset();
+        ConfigurationTest::TearDown();
+    }
+    std::optional<formatetest::ScopedProgramFolderWithoutPresets> programFolder;
+};
+
+std::string ComboText(HWND dlg) {
+    char text[128] = "";
+    GetDlgItemTextA(dlg, IDC_BURN_PRESETS, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+// A user preset holding the encoder's settings is selected when either disc encoder dialog opens,
+// with "SUPPR." enabled; "SUPPR." removes its file and leaves "Personnalisé".
+TEST_F(BurnPresetTest, CurrentPresetSelectedAndDeleted) {
+    const struct {
+        IWOXVideoExport* (*create)();
+        bool wm;
+    } cases[] = {{&CreateWoxMcmpegExporter, false}, {&CreateWoxMpeg4Exporter, true}};
+    for (const auto& c : cases) {
+        IWOXVideoExport* e = c.create();
+        ASSERT_NE(e, nullptr);
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = VSI_MASK_TYPE;
+        ASSERT_EQ(e->GetExportInfo(&info, nullptr), S_OK);
+        const std::string folder = GetPresetFolder(info.vsi_FormatCode, 0);
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> block = Block(e);
+        std::ofstream(folder + "Mine.pru", std::ios::binary)
+            .write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+        std::string opened, afterDelete;
+        bool deleteEnabled = false;
+        DialogScript script([&](HWND dlg) {
+            opened = ComboText(dlg);
+            deleteEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_PRESET_DELETE)) != FALSE;
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_PRESET_DELETE, BN_CLICKED), 0);
+            afterDelete = ComboText(dlg);
+            return int(IDCANCEL);
+        });
+        if (c.wm) {
+            CZezaBurnWm2Dlg dialog;
+            EXPECT_EQ(dialog.RunModal(e, 13, nullptr, 0), IDCANCEL);
+        } else {
+            CZezaBurnConfigDlg dialog;
+            EXPECT_EQ(dialog.RunModal(e, 0, nullptr, 0), IDCANCEL);
+        }
+        EXPECT_EQ(opened, "Mine") << c.wm;
+        EXPECT_TRUE(deleteEnabled) << c.wm;
+        EXPECT_EQ(afterDelete, "Personnalisé") << c.wm;
+        EXPECT_FALSE(std::filesystem::exists(folder + "Mine.pru")) << c.wm;
+        e->Release();
+    }
 }
