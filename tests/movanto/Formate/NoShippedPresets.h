@@ -3,10 +3,13 @@
 // and strings stay), named by MOVANTO_PROGRAM_DIR while the object lives.
 #pragma once
 
+#include "ConfigurationFixture.h"
+
 #include <win32/shellfolders.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace formatetest {
@@ -37,6 +40,20 @@ public:
 private:
     std::string m_saved;
     bool m_had = false;
+};
+
+// A configuration of its own whose program folder holds no shipped presets.
+class PresetFolderTest : public testsupport::ConfigurationTest {
+protected:
+    void SetUp() override {
+        ConfigurationTest::SetUp();
+        programFolder.emplace(dir.path() / "program");
+    }
+    void TearDown() override {
+        programFolder.reset();
+        ConfigurationTest::TearDown();
+    }
+    std::optional<ScopedProgramFolderWithoutPresets> programFolder;
 };
 
 } // namespace formatetest

@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,22 @@ uint32_t VideoBitrate(IWOXVideoExport* e) {
     rates->GetBitrate(&current, nullptr, nullptr, nullptr, 2);
     rates->Release();
     return current;
+}
+
+std::string Text(HWND dlg, int id) {
+    char text[128] = "";
+    GetDlgItemTextA(dlg, id, text, sizeof text);
+    return text;
+}
+
+// Moves the fader as the user does (notifying), lets the posted move arrive, and answers the
+// text of the edit then.
+std::string MoveFader(HWND dlg, CWOX_Fader* fader, long position, int edit) {
+    fader->SetPos(position, false, true);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    return Text(dlg, edit);
 }
 
 } // namespace
@@ -165,17 +180,9 @@ TEST(BurnConfigDialog, FadersFollowTheEncoder) {
         low = bitrate->GetRangeMin();
         high = bitrate->GetRangeMax();
         position = bitrate->GetPos();
-        bitrate->SetPos(6000, false, true);
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&m);
-        char text[128] = "";
-        GetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, text, sizeof text);
-        edit = text;
-        GetDlgItemTextA(dlg, IDC_BURN_PLAY_TIME, text, sizeof text);
-        playTime = text;
-        GetDlgItemTextA(dlg, IDC_BURN_PRESETS, text, sizeof text);
-        preset = text;
+        edit = MoveFader(dlg, bitrate, 6000, IDC_BURN_BITRATE_EDIT);
+        playTime = Text(dlg, IDC_BURN_PLAY_TIME);
+        preset = Text(dlg, IDC_BURN_PRESETS);
         deleteEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_PRESET_DELETE)) != FALSE;
         return int(IDOK);
     });
@@ -205,13 +212,7 @@ TEST(BurnWmDialog, FaderSetsTheBitrate) {
         isFader = fader != nullptr;
         if (!fader)
             return int(IDCANCEL);
-        fader->SetPos(2192, false, true);
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&m);
-        char text[32] = "";
-        GetDlgItemTextA(dlg, IDC_BURN_WM_VALUE, text, sizeof text);
-        edit = text;
+        edit = MoveFader(dlg, fader, 2192, IDC_BURN_WM_VALUE);
         return int(IDOK);
     });
     CZezaBurnWm2Dlg dialog;
@@ -224,24 +225,7 @@ TEST(BurnWmDialog, FaderSetsTheBitrate) {
 
 namespace {
 
-class BurnPresetTest : public testsupport::ConfigurationTest {
-protected:
-    void SetUp() override {
-        ConfigurationTest::SetUp();
-        programFolder.emplace(dir.path() / "program");
-    }
-    void TearDown() override {
-        programFolder.reset();
-        ConfigurationTest::TearDown();
-    }
-    std::optional<formatetest::ScopedProgramFolderWithoutPresets> programFolder;
-};
-
-std::string ComboText(HWND dlg) {
-    char text[128] = "";
-    GetDlgItemTextA(dlg, IDC_BURN_PRESETS, text, sizeof text);
-    return text;
-}
+using BurnPresetTest = formatetest::PresetFolderTest;
 
 } // namespace
 
@@ -267,10 +251,10 @@ TEST_F(BurnPresetTest, CurrentPresetSelectedAndDeleted) {
         std::string opened, afterDelete;
         bool deleteEnabled = false;
         DialogScript script([&](HWND dlg) {
-            opened = ComboText(dlg);
+            opened = Text(dlg, IDC_BURN_PRESETS);
             deleteEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_PRESET_DELETE)) != FALSE;
             SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_PRESET_DELETE, BN_CLICKED), 0);
-            afterDelete = ComboText(dlg);
+            afterDelete = Text(dlg, IDC_BURN_PRESETS);
             return int(IDCANCEL);
         });
         if (c.wm) {

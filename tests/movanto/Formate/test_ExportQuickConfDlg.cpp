@@ -51,18 +51,7 @@ JpegExportSettings StateOf(IWOXVideoExport* w) {
     return j;
 }
 
-class QuickConfTest : public testsupport::ConfigurationTest {
-protected:
-    void SetUp() override {
-        ConfigurationTest::SetUp();
-        programFolder.emplace(dir.path() / "program");
-    }
-    void TearDown() override {
-        programFolder.reset();
-        ConfigurationTest::TearDown();
-    }
-    std::optional<formatetest::ScopedProgramFolderWithoutPresets> programFolder;
-};
+using QuickConfTest = formatetest::PresetFolderTest;
 
 } // namespace
 
