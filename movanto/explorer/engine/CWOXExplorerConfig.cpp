@@ -11,6 +11,7 @@
 #include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
+#include <dbt.h>
 #include <win32/changenotify.h>
 
 #include <algorithm>
@@ -317,6 +318,23 @@ void CWOXExplorerConfig::UnregisterFileList(CWOXExplorerWoxtlcFileList* list) {
         m_pActiveList = nullptr;
 }
 
-BOOL CWOXExplorerConfig::OnDeviceChange(UINT, DWORD_PTR) {
-    return FALSE;
+BOOL CWOXExplorerConfig::OnDeviceChange(UINT event, DWORD_PTR data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (event != DBT_DEVICEREMOVECOMPLETE || !header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+        return FALSE;
+    CWOXExplorerWoxtlcFileList* tree = nullptr;
+    for (CWOXExplorerWoxtlcFileList* list : m_fileLists)
+        if (list && list->GetViewMode() == kViewTree)
+            tree = list;
+    if (!tree)
+        return FALSE;
+    const DWORD mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
+    for (int unit = 0; unit < 32; ++unit) {
+        if (!(mask & (1u << unit)))
+            continue;
+        const std::string root = win32::DriveRootOfUnit(unit);
+        if (!root.empty())
+            tree->ForgetLinesBelowDrive(root);
+    }
+    return TRUE;
 }

@@ -51,4 +51,43 @@ std::vector<ExplorerDrive> ListDrives() {
     return drives;
 }
 
+namespace {
+
+std::string BareFolder(std::string path) {
+    while (path.size() > 1 && (path.back() == kPathSeparator || path.back() == '\\' || path.back() == '\n'))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::string DrivePlaceOf(const std::string& location) {
+    const int scheme = SchemeOf(location);
+    if (scheme != kSchemeNone && scheme != kSchemeFileSystem && scheme != kSchemeDisc)
+        return std::string();
+    std::string place = scheme == kSchemeNone ? location : location.substr(4);
+    size_t start = 0;
+    while (start < place.size() && place[start] == '\n')
+        ++start;
+    // A disc location goes on below its folder with line-feed separated titles.
+    const size_t end = scheme == kSchemeDisc ? place.find('\n', start) : std::string::npos;
+    return BareFolder(place.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+bool IsLocationOnDrive(const std::string& location, const std::string& root) {
+    const std::string place = DrivePlaceOf(location);
+    const std::string drive = BareFolder(root);
+    if (place.empty() || drive.empty())
+        return false;
+    if (drive.size() == 1 && drive[0] == kPathSeparator)
+        return place[0] == kPathSeparator;
+    return place == drive || (place.size() > drive.size() && place.compare(0, drive.size(), drive) == 0 &&
+                              place[drive.size()] == kPathSeparator);
+}
+
+bool IsDriveLocation(const std::string& location, const std::string& root) {
+    const std::string place = DrivePlaceOf(location);
+    return !place.empty() && place == BareFolder(root);
+}
+
 } // namespace explorer
