@@ -523,6 +523,26 @@ explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
     return c;
 }
 
+std::vector<std::string> CExplorerConfigZeza::GetAddButtonFiles() const {
+    std::vector<std::string> files;
+    for (CWOXExplorerWoxtlcFileList* list : GetFileLists()) {
+        if (!list)
+            continue;
+        for (CWOX_WOXTLCViewItem* item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+                entry && entry->IsFile())
+                files.push_back(entry->GetPath());
+    }
+    return files;
+}
+
+int CExplorerConfigZeza::OnAddButton() {
+    int added = 0;
+    for (const std::string& path : GetAddButtonFiles())
+        added += InsertFileAtPlayCursor(path, FALSE) ? 1 : 0;
+    return added;
+}
+
 BOOL CExplorerConfigZeza::OnDeviceChange(UINT event, DWORD_PTR data) {
     CWOXExplorerConfig::OnDeviceChange(event, data);
     explorerv3::FollowVolumeChanges(*this, event, data);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -86,4 +87,29 @@ TEST_F(ExplorerDeviceChanges, ARemovedDriveIsLeftForTheDriveList) {
     EXPECT_EQ(list.GetCurrentLocation(), "fs::\\");
     for (CWOX_WOXTLCViewItem* item = list.GetTopItem(); item; item = list.GetNextItem(item))
         EXPECT_NE(CWOXExplorerWoxtlcFileList::GetItemEntry(item)->GetPath(), P("stick"));
+}
+
+TEST_F(ExplorerDeviceChanges, TheAddButtonTakesOnlySelectedFileLines) {
+    fs::create_directories(P("stick/folder"));
+    testsupport::WriteFileText(P("stick/more.txt"), "x");
+    testsupport::WriteFileText(P("dvd/readme.txt"), "x");
+    CWOXExplorerWoxtlcFileList other(&config);
+    ASSERT_TRUE(other.Create(RECT{0, 0, 300, 200}, &owner, 102));
+    other.SetViewMode(2);
+    list.SetExplorerListFolder("fs::" + P("stick") + "/");
+    other.SetExplorerListFolder("fs::" + P("dvd") + "/");
+    EXPECT_TRUE(config.GetAddButtonFiles().empty()); // nothing selected, nothing added
+
+    for (const char* path : {"stick/folder", "stick/notes.txt"}) {
+        CWOX_WOXTLCViewItem* item = list.FindItemByPath(P(path));
+        ASSERT_NE(item, nullptr) << path;
+        list.SelectItem(item, TRUE, TRUE);
+    }
+    CWOX_WOXTLCViewItem* readme = other.FindItemByPath(P("dvd/readme.txt"));
+    ASSERT_NE(readme, nullptr);
+    other.SelectItem(readme, TRUE, FALSE);
+    std::vector<std::string> files = config.GetAddButtonFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{P("dvd/readme.txt"), P("stick/notes.txt")}));
+    other.DestroyWindow();
 }
