@@ -10,6 +10,8 @@
 
 #include <dbt.h>
 
+#include <vector>
+
 namespace explorerv3 {
 
 std::string DiscLocationOfDrive(const std::string& root) {
@@ -17,17 +19,11 @@ std::string DiscLocationOfDrive(const std::string& root) {
 }
 
 BOOL FollowVolumeChanges(CWOXExplorerConfig& config, UINT event, DWORD_PTR data) {
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-    if ((event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) || !header ||
-        header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+    std::vector<std::string> roots;
+    if ((event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) ||
+        !explorer::VolumeRootsOfRecord(data, &roots))
         return FALSE;
-    const DWORD mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
-    for (int unit = 0; unit < 32; ++unit) {
-        if (!(mask & (1u << unit)))
-            continue;
-        const std::string root = win32::DriveRootOfUnit(unit);
-        if (root.empty())
-            continue;
+    for (const std::string& root : roots) {
         const std::string folder = explorer::WithSeparator(root);
         WOXDBInvalidateDrive(folder.c_str());
         CWOXExplorerWoxtlcFileList* list = config.GetActiveFileList();
@@ -35,8 +31,7 @@ BOOL FollowVolumeChanges(CWOXExplorerConfig& config, UINT event, DWORD_PTR data)
             continue;
         if (event == DBT_DEVICEARRIVAL && config.IsDiscLocation(folder, FALSE))
             list->SetExplorerListFolder(DiscLocationOfDrive(root));
-        else if (event == DBT_DEVICEREMOVECOMPLETE &&
-                 explorer::IsLocationOnDrive(list->GetCurrentLocation(), root))
+        else if (event == DBT_DEVICEREMOVECOMPLETE && explorer::IsLocationOnDrive(list->GetCurrentLocation(), root))
             list->SetExplorerListFolder(std::string("fs::") + explorer::kDriveListPath);
         list->RefillList();
     }

@@ -8,6 +8,7 @@
 
 #include "WOXTLCView.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
+#include "explorer/engine/ExplorerDrives.h"
 #include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
@@ -319,8 +320,8 @@ void CWOXExplorerConfig::UnregisterFileList(CWOXExplorerWoxtlcFileList* list) {
 }
 
 BOOL CWOXExplorerConfig::OnDeviceChange(UINT event, DWORD_PTR data) {
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-    if (event != DBT_DEVICEREMOVECOMPLETE || !header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+    std::vector<std::string> roots;
+    if (event != DBT_DEVICEREMOVECOMPLETE || !explorer::VolumeRootsOfRecord(data, &roots))
         return FALSE;
     CWOXExplorerWoxtlcFileList* tree = nullptr;
     for (CWOXExplorerWoxtlcFileList* list : m_fileLists)
@@ -328,13 +329,7 @@ BOOL CWOXExplorerConfig::OnDeviceChange(UINT event, DWORD_PTR data) {
             tree = list;
     if (!tree)
         return FALSE;
-    const DWORD mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask;
-    for (int unit = 0; unit < 32; ++unit) {
-        if (!(mask & (1u << unit)))
-            continue;
-        const std::string root = win32::DriveRootOfUnit(unit);
-        if (!root.empty())
-            tree->ForgetLinesBelowDrive(root);
-    }
+    for (const std::string& root : roots)
+        tree->ForgetLinesBelowDrive(root);
     return TRUE;
 }

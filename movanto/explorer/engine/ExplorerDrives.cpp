@@ -4,6 +4,9 @@
 #include "explorer/engine/ExplorerPaths.h"
 
 #include <windows.h>
+#include <dbt.h>
+
+#include <cstdint>
 
 #include <cstring>
 
@@ -83,6 +86,19 @@ bool IsLocationOnDrive(const std::string& location, const std::string& root) {
         return place[0] == kPathSeparator;
     return place == drive || (place.size() > drive.size() && place.compare(0, drive.size(), drive) == 0 &&
                               place[drive.size()] == kPathSeparator);
+}
+
+bool VolumeRootsOfRecord(unsigned long long data, std::vector<std::string>* roots) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(static_cast<uintptr_t>(data));
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+        return false;
+    const DWORD mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(header)->dbcv_unitmask;
+    roots->clear();
+    for (int unit = 0; unit < 32; ++unit)
+        if (mask & (1u << unit))
+            if (std::string root = win32::DriveRootOfUnit(unit); !root.empty())
+                roots->push_back(std::move(root));
+    return true;
 }
 
 bool IsDriveLocation(const std::string& location, const std::string& root) {

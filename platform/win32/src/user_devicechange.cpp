@@ -51,10 +51,8 @@ void Broadcast(UINT event, DWORD mask) {
                         SMTO_ABORTIFHUNG, kSendTimeoutMilliseconds, nullptr);
 }
 
-void Watch(int stopEvent) {
-    std::vector<std::string> drives = win32::LogicalDriveRoots();
-    for (const std::string& root : drives)
-        win32::DriveUnitOfRoot(root);
+// drives: the table as it was when the watch started, so that no change after the start is missed.
+void Watch(int stopEvent, std::vector<std::string> drives) {
     // The kernel marks the process's mount table with POLLPRI when a mount comes or goes.
     const int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     for (;;) {
@@ -119,8 +117,11 @@ BOOL StartDeviceChangeWatch() {
     const int stop = eventfd(0, EFD_CLOEXEC);
     if (stop < 0)
         return FALSE;
+    std::vector<std::string> drives = LogicalDriveRoots();
+    for (const std::string& root : drives)
+        DriveUnitOfRoot(root);
     try {
-        g_watcher = std::thread(Watch, stop);
+        g_watcher = std::thread(Watch, stop, std::move(drives));
     } catch (...) {
         close(stop);
         return FALSE;

@@ -40,6 +40,8 @@ def next_state(lines, timeout=10):
     state = {"device": None, "location": None, "lines": [], "tree": {}}
     while True:
         line = lines.get(timeout=timeout)
+        if os.environ.get("DEVICE_CHECK_TRACE"):
+            print(line)
         if line == "end":
             return state
         kind, _, rest = line.partition(" ")
@@ -52,6 +54,13 @@ def next_state(lines, timeout=10):
         elif kind == "tree":
             path, _, below = rest.rpartition("\t")
             state["tree"][unescape(path)] = int(below)
+
+
+def write_table(path, text):
+    """Replaces the mount table in one step, as the kernel's table changes."""
+    with open(path + ".new", "w") as f:
+        f.write(text)
+    os.replace(path + ".new", path)
 
 
 def main():
@@ -68,8 +77,7 @@ def main():
         base = "22 1 8:1 / / rw,relatime - ext4 /dev/vda1 rw\n"
         with_disc = base + "40 22 11:0 / %s ro,relatime - udf /dev/sr0 ro\n" % disc.replace(" ", "\\040")
         table = os.path.join(root, "mountinfo")
-        with open(table, "w") as f:
-            f.write(with_disc)
+        write_table(table, with_disc)
         env = dict(os.environ, MOVANTO_MOUNTINFO=table, MOVANTO_HEADLESS="1")
         demo = subprocess.Popen([DEMO, "--watch-devices", "40", "--list", "fs::%s/VIDEO_TS/" % disc,
                                  "--tree", "fs::%s/VIDEO_TS/" % disc], stdout=subprocess.PIPE, text=True, env=env)
@@ -80,16 +88,14 @@ def main():
             check(lines.get(timeout=10) == "ready", "the demo is ready")
             check(start["tree"].get(disc, 0) > 0, "the tree is open below the disc's drive line: %r" % start["tree"])
 
-            with open(table, "w") as f:
-                f.write(base)
+            write_table(table, base)
             gone = next_state(lines)
             check(gone["device"] is not None and gone["device"].startswith("removal"), "a removal: %r" % gone["device"])
             check(gone["tree"].get(disc) == 0, "nothing below the removed drive's line: %r" % gone["tree"])
             check(gone["location"] == "fs::\\", "the list left the removed drive: %r" % gone["location"])
             check(all(not l.startswith("Film") for l in gone["lines"]), "no title listed: %r" % gone["lines"])
 
-            with open(table, "w") as f:
-                f.write(with_disc)
+            write_table(table, with_disc)
             came = next_state(lines)
             check(came["device"] is not None and came["device"].startswith("arrival"), "an arrival: %r" % came["device"])
             check(came["location"] == "vb::\n%s/" % disc, "the list opened the disc: %r" % came["location"])

@@ -87,7 +87,6 @@ TEST_F(DeviceChanges, WatcherBroadcastsArrivalAndRemovalOfAScriptedMount) {
 
     ASSERT_TRUE(win32::StartDeviceChangeWatch());
     EXPECT_TRUE(win32::StartDeviceChangeWatch()); // once only
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the watcher has read the table
 
     const std::string withDisc = kBaseTable + MountLine(40, disc, "udf", "/dev/sr0");
     win32::SetMountInfoForTesting(withDisc.c_str());

@@ -53,7 +53,7 @@ DriveChanges CompareDriveLists(const std::vector<std::string>& before, const std
 
 // Starts the watcher thread once (later calls do nothing): it waits on the mount table (the
 // kernel's change event of /proc/self/mountinfo, and a look every 250 ms, which also sees a
-// substituted table change) and broadcasts each change. Stopped by StopDeviceChangeWatch or at
+// substituted table change) and broadcasts each change from the table as it was at the call. Stopped by StopDeviceChangeWatch or at
 // exit. FALSE when the thread cannot start.
 BOOL StartDeviceChangeWatch();
 void StopDeviceChangeWatch();
