@@ -1,6 +1,8 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 
+#include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerClipboard.h"
+#include "ExplorerV3/ExplorerDeviceChanges.h"
 #include "ExplorerV3/ExplorerContentFolders.h"
 #include "ExplorerV3/ExplorerFileOperations.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
@@ -519,6 +521,35 @@ explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
         c.focusedPathExists = ExplorerLocationExists(("fs::" + focused->GetPath()).c_str());
     }
     return c;
+}
+
+std::vector<std::string> CExplorerConfigZeza::GetAddButtonFiles() const {
+    std::vector<std::string> files;
+    for (CWOXExplorerWoxtlcFileList* list : GetFileLists()) {
+        if (!list)
+            continue;
+        for (CWOX_WOXTLCViewItem* item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+                entry && entry->IsFile())
+                files.push_back(entry->GetPath());
+    }
+    return files;
+}
+
+int CExplorerConfigZeza::OnAddButton() {
+    int added = 0;
+    for (const std::string& path : GetAddButtonFiles())
+        added += InsertFileAtPlayCursor(path, FALSE) ? 1 : 0;
+    return added;
+}
+
+BOOL CExplorerConfigZeza::OnDeviceChange(UINT event, DWORD_PTR data) {
+    CWOXExplorerConfig::OnDeviceChange(event, data);
+    explorerv3::FollowVolumeChanges(*this, event, data);
+    IExplorerLayoutWindow* window = GetExplorerLayoutWindow();
+    if (HWND layout = window ? window->GetWindowHandle() : nullptr)
+        ::SendMessageA(layout, WM_DEVICECHANGE, event, static_cast<LPARAM>(data));
+    return TRUE;
 }
 
 BOOL CExplorerConfigZeza::SetFolderWatchSuspended(BOOL suspend) {

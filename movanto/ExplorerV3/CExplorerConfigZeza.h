@@ -137,6 +137,13 @@ public:
     // list's, view modes, select all); FALSE when it names nothing this configuration does or
     // its rule greys it now.
     BOOL DispatchCommand(unsigned command);
+    // The add button: the selected file lines of every file list (folders and unselected lines
+    // are left out), in list order, and their insertion at the play cursor; the count inserted.
+    std::vector<std::string> GetAddButtonFiles() const;
+    int OnAddButton();
+    // Drives that came or went: the base's tree forgets a removed drive's lines, then the volume
+    // is followed (ExplorerDeviceChanges.h) and the explorer's layout window hears the message.
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
     // The folder watch paused on request of the program (our own pastes are not refreshed twice).
     BOOL SetFolderWatchSuspended(BOOL suspend);
 

@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerDeviceChanges.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMenus.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -140,6 +141,8 @@ BOOL CExplorerLayoutWindowHRTQ::LoadSkin() {
 }
 
 BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const char* title) {
+    // Drives that come and go reach the frame and this window from the platform's watcher.
+    explorerv3::StartExplorerDeviceWatch();
     RegisterExplorerWindowTemplate();
     if (!CreateModeless(kExplorerWindowTemplate, nullptr) || !GetSafeHwnd())
         return FALSE;

@@ -27,6 +27,11 @@
 //       the titles of a DVD-Video folder or the clips of an AVCHD or Blu-ray folder found in it;
 //       --bytes prints each line's name and its size in bytes.
 //
+//   explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]
+//       The list (and a folder tree opened along the --tree location) follow the drives that
+//       come and go in the mount table (MOVANTO_MOUNTINFO names a test's table): each change
+//       prints "device arrival|removal MASK", "location" of the list, its "line"s, one "tree"
+//       line per drive with the number of lines below it, and "end".
 //   explorerdemo --thumbnails FOLDER OUTDIR
 //       writes the picture of each clip the disc folder lists as OUTDIR/<n>.bmp (n from 0), and
 //       prints each clip's name with "-" when it has none.
@@ -64,6 +69,7 @@
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
+#include <dbt.h>
 #include <win32/present.h>
 
 #include <algorithm>
@@ -315,6 +321,95 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     return 0;
 }
 
+// The easy screen's configuration with an active list and a folder tree, told of the drives that
+// come and go by the platform's watcher through a window of its own, as the main frame tells it.
+CExplorerConfigZeza* g_deviceConfig = nullptr;
+CWOXExplorerWoxtlcFileList* g_deviceList = nullptr;
+CWOXExplorerWoxtlcFileList* g_deviceTree = nullptr;
+
+void PrintDeviceState(UINT event, DWORD_PTR data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    const DWORD mask = header && header->dbch_devicetype == DBT_DEVTYP_VOLUME
+                           ? reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data)->dbcv_unitmask
+                           : 0;
+    std::printf("device %s %u\n", event == DBT_DEVICEARRIVAL ? "arrival" : "removal", mask);
+    std::printf("location %s\n", Escaped(g_deviceList->GetCurrentLocation()).c_str());
+    for (CWOX_WOXTLCViewItem* item = g_deviceList->GetTopItem(); item; item = g_deviceList->GetNextItem(item)) {
+        std::string text;
+        item->GetText(&text);
+        std::printf("line %s\n", Escaped(text).c_str());
+    }
+    CWOX_WOXTLCViewItem* root = g_deviceTree->GetTopItem();
+    for (CWOX_WOXTLCViewItem* d = root ? g_deviceTree->GetFirstChildItem(root) : nullptr; d;
+         d = g_deviceTree->GetNextSiblingItem(d)) {
+        int below = 0;
+        for (CWOX_WOXTLCViewItem* c = g_deviceTree->GetFirstChildItem(d); c; c = g_deviceTree->GetNextSiblingItem(c))
+            ++below;
+        const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(d);
+        std::printf("tree %s\t%d\n", entry ? Escaped(entry->GetPath()).c_str() : "", below);
+    }
+    std::printf("end\n");
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK DeviceRelayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DEVICECHANGE && g_deviceConfig) {
+        g_deviceConfig->OnDeviceChange(static_cast<UINT>(wParam), static_cast<DWORD_PTR>(lParam));
+        if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)
+            PrintDeviceState(static_cast<UINT>(wParam), static_cast<DWORD_PTR>(lParam));
+        return TRUE;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+int WatchDevices(int seconds, const std::string& location, const std::string& treeLocation) {
+    InitIniFileRegistry();
+    ExplorerPageState state;
+    state.showAllFiles = true;
+    CExplorerConfigZeza config;
+    config.SetPageState(&state);
+    config.SetupTypeFilters();
+    CWnd owner;
+    if (!owner.CreateEx(0, nullptr, "explorerdemo", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr))
+        return 1;
+    CWOXExplorerWoxtlcFileList tree(&config), list(&config);
+    if (!tree.Create(RECT{0, 0, 200, 400}, &owner, 101) || !list.Create(RECT{200, 0, 600, 400}, &owner, 102))
+        return 1;
+    tree.SetViewMode(kViewTree);
+    list.SetViewMode(kViewDetails);
+    tree.SetExplorerListFolder(treeLocation.empty() ? location : treeLocation);
+    list.SetExplorerListFolder(location);
+    config.SetActiveFileList(&list);
+    g_deviceConfig = &config;
+    g_deviceList = &list;
+    g_deviceTree = &tree;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DeviceRelayProc;
+    wc.lpszClassName = "ExplorerDemoDevices";
+    RegisterClassA(&wc);
+    HWND relay = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!relay || !win32::StartDeviceChangeWatch())
+        return 1;
+    PrintDeviceState(0, 0);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(20);
+    }
+    win32::StopDeviceChangeWatch();
+    g_deviceConfig = nullptr;
+    DestroyWindow(relay);
+    config.SetActiveFileList(nullptr);
+    list.DestroyWindow();
+    tree.DestroyWindow();
+    owner.DestroyWindow();
+    return 0;
+}
+
 int Thumbnails(const std::string& folder, const std::string& out) {
     CExplorerV3DVDScanner scanner(folder);
     int n = 0;
@@ -336,6 +431,7 @@ int Usage() {
                          "       explorerdemo --search TEXT [--max N]\n"
                          "       explorerdemo --icon FILE OUT.bmp [--small]\n"
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
+                         "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
     return 2;
 }
@@ -359,6 +455,8 @@ int main(int argc, char** argv) {
         }
         return RunMainScreen(seconds, commands, pages);
     }
+    if (argc >= 5 && std::strcmp(argv[1], "--watch-devices") == 0 && std::strcmp(argv[3], "--list") == 0)
+        return WatchDevices(std::atoi(argv[2]), argv[4], argc >= 7 && std::strcmp(argv[5], "--tree") == 0 ? argv[6] : "");
     if (argc == 4 && std::strcmp(argv[1], "--thumbnails") == 0)
         return Thumbnails(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {

@@ -8,9 +8,11 @@
 
 #include "WOXTLCView.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
+#include "explorer/engine/ExplorerDrives.h"
 #include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
+#include <dbt.h>
 #include <win32/changenotify.h>
 
 #include <algorithm>
@@ -317,6 +319,17 @@ void CWOXExplorerConfig::UnregisterFileList(CWOXExplorerWoxtlcFileList* list) {
         m_pActiveList = nullptr;
 }
 
-BOOL CWOXExplorerConfig::OnDeviceChange(UINT, DWORD_PTR) {
-    return FALSE;
+BOOL CWOXExplorerConfig::OnDeviceChange(UINT event, DWORD_PTR data) {
+    std::vector<std::string> roots;
+    if (event != DBT_DEVICEREMOVECOMPLETE || !explorer::VolumeRootsOfRecord(data, &roots))
+        return FALSE;
+    CWOXExplorerWoxtlcFileList* tree = nullptr;
+    for (CWOXExplorerWoxtlcFileList* list : m_fileLists)
+        if (list && list->GetViewMode() == kViewTree)
+            tree = list;
+    if (!tree)
+        return FALSE;
+    for (const std::string& root : roots)
+        tree->ForgetLinesBelowDrive(root);
+    return TRUE;
 }

@@ -1,6 +1,8 @@
 // The explorer's file list and its lines.
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
+#include "explorer/engine/ExplorerDrives.h"
+
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerScannerFactory.h"
 #include "explorer/engine/ExplorerListing.h"
@@ -222,6 +224,33 @@ void CWOXExplorerWoxtlcFileList::HandleItemExpanded(CWOX_WOXTLCViewItem* item) {
         explorer::FillTreeLine(*m_pConfig, tree, item, entry->GetLocation());
     }
     CWOX_WOXTLCBaseListbox::HandleItemExpanded(item);
+}
+
+BOOL CWOXExplorerWoxtlcFileList::ForgetLinesBelowDrive(const std::string& root) {
+    CWOX_WOXTLCViewItem* top = GetTopItem();
+    if (m_viewMode != kViewTree || !top)
+        return FALSE;
+    LineTree tree{this};
+    for (CWOX_WOXTLCViewItem* line : tree.Children(top)) {
+        const CWOXExplorerFileEntry* entry = GetItemEntry(line);
+        if (!entry || !explorer::IsDriveLocation(entry->GetLocation(), root))
+            continue;
+        // No line below keeps a mark that a later line at the same address would inherit.
+        std::vector<CWOX_WOXTLCViewItem*> below = tree.Children(line);
+        for (size_t i = 0; i < below.size(); ++i) {
+            const std::vector<CWOX_WOXTLCViewItem*> more = tree.Children(below[i]);
+            below.insert(below.end(), more.begin(), more.end());
+        }
+        for (CWOX_WOXTLCViewItem* gone : below) {
+            m_filled.erase(gone);
+            if (m_dragItem == gone)
+                m_dragItem = nullptr;
+        }
+        m_filled.erase(line);
+        DeleteChildren(line);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL CWOXExplorerWoxtlcFileList::RefillList() {

@@ -83,6 +83,9 @@ public:
     int GetEntryPaths(std::vector<std::string>* paths);
     int GetFolderPaths(std::vector<std::string>* paths);
     CWOX_WOXTLCViewItem* FindItemByPath(const std::string& path);
+    // In the folder tree: the lines below the drive line of the root (the line itself stays
+    // and is read anew when it opens again). FALSE when no line of the tree shows that drive.
+    BOOL ForgetLinesBelowDrive(const std::string& root);
     static CWOXExplorerFileEntry* GetItemEntry(CWOX_WOXTLCViewItem* item);
     BOOL IsDragging() const { return m_dragging; }
 

@@ -320,15 +320,10 @@ UINT GetDriveTypeA(LPCSTR rootPathName) {
     return m ? DriveTypeOfMount(*m) : DRIVE_UNKNOWN;
 }
 
-DWORD GetLogicalDriveStringsA(DWORD length, LPSTR buffer) {
-    std::vector<MountEntry> table = ReadMountTable();
-    if (table.empty()) {
-        SetLastError(ERROR_NOT_READY);
-        return 0;
-    }
+std::vector<std::string> win32::LogicalDriveRoots() {
     std::vector<std::string> roots;
     std::set<std::string> seen;
-    for (const MountEntry& m : table) {
+    for (const MountEntry& m : ReadMountTable()) {
         if (!IsRealFileSystem(m) || seen.count(m.mountPoint))
             continue;
         struct stat st {};
@@ -336,6 +331,15 @@ DWORD GetLogicalDriveStringsA(DWORD length, LPSTR buffer) {
             continue; // a file mounted over a file is no drive
         seen.insert(m.mountPoint);
         roots.push_back(m.mountPoint == "/" ? "/" : m.mountPoint + "/");
+    }
+    return roots;
+}
+
+DWORD GetLogicalDriveStringsA(DWORD length, LPSTR buffer) {
+    std::vector<std::string> roots = LogicalDriveRoots();
+    if (roots.empty()) {
+        SetLastError(ERROR_NOT_READY);
+        return 0;
     }
     std::string all;
     for (const std::string& r : roots) {

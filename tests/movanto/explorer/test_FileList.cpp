@@ -3,6 +3,9 @@
 
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/ExplorerDrives.h"
+
+#include <dbt.h>
 
 #include "WOXTLCView.h"
 
@@ -177,3 +180,60 @@ TEST_F(FileListTest, ADragStartsAfterMoreThanFivePixels) {
 }
 
 } // namespace
+
+TEST_F(FileListTest, ARemovedVolumeTakesTheTreeBelowItsDriveLineAlong) {
+    ASSERT_TRUE(list.SetViewMode(4));
+    explorertest::ScopedMountTable table(explorertest::MountLine(60, "/", "ext4", "/dev/vda") +
+                                         explorertest::MountLine(61, dir.str(), "vfat", "/dev/sdb1"));
+    list.SetExplorerListFolder(Folder() + "Clips/inner/");
+    CWOX_WOXTLCViewItem* root = list.GetTopItem();
+    ASSERT_NE(root, nullptr);
+    CWOX_WOXTLCViewItem* system = list.GetFirstChildItem(root);
+    CWOX_WOXTLCViewItem* drive = system ? list.GetNextSiblingItem(system) : nullptr;
+    ASSERT_NE(drive, nullptr);
+    ASSERT_NE(list.GetFirstChildItem(drive), nullptr);
+
+    const int unit = win32::DriveUnitOfRoot(dir.str());
+    ASSERT_GE(unit, 0);
+    DEV_BROADCAST_VOLUME volume{sizeof volume, DBT_DEVTYP_VOLUME, 0, 1u << unit, 0};
+    DEV_BROADCAST_HDR port{sizeof port, DBT_DEVTYP_PORT, 0};
+    const auto record = [](const void* r) { return reinterpret_cast<DWORD_PTR>(r); };
+    // Arrivals, other records and no record leave the tree as it was.
+    EXPECT_FALSE(config.OnDeviceChange(DBT_DEVICEARRIVAL, record(&volume)));
+    EXPECT_FALSE(config.OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, record(&port)));
+    EXPECT_FALSE(config.OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, 0));
+    ASSERT_NE(list.GetFirstChildItem(drive), nullptr);
+
+    EXPECT_TRUE(config.OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, record(&volume)));
+    EXPECT_EQ(list.GetTopItem(), root);
+    EXPECT_EQ(list.GetNextSiblingItem(system), drive); // the drive line itself stays
+    EXPECT_EQ(list.GetFirstChildItem(drive), nullptr);
+
+    // Back again, the drive line is read anew when the tree opens along it.
+    list.SetExplorerListFolder(Folder() + "alpha/");
+    ASSERT_NE(list.GetFirstSelectedItem(), nullptr);
+    EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetFirstSelectedItem())->GetFileName(), "alpha");
+}
+
+TEST(DriveLocations, PlacesOnAndOfADrive) {
+    struct Case {
+        const char* location;
+        const char* root;
+        bool on;
+        bool drive;
+    } cases[] = {
+        {"fs::/media/cd/", "/media/cd", true, true},
+        {"fs::/media/cd/VIDEO_TS/", "/media/cd/", true, false},
+        {"vb::\n/media/cd/", "/media/cd", true, true},
+        {"vb::\n/media/cd/\nTitle 1\n", "/media/cd", true, true},
+        {"fs::/media/cdrom/", "/media/cd", false, false}, // a longer name is no place below
+        {"/media/cd/a", "/media/cd", true, false},
+        {"db::\nPhotos\n", "/media/cd", false, false},
+        {"fs::/home/", "/", true, false},
+        {"fs::\\", "/media/cd", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(explorer::IsLocationOnDrive(c.location, c.root), c.on) << c.location;
+        EXPECT_EQ(explorer::IsDriveLocation(c.location, c.root), c.drive) << c.location;
+    }
+}

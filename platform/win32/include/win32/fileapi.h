@@ -334,6 +334,9 @@ void SetMountInfoForTesting(const char* text);
 // of the mount's kind (iso9660 a CD-ROM, nfs4 a network drive, vfat a FAT32 volume, ...); a
 // source "LABEL=name" gives it a volume label.
 void SetMountInfoFileForTesting(const char* path);
+// The drive roots GetLogicalDriveStringsA lists ("/" and mount points with a trailing '/'), in
+// the mount table's order: folders holding real file systems.
+std::vector<std::string> LogicalDriveRoots();
 // The entry whose mount point holds the (absolute, resolved) path; null when none does.
 const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path);
 // DRIVE_CDROM, DRIVE_REMOVABLE, DRIVE_REMOTE, DRIVE_RAMDISK or DRIVE_FIXED for a mount.
