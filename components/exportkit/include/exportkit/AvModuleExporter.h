@@ -5,6 +5,7 @@
 // Modules include the export contract's headers (Formate/ExportInterfaces.h) before this one.
 #pragma once
 
+#include "com/classfactory.h"
 #include "exportkit/AvEncodeSession.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace exportkit {
 
@@ -376,55 +378,13 @@ private:
     AvEncodeSession m_session;
 };
 
-// The class factory of a module's exporter: make() gives a new object with one reference.
-template <typename Make>
-class CClassFactory final : public IClassFactory {
-public:
-    explicit CClassFactory(Make make) : m_make(make) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = m_refs.fetch_sub(1) - 1;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* e = m_make();
-        if (!e)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = e->QueryInterface(iid, out);
-        e->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    Make m_make;
-    std::atomic<ULONG> m_refs{1};
-};
-
 // The class object of a factory that makes its objects through make.
 template <typename Make>
 HRESULT MakeClassObject(Make make, REFIID iid, void** object) {
-    auto* factory = new (std::nothrow) CClassFactory<Make>(make);
+    auto* factory = new (std::nothrow) CSimpleClassFactory<Make>(std::move(make));
     if (!factory)
         return E_OUTOFMEMORY;
+    factory->AddRef();
     const HRESULT hr = factory->QueryInterface(iid, object);
     factory->Release();
     return hr;
