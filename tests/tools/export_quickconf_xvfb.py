@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from xvfb_support import differing_pixels, report, run_tool, start_display
+from xvfb_support import differing_pixels, key_to_closing_window, report, run_tool, start_display
 
 
 def window_of(env, name, seconds=30):
@@ -28,6 +28,31 @@ def window_of(env, name, seconds=30):
             return r.stdout.split()[0]
         time.sleep(0.2)
     return None
+
+
+def shown_windows(env, wanted, seconds=10):
+    """Waits until the count of the program's shown top-level windows satisfies wanted."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "movanto-dialog"], env=env,
+                           capture_output=True, text=True, timeout=20)
+        if wanted(len(r.stdout.split())):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def wait_drawn(env, window, png, shot, seconds=20):
+    """Polls the window until ImageMagick's capture of it equals the headless capture PNG: the
+    dialog is then placed and drawn and takes input where its controls are. Answers the pixels
+    that still differ (0 when equal)."""
+    ae, deadline = -1, time.monotonic() + seconds
+    while ae != 0 and time.monotonic() < deadline:
+        subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=30)
+        ae = differing_pixels(shot, png)
+        if ae != 0:
+            time.sleep(0.3)
+    return ae
 
 
 def control_rects(tool, settings, root):
@@ -48,7 +73,7 @@ def control_rects(tool, settings, root):
     return rects
 
 
-def chosen_resolution(tool, settings, env, rects):
+def chosen_resolution(tool, settings, env, rects, headless_png, shot):
     """Clicks the resolution combo, takes the next item with Down and Return and accepts the dialog
     with Return; the writer's state must be that of the headless OK after selecting that item."""
     if 1007 not in rects or rects[1007][1] is None:
@@ -63,19 +88,28 @@ def chosen_resolution(tool, settings, env, rects):
     try:
         window = window_of(env, "Exportation")
         if not window:
-            return ["no quick configuration window for choosing"]
+            proc.kill()
+            _, err = proc.communicate(timeout=30)
+            return [f"no quick configuration window for choosing (movanto-dialog: {err[-500:]!r})"]
+        # A click before the dialog is placed and drawn can land beside the combo box.
+        if wait_drawn(env, window, headless_png, shot) != 0:
+            return ["the quick configuration window for choosing does not show the headless capture"]
         xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, capture_output=True, timeout=20)
         xdo("mousemove", "--window", window, str((left + right) // 2), str((top + bottom) // 2))
         xdo("click", "1")
-        time.sleep(0.3)
+        # The keys go to the list once it is open: its window is the program's second one.
+        if not shown_windows(env, lambda n: n >= 2):
+            return ["the clicked resolution combo opened no list"]
         xdo("key", "--window", window, "Down")
         time.sleep(0.3)
         xdo("key", "--window", window, "Return")
+        if not shown_windows(env, lambda n: n == 1):
+            return ["Return left the resolution list open"]
         end = time.monotonic() + 5
         while proc.poll() is None and time.monotonic() < end:
             time.sleep(0.2)
         if proc.poll() is None:
-            xdo("key", "--window", window, "Return")
+            key_to_closing_window(env, window, "Return")
         out, err = proc.communicate(timeout=30)
     finally:
         if proc.poll() is None:
@@ -117,18 +151,12 @@ def main():
                 failures.append("no quick configuration window")
             else:
                 # Polled: the first frames may still be on their way to the server.
-                shot, ae, deadline = os.path.join(root, "x.png"), -1, time.monotonic() + 20
-                while ae != 0 and time.monotonic() < deadline:
-                    subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=30)
-                    ae = differing_pixels(shot, headless_png)
-                    if ae != 0:
-                        time.sleep(0.3)
+                ae = wait_drawn(env, window, headless_png, os.path.join(root, "x.png"))
                 if ae != 0:
                     failures.append(f"{ae} pixels differ from the headless capture")
                 subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, capture_output=True,
                                timeout=20)
-                subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env, capture_output=True,
-                               timeout=20)
+                key_to_closing_window(env, window, "Return")
             out, err = proc.communicate(timeout=30)
             if proc.returncode != 0:
                 failures.append(f"movanto-dialog ended with {proc.returncode}: {err[-500:]}")
@@ -140,7 +168,8 @@ def main():
                 proc.wait()
             if not failures:
                 rects = control_rects(tool, settings, root)
-                failures += chosen_resolution(tool, settings, env, rects) if rects else [
+                failures += chosen_resolution(tool, settings, env, rects, headless_png,
+                                              os.path.join(root, "choose.png")) if rects else [
                     "no control list from the headless dialog"]
             xvfb.terminate()
             xvfb.wait()

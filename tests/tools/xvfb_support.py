@@ -268,6 +268,14 @@ def wait_for(path, seconds=30):
     return False
 
 
+def key_to_closing_window(env, window, key):
+    """xdotool's key to a window that closes on its press: xdotool ends on the error of sending the
+    release to the window already gone, and the server keeps the key held, so the next program's
+    first press of it reads as a repeat. The key is released on the server afterwards."""
+    subprocess.run(["xdotool", "key", "--window", window, key], env=env, capture_output=True, timeout=20)
+    subprocess.run(["xdotool", "keyup", key], env=env, capture_output=True, timeout=20)
+
+
 def differing_pixels(a, b):
     """ImageMagick's count of pixels that differ between two pictures (compare -metric AE), or -1
     when it could not compare them."""

@@ -325,6 +325,9 @@ void Presenter::Run(std::promise<bool>* started) {
     // at every window's first showing, and a late first picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // The program goes on without windows; say why, so that nothing shown is no mystery.
+        std::fprintf(stderr, "the display cannot be opened (%s); no window is shown\n", SDL_GetError());
+        std::fflush(stderr);
         started->set_value(false);
         SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
         return;
