@@ -247,14 +247,15 @@ TEST(BatchPatterns, ApplyAndMake) {
 }
 
 // Movie files and project files are known by their extension in either case: a movie file's item
-// loads the movie itself when it runs, a project file gives no item.
+// loads the movie itself when it runs, a project file gives no item of its own (its movies do;
+// this one has none).
 TEST_F(BatchTest, MovieAndProjectFilesInEitherCase) {
     const struct {
         const char* name;
         HRESULT added;
         bool ownsProject;
     } cases[] = {{"film.ovq", S_OK, true}, {"FILM.OVQ", S_OK, true}, {"Film.Ovq", S_OK, true},
-                 {"projet.mfi", E_FAIL, false}, {"PROJET.MFI", E_FAIL, false}};
+                 {"projet.mfi", S_FALSE, false}, {"PROJET.MFI", S_FALSE, false}};
     for (const auto& c : cases) {
         CBatchExporter batch;
         int32_t id = -1;
@@ -387,7 +388,7 @@ TEST_F(BatchTest, ConfigurationDialog) {
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(selected, 3);
     EXPECT_FALSE(addEnabled) << "a batch of objects takes no files";
-    EXPECT_FALSE(advancedEnabled);
+    EXPECT_TRUE(advancedEnabled) << "the encoder settings of the selected lines";
     EXPECT_EQ(formatText, "Windows Media");
     EXPECT_EQ(mixedText, "(plus d'un format cible sélectionné)");
     EXPECT_EQ(noneText, "(Aucune commande sélectionnée)");
