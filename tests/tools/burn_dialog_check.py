@@ -44,8 +44,10 @@ def exported_bitrate(dialog, export, edit, work, env):
     with open(preset, "wb") as f:
         f.write(block)
     clip, tone = os.path.join(work, "clip.avi"), os.path.join(work, "tone.wav")
+    # Noise over the test picture, so that the encoder needs the whole bitrate.
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc=d=10:r=25:s=720x576", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip], check=True)
+                    "testsrc2=d=10:r=25:s=720x576,noise=alls=40:allf=t+u", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
+                    clip], check=True)
     subprocess.run(["sox", "-n", "-b", "16", "-r", "48000", "-c", "2", tone, "synth", "10", "sine", "440", "vol",
                     "0.5"], check=True)
     script, movie = os.path.join(work, "s.txt"), os.path.join(work, "film.ovq")
@@ -75,13 +77,15 @@ def caption_on_display(dialog, work):
     env["HOME"] = work
     proc = subprocess.Popen([dialog, "burnwm"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        found, end = None, time.monotonic() + 30
-        while not found and time.monotonic() < end:
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Exportation vidéo H.264$"], env=env,
+        names, end = [], time.monotonic() + 30
+        while "Exportation vidéo H.264" not in names and time.monotonic() < end:
+            # xdotool's patterns take no accented letters: the name itself is compared.
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Exportation vid"], env=env,
                                capture_output=True, text=True, timeout=20)
-            found = r.stdout.split()
+            names = [subprocess.run(["xdotool", "getwindowname", w], env=env, capture_output=True, text=True,
+                                    timeout=20).stdout.strip() for w in r.stdout.split()]
             time.sleep(0.2)
-        if not found:
+        if "Exportation vidéo H.264" not in names:
             failures.append("no burnwm window named \"Exportation vidéo H.264\" on the X server")
     finally:
         proc.kill()
@@ -94,9 +98,9 @@ def main():
     dialog, export, edit = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, MOVANTO_HEADLESS="1", HOME=work)
-        for verb, edit, value in (("burnmpeg", "1232", "8000"), ("burnwm", "5750", "9000")):
+        for verb, field, value in (("burnmpeg", "1232", "8000"), ("burnwm", "5750", "9000")):
             _, plain = status([dialog, verb, "--cancel"], env)
-            answer, edited = status([dialog, verb, "--set", f"{edit}={value}", "--press", "387", "--cancel"], env)
+            answer, edited = status([dialog, verb, "--set", f"{field}={value}", "--press", "387", "--cancel"], env)
             if plain is not None and edited is not None:
                 if answer != "cancelled" or plain != edited:
                     failures.append(f"{verb}: Cancel after edits changed the block")

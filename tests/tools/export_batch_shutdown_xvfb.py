@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, shoot_window, start_on_edit_screen, xdo
 from xvfb_support import differing_pixels, make_movie, report, run_tool, start_display
 
 RESULTS = "sultats de la proc"  # "Résultats de la procédure d'empilement"
@@ -74,10 +74,10 @@ def watch_results(env, window, opened, root):
     while time.monotonic() - opened < 25:
         shot = os.path.join(root, f"results{n}.png")
         n += 1
-        taken = subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=30)
+        taken = shoot_window(env, window, shot)
         if find(env, RESULTS) != window:
             return groups, time.monotonic() - opened
-        if taken.returncode == 0 and os.path.exists(shot):
+        if taken:
             if last is None or differing_pixels(last, shot) != 0:
                 groups.append(shot)
             last = shot
