@@ -46,7 +46,7 @@ def exported_bitrate(dialog, export, edit, work, env):
     clip, tone = os.path.join(work, "clip.avi"), os.path.join(work, "tone.wav")
     # Noise over the test picture, so that the encoder needs the whole bitrate.
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=d=10:r=25:s=720x576,noise=alls=40:allf=t+u", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
+                    "testsrc2=d=10:r=25:s=720x576,noise=alls=15:allf=t+u", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
                     clip], check=True)
     subprocess.run(["sox", "-n", "-b", "16", "-r", "48000", "-c", "2", tone, "synth", "10", "sine", "440", "vol",
                     "0.5"], check=True)
