@@ -8,6 +8,7 @@
 #include "Formate/ListRequesterDlg.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportServices.h"
+#include "Formate/ProjectExporter.h"
 #include "exportkit/AvModuleExporter.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieFiles.h"
@@ -142,6 +143,8 @@ protected:
         SetExportServices(&m_services);
         ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (dir.path().string() + "/").c_str(), 0),
                   S_OK);
+        // The program-wide export folder outlives a test: each starts in its own.
+        ASSERT_TRUE(SetExportFolder(dir.path().c_str()));
     }
     void TearDown() override {
         SetExportServices(nullptr);
@@ -533,8 +536,9 @@ TEST_F(BatchTest, ItemSettingsThroughTheDialog) {
         const SBatchConfig& item = batch.Items().front();
         EXPECT_EQ(item.encoder.id, 58);
         EXPECT_EQ(item.encoder.data != nullptr, answer == IDOK) << answer;
-        if (answer == IDOK)
+        if (answer == IDOK) {
             EXPECT_EQ(item.encoder.size, 48u) << "the H.264 module's block";
+        }
         EXPECT_EQ(item.job.ejp_pExporter, nullptr);
         EXPECT_STREQ(a->pi_FileName, "Film.OVQ") << "the movie keeps its name";
         EXPECT_STREQ(item.extension, "mp4");

@@ -434,10 +434,11 @@ TEST_F(BurnPresetTest, ResetLoadsTheResetPreset) {
         CZezaBurnWm2Dlg dialog;
         dialog.SetResetPreset(0x7000000u, 92, path.c_str());
         EXPECT_EQ(dialog.RunModal(e, 13, nullptr, 0), answer);
-        if (answer == IDOK)
+        if (answer == IDOK) {
             EXPECT_EQ(VideoBitrate(e), bitrate);
-        else
+        } else {
             EXPECT_EQ(Block(e), opened) << "Cancel after the reset";
+        }
     }
     EXPECT_EQ(e->Release(), 0u);
 }
