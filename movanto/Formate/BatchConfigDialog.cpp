@@ -1,6 +1,7 @@
 #include "Formate/BatchConfigDialog.h"
 
 #include "Formate/BatchExporter.h"
+#include "Formate/ExportJob.h"
 #include "Formate/import/ImportController.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ constexpr int32_t kNoSingleFormat = -1;
 #define IDS_BUTTON_NO 1940
 #define IDS_BUTTON_OVERWRITE 1643
 #define IDS_BUTTON_CANCEL 1583
+#define IDS_BUTTON_CONTINUE 3976
+#define IDS_KEEP_NAMES_QUESTION 8421
+#define IDS_BUTTON_KEEP_NAMES 8479
+#define IDS_BUTTON_NAMES_OF_FIRST 8480
 
 void RegisterTemplate() {
     static std::once_flag once;
@@ -70,6 +77,21 @@ std::vector<int> SelectedLines(HWND list) {
     if (!lines.empty())
         ::SendMessageA(list, LB_GETSELITEMS, lines.size(), reinterpret_cast<LPARAM>(lines.data()));
     return lines;
+}
+
+// The text's "%s" in turn replaced by the values (a resource text is never used as a format).
+std::string FillPlaceholders(const std::string& text, std::initializer_list<std::string> values) {
+    std::string out;
+    auto value = values.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && value != values.end()) {
+            out += *value++;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 void Notice(const std::string& text) {
@@ -144,6 +166,9 @@ BOOL CBatchExportConfigDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_BATCH_EXPORT_FILE:
         OnExport();
         return TRUE;
+    case IDC_BATCH_ADVANCED:
+        OnAdvancedSettings();
+        return TRUE;
     case IDC_BATCH_SHUTDOWN:
         if (m_batch)
             m_batch->shutdownMode = ::IsDlgButtonChecked(m_hWnd, IDC_BATCH_SHUTDOWN) == BST_CHECKED ? 3 : 0;
@@ -158,9 +183,7 @@ void CBatchExportConfigDialog::UpdateControlStates() {
     const bool selected = any && !SelectedLines(Item(IDC_BATCH_LIST)).empty();
     if (any)
         ::EnableWindow(Item(IDC_BATCH_ADD_FILES), m_batch->GetBatchMode() != BATCH_KIND_OBJECT);
-    // The encoder settings of the items wait for the per-item settings dialog.
-    ::EnableWindow(Item(IDC_BATCH_ADVANCED), FALSE);
-    for (int id : {IDC_BATCH_FORMAT, IDC_BATCH_REMOVE, IDC_BATCH_DUPLICATE})
+    for (int id : {IDC_BATCH_FORMAT, IDC_BATCH_ADVANCED, IDC_BATCH_REMOVE, IDC_BATCH_DUPLICATE})
         ::EnableWindow(Item(id), selected);
     ::EnableWindow(Item(IDC_BATCH_EXPORT_FILE), any);
     ::EnableWindow(Item(IDOK), any);
@@ -369,4 +392,74 @@ void CBatchExportConfigDialog::OnExport() {
         Notice("La configuration n'a pas pu être exportée dans son intégralité. Les commandes de conversion dans la "
                "liste appartenant à un projet non sauvegardé et les commandes d'exportation d'objets isolés dans la "
                "première piste ont été sautées.");
+}
+
+void CBatchExportConfigDialog::DispatchPaints() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+}
+
+void CBatchExportConfigDialog::OnAdvancedSettings() {
+    HWND list = Item(IDC_BATCH_LIST), format = Item(IDC_BATCH_FORMAT);
+    const std::vector<int> lines = SelectedLines(list);
+    if (lines.empty())
+        return;
+    const LRESULT chosen = ::SendMessageA(format, CB_GETCURSEL, 0, 0);
+    int32_t formatId = chosen >= 0 ? int32_t(::SendMessageA(format, CB_GETITEMDATA, WPARAM(chosen), 0)) : -1;
+    if (formatId == kNoSingleFormat)
+        formatId = -1;
+    const bool several = lines.size() > 1;
+    bool keepNames = true, edited = false;
+    SEncoder templEncoder;
+    ExportJobParams templJob;
+    InitExportJobParams(&templJob);
+    for (int line : lines) {
+        SBatchConfig* item = m_batch->FindItem(int32_t(::SendMessageA(list, LB_GETITEMDATA, WPARAM(line), 0)));
+        if (!item)
+            continue;
+        if (formatId < 0) {
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          "Les commandes de conversion sélectionnées ont des formats cibles différents. Si vous "
+                          "souhaitez poursuivre, tous les formats cibles seront modifiés en « %s ».",
+                          item->encoder.name);
+            if (reqdlg::AskQuestion(text, IDS_BUTTON_CONTINUE, IDS_BUTTON_CANCEL, MB_ICONQUESTION) != 1)
+                break;
+            formatId = item->encoder.id;
+        }
+        if (several && !edited) {
+            const char* slash = std::strrchr(item->job.ejp_szTargetFile, '/');
+            const std::string name = slash ? slash + 1 : item->job.ejp_szTargetFile;
+            const std::string keep = LoadResStringDefault(IDS_BUTTON_KEEP_NAMES, "Laisser le nom de fichier inchangé");
+            const std::string first =
+                LoadResStringDefault(IDS_BUTTON_NAMES_OF_FIRST, "Nom du fichier à partir du premier fichier");
+            const std::string text = FillPlaceholders(LoadResStringDefault(IDS_KEEP_NAMES_QUESTION, "%s %s %s %s"),
+                                                      {name, keep, first, name});
+            const int answer = AskThreeWayRemembered(text.c_str(), IDS_BUTTON_KEEP_NAMES, IDS_BUTTON_NAMES_OF_FIRST,
+                                                     IDS_BUTTON_CANCEL, "CheckBatchFilenamemode", this, MB_ICONQUESTION);
+            if (answer != REQ_ANSWER_FIRST && answer != REQ_ANSWER_SECOND)
+                break;
+            keepNames = answer == REQ_ANSWER_FIRST;
+        }
+        if (!edited) {
+            if (const SEncoder* entry = GetEncoders().Find(formatId))
+                templEncoder.AssignWithoutData(*entry);
+            if (m_batch->EditItemSettings(*item, formatId, several, keepNames) != S_OK)
+                break;
+            CBatchExporter::TakeEncoderOfItem(*item, &templEncoder);
+            CBatchExporter::TakeJobOfItem(*item, &templJob);
+            formatId = item->encoder.id;
+            edited = true;
+        }
+        m_batch->ApplyEncoder(*item, templEncoder);
+        CBatchExporter::ApplyJobTemplate(keepNames, *item, templJob);
+        DispatchPaints();
+    }
+    RefillList(false);
+    for (int line : lines)
+        ::SendMessageA(list, LB_SETSEL, TRUE, line);
+    ShowSelectionFormat();
+    ShowSelectionInfo();
+    UpdateControlStates();
 }

@@ -45,6 +45,9 @@ private:
     void OnDuplicate();
     void OnImport();
     void OnExport();
+    void OnAdvancedSettings();
+    // Pending paints are drawn while a long loop over the selection runs.
+    void DispatchPaints();
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
     CBatchExporter* m_batch;

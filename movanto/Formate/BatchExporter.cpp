@@ -3,6 +3,7 @@
 #include "Formate/BatchConfigDialog.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ListRequesterDlg.h"
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ProjectExporter.h"
 #include "Formate/import/ImportController.h"
 #include "core/ConfiguredDirectories.h"
@@ -14,9 +15,12 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/ResolutionAdaptation.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
+#include "project/ProjectHeaderChunks.h"
 #include "project/ProjectReader.h"
+#include "video/ObjectSizes.h"
 
 #include <afxwin.h>
 
@@ -24,6 +28,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -69,17 +75,39 @@ PlayListEntry* NthObject(ProjektInfo* movie, int32_t n) {
     return nullptr;
 }
 
-// The forced field order and treatment go into the interlace byte of the movie's first video
-// object. Frame size, aspect and rate wait for the video monitor's format setting.
-void ApplyForcedInterlace(const SBatchConfig& item, ProjektInfo* movie) {
-    if (!item.forcedInterlace)
-        return;
-    for (SampleInfo* t = modelwalk::FirstTrack(movie); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsKind(o, SI_VIDEO)) {
-                o->ple_InterlaceMode = static_cast<uint8_t>(item.forcedInterlace);
-                return;
-            }
+std::string FolderPart(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, size_t(slash - path + 1)) : std::string();
+}
+
+// The exporter's settings block: its size first, then the block; one more attempt with a fresh
+// size when the block changed in between.
+bool ReadExporterBlock(IWOXVideoExport* exporter, std::vector<uint8_t>* block) {
+    IWOXStatus* status = nullptr;
+    if (!exporter || FAILED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))))
+        return false;
+    bool read = false;
+    for (int attempt = 0; attempt < 2 && !read; ++attempt) {
+        int64_t size = 0;
+        if (FAILED(status->GetStatus(nullptr, &size, 0)) || size <= 0 || size > int64_t(0x2000000))
+            break;
+        block->resize(size_t(size));
+        read = SUCCEEDED(status->GetStatus(block->data(), &size, 0)) && size == int64_t(block->size());
+    }
+    status->Release();
+    return read;
+}
+
+// The item's settings block, or the defaults of its export type, into the exporter.
+HRESULT PushItemSettings(const SBatchConfig& item, IWOXVideoExport* exporter) {
+    IWOXStatus* status = nullptr;
+    HRESULT hr = exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status));
+    if (FAILED(hr))
+        return hr;
+    hr = item.encoder.data ? status->SetStatus(item.encoder.data, item.encoder.size, item.encoder.exporterFlags)
+                           : status->SetStatus(nullptr, 0, (item.encoder.exporterFlags & 0xFFu) | 0x100000u);
+    status->Release();
+    return hr;
 }
 
 void CountBatch(const char* key, int32_t count = 1) {
@@ -139,6 +167,39 @@ ProjektInfo* CreateMediaPlaceholder(const char* path) {
     return movie;
 }
 
+ProjektInfo* CreateMoviePlaceholder(const VipInformation* info, const char* path) {
+    if (!path || Upper(ExtensionOf(path)) != ".OVQ")
+        return nullptr;
+    ProjektInfo* movie = CreateMediaPlaceholder(path);
+    if (!movie || !info)
+        return movie;
+    auto get = [info](size_t at, auto* value) { std::memcpy(value, info->vi_Header + at, sizeof *value); };
+    int32_t rate = 0, width = 0, height = 0;
+    double frameRate = 0, aspect = 0;
+    get(SVIP_PERIODS, &rate);
+    get(SVIP_FRAMERATE, &frameRate);
+    get(SVIP_WIDTH, &width);
+    get(SVIP_HEIGHT, &height);
+    get(SVIP_ASPECT, &aspect);
+    if (rate > 0)
+        movie->pi_Periods = rate;
+    if (frameRate > 0 && frameRate < 1000)
+        movie->pi_FrameRate = frameRate;
+    if (width > 0 && height > 0) {
+        movie->pi_Res[0] = width;
+        movie->pi_Res[1] = height;
+    }
+    if (aspect > 0)
+        movie->pi_AspectRatio = aspect;
+    return movie;
+}
+
+HRESULT FindMovieInProject(const char* projectPath, const char* movieName) {
+    if (!projectPath || !movieName)
+        return E_FAIL;
+    return MovieFileHasArrangement(projectPath, movieName) ? S_OK : E_FAIL;
+}
+
 CBatchExporter::CBatchExporter() {
     GetEncoders().Build();
 }
@@ -159,8 +220,31 @@ void CBatchExporter::DeleteTemporaryMovie(ProjektInfo* movie) {
     DeleteProjekt(movie);
 }
 
+HRESULT CBatchExporter::AddMoviesOfProject(const char* projectPath, const char* movieName, int32_t encoderId,
+                                           int32_t* outId) {
+    if (outId)
+        *outId = -1;
+    if (!projectPath)
+        return E_POINTER;
+    std::vector<VipInformation*> movies;
+    ReadMovieArrangementList(projectPath, &movies, MOVIE_SELECT_ARRANGEMENTS);
+    HRESULT last = S_FALSE;
+    for (VipInformation* info : movies) {
+        const char* name = VipHeaderFileName(info);
+        if (!movieName || !*movieName || strcasecmp(name, movieName) == 0) {
+            int32_t id = -1;
+            last = AddItem(BATCH_KIND_FILE, name, projectPath, encoderId, nullptr, -1, &id, movieName, info);
+            if (id >= 0 && outId)
+                *outId = id;
+        }
+        delete info;
+    }
+    return last;
+}
+
 HRESULT CBatchExporter::AddItem(int32_t kind, const char* path, const char* projectFile, int32_t encoderId,
-                                ProjektInfo* movie, int32_t objectNumber, int32_t* outId) {
+                                ProjektInfo* movie, int32_t objectNumber, int32_t* outId, const char* movieName,
+                                const VipInformation* movieInfo) {
     if (outId)
         *outId = -1;
     if (kind != BATCH_KIND_OBJECT && kind != BATCH_KIND_MOVIE && !IsBatchConvertible(path))
@@ -185,13 +269,15 @@ HRESULT CBatchExporter::AddItem(int32_t kind, const char* path, const char* proj
         counts = CountArrangementObjects(movie) > 0;
     } else if (kind == BATCH_KIND_FILE && Upper(ExtensionOf(path)) == ".OVQ") {
         item.ownsProject = true;
-        job.ejp_pProject = CreateMediaPlaceholder(path);
-        Copy(item.projectFile, sizeof item.projectFile, projectFile);
+        job.ejp_pProject = CreateMoviePlaceholder(movieInfo, path);
+        if (movieInfo) {
+            Copy(item.projectFile, sizeof item.projectFile, projectFile);
+            item.movieInfo = *movieInfo;
+        }
         counts = job.ejp_pProject != nullptr;
     } else if (kind == BATCH_KIND_FILE && Upper(ExtensionOf(path)) == ".MFI") {
-        // The movies of a project file are not offered one by one yet.
-        GlobalLogPrintf(2, "CBatchExporter::AddItem: the movies of the project file %s are not available", path);
-        return E_FAIL;
+        const HRESULT hr = AddMoviesOfProject(path, movieName, encoderId, outId);
+        return FAILED(hr) ? hr : S_FALSE;
     } else if (kind == BATCH_KIND_FILE) {
         job.ejp_pProject = CreateMediaPlaceholder(path);
         placeholderFailed = job.ejp_pProject == nullptr;
@@ -292,14 +378,7 @@ HRESULT CBatchExporter::DescribeItemFormat(SBatchConfig& item) {
     } else if (SUCCEEDED(PrepareExportJobForType(&item.job, item.encoder.id))) {
         item.job.ejp_ModeFlags &= ~EJM_REMEMBER_SETTINGS;
         IWOXVideoExport* exporter = item.job.ejp_pExporter;
-        IWOXStatus* status = nullptr;
-        if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
-            if (item.encoder.data)
-                status->SetStatus(item.encoder.data, item.encoder.size, item.encoder.exporterFlags);
-            else
-                status->SetStatus(nullptr, 0, (item.encoder.exporterFlags & 0xFFu) | 0x100000u);
-            status->Release();
-        }
+        PushItemSettings(item, exporter);
         hr = CEncoders::GetExporterTexts(exporter, &name, &extension, item.job.ejp_ExporterFlags);
         exporter->Release();
         item.job.ejp_pExporter = nullptr;
@@ -340,7 +419,9 @@ HRESULT CBatchExporter::RunItem(SBatchConfig& item, int32_t number) {
             outcome = E_FAIL;
         } else if (item.ownsProject) {
             DeleteTemporaryMovie(movie);
-            movie = LoadProjektFileByType(item.path, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+            movie = item.movieInfo ? LoadMovieArrangementByIndex(item.projectFile, item.movieInfo->vi_Id, 0x20011,
+                                                                 MOVIE_SELECT_ARRANGEMENTS)
+                                   : LoadProjektFileByType(item.path, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
             item.job.ejp_pProject = movie;
             if (movie)
                 movie->pi_Flags |= PI_FLAG_BATCH_TEMPORARY;
@@ -351,18 +432,11 @@ HRESULT CBatchExporter::RunItem(SBatchConfig& item, int32_t number) {
         }
     }
     if (SUCCEEDED(outcome) && movie) {
-        ApplyForcedInterlace(item, movie);
+        // A movie without a video object takes nothing of the forced input: not a failure.
+        ApplyForcedInput(item, movie);
         outcome = PrepareExportJobForType(&item.job, item.encoder.id);
-        if (SUCCEEDED(outcome)) {
-            IWOXStatus* status = nullptr;
-            outcome = item.job.ejp_pExporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status));
-            if (SUCCEEDED(outcome)) {
-                outcome = item.encoder.data
-                              ? status->SetStatus(item.encoder.data, item.encoder.size, item.encoder.exporterFlags)
-                              : status->SetStatus(nullptr, 0, (item.encoder.exporterFlags & 0xFFu) | 0x100000u);
-                status->Release();
-            }
-        }
+        if (SUCCEEDED(outcome))
+            outcome = PushItemSettings(item, item.job.ejp_pExporter);
         if (SUCCEEDED(outcome)) {
             // The item's own target (the switch) rather than the export base name.
             item.job.ejp_ModeFlags |= kDirectWithoutPostActions | EJM_SWITCH;
@@ -387,6 +461,130 @@ HRESULT CBatchExporter::RunItem(SBatchConfig& item, int32_t number) {
     if (outcome != S_OK)
         result = outcome;
     return outcome;
+}
+
+HRESULT CBatchExporter::ApplyForcedInput(const SBatchConfig& item, ProjektInfo* movie) {
+    if (!movie)
+        return E_POINTER;
+    const double aspect =
+        item.forcedAspectX && item.forcedAspectY ? double(item.forcedAspectX) / double(item.forcedAspectY) : 0.0;
+    const double rate = item.forcedFrameRate / 100.0;
+    const bool sized = item.forcedWidth && item.forcedHeight;
+    if (sized && aspect > 0) {
+        const int32_t size[2] = {item.forcedWidth, item.forcedHeight};
+        AskHighResPreviewMode(movie, size, aspect, rate, 7);
+    }
+    PlayListEntry* video = nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(movie); t && !video; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o && !video; o = modelwalk::NextObject(o))
+            if (modelwalk::IsKind(o, SI_VIDEO))
+                video = o;
+    if (!video)
+        return E_FAIL;
+    if (video->ple_PI && video->ple_PI != movie && !sized) {
+        SIZE source{};
+        GetSampleVideoSize(&source, video->ple_PI);
+        const int32_t size[2] = {int32_t(source.cx), int32_t(source.cy)};
+        AskHighResPreviewMode(movie, size, aspect > 0 ? aspect : video->ple_PI->pi_AspectRatio, rate, 7);
+    }
+    if (item.forcedInterlace)
+        video->ple_InterlaceMode = static_cast<uint8_t>(item.forcedInterlace);
+    return S_OK;
+}
+
+void CBatchExporter::TakeEncoderOfItem(const SBatchConfig& item, SEncoder* templ) {
+    if (templ)
+        templ->CopyFrom(item.encoder);
+}
+
+void CBatchExporter::TakeJobOfItem(const SBatchConfig& item, ExportJobParams* templ) {
+    if (!templ)
+        return;
+    ProjektInfo* own = templ->ejp_pProject;
+    *templ = item.job;
+    templ->ejp_pProject = own;
+}
+
+void CBatchExporter::ApplyJobTemplate(bool keepNames, SBatchConfig& item, const ExportJobParams& templ) {
+    const std::string itemFolder = FolderPart(item.job.ejp_szTargetFile);
+    const std::string itemName = FileNameOf(item.job.ejp_szTargetFile);
+    const std::string templFolder = FolderPart(templ.ejp_szTargetFile);
+    const std::string templName = FileNameOf(templ.ejp_szTargetFile);
+    ProjektInfo* movie = item.job.ejp_pProject;
+    item.job = templ;
+    item.job.ejp_pProject = movie;
+    const std::string folder = itemFolder.empty() && keepNames ? templFolder : itemFolder;
+    item.job.SetTargetFile((folder + (keepNames ? itemName : templName)).c_str());
+}
+
+HRESULT CBatchExporter::EditItemSettings(SBatchConfig& item, int32_t encoderId, bool several, bool keepNames) {
+    ProjektInfo* movie = item.job.ejp_pProject;
+    if (!movie)
+        return E_POINTER;
+    if (encoderId != item.encoder.id) {
+        const SEncoder* entry = GetEncoders().Find(encoderId);
+        if (!entry)
+            return E_FAIL;
+        SEncoder bare;
+        bare.AssignWithoutData(*entry);
+        ApplyEncoder(item, bare);
+    }
+    HRESULT hr = PrepareExportJobForType(&item.job, encoderId);
+    item.job.ejp_ModeFlags &= ~EJM_REMEMBER_SETTINGS;
+    if (FAILED(hr) || !item.job.ejp_pExporter)
+        return FAILED(hr) ? hr : E_FAIL;
+    const std::string movieName = movie->pi_FileName;
+    if (several) {
+        item.job.ejp_DialogRestrictions |= 0x30u;
+    } else {
+        item.job.ejp_DialogRestrictions = (item.job.ejp_DialogRestrictions & ~0x10u) | 0x20u;
+    }
+    PushItemSettings(item, item.job.ejp_pExporter);
+    // The configurator names the target after the movie: the movie is named after the target.
+    const std::string targetName = FileNameOf(item.job.ejp_szTargetFile);
+    std::string asMovie = targetName;
+    if (const size_t dot = asMovie.rfind('.'); dot != std::string::npos)
+        asMovie.resize(dot);
+    SetProjektFileName(movie, (asMovie + ".OVQ").c_str());
+    item.job.ejp_ModeFlags &= ~EJM_PREPARED;
+    item.job.ejp_ModeFlags |= EJM_EASY_PREPARE;
+    const bool wildName = several && keepNames;
+    if (wildName)
+        item.job.SetTargetFile((FolderPart(item.job.ejp_szTargetFile) + "*").c_str());
+    item.job.ejp_TransferModes = 0;
+    item.job.ejp_ExporterFlags |= kItemExporterFlags;
+    ExportJobParams scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    CExportConfigZeza configurator;
+    hr = configurator.Configure(&item.job, &scratch);
+    if (wildName) {
+        const std::string chosen = FolderPart(hr == S_OK ? scratch.ejp_szTargetFile : item.job.ejp_szTargetFile);
+        const std::string rebuilt = chosen + targetName;
+        scratch.SetTargetFile(rebuilt.c_str());
+        item.job.SetTargetFile(rebuilt.c_str());
+    }
+    if (hr == S_OK) {
+        if (several)
+            scratch.ejp_OutputFlags &= ~EJO_OVERWRITE;
+        std::vector<uint8_t> block;
+        if (ReadExporterBlock(scratch.ejp_pExporter, &block))
+            item.encoder.SetData(block.data(), static_cast<uint32_t>(block.size()));
+        IWOXVideoExport* prepared = item.job.ejp_pExporter;
+        IWOXVideoExport* configured = scratch.ejp_pExporter;
+        item.job = scratch;
+        item.job.ejp_pProject = movie;
+        // The job keeps one reference, the prepared exporter's; the scratch job's goes.
+        item.job.ejp_pExporter = prepared;
+        if (configured)
+            configured->Release();
+    }
+    DescribeItemFormat(item);
+    SetProjektFileName(movie, movieName.c_str());
+    if (item.job.ejp_pExporter) {
+        item.job.ejp_pExporter->Release();
+        item.job.ejp_pExporter = nullptr;
+    }
+    return hr;
 }
 
 std::string CBatchExporter::FormatItemLine(const SBatchConfig& item, bool fullPaths, bool withResult) const {
@@ -514,8 +712,8 @@ void RunBatchExport(bool fromDocument, ProjektInfo* movie) {
             results.SetTimeout(15);
         results.DoModal();
         batch.CountStatistics();
-        if (pending && GetExportServices().shutDownAfterCountdown)
-            GetExportServices().shutDownAfterCountdown();
+        if (pending && (r == S_OK || r < 0))
+            ShutDownAfterExport();
         return;
     }
     batch.CountStatistics();

@@ -6,9 +6,11 @@
 
 #include "Formate/EncoderList.h"
 #include "Formate/ExportJob.h"
+#include "project/MovieReader.h"
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 #define BATCH_KIND_OBJECT 1
@@ -28,6 +30,8 @@ struct SBatchConfig {
     int32_t kind = 0;
     bool ownsProject = false;
     int32_t objectNumber = -1;
+    // A movie of a project file: its header from the project's movie list.
+    std::optional<VipInformation> movieInfo;
     char path[260] = {};
     char projectFile[260] = {};
     SEncoder encoder;
@@ -56,6 +60,10 @@ std::string MakeOutputPattern(const char* inputPath, const char* target);
 #define BATCH_FILE_ITEMS_LEFT_OUT 50
 // A new empty movie named after the file, flagged temporary; null when none can be made.
 ProjektInfo* CreateMediaPlaceholder(const char* path);
+// The placeholder of a movie file (".OVQ" in any case) with the rates and sizes of its header.
+ProjektInfo* CreateMoviePlaceholder(const VipInformation* info, const char* path);
+// 0 when the project file holds a movie of that name (in any letter case), else E_FAIL.
+HRESULT FindMovieInProject(const char* projectPath, const char* movieName);
 
 // One batch from its command: fromDocument, the movie's objects or the open movies (the way asked
 // when the movie's first track holds more than one object); else the explorer's selection.
@@ -70,8 +78,13 @@ public:
 
     // 0 added, 1 nothing added (a movie without objects, a movie file without placeholder),
     // E_FAIL for a file the batch does not take, an unknown encoder or no placeholder.
+    // A project file (".MFI") adds its movies of the name (every movie without one) as items of
+    // their own and answers 1 with the last one's id; movieInfo names one movie of projectFile.
     HRESULT AddItem(int32_t kind, const char* path, const char* projectFile, int32_t encoderId,
-                    ProjektInfo* movie, int32_t objectNumber, int32_t* outId);
+                    ProjektInfo* movie, int32_t objectNumber, int32_t* outId, const char* movieName = nullptr,
+                    const VipInformation* movieInfo = nullptr);
+    // The movies of the project of that name (every one without a name); the last one's result.
+    HRESULT AddMoviesOfProject(const char* projectPath, const char* movieName, int32_t encoderId, int32_t* outId);
     SBatchConfig* FindItem(int32_t id);
     HRESULT RemoveItem(int32_t id);
     int32_t RenumberItems();
@@ -91,6 +104,18 @@ public:
     // The exporter's description and extension of the item's encoder; 1 when none answered.
     HRESULT DescribeItemFormat(SBatchConfig& item);
     std::string FormatItemLine(const SBatchConfig& item, bool fullPaths, bool withResult) const;
+    // The export settings dialog of the item's job with the encoder of that id (its settings
+    // pushed in first); 0 when confirmed, the item then holds the settings and the job chosen.
+    // several: one of more selected items; keepNames: each keeps its own file name.
+    HRESULT EditItemSettings(SBatchConfig& item, int32_t encoderId, bool several, bool keepNames);
+    static void TakeEncoderOfItem(const SBatchConfig& item, SEncoder* templ);
+    static void TakeJobOfItem(const SBatchConfig& item, ExportJobParams* templ);
+    // The template job becomes the item's (its own movie kept); the target is the item's folder
+    // (the template's when it has none and keepNames is set) with the item's file name (keepNames)
+    // or the template's.
+    static void ApplyJobTemplate(bool keepNames, SBatchConfig& item, const ExportJobParams& templ);
+    // The forced frame size, aspect and rate and the field order of the item, applied to the movie.
+    static HRESULT ApplyForcedInput(const SBatchConfig& item, ProjektInfo* movie);
     // The items of a batch file; the number of input and format pairs that gave an item.
     HRESULT LoadBatchFile(const char* path);
     // 0, BATCH_FILE_ITEMS_LEFT_OUT, E_FAIL for an empty batch, E_POINTER without a path.

@@ -121,8 +121,7 @@ HRESULT CBatchExporter::LoadBatchFile(const char* path) {
             }
             if (S_ISDIR(st.st_mode))
                 continue;
-            if (!movieName.empty()) {
-                // The movies of project files are not offered one by one.
+            if (!movieName.empty() && FindMovieInProject(file.c_str(), movieName.c_str()) != S_OK) {
                 Say("Impossible d'ouvrir le film %s du projet %s.", movieName, file);
                 continue;
             }
@@ -136,7 +135,10 @@ HRESULT CBatchExporter::LoadBatchFile(const char* path) {
                     continue;
                 }
                 int32_t id = -1;
-                if (AddItem(BATCH_KIND_FILE, file.c_str(), nullptr, encoderId, nullptr, -1, &id) != S_OK) {
+                // A project file adds its movies; the last one added takes what follows.
+                if (FAILED(AddItem(BATCH_KIND_FILE, file.c_str(), nullptr, encoderId, nullptr, -1, &id,
+                                   movieName.empty() ? nullptr : movieName.c_str())) ||
+                    id < 0) {
                     if (!failedBefore)
                         Say("Le fichier %s ne contient aucune donnée convertible ou le format de ce dernier n'est "
                             "pas pris en charge.",
@@ -184,6 +186,8 @@ HRESULT CBatchExporter::LoadBatchFile(const char* path) {
                 }
                 if (const int32_t rate = ReadInt(key.c_str(), Key("force_framerate", j).c_str(), 0, path); rate > 0)
                     item->forcedFrameRate = rate;
+                if (item->job.ejp_pProject)
+                    ApplyForcedInput(*item, item->job.ejp_pProject);
                 const int32_t length = ReadInt(key.c_str(), Key("presetlength", j).c_str(), 0, path);
                 if (length > 0) {
                     // A block longer than a value holds is read whole.

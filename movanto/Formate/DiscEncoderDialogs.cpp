@@ -4,10 +4,12 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "dialogs/SkinnedRequesters.h"
 
 #include <afxwin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr char kCaptionFont[] = "woxgui4_0_caption";
+// The string "OK" of the notices' button.
+constexpr UINT kOkButtonText = 2719;
 
 void RegisterTemplate() {
     static std::once_flag once;
@@ -509,6 +513,7 @@ BOOL CZezaBurnWm2Dlg::OnInitDialog() {
     if (!m_title.empty())
         ::SetWindowTextA(m_hWnd, m_title.c_str());
     ListenToFader(IDC_BURN_WM_FADER);
+    ::ShowWindow(Item(IDC_BURN_WM_ADVANCED), m_showAdvancedButton ? SW_SHOW : SW_HIDE);
     RefreshPresets(true);
     UpdateValueControls(true);
     ShowExporterInfo();
@@ -603,16 +608,23 @@ BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == IDC_BURN_WM_ADVANCED && m_exportSettings) {
         WriteValue();
+        const int32_t unitBefore = m_unit;
         if (m_exportSettings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, uintptr_t(m_flags)) ==
             S_OK) {
             UpdateValueControls(true);
             ShowExporterInfo();
+            RefreshPresets(true);
+            WarnWhenQualityModeCame(unitBefore);
         }
         return TRUE;
     }
     if (id == IDC_BURN_RESET && m_status) {
         // The saved block stays: Cancel still brings back the settings the dialog opened with.
-        m_status->SetStatus(nullptr, 0, uint32_t(m_flags & 0xFF) | 0x100000u);
+        if (HasResetPreset() && m_exporter)
+            CExportPresets::Load(m_resetPresetName, m_exporter, uint32_t(m_resetExportType),
+                                 EXPORT_PRESET_RESET_ON_FAILURE);
+        else
+            m_status->SetStatus(nullptr, 0, uint32_t(m_flags) | 0x100000u);
         SelectPreset(-1);
         UpdateValueControls(true);
         ShowExporterInfo();
@@ -621,9 +633,48 @@ BOOL CZezaBurnWm2Dlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == IDC_BURN_PRESET_SAVE && code == BN_CLICKED)
         WriteValue();
+    if (id == IDC_BURN_PRESETS && code == CBN_SELCHANGE)
+        m_unitBeforePreset = m_unit;
     if (OnPresetCommand(id, code))
         return TRUE;
     return CZezaBurnBase::OnCommand(wParam, lParam);
+}
+
+void CZezaBurnWm2Dlg::SetResetPreset(uint32_t format, int32_t exportType, const char* presetName) {
+    m_resetFormat = format;
+    m_resetExportType = exportType;
+    std::snprintf(m_resetPresetName, sizeof m_resetPresetName, "%s", presetName ? presetName : "");
+}
+
+bool CZezaBurnWm2Dlg::HasResetPreset() const {
+    return m_resetExportType != 0 && (m_resetFormat == 0x7000000u || m_resetFormat == 0xE000000u) &&
+           m_resetPresetName[0] != 0;
+}
+
+void CZezaBurnWm2Dlg::WarnQualityMode() {
+    ShowNoticeRemembered("Vous avez modifié le réglage du débit binaire et activé le mode « Débit binaire variable : "
+                         "qualité ». Veuillez noter que dans ce mode, l'encodeur est libre d'ajuster le débit binaire "
+                         "à la qualité. Les fonctions d'estimation de la taille et de calcul du niveau de remplissage "
+                         "ne seront pas entièrement sûres.",
+                         kOkButtonText, TRUE, WM_VBR_QUALITY_WARNING_KEY, this, MB_ICONINFORMATION);
+}
+
+void PrepareBurnWmDialog(CZezaBurnWm2Dlg* dialog, IWOXVideoExport* exporter, int32_t discType) {
+    if (!dialog)
+        return;
+    if (discType == 14)
+        dialog->SetShowAdaptButton(false);
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_TYPE;
+    if (!exporter || FAILED(exporter->GetExportInfo(&info, nullptr)))
+        return;
+    if (info.vsi_FormatCode == 0x7000000u) {
+        dialog->SetTitle("Exportation vidéo H.264");
+        dialog->SetResetPreset(0x7000000u, 92, "WebDVD_LD_4to3_25FPS.prs");
+    } else if (info.vsi_FormatCode == 0xD000000u) {
+        dialog->SetTitle("Exportation Flash Video");
+    }
 }
 
 LRESULT CZezaBurnWm2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -637,38 +688,95 @@ LRESULT CZezaBurnWm2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 namespace {
 
-// The Windows Media settings record the presets are compared in, before a block is read over it.
-constexpr size_t kWmRecordSize = 1472, kWmComparedBytes = 448;
+uint32_t Get32(const uint8_t* r, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, r + at, 4);
+    return v;
+}
+void Put32(uint8_t* r, size_t at, uint32_t v) {
+    std::memcpy(r + at, &v, 4);
+}
+double GetDouble(const uint8_t* r, size_t at) {
+    double v;
+    std::memcpy(&v, r + at, 8);
+    return v;
+}
+void PutDouble(uint8_t* r, size_t at, double v) {
+    std::memcpy(r + at, &v, 8);
+}
 
-std::vector<uint8_t> WmRecordOver(const std::vector<uint8_t>& block) {
-    std::vector<uint8_t> r(kWmRecordSize, 0);
-    auto put32 = [&r](size_t at, uint32_t v) { std::memcpy(&r[at], &v, 4); };
-    auto putDouble = [&r](size_t at, double v) { std::memcpy(&r[at], &v, 8); };
-    put32(0, uint32_t(kWmRecordSize));
-    put32(4, 32);
-    put32(16, 0x90000);
-    put32(24, 44100);
-    put32(28, 2);
-    put32(32, 16);
-    r[60] = 75;
-    put32(64, 160000);
-    put32(80, 320);
-    put32(84, 240);
-    putDouble(88, 25.0);
-    putDouble(120, 4.0 / 3.0);
-    put32(140, 0xFFFFFFFFu);
-    put32(144, 1);
-    r[148] = 75;
-    put32(152, 800000);
-    std::memcpy(r.data(), block.data(), std::min(block.size(), r.size()));
-    return r;
+// The buffer time of a bitrate: 8 s up to 22000 bit/s, 3 s from 2000000, linear between the
+// points in between, in whole tenths of a second.
+double BufferSecondsOfBitrate(uint32_t bitrate) {
+    static const double points[][2] = {{22000, 8000}, {300000, 7000}, {600000, 5000}, {2000000, 3000}};
+    if (bitrate <= 22000)
+        return 8.0;
+    if (bitrate >= 2000000)
+        return 3.0;
+    size_t i = 1;
+    while (bitrate > points[i][0])
+        ++i;
+    const double (&a)[2] = points[i - 1], (&b)[2] = points[i];
+    const double ms = std::trunc(a[1] + (double(bitrate) - a[0]) * (b[1] - a[1]) / (b[0] - a[0]));
+    return std::round(ms / 100.0) * 100.0 / 1000.0;
 }
 
 } // namespace
 
+void ApplyWmRecordRules(uint8_t* r) {
+    const double buffer = GetDouble(r, 132);
+    if (!(buffer >= 0.1 && buffer <= 30.0))
+        PutDouble(r, 132, Get32(r, 144) == 1 ? 2.0 : BufferSecondsOfBitrate(Get32(r, 152)));
+    if (r[148] < 1 || r[148] > 100)
+        r[148] = 75;
+    const uint32_t bitrate = Get32(r, 152);
+    if (bitrate < 1000 || bitrate > 100000000) {
+        double fps = GetDouble(r, 88);
+        if (!(fps > 0))
+            fps = 25.0;
+        uint32_t width = Get32(r, 80), height = Get32(r, 84);
+        if (width < 16) {
+            width = 320;
+            height = 240;
+        }
+        const double pixels = std::trunc(fps * double(width) * double(height) * 3.0);
+        Put32(r, 152, uint32_t(std::trunc(pixels * 0.02)));
+    }
+    const uint32_t peak = Get32(r, 156);
+    if (peak < 1000 || peak > 100000000)
+        Put32(r, 156, 3 * Get32(r, 152));
+    const double peakBuffer = GetDouble(r, 160);
+    if (!(peakBuffer >= 0.1 && peakBuffer <= 60.0))
+        PutDouble(r, 160, 3.0);
+}
+
+std::vector<uint8_t> WmSettingsRecordOver(const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> record(WM_SETTINGS_RECORD_SIZE, 0);
+    uint8_t* r = record.data();
+    Put32(r, 0, WM_SETTINGS_RECORD_SIZE);
+    Put32(r, 4, 32);
+    Put32(r, 16, 0x90000);
+    Put32(r, 24, 44100);
+    Put32(r, 28, 2);
+    Put32(r, 32, 16);
+    r[60] = 75;
+    Put32(r, 64, 160000);
+    Put32(r, 80, 320);
+    Put32(r, 84, 240);
+    PutDouble(r, 88, 25.0);
+    PutDouble(r, 120, 4.0 / 3.0);
+    Put32(r, 140, 0xFFFFFFFFu);
+    Put32(r, 144, 1);
+    r[148] = 75;
+    Put32(r, 152, 800000);
+    ApplyWmRecordRules(r);
+    std::memcpy(r, block.data(), std::min(block.size(), record.size()));
+    return record;
+}
+
 int CZezaBurnWm2Dlg::CurrentPresetItem(const std::vector<uint8_t>& current) {
     // Equal when the first bytes of the two records are; the search ends at an unreadable preset.
-    const std::vector<uint8_t> mine = WmRecordOver(current);
+    const std::vector<uint8_t> mine = WmSettingsRecordOver(current);
     HWND box = Item(IDC_BURN_PRESETS);
     const int count = int(::SendMessageA(box, CB_GETCOUNT, 0, 0));
     std::vector<uint8_t> data;
@@ -678,7 +786,7 @@ int CZezaBurnWm2Dlg::CurrentPresetItem(const std::vector<uint8_t>& current) {
             continue;
         if (!PresetData(index, &data))
             break;
-        if (std::equal(mine.begin(), mine.begin() + kWmComparedBytes, WmRecordOver(data).begin()))
+        if (std::equal(mine.begin(), mine.begin() + WM_SETTINGS_COMPARED_BYTES, WmSettingsRecordOver(data).begin()))
             return i;
     }
     return -1;

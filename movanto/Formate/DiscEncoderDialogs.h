@@ -122,6 +122,7 @@ protected:
 #define IDC_BURN_WM_FIT 5752
 #define IDC_BURN_WM_INFO 1009
 #define IDC_BURN_WM_ADVANCED 1004
+#define WM_VBR_QUALITY_WARNING_KEY "DONT_SHOW_WARNING_WINDOWSMEDIA_VBR_QUALITY_SETTING"
 
 // "Paramètres de l'encodeur Windows Media" (also the H.264 encoder of the web discs): one value,
 // the video bitrate in kbit/s with the sound (kind 2) or the encoder's quality (kind 6).
@@ -134,6 +135,14 @@ public:
         m_showAdaptButton = show;
         return previous;
     }
+    bool SetShowAdvancedButton(bool show) {
+        const bool previous = m_showAdvancedButton;
+        m_showAdvancedButton = show;
+        return previous;
+    }
+    // The preset "Réinitialiser" loads (with the export type as exporter flags); without one, or
+    // with a format other than 0x7000000 and 0xE000000, it resets the encoder to its defaults.
+    void SetResetPreset(uint32_t format, int32_t exportType, const char* presetName);
     // 1000: bitrate mode, 1: quality mode, 0: nothing to adjust (after the dialog read it).
     int32_t Unit() const { return m_unit; }
 
@@ -146,15 +155,40 @@ protected:
     void UpdateValueControls(bool reload);
     void WriteValue();
     void ShowExporterInfo();
+    // Told when the encoder went from bitrate to quality mode (unless the user chose not to see it).
+    virtual void WarnQualityMode();
+    void WarnWhenQualityModeCame(int32_t unitBefore) {
+        if (unitBefore == 1000 && m_unit == 1)
+            WarnQualityMode();
+    }
     int CurrentPresetItem(const std::vector<uint8_t>& current) override;
     void PresetChosen() override {
         UpdateValueControls(true);
         ShowExporterInfo();
+        WarnWhenQualityModeCame(m_unitBeforePreset);
     }
+    bool HasResetPreset() const;
 
     int32_t m_bitrateMin = 0, m_bitrateMax = 0, m_bitrateDefault = 0;
     int32_t m_unit = 0;
     int32_t m_bitrate = 0, m_rawBitrate = 0, m_audioBitrate = 0;
     std::string m_title;
     bool m_showAdaptButton = true;
+    bool m_showAdvancedButton = true;
+    uint32_t m_resetFormat = 0;
+    int32_t m_resetExportType = 0;
+    char m_resetPresetName[MAX_PATH] = {};
+    int32_t m_unitBeforePreset = 0;
 };
+
+// What the disc host sets on the Windows Media dialog before it runs, from its disc type and the
+// exporter's type: no "Adapter débit" for disc type 14; the H.264 encoder's caption and reset
+// preset; the Flash video encoder's caption.
+void PrepareBurnWmDialog(CZezaBurnWm2Dlg* dialog, IWOXVideoExport* exporter, int32_t discType);
+
+// The Windows Media settings record as the dialog compares presets in it: the values it sets
+// before a block is read over it, with the rules of its time, bitrate and quality fields applied.
+#define WM_SETTINGS_RECORD_SIZE 1472
+#define WM_SETTINGS_COMPARED_BYTES 448
+void ApplyWmRecordRules(uint8_t* record);
+std::vector<uint8_t> WmSettingsRecordOver(const std::vector<uint8_t>& block);

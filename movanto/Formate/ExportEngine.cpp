@@ -249,14 +249,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     ShowResultMessage();
     const uint32_t end = m_job.ejp_EndAction;
     if ((end == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(m_result)) ||
-        (end == EJE_SHUTDOWN_ON_FAILURE && FAILED(m_result)) || end == EJE_SHUTDOWN_ALWAYS) {
-        if (GetExportServices().shutDownAfterCountdown)
-            GetExportServices().shutDownAfterCountdown();
-        else if (MessageBoxA(nullptr, "L'exportation est terminée. L'ordinateur va être arrêté.", nullptr,
-                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
-                 !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
-            GlobalLogPrintf(1, "%sshutdown refused (0x%x)", kEngine, static_cast<unsigned>(GetLastError()));
-    }
+        (end == EJE_SHUTDOWN_ON_FAILURE && FAILED(m_result)) || end == EJE_SHUTDOWN_ALWAYS)
+        ShutDownAfterExport();
     return m_result;
 }
 

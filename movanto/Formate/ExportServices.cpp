@@ -1,6 +1,10 @@
 #include "Formate/ExportServices.h"
 
+#include "core/Logger.h"
 #include "core/ServiceSeams.h"
+
+#include <windows.h>
+#include <win32/process.h>
 
 #include <atomic>
 
@@ -18,4 +22,15 @@ void SetExportServices(const ExportServices* services) {
 
 const ExportServices& GetExportServices() {
     return *g_services.load(std::memory_order_acquire);
+}
+
+void ShutDownAfterExport() {
+    if (const auto countdown = GetExportServices().shutDownAfterCountdown) {
+        countdown();
+        return;
+    }
+    if (MessageBoxA(nullptr, "L'exportation est terminée. L'ordinateur va être arrêté.", nullptr,
+                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
+        !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
+        GlobalLogPrintf(1, "export: the shutdown was refused (0x%x)", static_cast<unsigned>(GetLastError()));
 }

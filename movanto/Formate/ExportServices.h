@@ -40,3 +40,7 @@ struct ExportServices {
 
 void SetExportServices(const ExportServices* services); // null: all empty
 const ExportServices& GetExportServices();
+
+// The computer is shut down after an export or a batch: through the shell's countdown; without
+// it, after the platform's question, the system's answer logged when it refuses.
+void ShutDownAfterExport();

@@ -618,8 +618,8 @@ HRESULT RunBatchExportInMode(ProjektInfo* arrangement, int32_t type, int mode, i
     const bool shutDown = endAction == EJE_SHUTDOWN_ALWAYS ||
                           (endAction == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(last)) ||
                           (endAction == EJE_SHUTDOWN_ON_FAILURE && FAILED(last));
-    if (shutDown && services.shutDownAfterCountdown)
-        services.shutDownAfterCountdown();
+    if (shutDown)
+        ShutDownAfterExport();
     if (exported)
         *exported = count;
     return last;

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const std::string folder = fuzzscratch::Folder("fuzz_batch_file");
     const std::string path = folder + "input.bcf";
-    for (const char* name : {"a.OVQ", "b.OVQ"})
+    // Two movie files and a project file that is no project (its movie list reads as empty).
+    for (const char* name : {"a.OVQ", "b.OVQ", "p.MFI"})
         if (FILE* f = std::fopen((folder + name).c_str(), "ab"))
             std::fclose(f);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -30,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses a valid head before the rest, so that formats, patterns and Base64
     // blocks are reached; the base64 of the head's block is well formed when the rest is empty.
     if (size > 0 && (data[0] & 1))
-        std::fprintf(f, "[input]\ncount=2\nfilename1=%s*.OVQ\nfilename2=%sa.OVQ,x\n[filename1]\ncount=3\n"
-                        "format1=42\npresetlength1=3\npreset1=AQID\nformat2=58\nfilenameout2=o_*_x\n",
-                     folder.c_str(), folder.c_str());
+        std::fprintf(f, "[input]\ncount=3\nfilename1=%s*.OVQ\nfilename2=%sa.OVQ,x\nfilename3=%sp.MFI::a.OVQ\n"
+                        "[filename1]\ncount=3\nformat1=42\npresetlength1=3\npreset1=AQID\nformat2=58\n"
+                        "filenameout2=o_*_x\nforce_inputresolution2=64x48\nforce_inputar2=4:3\n",
+                     folder.c_str(), folder.c_str(), folder.c_str());
     if (size > 1)
         std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);

@@ -19,7 +19,7 @@ import tempfile
 
 import numpy as np
 
-W, H, SECONDS, FPS = 720, 576, 4, 25
+W, H, SECONDS, FPS = 720, 576, 10, 25
 FRAMES = SECONDS * FPS
 
 # type, container (ffprobe's format name contains it), video codec, audio codec, sample rate, lossy

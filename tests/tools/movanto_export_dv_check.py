@@ -2,7 +2,7 @@
 """Exports a movie made with movanto-edit (an ffmpeg testsrc with a sine) through movanto-export
 as DV AVI files (PAL 4:3, PAL 16:9, NTSC 4:3) and checks them from outside:
   - ffprobe -count_frames: dvvideo at 720x576/480, 25 or 30000/1001 frames/s, the display aspect,
-    pcm_s16le at 48 kHz stereo, as many frames as the movie's two seconds hold;
+    pcm_s16le at 48 kHz stereo, as many frames as the movie's ten seconds hold;
   - ffmpeg decodes the file without a message; -c copy -f dv gives a stream the dv demuxer reads;
   - a walker of the AVI's chunks checks every DV frame: 144000 or 120000 bytes, 12 or 10 DIF
     sequences of 150 blocks with their section types in IEC 61834 order, the DSF bit of the
@@ -21,6 +21,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from export_checks import check, finish, run  # noqa: E402
 
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
+# The movie's length: its frames at 25 or 30000/1001 frames per second.
+SECONDS = 10
+
+
+def frames_of(pal):
+    return round(SECONDS * (25 if pal else 30000 / 1001))
+
+
 # Section types of the 150 blocks of a DIF sequence: header, 2 subcode, 3 VAUX, then 9 times one
 # audio block and 15 video blocks.
 ORDER = [0, 1, 1, 2, 2, 2] + [t for _ in range(9) for t in [3] + [4] * 15]
@@ -74,7 +82,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         clip = os.path.join(work, "clip.avi")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=d=2:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=440:d=2:r=48000", "-ac", "2",
+                        f"testsrc=d={SECONDS}:r=25:s=720x576", "-f", "lavfi", "-i", f"sine=f=440:d={SECONDS}:r=48000", "-ac", "2",
                         "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", clip], check=True)
         script = os.path.join(work, "s.txt")
         with open(script, "w") as f:
@@ -96,7 +104,7 @@ def main():
                         "nb_read_frames", "-of", "compact=p=0", out).stdout
             video = f"codec_name=dvvideo|width=720|height={576 if pal else 480}|display_aspect_ratio=" \
                     f"{'16:9' if wide else '4:3'}|r_frame_rate={'25/1' if pal else '30000/1001'}|" \
-                    f"nb_read_frames={50 if pal else 60}"
+                    f"nb_read_frames={frames_of(pal)}"
             check(video in probe, f"{name}: ffprobe {probe!r}")
             check("codec_name=pcm_s16le|sample_rate=48000|channels=2" in probe, f"{name}: audio {probe!r}")
             r = run("ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "null", "-")
@@ -107,7 +115,7 @@ def main():
                                                          "stream=codec_name", "-of", "csv=p=0", dv).stdout,
                   f"{name}: the dv demuxer reads the copied stream")
             frames = dv_chunks(out)
-            check(len(frames) == (50 if pal else 60), f"{name}: {len(frames)} DV chunks")
+            check(len(frames) == frames_of(pal), f"{name}: {len(frames)} DV chunks")
             bad = next((e for e in (check_frame(fr, pal, wide, i) for i, fr in enumerate(frames)) if e), None)
             check(bad is None, f"{name}: {bad}")
             if name == "pal":

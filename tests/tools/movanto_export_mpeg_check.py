@@ -36,7 +36,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         clip = os.path.join(work, "clip.avi")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=d=2:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=440:d=2:r=48000", "-ac", "2",
+                        "testsrc=d=10:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=440:d=10:r=48000", "-ac", "2",
                         "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", clip], check=True)
         script = os.path.join(work, "s.txt")
         with open(script, "w") as f:
@@ -52,7 +52,7 @@ def main():
         check(r.returncode == 0 and r.stdout.strip() == dvd, "dvd: " + r.stderr)
         p = probe(dvd)
         check(has(p, codec_name="mpeg2video", width="720", height="576", display_aspect_ratio="4:3",
-                  r_frame_rate="25/1", nb_read_frames="50"), f"dvd video: {p!r}")
+                  r_frame_rate="25/1", nb_read_frames="250"), f"dvd video: {p!r}")
         check(has(p, codec_name="mp2", sample_rate="48000"), f"dvd audio: {p!r}")
         disc = os.path.join(work, "disc")
         check(run("dvdauthor", "-o", disc, "-t", dvd).returncode == 0, "dvdauthor -t")

@@ -19,6 +19,7 @@ import numpy as np
 EXPORT, EDIT, WALKER = sys.argv[1], sys.argv[2], sys.argv[3]
 RATE = 48000
 W, H = 720, 576
+SECONDS = 10
 failures = []
 ENV = dict(os.environ, MOVANTO_HEADLESS="1")
 
@@ -51,10 +52,10 @@ def wav(path):
 def main():
     with tempfile.TemporaryDirectory() as work:
         clip = os.path.join(work, "a.avi")
-        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", f"testsrc=d=2:r=25:s={W}x{H}",
+        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", f"testsrc=d={SECONDS}:r=25:s={W}x{H}",
             "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip)
         tone = os.path.join(work, "tone.wav")
-        run("sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", tone, "synth", "2", "sine", "440", "vol", "0.5")
+        run("sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", tone, "synth", str(SECONDS), "sine", "440", "vol", "0.5")
         script = os.path.join(work, "s.txt")
         with open(script, "w") as f:
             f.write(f"place {clip} 0 0\nplace {tone} 1 0\n")

@@ -3,7 +3,8 @@
 //
 //   movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]
 //                  [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]...
-//                  [--click-tab N] [--ok | --cancel] [--control-dir D] [--fake-display-modes]
+//                  [--fader ID=POS]... [--click-tab N] [--ok | --cancel] [--control-dir D]
+//                  [--fake-display-modes]
 //
 // DIALOG is a name of the table below: "settings", whose PAGE is "playback", "folders", "options",
 // "display" or a number (a page template or the id of a control on a page); "newproject";
@@ -13,7 +14,8 @@
 // settings file's folders: --press ID presses a button (a search it starts runs to its end);
 // with --control-dir it reports its buttons ("control ID left top right bottom"), writes the page
 // index and the mode into D/captured, and ends when it closes, printing "closed" after a deletion. The changes are made
-// in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the
+// in order once the dialog is shown (--fader moves a skinned fader as the user does), then --click-tab
+// clicks tab N with the mouse; --capture writes the
 // dialog as PNG; --ok presses OK (prints "accepted", or "refused" and exits 1 when a check failed), --cancel
 // closes it. Without
 // --ok and --cancel the dialog runs until it is closed, or with --control-dir for outside checks:
@@ -38,6 +40,7 @@
 #include "dialogs/SystemSettingsTemplates.h"
 
 #include "Formate/DiscEncoderDialogs.h"
+#include "WOXFader.h"
 #include "Formate/ExportModules.h"
 #include "Formate/BatchExporter.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -86,7 +89,7 @@
 namespace {
 
 struct Change {
-    enum Kind { Set, Check, Select, Press } kind;
+    enum Kind { Set, Check, Select, Press, Fader } kind;
     int id;
     std::string value;
 };
@@ -175,6 +178,17 @@ bool ApplyChange(const std::function<CWnd*(int)>& find, const std::function<CWnd
         to->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, CBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
         break;
+    case Change::Fader: {
+        // Moved as the user moves it: the listeners are told, and what they posted arrives.
+        auto* fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(w->GetSafeHwnd()));
+        if (!fader) {
+            std::fprintf(stderr, "movanto-dialog: control %d is no fader\n", c.id);
+            return false;
+        }
+        fader->SetPos(std::atol(c.value.c_str()), false, true);
+        Pump();
+        break;
+    }
     }
     return true;
 }
@@ -1027,7 +1041,7 @@ int RunBurnDialog(const Options& o, bool mpeg) {
         answer = dialog.RunModal(exporter, discType, options, 0);
     } else {
         CZezaBurnWm2Dlg dialog;
-        dialog.SetTitle("Exportation vidéo H.264");
+        PrepareBurnWmDialog(&dialog, exporter, discType);
         answer = dialog.RunModal(exporter, discType, nullptr, 0);
     }
     if (!Interactive(o))
@@ -1096,7 +1110,8 @@ int Usage() {
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
-                 "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--ok|--cancel]\n"
+                 "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--fader ID=POS]...\n"
+                 "                      [--ok|--cancel]\n"
                  "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
@@ -1141,6 +1156,9 @@ int main(int argc, char** argv) {
                 return Usage();
         } else if (a == "--press" && more) {
             if (!ParseChange(Change::Press, (std::string(argv[++i]) + "=").c_str(), &o.changes))
+                return Usage();
+        } else if (a == "--fader" && more) {
+            if (!ParseChange(Change::Fader, argv[++i], &o.changes))
                 return Usage();
         } else if (a == "--select" && more) {
             if (!ParseChange(Change::Select, argv[++i], &o.changes))

@@ -4,6 +4,7 @@
 #include "Formate/ExportServices.h"
 #include "Formate/ProjectExporter.h"
 #include "core/Logger.h"
+#include "dialogs/SystemSettingsRecord.h"
 #include "shell/ExportShellEntries.h"
 #include "shell/UsageCounters.h"
 #include "views/DocCommands.h"
@@ -48,12 +49,19 @@ bool CanRunBatchExporter() {
     return true;
 }
 
+// The settings' option word "Flags2" ("Factors"), which a batch of one export type changes while it runs.
+uint32_t* ProgramFlags2() {
+    TSystemSettings* settings = GetProgramSystemSettings();
+    return settings ? &settings->pv.pv_Flags2 : nullptr;
+}
+
 const ExportServices kServices = [] {
     ExportServices s{};
     s.countUsage = &CountUsage;
     s.countUsageBy = &CountUsageBy;
     s.exportRunningMark = &ExportRunningMark;
     s.ignoreNewCamcorders = &IgnoreNewCamcorders;
+    s.optionWord2 = &ProgramFlags2;
     return s;
 }();
 

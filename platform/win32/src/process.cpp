@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -225,6 +226,10 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
 BOOL ExitWindowsEx(UINT flags, DWORD) {
     const char* allow = std::getenv("MOVANTO_ALLOW_SHUTDOWN");
     if (!allow || std::strcmp(allow, "1") != 0) {
+        // Said where the program's other platform answers go, so that the refusal is seen.
+        std::fprintf(stderr, "ExitWindowsEx(0x%x): refused, the shutdown is not allowed (MOVANTO_ALLOW_SHUTDOWN)\n",
+                     flags);
+        std::fflush(stderr);
         SetLastError(ERROR_PRIVILEGE_NOT_HELD);
         return FALSE;
     }

@@ -8,12 +8,17 @@
 #include "Formate/ListRequesterDlg.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportServices.h"
+#include "Formate/ProjectExporter.h"
 #include "exportkit/AvModuleExporter.h"
+#include "project/MovieDiscLink.h"
+#include "project/MovieFiles.h"
 #include "shell/ImportControllerSetup.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace exporttest;
 
@@ -138,6 +143,8 @@ protected:
         SetExportServices(&m_services);
         ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (dir.path().string() + "/").c_str(), 0),
                   S_OK);
+        // The program-wide export folder outlives a test: each starts in its own.
+        ASSERT_TRUE(SetExportFolder(dir.path().c_str()));
     }
     void TearDown() override {
         SetExportServices(nullptr);
@@ -247,14 +254,15 @@ TEST(BatchPatterns, ApplyAndMake) {
 }
 
 // Movie files and project files are known by their extension in either case: a movie file's item
-// loads the movie itself when it runs, a project file gives no item.
+// loads the movie itself when it runs, a project file gives no item of its own (its movies do;
+// this one has none).
 TEST_F(BatchTest, MovieAndProjectFilesInEitherCase) {
     const struct {
         const char* name;
         HRESULT added;
         bool ownsProject;
     } cases[] = {{"film.ovq", S_OK, true}, {"FILM.OVQ", S_OK, true}, {"Film.Ovq", S_OK, true},
-                 {"projet.mfi", E_FAIL, false}, {"PROJET.MFI", E_FAIL, false}};
+                 {"projet.mfi", S_FALSE, false}, {"PROJET.MFI", S_FALSE, false}};
     for (const auto& c : cases) {
         CBatchExporter batch;
         int32_t id = -1;
@@ -387,7 +395,7 @@ TEST_F(BatchTest, ConfigurationDialog) {
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(selected, 3);
     EXPECT_FALSE(addEnabled) << "a batch of objects takes no files";
-    EXPECT_FALSE(advancedEnabled);
+    EXPECT_TRUE(advancedEnabled) << "the encoder settings of the selected lines";
     EXPECT_EQ(formatText, "Windows Media");
     EXPECT_EQ(mixedText, "(plus d'un format cible sélectionné)");
     EXPECT_EQ(noneText, "(Aucune commande sélectionnée)");
@@ -410,4 +418,203 @@ TEST_F(BatchTest, ConfigurationDialog) {
     });
     EXPECT_EQ(empty.ShowConfigDialog(), E_FAIL);
     EXPECT_FALSE(okEnabled);
+}
+
+// The forced frame size, aspect and rate of a batch file reach the item's placeholder movie only
+// as a whole: a size without an aspect, or an aspect without a size, leaves the movie's format.
+TEST_F(BatchTest, ForcedInputOfTheBatchFile) {
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=0.2:s=64x48 '" +
+                                      clip + "'"),
+              0);
+    StartFileImportController();
+    const std::string bcf = dir.file("forced.bcf");
+    std::ofstream(bcf) << "[input]\ncount=1\nfilename1=" << clip << "\n[filename1]\ncount=3\n"
+                       << "format1=42\nforce_inputresolution1=640x360\nforce_inputar1=16:9\nforce_framerate1=3000\n"
+                       << "force_inputinterlacemode1=bff\nforce_inputinterlacemethod1=split\n"
+                       << "format2=42\nforce_inputresolution2=640x360\n"
+                       << "format3=42\nforce_inputar3=16:9\nforce_inputresolution3=640X360\n";
+    CBatchExporter batch;
+    ASSERT_EQ(batch.LoadBatchFile(bcf.c_str()), 3);
+    const struct {
+        int32_t width, height;
+        double aspect, rate;
+        uint32_t interlace;
+    } cases[] = {{640, 360, 16.0 / 9.0, 30.0, 0x42}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    ProjektInfo* fresh = CreateMediaPlaceholder(clip.c_str());
+    ASSERT_NE(fresh, nullptr);
+    size_t i = 0;
+    for (const SBatchConfig& item : batch.Items()) {
+        const auto& c = cases[i++];
+        const ProjektInfo* m = item.job.ejp_pProject;
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(item.forcedInterlace, c.interlace) << i;
+        EXPECT_EQ(m->pi_Res[0], c.width ? c.width : fresh->pi_Res[0]) << i;
+        EXPECT_EQ(m->pi_Res[1], c.height ? c.height : fresh->pi_Res[1]) << i;
+        EXPECT_DOUBLE_EQ(m->pi_AspectRatio, c.aspect ? c.aspect : fresh->pi_AspectRatio) << i;
+        EXPECT_DOUBLE_EQ(m->pi_FrameRate, c.rate ? c.rate : fresh->pi_FrameRate) << i;
+    }
+    DeleteProjekt(fresh);
+    StopFileImportController();
+}
+
+// The field order and treatment go into the first video object's interlace byte; a movie without a
+// video object is refused after its format was set.
+TEST_F(BatchTest, ForcedFieldOrderOnTheFirstVideoObject) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* sound = Place(a, Sox("s.wav", 2, "synth 0.2 sine 440"), 0, 0);
+    ASSERT_NE(sound, nullptr);
+    SBatchConfig item;
+    item.forcedWidth = 720;
+    item.forcedHeight = 576;
+    item.forcedAspectX = 4;
+    item.forcedAspectY = 3;
+    item.forcedInterlace = 0x21;
+    EXPECT_EQ(CBatchExporter::ApplyForcedInput(item, nullptr), E_POINTER);
+    EXPECT_EQ(CBatchExporter::ApplyForcedInput(item, a), E_FAIL) << "no video object";
+    EXPECT_EQ(a->pi_Res[0], 720);
+    EXPECT_DOUBLE_EQ(a->pi_AspectRatio, 4.0 / 3.0);
+    // The same object as a video: its interlace byte takes the forced one.
+    PlayListEntry* video = Place(a, Sox("v.wav", 2, "synth 0.2 sine 440"), 1, 0);
+    ASSERT_NE(video, nullptr);
+    video->ple_Sample->si_Flags |= SI_VIDEO;
+    video->ple_InterlaceMode = 0x12;
+    ASSERT_EQ(CBatchExporter::ApplyForcedInput(item, a), S_OK);
+    EXPECT_EQ(video->ple_InterlaceMode, 0x21);
+    EXPECT_EQ(sound->ple_InterlaceMode, 0);
+}
+
+TEST(BatchTemplates, ApplyJobTemplate) {
+    const struct {
+        const char *item, *templ;
+        bool keepNames;
+        const char* result;
+    } cases[] = {
+        {"/a/one.wmv", "/t/first.mp4", true, "/a/one.wmv"},
+        {"/a/one.wmv", "/t/first.mp4", false, "/a/first.mp4"},
+        {"one.wmv", "/t/first.mp4", true, "/t/one.wmv"},
+        {"one.wmv", "/t/first.mp4", false, "first.mp4"},
+    };
+    ProjektInfo* own = reinterpret_cast<ProjektInfo*>(0x10);
+    for (const auto& c : cases) {
+        SBatchConfig item;
+        item.job.ejp_pProject = own;
+        item.job.SetTargetFile(c.item);
+        ExportJobParams templ;
+        InitExportJobParams(&templ);
+        templ.SetTargetFile(c.templ);
+        templ.ejp_ExporterFlags = 0x1000000;
+        CBatchExporter::ApplyJobTemplate(c.keepNames, item, templ);
+        EXPECT_STREQ(item.job.ejp_szTargetFile, c.result) << c.item << c.keepNames;
+        EXPECT_EQ(item.job.ejp_pProject, own);
+        EXPECT_EQ(item.job.ejp_ExporterFlags, 0x1000000u);
+    }
+}
+
+// "Paramètres avancés..." on a selected line runs the export settings dialog of its job with the
+// encoder chosen: confirmed, the item keeps the encoder's settings block and its target; cancelled,
+// the item stays with the encoder's defaults.
+TEST_F(BatchTest, ItemSettingsThroughTheDialog) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(Place(a, Sox("o.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    for (const int answer : {int(IDCANCEL), int(IDOK)}) {
+        CBatchExporter batch;
+        ASSERT_EQ(batch.AddItem(BATCH_KIND_MOVIE, "Film", nullptr, 58, a, -1, nullptr), S_OK);
+        int configurators = 0;
+        DialogScript script([&](HWND dlg) {
+            if (::GetDlgItem(dlg, IDC_BATCH_LIST)) {
+                ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BATCH_ADVANCED, BN_CLICKED), 0);
+                return int(IDCANCEL);
+            }
+            ++configurators;
+            return answer;
+        });
+        EXPECT_EQ(batch.ShowConfigDialog(), E_FAIL);
+        EXPECT_EQ(configurators, 1) << answer;
+        const SBatchConfig& item = batch.Items().front();
+        EXPECT_EQ(item.encoder.id, 58);
+        EXPECT_EQ(item.encoder.data != nullptr, answer == IDOK) << answer;
+        if (answer == IDOK) {
+            EXPECT_EQ(item.encoder.size, 48u) << "the H.264 module's block";
+        }
+        EXPECT_EQ(item.job.ejp_pExporter, nullptr);
+        EXPECT_STREQ(a->pi_FileName, "Film.OVQ") << "the movie keeps its name";
+        EXPECT_STREQ(item.extension, "mp4");
+    }
+}
+
+// A project file holding two movies of different lengths: named alone it gives an item for each
+// movie, "project::movie" one for that movie, a movie it does not hold is reported and skipped;
+// each item loads its own movie from the project and writes a file of that movie's length.
+TEST_F(BatchTest, MoviesOfAProjectFile) {
+    int view = 0;
+    std::vector<ProjektInfo*> shown;
+    for (const auto& [name, seconds] : {std::pair{"Court.OVQ", 0.4}, std::pair{"Long.OVQ", 0.8}}) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = 1;
+        d.pd_SampleRate = 44100;
+        d.pd_FileName = name;
+        d.pd_Folder = dir.path().c_str();
+        ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(a, nullptr);
+        a->pi_FrameRate = 25.0;
+        ASSERT_NE(Place(a, Sox(std::string(name) + ".wav", 2, "synth " + std::to_string(seconds) + " sine 440"), 0, 0),
+                  nullptr);
+        a->pi_View = &view; // shown: the movie file keeps it
+        shown.push_back(a);
+    }
+    ResetDiscProjectInfo();
+    const std::string project = dir.file("Projet.MFI");
+    HMMIO f = mmioOpen(const_cast<char*>(project.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(WriteMovieFile(GetDiscProjectInfo(), project.c_str(), f, 0, nullptr), 1);
+    mmioClose(f, 0);
+    for (ProjektInfo* a : shown) {
+        a->pi_View = nullptr;
+        DeleteProjekt(a);
+    }
+    ASSERT_EQ(FindMovieInProject(project.c_str(), "long.ovq"), S_OK);
+    EXPECT_EQ(FindMovieInProject(project.c_str(), "Absent.OVQ"), E_FAIL);
+
+    const std::string bcf = dir.file("projet.bcf");
+    std::ofstream(bcf) << "[input]\ncount=3\nfilename1=" << project << "\nfilename2=" << project
+                       << "::Long.OVQ\nfilename3=" << project << "::Absent.OVQ\n"
+                       << "[filename1]\ncount=1\nformat1=42\n"
+                       << "[filename2]\ncount=1\nformat1=58\nfilenameout1=seul_*\n"
+                       << "[filename3]\ncount=1\nformat1=42\n";
+    CBatchExporter batch;
+    EXPECT_EQ(batch.LoadBatchFile(bcf.c_str()), 2) << "the project alone, then its one movie";
+    ASSERT_EQ(batch.ItemCount(), 3);
+    std::vector<std::string> lines;
+    for (const SBatchConfig& item : batch.Items()) {
+        EXPECT_TRUE(item.ownsProject);
+        EXPECT_TRUE(item.movieInfo.has_value());
+        EXPECT_EQ(std::string(item.projectFile), project);
+        lines.push_back(batch.FormatItemLine(item, false, false));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1. Projet.MFI (Court.OVQ) -> Court.wmv",
+                                               "2. Projet.MFI (Long.OVQ) -> Long.wmv",
+                                               "3. Projet.MFI (Long.OVQ) -> seul_Long"}));
+    ASSERT_EQ(batch.RunAll(), S_OK);
+    const struct {
+        const char* file;
+        double seconds;
+    } written[] = {{"Court.wmv", 0.4}, {"Long.wmv", 0.8}, {"seul_Long.mp4", 0.8}};
+    for (const auto& w : written) {
+        const std::string path = dir.file(w.file);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_NEAR(std::stod(Probe(path, "format=duration")), w.seconds, 0.1) << w.file;
+    }
+    // Written back, each movie of the project is "project::movie".
+    const std::string saved = dir.file("saved.bcf");
+    ASSERT_EQ(batch.SaveBatchFile(saved.c_str()), S_OK);
+    char value[600] = "";
+    GetPrivateProfileStringA("input", "filename2", "", value, sizeof value, saved.c_str());
+    EXPECT_EQ(std::string(value), project + "::Long.OVQ");
+    EXPECT_EQ(GetPrivateProfileIntA("filename2", "count", 0, saved.c_str()), 2u);
+    ResetDiscProjectInfo();
 }

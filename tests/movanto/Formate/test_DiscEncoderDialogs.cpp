@@ -9,8 +9,11 @@
 #include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 
+#include "ExportFixture.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,7 +119,7 @@ TEST(BurnConfigDialog, OkWritesTheBitrateAndCancelRestores) {
     EXPECT_EQ(e->Release(), 0u);
 }
 
-// Over the H.264 module: the host's caption, the bitrate with the sound in kbit/s written back as
+// Over the H.264 module: the caption the host gives its type, the bitrate with the sound in kbit/s written back as
 // the video bitrate, and Cancel after a reset bringing the block back.
 TEST(BurnWmDialog, H264BitrateAndCancel) {
     IWOXVideoExport* e = CreateWoxMpeg4Exporter();
@@ -134,7 +137,7 @@ TEST(BurnWmDialog, H264BitrateAndCancel) {
     });
     {
         CZezaBurnWm2Dlg dialog;
-        dialog.SetTitle("Exportation vidéo H.264");
+        PrepareBurnWmDialog(&dialog, e, 13);
         ASSERT_EQ(dialog.RunModal(e, 13, nullptr, 0), IDOK);
         EXPECT_EQ(dialog.Unit(), 1000);
     }
@@ -270,4 +273,172 @@ TEST_F(BurnPresetTest, CurrentPresetSelectedAndDeleted) {
         EXPECT_FALSE(std::filesystem::exists(folder + "Mine.pru")) << c.wm;
         e->Release();
     }
+}
+
+// The rules the Windows Media record applies to its time, quality and bitrate fields before a
+// block is read over it.
+TEST(WmSettingsRecord, Rules) {
+    auto put32 = [](std::vector<uint8_t>& r, size_t at, uint32_t v) { std::memcpy(&r[at], &v, 4); };
+    auto putDouble = [](std::vector<uint8_t>& r, size_t at, double v) { std::memcpy(&r[at], &v, 8); };
+    auto get32 = [](const std::vector<uint8_t>& r, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &r[at], 4);
+        return v;
+    };
+    auto getDouble = [](const std::vector<uint8_t>& r, size_t at) {
+        double v;
+        std::memcpy(&v, &r[at], 8);
+        return v;
+    };
+    // The record the dialog prepares: the mode 1 buffer, three times the bitrate as the peak.
+    const std::vector<uint8_t> prepared = WmSettingsRecordOver({});
+    EXPECT_EQ(get32(prepared, 0), 1472u);
+    EXPECT_DOUBLE_EQ(getDouble(prepared, 132), 2.0);
+    EXPECT_EQ(get32(prepared, 152), 800000u);
+    EXPECT_EQ(get32(prepared, 156), 2400000u);
+    EXPECT_DOUBLE_EQ(getDouble(prepared, 160), 3.0);
+    const struct {
+        double buffer;
+        uint32_t mode, bitrate, peak;
+        uint8_t quality;
+        double wantBuffer;
+        uint32_t wantBitrate, wantPeak;
+        uint8_t wantQuality;
+    } cases[] = {
+        {5.0, 0, 800000, 900000, 100, 5.0, 800000, 900000, 100}, // all kept
+        {0.0, 0, 22000, 0, 0, 8.0, 22000, 66000, 75},            // up to 22000: 8 s
+        {0.0, 0, 100000, 0, 75, 7.7, 100000, 300000, 75},        // 7719 ms to the nearest 100
+        {0.0, 0, 450000, 0, 75, 6.0, 450000, 1350000, 75},       // between 7000 and 5000 ms
+        {40.0, 0, 2000000, 0, 75, 3.0, 2000000, 6000000, 75},    // from 2000000: 3 s
+        {0.0, 1, 500, 0, 101, 2.0, 552960, 1658880, 75},         // 30 fps x 640 x 480 x 3 x 0.02
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> r(WM_SETTINGS_RECORD_SIZE, 0);
+        putDouble(r, 88, 30.0);
+        put32(r, 80, 640);
+        put32(r, 84, 480);
+        putDouble(r, 132, c.buffer);
+        put32(r, 144, c.mode);
+        r[148] = c.quality;
+        put32(r, 152, c.bitrate);
+        put32(r, 156, c.peak);
+        putDouble(r, 160, 90.0);
+        ApplyWmRecordRules(r.data());
+        EXPECT_DOUBLE_EQ(getDouble(r, 132), c.wantBuffer) << c.bitrate;
+        EXPECT_EQ(get32(r, 152), c.wantBitrate) << c.bitrate;
+        EXPECT_EQ(get32(r, 156), c.wantPeak) << c.bitrate;
+        EXPECT_EQ(r[148], c.wantQuality) << c.bitrate;
+        EXPECT_DOUBLE_EQ(getDouble(r, 160), 3.0) << c.bitrate;
+    }
+    // A picture narrower than 16 pixels and no frame rate: 25 x 320 x 240 x 3 x 0.02.
+    std::vector<uint8_t> r(WM_SETTINGS_RECORD_SIZE, 0);
+    put32(r, 80, 8);
+    ApplyWmRecordRules(r.data());
+    EXPECT_EQ(get32(r, 152), 115200u);
+}
+
+namespace {
+
+// An encoder that answers bitrates until its own settings dialog switches it to quality values.
+class ModeSwitchingExporter : public exporttest::MockExporter,
+                              public IWOXBitrateInfoAndControl,
+                              public IWOXExportSettings {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualGUID(iid, IID_IWOXBitrateInfoAndControl))
+            *out = static_cast<IWOXBitrateInfoAndControl*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXExportSettings))
+            *out = static_cast<IWOXExportSettings*>(this);
+        else
+            return MockExporter::QueryInterface(iid, out);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return MockExporter::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return MockExporter::Release(); }
+    STDMETHODIMP GetBitrate(uint32_t* c, uint32_t* d, uint32_t* lo, uint32_t* hi, uint32_t kind) override {
+        const bool answers = kind == 1 || (kind == 2 && !quality) || (kind == 6 && quality);
+        if (!answers)
+            return E_INVALIDARG;
+        const uint32_t v = kind == 1 ? 128000 : quality ? 70 : 2000000;
+        for (uint32_t* p : {c, d})
+            if (p)
+                *p = v;
+        if (lo)
+            *lo = kind == 6 ? 1 : 100000;
+        if (hi)
+            *hi = kind == 6 ? 100 : 8000000;
+        return S_OK;
+    }
+    STDMETHODIMP SetBitrate(uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP DoWithSettings(ExportSettingValues*, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override {
+        quality = switchTo;
+        return S_OK;
+    }
+    bool quality = false, switchTo = true;
+};
+
+class CountingWmDialog : public CZezaBurnWm2Dlg {
+public:
+    int warnings = 0;
+
+protected:
+    void WarnQualityMode() override { ++warnings; }
+};
+
+} // namespace
+
+// "Avancé..." that turns the encoder from bitrates to quality values warns once; staying in
+// bitrate mode, or already in quality mode, does not.
+TEST(BurnWmDialog, QualityModeWarning) {
+    const struct {
+        bool startInQuality, switchTo;
+        int warnings;
+        int32_t unit;
+    } cases[] = {{false, true, 1, 1}, {false, false, 0, 1000}, {true, true, 0, 1}};
+    for (const auto& c : cases) {
+        ModeSwitchingExporter e;
+        e.quality = c.startInQuality;
+        e.switchTo = c.switchTo;
+        DialogScript script([](HWND dlg) {
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_WM_ADVANCED, BN_CLICKED), 0);
+            return int(IDCANCEL);
+        });
+        CountingWmDialog dialog;
+        EXPECT_EQ(dialog.RunModal(&e, 13, nullptr, 0), IDCANCEL);
+        EXPECT_EQ(dialog.warnings, c.warnings) << c.startInQuality << c.switchTo;
+        EXPECT_EQ(dialog.Unit(), c.unit) << c.startInQuality << c.switchTo;
+    }
+}
+
+// "Réinitialiser" with the host's reset preset loads that preset into the H.264 encoder; Cancel
+// still brings back the block the dialog opened with, OK keeps the preset's.
+TEST_F(BurnPresetTest, ResetLoadsTheResetPreset) {
+    IWOXVideoExport* e = CreateWoxMpeg4Exporter();
+    ASSERT_NE(e, nullptr);
+    const std::vector<uint8_t> opened = Block(e);
+    std::vector<uint8_t> preset = opened;
+    const uint32_t bitrate = 1234000;
+    std::memcpy(&preset[28], &bitrate, 4); // the video bitrate of the kit's block
+    const std::string path = (std::filesystem::path(dir.path()) / "Reset.prs").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(preset.data()),
+                                                std::streamsize(preset.size()));
+    for (const int answer : {int(IDCANCEL), int(IDOK)}) {
+        DialogScript script([answer](HWND dlg) {
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_RESET, BN_CLICKED), 0);
+            if (answer == IDOK)
+                ::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+            return answer == IDOK ? 0 : answer;
+        });
+        CZezaBurnWm2Dlg dialog;
+        dialog.SetResetPreset(0x7000000u, 92, path.c_str());
+        EXPECT_EQ(dialog.RunModal(e, 13, nullptr, 0), answer);
+        if (answer == IDOK) {
+            EXPECT_EQ(VideoBitrate(e), bitrate);
+        } else {
+            EXPECT_EQ(Block(e), opened) << "Cancel after the reset";
+        }
+    }
+    EXPECT_EQ(e->Release(), 0u);
 }

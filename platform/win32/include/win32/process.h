@@ -10,8 +10,8 @@
 //   line the same way without a handle and answers 33, or 2 (file not found) / 5. SetThreadExecutionState
 //   keeps the display on (ES_DISPLAY_REQUIRED with ES_CONTINUOUS): the presenter inhibits the desktop's
 //   screen saver while it is asked for, or while SPI_SETSCREENSAVEACTIVE has switched the screen saver off.
-//   ExitWindowsEx fails with ERROR_PRIVILEGE_NOT_HELD unless the environment has
-//   MOVANTO_ALLOW_SHUTDOWN=1; then it asks the system's "systemctl" to power off or reboot.
+//   ExitWindowsEx fails with ERROR_PRIVILEGE_NOT_HELD (and says so on standard error) unless the
+//   environment has MOVANTO_ALLOW_SHUTDOWN=1; then it asks the system's "systemctl" to power off or reboot.
 #pragma once
 
 #include "win32/types.h"
