@@ -93,6 +93,13 @@ int Usage() {
     return 2;
 }
 
+// A path of the command line as the catalogue takes it: absolute, without "." and ".." (resolved
+// as the shell's cd does without links) and doubled separators; a trailing separator stays.
+std::string AbsolutePath(const char* given) {
+    std::error_code ec;
+    return std::filesystem::absolute(given, ec).lexically_normal().string();
+}
+
 int Login(int level, const char* trace, bool quiet = false) {
     const int32_t rc = CDBAccess::Login(level, trace, 0);
     if (rc != 0) {
@@ -468,7 +475,7 @@ bool SetTags(IWOXDBWrite* write, const mediadb_tool::MediaTags& tags) {
 // gone from the disk (flag 8).
 int Scan(const char* folderText, int level, const char* trace) {
     std::error_code ec;
-    const std::filesystem::path top = std::filesystem::absolute(folderText, ec);
+    const std::filesystem::path top = AbsolutePath(folderText);
     if (ec || !std::filesystem::is_directory(top, ec)) {
         std::fprintf(stderr, "scan: no folder %s\n", folderText);
         return 2;
@@ -568,7 +575,9 @@ int Reflect(int argc, char** argv) {
         return Usage();
     if (Login(level, trace, true) != 0)
         return 1;
-    const int32_t rc = woxdba::ReflectFileOperation(argv[3], deletion ? nullptr : argv[4], what == "copy" ? 0 : 1);
+    const std::string source = AbsolutePath(argv[3]), target = deletion ? std::string() : AbsolutePath(argv[4]);
+    const int32_t rc =
+        woxdba::ReflectFileOperation(source.c_str(), deletion ? nullptr : target.c_str(), what == "copy" ? 0 : 1);
     WOXDBLogout();
     if (rc != 0) {
         std::fprintf(stderr, "reflect %s: 0x%08x\n", what.c_str(), static_cast<unsigned>(rc));
@@ -656,7 +665,7 @@ int CategoryCommand(int argc, char** argv) {
                 region.Angle = std::strtof(argv[9], nullptr);
                 region.AssignFlags = std::atoi(argv[10]);
             }
-            const std::string path = std::filesystem::absolute(argv[4]).string();
+            const std::string path = AbsolutePath(argv[4]);
             rc = what == "assign" ? ReportCode("category assign", category->AssignFile(path.c_str(), argc == 11 ? &region : nullptr))
                                   : ReportCode("category unassign", category->UnassignFile(path.c_str(), 0));
         } else if (what == "icon" && argc == 5) {
@@ -718,7 +727,7 @@ int CategoriesCommand(int argc, char** argv) {
             trace = argv[i + 2];
             i += 2;
         } else if (arg == "--file" && i + 1 < argc) {
-            file = std::filesystem::absolute(argv[++i]).string();
+            file = AbsolutePath(argv[++i]);
         } else if (arg == "--watch") {
             watch = true;
         } else if ((arg == "--int" || arg == "--int64" || arg == "--float") && i + 3 < argc) {
@@ -807,7 +816,7 @@ int StreamCommand(int argc, char** argv) {
         return 1;
     IWOXDBWrite* write = nullptr;
     CreateWrite(&write);
-    const std::string path = std::filesystem::absolute(argv[2]).string();
+    const std::string path = AbsolutePath(argv[2]);
     write->SetPath(path.c_str());
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string what = argv[i];
@@ -840,7 +849,7 @@ int FolderCommand(const char* path) {
         return 1;
     int rc = 0;
     try {
-        std::string folderPath = std::filesystem::absolute(path).string();
+        std::string folderPath = AbsolutePath(path);
         if (folderPath.back() != '/')
             folderPath += '/';
         woxdba::CDBDirectory* folder = new woxdba::CDBDirectory(folderPath.c_str());
