@@ -67,6 +67,7 @@ MediaTags ReadMediaTags(const char* path) {
     AVFormatContext* f = nullptr;
     if (avformat_open_input(&f, path, nullptr, nullptr) < 0)
         return tags;
+    tags.opened = true;
     const AVStream* audio = nullptr;
     for (unsigned i = 0; i < f->nb_streams && !audio; ++i)
         if (f->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)

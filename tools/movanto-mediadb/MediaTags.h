@@ -10,12 +10,14 @@
 namespace mediadb_tool {
 
 struct MediaTags {
+    bool opened = false; // a demultiplexer took the file
     std::optional<std::string> title, artist, album, genre, comment;
     std::optional<uint16_t> track;
     bool Empty() const { return !title && !artist && !album && !genre && !comment && !track; }
 };
 
-// The tags of the file; none for a file no demultiplexer opens. Only the headers are read.
+// The tags of the file; none (and not opened) for a file no demultiplexer opens. Only the headers
+// are read.
 MediaTags ReadMediaTags(const char* path);
 
 // The text cut to at most maxChars characters, never inside a UTF-8 sequence.

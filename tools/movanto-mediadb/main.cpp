@@ -11,8 +11,8 @@
 // movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
 // records that pass, or with --distinct of their distinct combinations of the columns.
 // movanto-mediadb scan <folder>: records every file below the folder, one write each, with its
-// folders, volume and tags (title, artist, album, genre, comment, track), and marks recorded files
-// the disk no longer has (file flag 8).
+// folders, volume, tags (title, artist, album, genre, comment, track) and streams (picture size
+// and aspect ratio, length), and marks recorded files the disk no longer has (file flag 8).
 // movanto-mediadb reflect copy|move|rename|delete <source> [<target>]: brings the catalogue in
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
@@ -41,6 +41,8 @@
 #include "FileOperations.h"
 #include "MediaTags.h"
 
+#include <dshow/MediaProbe.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <poll.h>
@@ -52,6 +54,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -470,9 +473,23 @@ bool SetTags(IWOXDBWrite* write, const mediadb_tool::MediaTags& tags) {
     return !tags.Empty();
 }
 
-// Records every file below folder, one write per file, with the tags of the new and changed ones
-// (an unchanged file's tags are not read again), and marks the recorded files below it that are
-// gone from the disk (flag 8).
+// Hands what the file's streams are to the write: the picture's size and shown aspect ratio of a
+// video or picture, the length in 100-ns units of a sound or moving picture (a still has none).
+void SetStreams(IWOXDBWrite* write, const char* path) {
+    dshow::MediaProbe probe;
+    if (!dshow::ProbeMediaFile(path, &probe))
+        return;
+    if (probe.hasVideo) {
+        write->SetResolution(probe.width, probe.height);
+        write->SetAspectRatio(static_cast<float>(probe.displayAspect));
+    }
+    if (probe.durationSeconds > 0 && (probe.hasAudio || probe.videoFrames > 1))
+        write->SetStreamLength(static_cast<int64_t>(std::llround(probe.durationSeconds * 10000000.0)));
+}
+
+// Records every file below folder, one write per file, with the tags and streams of the new and
+// changed ones (an unchanged file is not read again), and marks the recorded files below it that
+// are gone from the disk (flag 8).
 int Scan(const char* folderText, int level, const char* trace) {
     std::error_code ec;
     const std::filesystem::path top = AbsolutePath(folderText);
@@ -517,6 +534,8 @@ int Scan(const char* folderText, int level, const char* trace) {
         if (!sizeError)
             write->SetFileSize(static_cast<int64_t>(size));
         const bool tagged = SetTags(write, tags);
+        if (tags.opened)
+            SetStreams(write, file.c_str());
         int32_t rc = write->Execute();
         if (rc != 0 && tagged) {
             // Tags the catalogue cannot hold (a text its code page has no character for) keep no
@@ -525,6 +544,7 @@ int Scan(const char* folderText, int level, const char* trace) {
             write->SetPath(file.c_str());
             if (!sizeError)
                 write->SetFileSize(static_cast<int64_t>(size));
+            SetStreams(write, file.c_str());
             rc = write->Execute();
         }
         if (rc != 0) {

@@ -3,7 +3,8 @@
 files made by ffmpeg and sox (quotes in names; refused: a file without extension, a name outside the code page, a name
 differing only in case) is recorded;
 T_Files, T_Filename, T_Directory, T_Volume equal the tree (sizes, FILETIMEs of os.stat, folder
-texts relative to the mount root); the tags mutagen wrote in ID3 (MP3, WAV) and Vorbis comments
+texts relative to the mount root); T_VisualInfo and T_StreamInfo hold the picture sizes, aspect
+ratios and lengths ffprobe and PIL read (none for a still); the tags mutagen wrote in ID3 (MP3, WAV) and Vorbis comments
 (FLAC) are the file's title, artist, album, genre, comment and track as isql-fb reads them (a tag
 over its column cut, one the code page cannot hold left out while the file is recorded); the
 volume's location, file system and serial equal what findmnt, lsblk and statvfs report; a second
@@ -14,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+import json
+
+import PIL.Image
 import mutagen.flac
 import mutagen.id3
 import mutagen.wave
@@ -36,6 +40,7 @@ def make_tree(top):
                     os.path.join(top, "Vacances", "2024", "clip.avi")], check=True)
     subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=32x24", "-frames:v", "1",
                     os.path.join(top, "Vacances", "2024", "O'Brien", "photo d'été.jpg")], check=True)
+    PIL.Image.new("RGB", (40, 30), (200, 10, 10)).save(os.path.join(top, "Vacances", "2024", "O'Brien", "carte.png"))
     subprocess.run(["sox", "-n", "-r", "8000", os.path.join(top, "Musique", "Tone.wav"), "synth", "0.2", "sine", "440"],
                    check=True)
     for name in ("L'été.mp3", "Piste.flac", "Kanji.flac"):
@@ -92,6 +97,36 @@ def expected_tags(folder):
     return sorted(rows)
 
 
+def expected_streams(path):
+    """[C_HRes, C_VRes, C_AspectRatio, C_Streamlen] as ffprobe (and PIL for the pictures it made)
+    read the file: the shown aspect ratio of the first video stream, the length in 100-ns units of
+    anything but a still."""
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                       "format=duration,format_name:stream=codec_type,width,height,sample_aspect_ratio",
+                                       "-of", "json", path], capture_output=True, text=True).stdout or "{}")
+    video = [st for st in probe.get("streams", []) if st.get("codec_type") == "video" and st.get("width")]
+    row = [None, None, None, None]
+    if video:
+        w, h = video[0]["width"], video[0]["height"]
+        if path.endswith(".png"):
+            w, h = PIL.Image.open(path).size
+        num, _, den = video[0].get("sample_aspect_ratio", "1:1").partition(":")
+        sar = int(num) / int(den) if num.isdigit() and den.isdigit() and int(num) and int(den) else 1.0
+        row[:3] = [w, h, w * sar / h]
+    fmt = probe.get("format", {})
+    still = "image2" in fmt.get("format_name", "") or "_pipe" in fmt.get("format_name", "")
+    if fmt.get("duration") not in (None, "N/A") and not still:
+        row[3] = round(float(fmt["duration"]) * 10000000)
+    return row
+
+
+def same_streams(got, expected):
+    hres, vres, aspect, length = got
+    return ([int(hres) if hres else None, int(vres) if vres else None] == expected[:2] and
+            (aspect == "" and expected[2] is None or aspect != "" and expected[2] is not None and
+             abs(float(aspect) - expected[2]) < 1e-6) and (int(length) if length else None) == expected[3])
+
+
 def mount_of(path):
     """findmnt's mount holding the path; None when no listed mount holds it (a process root that is
     no mount point, as in a chroot, where the platform takes "/" for the drive)."""
@@ -131,9 +166,9 @@ def main():
         target, source, fstype = mount or ("/", None, None)
         root = target.rstrip("/") + "/"
         s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
-        check(s.returncode == 1 and "recorded 6, missing 0, failed 3" in s.stdout and
+        check(s.returncode == 1 and "recorded 7, missing 0, failed 3" in s.stdout and
               all(n in s.stderr for n in ("notes", "\u540d\u524d.mp3", "tone.wav")),
-              "scan records six files and names the three it refuses: %s %s" % (s.stdout, s.stderr))
+              "scan records seven files and names the three it refuses: %s %s" % (s.stdout, s.stderr))
         check("tags of %s not recorded" % os.path.join(tree, "Musique", "Kanji.flac") in s.stderr,
               "the tag the code page cannot hold is reported: " + s.stderr)
         rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, D.C_Directory, F.C_Filesize, F.C_LastWriteTime, "
@@ -150,6 +185,15 @@ def main():
                 text = "/" + os.path.relpath(folder, root).strip("/") + "/"
                 theirs.append([name, text.replace("//", "/"), str(os.path.getsize(path)), str(filetime(path)), "0"])
         check(ours == sorted(theirs), "files as isql-fb reads them equal the tree:\n%s\n%s" % (ours, sorted(theirs)))
+        rc, rows, err = isql_list(env, db, "SELECT D.C_Directory || N.C_Filename, V.C_HRes, V.C_VRes, "
+                                           "V.C_AspectRatio, S.C_Streamlen FROM T_Files F JOIN T_Filename N ON "
+                                           "N.C_FilenameID=F.C_RefFilenameID JOIN T_Directory D ON D.C_DirectoryID="
+                                           "F.C_RefDirectoryID LEFT JOIN T_VisualInfo V ON V.C_RefFileID=F.C_FileID "
+                                           "LEFT JOIN T_StreamInfo S ON S.C_RefFileID=F.C_FileID")
+        check(rc == 0 and len(rows) == 7, "isql-fb reads the streams: %s %s" % (rows, err))
+        for row in rows:
+            expected = expected_streams(root + row[0][1:])
+            check(same_streams(row[1:], expected), "streams of %s: %s, ffprobe %s" % (row[0], row[1:], expected))
         rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, F.C_Title, A.C_Artist, L.C_Album, G.C_Genre, "
                                            "F.C_Comment, F.C_TrackNr FROM T_Files F JOIN T_Filename N ON "
                                            "N.C_FilenameID=F.C_RefFilenameID LEFT JOIN T_Artist A ON "
@@ -190,11 +234,12 @@ def main():
                            timeout=300)
         with open(trace, errors="replace") as f:
             updates = [l for l in f if "UPDATE T_Files SET" in l]
-        check(len(updates) == 6 and all("SET C_LastWriteTime=" in l and "C_FACFlags=bin_or" in l and
-                                        "C_FACFlags='" not in l and "C_Title" not in l for l in updates),
+        check(len(updates) == 7 and all("SET C_LastWriteTime=" in l and "C_FACFlags=bin_or" in l and
+                                        "C_FACFlags='" not in l and "C_Title" not in l for l in updates) and
+              not any("T_VisualInfo" in l or "T_StreamInfo" in l for l in open(trace, errors="replace")),
               "the second scan updates without assigning the FAC flags: %s" % updates)
         rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
-        check(rows == [["6"]], "no new records: %s" % rows)
+        check(rows == [["7"]], "no new records: %s" % rows)
 
         # Nothing is recorded below an excluded folder.
         excluded = os.path.join(tree, "Vacances", "2024")
@@ -229,7 +274,9 @@ def main():
                            text=True, input="UPDATE T_StreamInfo SET C_InMarker=100;\n", timeout=120)
         check(q.returncode == 1 and "E_INVAL_OUT_MARKER" in q.stderr and "E_INVAL_OUT_MARKER" in r.stderr,
               "the trigger refuses an in marker after the stored out marker: %s | %s" % (q.stderr, r.stderr))
-        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo")[1] == [["", "50"]],
+        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo S JOIN T_Files F ON "
+                                 "F.C_FileID=S.C_RefFileID JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID "
+                                 "WHERE N.C_Filename='clip.avi'")[1] == [["", "50"]],
               "nothing of the refused writes is stored")
         gfix_clean(env, db)
     if failures:
