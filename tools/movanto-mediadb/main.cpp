@@ -487,9 +487,9 @@ void SetStreams(IWOXDBWrite* write, const char* path) {
         write->SetStreamLength(static_cast<int64_t>(std::llround(probe.durationSeconds * 10000000.0)));
 }
 
-// Records every file below folder, one write per file, with the tags and streams of the new and
-// changed ones (an unchanged file is not read again), and marks the recorded files below it that
-// are gone from the disk (flag 8).
+// Records every file below folder, one write per file, with the size, tags and streams of the new
+// and changed ones (an unchanged file is not read again: its write assigns the last-write time
+// alone), and marks the recorded files below it that are gone from the disk (flag 8).
 int Scan(const char* folderText, int level, const char* trace) {
     std::error_code ec;
     const std::filesystem::path top = AbsolutePath(folderText);
@@ -531,7 +531,7 @@ int Scan(const char* folderText, int level, const char* trace) {
         const bool unchanged = known != recorded.end() && known->second != 0 && known->second == LastWriteTimeOf(file);
         const mediadb_tool::MediaTags tags = unchanged ? mediadb_tool::MediaTags{} : mediadb_tool::ReadMediaTags(file.c_str());
         write->SetPath(file.c_str());
-        if (!sizeError)
+        if (!sizeError && !unchanged)
             write->SetFileSize(static_cast<int64_t>(size));
         const bool tagged = SetTags(write, tags);
         if (tags.opened)
@@ -547,7 +547,10 @@ int Scan(const char* folderText, int level, const char* trace) {
             SetStreams(write, file.c_str());
             rc = write->Execute();
         }
-        if (rc != 0) {
+        if (rc != 0 && !std::filesystem::exists(file, ec)) {
+            // Gone since the listing: no failure; a recorded one is marked missing below.
+            std::fprintf(stderr, "scan: %s went away while scanning\n", file.c_str());
+        } else if (rc != 0) {
             std::fprintf(stderr, "scan: %s not recorded: 0x%08x\n", file.c_str(), static_cast<unsigned>(rc));
             ++failures;
         } else {

@@ -8,14 +8,14 @@ ratios and lengths ffprobe and PIL read (none for a still); the tags mutagen wro
 (FLAC) are the file's title, artist, album, genre, comment and track as isql-fb reads them (a tag
 over its column cut, one the code page cannot hold left out while the file is recorded); the
 volume's location, file system and serial equal what findmnt, lsblk and statvfs report; a second
-scan of the unchanged tree assigns only the last-write time and size; a file removed on disk gets
+scan of the unchanged tree assigns only the last-write time; a file removed on disk gets
 flag 8; gfix finds the database sound."""
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
-
-import json
 
 import PIL.Image
 import mutagen.flac
@@ -228,16 +228,16 @@ def main():
             else:
                 check(parent == child[:child.rstrip("/").rfind("/") + 1], "parent of %s is %s" % (child, parent))
 
-        # A second scan of the unchanged tree: only the times and sizes are assigned.
+        # A second scan of the unchanged tree: only the last-write times are assigned.
         trace = os.path.join(home, "trace.txt")
         s = subprocess.run([TOOL, "scan", "--trace", "4", trace, tree], env=env, capture_output=True, text=True,
                            timeout=300)
         with open(trace, errors="replace") as f:
             updates = [l for l in f if "UPDATE T_Files SET" in l]
-        check(len(updates) == 7 and all("SET C_LastWriteTime=" in l and "C_FACFlags=bin_or" in l and
-                                        "C_FACFlags='" not in l and "C_Title" not in l for l in updates) and
+        check(len(updates) == 7 and all(re.search(r"UPDATE T_Files SET C_LastWriteTime=\d+ WHERE C_FileID=\d+$", l)
+                                        for l in updates) and
               not any("T_VisualInfo" in l or "T_StreamInfo" in l for l in open(trace, errors="replace")),
-              "the second scan updates without assigning the FAC flags: %s" % updates)
+              "the second scan assigns the last-write time alone: %s" % updates)
         rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
         check(rows == [["7"]], "no new records: %s" % rows)
 
