@@ -1,9 +1,11 @@
-// The catalogue following copies, moves, renames and deletions from generated path pairs, on a
-// database of its own (an embedded engine below a temporary folder, a few recorded files): never
-// a fault or an exception; every result is 0 or a failure code; every folder's text still begins
-// with its parent's.
+// The catalogue following copies, moves, renames and deletions from generated path pairs, and
+// folder records written from generated paths, on a database of its own (an embedded engine below
+// a temporary folder, a few recorded files): never a fault or an exception left unhandled; every
+// result is 0 or a failure code, a refused path 0x8000000B; every folder's text still begins with
+// its parent's.
 #include "DBAccess.h"
 #include "DBAccessMap.h"
+#include "DBDirectory.h"
 #include "FileOperations.h"
 #include "WriteStatement.h"
 
@@ -125,12 +127,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = 1 + data[1] % (size - 1);
     const std::string from = PathOf(data + 2, split > 2 ? split - 2 : 0);
     const std::string to = PathOf(data + split, size - split);
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     int32_t rc = 0;
-    try {
-        rc = woxdba::ReflectFileOperation(from.c_str(), mode == 2 ? nullptr : to.c_str(), mode);
-    } catch (...) {
-        Fail("an exception left the call", from, to);
+    if (mode == 3) {
+        // A folder record of the path, written with its missing parents.
+        woxdba::CDBDirectory* folder = nullptr;
+        try {
+            folder = new woxdba::CDBDirectory(from.c_str());
+        } catch (const IBPP::Exception& e) {
+            if (e.EngineCode() != static_cast<int>(0x8000000Bu))
+                Fail("a folder path refused with another code", from, "", e.EngineCode());
+        }
+        if (folder) {
+            folder->AddRef();
+            rc = folder->Commit();
+            folder->Release();
+        }
+    } else {
+        try {
+            rc = woxdba::ReflectFileOperation(from.c_str(), mode == 2 ? nullptr : to.c_str(), mode);
+        } catch (...) {
+            Fail("an exception left the call", from, to);
+        }
     }
     if (rc > 0)
         Fail("a positive result", from, to, rc);
@@ -141,11 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 extern "C" const char* const* FuzzSeeds(size_t* count) {
     // A folder moved below another and below itself, copied; a file copied, renamed, moved over
-    // another; a folder deleted.
+    // another; a folder deleted; a new folder recorded.
     static const char* const seeds[] = {"\x01\x03\x10\x18\x12\x18\x10\x18", "\x01\x03\x10\x18\x10\x11\x13\x18",
-                                        "\x03\x03\x10\x18\x1A\x18\x10\x18", "\x03\x04\x10\x11\x25\x12\x2E",
+                                        "\x04\x03\x10\x18\x1A\x18\x10\x18", "\x04\x04\x10\x11\x25\x12\x2E",
                                         "\x01\x03\x12\x16\x12\x34",         "\x01\x03\x10\x34\x12\x16",
-                                        "\x02\x04\x10\x11\x18\x10"};
+                                        "\x02\x04\x10\x11\x18\x10",         "\x03\x05\x1A\x1B\x1E\x18\x10"};
     *count = sizeof seeds / sizeof seeds[0];
     return seeds;
 }
