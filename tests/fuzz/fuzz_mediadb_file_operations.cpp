@@ -26,6 +26,10 @@ const char* const kSeeds[] = {"A/x.avi", "A/B/y.avi", "AB/z.avi", "A/B/C/O'Brien
 
 [[noreturn]] void Fail(const char* what, const std::string& from = "", const std::string& to = "", int rc = 0) {
     std::fprintf(stderr, "%s: %s -> %s (0x%08x)\n", what, from.c_str(), to.c_str(), static_cast<unsigned>(rc));
+    // The abort runs no exit handler: the sandbox goes here.
+    std::error_code ec;
+    if (!g_sandbox.empty())
+        fs::remove_all(g_sandbox, ec);
     std::abort();
 }
 
