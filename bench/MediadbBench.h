@@ -31,6 +31,21 @@ inline std::filesystem::path TempRoot(const std::string& name) {
     return std::filesystem::path(dir ? dir : "/tmp/" + name);
 }
 
+// What the command prints, without its trailing line ends and semicolons.
+inline std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ';'))
+        out.pop_back();
+    return out;
+}
+
 inline int Run(const std::string& command) {
     const int rc = std::system((command + " >/dev/null 2>&1").c_str());
     if (rc != 0 && std::getenv("MEDIADB_BENCH_VERBOSE"))

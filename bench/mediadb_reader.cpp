@@ -141,19 +141,6 @@ const fs::path& Root() {
 }
 std::string g_self;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ';'))
-        out.pop_back();
-    return out;
-}
 
 struct Setup {
     std::string tool = MEDIADB_TOOL;

@@ -159,7 +159,7 @@ endforeach()
 movanto_layer(movanto_woxdib FOLDERS ${woxgui_bitmaps} USES movanto_core)
 movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore movanto_woxdib)
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
-movanto_layer(movanto_mediadb FOLDERS tools/movanto-mediadb USES movanto_woxdba)
+movanto_layer(movanto_mediadb FOLDERS tools/movanto-mediadb USES movanto_woxdba platform_dshow)
 # 14 and 15: screen layout; requesters, settings and maintenance dialogs.
 movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)

@@ -11,7 +11,8 @@
 // movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
 // records that pass, or with --distinct of their distinct combinations of the columns.
 // movanto-mediadb scan <folder>: records every file below the folder, one write each, with its
-// folders and volume, and marks recorded files the disk no longer has (file flag 8).
+// folders, volume, tags (title, artist, album, genre, comment, track) and streams (picture size
+// and aspect ratio, length), and marks recorded files the disk no longer has (file flag 8).
 // movanto-mediadb reflect copy|move|rename|delete <source> [<target>]: brings the catalogue in
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
@@ -24,7 +25,9 @@
 // movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first,
 // then whether its files are the current user's alone and the names of their other users.
 // movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
-// (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
+// (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories; with
+// --watch the tree's change messages follow ("kind <1|2|4> list <address>") until a line or the
+// end of the input.
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBAccessMap.h"
@@ -36,6 +39,9 @@
 #include "Read.h"
 #include "DBView.h"
 #include "FileOperations.h"
+#include "MediaTags.h"
+
+#include <dshow/MediaProbe.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,9 +49,12 @@
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,10 +90,17 @@ int Usage() {
                          "       movanto-mediadb extensions\n"
                          "       movanto-mediadb folder <folder>\n"
                          "       movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...\n"
-                         "       movanto-mediadb categories [--trace <level> <file>] [conditions as for query]... | --file <file>\n"
+                         "       movanto-mediadb categories [--trace <level> <file>] [--watch] [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
+}
+
+// A path of the command line as the catalogue takes it: absolute, without "." and ".." (resolved
+// as the shell's cd does without links) and doubled separators; a trailing separator stays.
+std::string AbsolutePath(const char* given) {
+    std::error_code ec;
+    return std::filesystem::absolute(given, ec).lexically_normal().string();
 }
 
 int Login(int level, const char* trace, bool quiet = false) {
@@ -395,11 +411,88 @@ int Query(int argc, char** argv, bool count) {
     return rc;
 }
 
-// Records every file below folder, one write per file, and marks the recorded files below it
-// that are gone from the disk (flag 8).
+// The recorded files below a folder that are not marked missing, by path, with their recorded
+// last-write times (0 when none is recorded).
+std::map<std::string, int64_t> RecordedBelow(const woxdba::CDBFileInfo& info) {
+    std::ostringstream sql;
+    CBoundValues values;
+    CBoundValue prefix;
+    prefix.kind = CBoundValue::Text;
+    prefix.text = info.folder;
+    values.push_back(prefix);
+    sql << "SELECT D.C_Directory, N.C_Filename, F.C_LastWriteTime FROM T_Files F JOIN T_Directory D ON "
+           "D.C_DirectoryID=F.C_RefDirectoryID JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID WHERE "
+           "D.C_Directory STARTING WITH ? AND D.C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume WHERE";
+    info.AppendVolumeCondition(sql, values);
+    sql << ") AND bin_and(F.C_FileFlags, 8)=0";
+    IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+    IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(db, tr);
+    st->Prepare(sql.str());
+    BindValues(st, values);
+    st->Execute();
+    std::map<std::string, int64_t> recorded;
+    while (st->Fetch()) {
+        std::string directory, name;
+        int64_t written = 0;
+        st->Get(1, directory);
+        st->Get(2, name);
+        if (!st->IsNull(3))
+            st->Get(3, written);
+        recorded[info.root + directory.substr(1) + name] = written;
+    }
+    st.reset();
+    tr->Commit();
+    return recorded;
+}
+
+// The file's last-write time as the platform gives it; 0 when it cannot be read.
+int64_t LastWriteTimeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+}
+
+// Hands the file's tags to the write; false when it has none.
+bool SetTags(IWOXDBWrite* write, const mediadb_tool::MediaTags& tags) {
+    if (tags.title)
+        write->SetTitle(tags.title->c_str());
+    if (tags.artist)
+        write->SetArtist(tags.artist->c_str());
+    if (tags.album)
+        write->SetAlbum(tags.album->c_str());
+    if (tags.genre)
+        write->SetGenre(tags.genre->c_str());
+    if (tags.comment)
+        write->SetComment(tags.comment->c_str());
+    if (tags.track)
+        write->SetTrackNr(*tags.track);
+    return !tags.Empty();
+}
+
+// Hands what the file's streams are to the write: the picture's size and shown aspect ratio of a
+// video or picture, the length in 100-ns units of a sound or moving picture (a still has none).
+void SetStreams(IWOXDBWrite* write, const char* path) {
+    dshow::MediaProbe probe;
+    if (!dshow::ProbeMediaFile(path, &probe))
+        return;
+    if (probe.hasVideo) {
+        write->SetResolution(probe.width, probe.height);
+        write->SetAspectRatio(static_cast<float>(probe.displayAspect));
+    }
+    if (probe.durationSeconds > 0 && (probe.hasAudio || probe.videoFrames > 1))
+        write->SetStreamLength(static_cast<int64_t>(std::llround(probe.durationSeconds * 10000000.0)));
+}
+
+// Records every file below folder, one write per file, with the size, tags and streams of the new
+// and changed ones (an unchanged file is not read again: its write assigns the last-write time
+// alone), and marks the recorded files below it that are gone from the disk (flag 8).
 int Scan(const char* folderText, int level, const char* trace) {
     std::error_code ec;
-    const std::filesystem::path top = std::filesystem::absolute(folderText, ec);
+    const std::filesystem::path top = AbsolutePath(folderText);
     if (ec || !std::filesystem::is_directory(top, ec)) {
         std::fprintf(stderr, "scan: no folder %s\n", folderText);
         return 2;
@@ -419,14 +512,45 @@ int Scan(const char* folderText, int level, const char* trace) {
             files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
+    std::string folder = top.string();
+    if (folder.back() != '/')
+        folder += '/';
+    std::unique_ptr<woxdba::CDBFileInfo> info;
+    std::map<std::string, int64_t> recorded;
+    try {
+        info = std::make_unique<woxdba::CDBFileInfo>(folder.c_str(), woxdba::CDBFileInfo::Folder);
+        recorded = RecordedBelow(*info);
+    } catch (const IBPP::Exception& e) {
+        std::fprintf(stderr, "scan: %s :\n%s\n", e.Origin(), e.ErrorMessage());
+        ++failures;
+    }
     for (const std::string& file : files) {
-        write->SetPath(file.c_str());
         std::error_code sizeError;
         const auto size = std::filesystem::file_size(file, sizeError);
-        if (!sizeError)
+        const auto known = recorded.find(file);
+        const bool unchanged = known != recorded.end() && known->second != 0 && known->second == LastWriteTimeOf(file);
+        const mediadb_tool::MediaTags tags = unchanged ? mediadb_tool::MediaTags{} : mediadb_tool::ReadMediaTags(file.c_str());
+        write->SetPath(file.c_str());
+        if (!sizeError && !unchanged)
             write->SetFileSize(static_cast<int64_t>(size));
-        const int32_t rc = write->Execute();
-        if (rc != 0) {
+        const bool tagged = SetTags(write, tags);
+        if (tags.opened)
+            SetStreams(write, file.c_str());
+        int32_t rc = write->Execute();
+        if (rc != 0 && tagged) {
+            // Tags the catalogue cannot hold (a text its code page has no character for) keep no
+            // file out of it: the file is recorded without them.
+            std::fprintf(stderr, "scan: tags of %s not recorded: 0x%08x\n", file.c_str(), static_cast<unsigned>(rc));
+            write->SetPath(file.c_str());
+            if (!sizeError)
+                write->SetFileSize(static_cast<int64_t>(size));
+            SetStreams(write, file.c_str());
+            rc = write->Execute();
+        }
+        if (rc != 0 && !std::filesystem::exists(file, ec)) {
+            // Gone since the listing: no failure; a recorded one is marked missing below.
+            std::fprintf(stderr, "scan: %s went away while scanning\n", file.c_str());
+        } else if (rc != 0) {
             std::fprintf(stderr, "scan: %s not recorded: 0x%08x\n", file.c_str(), static_cast<unsigned>(rc));
             ++failures;
         } else {
@@ -434,55 +558,19 @@ int Scan(const char* folderText, int level, const char* trace) {
         }
     }
     // Recorded files below the folder that the disk no longer has.
-    try {
-        std::string folder = top.string();
-        if (folder.back() != '/')
-            folder += '/';
-        const woxdba::CDBFileInfo info(folder.c_str(), woxdba::CDBFileInfo::Folder);
-        std::ostringstream sql;
-        CBoundValues values;
-        CBoundValue prefix;
-        prefix.kind = CBoundValue::Text;
-        prefix.text = info.folder;
-        values.push_back(prefix);
-        sql << "SELECT D.C_Directory, N.C_Filename FROM T_Files F JOIN T_Directory D ON D.C_DirectoryID=F.C_RefDirectoryID "
-               "JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID WHERE D.C_Directory STARTING WITH ? AND "
-               "D.C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume WHERE";
-        info.AppendVolumeCondition(sql, values);
-        sql << ") AND bin_and(F.C_FileFlags, 8)=0";
-        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-        IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
-        tr->Start();
-        IBPP::Statement st = IBPP::StatementFactory(db, tr);
-        st->Prepare(sql.str());
-        BindValues(st, values);
-        st->Execute();
-        std::vector<std::string> gone;
-        while (st->Fetch()) {
-            std::string directory, name;
-            st->Get(1, directory);
-            st->Get(2, name);
-            const std::string path = info.root + directory.substr(1) + name;
-            if (!std::filesystem::exists(path, ec))
-                gone.push_back(path);
-        }
-        st.reset();
-        tr->Commit();
-        for (const std::string& path : gone) {
-            write->SetPath(path.c_str());
-            write->SetDirectoryType(0);
-            write->SetLocation(info.location);
-            write->SetVolumeSerial(info.serial);
-            write->SetVolumeName(info.volumeName.c_str());
-            write->SetFileSystemName(info.fileSystemName.c_str());
-            if (write->Execute() == 0)
-                ++missing;
-            else
-                ++failures;
-        }
-    } catch (const IBPP::Exception& e) {
-        std::fprintf(stderr, "scan: %s :\n%s\n", e.Origin(), e.ErrorMessage());
-        ++failures;
+    for (const auto& [path, time] : info ? recorded : std::map<std::string, int64_t>{}) {
+        if (std::filesystem::exists(path, ec))
+            continue;
+        write->SetPath(path.c_str());
+        write->SetDirectoryType(0);
+        write->SetLocation(info->location);
+        write->SetVolumeSerial(info->serial);
+        write->SetVolumeName(info->volumeName.c_str());
+        write->SetFileSystemName(info->fileSystemName.c_str());
+        if (write->Execute() == 0)
+            ++missing;
+        else
+            ++failures;
     }
     const int32_t committed = write->Commit();
     write->Release();
@@ -510,7 +598,9 @@ int Reflect(int argc, char** argv) {
         return Usage();
     if (Login(level, trace, true) != 0)
         return 1;
-    const int32_t rc = woxdba::ReflectFileOperation(argv[3], deletion ? nullptr : argv[4], what == "copy" ? 0 : 1);
+    const std::string source = AbsolutePath(argv[3]), target = deletion ? std::string() : AbsolutePath(argv[4]);
+    const int32_t rc =
+        woxdba::ReflectFileOperation(source.c_str(), deletion ? nullptr : target.c_str(), what == "copy" ? 0 : 1);
     WOXDBLogout();
     if (rc != 0) {
         std::fprintf(stderr, "reflect %s: 0x%08x\n", what.c_str(), static_cast<unsigned>(rc));
@@ -598,7 +688,7 @@ int CategoryCommand(int argc, char** argv) {
                 region.Angle = std::strtof(argv[9], nullptr);
                 region.AssignFlags = std::atoi(argv[10]);
             }
-            const std::string path = std::filesystem::absolute(argv[4]).string();
+            const std::string path = AbsolutePath(argv[4]);
             rc = what == "assign" ? ReportCode("category assign", category->AssignFile(path.c_str(), argc == 11 ? &region : nullptr))
                                   : ReportCode("category unassign", category->UnassignFile(path.c_str(), 0));
         } else if (what == "icon" && argc == 5) {
@@ -635,11 +725,21 @@ int CategoryCommand(int argc, char** argv) {
     return rc;
 }
 
-// The tree as "id parent use name" lines in ID order, use under the conditions; or with --file
-// the categories of one file with the regions of their assignments.
+} // namespace
+
+void PumpUntilInput(UINT message, const std::function<void(const MSG&)>& print);
+HWND MessageWindow();
+extern const UINT kChangedMessage;
+
+namespace {
+
+// The tree as "id parent use name" lines in ID order, use under the conditions, then with --watch
+// its change messages; or with --file the categories of one file with the regions of their
+// assignments.
 int CategoriesCommand(int argc, char** argv) {
     QueryConditions conditions;
     std::string file;
+    bool watch = false;
     int level = 0;
     const char* trace = nullptr;
     for (int i = 2; i < argc; ++i) {
@@ -650,7 +750,9 @@ int CategoriesCommand(int argc, char** argv) {
             trace = argv[i + 2];
             i += 2;
         } else if (arg == "--file" && i + 1 < argc) {
-            file = std::filesystem::absolute(argv[++i]).string();
+            file = AbsolutePath(argv[++i]);
+        } else if (arg == "--watch") {
+            watch = true;
         } else if ((arg == "--int" || arg == "--int64" || arg == "--float") && i + 3 < argc) {
             rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 3]);
             i += 3;
@@ -704,7 +806,27 @@ int CategoriesCommand(int argc, char** argv) {
             category->Release();
         }
     }
-    list->Release();
+    if (rc == 0 && watch && file.empty()) {
+        std::fflush(stdout);
+        HWND window = MessageWindow();
+        const int32_t watched = list->WatchEvent(7, window, kChangedMessage);
+        if (watched != 0) {
+            rc = ReportCode("categories --watch", watched);
+        } else {
+            std::printf("watching list %p\n", static_cast<void*>(list));
+            std::fflush(stdout);
+            PumpUntilInput(kChangedMessage, [](const MSG& msg) {
+                std::printf("kind %d list %p\n", static_cast<int>(msg.wParam), reinterpret_cast<void*>(msg.lParam));
+                std::fflush(stdout);
+            });
+        }
+        list->Release();
+        list = nullptr;
+        DestroyWindow(window);
+        std::printf("stopped\n");
+    }
+    if (list)
+        list->Release();
     WOXDBLogout();
     return rc;
 }
@@ -717,7 +839,7 @@ int StreamCommand(int argc, char** argv) {
         return 1;
     IWOXDBWrite* write = nullptr;
     CreateWrite(&write);
-    const std::string path = std::filesystem::absolute(argv[2]).string();
+    const std::string path = AbsolutePath(argv[2]);
     write->SetPath(path.c_str());
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string what = argv[i];
@@ -750,7 +872,7 @@ int FolderCommand(const char* path) {
         return 1;
     int rc = 0;
     try {
-        std::string folderPath = std::filesystem::absolute(path).string();
+        std::string folderPath = AbsolutePath(path);
         if (folderPath.back() != '/')
             folderPath += '/';
         woxdba::CDBDirectory* folder = new woxdba::CDBDirectory(folderPath.c_str());
@@ -850,7 +972,7 @@ HWND MessageWindow() {
     return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
-constexpr UINT kChangedMessage = WM_APP + 1;
+extern const UINT kChangedMessage = WM_APP + 1;
 
 // movanto-mediadb view <group> [--hold] [conditions]...: one row per group with its count,
 // latest times and total size.

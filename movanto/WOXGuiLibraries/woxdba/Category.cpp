@@ -376,6 +376,8 @@ CCategoryList::CCategoryList(CBaseCondition* condition) : m_condition(condition)
 }
 
 CCategoryList::~CCategoryList() {
+    // No message names the list once it is going.
+    RemoveEvents();
     Clear();
     m_st.reset();
     if (m_tr) {
@@ -494,8 +496,31 @@ int32_t CCategoryList::GetCategory(int32_t id, IWOXDBCategory** out) {
     return 0;
 }
 
-int32_t CCategoryList::WatchEvent(int32_t, HWND, UINT) {
-    return kNotAvailable; // the event receivers that would post the messages are not built yet
+int32_t CCategoryList::WatchEvent(int32_t kinds, HWND window, UINT message) {
+    SetTarget(window, message, reinterpret_cast<LPARAM>(static_cast<IWOXDBCategoryList*>(this)));
+    static const struct {
+        int kind;
+        const char* category;
+        const char* assignment;
+    } events[] = {{kChangeInsert, "T_Category_INS_EVENT", "T_CATASSIGN_INS_EVENT"},
+                  {kChangeUpdate, "T_Category_UPD_EVENT", "T_CATASSIGN_UPD_EVENT"},
+                  {kChangeDelete, "T_Category_DEL_EVENT", "T_CATASSIGN_DEL_EVENT"}};
+    try {
+        const IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+        for (const auto& e : events) {
+            if (!(kinds & e.kind))
+                continue;
+            AddEvent(e.category, db);
+            AddEvent(e.assignment, db);
+        }
+        return 0;
+    } catch (const IBPP::Exception& e) {
+        if (dbtrace::Level() > 1)
+            dbtrace::Line(2, dbtrace::Describe(e) + "\n");
+        // A watch that failed posts nothing: what was registered before the failure goes too.
+        RemoveEvents();
+        return dbresult::General;
+    }
 }
 
 int32_t CCategoryListForFile::Execute(int32_t) {

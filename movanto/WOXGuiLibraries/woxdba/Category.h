@@ -4,6 +4,7 @@
 
 #include "Conditions.h"
 #include "DBDirectory.h"
+#include "Events.h"
 #include "ibpp/ibpp.h"
 
 #include <atomic>
@@ -125,7 +126,9 @@ private:
     std::unique_ptr<CROIAssing> m_region;
 };
 
-class CCategoryList : public CCounted<IWOXDBCategoryList> {
+// The category tree tells a window of changes to categories and assignments through its receiver
+// (the value of each message is the list's IWOXDBCategoryList address).
+class CCategoryList : public CCounted<IWOXDBCategoryList>, public CWindowEvent {
 public:
     explicit CCategoryList(CBaseCondition* condition);
     int32_t Execute(int32_t reread) override;

@@ -258,6 +258,10 @@ int32_t ReflectFileOperation(const char* path, const char* newPath, int mode) {
     }
     if (!isFile && hasNew && target.back() != '/')
         return dbresult::BadValue; // a folder cannot become a file
+    // Nor can it go below itself: no file system moves or copies a folder into its own subtree,
+    // and the records would lose their parents.
+    if (!isFile && hasNew && strncasecmp(target.c_str(), path, std::strlen(path)) == 0)
+        return dbresult::BadValue;
     return WithRetries([&] {
         if (isFile && hasNew)
             CopyOrMoveFile(path, target.c_str(), mode);

@@ -7,6 +7,7 @@
 #include <win32/shellpath.h>
 
 #include <algorithm>
+#include <string_view>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -313,6 +314,14 @@ CDBFileInfo::CDBFileInfo(const char* given, Kind kind, bool removeLastComponent)
     for (size_t i = 2; i < path.size(); ++i)
         if (path[i] == '/' && path[i - 1] == '/')
             BadPath("Doubled separator in path: " + path);
+    // "." and ".." would be recorded as folders of those names, beside the folders they stand for.
+    for (size_t start = 0; start < path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        if (part == "." || part == "..")
+            BadPath("Relative component in path: " + path);
+        start = end + 1;
+    }
     std::string afterRoot;
     if (PathIsUNCA(path.c_str())) {
         // "//server/share/...": the share is the volume, whether or not it is mounted here.

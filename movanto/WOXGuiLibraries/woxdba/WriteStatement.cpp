@@ -672,6 +672,17 @@ std::string CWrite::EscapeComment(const char* text) {
     }
     if (escaped.size() > kMaxCommentChars) {
         escaped.resize(kMaxCommentChars);
+        // A cut inside a character of the UTF-8 text drops the character: the engine refuses a
+        // broken sequence, and the whole record with it.
+        size_t lead = escaped.size();
+        while (lead > 0 && (static_cast<unsigned char>(escaped[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const auto c = static_cast<unsigned char>(escaped[lead - 1]);
+            const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (escaped.size() - (lead - 1) < length)
+                escaped.resize(lead - 1);
+        }
         // A cut inside a doubled quote drops its first half too.
         size_t quotes = 0;
         for (size_t i = escaped.size(); i > 0 && escaped[i - 1] == '\''; --i)

@@ -3,12 +3,15 @@
 T_CatAssign and T_CatAssignDesc hold what it did; an icon read back is cmp-equal to the file and
 identify reads it; the tree's use (0, 1, 3 along the ancestors under a condition) equals what
 isql-fb's rows give; refusals (a sibling's name, an over-long name cut, a cycle, an icon over one
-segment, a region with NULL columns, a second assignment) leave the rows as they were."""
+segment, a region with NULL columns, a second assignment) leave the rows as they were; while
+`categories --watch` runs, isql-fb's inserts, updates and deletes of categories and assignments
+are told with kind 1, 2 or 4 and the list's address."""
 import filecmp
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 from outside_check import check, env_for, failures, login
 from query_check import isql_list
@@ -116,9 +119,49 @@ def main():
         check(tool("category", "delete", ids["O'Brien"]).returncode == 0, "delete a subtree")
         check(rows("SELECT COUNT(*) FROM T_Category") == [["2"]] and rows("SELECT COUNT(*) FROM T_CatAssign") == [["0"]],
               "the subtree and its assignments are gone")
+        check_watch(env, db, rows("SELECT MIN(C_FileID) FROM T_Files")[0][0])
     if failures:
         sys.exit(1)
     print("categories agree with isql-fb")
+
+
+def check_watch(env, db, file_id):
+    p = subprocess.Popen([TOOL, "categories", "--watch"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+    head = []
+    while not head or head[0] not in ("watching", "stopped"):
+        line = p.stdout.readline()
+        if not line:
+            break
+        head = line.split()
+    check(len(head) == 3 and head[:2] == ["watching", "list"], "categories --watch starts: %s" % head)
+    if len(head) != 3:
+        p.kill()
+        return
+    time.sleep(0.5)
+    steps = [
+        ("INSERT INTO T_Category (C_Category) VALUES ('Watched');", ["1"]),
+        ("UPDATE T_Category SET C_Category='Watched again' WHERE C_Category='Watched';", ["2"]),
+        ("INSERT INTO T_CatAssign (C_RefCategoryID, C_RefFileID) SELECT C_CategoryID, %s FROM T_Category WHERE "
+         "C_Category='Watched again';" % file_id, ["1"]),
+        ("DELETE FROM T_CatAssign WHERE C_RefFileID=%s;" % file_id, ["4"]),
+        ("DELETE FROM T_Category WHERE C_Category='Watched again';", ["4"]),
+    ]
+    expected = []
+    for sql, kinds in steps:
+        r = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], env=env, capture_output=True,
+                           text=True, input="SET BAIL ON;\n%s\nCOMMIT;\n" % sql, timeout=120)
+        check(r.returncode == 0 and not r.stderr, "isql-fb %s: %s" % (sql, r.stderr))
+        expected += kinds
+        # One change at a time: the events of one commit come in no set order.
+        time.sleep(0.5)
+    time.sleep(1.5)
+    out, err = p.communicate("\n", timeout=60)
+    lines = out.splitlines()
+    check(lines and lines[-1] == "stopped", "categories --watch stops: %s %s" % (lines, err))
+    got = [l.split() for l in lines if l.startswith("kind ")]
+    check([g[1] for g in got] == expected, "change kinds: ours %s, expected %s" % ([g[1] for g in got], expected))
+    check(all(g[3] == head[2] for g in got), "messages carry the list's address %s: %s" % (head[2], got))
 
 
 if __name__ == "__main__":

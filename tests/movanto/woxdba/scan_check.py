@@ -3,13 +3,24 @@
 files made by ffmpeg and sox (quotes in names; refused: a file without extension, a name outside the code page, a name
 differing only in case) is recorded;
 T_Files, T_Filename, T_Directory, T_Volume equal the tree (sizes, FILETIMEs of os.stat, folder
-texts relative to the mount root); the volume's location, file system and serial equal what
-findmnt, lsblk and statvfs report; a second scan of the unchanged tree assigns only the
-last-write time and size; a file removed on disk gets flag 8; gfix finds the database sound."""
+texts relative to the mount root); T_VisualInfo and T_StreamInfo hold the picture sizes, aspect
+ratios and lengths ffprobe and PIL read (none for a still); the tags mutagen wrote in ID3 (MP3, WAV) and Vorbis comments
+(FLAC) are the file's title, artist, album, genre, comment and track as isql-fb reads them (a tag
+over its column cut, one the code page cannot hold left out while the file is recorded); the
+volume's location, file system and serial equal what findmnt, lsblk and statvfs report; a second
+scan of the unchanged tree assigns only the last-write time; a file removed on disk gets
+flag 8; gfix finds the database sound."""
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
+
+import PIL.Image
+import mutagen.flac
+import mutagen.id3
+import mutagen.wave
 
 from outside_check import check, env_for, failures, gfix_clean, login
 from query_check import isql_list
@@ -29,13 +40,91 @@ def make_tree(top):
                     os.path.join(top, "Vacances", "2024", "clip.avi")], check=True)
     subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=32x24", "-frames:v", "1",
                     os.path.join(top, "Vacances", "2024", "O'Brien", "photo d'été.jpg")], check=True)
+    PIL.Image.new("RGB", (40, 30), (200, 10, 10)).save(os.path.join(top, "Vacances", "2024", "O'Brien", "carte.png"))
     subprocess.run(["sox", "-n", "-r", "8000", os.path.join(top, "Musique", "Tone.wav"), "synth", "0.2", "sine", "440"],
                    check=True)
+    for name in ("L'été.mp3", "Piste.flac", "Kanji.flac"):
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
+                        "-map_metadata", "-1", os.path.join(top, "Musique", name)], check=True)
+    write_tags(os.path.join(top, "Musique"))
     # Refused, nothing stored: no extension, a name the catalogue's code page cannot hold, a name
     # that differs from a recorded one only in case.
     for name in ("notes", "\u540d\u524d.mp3", "tone.wav"):
         with open(os.path.join(top, "Musique", name), "w") as f:
             f.write("refused\n")
+
+
+def write_tags(folder):
+    """Tags written by mutagen: ID3 frames in the MP3 and in the WAV's "id3 " chunk, Vorbis comments
+    in the FLAC files (an artist over the 250 characters of its column; a title the catalogue's code
+    page cannot hold)."""
+    mp3 = mutagen.id3.ID3()
+    mp3.add(mutagen.id3.TIT2(encoding=3, text="L'été à Paris"))
+    mp3.add(mutagen.id3.TPE1(encoding=3, text="O'Brien"))
+    mp3.add(mutagen.id3.TALB(encoding=3, text="Vacances 2024"))
+    mp3.add(mutagen.id3.TCON(encoding=3, text="Jazz"))
+    mp3.add(mutagen.id3.TRCK(encoding=3, text="7/12"))
+    mp3.add(mutagen.id3.COMM(encoding=3, lang="fra", desc="", text="Enregistré au bord de l'eau"))
+    mp3.save(os.path.join(folder, "L'été.mp3"))
+    wave = mutagen.wave.WAVE(os.path.join(folder, "Tone.wav"))
+    wave.add_tags()
+    wave.tags.add(mutagen.id3.TIT2(encoding=3, text="La 440"))
+    wave.save()
+    flac = mutagen.flac.FLAC(os.path.join(folder, "Piste.flac"))
+    flac["TITLE"] = "Piste d'essai"
+    flac["ARTIST"] = "x" * 300
+    flac["GENRE"] = "Électro"
+    flac["TRACKNUMBER"] = "3"
+    flac.save()
+    kanji = mutagen.flac.FLAC(os.path.join(folder, "Kanji.flac"))
+    kanji["TITLE"] = "\u540d\u524d"
+    kanji.save()
+
+
+def expected_tags(folder):
+    """[name, title, artist, album, genre, comment, track] of each tagged file, from mutagen reading
+    the files back; texts over 250 characters cut there."""
+    rows = []
+    mp3 = mutagen.id3.ID3(os.path.join(folder, "L'été.mp3"))
+    rows.append(["L'été.mp3", str(mp3["TIT2"]), str(mp3["TPE1"]), str(mp3["TALB"]), str(mp3["TCON"]),
+                 str(mp3.getall("COMM")[0]), str(mp3["TRCK"]).split("/")[0]])
+    wave = mutagen.wave.WAVE(os.path.join(folder, "Tone.wav"))
+    rows.append(["Tone.wav", str(wave.tags["TIT2"]), "", "", "", "", ""])
+    flac = mutagen.flac.FLAC(os.path.join(folder, "Piste.flac"))
+    rows.append(["Piste.flac", flac["TITLE"][0], flac["ARTIST"][0][:250], "", flac["GENRE"][0], "",
+                 flac["TRACKNUMBER"][0]])
+    rows.append(["Kanji.flac", "", "", "", "", "", ""])
+    return sorted(rows)
+
+
+def expected_streams(path):
+    """[C_HRes, C_VRes, C_AspectRatio, C_Streamlen] as ffprobe (and PIL for the pictures it made)
+    read the file: the shown aspect ratio of the first video stream, the length in 100-ns units of
+    anything but a still."""
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                       "format=duration,format_name:stream=codec_type,width,height,sample_aspect_ratio",
+                                       "-of", "json", path], capture_output=True, text=True).stdout or "{}")
+    video = [st for st in probe.get("streams", []) if st.get("codec_type") == "video" and st.get("width")]
+    row = [None, None, None, None]
+    if video:
+        w, h = video[0]["width"], video[0]["height"]
+        if path.endswith(".png"):
+            w, h = PIL.Image.open(path).size
+        num, _, den = video[0].get("sample_aspect_ratio", "1:1").partition(":")
+        sar = int(num) / int(den) if num.isdigit() and den.isdigit() and int(num) and int(den) else 1.0
+        row[:3] = [w, h, w * sar / h]
+    fmt = probe.get("format", {})
+    still = "image2" in fmt.get("format_name", "") or "_pipe" in fmt.get("format_name", "")
+    if fmt.get("duration") not in (None, "N/A") and not still:
+        row[3] = round(float(fmt["duration"]) * 10000000)
+    return row
+
+
+def same_streams(got, expected):
+    hres, vres, aspect, length = got
+    return ([int(hres) if hres else None, int(vres) if vres else None] == expected[:2] and
+            (aspect == "" and expected[2] is None or aspect != "" and expected[2] is not None and
+             abs(float(aspect) - expected[2]) < 1e-6) and (int(length) if length else None) == expected[3])
 
 
 def mount_of(path):
@@ -77,9 +166,11 @@ def main():
         target, source, fstype = mount or ("/", None, None)
         root = target.rstrip("/") + "/"
         s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
-        check(s.returncode == 1 and "recorded 3, missing 0, failed 3" in s.stdout and
+        check(s.returncode == 1 and "recorded 7, missing 0, failed 3" in s.stdout and
               all(n in s.stderr for n in ("notes", "\u540d\u524d.mp3", "tone.wav")),
-              "scan records three files and names the three it refuses: %s %s" % (s.stdout, s.stderr))
+              "scan records seven files and names the three it refuses: %s %s" % (s.stdout, s.stderr))
+        check("tags of %s not recorded" % os.path.join(tree, "Musique", "Kanji.flac") in s.stderr,
+              "the tag the code page cannot hold is reported: " + s.stderr)
         rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, D.C_Directory, F.C_Filesize, F.C_LastWriteTime, "
                                            "F.C_FileFlags FROM T_Files F JOIN T_Filename N ON N.C_FilenameID="
                                            "F.C_RefFilenameID JOIN T_Directory D ON D.C_DirectoryID=F.C_RefDirectoryID")
@@ -94,6 +185,25 @@ def main():
                 text = "/" + os.path.relpath(folder, root).strip("/") + "/"
                 theirs.append([name, text.replace("//", "/"), str(os.path.getsize(path)), str(filetime(path)), "0"])
         check(ours == sorted(theirs), "files as isql-fb reads them equal the tree:\n%s\n%s" % (ours, sorted(theirs)))
+        rc, rows, err = isql_list(env, db, "SELECT D.C_Directory || N.C_Filename, V.C_HRes, V.C_VRes, "
+                                           "V.C_AspectRatio, S.C_Streamlen FROM T_Files F JOIN T_Filename N ON "
+                                           "N.C_FilenameID=F.C_RefFilenameID JOIN T_Directory D ON D.C_DirectoryID="
+                                           "F.C_RefDirectoryID LEFT JOIN T_VisualInfo V ON V.C_RefFileID=F.C_FileID "
+                                           "LEFT JOIN T_StreamInfo S ON S.C_RefFileID=F.C_FileID")
+        check(rc == 0 and len(rows) == 7, "isql-fb reads the streams: %s %s" % (rows, err))
+        for row in rows:
+            expected = expected_streams(root + row[0][1:])
+            check(same_streams(row[1:], expected), "streams of %s: %s, ffprobe %s" % (row[0], row[1:], expected))
+        rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, F.C_Title, A.C_Artist, L.C_Album, G.C_Genre, "
+                                           "F.C_Comment, F.C_TrackNr FROM T_Files F JOIN T_Filename N ON "
+                                           "N.C_FilenameID=F.C_RefFilenameID LEFT JOIN T_Artist A ON "
+                                           "A.C_ArtistID=F.C_RefArtistID LEFT JOIN T_Album L ON L.C_AlbumID="
+                                           "F.C_RefAlbumID LEFT JOIN T_Genre G ON G.C_GenreID=F.C_RefGenreID "
+                                           "WHERE N.C_Filename IN ('L''été.mp3', 'Tone.wav', 'Piste.flac', "
+                                           "'Kanji.flac')")
+        check(rc == 0 and sorted(rows) == expected_tags(os.path.join(tree, "Musique")),
+              "tags as isql-fb reads them equal mutagen's:\n%s\n%s" % (sorted(rows),
+                                                                       expected_tags(os.path.join(tree, "Musique"))))
         rc, rows, err = isql_list(env, db, "SELECT C_Location, C_FilesystemName, C_VolumeSerial, C_Drive FROM T_Volume")
         if mount:
             removable = subprocess.run(["lsblk", "-no", "RM", source], capture_output=True, text=True).stdout.strip()
@@ -118,17 +228,18 @@ def main():
             else:
                 check(parent == child[:child.rstrip("/").rfind("/") + 1], "parent of %s is %s" % (child, parent))
 
-        # A second scan of the unchanged tree: only the times and sizes are assigned.
+        # A second scan of the unchanged tree: only the last-write times are assigned.
         trace = os.path.join(home, "trace.txt")
         s = subprocess.run([TOOL, "scan", "--trace", "4", trace, tree], env=env, capture_output=True, text=True,
                            timeout=300)
         with open(trace, errors="replace") as f:
             updates = [l for l in f if "UPDATE T_Files SET" in l]
-        check(len(updates) == 3 and all("SET C_LastWriteTime=" in l and "C_FACFlags=bin_or" in l and
-                                        "C_FACFlags='" not in l for l in updates),
-              "the second scan updates without assigning the FAC flags: %s" % updates)
+        check(len(updates) == 7 and all(re.search(r"UPDATE T_Files SET C_LastWriteTime=\d+ WHERE C_FileID=\d+$", l)
+                                        for l in updates) and
+              not any("T_VisualInfo" in l or "T_StreamInfo" in l for l in open(trace, errors="replace")),
+              "the second scan assigns the last-write time alone: %s" % updates)
         rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
-        check(rows == [["3"]], "no new records: %s" % rows)
+        check(rows == [["7"]], "no new records: %s" % rows)
 
         # Nothing is recorded below an excluded folder.
         excluded = os.path.join(tree, "Vacances", "2024")
@@ -163,7 +274,9 @@ def main():
                            text=True, input="UPDATE T_StreamInfo SET C_InMarker=100;\n", timeout=120)
         check(q.returncode == 1 and "E_INVAL_OUT_MARKER" in q.stderr and "E_INVAL_OUT_MARKER" in r.stderr,
               "the trigger refuses an in marker after the stored out marker: %s | %s" % (q.stderr, r.stderr))
-        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo")[1] == [["", "50"]],
+        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo S JOIN T_Files F ON "
+                                 "F.C_FileID=S.C_RefFileID JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID "
+                                 "WHERE N.C_Filename='clip.avi'")[1] == [["", "50"]],
               "nothing of the refused writes is stored")
         gfix_clean(env, db)
     if failures:

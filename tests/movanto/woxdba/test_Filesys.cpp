@@ -121,12 +121,14 @@ TEST(LocationRecords, FolderTextsAreRelativeToTheMountRoot) {
     EXPECT_EQ(unc.root, "//srv/O'Brien/");
     EXPECT_EQ(unc.location, 4);
 
-    // Refused: too long, a folder text too long, doubled separators, malformed network roots.
+    // Refused: too long, a folder text too long, doubled separators, malformed network roots, "."
+    // and ".." components (a name merely starting with a dot is a name).
     const std::string longPath = stick + "/" + std::string(300, 'x');
     // 258 characters, its folder text 253.
     const std::string longFolder = "/" + std::string(125, 'a') + "/" + std::string(125, 'b') + "/x.avi";
     for (const std::string& bad : {longPath, longFolder, stick + "//x.avi", std::string("//srv"), std::string("///x"),
-                                   std::string("relative.avi"), std::string()}) {
+                                   std::string("relative.avi"), std::string(), stick + "/./x.avi",
+                                   stick + "/a/../x.avi", stick + "/..", std::string("//srv/share/./x.avi")}) {
         try {
             woxdba::CDBFileInfo info(bad.c_str(), woxdba::CDBFileInfo::Folder, true);
             ADD_FAILURE() << "accepted: " << bad;
@@ -134,6 +136,8 @@ TEST(LocationRecords, FolderTextsAreRelativeToTheMountRoot) {
             EXPECT_EQ(e.EngineCode(), static_cast<int>(0x8000000Bu)) << bad;
         }
     }
+    const woxdba::CDBFileInfo dotted((stick + "/.cache/..x.avi").c_str(), woxdba::CDBFileInfo::Folder, true);
+    EXPECT_EQ(dotted.folder, "/.cache/");
     try {
         woxdba::CDBFileInfo info(longFolder.c_str(), woxdba::CDBFileInfo::Folder, true);
     } catch (const IBPP::Exception& e) {
@@ -160,6 +164,8 @@ TEST(FileOperations, RefusalsAndNoOpsNeedNoDatabase) {
         {"/a/", "/A/", 0, 0},
         {"/a/", "/b/x.txt", 1, static_cast<int32_t>(0x8000000Bu)}, // a folder cannot become a file
         {"/a/", "/b", 1, static_cast<int32_t>(0x8000000Bu)},
+        {"/a/", "/a/b/", 1, static_cast<int32_t>(0x8000000Bu)}, // nor go below itself
+        {"/a/", "/A/b/c/", 0, static_cast<int32_t>(0x8000000Bu)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(woxdba::ReflectFileOperation(c.path, c.target, c.mode), c.rc)

@@ -1,6 +1,7 @@
 // Change notification and grouped views on the embedded engine: the messages a watching reader
 // or view posts for changed rows, its triggers and view only while it lives, the receivers'
 // registrations, and the grouped view's texts and rows against the engine's own GROUP BY.
+#include "Category.h"
 #include "DBAccessMap.h"
 #include "DBView.h"
 #include "Events.h"
@@ -300,6 +301,74 @@ TEST(ChangeNotification, ACategoryPageHearsOfAssignments) {
     EXPECT_EQ(got.back().value, reinterpret_cast<LPARAM>(reader));
     reader->Release();
     DestroyWindow(window);
+}
+
+TEST(ChangeNotification, CategoryTreeTellsOfCategoriesAndAssignmentsOfTheAskedKinds) {
+    Login login;
+    const int file = Record("n-tree.mp3", nullptr, nullptr, 6);
+    Sql("INSERT INTO T_Category (C_Category) VALUES ('Tree root')");
+    const std::string root = std::to_string(Number("SELECT MAX(C_CategoryID) FROM T_Category"));
+    HWND all = MakeWindow(), deletions = MakeWindow();
+    IWOXDBCategoryList* tree = nullptr;
+    IWOXDBCategoryList* gone = nullptr;
+    ASSERT_EQ(CreateCategoryList(nullptr, &tree), 0);
+    ASSERT_EQ(CreateCategoryList(nullptr, &gone), 0);
+    ASSERT_EQ(tree->Execute(1), 0);
+    ASSERT_EQ(tree->WatchEvent(7, all, kChanged), 0);
+    ASSERT_EQ(gone->WatchEvent(woxdba::kChangeDelete, deletions, kChanged), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const LPARAM self = reinterpret_cast<LPARAM>(tree);
+
+    // Each change of a category and of an assignment, told with its kind and the list.
+    const struct {
+        std::string sql;
+        WPARAM kind;
+    } changes[] = {
+        {"INSERT INTO T_Category (C_Category, C_ParentID) VALUES ('Tree child', " + root + ")", 1},
+        {"UPDATE T_Category SET C_Category='Tree top' WHERE C_CategoryID=" + root, 2},
+        {"INSERT INTO T_CatAssign (C_RefCategoryID, C_RefFileID) VALUES (" + root + ", " + std::to_string(file) + ")",
+         1},
+        {"UPDATE T_CatAssign SET C_RefFileID=C_RefFileID WHERE C_RefCategoryID=" + root, 2},
+        {"DELETE FROM T_CatAssign WHERE C_RefCategoryID=" + root, 4},
+        {"DELETE FROM T_Category WHERE C_ParentID=" + root, 4},
+    };
+    std::vector<Posted> seen;
+    for (const auto& c : changes) {
+        Sql(c.sql);
+        const std::vector<Posted> got = WaitFor(all, c.kind);
+        seen.insert(seen.end(), got.begin(), got.end());
+        ASSERT_FALSE(got.empty()) << c.sql;
+        EXPECT_EQ(got.back().window, all) << c.sql;
+        EXPECT_EQ(got.back().value, self) << c.sql;
+    }
+    const std::vector<Posted> late = WaitFor(nullptr, 0, 1);
+    seen.insert(seen.end(), late.begin(), late.end());
+    // The list watching deletions alone heard the two deletions and nothing else.
+    std::vector<Posted> heard;
+    for (const Posted& p : seen)
+        if (p.window == deletions)
+            heard.push_back(p);
+    ASSERT_EQ(heard.size(), 2u);
+    for (const Posted& p : heard) {
+        EXPECT_EQ(p.kind, 4u);
+        EXPECT_EQ(p.value, reinterpret_cast<LPARAM>(gone));
+    }
+
+    // Released, the lists tell nobody.
+    tree->Release();
+    gone->Release();
+    Sql("DELETE FROM T_Category WHERE C_CategoryID=" + root);
+    EXPECT_TRUE(WaitFor(all, 4, 1).empty());
+    DestroyWindow(all);
+    DestroyWindow(deletions);
+
+    // The categories of one file are no list to watch.
+    IWOXDBCategoryList* ofFile = nullptr;
+    ASSERT_EQ(CreateCategoryListForFile(file, &ofFile), 0);
+    IWOXDBCategory* category = nullptr;
+    EXPECT_EQ(ofFile->WatchEvent(7, all, kChanged), static_cast<int32_t>(0x80000004u));
+    EXPECT_EQ(ofFile->GetCategory(1, &category), static_cast<int32_t>(0x80000004u));
+    ofFile->Release();
 }
 
 TEST(GroupedView, GroupsBringTheirReferencesAndWriteTheirTexts) {

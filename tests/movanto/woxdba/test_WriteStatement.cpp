@@ -17,6 +17,11 @@ TEST(WriteStatement, CommentsAreCutAfterQuoteDoublingWithoutABrokenPair) {
         {std::string(1022, 'a') + "'", 1022, false}, // the pair would be cut: both halves go
         {std::string(1021, 'a') + "'", 1023, true},
         {std::string(600, '\''), 1022, true},
+        // UTF-8: a character the cut would split goes whole; one that fits stays.
+        {std::string(1022, 'a') + "\xC3\xA9", 1022, false},
+        {std::string(1020, 'a') + "\xE2\x82\xAC" + "b", 1023, false},
+        {std::string(1021, 'a') + "\xE2\x82\xAC", 1021, false},
+        {std::string(1020, 'a') + "'\xC3\xA9", 1022, true},
     };
     for (const Case& c : cases) {
         const std::string stored = woxdba::CWrite::EscapeComment(c.text.c_str());
