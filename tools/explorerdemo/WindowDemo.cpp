@@ -8,8 +8,9 @@
 //   dropdown path / selected path N
 //   drag NAME                  a drag started on the line NAME
 //   activated NAME             a line was double-clicked
-//   icon NAME INDEX X Y        the line NAME shows the small strip's picture INDEX at X, Y of the
-//                              frame's client area (printed when it changes)
+//   icon LIST NAME INDEX X Y   the line NAME of the list LIST shows the small strip's picture INDEX
+//                              at X, Y of the frame's window (printed when it changes)
+//   client X Y                 where the frame's client area begins in its window
 //   ready                      the window is shown and painted
 //   captured FILE              the frame's picture was written (--capture)
 // Locations are written with \n and \\ for a line feed and a backslash.
@@ -21,6 +22,7 @@
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerPathHistory.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerPaths.h"
 
 #include "WOXComboBox.h"
@@ -124,7 +126,7 @@ public:
         std::string parent;
         if (!here || !here->GetParentLocation(&parent) || parent.empty())
             return FALSE;
-        m_list->SetExplorerListFolder(parent);
+        m_list->SetExplorerListFolder(explorer::CompleteLocation(parent));
         return TRUE;
     }
     // The path combo box offers the places of the list's history, newest first.
@@ -164,7 +166,7 @@ public:
             at.x -= frame.left;
             at.y -= frame.top;
         }
-        const std::string name = NameOf(line);
+        const std::string name = (owner == m_tree ? "IDC_WOXTLC_TREE " : "IDC_WOXTLC ") + NameOf(line);
         const auto placed = std::make_tuple(m_images.GetImageIndex(0, key), at.x, at.y);
         auto it = m_icons.find(name);
         if (it == m_icons.end() || it->second != placed) {
@@ -265,6 +267,11 @@ int RunWindowDemo(const std::string& location, int view, int seconds, const std:
         frame.GetClientRect(&client);
         config.GetMainWindow()->MoveWindow(0, 0, client.right, client.bottom, TRUE);
         frame.ShowWindow(SW_SHOW);
+        RECT outer{};
+        POINT origin{0, 0};
+        frame.GetWindowRect(&outer);
+        frame.ClientToScreen(&origin);
+        Say("client " + std::to_string(origin.x - outer.left) + " " + std::to_string(origin.y - outer.top));
         config.SetActiveFileList(config.List());
         config.List()->SetExplorerListFolder(location);
         frame.UpdateWindow();

@@ -441,11 +441,10 @@ void CWOXExplorerWoxtlcFileList::HandleLButtonDown(POINT point, CWOX_WOXTLCViewI
         if (m_pConfig)
             m_pConfig->OnFileListButtonDown(this, point, item);
     }
+    // The control reports its presses in screen coordinates, as the moves are tracked.
     m_buttonDown = TRUE;
     m_dragging = FALSE;
     m_downPoint = point;
-    if (m_hWnd)
-        ClientToScreen(&m_downPoint);
 }
 
 void CWOXExplorerWoxtlcFileList::TrackMouseMove(POINT screen) {

@@ -103,7 +103,8 @@ public:
     BOOL IsDragging() const { return m_dragging; }
 
     // The list's mouse: a press remembers the line (and navigates in the tree), a move of more
-    // than 5 pixels with the button held starts a drag, a release ends it.
+    // than 5 pixels with the button held starts a drag, a release ends it. Press points are
+    // screen points, as the control reports them.
     void HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem* item) override;
     void HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* item) override;
     void TrackMouseMove(POINT screen);

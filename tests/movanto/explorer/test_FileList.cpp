@@ -161,10 +161,11 @@ TEST_F(FileListTest, ADragStartsAfterMoreThanFivePixels) {
     list.SetExplorerListFolder(Folder());
     CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
     ASSERT_NE(file, nullptr);
-    POINT down{20, 20};
-    list.HandleLButtonDown(down, file);
-    POINT screen = down;
+    // The control reports presses at screen points, as the moves are tracked.
+    POINT screen{20, 20};
     list.ClientToScreen(&screen);
+    const POINT down = screen;
+    list.HandleLButtonDown(down, file);
     list.TrackMouseMove(POINT{screen.x + 5, screen.y - 5});
     EXPECT_FALSE(list.IsDragging());
     EXPECT_EQ(config.dragStarts, 0);
