@@ -452,6 +452,9 @@ BOOL CWOXExplorerConfig::InitMainWindow(CWnd* window) {
     main->GetDesigner().AddListenerWithMask(static_cast<CWOX_BeautyDialogDesignerListener*>(this), 0);
     if (!main->LoadDescription(m_descriptionFolder.c_str(), m_descriptionFile.c_str()))
         return FALSE;
+    // An explorer shows its places in lists: a description without one makes no main window.
+    if (m_listMap.empty())
+        return FALSE;
     for (const char* name : {kBrowseUp, kBrowsePrevious, kBrowseNext})
         if (auto* button = NamedControl<CWOX_UniButton>(main, name))
             button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);

@@ -163,7 +163,8 @@ public:
     // description); the answer of OnMainWindowCreated, FALSE when the window was not made.
     virtual BOOL CreateMainWindow(CWnd* parent, UINT id, BOOL visible);
     CWOXExplorerMainWindow* GetMainWindow() const { return m_pMainWindow.get(); }
-    // Loads the description into the window and hears its browse buttons and combo boxes.
+    // Loads the description into the window and hears its browse buttons and combo boxes;
+    // FALSE when it cannot be read or makes no file list.
     virtual BOOL InitMainWindow(CWnd* window);
     virtual void PrepareMainWindow() {}
     virtual BOOL OnMainWindowCreated() { return TRUE; }

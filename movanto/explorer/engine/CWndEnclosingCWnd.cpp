@@ -4,14 +4,21 @@
 BEGIN_MESSAGE_MAP(CWndEnclosingCWnd, CWnd)
 ON_WM_SIZE()
 ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CWndEnclosingCWnd::~CWndEnclosingCWnd() {
-    // The enclosed window is its creator's: it leaves before this one goes.
-    if (m_pEnclosed && m_pEnclosed->GetSafeHwnd() && GetSafeHwnd() && ::GetParent(m_pEnclosed->m_hWnd) == m_hWnd)
-        m_pEnclosed->SetParent(GetParent());
     if (GetSafeHwnd())
         DestroyWindow();
+}
+
+void CWndEnclosingCWnd::OnDestroy() {
+    // The enclosed window is its creator's: it leaves, hidden, before this window's children go.
+    if (m_pEnclosed && m_pEnclosed->GetSafeHwnd() && ::GetParent(m_pEnclosed->m_hWnd) == m_hWnd) {
+        m_pEnclosed->ShowWindow(SW_HIDE);
+        m_pEnclosed->SetParent(GetParent());
+    }
+    CWnd::OnDestroy();
 }
 
 BOOL CWndEnclosingCWnd::CreateEnclosing(CWnd* enclosed, CWnd* parent, UINT id) {

@@ -19,6 +19,7 @@ public:
 protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -136,6 +136,38 @@ TEST_F(FileListTest, ATreeStaysATreeAndOpensOnlyAlongTheLocation) {
     EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetFirstSelectedItem())->GetFileName(), "alpha");
 }
 
+TEST_F(FileListTest, AWatchedChangeBringsTheOpenBranchesOfTheTreeUpToDate) {
+    ASSERT_TRUE(list.SetViewMode(4));
+    explorertest::ScopedMountTable table(explorertest::MountLine(60, "/", "ext4", "/dev/vda") +
+                                         explorertest::MountLine(61, dir.str(), "vfat", "/dev/sdb1"));
+    list.SetExplorerListFolder(Folder() + "Clips/");
+    auto names = [&](const std::string& path) {
+        std::vector<std::string> found;
+        CWOX_WOXTLCViewItem* line = list.FindItemByPath(path);
+        for (CWOX_WOXTLCViewItem* c = line ? list.GetFirstChildItem(line) : nullptr; c; c = list.GetNextSiblingItem(c))
+            found.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(c)->GetFileName());
+        return found;
+    };
+    ASSERT_EQ(names(dir.str()), (std::vector<std::string>{"alpha", "Clips"}));
+    ASSERT_EQ(names(dir.str() + "/Clips"), (std::vector<std::string>{"inner"}));
+    fs::create_directories(dir.path() / "beta");
+    fs::remove_all(dir.path() / "alpha");
+    fs::create_directories(dir.path() / "Clips" / "more");
+    fs::create_directories(dir.path() / "Clips" / "inner" / "closed"); // below a closed line
+    std::ofstream(dir.path() / "Clips" / "c.avi") << "";              // no file enters the tree
+    config.refreshed.clear();
+    EXPECT_TRUE(config.RefreshFileList(&list, Folder() + "Clips/"));
+    EXPECT_EQ(names(dir.str()), (std::vector<std::string>{"beta", "Clips"}));
+    EXPECT_EQ(names(dir.str() + "/Clips"), (std::vector<std::string>{"inner", "more"}));
+    EXPECT_TRUE(names(dir.str() + "/Clips/inner").empty());
+    EXPECT_EQ(config.refreshed.size(), 1u);
+    // Nothing new: no change is told.
+    EXPECT_FALSE(list.RefreshItem(list.FindItemByPath(dir.str()), Folder()));
+    // A scheme's root is not read again.
+    EXPECT_FALSE(list.RefreshItem(nullptr, "fs::"));
+    EXPECT_FALSE(list.RefreshItem(nullptr, "fs::\\"));
+}
+
 TEST_F(FileListTest, DoubleClicksOpenFoldersAndTellOfFiles) {
     list.SetExplorerListFolder(Folder());
     CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
