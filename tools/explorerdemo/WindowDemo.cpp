@@ -100,6 +100,8 @@ public:
     }
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int) override {
         Say(std::string("filled ") + (list == m_tree ? "IDC_WOXTLC_TREE " : "IDC_WOXTLC ") + Shown(location));
+        if (list == m_list)
+            FillPathCombo();
     }
     void OnPathChanged(CWOX_Sender* sender, const std::string& path) override {
         CWOXExplorerConfig::OnPathChanged(sender, path);
@@ -132,12 +134,22 @@ public:
     // The path combo box offers the places of the list's history, newest first.
     void OnPathDropDown() override {
         Say("dropdown path");
+        FillPathCombo();
+    }
+    // The history's places, newest first, the current one selected.
+    void FillPathCombo() {
         CWOX_ComboBox* combo = PathCombo();
         if (!combo || !m_list)
             return;
+        CWOXExplorerPathHistory* history = m_list->GetPathHistory();
         combo->ResetContent();
-        for (int age = 0; CWOXExplorerFileEntry* entry = m_list->GetPathHistory()->GetEntry(age); ++age)
+        int current = -1;
+        for (int age = 0; CWOXExplorerFileEntry* entry = history->GetEntry(age); ++age) {
             combo->AddString(entry->GetLocation().c_str());
+            if (entry == history->GetCurrentEntry())
+                current = age;
+        }
+        combo->SetCurSel(current);
     }
     void OnPathSelected(int index) override {
         Say("selected path " + std::to_string(index));

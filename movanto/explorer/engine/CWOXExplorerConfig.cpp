@@ -468,11 +468,12 @@ bool CWOXExplorerConfig::OnCreateCustomControl(const CWOX_Sender&, const WOXCust
     const std::string name = info.pszName ? info.pszName : "";
     if (name.find(kListNamePart) != std::string::npos && !m_listMap.count(name) &&
         dynamic_cast<CWOXExplorerMainWindow*>(m_pMainWindow.get())) {
+        // The list's window is made when the designer asks for it next.
         CWOXExplorerWoxtlcFileList* list = nullptr;
-        CreateFileList(name, &list);
-        // The list's window is made when the designer asks for it.
-        (void)control;
-        return false;
+        if (!CreateFileList(name, &list) || !control)
+            return false;
+        *control = list;
+        return true;
     }
     if (name == kToolBarName) {
         CWOX_ToolBar* bar = nullptr;
@@ -557,6 +558,15 @@ BOOL CWOXExplorerConfig::DestroyFileList(const std::string& name) {
         return FALSE;
     CWOXExplorerWoxtlcFileList* list = it->second;
     m_listMap.erase(it);
+    // The designer forgets the control, so that nothing reaches the list once it is gone.
+    if (m_pMainWindow) {
+        CWOX_BeautyDialogDesigner& designer = m_pMainWindow->GetDesigner();
+        for (int i = 0; i < designer.GetControlCount(); ++i)
+            if (WOXControlDescription* d = designer.GetControlDescription(i); d && d->strName == name) {
+                d->pControl = nullptr;
+                d->hWnd = nullptr;
+            }
+    }
     // A list with a window goes with it (it deletes itself); one without is deleted here.
     if (list->GetSafeHwnd())
         list->DestroyWindow();
