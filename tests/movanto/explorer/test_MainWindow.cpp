@@ -7,6 +7,7 @@
 #include "explorer/engine/CWndEnclosingCWnd.h"
 
 #include "WOXComboBox.h"
+#include "WOXToolBar.h"
 #include "WOXTLCView.h"
 #include "WOXUniButton.h"
 
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 // A description of the given lists with the three browse buttons, the path combo box and a
 // button of another name.
-std::string Description(const std::vector<std::string>& lists) {
-    std::string text = "[dialog]\n";
+std::string Description(const std::vector<std::string>& lists, const std::string& extra = "") {
+    std::string text = "[dialog]\n" + extra;
     int id = 4100;
     auto control = [&](const std::string& name, const std::string& type, const std::string& rect,
                        const std::string& extra = "") {
@@ -75,8 +76,8 @@ protected:
         ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
     }
     void TearDown() override { owner.DestroyWindow(); }
-    BOOL Make(Recording& config, const std::vector<std::string>& lists) {
-        std::ofstream(dir.file("Explorer.ini")) << Description(lists);
+    BOOL Make(Recording& config, const std::vector<std::string>& lists, const std::string& extra = "") {
+        std::ofstream(dir.file("Explorer.ini")) << Description(lists, extra);
         config.SetDescription(dir.str() + "/", "Explorer.ini");
         return config.CreateMainWindow(&owner, 100, TRUE);
     }
@@ -151,6 +152,23 @@ TEST_F(MainWindowTest, ADescriptionThatCannotBeReadOrHasNoListMakesNoWindow) {
     EXPECT_FALSE(Make(listless, {}));
     EXPECT_EQ(listless.GetMainWindow(), nullptr);
     EXPECT_EQ(owner.GetWindow(GW_CHILD), nullptr);
+}
+
+TEST_F(MainWindowTest, TheRiderToolBarIsMadeFromItsOwnDescription) {
+    std::ofstream(dir.file("Bar.ini")) << "[dialog]\n[IDC_TB_ONE]\ntype=CWOX_UniButton\nstyle=WS_VISIBLE\nid=5001\n"
+                                          "rect=0,0,20,20\n";
+    Recording config;
+    config.SetToolBarDescriptionFile("Bar.ini");
+    ASSERT_TRUE(Make(config, {"IDC_WOXTLC"}, "[IDC_TOOLBAR_RIDER]\ntype=unknown\nstyle=WS_VISIBLE\nrect=0,300,400,330\n"));
+    CWOX_ToolBar* bar = config.GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), config.GetMainWindow());
+    EXPECT_TRUE(bar->IsWindowVisible());
+    EXPECT_EQ(config.GetMainWindow()->GetDesigner().GetControlId("IDC_TOOLBAR_RIDER"), -666);
+    EXPECT_TRUE(bar->HasListener(static_cast<CWOX_Listener*>(static_cast<CWOX_ToolBarListener*>(&config))));
+    EXPECT_NE(bar->GetDesigner().GetControlId("IDC_TB_ONE"), -1);
+    config.GetMainWindow()->DestroyWindow();
+    EXPECT_EQ(config.GetToolBar(), nullptr);
 }
 
 TEST_F(MainWindowTest, BrowseButtonsAndThePathComboReachTheirHooks) {
