@@ -7,6 +7,8 @@
 
 #include <dbt.h>
 
+#include "WOXBeautyDialogDesignerCache.h"
+#include "WOXLibraryFunctions.h"
 #include "WOXTLCView.h"
 
 #include <afxwin.h>
@@ -166,6 +168,26 @@ TEST_F(FileListTest, AWatchedChangeBringsTheOpenBranchesOfTheTreeUpToDate) {
     // A scheme's root is not read again.
     EXPECT_FALSE(list.RefreshItem(nullptr, "fs::"));
     EXPECT_FALSE(list.RefreshItem(nullptr, "fs::\\"));
+}
+
+TEST_F(FileListTest, ASkinTemplateDressesTheViewOnlyWhileDescriptionsAreOn) {
+    CWOXControlTemplateCacheEntry* templates =
+        GetControlTemplateCacheEntry(EXPLORER_SKIN_DIR "/../", "woxgui_templates.ini");
+    ASSERT_NE(templates, nullptr);
+    CWOX_WOXTLCView* view = list.GetView();
+    const COLORREF before = view->GetColour(TLCV_COL_BKG);
+    ASSERT_NE(before, RGB(30, 34, 44));
+    const bool wasOn = DescriptionSwitch.exchange(false);
+    EXPECT_TRUE(list.ApplyTemplate(templates, "treeListDefault"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), before);
+    DescriptionSwitch = true;
+    EXPECT_TRUE(list.ApplyTemplate(nullptr, "treeListDefault"));
+    EXPECT_TRUE(list.ApplyTemplate(templates, "noSuchSection"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), before);
+    EXPECT_TRUE(list.ApplyTemplate(templates, "treeListDefault"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), RGB(30, 34, 44));
+    DescriptionSwitch = wasOn;
+    RemoveControlTemplateCacheEntry(EXPLORER_SKIN_DIR "/../", "woxgui_templates.ini");
 }
 
 TEST_F(FileListTest, DoubleClicksOpenFoldersAndTellOfFiles) {
