@@ -1826,6 +1826,21 @@ def explorer_texts():
     return {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
 
 
+# --- The explorer engine's own window for explorerdemo --window: the browse buttons and the path
+# combo box in a row, the folder tree on the left and the file list beside it.
+def explorer_demo_window_ini():
+    lines = ["; explorerdemo --window: a main window of the explorer engine with two lists.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
+    lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
+    lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 636, 200),
+                          style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL")
+    lines += ["[IDC_WOXTLC_TREE]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=4,32,200,436"]
+    lines += ["[IDC_WOXTLC]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=204,32,636,436"]
+    return "\n".join(lines) + "\n"
+
+
 def write_main_screen_panels(out):
     folder = os.path.join(out, "mainscreen")
     os.makedirs(folder, exist_ok=True)
@@ -2267,6 +2282,7 @@ def main():
     texts.update(main_screen_panel_texts())
     os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
     texts.update(explorer_texts())
+    texts[os.path.join("explorer", "ExplorerDemoWindow.ini")] = explorer_demo_window_ini()
     texts.update(object_dialog_texts())
     texts.update(cleaning_dialog_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))

@@ -45,6 +45,11 @@
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
 //       each line ends with the entry's image index and its translated name (empty when none).
 //
+//   explorerdemo --window [--list LOCATION] [--view N] [--seconds S] [--capture FILE]
+//       the engine's own main window with a folder tree and a file list in view N (default 2)
+//       at the location (default the current folder) for S seconds (default 10), printing the
+//       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
+//
 //   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
@@ -68,6 +73,8 @@
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
+
+#include "WindowDemo.h"
 
 #include <dbt.h>
 #include <win32/present.h>
@@ -432,6 +439,7 @@ int Usage() {
                          "       explorerdemo --icon FILE OUT.bmp [--small]\n"
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
+                         "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
                          "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
     return 2;
 }
@@ -439,6 +447,31 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) {
+        std::string location = ".";
+        std::string capture;
+        int view = 2, seconds = 10;
+        for (int i = 2; i < argc; ++i) {
+            const bool more = i + 1 < argc;
+            if (std::strcmp(argv[i], "--list") == 0 && more)
+                location = argv[++i];
+            else if (std::strcmp(argv[i], "--view") == 0 && more)
+                view = std::atoi(argv[++i]);
+            else if (std::strcmp(argv[i], "--seconds") == 0 && more)
+                seconds = std::atoi(argv[++i]);
+            else if (std::strcmp(argv[i], "--capture") == 0 && more)
+                capture = argv[++i];
+            else
+                return Usage();
+        }
+        if (view < 1 || view > 3)
+            return Usage();
+        InitIniFileRegistry();
+        char full[4 * MAX_PATH] = {};
+        if (explorer::SchemeOf(location) == kSchemeNone && realpath(location.c_str(), full))
+            location = "fs::" + explorer::WithSeparator(full);
+        return RunWindowDemo(location, view, seconds, capture);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "main") == 0) {
         int seconds = 10;
         std::vector<int> commands;

@@ -5,9 +5,16 @@
 
 #include "explorer/engine/CWOXFolderScannerFilter.h"
 
+#include "WOXBeautyDialogDesignerListener.h"
+#include "WOXComboBox.h"
 #include "WOXExplorerListeners.h"
+#include "WOXTLCBaseListbox.h"
+#include "WOXToolBarListener.h"
+#include "WOXUniButton.h"
 
 class CWOX_WOXTLCViewItem;
+class CWOX_ToolBar;
+class CWOXExplorerMainWindow;
 
 #include <windows.h>
 
@@ -32,7 +39,16 @@ public:
     virtual BOOL Translate(const std::string& path, std::string* text) = 0;
 };
 
-class CWOXExplorerConfig : public CWOX_ExplorerConfigListenerAccu, public CWOXExplorerPathHistoryListener {
+// The configuration hears the dialog designer that builds its main window, the browse buttons,
+// the combo boxes, its lists' histories, and (keeping the library's defaults) its lists and tool
+// bar. Register it on an accumulator through the base of the right interface.
+class CWOXExplorerConfig : public CWOX_BeautyDialogDesignerListener,
+                           public CWOX_UniButtonListener,
+                           public CWOX_ComboBoxListener,
+                           public CWOX_ExplorerConfigListenerAccu,
+                           public CWOXExplorerPathHistoryListener,
+                           public CWOX_WOXTLCBaseListboxListener,
+                           public CWOX_ToolBarListener {
 public:
     CWOXExplorerConfig();
     CWOXExplorerConfig(const CWOXExplorerConfig&) = delete;
@@ -80,6 +96,14 @@ public:
     // the others. A history may belong to several groups.
     int AddListGroup();
     BOOL AddToListGroup(int group, CWOXExplorerPathHistory* history);
+    // A file list joins a group with its history; the group's path is where it sends its lists
+    // back (RestoreGroupPaths).
+    BOOL AddToListGroup(int group, CWOXExplorerWoxtlcFileList* list);
+    // The follow flag of the folder trees of the first group that holds the list; FALSE when
+    // none holds it.
+    virtual BOOL SetGroupRefreshing(CWOXExplorerWoxtlcFileList* list, BOOL follow);
+    // Sends every list of every group back to the group's path.
+    virtual BOOL RestoreGroupPaths();
     int GetListGroupCount() const { return static_cast<int>(m_groups.size()); }
     std::string GetListGroupPath(int group) const;
     void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
@@ -106,6 +130,8 @@ public:
     virtual void SetupFileListColumns(CWOXExplorerWoxtlcFileList* list);
     virtual BOOL GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text);
     virtual void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry*) {}
+    // Draws the line's picture into the cell and sets what it covered; FALSE: no picture.
+    virtual BOOL DrawListEntry(CWOXExplorerWoxtlcFileEntry*, HDC, const RECT&, UINT, RECT*) { return FALSE; }
     // Announces the place with the list as sender.
     virtual BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list);
     virtual void OnFileListRefreshed(CWOXExplorerWoxtlcFileList*, const std::string&, int) {}
@@ -123,6 +149,76 @@ public:
     // FALSE when the list is active already.
     BOOL SetActiveFileList(CWOXExplorerWoxtlcFileList* list);
     CWOXExplorerWoxtlcFileList* GetActiveFileList() const { return m_pActiveList; }
+
+    // ---- the main window ----
+    // The description the main window is built from: the folder followed by the file name.
+    void SetDescription(const std::string& folder, const std::string& file) {
+        m_descriptionFolder = folder;
+        m_descriptionFile = file;
+    }
+    virtual std::string GetDescriptionFolder() const { return m_descriptionFolder; }
+    virtual std::string GetDescriptionFileName() const { return m_descriptionFile; }
+    void SetToolBarDescriptionFile(const std::string& file) { m_toolBarDescriptionFile = file; }
+    // Prepares, then makes the main window as a child of the parent (its creation loads the
+    // description); the answer of OnMainWindowCreated, FALSE when the window was not made.
+    virtual BOOL CreateMainWindow(CWnd* parent, UINT id, BOOL visible);
+    CWOXExplorerMainWindow* GetMainWindow() const { return m_pMainWindow.get(); }
+    // Loads the description into the window and hears its browse buttons and combo boxes;
+    // FALSE when it cannot be read or makes no file list.
+    virtual BOOL InitMainWindow(CWnd* window);
+    virtual void PrepareMainWindow() {}
+    virtual BOOL OnMainWindowCreated() { return TRUE; }
+    virtual void OnMainWindowShown() {}
+    virtual void OnMainWindowSize(CWnd*, SIZE) {}
+    virtual void OnMenuItemPopup(CMenu*, UINT, UINT, BOOL) {}
+    virtual LRESULT OnToolTipNeedText(UINT, NMHDR*, LRESULT*) { return 0; }
+    virtual void OnMainWindowMouseMove(UINT, int, int) {}
+    virtual void OnMainWindowKeyDown(UINT, UINT, UINT) {}
+    // Asks the first file list (in name order) only.
+    virtual BOOL PreTranslateExplorerMessage(MSG* message);
+
+    // The dialog designer's questions while it builds the main window.
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
+    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
+                                     UINT* id) override;
+    void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
+
+    // The file lists by control name. A made list belongs to its window (it deletes itself when
+    // the window goes); the map only names it.
+    virtual BOOL CreateFileList(const std::string& name, CWOXExplorerWoxtlcFileList** list);
+    virtual BOOL CreateFileListWindow(const std::string& name, HWND* window, UINT* id, const std::string& templateName,
+                                      CWOXControlTemplateCacheEntry* templateFile);
+    virtual BOOL DestroyFileList(const std::string& name);
+    virtual void OnFileListCreated(const std::string&, CWOXExplorerWoxtlcFileList*) {}
+    CWOXExplorerWoxtlcFileList* GetFileListAt(int index) const;
+    CWOXExplorerWoxtlcFileList* GetFileList(const std::string& name) const;
+    BOOL IsFileListWindow(const CWnd* window) const;
+    const std::string& GetLastListTemplateName() const { return m_lastTemplateName; }
+
+    // The tool bar of "IDC_TOOLBAR_RIDER".
+    virtual BOOL CreateToolBar(CWOX_ToolBar** toolBar, CWnd** window, CWOX_Listener* listener);
+    virtual BOOL CreateToolBarWindow(CWOX_ToolBar* toolBar, HWND* window, UINT* id, const std::string& folder,
+                                     const std::string& file, CWnd* parent, CWOX_Listener* listener);
+    CWOX_ToolBar* GetToolBar() const { return m_toolBarOwned ? m_pToolBar : nullptr; }
+
+    // The browse buttons and combo boxes of the main window (nothing here).
+    virtual BOOL OnBrowseUp(UINT, CPoint) { return TRUE; }
+    virtual BOOL OnBrowsePrevious(UINT, CPoint) { return TRUE; }
+    virtual BOOL OnBrowseNext(UINT, CPoint) { return TRUE; }
+    virtual void OnDriveSelected(int) {}
+    virtual void OnDriveDropDown() {}
+    virtual void OnPathSelected(int) {}
+    virtual void OnPathDropDown() {}
+    virtual void OnOptionSelected(int) {}
+    virtual void OnOptionDropDown() {}
+    // A release on one of the three browse buttons is its click.
+    void OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) override;
+    void OnComboNotify(const CWOX_Sender& sender) override;
+    void OnComboSelChange(const CWOX_Sender& sender, int index) override;
+    // The path combo box shows its locations as MakeDisplayPath gives them.
+    BOOL GetComboItemText(CWOX_ComboBox* combo, int value, std::string* text) override;
+    // The name the main window's designer gives the control; empty when none.
+    std::string ControlNameOf(const CWnd* control) const;
 
     // ---- the folder watch ----
     // Watches the location's folder with its sub-folders (keep FALSE drops the other watches);
@@ -151,10 +247,22 @@ public:
 private:
     struct ListGroup {
         std::vector<CWOXExplorerPathHistory*> members;
+        std::vector<CWOXExplorerWoxtlcFileList*> lists;
         std::string path;
     };
     template <class Step> void MoveGroups(CWOX_Sender* sender, Step&& step);
 
+    void DestroyMainWindow();
+
+    std::unique_ptr<CWOXExplorerMainWindow> m_pMainWindow;
+    std::map<std::string, CWOXExplorerWoxtlcFileList*> m_listMap;
+    CWOX_ToolBar* m_pToolBar = nullptr;
+    bool m_toolBarOwned = false;
+    std::string m_descriptionFolder;
+    std::string m_descriptionFile;
+    std::string m_toolBarDescriptionFile;
+    std::string m_lastTemplateName;
+    CWOXControlTemplateCacheEntry* m_pLastTemplateFile = nullptr;
     std::map<std::string, std::unique_ptr<CWOXFolderScannerFilter>> m_folderFilters;
     std::vector<ListGroup> m_groups;
     bool m_groupSync = false;

@@ -9,9 +9,13 @@
 #include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
+#include "WOXLibraryFunctions.h"
 #include "WOXTLCView.h"
+#include "WOXTemplateCache.h"
+#include "WOXTreeListTemplate.h"
 
 #include <cstring>
+#include <map>
 
 // ---- lines ------------------------------------------------------------------------------------
 
@@ -81,10 +85,16 @@ BOOL CWOXExplorerWoxtlcFileEntry::MayHaveChildren() {
     return list && list->GetViewMode() == kViewTree && m_entry && m_entry->HasChildren(FALSE) ? TRUE : FALSE;
 }
 
+BOOL CWOXExplorerWoxtlcFileEntry::DrawPicture(HDC dc, int left, int top, int right, int bottom, UINT flags,
+                                              RECT* used) {
+    return m_pConfig && m_pConfig->DrawListEntry(this, dc, RECT{left, top, right, bottom}, flags, used) ? TRUE
+                                                                                                     : FALSE;
+}
+
 // ---- the list ---------------------------------------------------------------------------------
 
-CWOXExplorerWoxtlcFileList::CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config)
-    : m_pConfig(config), m_history(config) {
+CWOXExplorerWoxtlcFileList::CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config, BOOL deleteOnDestroy)
+    : m_pConfig(config), m_bDeleteOnDestroy(deleteOnDestroy), m_history(config) {
     m_history.AddListener(static_cast<CWOXExplorerPathHistoryListener*>(this));
     if (m_pConfig)
         m_pConfig->RegisterFileList(this);
@@ -96,6 +106,111 @@ CWOXExplorerWoxtlcFileList::~CWOXExplorerWoxtlcFileList() {
     m_history.RemoveAllListeners();
     DeleteAllItems();
     m_filled.clear();
+}
+
+void CWOXExplorerWoxtlcFileList::PostNcDestroy() {
+    CWOX_WOXTLCBaseListbox::PostNcDestroy();
+    if (m_bDeleteOnDestroy)
+        delete this;
+}
+
+BOOL CWOXExplorerWoxtlcFileList::ApplyTemplate(CWOXControlTemplateCacheEntry* description,
+                                               const std::string& section) {
+    CWOX_WOXTLCView* view = GetView();
+    if (!description || section.empty() || !view || !view->GetControl() || !view->GetControl()->GetSafeHwnd() ||
+        !description->GetReader() || !DescriptionSwitch.load())
+        return TRUE;
+    WOXTLCViewTemplate record;
+    for (COLORREF* colour : {&record.crText, &record.crBackground, &record.crCmt, &record.crSelectedBackground,
+                             &record.crSelectedText, &record.crSelectedPassive, &record.crAlternativeText,
+                             &record.crAlternativeBackground, &record.crLine, &record.crFrame,
+                             &record.crFrameShadow, &record.crSelectedTextBackground, &record.crDotFrame,
+                             &record.crInactiveText})
+        *colour = static_cast<COLORREF>(-1);
+    if (LoadWOXTLCViewTemplate(description, section.c_str(), &record))
+        ApplyViewSettings(&record);
+    return TRUE;
+}
+
+void CWOXExplorerWoxtlcFileList::OnItemSelected(CWOX_WOXTLCViewItem* item) {
+    const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+    if (!entry || !(entry->IsFolder() || entry->IsDrive()))
+        return;
+    std::string location = entry->GetLocation();
+    if (explorer::SchemeOf(location) == kSchemeNone)
+        location = "fs::" + location;
+    if (m_pConfig)
+        m_pConfig->SetGroupRefreshing(this, FALSE);
+    SetExplorerListFolder(location);
+    if (m_pConfig)
+        m_pConfig->SetGroupRefreshing(this, TRUE);
+}
+
+void CWOXExplorerWoxtlcFileList::ForgetLine(CWOX_WOXTLCViewItem* line) {
+    std::vector<CWOX_WOXTLCViewItem*> gone{line};
+    for (size_t i = 0; i < gone.size(); ++i)
+        for (CWOX_WOXTLCViewItem* child = GetFirstChildItem(gone[i]); child; child = GetNextSiblingItem(child))
+            gone.push_back(child);
+    for (CWOX_WOXTLCViewItem* each : gone) {
+        m_filled.erase(each);
+        if (m_dragItem == each)
+            m_dragItem = nullptr;
+    }
+}
+
+BOOL CWOXExplorerWoxtlcFileList::RefreshItem(CWOX_WOXTLCViewItem* item, const std::string& location) {
+    if (!m_pConfig)
+        return FALSE;
+    const std::string full = explorer::CompleteLocation(location);
+    const int scheme = explorer::SchemeOf(full);
+    const std::string place = full.substr(4);
+    // A scheme's root (the drive list, "db::" and its like) is not read again.
+    if (place.empty() || (scheme == kSchemeFileSystem ? place == explorer::kDriveListPath : place.size() <= 1))
+        return FALSE;
+    BOOL changed = FALSE;
+    std::map<std::string, CWOX_WOXTLCViewItem*> lines;
+    std::vector<CWOX_WOXTLCViewItem*> children;
+    for (CWOX_WOXTLCViewItem* child = item ? GetFirstChildItem(item) : GetTopItem(); child;
+         child = GetNextSiblingItem(child))
+        children.push_back(child);
+    for (CWOX_WOXTLCViewItem* child : children) {
+        const CWOXExplorerFileEntry* entry = GetItemEntry(child);
+        if (!entry)
+            continue;
+        lines.emplace(entry->GetPath(), child);
+        if (m_viewMode == kViewTree && GetView() && GetView()->IsExpanded(child) && entry->IsFolder() &&
+            RefreshItem(child, entry->GetLocation()))
+            changed = TRUE;
+    }
+    // Scanned entries by path; the tree holds no files.
+    std::map<std::string, std::unique_ptr<CWOXExplorerFileEntry>> scanned;
+    for (auto& entry : explorer::ListLocation(*m_pConfig, full)) {
+        if (m_viewMode == kViewTree && entry->IsFile())
+            continue;
+        const std::string path = entry->GetPath();
+        scanned.emplace(path, std::move(entry));
+    }
+    for (const auto& [path, line] : lines) {
+        if (scanned.count(path))
+            continue;
+        ForgetLine(line);
+        DeleteItem(line);
+        changed = TRUE;
+    }
+    for (auto& [path, entry] : scanned) {
+        if (lines.count(path))
+            continue;
+        CWOXExplorerWoxtlcFileEntry* line = m_pConfig->CreateListEntry(path, entry.release(), this);
+        const BOOL added = item ? InsertItem(line, item, nullptr) : AddItem(line);
+        if (!line || !added) {
+            delete line;
+            continue;
+        }
+        changed = TRUE;
+    }
+    if (changed)
+        SortItems(item);
+    return changed;
 }
 
 BOOL CWOXExplorerWoxtlcFileList::Create(const RECT& rect, CWnd* parent, UINT id) {
@@ -212,8 +327,11 @@ BOOL CWOXExplorerWoxtlcFileList::FillTree(const std::string& location, bool rebu
     }
     LineTree tree{this};
     CWOX_WOXTLCViewItem* target = explorer::OpenTreeLineAlong(*m_pConfig, tree, GetTopItem(), location);
-    if (target && m_follow)
+    if (target && m_follow) {
         SelectItem(target, TRUE, FALSE);
+        if (GetView() && GetView()->GetControl() && GetView()->GetControl()->GetSafeHwnd())
+            GetView()->EnsureVisible(target);
+    }
     return TRUE;
 }
 
@@ -323,11 +441,10 @@ void CWOXExplorerWoxtlcFileList::HandleLButtonDown(POINT point, CWOX_WOXTLCViewI
         if (m_pConfig)
             m_pConfig->OnFileListButtonDown(this, point, item);
     }
+    // The control reports its presses in screen coordinates, as the moves are tracked.
     m_buttonDown = TRUE;
     m_dragging = FALSE;
     m_downPoint = point;
-    if (m_hWnd)
-        ClientToScreen(&m_downPoint);
 }
 
 void CWOXExplorerWoxtlcFileList::TrackMouseMove(POINT screen) {

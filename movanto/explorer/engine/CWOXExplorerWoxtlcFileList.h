@@ -17,6 +17,7 @@
 #include <vector>
 
 class CWOXExplorerConfig;
+class CWOXControlTemplateCacheEntry;
 class IScanner;
 
 enum ExplorerViewMode { kViewList = 1, kViewDetails = 2, kViewPictures = 3, kViewTree = 4 };
@@ -36,8 +37,11 @@ public:
     UINT GetColumnFormat(int column) override;
     // An expand button only in the folder tree, for entries known to have children.
     BOOL MayHaveChildren() override;
+    // The configuration draws the line's picture (DrawListEntry); TRUE when it did.
+    BOOL DrawPicture(HDC dc, int left, int top, int right, int bottom, UINT flags, RECT* used) override;
 
     CWOXExplorerFileEntry* GetEntry() const { return m_entry.get(); }
+    CWOX_WOXTLCBaseListbox* GetOwnerList() const { return m_pOwner; }
     void SetImageIndex(int index) { m_imageIndex = index; }
     int GetImageIndex() const { return m_imageIndex; }
 
@@ -55,7 +59,8 @@ class CWOXExplorerWoxtlcFileList : public CWOX_WOXTLCBaseListbox,
                                    public CWOXExplorerPathHistoryListener,
                                    public CWOX_ExplorerConfigListener {
 public:
-    explicit CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config);
+    // With deleteOnDestroy the list deletes itself once its window is gone.
+    explicit CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config, BOOL deleteOnDestroy = FALSE);
     ~CWOXExplorerWoxtlcFileList() override;
 
     // Creates the list box window with its view, then the configuration sets the columns.
@@ -69,6 +74,14 @@ public:
     // Fills the list from the location's scanner (or the given one), sorted.
     BOOL FillList(const std::string& location, IScanner* scanner);
     BOOL RefillList();
+    // Brings the lines below the line (the top level for null) up to date with the location's
+    // scanner: gone entries lose their lines, new ones get lines; open lines below are brought
+    // up to date first. TRUE when a line came or went; FALSE for a scheme's root.
+    BOOL RefreshItem(CWOX_WOXTLCViewItem* item, const std::string& location);
+    // A folder or drive line chosen: the list goes there, the group's trees not following.
+    void OnItemSelected(CWOX_WOXTLCViewItem* item);
+    // Dresses the view from a section of a description (while descriptions are switched on).
+    BOOL ApplyTemplate(CWOXControlTemplateCacheEntry* description, const std::string& section);
     BOOL SetFollowFlag(BOOL follow);
     int SetSortArgument(int argument);
     CWOXExplorerConfig* GetConfiguration() const { return m_pConfig; }
@@ -90,7 +103,8 @@ public:
     BOOL IsDragging() const { return m_dragging; }
 
     // The list's mouse: a press remembers the line (and navigates in the tree), a move of more
-    // than 5 pixels with the button held starts a drag, a release ends it.
+    // than 5 pixels with the button held starts a drag, a release ends it. Press points are
+    // screen points, as the control reports them.
     void HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem* item) override;
     void HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* item) override;
     void TrackMouseMove(POINT screen);
@@ -107,14 +121,19 @@ public:
     void OnHistoryPositionChanged(CWOX_Sender* sender, int age) override;
     void OnConfigPathChanged(CWOX_Sender* sender, const char* path) override;
 
+protected:
+    void PostNcDestroy() override;
+
 private:
     struct LineTree;
+    void ForgetLine(CWOX_WOXTLCViewItem* line);
     void NavigateToEntry(const CWOXExplorerFileEntry* entry);
     BOOL FillTree(const std::string& location, bool rebuild);
     void FillFromHistory(CWOX_Sender* sender);
     BOOL GetPaths(std::vector<std::string>* paths, bool foldersOnly);
 
     CWOXExplorerConfig* m_pConfig;
+    BOOL m_bDeleteOnDestroy;
     std::string m_location;
     int m_viewMode = -1;
     CWOXExplorerPathHistory m_history;

@@ -7,6 +7,8 @@
 
 #include <dbt.h>
 
+#include "WOXBeautyDialogDesignerCache.h"
+#include "WOXLibraryFunctions.h"
 #include "WOXTLCView.h"
 
 #include <afxwin.h>
@@ -136,6 +138,58 @@ TEST_F(FileListTest, ATreeStaysATreeAndOpensOnlyAlongTheLocation) {
     EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetFirstSelectedItem())->GetFileName(), "alpha");
 }
 
+TEST_F(FileListTest, AWatchedChangeBringsTheOpenBranchesOfTheTreeUpToDate) {
+    ASSERT_TRUE(list.SetViewMode(4));
+    explorertest::ScopedMountTable table(explorertest::MountLine(60, "/", "ext4", "/dev/vda") +
+                                         explorertest::MountLine(61, dir.str(), "vfat", "/dev/sdb1"));
+    list.SetExplorerListFolder(Folder() + "Clips/");
+    auto names = [&](const std::string& path) {
+        std::vector<std::string> found;
+        CWOX_WOXTLCViewItem* line = list.FindItemByPath(path);
+        for (CWOX_WOXTLCViewItem* c = line ? list.GetFirstChildItem(line) : nullptr; c; c = list.GetNextSiblingItem(c))
+            found.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(c)->GetFileName());
+        return found;
+    };
+    ASSERT_EQ(names(dir.str()), (std::vector<std::string>{"alpha", "Clips"}));
+    ASSERT_EQ(names(dir.str() + "/Clips"), (std::vector<std::string>{"inner"}));
+    fs::create_directories(dir.path() / "beta");
+    fs::remove_all(dir.path() / "alpha");
+    fs::create_directories(dir.path() / "Clips" / "more");
+    fs::create_directories(dir.path() / "Clips" / "inner" / "closed"); // below a closed line
+    std::ofstream(dir.path() / "Clips" / "c.avi") << "";              // no file enters the tree
+    config.refreshed.clear();
+    EXPECT_TRUE(config.RefreshFileList(&list, Folder() + "Clips/"));
+    EXPECT_EQ(names(dir.str()), (std::vector<std::string>{"beta", "Clips"}));
+    EXPECT_EQ(names(dir.str() + "/Clips"), (std::vector<std::string>{"inner", "more"}));
+    EXPECT_TRUE(names(dir.str() + "/Clips/inner").empty());
+    EXPECT_EQ(config.refreshed.size(), 1u);
+    // Nothing new: no change is told.
+    EXPECT_FALSE(list.RefreshItem(list.FindItemByPath(dir.str()), Folder()));
+    // A scheme's root is not read again.
+    EXPECT_FALSE(list.RefreshItem(nullptr, "fs::"));
+    EXPECT_FALSE(list.RefreshItem(nullptr, "fs::\\"));
+}
+
+TEST_F(FileListTest, ASkinTemplateDressesTheViewOnlyWhileDescriptionsAreOn) {
+    CWOXControlTemplateCacheEntry* templates =
+        GetControlTemplateCacheEntry(EXPLORER_SKIN_DIR "/../", "woxgui_templates.ini");
+    ASSERT_NE(templates, nullptr);
+    CWOX_WOXTLCView* view = list.GetView();
+    const COLORREF before = view->GetColour(TLCV_COL_BKG);
+    ASSERT_NE(before, RGB(30, 34, 44));
+    const bool wasOn = DescriptionSwitch.exchange(false);
+    EXPECT_TRUE(list.ApplyTemplate(templates, "treeListDefault"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), before);
+    DescriptionSwitch = true;
+    EXPECT_TRUE(list.ApplyTemplate(nullptr, "treeListDefault"));
+    EXPECT_TRUE(list.ApplyTemplate(templates, "noSuchSection"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), before);
+    EXPECT_TRUE(list.ApplyTemplate(templates, "treeListDefault"));
+    EXPECT_EQ(view->GetColour(TLCV_COL_BKG), RGB(30, 34, 44));
+    DescriptionSwitch = wasOn;
+    RemoveControlTemplateCacheEntry(EXPLORER_SKIN_DIR "/../", "woxgui_templates.ini");
+}
+
 TEST_F(FileListTest, DoubleClicksOpenFoldersAndTellOfFiles) {
     list.SetExplorerListFolder(Folder());
     CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
@@ -161,10 +215,11 @@ TEST_F(FileListTest, ADragStartsAfterMoreThanFivePixels) {
     list.SetExplorerListFolder(Folder());
     CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
     ASSERT_NE(file, nullptr);
-    POINT down{20, 20};
-    list.HandleLButtonDown(down, file);
-    POINT screen = down;
+    // The control reports presses at screen points, as the moves are tracked.
+    POINT screen{20, 20};
     list.ClientToScreen(&screen);
+    const POINT down = screen;
+    list.HandleLButtonDown(down, file);
     list.TrackMouseMove(POINT{screen.x + 5, screen.y - 5});
     EXPECT_FALSE(list.IsDragging());
     EXPECT_EQ(config.dragStarts, 0);

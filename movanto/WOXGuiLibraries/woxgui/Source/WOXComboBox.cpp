@@ -95,13 +95,47 @@ void CWOX_ComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
         dc->FillSolidRect(rect.left + 2, (rect.top + rect.bottom) / 2, rect.Width() - 4, 1, style.crUnset);
         return;
     }
-    CString text;
-    GetLBText(raw, text);
+    const std::string text = GetItemDisplayText(raw);
     CRect r = rect;
     r.left += 3;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(selected ? style.crSelText : style.crText);
-    dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    dc->DrawText(text.c_str(), &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+}
+
+std::string CWOX_ComboBox::GetItemDisplayText(int rawIndex) {
+    std::string text;
+    if (!GetSafeHwnd() || rawIndex < 0 || rawIndex >= GetCount())
+        return text;
+    CString own;
+    GetLBText(rawIndex, own);
+    text = static_cast<const char*>(own);
+    std::string shown = text;
+    if (FireComboItemText(this, rawIndex, &shown))
+        return shown;
+    return text;
+}
+
+BOOL CWOX_ComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_COMMAND && reinterpret_cast<HWND>(lParam) == GetSafeHwnd()) {
+        switch (HIWORD(wParam)) {
+        case CBN_DROPDOWN:
+            FireComboNotify(ComboSender());
+            break;
+        case CBN_SELCHANGE:
+            FireComboSelChange(ComboSender(), GetCurSel());
+            break;
+        case CBN_CLOSEUP:
+            FireComboCloseUp(ComboSender());
+            break;
+        case CBN_EDITCHANGE:
+            FireComboEditChange(ComboSender());
+            break;
+        default:
+            break;
+        }
+    }
+    return CComboBox::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 LRESULT CWOX_ComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

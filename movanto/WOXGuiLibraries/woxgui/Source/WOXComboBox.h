@@ -4,14 +4,61 @@
 #pragma once
 
 #include "WOXComboBoxTemplate.h"
+#include "WOXListener.h"
 #include "WOXMenu.h"
 
 #include <afxwin.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-class CWOX_ComboBox : public CComboBox {
+class CWOX_ComboBox;
+
+// What a combo box tells its listeners. Each event has its mask bit 1 << number: 0 the list
+// drops down, 1 the selection changed (the new index, separators not counted), 2 the list
+// closed, 3 the text of an editable box was changed by the user, 4 the text an entry shows.
+class CWOX_ComboBoxListener : public CWOX_Listener {
+public:
+    ~CWOX_ComboBoxListener() override = default;
+    virtual void OnComboNotify(const CWOX_Sender& /*sender*/) {}
+    virtual void OnComboSelChange(const CWOX_Sender& /*sender*/, int /*index*/) {}
+    virtual void OnComboCloseUp(const CWOX_Sender& /*sender*/) {}
+    virtual void OnComboEditChange(const CWOX_Sender& /*sender*/) {}
+    // TRUE when the listener replaced the text (the walk ends there); value is the raw index.
+    virtual BOOL GetComboItemText(CWOX_ComboBox* /*combo*/, int /*value*/, std::string* /*text*/) {
+        return FALSE;
+    }
+};
+
+class CWOX_ComboBoxListenerAccu : public CWOX_ListenerAccu {
+public:
+    enum : unsigned { kDropDownEvent = 0, kSelChangeEvent, kCloseUpEvent, kEditChangeEvent, kItemTextEvent };
+    void FireComboNotify(const CWOX_Sender& sender) {
+        FireEvent<CWOX_ComboBoxListener>(kDropDownEvent, [&](CWOX_ComboBoxListener* l) { l->OnComboNotify(sender); });
+    }
+    void FireComboSelChange(const CWOX_Sender& sender, int index) {
+        FireEvent<CWOX_ComboBoxListener>(kSelChangeEvent,
+                                         [&](CWOX_ComboBoxListener* l) { l->OnComboSelChange(sender, index); });
+    }
+    void FireComboCloseUp(const CWOX_Sender& sender) {
+        FireEvent<CWOX_ComboBoxListener>(kCloseUpEvent, [&](CWOX_ComboBoxListener* l) { l->OnComboCloseUp(sender); });
+    }
+    void FireComboEditChange(const CWOX_Sender& sender) {
+        FireEvent<CWOX_ComboBoxListener>(kEditChangeEvent,
+                                         [&](CWOX_ComboBoxListener* l) { l->OnComboEditChange(sender); });
+    }
+    // TRUE when a listener replaced the text.
+    BOOL FireComboItemText(CWOX_ComboBox* combo, int value, std::string* text) {
+        return FireQuery<CWOX_ComboBoxListener>(
+                   kItemTextEvent,
+                   [&](CWOX_ComboBoxListener* l) { return l->GetComboItemText(combo, value, text) != FALSE; })
+                   ? TRUE
+                   : FALSE;
+    }
+};
+
+class CWOX_ComboBox : public CComboBox, public CWOX_ComboBoxListenerAccu {
     DECLARE_DYNAMIC(CWOX_ComboBox)
 public:
     CWOX_ComboBox();
@@ -29,14 +76,19 @@ public:
     // The window that shows the text: the edit of an editable combo box, else the box itself.
     CWnd* GetTextWindow();
     CWOX_Menu& GetDropDownMenu() { return m_dropDown; }
+    // The text the entry of the raw index shows: its own, or what a listener makes of it.
+    std::string GetItemDisplayText(int rawIndex);
 
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The box's own notifications reach its listeners before its parent hears them.
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
+    CWOX_Sender ComboSender() { return CWOX_Sender(this, GetSafeHwnd() ? static_cast<DWORD>(GetDlgCtrlID()) : 0); }
     std::vector<char> m_separator; // per raw entry
     CWOX_Menu m_dropDown;
     CFont m_font;
