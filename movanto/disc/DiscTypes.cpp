@@ -412,3 +412,26 @@ void ResetDiscSettingsRecord(int32_t preset) {
     g_record = DiscSettingsRecord();
     g_record.dsr_IsDvdKind = IsDvdKind(DiscTypeForEncoderPreset(preset));
 }
+
+int32_t EncoderPresetForDiscType(int32_t type) {
+    switch (type) {
+    case 1:
+        return 28;
+    case 2:
+        return 29;
+    case 3:
+        return 31;
+    case 8:
+        return 53;
+    case 10:
+        return 72;
+    case 12:
+        return 73;
+    case 13:
+        return 93;
+    case 14:
+        return 92;
+    default:
+        return 27;
+    }
+}
