@@ -53,7 +53,7 @@ void CDiscBurnerUI::Attach(const TProgressParms* parms) {
     m_user = parms ? parms->user : nullptr;
     m_low = 0;
     m_high = 100;
-    SetRange(0, 100);
+    SetRange(0, 1000); // the export's scale until the conversion sets the movie's length
 }
 
 void CDiscBurnerUI::Detach() {

@@ -335,14 +335,9 @@ int main(int argc, char** argv) {
             return 1;
         release.engine = true;
     }
-    // The buffered conversion is offered to the component only with its setting: on for the
-    // binding, the user's value back afterwards.
-    const int bufferSetting = CNelk4App::ReadSettingInt("Special", "UseDp4BufferBurn", 0);
-    if (flags & 2)
-        CNelk4App::WriteSettingInt("Special", "UseDp4BufferBurn", 1);
+    // The buffered conversion is offered to the component for --buffer.
+    OfferBufferedConversion((flags & 2) ? 1 : 0);
     LoadDiscMakerComponent(nullptr);
-    if (flags & 2)
-        CNelk4App::WriteSettingInt("Special", "UseDp4BufferBurn", bufferSetting);
     if (!IsDiscMakerLoaded()) {
         std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
         return 2;
