@@ -2,9 +2,12 @@
 // parameters the host reads, the settings groups of the aspect ratio and the video norm, files cut
 // at the disc's size between packs, and the stream handed to a data sink instead of files.
 #include "Formate/ExportModules.h"
+#include "disc/DiscTypes.h"
 #include "TestSupport.h"
 #include "exportkit/DataSink.h"
 #include "woxmcmpeg/McMpegStatus.h"
+
+#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +70,9 @@ HRESULT WriteShortStream(IWOXVideoExport* e, const std::string& path, int frames
     std::vector<int16_t> silence(1920 * 2, 0);
     uint32_t seed = 12345;
     for (int i = 0; i < frames && SUCCEEDED(hr); ++i) {
-        for (size_t b = sizeof(BITMAPINFOHEADER); b < frame.size(); ++b) {
+        // Noise in a band of rows: bits enough for the cut, not beyond the encoder's buffer.
+        const size_t band = sizeof(BITMAPINFOHEADER) + size_t(stride) * size_t(h / 8);
+        for (size_t b = sizeof(BITMAPINFOHEADER); b < band; ++b) {
             seed = seed * 1664525u + 1013904223u;
             frame[b] = uint8_t(seed >> 24);
         }
@@ -253,6 +258,46 @@ TEST(DiscEncoderModule, TheStreamGoesIntoTheSinkAndARefusalStopsIt) {
     ASSERT_EQ(target->SetDataSink(&refusing, 0), S_OK);
     EXPECT_EQ(WriteShortStream(e.get(), ""), E_FAIL);
     ASSERT_EQ(target->SetDataSink(nullptr, 0), S_OK);
+}
+
+// The disc host opens the MPEG module's dialog of its type over its own module; Cancel leaves the
+// module's settings as they were, a type without a dialog opens none.
+TEST(DiscEncoderModule, TheDiscTypesEncoderDialogOpensOverTheDiscModule) {
+    ResetDiscTypes();
+    SetDiscModuleFactory(nullptr);
+    ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);
+    IWOXVideoExport* module = GetDiscEncoderModule();
+    ASSERT_NE(module, nullptr);
+    auto status = Query<IWOXStatus>(module, IID_IWOXStatus);
+    const McMpegStatus before = StatusOf(status.get());
+    EXPECT_EQ(before.mms_SubType, MCMPEG_SUBTYPE_DVD);
+    std::vector<std::string> captions;
+    int answer = IDCANCEL;
+    const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        captions.push_back(q.caption);
+        if (HWND dlg = FindWindowA(nullptr, q.caption.c_str()); dlg && answer == IDCANCEL) {
+            // A typed bitrate that Cancel throws away.
+            ::SetDlgItemTextA(dlg, 1232, "4000");
+            ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1232, EN_KILLFOCUS), 0);
+        }
+        return answer;
+    });
+    EXPECT_EQ(ShowDiscEncoderDialog(), 1);
+    ASSERT_EQ(captions.size(), 1u);
+    const McMpegStatus after = StatusOf(status.get());
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    answer = IDOK;
+    EXPECT_EQ(ShowDiscEncoderDialog(), 0);
+    EXPECT_EQ(CBShowEncoderSettings(), 0);
+    EXPECT_EQ(captions.size(), 3u);
+    // The picture discs have no encoder dialog.
+    ASSERT_EQ(ApplyDiscType(4, 0, 0), S_OK);
+    EXPECT_EQ(ShowDiscEncoderDialog(), -1);
+    EXPECT_EQ(captions.size(), 3u);
+    win32::SetAnswerHook(previous);
+    ResetDiscTypes();
 }
 
 } // namespace
