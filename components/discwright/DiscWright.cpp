@@ -735,8 +735,18 @@ int32_t WritePushedData(const void* data, uint32_t size, void* user) {
     return file && std::fwrite(data, 1, size, file) == size ? 0 : 1;
 }
 
+// The percent of the conversion, logged as it changes; MOVANTO_DISCWRIGHT_CANCEL_AT answers 1
+// (cancel) from that percent on.
 int32_t ReportProgress(int32_t percent, void*) {
-    Log("Progress %d", percent);
+    static int32_t last = -1;
+    if (percent != last)
+        Log("Progress %d", percent);
+    last = percent;
+    const char* cancel = std::getenv("MOVANTO_DISCWRIGHT_CANCEL_AT");
+    if (cancel && *cancel && percent >= std::atoi(cancel)) {
+        Log("Cancel at %d", percent);
+        return 1;
+    }
     return 0;
 }
 
@@ -843,7 +853,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     if (disc->movies.empty() && disc->movieFiles.empty())
         return AuthorFailed("the disc holds no movie", 1);
     if ((flags & 2) && disc->movies.empty())
-        return AuthorFailed("the buffered conversion is for the program's movies", 2);
+        return AuthorFailed("the buffered conversion is not available for movie files", 2);
     g.working = 1;
     struct TWork {
         ~TWork() { g.working = 0; }
