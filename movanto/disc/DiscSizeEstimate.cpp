@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,25 +92,106 @@ int64_t EncoderBytesForSamples(int64_t samples) {
     return static_cast<int64_t>(perSecond) * samples / 44100;
 }
 
-TSmartSource PickSmartSource(const TSmartSegment* segments, size_t count) {
-    // The table of the call: one row per file, kept in path order for the tie rule.
-    std::map<std::string, TSmartSource> totals;
-    for (size_t i = 0; i < count; ++i) {
-        const TSmartSegment& s = segments[i];
-        if (!s.path || !s.reader)
+namespace {
+
+// A row of the per-call table: a file's path, kept in place (no allocation for the usual few
+// files), its copied samples and the reader of the first project naming it.
+struct TSmartRow {
+    char path[2 * MAX_PATH];
+    size_t length;
+    int64_t samples;
+    IWOXVideoStream* reader;
+    const ProjektInfo* source; // the first project of the row, for the run look-up
+};
+
+int ComparePaths(const TSmartRow& a, const TSmartRow& b) {
+    const int c = std::memcmp(a.path, b.path, std::min(a.length, b.length));
+    return c ? c : (a.length < b.length ? -1 : a.length > b.length ? 1 : 0);
+}
+
+} // namespace
+
+TSmartSource PickSmartSource(const std::vector<CExportSegment>& segments) {
+    // The table of the call, one row per file. A project's row is found by its path once; a run
+    // of segments of one project finds it without a look-up.
+    constexpr size_t kInPlace = 8;
+    TSmartRow inPlace[kInPlace];
+    std::vector<TSmartRow> more;
+    size_t count = 0;
+    auto row = [&](size_t i) -> TSmartRow& { return i < kInPlace ? inPlace[i] : more[i - kInPlace]; };
+    struct TKnown {
+        const ProjektInfo* source;
+        size_t row;
+    };
+    TKnown knownInPlace[kInPlace];
+    std::vector<TKnown> knownMore;
+    size_t knownCount = 0;
+    const ProjektInfo* lastSource = nullptr;
+    size_t lastRow = 0;
+    int64_t* total = nullptr; // the row of the last source, which run goes to at its end
+    int64_t run = 0;
+    for (const CExportSegment& s : segments) {
+        if (!s.IsSmart() || !s.es_Source || !s.es_Source->ple_PI || !s.es_Source->ple_PI->pi_VideoReader)
             continue;
-        auto [it, added] = totals.try_emplace(s.path);
-        if (added) {
-            it->second.path = s.path;
-            it->second.reader = s.reader;
+        const ProjektInfo* source = s.es_Source->ple_PI;
+        if (source != lastSource) {
+            if (total)
+                *total += run;
+            run = 0;
+            size_t k = 0;
+            for (; k < knownCount; ++k) {
+                const TKnown& known = k < kInPlace ? knownInPlace[k] : knownMore[k - kInPlace];
+                if (known.source == source) {
+                    lastRow = known.row;
+                    break;
+                }
+            }
+            if (k == knownCount) {
+                TSmartRow candidate;
+                const size_t dir = strnlen(source->pi_DirName, sizeof source->pi_DirName);
+                const size_t name = strnlen(source->pi_FileName, sizeof source->pi_FileName);
+                std::memcpy(candidate.path, source->pi_DirName, dir);
+                std::memcpy(candidate.path + dir, source->pi_FileName, name);
+                candidate.length = dir + name;
+                candidate.samples = 0;
+                candidate.reader = source->pi_VideoReader;
+                candidate.source = source;
+                lastRow = count;
+                for (size_t i = 0; i < count; ++i)
+                    if (ComparePaths(row(i), candidate) == 0) {
+                        lastRow = i;
+                        break;
+                    }
+                if (lastRow == count) {
+                    if (count < kInPlace)
+                        inPlace[count] = candidate;
+                    else
+                        more.push_back(candidate);
+                    ++count;
+                }
+                const TKnown known{source, lastRow};
+                if (knownCount < kInPlace)
+                    knownInPlace[knownCount] = known;
+                else
+                    knownMore.push_back(known);
+                ++knownCount;
+            }
+            lastSource = source;
+            total = &row(lastRow).samples;
         }
-        it->second.samples += s.end - s.start;
+        run += s.es_End - s.es_Start;
     }
-    TSmartSource best;
-    for (const auto& [path, source] : totals)
-        if (source.samples > best.samples)
-            best = source;
-    return best;
+    if (total)
+        *total += run;
+    const TSmartRow* best = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const TSmartRow& r = row(i);
+        if (!best || r.samples > best->samples || (r.samples == best->samples && ComparePaths(r, *best) < 0))
+            best = &r;
+    }
+    if (!best || best->samples <= 0)
+        return TSmartSource{};
+    return TSmartSource{std::string(best->path, best->length), best->samples, best->reader};
 }
 
 namespace {
@@ -123,22 +205,11 @@ int64_t SmartRenderEstimate(ProjektInfo* a, IWOXVideoExport* module, int32_t end
         throw CInfoException(E_FAIL, "no IWOXCompressedVideoExport");
     CExportSegmenter segmenter;
     segmenter.Segment(0, end, a, module, compressed.p, 292);
-    std::vector<std::string> paths;
-    std::vector<TSmartSegment> segments;
-    paths.reserve(static_cast<size_t>(segmenter.GetSegmentCount()));
-    for (int32_t i = 0; i < segmenter.GetSegmentCount(); ++i) {
-        CExportSegment s;
-        if (!segmenter.GetSegment(i, &s) || !s.IsSmart() || !s.es_Source || !s.es_Source->ple_PI ||
-            !s.es_Source->ple_PI->pi_VideoReader)
-            continue;
-        const ProjektInfo* source = s.es_Source->ple_PI;
-        paths.push_back(std::string(source->pi_DirName) + source->pi_FileName);
-        segments.push_back(TSmartSegment{nullptr, s.es_Start, s.es_End, source->pi_VideoReader});
-    }
-    for (size_t i = 0; i < segments.size(); ++i)
-        segments[i].path = paths[i].c_str();
-    const TSmartSource picked = PickSmartSource(segments.data(), segments.size());
-    if (!picked.path) {
+    std::vector<CExportSegment> segments(static_cast<size_t>(segmenter.GetSegmentCount()));
+    for (int32_t i = 0; i < segmenter.GetSegmentCount(); ++i)
+        segmenter.GetSegment(i, &segments[static_cast<size_t>(i)]);
+    const TSmartSource picked = PickSmartSource(segments);
+    if (picked.path.empty()) {
         GlobalLogPrintf(1, "%s: no appropriate file found", kAborted);
         return 0;
     }
@@ -149,7 +220,7 @@ int64_t SmartRenderEstimate(ProjektInfo* a, IWOXVideoExport* module, int32_t end
     if (lengthMs == 0)
         throw CInfoException(E_FAIL, "media length 0");
     struct stat st {};
-    if (::stat(picked.path, &st) != 0)
+    if (::stat(picked.path.c_str(), &st) != 0)
         throw CInfoException(E_FAIL, "file size");
     const uint32_t fileRate =
         static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / static_cast<uint64_t>(lengthMs) * 1000);

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
+
+struct CExportSegment;
 
 struct MovieEstimate {
     double movieSeconds = 0;       // end of the last object by the sample rate
@@ -29,15 +33,12 @@ int64_t EstimateMovieSizeEx(ProjektInfo* arrangement);
 int64_t EncoderBytesForSamples(int64_t samples);
 
 // The part of EstimateMovieSizeEx after the segmenter: the lengths (samples) of the copied
-// segments summed per source file, the one with the most picked. Empty path when none.
+// segments whose source has a reader, summed per source file (folder and name, compared byte for
+// byte), the file with the largest total picked (the first in path order on a tie). No path when
+// nothing is copied.
 struct TSmartSource {
-    const char* path = nullptr;
+    std::string path;
     int64_t samples = 0;
     struct IWOXVideoStream* reader = nullptr;
 };
-struct TSmartSegment {
-    const char* path;
-    int64_t start, end; // inclusive samples of the arrangement
-    struct IWOXVideoStream* reader;
-};
-TSmartSource PickSmartSource(const TSmartSegment* segments, size_t count);
+TSmartSource PickSmartSource(const std::vector<CExportSegment>& segments);

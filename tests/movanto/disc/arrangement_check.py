@@ -6,7 +6,8 @@ MPEG exporter module, and reads the results with outside readers:
   - ffprobe on VTS_01_1.VOB: mpeg2video and the DVD preset's AC-3;
   - dvdbackup -I lists the title set; lsdvd of the image equals that of the folder; xorriso finds
     the IFO, BUP and VOB files in the image;
-  - the stream pushed into the component (--buffer) gives the same disc;
+  - the stream pushed into the component (--buffer) gives the same disc; a cancel from the
+    component's progress stops the authoring;
   - a video CD: mpeg1video 352x288 in an MPEG program stream;
   - three 12-minute movies fitted to a Mini-DVD (three hour-long ones on a DVD take too long
     here): the VOBs' bytes (du -b) within its capacity, their bit rate over the titles' time
@@ -143,6 +144,12 @@ def main():
                      "-of", "compact=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout
         check("codec_name=mpeg1video|width=352|height=288" in probe and "format_name=mpeg" in probe,
               "VCD: mpeg1video 352x288 in MPEG-PS: " + probe)
+
+        # The component cancels half-way through the conversion: authoring stops, cancelled.
+        r = run([TOOL, "author", film, "--type", "0", "--out", os.path.join(work, "cancelled")],
+                env=dict(env, MOVANTO_DISCWRIGHT_CANCEL_AT="50"))
+        check(r.returncode == 1 and "(code 4)" in r.stderr, "cancelled: %d %s" % (r.returncode, r.stderr))
+        check(not os.path.exists(os.path.join(work, "cancelled", "VIDEO_TS")), "no disc after the cancel")
 
         # A movie file that is not one: refused with a reason.
         broken = os.path.join(work, "broken.ovq")
