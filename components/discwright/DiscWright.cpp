@@ -101,6 +101,20 @@ const char* TypeName(int32_t type) {
 void AuthorFromTab();
 uint64_t EstimatedMovieBytes(const TDisc& disc);
 
+constexpr UINT_PTR kFollowTimer = 1;
+
+// The tab fills the host's window whatever size the host's layout gives it.
+void FollowHostSize(HWND tab) {
+    HWND host = GetParent(tab);
+    if (!host)
+        return;
+    RECT area{}, own{};
+    GetClientRect(host, &area);
+    GetClientRect(tab, &own);
+    if (area.right != own.right || area.bottom != own.bottom)
+        MoveWindow(tab, 0, 0, area.right, area.bottom, TRUE);
+}
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -151,6 +165,15 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(wnd, &ps);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam == kFollowTimer)
+            FollowHostSize(wnd);
+        return 0;
+    case WM_SIZE:
+        if (g.button)
+            MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
+        InvalidateRect(wnd, nullptr, TRUE);
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kGraverButton) {
             Log("Graver disc=%u", g.shownDisc);
@@ -332,7 +355,10 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.button = CreateWindowExA(
             0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
+        if (host)
+            SetTimer(g.tab, kFollowTimer, 250, nullptr);
     } else {
+        FollowHostSize(g.tab);
         ShowWindow(g.tab, SW_SHOW);
         InvalidateRect(g.tab, nullptr, TRUE);
     }
@@ -941,10 +967,13 @@ void AuthorFromTab() {
     TDisc* disc = FindDisc(g.shownDisc);
     if (!disc)
         return;
-    const std::string folder = (g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder) + "/DiscWright/" +
-                               (disc->name.empty() ? std::string("disc") : disc->name);
+    std::string base = g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string folder = base + "/DiscWright/" + (disc->name.empty() ? std::string("disc") : disc->name);
     if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
         g.tabMessage = g_lastError;
+        Log("Graver result: failed: %s", g.tabMessage.c_str());
         return;
     }
     std::string error;

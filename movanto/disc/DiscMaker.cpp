@@ -435,6 +435,10 @@ int EnterScreen(ProjektInfo*, int flag, bool forMode, uint32_t mode, int32_t ext
         return 1;
     if (!g_editTab) {
         CreateEditTabWindow();
+        // The movie opened after the binding (from the command line or a recent file) is the
+        // disc's first movie; the component keeps each movie once.
+        if (ProjektInfo* current = GetCurrentArrangement(); current && IsOpenArrangement(current))
+            AddArrangementToDisc(current);
         return 1;
     }
     if (!forMode) {

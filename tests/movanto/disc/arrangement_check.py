@@ -18,11 +18,11 @@ Usage: arrangement_check.py MOVANTO_DISC MOVANTO_EDIT [FIT_SECONDS]"""
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
+from movie_files import make_arrangement
 from outside_check import check, failures, run
 
 TOOL, EDIT = sys.argv[1], sys.argv[2]
@@ -30,50 +30,6 @@ TOOL, EDIT = sys.argv[1], sys.argv[2]
 # ones fit without the bitrate lowered.
 FIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 720
 MINI_DVD_CAPACITY = 700 * 1024 * 1024
-
-
-def riff_chunks(data, start, end):
-    """(id, payload offset, size) of the chunks between start and end."""
-    at = start
-    while at + 8 <= end:
-        cid, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        yield cid, at + 8, size
-        at += 8 + size + (size & 1)
-
-
-def make_wide(path):
-    """Sets the movie's aspect ratio to 16:9: in the RIFF form's "SVIP" header the frame size
-    720x576 is followed by the aspect ratio as a little-endian double."""
-    data = bytearray(open(path, "rb").read())
-    assert data[:4] == b"RIFF", "not a RIFF file"
-    for cid, at, size in riff_chunks(data, 12, len(data)):
-        if cid == b"SVIP":
-            header = data[at:at + size]
-            i = header.find(struct.pack("<ii", 720, 576))
-            assert i >= 0 and struct.unpack("<d", header[i + 8:i + 16])[0] == 4 / 3, "no 4:3 frame in the header"
-            data[at + i + 8:at + i + 16] = struct.pack("<d", 16 / 9)
-            open(path, "wb").write(data)
-            return
-    raise AssertionError("no SVIP header")
-
-
-def make_arrangement(work, name, seconds, wide=True):
-    clip = os.path.join(work, name + ".mp4")
-    tone = os.path.join(work, name + ".wav")
-    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc=d=%d:r=25:s=720x576" % seconds, "-c:v", "libx264", "-preset", "ultrafast",
-                    "-pix_fmt", "yuv420p", clip], check=True)
-    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", str(seconds), "sine", "440",
-                    "vol", "0.5"], check=True)
-    script = os.path.join(work, name + ".txt")
-    with open(script, "w") as f:
-        f.write("place %s 0 0\nplace %s 1 0\n" % (clip, tone))
-    film = os.path.join(work, name + ".ovq")
-    r = run([EDIT, "--save", film, "new:2:48000", script], env=dict(os.environ, MOVANTO_HEADLESS="1"))
-    assert r.returncode == 0, "movanto-edit: " + r.stderr
-    if wide:
-        make_wide(film)
-    return film
 
 
 def lsdvd(path):
@@ -112,7 +68,7 @@ def main():
     work = tempfile.mkdtemp(prefix="disc_arrangement_")
     env = dict(os.environ, MOVANTO_HEADLESS="1")
     try:
-        film = make_arrangement(work, "film", 30)
+        film = make_arrangement(EDIT, work, "film", 30)
 
         folder = os.path.join(work, "dvd")
         r = run([TOOL, "author", film, "--type", "0", "--out", folder, "--image"], env=env)
@@ -159,7 +115,7 @@ def main():
         check(r.returncode == 1 and "not a movie of the program" in r.stderr, "broken movie: %d %s" % (r.returncode, r.stderr))
 
         # Three movies on a Mini-DVD: the bitrate fitted so that they fit.
-        movies = [make_arrangement(work, "long", FIT_SECONDS, wide=False)]
+        movies = [make_arrangement(EDIT, work, "long", FIT_SECONDS, wide=False)]
         for name in ("long2", "long3"):
             copy = os.path.join(work, name + ".ovq")
             shutil.copy(movies[0], copy)
