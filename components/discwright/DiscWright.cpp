@@ -856,6 +856,36 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
             Log("Converted %s", f.c_str());
         titles->push_back(files);
     }
+    // Video files beside the program's movies are converted by the program too (callback 27).
+    auto convertFile = reinterpret_cast<DiscCbConvertVideofile>(g.callbacks.slots[27 - 1]);
+    for (size_t i = 0; i < disc.movieFiles.size(); ++i) {
+        if (!convertFile)
+            return AuthorFailed("the host converts no video files", 2);
+        char name[64];
+        std::snprintf(name, sizeof name, vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg", titles->size() + 1);
+        const std::string target = streams + name;
+        auto info = std::make_unique<TConvertInfo>();
+        info->cbSize = sizeof(TConvertInfo);
+        info->fileName = disc.movieFiles[i].c_str();
+        info->splitPoint = -1;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
+            return AuthorFailed("the host refused the encoding", 1);
+        const int32_t code =
+            convertFile(target.c_str(), disc.type, info.get(), &format, &ReportProgress, nullptr, nullptr);
+        if (callFunction)
+            callFunction(DISC_FN_ENCODING_ENDED, nullptr);
+        if (code != 0)
+            return AuthorFailed("the host could not convert " + disc.movieFiles[i] + " (code " + std::to_string(code) + ")",
+                                code == 4 ? 4 : 1);
+        std::vector<std::string> files = ProducedFiles(*info);
+        if (files.empty())
+            return AuthorFailed("the host named no file of " + disc.movieFiles[i], 1);
+        for (const std::string& f : files)
+            Log("Converted %s", f.c_str());
+        titles->push_back(files);
+    }
     return 0;
 }
 int64_t g_videoBitrate = 0, g_audioBitrate = 0;
@@ -893,9 +923,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     std::vector<std::vector<std::string>> titles;
     bool wide = true;
     if (!disc->movies.empty()) {
-        // The program's movies first; movie files on the same disc are not mixed with them.
-        if (!disc->movieFiles.empty())
-            return AuthorFailed("the disc holds movie files beside the program's movies", 2);
+        // The program's movies first, then the video files, all converted by the program.
         const int32_t code = ConvertArrangementsThroughHost(*disc, streams, (flags & 2) != 0, &titles, &wide);
         if (code != 0) {
             if (dvd)

@@ -11,6 +11,7 @@
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
 #include "model/FileImport.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -487,6 +488,9 @@ int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConver
                                                         0x4001440u, -1);
         if (!object || !object->ple_PI)
             Fail(E_FAIL, "the video file was not loaded");
+        // The movie is as long as the video file, not the new movie's first length.
+        if (const int32_t end = GetEndOfLastObject(temporary, 0); end > 0)
+            temporary->pi_Size = end;
         IWOXVideoExport* exporter = GetDiscEncoderModule();
         if (!exporter)
             Fail(E_FAIL, "no disc encoder module");

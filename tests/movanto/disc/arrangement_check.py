@@ -8,6 +8,7 @@ MPEG exporter module, and reads the results with outside readers:
     the IFO, BUP and VOB files in the image;
   - the stream pushed into the component (--buffer) gives the same disc; a cancel from the
     component's progress stops the authoring;
+  - a video file beside the movie is converted by the program too: two titles of their lengths;
   - a video CD: mpeg1video 352x288 in an MPEG program stream;
   - three 12-minute movies fitted to a Mini-DVD (three hour-long ones on a DVD take too long
     here): the VOBs' bytes (du -b) within its capacity, their bit rate over the titles' time
@@ -100,6 +101,19 @@ def main():
                      "-of", "compact=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout
         check("codec_name=mpeg1video|width=352|height=288" in probe and "format_name=mpeg" in probe,
               "VCD: mpeg1video 352x288 in MPEG-PS: " + probe)
+
+        # A video file beside the movie: the program converts it too, through a movie of its own.
+        clip = os.path.join(work, "clip.mp4")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=d=10:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=880:d=10:r=48000", "-aspect", "16:9",
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip],
+                       check=True)
+        mixed = os.path.join(work, "mixed")
+        r = run([TOOL, "author", film, clip, "--type", "0", "--out", mixed], env=env)
+        check(r.returncode == 0, "DVD of a movie and a video file authored: " + r.stderr)
+        lengths = re.findall(r"^Title: \d+, Length: 00:00:(\d+\.\d+)", lsdvd(mixed), re.M)
+        check(len(lengths) == 2 and abs(float(lengths[0]) - 30) < 0.05 and abs(float(lengths[1]) - 10) < 0.05,
+              "two titles of 30 and 10 s: %r" % lengths)
 
         # The component cancels half-way through the conversion: authoring stops, cancelled.
         r = run([TOOL, "author", film, "--type", "0", "--out", os.path.join(work, "cancelled")],
