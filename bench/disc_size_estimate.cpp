@@ -1,5 +1,5 @@
 // The smart-render part of a movie's size estimate over 500 copied segments (from five source
-// files, in runs of 20 as a cut clip gives them): the per-file table and pick of
+// files, each clip twice in the movie: runs of 50 segments): the per-file table and pick of
 // PickSmartSource beside a loop that only sums the same segment list's lengths. Both walk the
 // same vector of the segmenter's segments; the ratio is the table's price.
 #include "SideBySide.h"
@@ -38,7 +38,7 @@ struct Sources {
             s.es_Start = at;
             s.es_End = at + 48000 + i;
             s.es_Mode = SEG_SMART_RENDER_MC;
-            s.es_Source = objects[static_cast<size_t>(i / 20 % 5)].get();
+            s.es_Source = objects[static_cast<size_t>(i / 50 % 5)].get();
             segments.push_back(s);
             at = s.es_End + 1;
         }

@@ -111,84 +111,110 @@ int ComparePaths(const TSmartRow& a, const TSmartRow& b) {
 
 } // namespace
 
-TSmartSource PickSmartSource(const std::vector<CExportSegment>& segments) {
-    // The table of the call, one row per file. A project's row is found by its path once; a run
-    // of segments of one project finds it without a look-up.
-    constexpr size_t kInPlace = 8;
-    TSmartRow inPlace[kInPlace];
-    std::vector<TSmartRow> more;
-    size_t count = 0;
-    auto row = [&](size_t i) -> TSmartRow& { return i < kInPlace ? inPlace[i] : more[i - kInPlace]; };
+namespace {
+
+// The table of one call: a row per file, kept in place for the usual few files. A project's row
+// is found by its path once, then by the project.
+class CSmartTable {
+public:
+    // The samples of the project's file; out of line, so that the walk over the segments stays
+    // small (it calls here only where the source changes).
+    [[gnu::noinline]] int64_t* RowOf(const ProjektInfo* source) {
+        for (size_t k = 0; k < m_knownCount; ++k) {
+            const TKnown& known = Known(k);
+            if (known.source == source)
+                return &Row(known.row).samples;
+        }
+        TSmartRow candidate;
+        const size_t dir = strnlen(source->pi_DirName, sizeof source->pi_DirName);
+        const size_t name = strnlen(source->pi_FileName, sizeof source->pi_FileName);
+        std::memcpy(candidate.path, source->pi_DirName, dir);
+        std::memcpy(candidate.path + dir, source->pi_FileName, name);
+        candidate.length = dir + name;
+        candidate.samples = 0;
+        candidate.reader = source->pi_VideoReader;
+        candidate.source = source;
+        size_t row = m_count;
+        for (size_t i = 0; i < m_count; ++i)
+            if (ComparePaths(Row(i), candidate) == 0) {
+                row = i;
+                break;
+            }
+        if (row == m_count) {
+            if (m_count < kInPlace)
+                m_rows[m_count] = candidate;
+            else
+                m_moreRows.push_back(candidate);
+            ++m_count;
+        }
+        const TKnown known{source, row};
+        if (m_knownCount < kInPlace)
+            m_known[m_knownCount] = known;
+        else
+            m_moreKnown.push_back(known);
+        ++m_knownCount;
+        return &Row(row).samples;
+    }
+    // The file with the most samples, the first in path order on a tie; null for none.
+    const TSmartRow* Best() const {
+        const TSmartRow* best = nullptr;
+        for (size_t i = 0; i < m_count; ++i) {
+            const TSmartRow& r = Row(i);
+            if (!best || r.samples > best->samples || (r.samples == best->samples && ComparePaths(r, *best) < 0))
+                best = &r;
+        }
+        return best;
+    }
+
+private:
+    static constexpr size_t kInPlace = 8;
     struct TKnown {
         const ProjektInfo* source;
         size_t row;
     };
-    TKnown knownInPlace[kInPlace];
-    std::vector<TKnown> knownMore;
-    size_t knownCount = 0;
+    TSmartRow& Row(size_t i) { return i < kInPlace ? m_rows[i] : m_moreRows[i - kInPlace]; }
+    const TSmartRow& Row(size_t i) const { return i < kInPlace ? m_rows[i] : m_moreRows[i - kInPlace]; }
+    const TKnown& Known(size_t k) const { return k < kInPlace ? m_known[k] : m_moreKnown[k - kInPlace]; }
+
+    TSmartRow m_rows[kInPlace];
+    std::vector<TSmartRow> m_moreRows;
+    size_t m_count = 0;
+    TKnown m_known[kInPlace];
+    std::vector<TKnown> m_moreKnown;
+    size_t m_knownCount = 0;
+};
+
+} // namespace
+
+TSmartSource PickSmartSource(const std::vector<CExportSegment>& segments) {
+    CSmartTable table;
+    // Consecutive segments of one object share its source: the object is checked once per run.
+    const PlayListEntry* lastObject = nullptr;
     const ProjektInfo* lastSource = nullptr;
-    size_t lastRow = 0;
-    int64_t* total = nullptr; // the row of the last source, which run goes to at its end
+    int64_t* total = nullptr; // the row of the last source, which its run goes to at its end
     int64_t run = 0;
     for (const CExportSegment& s : segments) {
-        if (!s.IsSmart() || !s.es_Source || !s.es_Source->ple_PI || !s.es_Source->ple_PI->pi_VideoReader)
+        if (!s.IsSmart())
             continue;
-        const ProjektInfo* source = s.es_Source->ple_PI;
-        if (source != lastSource) {
-            if (total)
-                *total += run;
-            run = 0;
-            size_t k = 0;
-            for (; k < knownCount; ++k) {
-                const TKnown& known = k < kInPlace ? knownInPlace[k] : knownMore[k - kInPlace];
-                if (known.source == source) {
-                    lastRow = known.row;
-                    break;
-                }
+        if (s.es_Source != lastObject) {
+            if (!s.es_Source || !s.es_Source->ple_PI || !s.es_Source->ple_PI->pi_VideoReader)
+                continue;
+            lastObject = s.es_Source;
+            const ProjektInfo* source = s.es_Source->ple_PI;
+            if (source != lastSource) {
+                if (total)
+                    *total += run;
+                run = 0;
+                // The vector of rows beyond the first few may move: the row is asked for again.
+                total = table.RowOf(source);
+                lastSource = source;
             }
-            if (k == knownCount) {
-                TSmartRow candidate;
-                const size_t dir = strnlen(source->pi_DirName, sizeof source->pi_DirName);
-                const size_t name = strnlen(source->pi_FileName, sizeof source->pi_FileName);
-                std::memcpy(candidate.path, source->pi_DirName, dir);
-                std::memcpy(candidate.path + dir, source->pi_FileName, name);
-                candidate.length = dir + name;
-                candidate.samples = 0;
-                candidate.reader = source->pi_VideoReader;
-                candidate.source = source;
-                lastRow = count;
-                for (size_t i = 0; i < count; ++i)
-                    if (ComparePaths(row(i), candidate) == 0) {
-                        lastRow = i;
-                        break;
-                    }
-                if (lastRow == count) {
-                    if (count < kInPlace)
-                        inPlace[count] = candidate;
-                    else
-                        more.push_back(candidate);
-                    ++count;
-                }
-                const TKnown known{source, lastRow};
-                if (knownCount < kInPlace)
-                    knownInPlace[knownCount] = known;
-                else
-                    knownMore.push_back(known);
-                ++knownCount;
-            }
-            lastSource = source;
-            total = &row(lastRow).samples;
         }
         run += s.es_End - s.es_Start;
     }
     if (total)
         *total += run;
-    const TSmartRow* best = nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        const TSmartRow& r = row(i);
-        if (!best || r.samples > best->samples || (r.samples == best->samples && ComparePaths(r, *best) < 0))
-            best = &r;
-    }
+    const TSmartRow* best = table.Best();
     if (!best || best->samples <= 0)
         return TSmartSource{};
     return TSmartSource{std::string(best->path, best->length), best->samples, best->reader};
