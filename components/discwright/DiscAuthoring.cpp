@@ -584,7 +584,7 @@ std::string ChapterList(const std::vector<double>& starts) {
 
 } // namespace
 
-bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
+bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu) {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -617,10 +617,13 @@ bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const st
             << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
             << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
         for (size_t i = 0; i < titles.size(); ++i) {
-            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(titles[i]) << "\"";
-            if (i < chapters.size() && !chapters[i].empty())
-                out << " chapters=\"" << ChapterList(chapters[i]) << "\"";
-            out << " />\n";
+            out << "      <pgc>\n";
+            for (size_t part = 0; part < titles[i].size(); ++part) {
+                out << "        <vob file=\"" << XmlEscaped(titles[i][part]) << "\"";
+                if (part == 0 && i < chapters.size() && !chapters[i].empty())
+                    out << " chapters=\"" << ChapterList(chapters[i]) << "\"";
+                out << " />\n";
+            }
             if (!menu.empty())
                 out << "        <post>call vmgm menu 1;</post>\n";
             out << "      </pgc>\n";

@@ -24,7 +24,8 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 // A DVD-Video folder (VIDEO_TS) with one title per program stream, each with its chapters (the
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).
-bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
+// Each title may be several program streams played one after the other.
+bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters = {},
                      bool withMenu = false);
 // An ISO 9660 and UDF image of the folder.

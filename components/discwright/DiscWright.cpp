@@ -101,6 +101,20 @@ const char* TypeName(int32_t type) {
 void AuthorFromTab();
 uint64_t EstimatedMovieBytes(const TDisc& disc);
 
+constexpr UINT_PTR kFollowTimer = 1;
+
+// The tab fills the host's window whatever size the host's layout gives it.
+void FollowHostSize(HWND tab) {
+    HWND host = GetParent(tab);
+    if (!host)
+        return;
+    RECT area{}, own{};
+    GetClientRect(host, &area);
+    GetClientRect(tab, &own);
+    if (area.right != own.right || area.bottom != own.bottom)
+        MoveWindow(tab, 0, 0, area.right, area.bottom, TRUE);
+}
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -151,6 +165,15 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(wnd, &ps);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam == kFollowTimer)
+            FollowHostSize(wnd);
+        return 0;
+    case WM_SIZE:
+        if (g.button)
+            MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
+        InvalidateRect(wnd, nullptr, TRUE);
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kGraverButton) {
             Log("Graver disc=%u", g.shownDisc);
@@ -332,7 +355,10 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.button = CreateWindowExA(
             0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
+        if (host)
+            SetTimer(g.tab, kFollowTimer, 250, nullptr);
     } else {
+        FollowHostSize(g.tab);
         ShowWindow(g.tab, SW_SHOW);
         InvalidateRect(g.tab, nullptr, TRUE);
     }
@@ -729,34 +755,138 @@ namespace {
 std::string g_lastError;
 int32_t AuthorFailed(const std::string& text, int32_t code);
 
-// The program's movies are converted by the program: per movie "encoding starts" (function 9),
-// the conversion (callback 2) into the disc's folder, "encoding ended" (10).
-int32_t ConvertArrangementsThroughHost(const TDisc& disc, const char* folder) {
+// The pushed stream of a buffered conversion, written to the title's file.
+int32_t WritePushedData(const void* data, uint32_t size, void* user) {
+    FILE* file = static_cast<FILE*>(user);
+    return file && std::fwrite(data, 1, size, file) == size ? 0 : 1;
+}
+
+// The percent of the conversion, logged as it changes; MOVANTO_DISCWRIGHT_CANCEL_AT answers 1
+// (cancel) from that percent on.
+int32_t ReportProgress(int32_t percent, void*) {
+    static int32_t last = -1;
+    if (percent != last)
+        Log("Progress %d", percent);
+    last = percent;
+    const char* cancel = std::getenv("MOVANTO_DISCWRIGHT_CANCEL_AT");
+    if (cancel && *cancel && percent >= std::atoi(cancel)) {
+        Log("Cancel at %d", percent);
+        return 1;
+    }
+    return 0;
+}
+
+// The produced files of a conversion: the buffer's entries, a bare name in the folder of the
+// entry before it.
+std::vector<std::string> ProducedFiles(const TConvertInfo& info) {
+    std::vector<std::string> files;
+    std::string folder;
+    for (size_t at = 0; at < sizeof info.destinationFiles && info.destinationFiles[at];) {
+        const std::string entry(info.destinationFiles + at, strnlen(info.destinationFiles + at, sizeof info.destinationFiles - at));
+        const size_t slash = entry.find_last_of('/');
+        if (slash != std::string::npos)
+            folder = entry.substr(0, slash + 1);
+        files.push_back(slash != std::string::npos ? entry : folder + entry);
+        at += entry.size() + 1;
+    }
+    return files;
+}
+
+// The program's movies are converted by the program: the bitrate fitted to the disc
+// (function 16), then per movie "encoding starts" (function 9), the conversion (callback 2, or 48
+// with the stream pushed into the title's file) and "encoding ended" (10). The files of each
+// movie, and whether the first is 16:9.
+int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& streams, bool buffered,
+                                       std::vector<std::vector<std::string>>* titles, bool* wide) {
     auto callFunction = reinterpret_cast<DiscCbCallFuncNr>(g.callbacks.slots[16 - 1]);
     auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1]);
-    if (!convert)
-        return AuthorFailed("the host converts no movies", 2);
+    auto convertBuf = reinterpret_cast<DiscCbConvertMovieBuf>(g.callbacks.slots[48 - 1]);
+    if (buffered ? !convertBuf : !convert)
+        return AuthorFailed(buffered ? "the host converts no movies into a buffer" : "the host converts no movies", 2);
+    const bool vcd = disc.type == 1 || disc.type == 2;
+    if (callFunction) {
+        uint32_t record[2] = {8, 0};
+        const int32_t fitted = callFunction(DISC_FN_ADAPT_BITRATE_VARIANT, record);
+        Log("Bitrate adaption %d low=%u", fitted, record[1] & 1);
+    }
     for (size_t i = 0; i < disc.movies.size(); ++i) {
-        std::string target = std::string(folder) + "/title_" + std::to_string(i + 1) + ".mpg";
-        auto info = std::make_unique<TConvertInfo>();
-        info->cbSize = sizeof(TConvertInfo);
-        info->fileName = target.c_str();
-        info->splitPoint = -1;
+        char name[64];
+        std::snprintf(name, sizeof name, vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg", i + 1);
+        const std::string target = streams + name;
         TContentFormat format{};
         format.cbSize = sizeof format;
         if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
             return AuthorFailed("the host refused the encoding", 1);
-        const int32_t code = convert(disc.movies[i], disc.type == 12 ? 6 : disc.type, info.get(), &format,
-                                     nullptr, nullptr, nullptr);
+        int32_t code = 0;
+        std::vector<std::string> files;
+        if (buffered) {
+            FILE* out = std::fopen(target.c_str(), "wb");
+            if (!out) {
+                if (callFunction)
+                    callFunction(DISC_FN_ENCODING_ENDED, nullptr);
+                return AuthorFailed("cannot write " + target, 1);
+            }
+            TConvertInfoBuf info{};
+            info.cbSize = sizeof info;
+            const TProgressParms parms{sizeof(TProgressParms), &ReportProgress, nullptr, nullptr};
+            code = convertBuf(disc.movies[i], disc.type, &info, &format, &parms, &WritePushedData, out);
+            if (std::fclose(out) != 0 && code == 0)
+                code = 1;
+            files.push_back(target);
+        } else {
+            auto info = std::make_unique<TConvertInfo>();
+            info->cbSize = sizeof(TConvertInfo);
+            info->fileName = target.c_str();
+            info->splitPoint = -1;
+            code = convert(disc.movies[i], disc.type, info.get(), &format, &ReportProgress, nullptr, nullptr);
+            if (code == 0)
+                files = ProducedFiles(*info);
+        }
         if (callFunction)
             callFunction(DISC_FN_ENCODING_ENDED, nullptr);
         if (code != 0)
             return AuthorFailed("the host could not convert movie " + std::to_string(i + 1) + " (code " +
                                     std::to_string(code) + ")",
                                 code == 4 ? 4 : 1);
+        if (files.empty())
+            return AuthorFailed("the host named no file of movie " + std::to_string(i + 1), 1);
+        if (i == 0 && wide)
+            *wide = format.layout == 0 ? format.aspect == 0 : format.aspectRatio > 1.55f;
+        for (const std::string& f : files)
+            Log("Converted %s", f.c_str());
+        titles->push_back(files);
     }
-    // The authoring of converted program movies comes with the menus.
-    return AuthorFailed("the titles of converted movies are not authored yet", 2);
+    // Video files beside the program's movies are converted by the program too (callback 27).
+    auto convertFile = reinterpret_cast<DiscCbConvertVideofile>(g.callbacks.slots[27 - 1]);
+    for (size_t i = 0; i < disc.movieFiles.size(); ++i) {
+        if (!convertFile)
+            return AuthorFailed("the host converts no video files", 2);
+        char name[64];
+        std::snprintf(name, sizeof name, vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg", titles->size() + 1);
+        const std::string target = streams + name;
+        auto info = std::make_unique<TConvertInfo>();
+        info->cbSize = sizeof(TConvertInfo);
+        info->fileName = disc.movieFiles[i].c_str();
+        info->splitPoint = -1;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
+            return AuthorFailed("the host refused the encoding", 1);
+        const int32_t code =
+            convertFile(target.c_str(), disc.type, info.get(), &format, &ReportProgress, nullptr, nullptr);
+        if (callFunction)
+            callFunction(DISC_FN_ENCODING_ENDED, nullptr);
+        if (code != 0)
+            return AuthorFailed("the host could not convert " + disc.movieFiles[i] + " (code " + std::to_string(code) + ")",
+                                code == 4 ? 4 : 1);
+        std::vector<std::string> files = ProducedFiles(*info);
+        if (files.empty())
+            return AuthorFailed("the host named no file of " + disc.movieFiles[i], 1);
+        for (const std::string& f : files)
+            Log("Converted %s", f.c_str());
+        titles->push_back(files);
+    }
+    return 0;
 }
 int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 
@@ -776,12 +906,10 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         return 3;
     if (!discwright::IsAuthoredType(disc->type))
         return AuthorFailed(std::string("disc type ") + TypeName(disc->type) + " is not authored here", 2);
-    if (flags & 2)
-        return AuthorFailed("the buffered conversion is not available", 2);
-    if (!disc->movies.empty())
-        return ConvertArrangementsThroughHost(*disc, folder);
-    if (disc->movieFiles.empty())
+    if (disc->movies.empty() && disc->movieFiles.empty())
         return AuthorFailed("the disc holds no movie", 1);
+    if ((flags & 2) && disc->movies.empty())
+        return AuthorFailed("the buffered conversion is not available for movie files", 2);
     g.working = 1;
     struct TWork {
         ~TWork() { g.working = 0; }
@@ -792,42 +920,53 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     const bool dvd = disc->type == 0 || disc->type == 3;
     const std::string streams = dvd ? out + "/.titles" : out;
     std::filesystem::create_directories(streams, ec);
-    // The movies fitted to the disc: the video bitrate lowered when they do not fit at the type's.
-    double total = 0;
-    for (const std::string& m : disc->movieFiles) {
-        const double seconds = discwright::MovieSeconds(m);
-        if (seconds < 0)
-            return AuthorFailed(m + ": cannot open the movie", 1);
-        total += seconds;
-    }
-    const uint64_t capacity = CapacityOf(disc->type);
-    const int64_t video = capacity > kFixedBytes
-                              ? discwright::FittedVideoBitrate(disc->type, capacity - kFixedBytes, total)
-                              : -1;
-    if (video < 1000000)
-        return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
-    g_videoBitrate = video;
-    g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
-    Log("Video bitrate %lld audio %lld", static_cast<long long>(g_videoBitrate),
-        static_cast<long long>(g_audioBitrate));
-    std::vector<std::string> titles;
-    for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, dvd ? "/title_%02zu.mpg" : "/AVSEQ%02zu.MPG", i + 1);
-        const std::string target = streams + name;
-        double seconds = 0;
-        std::string error;
-        if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds, &error))
-            return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
-        Log("Converted %s %.2f s", target.c_str(), seconds);
-        titles.push_back(target);
+    std::vector<std::vector<std::string>> titles;
+    bool wide = true;
+    if (!disc->movies.empty()) {
+        // The program's movies first, then the video files, all converted by the program.
+        const int32_t code = ConvertArrangementsThroughHost(*disc, streams, (flags & 2) != 0, &titles, &wide);
+        if (code != 0) {
+            if (dvd)
+                std::filesystem::remove_all(streams, ec);
+            return code;
+        }
+    } else {
+        // The movies fitted to the disc: the video bitrate lowered when they do not fit at the type's.
+        double total = 0;
+        for (const std::string& m : disc->movieFiles) {
+            const double seconds = discwright::MovieSeconds(m);
+            if (seconds < 0)
+                return AuthorFailed(m + ": cannot open the movie", 1);
+            total += seconds;
+        }
+        const uint64_t capacity = CapacityOf(disc->type);
+        const int64_t video = capacity > kFixedBytes
+                                  ? discwright::FittedVideoBitrate(disc->type, capacity - kFixedBytes, total)
+                                  : -1;
+        if (video < 1000000)
+            return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
+        g_videoBitrate = video;
+        g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
+        Log("Video bitrate %lld audio %lld", static_cast<long long>(g_videoBitrate),
+            static_cast<long long>(g_audioBitrate));
+        for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, dvd ? "/title_%02zu.mpg" : "/AVSEQ%02zu.MPG", i + 1);
+            const std::string target = streams + name;
+            double seconds = 0;
+            std::string error;
+            if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds, &error))
+                return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
+            Log("Converted %s %.2f s", target.c_str(), seconds);
+            titles.push_back({target});
+        }
     }
     disc->result = out;
     if (dvd) {
         std::string error;
         std::vector<std::vector<double>> chapters = disc->movieChapters;
         chapters.resize(titles.size());
-        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error, chapters, (flags & 4) != 0);
+        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);
@@ -856,10 +995,13 @@ void AuthorFromTab() {
     TDisc* disc = FindDisc(g.shownDisc);
     if (!disc)
         return;
-    const std::string folder = (g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder) + "/DiscWright/" +
-                               (disc->name.empty() ? std::string("disc") : disc->name);
+    std::string base = g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string folder = base + "/DiscWright/" + (disc->name.empty() ? std::string("disc") : disc->name);
     if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
         g.tabMessage = g_lastError;
+        Log("Graver result: failed: %s", g.tabMessage.c_str());
         return;
     }
     std::string error;

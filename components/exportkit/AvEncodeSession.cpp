@@ -29,6 +29,30 @@ struct AvEncodeSession::State {
     int64_t samples = 0;
     bool headerWritten = false;
     HRESULT failure = S_OK;
+    bool ownIo = false; // the context over the settings' writer
+    bool writerFailed = false;
+
+    static int WritePacket(void* opaque, uint8_t* data, int size) {
+        auto* self = static_cast<State*>(opaque);
+        if (self->writerFailed || !self->settings.writer->Write(data, size)) {
+            self->writerFailed = true;
+            return AVERROR(EIO);
+        }
+        return size;
+    }
+
+    void CloseIo() {
+        if (!format || !format->pb)
+            return;
+        if (ownIo) {
+            avio_flush(format->pb);
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+            ownIo = false;
+        } else {
+            avio_closep(&format->pb);
+        }
+    }
 
     ~State() {
         sws_freeContext(scale);
@@ -40,8 +64,7 @@ struct AvEncodeSession::State {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
+            CloseIo();
             avformat_free_context(format);
         }
     }
@@ -251,9 +274,22 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
             return E_OUTOFMEMORY;
     }
     // A picture series writes its numbered files itself.
-    if (!(state->format->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&state->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (s.writer) {
+        constexpr int kBuffer = 64 * 1024;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+        if (!buffer)
+            return E_OUTOFMEMORY;
+        state->format->pb = avio_alloc_context(buffer, kBuffer, 1, state.get(), nullptr, &State::WritePacket, nullptr);
+        if (!state->format->pb) {
+            av_free(buffer);
+            return E_OUTOFMEMORY;
+        }
+        state->ownIo = true;
+        state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (!(state->format->oformat->flags & AVFMT_NOFILE) &&
+               avio_open(&state->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
         return E_FAIL;
+    }
     AVDictionary* mux = nullptr;
     if (s.muxRate > 0)
         av_dict_set_int(&mux, "muxrate", s.muxRate, 0);
@@ -331,7 +367,13 @@ HRESULT AvEncodeSession::Close() {
     }
     if (m->headerWritten && av_write_trailer(m->format) < 0 && SUCCEEDED(hr))
         hr = E_FAIL;
-    if (m->format->pb && avio_closep(&m->format->pb) < 0 && SUCCEEDED(hr))
+    if (m->format->pb) {
+        if (m->ownIo)
+            avio_flush(m->format->pb);
+        else if (avio_closep(&m->format->pb) < 0 && SUCCEEDED(hr))
+            hr = E_FAIL;
+    }
+    if (m->writerFailed && SUCCEEDED(hr))
         hr = E_FAIL;
     m.reset();
     return hr;

@@ -1,10 +1,17 @@
 // "woxmcmpeg.dll": the MPEG exporter module. The rendered frames and sound of an export become an
 // MPEG program stream of one of the disc sub-types (DVD: MPEG-2 720 wide, VCD: MPEG-1 352 wide,
 // SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide), MPEG audio layer II or AC-3 by
-// parameter 17, GOPs closed; encoded and multiplexed through the export kit.
+// parameter 17, GOPs closed; encoded and multiplexed through the export kit. The disc path puts it on
+// the preset of its disc kind, caps the size of one output file (the stream goes on in numbered
+// files, cut between packs) or takes the stream into a data sink instead of files.
 #include "Formate/ExportInterfaces.h"
 #include "exportkit/AvEncodeSession.h"
 #include "exportkit/AvModuleExporter.h"
+#include "exportkit/DataSink.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <atomic>
 #include <cmath>
@@ -39,11 +46,105 @@ const SubType kSubTypes[] = {
     {"Mini-DVD", "dvd", "mpeg2video", 352, 2500000, 1000000, 9000000, 1835008, 10080000, 2},
 };
 
+// The presets of the disc kinds (IWOXStatus::SetStatus without a block): the preset code, the
+// sub-type and the audio codec.
+struct DiscPreset {
+    uint32_t code;
+    uint32_t subType;
+    uint32_t audioCodec;
+};
+const DiscPreset kDiscPresets[] = {
+    {27, MCMPEG_SUBTYPE_DVD, MCMPEG_AUDIO_AC3},
+    {28, MCMPEG_SUBTYPE_VCD, MCMPEG_AUDIO_MP2},
+    {29, MCMPEG_SUBTYPE_SVCD, MCMPEG_AUDIO_MP2},
+    {31, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_AUDIO_AC3},
+};
+// The Blu-ray preset needs a transport stream of H.264 or MPEG-2 in 192-byte packets.
+constexpr uint32_t kBluRayPreset = 73;
+
+// The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
+constexpr uint64_t kPackBytes = 2048;
+
+// Where the muxed stream goes: numbered files of at most the split size, or the data sink.
+class CMcMpegOutput final : public AvOutputWriter {
+public:
+    HRESULT Open(const std::string& path, uint64_t splitSize, IWOXDataSink* sink) {
+        Close();
+        m_files.clear();
+        m_path = path;
+        m_sink = sink;
+        m_split = splitSize ? std::max<uint64_t>(kPackBytes, splitSize / kPackBytes * kPackBytes) : 0;
+        return sink ? S_OK : NextFile();
+    }
+    bool Write(const uint8_t* data, int size) override {
+        if (m_sink)
+            return SUCCEEDED(m_sink->PushData(data, static_cast<uint32_t>(size), 0));
+        while (size > 0) {
+            if (!m_file)
+                return false;
+            int n = size;
+            if (m_split && m_inFile + uint64_t(size) > m_split)
+                n = static_cast<int>(m_split - m_inFile);
+            if (n > 0 && std::fwrite(data, 1, size_t(n), m_file) != size_t(n))
+                return false;
+            m_inFile += uint64_t(n);
+            m_files.back().second = m_inFile;
+            data += n;
+            size -= n;
+            if (size > 0 && FAILED(NextFile()))
+                return false;
+        }
+        return true;
+    }
+    HRESULT Close() {
+        HRESULT hr = S_OK;
+        if (m_file && std::fclose(m_file) != 0)
+            hr = E_FAIL;
+        m_file = nullptr;
+        m_sink = nullptr;
+        return hr;
+    }
+    const std::vector<std::pair<std::string, uint64_t>>& Files() const { return m_files; }
+    void ClearFiles() { m_files.clear(); }
+
+private:
+    // The first file has the given name, the next ones "_001", "_002"... before the extension.
+    HRESULT NextFile() {
+        if (m_file && std::fclose(m_file) != 0) {
+            m_file = nullptr;
+            return E_FAIL;
+        }
+        std::string name = m_path;
+        if (!m_files.empty()) {
+            const size_t slash = name.find_last_of('/');
+            const size_t dot = name.find_last_of('.');
+            const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size();
+            char number[16];
+            std::snprintf(number, sizeof number, "_%03zu", m_files.size());
+            name.insert(at, number);
+        }
+        m_file = std::fopen(name.c_str(), "wb");
+        if (!m_file)
+            return E_FAIL;
+        m_files.emplace_back(name, 0);
+        m_inFile = 0;
+        return S_OK;
+    }
+
+    std::string m_path;
+    FILE* m_file = nullptr;
+    IWOXDataSink* m_sink = nullptr;
+    uint64_t m_split = 0, m_inFile = 0;
+    std::vector<std::pair<std::string, uint64_t>> m_files;
+};
+
 class CMcMpegExporter final : public IWOXVideoExport,
                               public IWOXStatus,
                               public IWOXExportSettings,
                               public IWOXParameter,
-                              public IWOXBitrateInfoAndControl {
+                              public IWOXBitrateInfoAndControl,
+                              public IWOXExportFileSplitter,
+                              public IExporterDataSinkTarget {
 public:
     CMcMpegExporter() {
         Defaults();
@@ -64,6 +165,10 @@ public:
             *out = static_cast<IWOXParameter*>(this);
         else if (IsEqualGUID(iid, IID_IWOXBitrateInfoAndControl))
             *out = static_cast<IWOXBitrateInfoAndControl*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
+            *out = static_cast<IWOXExportFileSplitter*>(this);
+        else if (IsEqualGUID(iid, IID_IExporterDataSinkTarget))
+            *out = static_cast<IExporterDataSinkTarget*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -102,7 +207,7 @@ public:
             valid |= VSI_MASK_RECT;
         }
         if (mask & VSI_MASK_ASPECT) {
-            info->vsi_AspectRatio = m_status.mms_Wide ? 16.0 / 9.0 : 4.0 / 3.0;
+            info->vsi_AspectRatio = Wide() ? 16.0 / 9.0 : 4.0 / 3.0;
             valid |= VSI_MASK_ASPECT;
         }
         if (mask & VSI_MASK_FRAME_RATE) {
@@ -128,7 +233,7 @@ public:
             std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
                           "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s",
                           Sub().name, Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL",
-                          m_status.mms_VideoBitrate / 1000, m_status.mms_Wide ? ", 16:9" : "",
+                          m_status.mms_VideoBitrate / 1000, Wide() ? ", 16:9" : "",
                           m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
             valid |= VSI_MASK_DESCRIPTION;
         }
@@ -136,7 +241,7 @@ public:
     }
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX* audio,
                             uint32_t) override {
-        if (!path || !*path || !frame)
+        if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
         if (frame->biWidth != Sub().width || std::abs(frame->biHeight) != Rows() || frame->biBitCount != 24)
             return E_INVALIDARG;
@@ -148,17 +253,27 @@ public:
         s.height = Rows();
         s.rateNumerator = m_status.mms_Ntsc ? 30000 : 25;
         s.rateDenominator = m_status.mms_Ntsc ? 1001 : 1;
-        s.aspectNumerator = m_status.mms_Wide ? 16 : 4;
-        s.aspectDenominator = m_status.mms_Wide ? 9 : 3;
+        s.aspectNumerator = Wide() ? 16 : 4;
+        s.aspectDenominator = Wide() ? 9 : 3;
         s.videoBitrate = m_status.mms_VideoBitrate;
         s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
         s.vbvBufferBits = Sub().vbvBits;
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
         s.muxRate = Sub().muxRate;
-        return m_session.Open(path, s);
+        s.writer = &m_output;
+        HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink);
+        if (SUCCEEDED(hr))
+            hr = m_session.Open(path && *path ? path : "stream.mpg", s);
+        if (FAILED(hr))
+            m_output.Close();
+        return hr;
     }
-    STDMETHODIMP Finish() override { return m_session.Close(); }
+    STDMETHODIMP Finish() override {
+        HRESULT hr = m_session.Close();
+        const HRESULT closed = m_output.Close();
+        return FAILED(hr) ? hr : closed;
+    }
     STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* picture, uint32_t* written,
                                  uint32_t) override {
         const HRESULT hr = m_session.WriteVideo(picture);
@@ -183,11 +298,14 @@ public:
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
         return exportkit::CopyStatusBlock(&m_status, sizeof m_status, buffer, size);
     }
+    // Without a block: flag 0x100000 the defaults, else the preset of that code (the disc kinds').
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
         if (flags & 0x100000u) {
             Defaults();
             return S_OK;
         }
+        if (!buffer && size == 0)
+            return LoadPreset(flags & ~0x400u);
         if (!buffer || size != int64_t(sizeof m_status))
             return E_INVALIDARG;
         McMpegStatus s;
@@ -199,7 +317,7 @@ public:
         if (s.mms_VideoBitrate < sub.minRate || s.mms_VideoBitrate > sub.maxRate)
             s.mms_VideoBitrate = sub.defaultRate;
         s.mms_Ntsc = s.mms_Ntsc ? 1 : 0;
-        s.mms_Wide = s.mms_Wide ? 1 : 0;
+        s.mms_Wide &= MCMPEG_WIDE | MCMPEG_AUTO_ASPECT;
         m_status = s;
         return S_OK;
     }
@@ -216,13 +334,35 @@ public:
         if (group == ESV_ASPECT && action == ESV_CHECK)
             return wide || normal ? S_OK : S_FALSE;
         if (group == ESV_ASPECT && action == ESV_READ) {
-            v->esv_AspectRatio = m_status.mms_Wide ? 16.0 / 9.0 : 4.0 / 3.0;
+            v->esv_AspectRatio = Wide() ? 16.0 / 9.0 : 4.0 / 3.0;
             return S_OK;
         }
         if (group == ESV_ASPECT && action == ESV_SET) {
             if (!wide && !normal)
                 return S_FALSE;
-            m_status.mms_Wide = wide ? 1 : 0;
+            m_status.mms_Wide = (m_status.mms_Wide & ~MCMPEG_WIDE) | (wide ? MCMPEG_WIDE : 0);
+            return S_OK;
+        }
+        // The automatic aspect ratio (the movie's own): read, or written under the mask.
+        if (group == ESV_CAPABILITIES && action == ESV_CHECK) {
+            const uint32_t flags = (m_status.mms_Wide & MCMPEG_AUTO_ASPECT) ? ESV_AUTO_ASPECT_ON : 0;
+            v->esv_AutoAspect = flags;
+            v->esv_AutoAspectAllowed = flags;
+            v->esv_Capabilities = ESV_AUTO_ASPECT_ON;
+            return S_OK;
+        }
+        if (group == ESV_CAPABILITIES && action == ESV_SET) {
+            if (v->esv_AutoAspectAllowed & ESV_AUTO_ASPECT_ON) {
+                if (v->esv_AutoAspect & ESV_AUTO_ASPECT_ON)
+                    m_status.mms_Wide |= MCMPEG_AUTO_ASPECT;
+                else
+                    m_status.mms_Wide &= ~MCMPEG_AUTO_ASPECT;
+            }
+            return S_OK;
+        }
+        // The video norm: 1 PAL, 2 NTSC.
+        if (group == ESV_VIDEO_NORM && action == ESV_READ) {
+            v->esv_Reserved[0] = m_status.mms_Ntsc ? 2 : 1;
             return S_OK;
         }
         if (group == ESV_RESOLUTION && action == ESV_READ) {
@@ -238,35 +378,78 @@ public:
     }
     STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
-    // IWOXParameter: the disk type (16) and the audio codec (17).
+    // IWOXParameter: the disk type (16), the audio codec (17: 2 MPEG audio, 4 AC-3), smart
+    // rendering (22, always off here), the bitrate kind (23: 0 variable, 1 constant) and the
+    // layer split point of a double-layer disc (26, 8 bytes; -1 none).
     STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t) override {
         if (!type || !size)
             return E_INVALIDARG;
-        if (id != MCMPEG_PARAM_DISK_TYPE && id != MCMPEG_PARAM_AUDIO_CODEC)
+        uint32_t wanted = 0, bytes = 4;
+        uint64_t v = 0;
+        switch (id) {
+        case MCMPEG_PARAM_DISK_TYPE:
+            wanted = 7;
+            v = uint32_t(Sub().diskType);
+            break;
+        case MCMPEG_PARAM_AUDIO_CODEC:
+            wanted = 8;
+            v = m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? MCMPEG_CODEC_AC3 : MCMPEG_CODEC_MPEG_AUDIO;
+            break;
+        case MCMPEG_PARAM_SMART:
+            wanted = 4;
+            v = 0;
+            break;
+        case MCMPEG_PARAM_BITRATE_KIND:
+            wanted = 5;
+            v = Sub().minRate == Sub().maxRate ? 1 : 0;
+            break;
+        case MCMPEG_PARAM_SPLIT_POINT:
+            wanted = 12;
+            bytes = 8;
+            v = uint64_t(m_splitPoint);
+            break;
+        default:
             return E_FAIL;
-        const uint32_t wanted = id == MCMPEG_PARAM_DISK_TYPE ? 7 : 8;
+        }
         if (!value) {
             *type = wanted;
-            *size = 4;
+            *size = bytes;
             return S_OK;
         }
-        if (*size != 4)
+        if (*size != bytes)
             return E_INVALIDARG;
-        const uint32_t v = id == MCMPEG_PARAM_DISK_TYPE ? uint32_t(Sub().diskType) : m_status.mms_AudioCodec;
-        std::memcpy(value, &v, 4);
+        if (bytes == 4) {
+            const uint32_t word = uint32_t(v);
+            std::memcpy(value, &word, 4);
+        } else {
+            std::memcpy(value, &v, 8);
+        }
         *type = wanted;
         return S_OK;
     }
     STDMETHODIMP SetParameter(uint32_t id, uint32_t, const void* value, uint32_t size, uint32_t) override {
-        if (!value || size != 4)
+        if (!value)
             return E_INVALIDARG;
-        if (id != MCMPEG_PARAM_AUDIO_CODEC)
-            return E_FAIL; // GOP copying and the other switches are not offered
+        if (id == MCMPEG_PARAM_SPLIT_POINT) {
+            if (size != 8)
+                return E_INVALIDARG;
+            std::memcpy(&m_splitPoint, value, 8);
+            return S_OK;
+        }
+        if (size != 4)
+            return E_INVALIDARG;
         uint32_t v = 0;
         std::memcpy(&v, value, 4);
-        if (v != MCMPEG_AUDIO_MP2 && v != MCMPEG_AUDIO_AC3)
+        if (id == MCMPEG_PARAM_SMART)
+            return v == 0 ? S_OK : E_FAIL; // GOPs are not copied: smart rendering stays off
+        if (id != MCMPEG_PARAM_AUDIO_CODEC)
+            return E_FAIL; // GOP copying and the other switches are not offered
+        if (v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO)
+            m_status.mms_AudioCodec = MCMPEG_AUDIO_MP2;
+        else if (v == MCMPEG_AUDIO_AC3)
+            m_status.mms_AudioCodec = MCMPEG_AUDIO_AC3;
+        else
             return E_INVALIDARG;
-        m_status.mms_AudioCodec = v;
         return S_OK;
     }
 
@@ -305,8 +488,76 @@ public:
         return S_OK;
     }
 
+    // IWOXExportFileSplitter: the largest output file (0 none); the files written.
+    STDMETHODIMP SetSplitSize(uint64_t size, uint32_t) override {
+        m_splitSize = size == UINT64_MAX ? 0 : size;
+        return S_OK;
+    }
+    STDMETHODIMP ClearFiles() override {
+        m_output.ClearFiles();
+        return S_OK;
+    }
+    STDMETHODIMP GetSplitSize(uint64_t* size) override {
+        if (!size)
+            return E_POINTER;
+        *size = m_splitSize;
+        return S_OK;
+    }
+    STDMETHODIMP SplitFile() override { return E_NOTIMPL; } // the stream is cut where it reaches the size
+    STDMETHODIMP GetFileCount(uint32_t* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = static_cast<uint32_t>(m_output.Files().size());
+        return S_OK;
+    }
+    STDMETHODIMP GetFileInfo(int32_t index, uint64_t* value, char* buffer, uint32_t* length) override {
+        if (index < 0 || size_t(index) >= m_output.Files().size())
+            return E_INVALIDARG;
+        const auto& file = m_output.Files()[size_t(index)];
+        if (value)
+            *value = file.second;
+        if (buffer && length) {
+            if (file.first.size() + 1 > *length)
+                return E_FAIL;
+            std::memcpy(buffer, file.first.c_str(), file.first.size() + 1);
+        }
+        if (length)
+            *length = static_cast<uint32_t>(file.first.size() + 1);
+        return S_OK;
+    }
+
+    // IExporterDataSinkTarget: the next writes go into the sink (null: files again).
+    STDMETHODIMP SetDataSink(IWOXDataSink* sink, uint32_t) override {
+        if (sink)
+            sink->AddRef();
+        if (m_sink)
+            m_sink->Release();
+        m_sink = sink;
+        return S_OK;
+    }
+
 private:
-    ~CMcMpegExporter() { --g_objects; }
+    ~CMcMpegExporter() {
+        m_session.Close();
+        m_output.Close();
+        if (m_sink)
+            m_sink->Release();
+        --g_objects;
+    }
+    bool Wide() const { return (m_status.mms_Wide & MCMPEG_WIDE) != 0; }
+    HRESULT LoadPreset(uint32_t code) {
+        for (const DiscPreset& p : kDiscPresets)
+            if (p.code == code) {
+                // A disc takes the movie's aspect ratio where the disc kind has both.
+                const uint32_t aspect =
+                    p.subType == MCMPEG_SUBTYPE_DVD || p.subType == MCMPEG_SUBTYPE_MINIDVD ? MCMPEG_AUTO_ASPECT : 0;
+                m_status = McMpegStatus{sizeof(McMpegStatus), p.subType, 0, aspect, p.audioCodec,
+                                        kSubTypes[p.subType].defaultRate};
+                m_splitPoint = -1;
+                return S_OK;
+            }
+        return code == kBluRayPreset ? E_NOTIMPL : E_INVALIDARG;
+    }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
     int32_t Rows() const {
         if (m_status.mms_SubType == MCMPEG_SUBTYPE_VCD)
@@ -321,6 +572,10 @@ private:
     std::atomic<ULONG> m_refs{1};
     McMpegStatus m_status{};
     AvEncodeSession m_session;
+    CMcMpegOutput m_output;
+    IWOXDataSink* m_sink = nullptr;
+    uint64_t m_splitSize = 0;
+    int64_t m_splitPoint = -1;
 };
 
 } // namespace

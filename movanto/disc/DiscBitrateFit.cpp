@@ -1,5 +1,7 @@
 #include "disc/DiscBitrateFit.h"
 
+#include "disc/DiscSizeEstimate.h"
+
 #include "Formate/ExportInterfaces.h"
 #include "core/AppServices.h"
 #include "core/Exceptions.h"
@@ -111,8 +113,12 @@ HRESULT AbraShrink2(bool apply, bool showMessage, bool ignoreSetting, uint8_t* l
         if (in.credit < 0 || in.credit > 100)
             in.credit = 10;
         ComputeDiscSpace(&in.used, &in.capacity, &in.fixed);
-        // Smart rendering is not estimated here: every movie counts as re-encoded.
+        // The copied parts the estimates found.
         in.seconds = CollectedDiscSeconds();
+        for (const auto& [arrangement, estimate] : GetMovieEstimateCache()) {
+            in.smartSeconds += estimate.smartSeconds;
+            in.smartBytes += static_cast<uint64_t>(estimate.smartBytes);
+        }
         choice = ChooseShrinkBitrate(in);
         if (choice.result == S_OK && apply) {
             const uint32_t smart = choice.index == 1 ? 1 : 0;

@@ -1,6 +1,8 @@
 #include "disc/DiscContentFormat.h"
 
+#include "Formate/ExportHelper.h"
 #include "Formate/ExportInterfaces.h"
+#include "model/records/ProjektInfo.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscTypes.h"
 #include "model/SearchServices.h"
@@ -170,4 +172,52 @@ int32_t GetCurrentVideoNorm() {
     if (norm != 0 && norm != 1)
         norm = GetDefaultVideoStandard() == 1 ? 1 : 0;
     return norm;
+}
+
+bool FillContentFormatFromEncoderSettings(TContentFormat* record, bool still, ProjektInfo* arrangement) {
+    IWOXVideoExport* module = GetDiscEncoderModule();
+    if (!module || !record) {
+        LogDiscMaker("%s%s!", "Filling MPEG content settings failed", " (no encoder or record)");
+        return false;
+    }
+    IWOXParameter* parameter = nullptr;
+    if (FAILED(module->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) || !parameter) {
+        LogDiscMaker("%s%s!", "Filling MPEG content settings failed", " (no IWOXParameter)");
+        return false;
+    }
+    TEncoderFormat e{};
+    uint32_t type = 0, size = 4;
+    if (parameter->GetParameter(23, &type, &e.vbr, &size, 0) != S_OK) {
+        e.vbr = 0;
+        LogDiscMaker("CDiscMaker::FillContentFormatFromMPEGEncoderSettings: couldn't load PAI_ENC_BITRATE_VBR -> set brt_VBR");
+    }
+    size = 4;
+    if (parameter->GetParameter(17, &type, &e.audioCodec, &size, 0) != S_OK) {
+        e.audioCodec = 0;
+        LogDiscMaker("CDiscMaker::FillContentFormatFromMPEGEncoderSettings: couldn't load PAI_ENC_AUDIOCODEC -> set "
+                     "AC_UNKNOWN (none)");
+    }
+    parameter->Release();
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_ALL;
+    if (FAILED(module->GetExportInfo(&info, nullptr))) {
+        LogDiscMaker("%s%s!", "Filling MPEG content settings failed", " (QueryFormatInfo)");
+        return false;
+    }
+    e.streamKind = info.vsi_FormatCode;
+    e.width = info.vsi_Source.right - info.vsi_Source.left;
+    e.height = info.vsi_Source.bottom - info.vsi_Source.top;
+    e.rate = info.vsi_FrameRate;
+    e.aspect = info.vsi_AspectRatio;
+    e.word64 = info.vsi_FieldOrder;
+    e.formatTag = info.vsi_wFormatTag;
+    e.sampleRate = info.vsi_nSamplesPerSec;
+    e.bits = info.vsi_wBitsPerSample;
+    if (arrangement && CExportHelper::SupportAspectRatio(module) == 0 &&
+        CExportHelper::SetAspectRatio(module, arrangement->pi_AspectRatio) == 0)
+        e.aspect = arrangement->pi_AspectRatio;
+    int32_t type32 = 0;
+    GetCurrentDiscType(&type32);
+    return SUCCEEDED(FillContentFormat(record, e, type32, still));
 }

@@ -28,6 +28,9 @@ double AspectOfContentFormat(const TContentFormat* record);
 // E_FAIL for a wrong size, an unknown stream kind or audio codec.
 HRESULT FillContentFormat(TContentFormat* record, const TEncoderFormat& encoder, int32_t discType,
                           bool still);
+// Fills the record from the disc encoder module's parameters and format; with an arrangement its
+// aspect ratio when the module follows the movie's. Never throws; false logged.
+bool FillContentFormatFromEncoderSettings(TContentFormat* record, bool still, struct ProjektInfo* arrangement);
 // The video norm of the disc encoder module's settings: 0 PAL, 1 NTSC (the program's default
 // standard when the module does not say).
 int32_t GetCurrentVideoNorm();

@@ -1,14 +1,27 @@
 #include "disc/DiscConversion.h"
 
+#include "Formate/ExportEngine.h"
 #include "Formate/import/ImportInterfaces.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "disc/DiscContentFormat.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscSizeEstimate.h"
+#include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
+#include "model/FileImport.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "video/SampleGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -41,7 +54,7 @@ void CDiscBurnerUI::Attach(const TProgressParms* parms) {
     m_user = parms ? parms->user : nullptr;
     m_low = 0;
     m_high = 100;
-    SetRange(0, 100);
+    SetRange(0, 1000); // the export's scale until the conversion sets the movie's length
 }
 
 void CDiscBurnerUI::Detach() {
@@ -78,7 +91,8 @@ STDMETHODIMP CDiscBurnerUI::SetStatusText(const char*, int32_t length) {
 }
 
 STDMETHODIMP CDiscBurnerUI::OpenProgress(const char*, void*, uint32_t) {
-    SetRange(0, 1000);
+    // The range the conversion set stays (the movie's length); a fresh start on it.
+    SetRange(m_start, m_end);
     return S_OK;
 }
 
@@ -181,39 +195,214 @@ HRESULT CExporterSettingsBackup::Restore(IUnknown* exporter, bool free) {
     return S_OK;
 }
 
+// ---- The data sink of a buffered conversion ----
+
+CDiscwrightDataSink& GetDiscwrightDataSink() {
+    static CDiscwrightDataSink sink;
+    return sink;
+}
+
+STDMETHODIMP CDiscwrightDataSink::QueryInterface(REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXDataSink)) {
+        *out = static_cast<IWOXDataSink*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CDiscwrightDataSink::PushData(const void* data, uint32_t size, uint32_t) {
+    if (!m_function)
+        return E_FAIL;
+    const int32_t answer = m_function(data, size, m_user);
+    if (answer != 0) {
+        GlobalLogPrintf(m_level, "CDiscwrightDataSink::PushData failed (Callback returned with %d)",
+                        static_cast<int>(answer));
+        return E_FAIL;
+    }
+    m_pushed = true;
+    return S_OK;
+}
+
+HRESULT CDiscwrightDataSink::Init(PFN_DiscData function, void* user, int32_t level) {
+    m_function = function;
+    m_user = user;
+    m_level = level;
+    m_pushed = false;
+    return S_OK;
+}
+
+HRESULT AttachDataSinkToExporter(IUnknown* exporter, IWOXDataSink* sink) {
+    if (!exporter)
+        return E_FAIL;
+    IExporterDataSinkTarget* target = nullptr;
+    if (FAILED(exporter->QueryInterface(IID_IExporterDataSinkTarget, reinterpret_cast<void**>(&target))))
+        return 1;
+    if (!target)
+        return E_FAIL;
+    target->SetDataSink(sink, 0);
+    target->Release();
+    return S_OK;
+}
+
+// ---- The produced files for the component ----
+
+HRESULT FillDestinationFileBuffer(const CExportEngine* engine, TConvertInfo* info) {
+    if (!engine || !info || info->cbSize != sizeof(TConvertInfo)) {
+        LogDiscMaker("wrong TConvertInfo::cbSize!");
+        return E_FAIL;
+    }
+    std::memset(info->destinationFiles, 0, sizeof info->destinationFiles);
+    int32_t count = 0;
+    const HRESULT hr = engine->GetFileCount(&count);
+    if (FAILED(hr))
+        return hr;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        char name[MAX_PATH + 1] = {};
+        if (engine->GetFileName(i, name, sizeof name) != S_OK)
+            break;
+        names.push_back(name);
+    }
+    return FillDestinationFiles(names, info);
+}
+
+HRESULT FillDestinationFiles(const std::vector<std::string>& names, TConvertInfo* info) {
+    std::memset(info->destinationFiles, 0, sizeof info->destinationFiles);
+    size_t used = 0;
+    std::string lastFolder;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& full = names[i];
+        const size_t slash = full.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+        const std::string entry = i > 0 && folder == lastFolder ? full.substr(folder.size()) : full;
+        lastFolder = folder;
+        if (entry.empty() || used + entry.size() + 1 >= sizeof info->destinationFiles) {
+            std::memset(info->destinationFiles, 0, sizeof info->destinationFiles);
+            LogDiscMaker("Filling destination file buffer (for DiscWright) failed!");
+            return E_FAIL;
+        }
+        std::memcpy(info->destinationFiles + used, entry.c_str(), entry.size() + 1);
+        used += entry.size() + 1;
+    }
+    info->destinationFiles[used] = '\0';
+    return S_OK;
+}
+
 // ---- The callbacks ----
 
-int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat*,
-                           const TProgressParms* parms, PFN_DiscData data, void*) {
+namespace {
+
+[[noreturn]] void Fail(HRESULT hr, const char* text) {
+    throw CInfoException(hr, text);
+}
+
+double ArrangementSeconds(const ProjektInfo* a) {
+    const int32_t rate = a->pi_Periods > 0 ? a->pi_Periods : 44100;
+    return static_cast<double>(a->pi_Size) / rate;
+}
+
+} // namespace
+
+int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
+                           const TProgressParms* parms, PFN_DiscData data, void* user) {
+    CDiscBurnerUI& ui = GetDiscBurnerUI();
+    CDiscwrightDataSink& sink = GetDiscwrightDataSink();
     CExporterSettingsBackup backup;
+    const bool buffer = data != nullptr;
+    bool sinkArmed = false;
+    IWOXVideoExport* exporter = nullptr;
     HRESULT hr = S_OK;
     try {
         if (!IsOpenArrangement(arrangement))
-            throw CInfoException(E_FAIL, "not an open arrangement");
+            Fail(E_FAIL, "not an open arrangement");
+        auto* a = static_cast<ProjektInfo*>(arrangement);
         if (!info)
-            throw CInfoException(E_INVALIDARG);
+            Fail(E_INVALIDARG, "no TConvertInfo");
         if (!GetDiscEncoderModule())
-            throw CInfoException(E_FAIL, "no disc encoder module");
+            Fail(E_FAIL, "no disc encoder module");
         if (FAILED(hr = SetDiscTypeForContent(contentKind, 0, 1)))
-            throw CInfoException(hr, "disc type of the content");
-        if (info->estimateOnly)
-            throw CInfoException(E_NOTIMPL, "the size estimate of a movie is not available");
-        if (!data && (!info->fileName || !*info->fileName))
-            throw CInfoException(E_INVALIDARG, "no destination file");
-        if (data)
-            throw CInfoException(E_NOTIMPL, "the encoder module takes no data sink");
-        if (!parms || parms->cbSize != sizeof(TProgressParms))
-            throw CInfoException(E_INVALIDARG, "wrong TProgressParms::cbSize!");
-        GetDiscBurnerUI().Attach(parms);
-        backup.Store(GetDiscEncoderModule(), static_cast<uint8_t>(GetConversionPreset() & 0xFF));
-        throw CInfoException(E_NOTIMPL, "the disc encoding through the export engine is not available");
+            Fail(hr, "disc type of the content");
+        exporter = GetDiscEncoderModule();
+        if (!exporter)
+            Fail(E_FAIL, "no disc encoder module");
+        exporter->AddRef();
+        if (info->estimateOnly) {
+            if (format && !FillContentFormatFromEncoderSettings(format, false, a))
+                Fail(E_FAIL, "content format");
+            const int64_t size = EstimateMovieSizeEx(a);
+            if (size < 0) {
+                LogDiscMaker("%s: EstimateMovieSizeEx delivered %d", "RunMovieConversion", static_cast<int>(size));
+                info->size = 1;
+            } else {
+                AddMovieEstimate(ArrangementSeconds(a) + 0.3, static_cast<uint64_t>(size));
+                info->size = size;
+            }
+            info->sizeValid = 1;
+        } else {
+            if (!buffer && (!info->fileName || !*info->fileName))
+                Fail(E_INVALIDARG, "no destination file");
+            if (!parms)
+                Fail(E_INVALIDARG, "no TProgressParms");
+            if (parms->cbSize != sizeof(TProgressParms))
+                Fail(E_INVALIDARG, "wrong TProgressParms::cbSize!");
+            ui.Attach(parms);
+            // The export steps its progress in milliseconds of the movie.
+            ui.SetRange(0, static_cast<int32_t>(std::min(ArrangementSeconds(a) * 1000.0, 2.0e9)));
+            if (buffer) {
+                sink.Init(data, user, 1);
+                sinkArmed = true;
+                if (AttachDataSinkToExporter(exporter, &sink) != S_OK)
+                    Fail(E_FAIL, "the encoder takes no data sink");
+            } else if (!PrepareEncoderForDisc(info->fileName, info->splitPoint, contentKind == 6)) {
+                Fail(E_FAIL, "the encoder was not prepared for the disc");
+            }
+            ExportJobParams job;
+            InitExportJobParams(&job);
+            job.ejp_pProject = a;
+            job.ejp_pExporter = exporter;
+            job.ejp_pUserInterface = &ui;
+            job.SetTargetFile(buffer ? nullptr : info->fileName);
+            job.ejp_PrepareMode = 1;
+            job.ejp_ExporterFlags = static_cast<uint32_t>(GetConversionPreset());
+            const uint64_t flags = GetConversionFlags();
+            job.ejp_ModeFlags = static_cast<uint32_t>(flags);
+            // The encoder cuts its files at the disc's size; the stream of a buffered
+            // conversion goes into the sink only.
+            job.ejp_OutputFlags = EJO_NO_SPLIT_SIZE | EJO_OVERWRITE | (buffer ? EJO_NO_FILE : 0u);
+            job.ejp_RangeMode = EJR_WHOLE;
+            backup.Store(exporter, static_cast<uint8_t>(GetConversionPreset() & 0xFF));
+            {
+                CExportEngine engine;
+                hr = engine.Run(job);
+                if (ui.AbortCode() < 0)
+                    Fail(ui.AbortCode(), "stopped by the component");
+                if (FAILED(hr))
+                    Fail(hr, "the export failed");
+                if (!buffer && FAILED(hr = FillDestinationFileBuffer(&engine, info)))
+                    Fail(hr, "the destination file buffer");
+            }
+            if (format && !FillContentFormatFromEncoderSettings(format, false, nullptr))
+                Fail(E_FAIL, "content format");
+            info->flags |= 1;
+        }
+        hr = S_OK;
     } catch (const CInfoException& e) {
         hr = LogDiscMakerException(e.GetResult(), e.GetInfo(), "RunMovieConversion");
     } catch (...) {
         hr = LogDiscMakerException(E_FAIL, "the encoder module failed", "RunMovieConversion");
     }
-    backup.Restore(GetDiscEncoderModule(), true);
-    GetDiscBurnerUI().Detach();
+    if (exporter) {
+        backup.Restore(exporter, true);
+        if (sinkArmed)
+            AttachDataSinkToExporter(exporter, nullptr);
+        exporter->Release();
+    }
+    if (sinkArmed)
+        sink.Init(nullptr, nullptr, 1);
+    ui.Detach();
     return MapResultForComponent(hr);
 }
 
@@ -245,6 +434,10 @@ int32_t CBConvertMovieBuf(void* arrangement, int32_t contentKind, TConvertInfoBu
         LogDiscMaker("wrong TConvertInfoBuf::cbSize!");
         return MapResultForComponent(E_FAIL);
     }
+    if (!buffer->estimateOnly && !data) {
+        LogDiscMaker("CDiscMaker::CBConvertMovie failed (no data function)");
+        return MapResultForComponent(E_INVALIDARG);
+    }
     auto info = std::make_unique<TConvertInfo>();
     info->cbSize = sizeof(TConvertInfo);
     info->word40 = buffer->word4;
@@ -263,21 +456,111 @@ int32_t CBConvertMovieBuf(void* arrangement, int32_t contentKind, TConvertInfoBu
 int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info,
                            TContentFormat* format, PFN_DiscProgress progress, void* user,
                            PFN_DiscStatus status) {
-    (void)destination;
-    (void)contentKind;
-    (void)format;
-    (void)progress;
-    (void)user;
-    (void)status;
     if (!info)
         return MapResultForComponent(E_FAIL);
     if (info->cbSize < sizeof(TConvertInfo)) {
         LogDiscMaker("Old Discwright.dll (sizeof(TConvertInfo) > pConvertInfo->cbSize!)");
         return MapResultForComponent(E_FAIL);
     }
-    HRESULT hr = GetDiscEncoderModule() ? E_NOTIMPL : E_FAIL;
-    LogDiscMaker("%s%s failed (%s)", "", "CDiscMaker::CBConvertVideofile",
-                 GetDiscEncoderModule() ? "a video file as a temporary movie is not available"
-                                        : "no disc encoder module");
+    HRESULT hr = S_OK;
+    ProjektInfo* temporary = nullptr;
+    IWOXStatus* status32 = nullptr;
+    IWOXExportSettings* settings = nullptr;
+    std::vector<uint8_t> blob;
+    try {
+        CloseAllSampleProjekts();
+        char folder[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0);
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Sample.sd_Length = 1323000;
+        d.pd_TrackCount = 6;
+        d.pd_Type = PI_TYPE_ARRANGEMENT;
+        d.pd_SampleRate = GetDefaultSampleRate();
+        d.pd_FileName = "DVDIntro";
+        d.pd_Folder = folder;
+        temporary = NewProjekt(&d, NP_KEEP_DISPLAY_MODE);
+        if (!temporary)
+            Fail(E_FAIL, "no temporary arrangement");
+        if (!info->fileName || !*info->fileName)
+            Fail(E_FAIL, "no video file");
+        PlayListEntry* object = LoadFileIntoArrangement(info->fileName, info->fileName, 0, 0, temporary, 2, 0, 0,
+                                                        0x4001440u, -1);
+        if (!object || !object->ple_PI)
+            Fail(E_FAIL, "the video file was not loaded");
+        // The movie is as long as the video file, not the new movie's first length.
+        if (const int32_t end = GetEndOfLastObject(temporary, 0); end > 0)
+            temporary->pi_Size = end;
+        IWOXVideoExport* exporter = GetDiscEncoderModule();
+        if (!exporter)
+            Fail(E_FAIL, "no disc encoder module");
+        if (FAILED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status32))) || !status32)
+            Fail(E_FAIL, "no IWOXStatus");
+        if (FAILED(exporter->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&settings))) || !settings)
+            Fail(E_FAIL, "no IWOXExportSettings");
+        int64_t size = 0;
+        if (FAILED(hr = status32->GetStatus(nullptr, &size, 0)))
+            Fail(hr, "settings size");
+        if (size <= 0)
+            Fail(E_FAIL, "empty settings");
+        blob.resize(static_cast<size_t>(size));
+        if (FAILED(hr = status32->GetStatus(blob.data(), &size, 0)))
+            Fail(hr, "settings");
+        // 16:9 or 4:3, whichever the video's aspect lies nearer (ties 4:3).
+        const double aspect = GetPLEAspectRatio(object);
+        const double wide = 16.0 / 9.0, normal = 4.0 / 3.0;
+        const double chosen = (aspect - wide) * (aspect - wide) < (aspect - normal) * (aspect - normal) ? wide : normal;
+        temporary->pi_AspectRatio = chosen;
+        ExportSettingValues v{};
+        v.esv_Size = sizeof v;
+        if (settings->DoWithSettings(&v, 0x2001) == S_OK && (v.esv_AutoAspectAllowed & 0x400)) {
+            ExportSettingValues off{};
+            off.esv_Size = sizeof off;
+            off.esv_AutoAspectAllowed = 0x400;
+            if (settings->DoWithSettings(&off, 0x2010) != S_OK)
+                LogDiscMaker("%s: pSettings->DoWithSettings: reset AutoAspectRatio failed!",
+                             "CDiscMaker::CBConvertVideofile");
+        }
+        ExportSettingValues set{};
+        set.esv_Size = sizeof set;
+        set.esv_AspectRatio = chosen;
+        set.esv_Handled = 0x400;
+        if (settings->DoWithSettings(&set, 0x410) != S_OK)
+            LogDiscMaker("%s: pSettings->DoWithSettings: set AspectRatio failed!", "CDiscMaker::CBConvertVideofile");
+        auto copy = std::make_unique<TConvertInfo>();
+        std::memcpy(copy.get(), info, sizeof(TConvertInfo));
+        copy->cbSize = sizeof(TConvertInfo);
+        const std::string target = destination ? destination : "";
+        char second[260] = {};
+        copy->fileName = target.c_str();
+        copy->secondName = second;
+        if (CBConvertMovie(temporary, contentKind, copy.get(), format, progress, user, status) != 0)
+            Fail(E_FAIL, "CDiscMaker::CBConvertMovie failed");
+        info->sizeValid = copy->sizeValid;
+        info->size = copy->size;
+        std::memcpy(info->destinationFiles, copy->destinationFiles, sizeof info->destinationFiles);
+        info->flags = copy->flags;
+        hr = S_OK;
+    } catch (const CInfoException& e) {
+        hr = e.GetResult() >= 0 ? E_FAIL : e.GetResult();
+        LogDiscMaker("%s%s failed (%s)", "", "CDiscMaker::CBConvertVideofile", e.GetInfo() ? e.GetInfo() : "");
+    } catch (...) {
+        hr = E_FAIL;
+        LogDiscMaker("%s%s failed", "", "CDiscMaker::CBConvertVideofile");
+    }
+    if (temporary)
+        DeleteProjekt(temporary);
+    if (status32 && !blob.empty()) {
+        int32_t type = 0;
+        GetCurrentDiscType(&type);
+        const HRESULT restored = status32->SetStatus(blob.data(), static_cast<int64_t>(blob.size()),
+                                                     static_cast<uint32_t>(EncoderPresetForDiscType(type)));
+        if (FAILED(restored) && SUCCEEDED(hr))
+            hr = restored;
+    }
+    if (status32)
+        status32->Release();
+    if (settings)
+        settings->Release();
     return MapResultForComponent(hr);
 }

@@ -6,11 +6,15 @@
 #include "core/UserInterfaceCallback.h"
 
 #include "discwright.h"
+#include "exportkit/DataSink.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class CExportEngine;
 
 // 0 success, 4 cancelled, 10 for 0x80040009, 1 any other failure.
 int32_t MapResultForComponent(HRESULT hr);
@@ -66,6 +70,33 @@ private:
     std::vector<uint8_t> m_blob;
     uint8_t m_mode = 0;
 };
+
+// The sink of a buffered conversion: the encoded stream goes to the component's data function.
+class CDiscwrightDataSink final : public IWOXDataSink {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    // E_FAIL without a function or when it refuses (logged).
+    STDMETHODIMP PushData(const void* data, uint32_t size, uint32_t reserved) override;
+    // Arms the sink (a null function disarms it).
+    HRESULT Init(PFN_DiscData function, void* user, int32_t level);
+    bool Pushed() const { return m_pushed; }
+
+private:
+    PFN_DiscData m_function = nullptr;
+    void* m_user = nullptr;
+    int32_t m_level = 1;
+    bool m_pushed = false;
+};
+CDiscwrightDataSink& GetDiscwrightDataSink();
+// 0 after SetDataSink, 1 when the exporter takes no sink, E_FAIL without an exporter.
+HRESULT AttachDataSinkToExporter(IUnknown* exporter, IWOXDataSink* sink);
+
+// The produced files in the record's 2048-byte buffer: the first with its folder, the next ones
+// by name while they share it, each ended by a zero byte, a zero byte after the last.
+HRESULT FillDestinationFileBuffer(const CExportEngine* engine, TConvertInfo* info);
+HRESULT FillDestinationFiles(const std::vector<std::string>& names, TConvertInfo* info);
 
 // The callbacks.
 int32_t CBConvertMovie(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat* format,

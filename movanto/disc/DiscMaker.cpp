@@ -46,6 +46,7 @@ namespace {
 HMODULE g_module = nullptr;
 bool g_advancedMode = false;
 int g_bufferBurn = 0;
+int g_offerBuffered = 0;
 HWND g_editTab = nullptr;
 int32_t g_chapterStepMode = 0;
 uint32_t g_stateLow = 0; // bit 0x40: the edit tab was shown for a mode
@@ -274,6 +275,10 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
         set(48, Slot(&CBConvertMovieBuf));
 }
 
+void OfferBufferedConversion(int on) {
+    g_offerBuffered = on;
+}
+
 int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     if (g_module)
         return 1;
@@ -291,6 +296,8 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     g_bufferBurn = CNelk4App::ReadSettingInt("Special", "UseDp4BufferBurn", 0);
     if (g_bufferBurn < 0)
         g_bufferBurn = 0;
+    if (g_offerBuffered)
+        g_bufferBurn = 1;
     FillDiscMakerCallbackTable(&g_table, g_bufferBurn);
 
     TDiscMakerInit init{};
@@ -428,6 +435,10 @@ int EnterScreen(ProjektInfo*, int flag, bool forMode, uint32_t mode, int32_t ext
         return 1;
     if (!g_editTab) {
         CreateEditTabWindow();
+        // The movie opened after the binding (from the command line or a recent file) is the
+        // disc's first movie; the component keeps each movie once.
+        if (ProjektInfo* current = GetCurrentArrangement(); current && IsOpenArrangement(current))
+            AddArrangementToDisc(current);
         return 1;
     }
     if (!forMode) {

@@ -13,6 +13,9 @@
 
 // Start-up binding: 1 when bound or absent, 0 when refused (missing or failing InitDMDLL, too old).
 int LoadDiscMakerComponent(ProjektInfo* arrangement);
+// The buffered conversion (callback 48) offered at the next binding whatever "Special"
+// "UseDp4BufferBurn" says (the headless tool, which has no settings file); 0 the setting rules.
+void OfferBufferedConversion(int on);
 // Exit: hides and destroys the edit tab, deletes the disc, ExitDMDLL.
 void ExitDiscMakerComponent();
 // Frees the component; 1, or 0 when nothing was loaded.

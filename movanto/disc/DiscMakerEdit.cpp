@@ -4,6 +4,49 @@
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutTypes.h"
 
+namespace {
+
+// A child is not told when its top-level window moves: the top-level window of the tab is
+// watched, and its moves are reported as the tab's.
+HWND g_watchedRoot = nullptr;
+WNDPROC g_rootProc = nullptr;
+
+LRESULT CALLBACK WatchRootMoves(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC next = g_rootProc;
+    if (message == WM_NCDESTROY && wnd == g_watchedRoot) {
+        ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+        g_watchedRoot = nullptr;
+        g_rootProc = nullptr;
+    }
+    const LRESULT result = next ? ::CallWindowProcA(next, wnd, message, wParam, lParam)
+                                : ::DefWindowProcA(wnd, message, wParam, lParam);
+    if (message == WM_MOVE && wnd == g_watchedRoot)
+        GetDiscMakerEditWindow().NotifyEditTabMoved();
+    return result;
+}
+
+void WatchRoot(HWND tab) {
+    HWND root = tab ? ::GetAncestor(tab, GA_ROOT) : nullptr;
+    if (!root || root == tab || root == g_watchedRoot)
+        return;
+    g_rootProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(root, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchRootMoves)));
+    g_watchedRoot = g_rootProc ? root : nullptr;
+}
+
+// Back to the top-level window's own procedure, unless someone subclassed it after us.
+void StopWatchingRoot() {
+    if (!g_watchedRoot)
+        return;
+    if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(g_watchedRoot, GWLP_WNDPROC)) == &WatchRootMoves) {
+        ::SetWindowLongPtrA(g_watchedRoot, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_rootProc));
+        g_watchedRoot = nullptr;
+        g_rootProc = nullptr;
+    }
+}
+
+} // namespace
+
 BOOL CDiscMakerEdit::CreateTab(CWnd* parent) {
     RECT area{0, 0, 720, 480};
     if (parent && parent->GetSafeHwnd())
@@ -13,6 +56,7 @@ BOOL CDiscMakerEdit::CreateTab(CWnd* parent) {
         return FALSE;
     if (auto* layout = dynamic_cast<CLayoutWnd*>(this))
         layout->RegisterLayoutWindow("DiscMaker", LAYOUT_WINDOW_VISIBLE_BURN, GetScreenLayoutManager(), TRUE);
+    WatchRoot(m_hWnd);
     return TRUE;
 }
 
@@ -27,6 +71,8 @@ void CDiscMakerEdit::NotifyEditTabMoved() {
 }
 
 LRESULT CDiscMakerEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY)
+        StopWatchingRoot();
     const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
     if (message == WM_MOVE)
         NotifyEditTabMoved();

@@ -1,5 +1,9 @@
 #include "disc/DiscSpace.h"
 
+#include "disc/DiscSizeEstimate.h"
+
+#include "Formate/ExportInterfaces.h"
+#include "RuViCore/CoreFile.h"
 #include "core/Exceptions.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscMaker.h"
@@ -11,6 +15,9 @@
 #include <cmath>
 
 namespace {
+
+// One output file of a disc conversion is at most this large (the video CD and DVD readers).
+constexpr uint64_t kMaxDiscFile = 0x3FFFF800ull;
 
 constexpr uint64_t kDvdMin = 0x3E700000ull, kDvdMax = 9500000000ull;
 constexpr uint64_t kCdMin = 0x6400000ull;
@@ -85,6 +92,7 @@ uint64_t CheckedDiscCapacity(int32_t type, uint64_t c) {
 
 void ComputeDiscSpace(uint64_t* used, uint64_t* capacity, uint64_t* fixed) {
     g_acc = TAccumulators{};
+    GetMovieEstimateCache().clear();
     g_acc.collecting = true;
     TDiscMetrics metrics{};
     const HRESULT hr = GetDiscMetrics(&metrics, true);
@@ -194,4 +202,51 @@ HRESULT AdaptBitrateToDisc(uint32_t* bitrate) {
     if (control)
         control->Release();
     return result;
+}
+
+bool PrepareEncoderForDisc(const char* target, int64_t splitPoint, bool skip) {
+    DiscHostStateHigh() &= ~DISC_HOST_SIZE_LIMIT_SET;
+    if (skip)
+        return true;
+    IWOXParameter* parameter = nullptr;
+    IWOXExportFileSplitter* splitter = nullptr;
+    bool ok = false;
+    try {
+        IWOXVideoExport* module = GetDiscEncoderModule();
+        if (!module)
+            throw CInfoException(E_FAIL, "no disc encoder module");
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = 1;
+        HRESULT hr = module->GetExportInfo(&info, nullptr);
+        if (FAILED(hr))
+            throw CInfoException(hr, "QueryFormatInfo");
+        ok = true;
+        if (splitPoint != -1) {
+            if (FAILED(module->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) ||
+                !parameter || FAILED(parameter->SetParameter(26, 12, &splitPoint, sizeof splitPoint, 0)))
+                LogDiscMaker("DiscMaker: cannot set double layer split point");
+        }
+        if (info.vsi_FormatCode == 0x2000000u) {
+            hr = module->QueryInterface(IID_IWOXExportFileSplitter, reinterpret_cast<void**>(&splitter));
+            if (FAILED(hr) || !splitter)
+                throw CInfoException(FAILED(hr) ? hr : E_FAIL, "no output-size interface");
+            const int64_t allowed = target && *target ? GetMaxFileSizeForPath(nullptr, target) : 0;
+            uint64_t limit = allowed > 0 ? static_cast<uint64_t>(allowed) : 0;
+            if (limit == 0 || limit > kMaxDiscFile)
+                limit = kMaxDiscFile;
+            hr = splitter->SetSplitSize(limit, 0);
+            ok = SUCCEEDED(hr);
+            if (ok)
+                DiscHostStateHigh() |= DISC_HOST_SIZE_LIMIT_SET;
+        }
+    } catch (const CInfoException& e) {
+        e.LogPlain(1);
+        ok = false;
+    }
+    if (parameter)
+        parameter->Release();
+    if (splitter)
+        splitter->Release();
+    return ok;
 }

@@ -23,6 +23,12 @@ void ComputeDiscSpace(uint64_t* used, uint64_t* capacity, uint64_t* fixed);
 // Blu-ray and types without a disc size.
 uint64_t CheckedDiscCapacity(int32_t type, uint64_t reported);
 
+// Before a conversion into files: the layer split point (-1 none) and, for the MPEG module, the
+// largest output file the target's file system takes (at most 0x3FFFF800 bytes). skip: nothing to
+// prepare (Blu-ray content). False when the module refused.
+bool PrepareEncoderForDisc(const char* target, int64_t splitPoint, bool skip);
+#define DISC_HOST_SIZE_LIMIT_SET 0x8u // high half of the disc host state
+
 // What the movie and menu encodings add while the disc space is computed.
 void AddMovieEstimate(double seconds, uint64_t bytes);
 void AddMenuEstimate(double seconds, uint64_t bytes);

@@ -1,11 +1,13 @@
 #include "disc/DiscTypes.h"
 
+#include "Formate/DiscEncoderDialogs.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "core/AppServices.h"
 #include "core/Exceptions.h"
 #include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
 #include "disc/DiscContentFormat.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
@@ -367,9 +369,39 @@ void SendVideoNormToDisc() {
 }
 
 int ShowDiscEncoderDialog() {
-    // The burn encoder dialogs come with the export configuration.
-    LogDiscMaker("the encoder dialog of disc type %d is not available", g_state.type);
-    return -1;
+    IWOXVideoExport* module = g_state.module;
+    if (!module)
+        return E_FAIL;
+    HWND frame = GetMainFrameHwnd();
+    CWnd* parent = frame ? CWnd::FromHandle(frame) : nullptr;
+    INT_PTR answer = 0;
+    switch (g_state.type) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 11:
+    case 12: {
+        // The dialog's DVD-kind choice lands in the host's record on OK.
+        CZezaBurnConfigDlg dialog(parent);
+        answer = dialog.RunModal(module, g_state.type, reinterpret_cast<uint8_t*>(&g_record), 0);
+        break;
+    }
+    case 8:
+    case 9:
+    case 13:
+    case 14: {
+        CZezaBurnWm2Dlg dialog(parent);
+        if (g_state.type == 14 && g_state.moduleClass == DISC_MODULE_MPEG4)
+            dialog.SetTitle(LoadResStringDefault(8419, "Exportation vidéo H.264"));
+        answer = dialog.RunModal(module, g_state.componentType, nullptr, 0);
+        break;
+    }
+    default:
+        LogDiscMaker("the disc type %d has no encoder dialog", g_state.type);
+        return -1;
+    }
+    return answer == IDOK ? 0 : answer == IDCANCEL ? 1 : E_FAIL;
 }
 
 int32_t CBShowEncoderSettings() {
@@ -411,4 +443,27 @@ int32_t DiscTypeForEncoderPreset(int32_t preset) {
 void ResetDiscSettingsRecord(int32_t preset) {
     g_record = DiscSettingsRecord();
     g_record.dsr_IsDvdKind = IsDvdKind(DiscTypeForEncoderPreset(preset));
+}
+
+int32_t EncoderPresetForDiscType(int32_t type) {
+    switch (type) {
+    case 1:
+        return 28;
+    case 2:
+        return 29;
+    case 3:
+        return 31;
+    case 8:
+        return 53;
+    case 10:
+        return 72;
+    case 12:
+        return 73;
+    case 13:
+        return 93;
+    case 14:
+        return 92;
+    default:
+        return 27;
+    }
 }

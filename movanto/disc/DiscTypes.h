@@ -77,6 +77,8 @@ struct DiscSettingsRecord {
 };
 static_assert(sizeof(DiscSettingsRecord) == 8);
 DiscSettingsRecord& CurrentDiscSettingsRecord();
+// The encoder preset of a disc type (27 for the DVD kinds and every type without its own).
+int32_t EncoderPresetForDiscType(int32_t type);
 // The disc type an encoder preset encodes (0 for preset 0 and unknown presets).
 int32_t DiscTypeForEncoderPreset(int32_t preset);
 // The record for the disc type of an encoder preset.

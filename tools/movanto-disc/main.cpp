@@ -1,5 +1,7 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
-// and has it author the disc.
+// and has it author the disc. A movie is a video file, or a movie file of the program (.OVQ) that
+// the program's export engine encodes for the disc (--buffer: its stream pushed into the
+// component instead of written to files).
 //   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]
 //                       [--chapters <movie>:<seconds>,<seconds>...]...
 //                       [--generate <mode>[:<seconds or count>]]
@@ -25,6 +27,19 @@
 #include "project/MovieReader.h"
 #include "project/ProjectFileName.h"
 #include "RuViCore/CoreFile.h"
+#include "Formate/ModuleHost.h"
+#include "Formate/import/ImportModules.h"
+#include "core/AppServices.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "video/MediaProjectBuilders.h"
+#include "video/Video1.h"
+#include "model/ProjektConstruction.h"
+
+#include <strings.h>
 
 #include <filesystem>
 
@@ -184,11 +199,36 @@ int SaveCommand(const std::string& path, const std::vector<std::string>& movies,
 }
 
 struct TRelease {
+    bool engine = false;
     ~TRelease() {
         ExitDiscMakerComponent();
         UnloadDiscMakerComponent();
+        if (engine) {
+            StopFileImportController();
+            DllPoolShutdown();
+        }
     }
 };
+
+bool IsMovieFile(const std::string& path) {
+    return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".ovq") == 0;
+}
+
+// The export engine as the program has it: sample memory, the modules' host, the readers.
+bool StartExportEngine() {
+    if (!InitSampleBase()) {
+        std::fprintf(stderr, "movanto-disc: the sample memory could not be set up\n");
+        return false;
+    }
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    SetImportModuleHost(GetHostCommObject());
+    RegisterProjectLoaderServices();
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
+    RegisterVideoFrameRequestServices();
+    return true;
+}
 
 } // namespace
 
@@ -286,8 +326,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    LoadDiscMakerComponent(nullptr);
+    bool arrangements = false;
+    for (const std::string& m : movies)
+        arrangements = arrangements || IsMovieFile(m);
     TRelease release;
+    if (arrangements) {
+        if (!StartExportEngine())
+            return 1;
+        release.engine = true;
+    }
+    // The buffered conversion is offered to the component for --buffer.
+    OfferBufferedConversion((flags & 2) ? 1 : 0);
+    LoadDiscMakerComponent(nullptr);
     if (!IsDiscMakerLoaded()) {
         std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
         return 2;
@@ -306,11 +356,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld, the component converts\n",
                      type);
     setType(disc, static_cast<int32_t>(type));
-    for (const std::string& m : movies)
+    for (const std::string& m : movies) {
+        if (IsMovieFile(m)) {
+            const std::string path = std::filesystem::absolute(m).string();
+            ProjektInfo* a =
+                LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+            if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || !AddArrangementToDisc(a)) {
+                std::fprintf(stderr, "movanto-disc: %s: not a movie of the program that can be read\n", m.c_str());
+                return 1;
+            }
+            SetCurrentArrangement(a);
+            continue;
+        }
         if (addFile(disc, m.c_str()) != 0) {
             std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
             return 1;
         }
+    }
     if (generateMode) {
         // The generator's chapters for each movie by its length.
         auto seconds = DiscMakerExport<double (*)(uint32_t, int32_t)>("DwMovieFileSeconds");
@@ -333,7 +395,18 @@ int main(int argc, char** argv) {
         return result == 2 ? 2 : 1;
     }
     std::printf("%s\n", (flags & 1) ? (out + ".iso").c_str() : out.c_str());
-    if (auto bitrates = DiscMakerExport<void (*)(int64_t*, int64_t*)>("DwLastBitrates")) {
+    IWOXBitrateInfoAndControl* control = nullptr;
+    if (arrangements && GetDiscEncoderModule() &&
+        SUCCEEDED(GetDiscEncoderModule()->QueryInterface(IID_IWOXBitrateInfoAndControl,
+                                                          reinterpret_cast<void**>(&control))) &&
+        control) {
+        // The program's encoder with the bitrate fitted to the disc.
+        uint32_t video = 0, audio = 0;
+        control->GetBitrate(&video, nullptr, nullptr, nullptr, 2);
+        control->GetBitrate(&audio, nullptr, nullptr, nullptr, 1);
+        control->Release();
+        std::printf("video bitrate %u audio bitrate %u\n", video, audio);
+    } else if (auto bitrates = DiscMakerExport<void (*)(int64_t*, int64_t*)>("DwLastBitrates")) {
         int64_t video = 0, audio = 0;
         bitrates(&video, &audio);
         std::printf("video bitrate %lld audio bitrate %lld\n", static_cast<long long>(video),

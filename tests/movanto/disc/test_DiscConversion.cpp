@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,6 +114,73 @@ TEST(DiscConversion, TheBufferedConversionIsOfferedOnlyWithItsSetting) {
     buffer.size = 77;
     EXPECT_EQ(CBConvertMovieBuf(nullptr, 0, &buffer, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(buffer.size, 77); // nothing written on failure
+}
+
+// The produced files as the component reads them back: entry after entry, a bare name standing in
+// the folder of the entry before it.
+std::vector<std::string> Entries(const TConvertInfo& info) {
+    std::vector<std::string> out;
+    for (size_t at = 0; info.destinationFiles[at]; at += out.back().size() + 1)
+        out.emplace_back(info.destinationFiles + at);
+    return out;
+}
+
+TEST(DiscConversion, TheProducedFilesAreNamedInTheDestinationBuffer) {
+    auto info = std::make_unique<TConvertInfo>();
+    info->cbSize = sizeof(TConvertInfo);
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {{"/d/t/title.mpg", "/d/t/title_001.mpg", "/d/t/title_002.mpg"},
+         {"/d/t/title.mpg", "title_001.mpg", "title_002.mpg"}},
+        {{"/d/t/a.mpg", "/e/b.mpg", "/e/c.mpg"}, {"/d/t/a.mpg", "/e/b.mpg", "c.mpg"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::memset(info->destinationFiles, 0x55, sizeof info->destinationFiles);
+        ASSERT_EQ(FillDestinationFiles(c.names, info.get()), S_OK);
+        EXPECT_EQ(Entries(*info), c.entries);
+    }
+    // Entries with their zero bytes up to 2047 bytes fit (the closing zero byte is the 2048th);
+    // 2048 do not, and an empty name is refused: the buffer is then empty.
+    for (size_t total : {2047u, 2048u}) {
+        const std::string first = "/f/" + std::string(total - 4 - 2, 'a'); // with its zero byte: total - 2
+        const std::vector<std::string> names{first, "/f/b"};                  // "b" and its zero byte: 2
+        EXPECT_EQ(FillDestinationFiles(names, info.get()), total == 2047 ? S_OK : E_FAIL) << total;
+        EXPECT_EQ(Entries(*info).size(), total == 2047 ? 2u : 0u);
+    }
+    EXPECT_EQ(FillDestinationFiles({"/f/a.mpg", "/f/"}, info.get()), E_FAIL);
+    EXPECT_EQ(info->destinationFiles[0], 0);
+    EXPECT_EQ(FillDestinationFileBuffer(nullptr, info.get()), E_FAIL);
+}
+
+struct Pushed {
+    std::vector<uint8_t> bytes;
+    int32_t answer = 0;
+};
+
+int32_t TakeData(const void* data, uint32_t size, void* user) {
+    auto* p = static_cast<Pushed*>(user);
+    const auto* b = static_cast<const uint8_t*>(data);
+    p->bytes.insert(p->bytes.end(), b, b + size);
+    return p->answer;
+}
+
+TEST(DiscConversion, TheDataSinkHandsTheStreamToTheComponentsFunction) {
+    CDiscwrightDataSink sink;
+    const uint8_t block[3] = {1, 2, 3};
+    EXPECT_EQ(sink.PushData(block, 3, 0), E_FAIL); // not armed
+    Pushed pushed;
+    ASSERT_EQ(sink.Init(&TakeData, &pushed, 1), S_OK);
+    EXPECT_EQ(sink.PushData(block, 3, 0), S_OK);
+    EXPECT_TRUE(sink.Pushed());
+    pushed.answer = 7;
+    EXPECT_EQ(sink.PushData(block, 2, 0), E_FAIL);
+    EXPECT_EQ(pushed.bytes, (std::vector<uint8_t>{1, 2, 3, 1, 2}));
+    sink.Init(nullptr, nullptr, 1);
+    EXPECT_EQ(sink.PushData(block, 3, 0), E_FAIL);
+    EXPECT_EQ(AttachDataSinkToExporter(nullptr, &sink), E_FAIL);
 }
 
 } // namespace

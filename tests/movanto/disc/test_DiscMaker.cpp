@@ -1,6 +1,7 @@
 // The binding of the disc-maker component, driven against the component the build makes, placed
 // in (or left out of) a component folder of the test's own.
 #include "TestSupport.h"
+#include "core/AppServices.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
@@ -206,6 +207,39 @@ TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
     SetAdvancedMode(true);
     EXPECT_NE(Calls().find("flags=0x4000000"), std::string::npos);
     SetAdvancedMode(false);
+}
+
+// The tab inside the main frame is not moved itself when the frame moves: the frame's move is
+// reported as the tab's, and the frame's own procedure still runs.
+TEST_F(DiscMakerBinding, AMoveOfTheMainFrameIsReportedAsTheTabsMove) {
+    PlaceComponent();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.lpszClassName = "DiscTestFrame";
+    ::RegisterClassA(&wc);
+    HWND frame = ::CreateWindowExA(0, "DiscTestFrame", "frame", WS_OVERLAPPEDWINDOW, 50, 60, 640, 480, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    SetMainFrameHwnd(frame);
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    ASSERT_EQ(::GetParent(GetDiscEditTabWindow()), frame);
+    POINT before{0, 0};
+    ::ClientToScreen(GetDiscEditTabWindow(), &before);
+    ::SetWindowPos(frame, nullptr, 60, 65, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    POINT after{0, 0};
+    ::ClientToScreen(GetDiscEditTabWindow(), &after);
+    EXPECT_EQ(after.x - before.x, 10);
+    EXPECT_EQ(after.y - before.y, 5);
+    const std::string report =
+        "WindowMoved " + std::to_string(after.x) + " " + std::to_string(after.y) + " 10 5";
+    EXPECT_NE(Calls().find(report), std::string::npos) << Calls();
+    RECT r{};
+    ::GetWindowRect(frame, &r);
+    EXPECT_EQ(r.left, 60);
+    ExitDiscMakerComponent();
+    SetMainFrameHwnd(nullptr);
+    ::DestroyWindow(frame);
 }
 
 TEST_F(DiscMakerBinding, ExitDeletesTheDiscAndReleasesTheComponent) {

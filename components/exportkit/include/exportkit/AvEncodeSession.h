@@ -9,6 +9,16 @@
 #include <memory>
 #include <string>
 
+// A receiver of the muxed bytes in place of the file (the bytes in stream order; nothing is
+// written twice or sought back). Write answers false to stop the session with a failure.
+class AvOutputWriter {
+public:
+    virtual bool Write(const uint8_t* data, int size) = 0;
+
+protected:
+    ~AvOutputWriter() = default;
+};
+
 struct AvEncodeSettings {
     const char* muxer = "dvd"; // libavformat's short name
     const char* videoCodec = "mpeg2video"; // null: no pictures
@@ -29,6 +39,8 @@ struct AvEncodeSettings {
     int32_t sampleRate = 48000, channels = 2;
     int64_t audioBitrate = 224000;
     int64_t muxRate = 10080000; // 0: the muxer's own
+    // Null: the file of the path. Otherwise the writer gets the bytes (the path names the format).
+    AvOutputWriter* writer = nullptr;
 };
 
 class AvEncodeSession {

@@ -9,7 +9,7 @@ struct McMpegStatus {
     uint32_t mms_Size;       // 24
     uint32_t mms_SubType;    // MCMPEG_SUBTYPE_*
     uint32_t mms_Ntsc;       // 1: 29.97 frames/s at 480 lines
-    uint32_t mms_Wide;       // 1: 16:9
+    uint32_t mms_Wide;       // MCMPEG_WIDE: 16:9; MCMPEG_AUTO_ASPECT: the movie's own
     uint32_t mms_AudioCodec; // MCMPEG_AUDIO_*
     uint32_t mms_VideoBitrate;
 };
@@ -24,3 +24,14 @@ static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
 #define MCMPEG_TYPE_MPEG 0x2000000u
 #define MCMPEG_PARAM_DISK_TYPE 16u
 #define MCMPEG_PARAM_AUDIO_CODEC 17u
+#define MCMPEG_PARAM_SMART 22u
+#define MCMPEG_PARAM_BITRATE_KIND 23u
+#define MCMPEG_PARAM_SPLIT_POINT 26u
+// Parameter 17's values.
+#define MCMPEG_CODEC_MPEG_AUDIO 2u
+#define MCMPEG_CODEC_AC3 4u
+// mms_Wide's bits.
+#define MCMPEG_WIDE 0x1u
+#define MCMPEG_AUTO_ASPECT 0x2u
+// DoWithSettings' group of the video norm (esv_Reserved[0]: 1 PAL, 2 NTSC).
+#define ESV_VIDEO_NORM 0x4000u

@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own with a 16:9 movie (movanto-edit from an ffmpeg testsrc
+and a sox sine) on its command line, and burns it as the person does:
+  - the frame's burn tab command 1076 (as the tab sends it) shows the screen layout's window
+    "DiscMaker" inside the frame, and ImageMagick's capture of the screen at that window's place
+    shows the disc-maker component's list (its background with the movie's line of text);
+  - xdotool clicks the component's "Graver" button: the program encodes the movie through its
+    export engine and the component authors a DVD image of it; lsdvd reads one 16:9 title of the
+    movie's length from that image;
+  - the person drags the frame by its caption by (10, 5): the component hears of its tab's move by
+    (10, 5) (an xdotool windowmove is not passed to the program by the platform, so the drag is
+    what moves the frame here);
+  - Alt+F4 ends the program with 0.
+Usage: graver_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+from movanto_layout_start_xvfb import inside, layout_windows, program_folders  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, xdo  # noqa: E402
+from movie_files import make_arrangement  # noqa: E402
+from xvfb_support import end_demos, report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini")
+BURN_TAB = 1076
+BACKGROUND = (236, 236, 236)  # the component's tab
+
+
+def disc_window(env, control, frame, seconds=20):
+    """The layout's "DiscMaker" window (visible, rect) and the frame's rect once it is shown."""
+    deadline = time.monotonic() + seconds
+    last = None
+    while time.monotonic() < deadline:
+        answer = layout_windows(env, control, frame)
+        if answer:
+            windows = answer[0]
+            last = windows
+            for visible, rect, name in windows.values():
+                if name == "DiscMaker" and visible:
+                    return rect, windows.get(1, (False, None, ""))[1], windows
+        time.sleep(0.3)
+    return None, None, last
+
+
+def wait_log(path, pattern, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            m = re.search(pattern, open(path, errors="replace").read(), re.M)
+            if m:
+                return m
+        time.sleep(0.2)
+    return None
+
+
+def main(program, edit):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        film = make_arrangement(edit, root, "Film", 4)
+        log = os.path.join(root, "discwright.log")
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_DISCWRIGHT_LOG=log)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env, [film])
+            if not frame:
+                return report(["xdotool found no main frame within 30 s"])
+            with open(os.path.join(control, "command-request"), "w") as f:
+                f.write("%d\n" % BURN_TAB)
+            rect, frame_rect, windows = disc_window(env, control, frame)
+            if not rect:
+                return report([f"the burn tab shows no DiscMaker window: {windows}"])
+            print(f"DiscMaker shown at {rect} in the frame {frame_rect}")
+            if frame_rect and not inside(rect, frame_rect):
+                failures.append(f"the DiscMaker window {rect} is not inside the frame {frame_rect}")
+            left, top, right, bottom = rect
+            if not wait_log(log, r"^ShowEditTab \d+", 10):
+                failures.append("the component was not asked to show its tab")
+            shot = os.path.join(root, "disc.png")
+            time.sleep(1.0)  # the component follows its window's size on a timer
+            subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                            "+repage", shot], env=env, timeout=30)
+            from PIL import Image
+            picture = Image.open(shot).convert("RGB")
+            corner = picture.getpixel((3, 3))
+            # The movie's line "Title 1" below the disc's line, drawn in black from x 20.
+            band = [picture.getpixel((x, y)) for x in range(20, 90) for y in range(34, 50)]
+            dark = sum(1 for p in band if max(p) < 100)
+            if corner != BACKGROUND or dark < 20:
+                failures.append(f"the DiscMaker window does not show the component's list: corner {corner}, "
+                                f"{dark} dark pixels on the movie's line")
+            else:
+                print(f"the component's list is drawn at the layout's place ({dark} text pixels)")
+
+            # "Graver": the button at the tab's bottom right.
+            xdo(env, "mousemove", str(right - 60), str(bottom - 25))
+            xdo(env, "click", "1")
+            done = wait_log(log, r"^Graver result: (.*)$", 180)
+            if not done:
+                failures.append("Graver gave no result within 180 s: " +
+                                (open(log, errors="replace").read()[-600:] if os.path.exists(log) else ""))
+            else:
+                print("Graver:", done.group(1))
+                image = done.group(1).split(" (")[0]
+                if not image.endswith(".iso") or not os.path.exists(image):
+                    failures.append(f"no disc image: {done.group(1)}")
+                else:
+                    out = subprocess.run(["lsdvd", "-x", image], capture_output=True, text=True).stdout
+                    if not re.search(r"^Title: 01, Length: 00:00:0(3\.9[6-9]\d|4\.0[0-4]\d)", out, re.M) or \
+                            "Aspect ratio: 16/9" not in out or re.search(r"^Title: 02", out, re.M):
+                        failures.append(f"lsdvd of the image: {out}")
+                    else:
+                        print("lsdvd reads one 16:9 title of 4 s from the image")
+            if not wait_log(log, r"^Converted .*title_01\.mpg", 1):
+                failures.append("the movie was not converted by the program")
+            # The person drags the frame by its caption by (10, 5): the component hears of the
+            # move of its tab with that difference.
+            from movanto_mainframe_xvfb import geometry
+            place = geometry(env, frame)
+            if not place:
+                failures.append("the frame went before the drag")
+            else:
+                reported = open(log, errors="replace").read().count("WindowMoved")
+                x, y = place[0] + 500, place[1] + 8
+                xdo(env, "mousemove", str(x), str(y))
+                xdo(env, "mousedown", "1")
+                time.sleep(0.1)
+                xdo(env, "mousemove", str(x + 10), str(y + 5))
+                time.sleep(0.2)
+                xdo(env, "mouseup", "1")
+                deadline = time.monotonic() + 5
+                moves = []
+                while time.monotonic() < deadline and not moves:
+                    lines = [l for l in open(log, errors="replace").read().splitlines() if l.startswith("WindowMoved")]
+                    moves = lines[reported:]
+                    time.sleep(0.1)
+                if not moves or not moves[0].endswith(" 10 5"):
+                    failures.append(f"the drag of the frame by (10, 5) reached the component as {moves}")
+                else:
+                    print(f"the component heard of the drag: {moves[0]}")
+            close_with_alt_f4(env, demo, frame, failures, "after Graver")
+        finally:
+            end_demos([demo] if demo else [], xvfb)
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
