@@ -76,7 +76,11 @@ public:
     CExplorerConfigZeza* GetCurrentConfig() override;
     int ActivateView(int viewId) override;
     bool PressPageButton(const char* buttonName) override;
-    HWND GetCurrentMainWindowHandle() override { return nullptr; }
+    HWND GetCurrentMainWindowHandle() override;
+    void OnLayoutSize(int width, int height) override;
+
+    // The views stand below the row of tabs.
+    static constexpr int kViewTop = 30;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -85,8 +89,10 @@ private:
     // The tab buttons' captions, and the check mark on the active tab only.
     void SetupTabs();
     void MarkActiveTab();
-    // Makes the view's configuration when it has none, and takes its record into use.
+    // Makes the view's configuration and its main window when it has none, takes its record into
+    // use, shows its main window and hides the other views'.
     void ShowView(int viewId);
+    void PlaceView(CExplorerConfigZezaHRTQ* view);
     int m_activeView = 1391;
     std::unique_ptr<CExplorerConfigZezaHRTQ> m_views[5];
     std::string m_skinFolder;

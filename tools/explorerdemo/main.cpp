@@ -269,6 +269,22 @@ void PrintTabPages(int view) {
     std::printf("%s\n", line.c_str());
 }
 
+// "buttons" and the page buttons the view's tool bar offers, then "location" and the place its
+// list shows.
+void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
+    CExplorerConfigZezaHRTQ* config = window ? window->GetViewConfig(view) : nullptr;
+    std::string line = "buttons";
+    const char* separator = " ";
+    if (config)
+        for (const std::string& name : config->ShownPageButtons()) {
+            line += separator + name;
+            separator = ",";
+        }
+    std::printf("%s\n", line.c_str());
+    CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr;
+    std::printf("location %s\n", list ? Escaped(list->GetCurrentLocation()).c_str() : "");
+}
+
 // The main screen's explorer window alone, floating.
 int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     InitIniFileRegistry();
@@ -295,11 +311,13 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
     PrintTabPages(shown);
+    PrintViewState(window, shown);
     for (int id : commands) {
         OnExplorerSubPageCommand(id);
         const int now = ExplorerActivateView(42);
         std::printf("command %d: view %d\n", id, now);
         PrintTabPages(now);
+        PrintViewState(window, now);
         shown = now;
     }
     std::fflush(stdout);
@@ -314,6 +332,7 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
         if (now != shown) {
             std::printf("view %d\n", now);
             PrintTabPages(now);
+            PrintViewState(window, now);
             std::fflush(stdout);
             shown = now;
         }
