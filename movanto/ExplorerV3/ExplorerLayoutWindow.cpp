@@ -167,6 +167,8 @@ int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
         m_activeView = viewId;
         ShowView(viewId);
         MarkActiveTab();
+        if (m_viewActivated)
+            m_viewActivated(viewId);
     }
     return previous;
 }

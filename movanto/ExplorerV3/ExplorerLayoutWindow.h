@@ -9,6 +9,7 @@
 
 #include "WOXRuviBeautyDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ public:
     // The skin folder the description is read from (empty: the program's).
     void SetSkinFolder(const std::string& folder) { m_skinFolder = folder; }
 
+    // Told of every activation of a tab's view, after the view is shown (null: nobody).
+    void SetViewActivatedHook(std::function<void(int viewId)> hook) { m_viewActivated = std::move(hook); }
+
     // The configuration of a tab's view (made the first time the tab is shown); null for other ids.
     CExplorerConfigZezaHRTQ* GetViewConfig(int viewId) const;
 
@@ -96,6 +100,7 @@ private:
     int m_activeView = 1391;
     std::unique_ptr<CExplorerConfigZezaHRTQ> m_views[5];
     std::string m_skinFolder;
+    std::function<void(int)> m_viewActivated;
 };
 
 // The explorer window in the layout's creation table (layout window id 4) and the access

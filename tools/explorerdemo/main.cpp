@@ -312,8 +312,21 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     std::printf("view %d\n", shown);
     PrintTabPages(shown);
     PrintViewState(window, shown);
+    bool commandRuns = false;
+    // A switch of the tabs is printed when it happens, so that quick clicks each get their lines.
+    window->SetViewActivatedHook([&](int now) {
+        if (commandRuns || now == shown)
+            return;
+        std::printf("view %d\n", now);
+        PrintTabPages(now);
+        PrintViewState(window, now);
+        std::fflush(stdout);
+        shown = now;
+    });
     for (int id : commands) {
+        commandRuns = true;
         OnExplorerSubPageCommand(id);
+        commandRuns = false;
         const int now = ExplorerActivateView(42);
         std::printf("command %d: view %d\n", id, now);
         PrintTabPages(now);
@@ -328,19 +341,12 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        const int now = ExplorerActivateView(42);
-        if (now != shown) {
-            std::printf("view %d\n", now);
-            PrintTabPages(now);
-            PrintViewState(window, now);
-            std::fflush(stdout);
-            shown = now;
-        }
         if (presented)
             win32::FlushPresenter(10);
         else
             Sleep(10);
     }
+    window->SetViewActivatedHook(nullptr);
     ExplorerDestroyLayoutWindow();
     if (presented)
         win32::StopPresenter();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """explorerdemo --screen main on an X server of its own: the object menus' commands 52611 and 52633
 print the effects view 1394 and the transitions view 1392, the command 52600 no other view, each
-view with the page buttons of its tab;
+view with the page buttons of its tab, those its tool bar offers and the place its list shows;
 xdotool finds the floating "Media Pool" window and clicks on its five tabs from the second on
 print the views 1393, 1394, 1395 and 1391 in turn (the second is shown already); the tabs in ImageMagick's capture of the window (PIL) are 104
 pixels wide and one apart.
@@ -71,6 +71,11 @@ def main(demo):
                                      "52633", "--command", "52600"], env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
             window = find_window(env)
+            # The views are made while the commands run: the capture waits for the last one.
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and "command 52600" not in open(out_path, errors="replace").read():
+                time.sleep(0.1)
+            time.sleep(0.8)
             if not window:
                 failures.append('xdotool finds no window "Media Pool"')
             else:
@@ -115,7 +120,26 @@ def main(demo):
             names = [n for n in following[len("pages "):].split(",") if n] if following.startswith("pages") else None
             if names is None or len(names) != counts.get(view.group(1), -1):
                 failures.append(f"after {line!r} the page buttons are {following!r}")
-    lines = [l for l in lines if not l.startswith("pages")]
+    # Then the page buttons its tool bar offers (in its table's order) and the place of its list.
+    tables = {}
+    for i, line in enumerate(lines):
+        view = re.search(r"view (\d+)$", line)
+        if view and i + 3 < len(lines) and lines[i + 1].startswith("pages"):
+            tables[view.group(1)] = [n for n in lines[i + 1][len("pages "):].split(",") if n]
+            offered = [n for n in lines[i + 2][len("buttons "):].split(",") if n] \
+                if lines[i + 2].startswith("buttons") else None
+            if offered is None or [n for n in tables[view.group(1)] if n in offered] != offered:
+                failures.append(f"after {line!r} the offered buttons are {lines[i + 2]!r}")
+            if not lines[i + 3].startswith("location"):
+                failures.append(f"after {line!r} no location but {lines[i + 3]!r}")
+    if "location fs::" not in lines[:4] and not any(l.startswith("location fs::") for l in lines[:4]):
+        failures.append("the first tab's list shows no folder")
+    if not any(l.startswith("buttons ") and "IDC_BUTTON_DRIVES" in l for l in lines[:4]):
+        failures.append("the first tab offers no drives button")
+    effects = next((i for i, l in enumerate(lines) if l == "command 52611: view 1394"), None)
+    if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE"):
+        failures.append("the rotation command did not open the rotation sub-page")
+    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location"))]
     want_start = ["view 1391", "command 52611: view 1394", "command 52633: view 1392", "command 52600: view 1392"]
     if lines[:4] != want_start:
         failures.append(f"the commands printed {lines[:4]}, not {want_start}")
