@@ -50,11 +50,13 @@
 //       at the location (default the current folder) for S seconds (default 10), printing the
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
-//   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
+//   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--pages]
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
 //       object menus (52600 to 52639) and after each switch of its tabs, each followed by
-//       "pages" and the page buttons of that tab separated by ",". --pages prints instead
+//       "pages" and the page buttons of that tab separated by ",", "buttons" and those its tool
+//       bar offers, "location" and the place its list shows. --show-exported then shows FILE as
+//       an export's result ("exported 1" when it went on the clipboard). --pages prints instead
 //       the main screen's page buttons, one line each: name, caption and location.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
@@ -286,7 +288,7 @@ void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
 }
 
 // The main screen's explorer window alone, floating.
-int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
+int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, const std::string& exported) {
     InitIniFileRegistry();
     if (pages) {
         CExplorerConfigZezaHRTQ config(0);
@@ -332,6 +334,15 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
         PrintTabPages(now);
         PrintViewState(window, now);
         shown = now;
+    }
+    if (!exported.empty()) {
+        commandRuns = true;
+        const bool shownOnClipboard = ExplorerShowExportedFile(exported.c_str());
+        commandRuns = false;
+        shown = ExplorerActivateView(42);
+        std::printf("exported %d: view %d\n", shownOnClipboard ? 1 : 0, shown);
+        PrintTabPages(shown);
+        PrintViewState(window, shown);
     }
     std::fflush(stdout);
     const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
@@ -465,7 +476,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
-                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--pages]\n");
     return 2;
 }
 
@@ -501,6 +512,7 @@ int main(int argc, char** argv) {
         int seconds = 10;
         std::vector<int> commands;
         bool pages = false;
+        std::string exported;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
                 seconds = std::atoi(argv[++i]);
@@ -508,10 +520,12 @@ int main(int argc, char** argv) {
                 commands.push_back(std::atoi(argv[++i]));
             else if (std::strcmp(argv[i], "--pages") == 0)
                 pages = true;
+            else if (std::strcmp(argv[i], "--show-exported") == 0 && i + 1 < argc)
+                exported = argv[++i];
             else
                 return Usage();
         }
-        return RunMainScreen(seconds, commands, pages);
+        return RunMainScreen(seconds, commands, pages, exported);
     }
     if (argc >= 5 && std::strcmp(argv[1], "--watch-devices") == 0 && std::strcmp(argv[3], "--list") == 0)
         return WatchDevices(std::atoi(argv[2]), argv[4], argc >= 7 && std::strcmp(argv[5], "--tree") == 0 ? argv[6] : "");

@@ -4,7 +4,8 @@ print the effects view 1394 and the transitions view 1392, the command 52600 no 
 view with the page buttons of its tab, those its tool bar offers and the place its list shows;
 xdotool finds the floating "Media Pool" window and clicks on its five tabs from the second on
 print the views 1393, 1394, 1395 and 1391 in turn (the second is shown already); the tabs in ImageMagick's capture of the window (PIL) are 104
-pixels wide and one apart.
+pixels wide and one apart. A second run shows a file as an export's result: xclip reads it back
+from the clipboard as text/uri-list and the list shows its folder.
 
 Usage: explorer_main_demo_xvfb.py EXPLORERDEMO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -51,6 +52,48 @@ def tab_runs(path, y, background_x):
             runs.append((start, x - start))
             start = None
     return runs
+
+
+def check_exported_file(demo, failures):
+    """explorerdemo --show-exported: the file on the X clipboard (xclip) and its folder listed."""
+    if not shutil.which("xclip"):
+        print("SKIP the export check: xclip is not installed")
+        return
+    xvfb, env = start_display(screen="1024x768x24")
+    if not env:
+        return
+    env = dict(env, SDL_VIDEODRIVER="x11")
+    env.pop("MOVANTO_HEADLESS", None)
+    with tempfile.TemporaryDirectory() as root:
+        film = os.path.join(root, "film.mp4")
+        open(film, "wb").write(b"x")
+        out_path = os.path.join(root, "out.txt")
+        with open(out_path, "w") as out:
+            proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "6", "--show-exported", film], env=env,
+                                    stdout=out, stderr=subprocess.STDOUT)
+        uris = ""
+        try:
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and "exported" not in open(out_path, errors="replace").read():
+                time.sleep(0.1)
+            time.sleep(0.3)
+            uris = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"], env=env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            proc.wait(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            xvfb.terminate()
+            xvfb.wait()
+        lines = open(out_path, encoding="utf-8", errors="replace").read().splitlines()
+    print("clipboard:", uris.strip())
+    if uris.strip().splitlines() != ["file://" + film]:
+        failures.append(f"the clipboard holds {uris!r}, not the exported file")
+    at = next((i for i, l in enumerate(lines) if l.startswith("exported")), None)
+    if at is None or lines[at] != "exported 1: view 1391" or at + 3 >= len(lines) or \
+            lines[at + 3] != "location fs::" + root + "/":
+        failures.append(f"after the export the demo printed {lines[at:at + 4] if at is not None else lines}")
 
 
 def main(demo):
@@ -147,6 +190,7 @@ def main(demo):
     if not failures and clicked != ["view 1393", "view 1394", "view 1395", "view 1391"]:
         # The first click falls on the tab already shown (1392 after the commands).
         failures.append(f"the tab clicks printed {clicked}")
+    check_exported_file(demo, failures)
     return report(failures)
 
 

@@ -1,8 +1,11 @@
+#include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "TestSupport.h"
+#include "project/ProjectFileHelpers.h"
+#include "shell/ProgramOptionBits.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
@@ -196,6 +199,66 @@ TEST_F(ExplorerLayoutWindowTest, EachTabShowsItsListAndPageButtonsFromTheDefault
     EXPECT_EQ(move->GetPageWindow(), nullptr);
     EXPECT_TRUE(move->ShownPageButtons().empty());
 
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+uint32_t g_options = 0;
+uint32_t Options() {
+    return g_options;
+}
+
+TEST_F(ExplorerLayoutWindowTest, AnExportedFileGoesOnTheClipboardAndItsFolderIntoTheList) {
+    testsupport::ScopedTempDir out;
+    const std::string film = out.str() + "/film.mp4";
+    testsupport::WriteFileText(film, "x");
+    auto clipboardFiles = [] {
+        std::vector<std::string> files;
+        if (::OpenClipboard(nullptr)) {
+            files = explorerv3::ReadDropFilesBlock(::GetClipboardData(CF_HDROP)).paths;
+            ::CloseClipboard();
+        }
+        return files;
+    };
+    auto emptyClipboard = [] {
+        if (::OpenClipboard(nullptr)) {
+            ::EmptyClipboard();
+            ::CloseClipboard();
+        }
+    };
+    emptyClipboard();
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation.clear();
+
+    // Without explorer the file still reaches the clipboard.
+    SetProgramOptionQuery(&Options);
+    EXPECT_FALSE(ExplorerShowExportedFile(nullptr));
+    EXPECT_TRUE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_EQ(clipboardFiles(), std::vector<std::string>{film});
+
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    window->ActivateView(1394);
+    emptyClipboard();
+    // Switched off by the program's options: neither clipboard nor list.
+    g_options = PROGRAM_OPTION_NO_EXPORT_DISPLAY;
+    EXPECT_FALSE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_TRUE(clipboardFiles().empty());
+    EXPECT_EQ(ExplorerActivateView(42), 1394);
+
+    g_options = 0;
+    EXPECT_TRUE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_EQ(clipboardFiles(), std::vector<std::string>{film});
+    EXPECT_EQ(ExplorerActivateView(42), 1391) << "the media tab shows the folder";
+    CExplorerConfigZezaHRTQ* media = window->GetViewConfig(1391);
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(media->GetActiveFileList(), nullptr);
+    EXPECT_EQ(media->GetActiveFileList()->GetCurrentLocation(), "fs::" + out.str() + "/");
+
+    SetProgramOptionQuery(nullptr);
+    emptyClipboard();
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }
