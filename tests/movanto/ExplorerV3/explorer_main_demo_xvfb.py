@@ -4,7 +4,7 @@ print the effects view 1394 and the transitions view 1392, the command 52600 no 
 view with the page buttons of its tab, those its tool bar offers and the place its list shows;
 xdotool finds the floating "Media Pool" window and clicks on its five tabs from the second on
 print the views 1393, 1394, 1395 and 1391 in turn (the second is shown already); the tabs in ImageMagick's capture of the window (PIL) are 104
-pixels wide and one apart. A second run shows a file as an export's result: xclip reads it back
+pixels wide and one apart. That capture equals the demo's own (`compare -metric AE` 0). A second run shows a file as an export's result: xclip reads it back
 from the clipboard as text/uri-list and the list shows its folder.
 
 Usage: explorer_main_demo_xvfb.py EXPLORERDEMO   (exits 0 with "SKIP" when a tool is missing)
@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "import")
+TOOLS = ("Xvfb", "xdotool", "import", "compare")
 
 
 def find_window(env, timeout=15):
@@ -110,13 +110,15 @@ def main(demo):
     with tempfile.TemporaryDirectory() as root:
         out_path = os.path.join(root, "out.txt")
         with open(out_path, "w") as out:
+            own = os.path.join(root, "own.png")
             proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "12", "--command", "52611", "--command",
-                                     "52633", "--command", "52600"], env=env, stdout=out, stderr=subprocess.STDOUT)
+                                     "52633", "--command", "52600", "--capture", own], env=env, stdout=out,
+                                    stderr=subprocess.STDOUT)
         try:
             window = find_window(env)
             # The views are made while the commands run: the capture waits for the last one.
             deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and "command 52600" not in open(out_path, errors="replace").read():
+            while time.monotonic() < deadline and "captured" not in open(out_path, errors="replace").read():
                 time.sleep(0.1)
             time.sleep(0.8)
             if not window:
@@ -124,6 +126,11 @@ def main(demo):
             else:
                 shot = os.path.join(root, "window.png")
                 subprocess.run(["import", "-window", window, shot], env=env, timeout=30)
+                diff = subprocess.run(["compare", "-metric", "AE", own, shot, "null:"], env=env,
+                                      capture_output=True, text=True, timeout=30)
+                print("capture beside import -window:", diff.stderr.strip())
+                if diff.stderr.strip() != "0":
+                    failures.append(f"the capture and import -window differ in {diff.stderr.strip()!r} pixels")
                 # The row through the middle of the tabs: below the caption, where the first tab's
                 # face is widest.
                 best = []
@@ -182,7 +189,7 @@ def main(demo):
     effects = next((i for i, l in enumerate(lines) if l == "command 52611: view 1394"), None)
     if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE"):
         failures.append("the rotation command did not open the rotation sub-page")
-    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location"))]
+    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location", "captured"))]
     want_start = ["view 1391", "command 52611: view 1394", "command 52633: view 1392", "command 52600: view 1392"]
     if lines[:4] != want_start:
         failures.append(f"the commands printed {lines[:4]}, not {want_start}")
