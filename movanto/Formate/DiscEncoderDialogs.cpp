@@ -770,7 +770,8 @@ std::vector<uint8_t> WmSettingsRecordOver(const std::vector<uint8_t>& block) {
     r[148] = 75;
     Put32(r, 152, 800000);
     ApplyWmRecordRules(r);
-    std::memcpy(r, block.data(), std::min(block.size(), record.size()));
+    if (!block.empty())
+        std::memcpy(r, block.data(), std::min(block.size(), record.size()));
     return record;
 }
 

@@ -117,6 +117,9 @@ def psnr(a, b):
 
 def main():
     lib = Library(LIBRARY)
+    # A sanitizer's runtime preloaded for the sanitized library (the sanitizer builds' test settings)
+    # is loaded now; the outside programs started below run without it.
+    os.environ.pop("LD_PRELOAD", None)
     with tempfile.TemporaryDirectory() as root:
         first = jpeg(os.path.join(root, "a.jpg"), "red-blue")
         inner = jpeg(os.path.join(root, "inner.jpg"), "green-yellow", "16x12")
