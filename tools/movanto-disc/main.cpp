@@ -330,7 +330,9 @@ int main(int argc, char** argv) {
     for (const std::string& m : movies)
         arrangements = arrangements || IsMovieFile(m);
     TRelease release;
-    if (arrangements) {
+    // HD discs take every movie through the program's encoder, video files too.
+    const bool hd = type == 6 || type == 7 || type == 12;
+    if (arrangements || hd) {
         if (!StartExportEngine())
             return 1;
         release.engine = true;
