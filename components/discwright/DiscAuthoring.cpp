@@ -4,6 +4,8 @@
 #include "DiscAuthoring.h"
 #include "hdauthor.h"
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -448,6 +450,47 @@ bool IsHdType(int32_t type) {
     return type == 6 || type == 7 || type == 12;
 }
 
+namespace {
+
+using PFN_ParseBluRayDesc = decltype(&ParseBluRayDesc);
+using PFN_ErrorToString = decltype(&ErrorToString);
+
+struct THdAuthor {
+    void* module = nullptr;
+    PFN_ParseBluRayDesc parseBluRay = nullptr;
+    PFN_ErrorToString errorText = nullptr;
+};
+
+// libhdauthor.so by full path only: beside the component folder in an installation (lib/), or
+// in the build tree's hdauthor/ folder; found from this component's own file, links resolved.
+const THdAuthor& HdAuthor() {
+    static const THdAuthor library = [] {
+        THdAuthor l;
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<void*>(&IsHdType), &self) || !self.dli_fname)
+            return l;
+        std::error_code ec;
+        const fs::path own = fs::canonical(self.dli_fname, ec);
+        if (ec)
+            return l;
+        for (const fs::path& candidate : {own.parent_path().parent_path() / "libhdauthor.so",
+                                          own.parent_path().parent_path().parent_path() / "hdauthor/libhdauthor.so"}) {
+            if (!fs::is_regular_file(candidate, ec))
+                continue;
+            l.module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!l.module)
+                continue;
+            l.parseBluRay = reinterpret_cast<PFN_ParseBluRayDesc>(dlsym(l.module, "ParseBluRayDesc"));
+            l.errorText = reinterpret_cast<PFN_ErrorToString>(dlsym(l.module, "ErrorToString"));
+            break;
+        }
+        return l;
+    }();
+    return library;
+}
+
+} // namespace
+
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
                         const std::string& folder, std::string* error) {
     if (type != 6 && type != 12) {
@@ -462,7 +505,7 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
                        "\nversion=1.0\nmode=PAL\n[FIRSTPLAY]\nclip=1\n[root]\nmenus=0\nclips=" +
                        std::to_string(clips) + "\n";
     for (size_t i = 0; i < clips; ++i) {
-        char name[32];
+        char name[48];
         std::snprintf(name, sizeof name, "/BDMV/STREAM/%05zu.m2ts", i);
         const std::string clip = folder + name;
         const double seconds = MovieSeconds(clip);
@@ -495,10 +538,16 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
             return false;
         }
     }
-    const HdErrorCode code = ParseBluRayDesc(description.c_str(), folder.c_str(), nullptr, nullptr, 0, nullptr);
+    const THdAuthor& hd = HdAuthor();
+    if (!hd.parseBluRay) {
+        *error = "libhdauthor.so is not installed beside the component";
+        return false;
+    }
+    const HdErrorCode code = hd.parseBluRay(description.c_str(), folder.c_str(), nullptr, nullptr, 0, nullptr);
     if (code != 0) {
         char said[256] = {};
-        ErrorToString(code, said, sizeof said);
+        if (hd.errorText)
+            hd.errorText(code, said, sizeof said);
         char number[16];
         std::snprintf(number, sizeof number, "%08x", code);
         *error = "hdauthor refused the disc (" + std::string(number) + " " + said + ")";
