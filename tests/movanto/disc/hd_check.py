@@ -5,7 +5,8 @@ module as a transport stream, and reads the results with outside readers:
   - bd_info on the Blu-ray folder: a BDMV disc with one HDMV title; bd_list_titles: that title
     lasts the movie's length (whole seconds) and plays one clip;
   - ffprobe on the clip: an MPEG-TS of mpeg2video 720x576 and AC-3, in 192-byte packets;
-  - the disc's image (--image) read by bd_list_titles lists the same title;
+  - the disc's image (--image) read by bd_list_titles lists the same title, and so does the disc
+    of the stream pushed into the component (--buffer);
   - AVCHD (H.264 only) and HD DVD are refused with a message, nothing reported as written.
 Usage: hd_check.py MOVANTO_DISC MOVANTO_EDIT"""
 import os
@@ -79,6 +80,14 @@ def main():
             from_image = run(["bd_list_titles", "-a", bluray + "2.iso"]).stdout
             check(title_seconds(from_image) == lengths and "clips:   1" in from_image,
                   "bd_list_titles on the image equals the folder: %s / %s" % (from_image, listing))
+
+        # The stream pushed into the component (--buffer) makes the same disc.
+        pushed = os.path.join(work, "pushed")
+        r = run([TOOL, "author", film, "--type", "12", "--out", pushed, "--buffer"], env=env)
+        check(r.returncode == 0, "Blu-ray of the pushed stream authored: " + r.stderr)
+        check_clip(os.path.join(pushed, "BDMV", "STREAM", "00000.m2ts"), "pushed Blu-ray")
+        check(title_seconds(run(["bd_list_titles", "-a", pushed]).stdout) == lengths,
+              "the pushed stream's disc lists the same title")
 
         for kind, name in (("6", "AVCHD"), ("7", "HD DVD")):
             out = os.path.join(work, "hd" + kind)
