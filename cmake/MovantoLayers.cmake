@@ -93,7 +93,7 @@ movanto_layer(wox3dvfx_interface FOLDERS components/wox3dvfx/include)
 movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interface)
 # The disc-maker component and its records.
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
-movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32)
+movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32 hdauthor)
 movanto_layer(woxcdr FOLDERS components/woxcdr)
 
 # ---- the program, in the order of building ----------------------------------------------------

@@ -2,6 +2,9 @@
 // MPEG (libavcodec into libavformat's "dvd", "vcd" or "svcd" muxer), a DVD-Video folder by
 // dvdauthor with one title per movie, and the image by genisoimage or xorriso.
 #include "DiscAuthoring.h"
+#include "hdauthor.h"
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -443,6 +446,116 @@ std::string XmlEscaped(const std::string& text) {
 
 } // namespace
 
+bool IsHdType(int32_t type) {
+    return type == 6 || type == 7 || type == 12;
+}
+
+namespace {
+
+using PFN_ParseBluRayDesc = decltype(&ParseBluRayDesc);
+using PFN_ErrorToString = decltype(&ErrorToString);
+
+struct THdAuthor {
+    void* module = nullptr;
+    PFN_ParseBluRayDesc parseBluRay = nullptr;
+    PFN_ErrorToString errorText = nullptr;
+};
+
+// libhdauthor.so by full path only: beside the component folder in an installation (lib/), or
+// in the build tree's hdauthor/ folder; found from this component's own file, links resolved.
+const THdAuthor& HdAuthor() {
+    static const THdAuthor library = [] {
+        THdAuthor l;
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<void*>(&IsHdType), &self) || !self.dli_fname)
+            return l;
+        std::error_code ec;
+        const fs::path own = fs::canonical(self.dli_fname, ec);
+        if (ec)
+            return l;
+        for (const fs::path& candidate : {own.parent_path().parent_path() / "libhdauthor.so",
+                                          own.parent_path().parent_path().parent_path() / "hdauthor/libhdauthor.so"}) {
+            if (!fs::is_regular_file(candidate, ec))
+                continue;
+            l.module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!l.module)
+                continue;
+            l.parseBluRay = reinterpret_cast<PFN_ParseBluRayDesc>(dlsym(l.module, "ParseBluRayDesc"));
+            l.errorText = reinterpret_cast<PFN_ErrorToString>(dlsym(l.module, "ErrorToString"));
+            break;
+        }
+        return l;
+    }();
+    return library;
+}
+
+} // namespace
+
+bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
+                        const std::string& folder, std::string* error) {
+    if (type != 6 && type != 12) {
+        *error = "no Blu-ray structure for this disc type";
+        return false;
+    }
+    if (clips == 0) {
+        *error = "the disc holds no movie";
+        return false;
+    }
+    std::string text = "[COMMON]\ntype=" + std::string(type == 6 ? "AVCHD" : "BDMV") +
+                       "\nversion=1.0\nmode=PAL\n[FIRSTPLAY]\nclip=1\n[root]\nmenus=0\nclips=" +
+                       std::to_string(clips) + "\n";
+    for (size_t i = 0; i < clips; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/BDMV/STREAM/%05zu.m2ts", i);
+        const std::string clip = folder + name;
+        const double seconds = MovieSeconds(clip);
+        if (seconds <= 0) {
+            *error = clip + ": the clip cannot be read";
+            return false;
+        }
+        // The chapter marks in 90 kHz ticks, rising, within the clip; one at its start always.
+        std::vector<uint64_t> marks{0};
+        if (i < chapters.size())
+            for (double start : chapters[i]) {
+                const uint64_t tick = start > 0 ? static_cast<uint64_t>(std::llround(start * 90000.0)) : 0;
+                if (tick > marks.back() && start < seconds)
+                    marks.push_back(tick);
+            }
+        // Each title goes on into the next; the last ends the disc's play.
+        text += "[clip_" + std::to_string(i + 1) + "]\nsource=" + clip +
+                "\nresolution=720x576\nvcoding=mpeg2\nastreams=1\nacoding=ac3\nchannel=2\nsamplerate=48\n" +
+                "postcmd=" + (i + 1 < clips ? "next" : "none") + "\nchapters=" +
+                std::to_string(marks.size()) + "\n";
+        for (size_t m = 0; m < marks.size(); ++m)
+            text += "chapter" + std::to_string(m + 1) + "=" + std::to_string(marks[m]) + "\n";
+    }
+    const std::string description = folder + ".hdauthor.ini";
+    {
+        std::ofstream out(description, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            *error = "cannot write " + description;
+            return false;
+        }
+    }
+    const THdAuthor& hd = HdAuthor();
+    if (!hd.parseBluRay) {
+        *error = "libhdauthor.so is not installed beside the component";
+        return false;
+    }
+    const HdErrorCode code = hd.parseBluRay(description.c_str(), folder.c_str(), nullptr, nullptr, 0, nullptr);
+    if (code != 0) {
+        char said[256] = {};
+        if (hd.errorText)
+            hd.errorText(code, said, sizeof said);
+        char number[16];
+        std::snprintf(number, sizeof number, "%08x", code);
+        *error = "hdauthor refused the disc (" + std::string(number) + " " + said + ")";
+        return false;
+    }
+    return true;
+}
+
 bool IsAuthoredType(int32_t type) {
     TProfile p;
     return ProfileOf(type, &p);
@@ -646,14 +759,19 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     return true;
 }
 
-bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error) {
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error, bool dvdVideo) {
     const std::string log = image + ".log";
-    int code = RunProgram(
-        {"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o", image, folder}, log);
-    if (code < 0)
-        code = RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o",
-                           image, folder},
-                          log);
+    std::vector<std::string> options{"-quiet", "-udf", "-V", "MOVANTO", "-o", image, folder};
+    if (dvdVideo)
+        options.insert(options.begin() + 1, "-dvd-video");
+    std::vector<std::string> args{"genisoimage"};
+    args.insert(args.end(), options.begin(), options.end());
+    int code = RunProgram(args, log);
+    if (code < 0) {
+        args = {"xorriso", "-as", "mkisofs"};
+        args.insert(args.end(), options.begin(), options.end());
+        code = RunProgram(args, log);
+    }
     if (code != 0) {
         *error = code < 0 ? "neither genisoimage nor xorriso is installed"
                           : "the image tool failed (see " + log + ")";

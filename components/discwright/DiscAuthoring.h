@@ -28,8 +28,16 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters = {},
                      bool withMenu = false);
-// An ISO 9660 and UDF image of the folder.
-bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error);
+// Blu-ray (12), AVCHD (6) and HD DVD (7): the host converts the movies into transport streams.
+bool IsHdType(int32_t type);
+// The disc structure of a Blu-ray or AVCHD disc below folder over the clips already in its
+// BDMV/STREAM folder (00000.m2ts on), one title per clip with its chapters, the first played at
+// once: an hdauthor description beside the folder, read by the library.
+bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
+                        const std::string& folder, std::string* error);
+
+// An ISO 9660 and UDF image of the folder (laid out for DVD players with dvdVideo).
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error, bool dvdVideo = true);
 
 // Burns the image to the first writer xorriso lists (growisofs); false with the reason when there
 // is none or burning failed: the image is then the result.

@@ -804,6 +804,11 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
     if (buffered ? !convertBuf : !convert)
         return AuthorFailed(buffered ? "the host converts no movies into a buffer" : "the host converts no movies", 2);
     const bool vcd = disc.type == 1 || disc.type == 2;
+    // HD discs take transport streams (content kind 6), their clips numbered from 00000.
+    const bool hd = discwright::IsHdType(disc.type);
+    const int32_t kind = hd ? 6 : disc.type;
+    const char* const pattern = hd ? "/%05zu.m2ts" : vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg";
+    const size_t first = hd ? 0 : 1;
     if (callFunction) {
         uint32_t record[2] = {8, 0};
         const int32_t fitted = callFunction(DISC_FN_ADAPT_BITRATE_VARIANT, record);
@@ -811,7 +816,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
     }
     for (size_t i = 0; i < disc.movies.size(); ++i) {
         char name[64];
-        std::snprintf(name, sizeof name, vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg", i + 1);
+        std::snprintf(name, sizeof name, pattern, i + first);
         const std::string target = streams + name;
         TContentFormat format{};
         format.cbSize = sizeof format;
@@ -829,7 +834,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
             TConvertInfoBuf info{};
             info.cbSize = sizeof info;
             const TProgressParms parms{sizeof(TProgressParms), &ReportProgress, nullptr, nullptr};
-            code = convertBuf(disc.movies[i], disc.type, &info, &format, &parms, &WritePushedData, out);
+            code = convertBuf(disc.movies[i], kind, &info, &format, &parms, &WritePushedData, out);
             if (std::fclose(out) != 0 && code == 0)
                 code = 1;
             files.push_back(target);
@@ -838,7 +843,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
             info->cbSize = sizeof(TConvertInfo);
             info->fileName = target.c_str();
             info->splitPoint = -1;
-            code = convert(disc.movies[i], disc.type, info.get(), &format, &ReportProgress, nullptr, nullptr);
+            code = convert(disc.movies[i], kind, info.get(), &format, &ReportProgress, nullptr, nullptr);
             if (code == 0)
                 files = ProducedFiles(*info);
         }
@@ -862,7 +867,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         if (!convertFile)
             return AuthorFailed("the host converts no video files", 2);
         char name[64];
-        std::snprintf(name, sizeof name, vcd ? "/AVSEQ%02zu.MPG" : "/title_%02zu.mpg", titles->size() + 1);
+        std::snprintf(name, sizeof name, pattern, titles->size() + first);
         const std::string target = streams + name;
         auto info = std::make_unique<TConvertInfo>();
         info->cbSize = sizeof(TConvertInfo);
@@ -873,7 +878,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
             return AuthorFailed("the host refused the encoding", 1);
         const int32_t code =
-            convertFile(target.c_str(), disc.type, info.get(), &format, &ReportProgress, nullptr, nullptr);
+            convertFile(target.c_str(), kind, info.get(), &format, &ReportProgress, nullptr, nullptr);
         if (callFunction)
             callFunction(DISC_FN_ENCODING_ENDED, nullptr);
         if (code != 0)
@@ -898,16 +903,71 @@ int32_t AuthorFailed(const std::string& text, int32_t code) {
 
 } // namespace
 
+namespace {
+
+// A Blu-ray or AVCHD disc: every movie converted by the program into a clip of the BDMV folder, the
+// structure over them written by hdauthor; with flag 1 the image beside the folder.
+int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t flags) {
+    // The program's HD stream is MPEG-2 in a transport stream: AVCHD takes H.264 only, and an
+    // HD DVD's EVO files are program streams.
+    if (disc.type == 7)
+        return AuthorFailed("HD DVD discs are not authored here", 2);
+    if (disc.type == 6)
+        return AuthorFailed("AVCHD discs are not authored here (they take H.264 video)", 2);
+    g.working = 1;
+    struct TWork {
+        ~TWork() { g.working = 0; }
+    } work;
+    std::error_code ec;
+    std::filesystem::remove_all(out + "/BDMV", ec);
+    const std::string streams = out + "/BDMV/STREAM";
+    std::filesystem::create_directories(streams, ec);
+    if (ec)
+        return AuthorFailed("cannot make " + streams, 1);
+    std::vector<std::vector<std::string>> titles;
+    bool wide = true;
+    const int32_t code = ConvertArrangementsThroughHost(disc, streams, (flags & 2) != 0, &titles, &wide);
+    if (code != 0)
+        return code;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%05zu.m2ts", i);
+        if (titles[i].size() != 1 || titles[i][0] != streams + name)
+            return AuthorFailed("the program cut movie " + std::to_string(i + 1) + " into several files", 1);
+    }
+    std::string error;
+    std::vector<std::vector<double>> chapters = disc.movieChapters;
+    chapters.resize(titles.size());
+    if (!discwright::AuthorBluRayFolder(disc.type, titles.size(), chapters, out, &error))
+        return AuthorFailed(error, 1);
+    disc.result = out;
+    if (flags & 1) {
+        const std::string image = out + ".iso";
+        if (!discwright::MakeDiscImage(out, image, &error, false))
+            return AuthorFailed(error, 1);
+        disc.result = image;
+    }
+    Log("AuthorDisc %u -> %s", h, disc.result.c_str());
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    return 0;
+}
+
+} // namespace
+
 // Authors the disc into the folder: each movie converted, a DVD-Video folder for the DVD kinds or
 // the program streams for the video CDs, and with flag 1 the image beside the folder.
 DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     TDisc* disc = FindDisc(h);
     if (!disc || !folder || !*folder)
         return 3;
-    if (!discwright::IsAuthoredType(disc->type))
+    const bool hd = discwright::IsHdType(disc->type);
+    if (!discwright::IsAuthoredType(disc->type) && !hd)
         return AuthorFailed(std::string("disc type ") + TypeName(disc->type) + " is not authored here", 2);
     if (disc->movies.empty() && disc->movieFiles.empty())
         return AuthorFailed("the disc holds no movie", 1);
+    if (hd)
+        return AuthorHdDisc(h, *disc, folder, flags);
     if ((flags & 2) && disc->movies.empty())
         return AuthorFailed("the buffered conversion is not available for movie files", 2);
     g.working = 1;

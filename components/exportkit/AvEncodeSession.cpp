@@ -293,6 +293,10 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     AVDictionary* mux = nullptr;
     if (s.muxRate > 0)
         av_dict_set_int(&mux, "muxrate", s.muxRate, 0);
+    if (s.muxerOptions && av_dict_parse_string(&mux, s.muxerOptions, "=", ":", 0) < 0) {
+        av_dict_free(&mux);
+        return E_INVALIDARG;
+    }
     const int header = avformat_write_header(state->format, &mux);
     av_dict_free(&mux);
     if (header < 0)

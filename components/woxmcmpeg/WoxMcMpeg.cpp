@@ -1,7 +1,7 @@
 // "woxmcmpeg.dll": the MPEG exporter module. The rendered frames and sound of an export become an
 // MPEG program stream of one of the disc sub-types (DVD: MPEG-2 720 wide, VCD: MPEG-1 352 wide,
-// SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide), MPEG audio layer II or AC-3 by
-// parameter 17, GOPs closed; encoded and multiplexed through the export kit. The disc path puts it on
+// SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide) or a Blu-ray clip (MPEG-2 720 wide and
+// AC-3 in a transport stream of 192-byte packets), MPEG audio layer II or AC-3 by parameter 17, GOPs closed; encoded and multiplexed through the export kit. The disc path puts it on
 // the preset of its disc kind, caps the size of one output file (the stream goes on in numbered
 // files, cut between packs) or takes the stream into a data sink instead of files.
 #include "Formate/ExportInterfaces.h"
@@ -33,6 +33,8 @@ struct SubType {
     const char* name;
     const char* muxer;
     const char* codec;
+    const char* muxerOptions;
+    const char* extension;
     int32_t width;
     uint32_t defaultRate, minRate, maxRate;
     int64_t vbvBits;
@@ -40,10 +42,12 @@ struct SubType {
     int32_t diskType;
 };
 const SubType kSubTypes[] = {
-    {"DVD", "dvd", "mpeg2video", 720, 6000000, 1000000, 9000000, 1835008, 10080000, 1},
-    {"VCD", "vcd", "mpeg1video", 352, 1150000, 1150000, 1150000, 327680, 1411200, 3},
-    {"SVCD", "svcd", "mpeg2video", 480, 2500000, 1000000, 2520000, 1835008, 2352000, 4},
-    {"Mini-DVD", "dvd", "mpeg2video", 352, 2500000, 1000000, 9000000, 1835008, 10080000, 2},
+    {"DVD", "dvd", "mpeg2video", nullptr, "mpg", 720, 6000000, 1000000, 9000000, 1835008, 10080000, 1},
+    {"VCD", "vcd", "mpeg1video", nullptr, "mpg", 352, 1150000, 1150000, 1150000, 327680, 1411200, 3},
+    {"SVCD", "svcd", "mpeg2video", nullptr, "mpg", 480, 2500000, 1000000, 2520000, 1835008, 2352000, 4},
+    {"Mini-DVD", "dvd", "mpeg2video", nullptr, "mpg", 352, 2500000, 1000000, 9000000, 1835008, 10080000, 2},
+    {"Blu-ray", "mpegts", "mpeg2video", "mpegts_m2ts_mode=1", "m2ts", 720, 8000000, 1000000, 40000000, 9781248, 0,
+     5},
 };
 
 // The presets of the disc kinds (IWOXStatus::SetStatus without a block): the preset code, the
@@ -58,22 +62,23 @@ const DiscPreset kDiscPresets[] = {
     {28, MCMPEG_SUBTYPE_VCD, MCMPEG_AUDIO_MP2},
     {29, MCMPEG_SUBTYPE_SVCD, MCMPEG_AUDIO_MP2},
     {31, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_AUDIO_AC3},
+    {73, MCMPEG_SUBTYPE_BLURAY, MCMPEG_AUDIO_AC3},
 };
-// The Blu-ray preset needs a transport stream of H.264 or MPEG-2 in 192-byte packets.
-constexpr uint32_t kBluRayPreset = 73;
 
 // The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
+// A transport stream of 192-byte source packets is cut at multiples of 6144 (32 packets).
 constexpr uint64_t kPackBytes = 2048;
+constexpr uint64_t kAlignedUnitBytes = 6144;
 
 // Where the muxed stream goes: numbered files of at most the split size, or the data sink.
 class CMcMpegOutput final : public AvOutputWriter {
 public:
-    HRESULT Open(const std::string& path, uint64_t splitSize, IWOXDataSink* sink) {
+    HRESULT Open(const std::string& path, uint64_t splitSize, IWOXDataSink* sink, uint64_t unit = kPackBytes) {
         Close();
         m_files.clear();
         m_path = path;
         m_sink = sink;
-        m_split = splitSize ? std::max<uint64_t>(kPackBytes, splitSize / kPackBytes * kPackBytes) : 0;
+        m_split = splitSize ? std::max<uint64_t>(unit, splitSize / unit * unit) : 0;
         return sink ? S_OK : NextFile();
     }
     bool Write(const uint8_t* data, int size) override {
@@ -226,7 +231,7 @@ public:
             valid |= VSI_MASK_AUDIO;
         }
         if (mask & VSI_MASK_EXTENSION) {
-            std::strcpy(info->vsi_Extension, "mpg");
+            std::strcpy(info->vsi_Extension, Sub().extension);
             valid |= VSI_MASK_EXTENSION;
         }
         if (mask & VSI_MASK_DESCRIPTION) {
@@ -261,8 +266,10 @@ public:
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
         s.muxRate = Sub().muxRate;
+        s.muxerOptions = Sub().muxerOptions;
         s.writer = &m_output;
-        HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink);
+        HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink,
+                                    m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes);
         if (SUCCEEDED(hr))
             hr = m_session.Open(path && *path ? path : "stream.mpg", s);
         if (FAILED(hr))
@@ -310,8 +317,9 @@ public:
             return E_INVALIDARG;
         McMpegStatus s;
         std::memcpy(&s, buffer, sizeof s);
-        if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_MINIDVD ||
-            (s.mms_AudioCodec != MCMPEG_AUDIO_MP2 && s.mms_AudioCodec != MCMPEG_AUDIO_AC3))
+        if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_BLURAY ||
+            (s.mms_AudioCodec != MCMPEG_AUDIO_MP2 && s.mms_AudioCodec != MCMPEG_AUDIO_AC3) ||
+            (s.mms_SubType == MCMPEG_SUBTYPE_BLURAY && s.mms_AudioCodec != MCMPEG_AUDIO_AC3))
             return E_FAIL;
         const SubType& sub = kSubTypes[s.mms_SubType];
         if (s.mms_VideoBitrate < sub.minRate || s.mms_VideoBitrate > sub.maxRate)
@@ -444,6 +452,9 @@ public:
             return v == 0 ? S_OK : E_FAIL; // GOPs are not copied: smart rendering stays off
         if (id != MCMPEG_PARAM_AUDIO_CODEC)
             return E_FAIL; // GOP copying and the other switches are not offered
+        // A Blu-ray clip carries AC-3 only.
+        if ((v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO) && m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY)
+            return E_INVALIDARG;
         if (v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO)
             m_status.mms_AudioCodec = MCMPEG_AUDIO_MP2;
         else if (v == MCMPEG_AUDIO_AC3)
@@ -550,13 +561,19 @@ private:
             if (p.code == code) {
                 // A disc takes the movie's aspect ratio where the disc kind has both.
                 const uint32_t aspect =
-                    p.subType == MCMPEG_SUBTYPE_DVD || p.subType == MCMPEG_SUBTYPE_MINIDVD ? MCMPEG_AUTO_ASPECT : 0;
+                    p.subType == MCMPEG_SUBTYPE_DVD || p.subType == MCMPEG_SUBTYPE_MINIDVD ||
+                            p.subType == MCMPEG_SUBTYPE_BLURAY
+                        ? MCMPEG_AUTO_ASPECT
+                        : 0;
                 m_status = McMpegStatus{sizeof(McMpegStatus), p.subType, 0, aspect, p.audioCodec,
                                         kSubTypes[p.subType].defaultRate};
                 m_splitPoint = -1;
+                // A Blu-ray clip is one file: the disc's structure is made over it as a whole.
+                if (p.subType == MCMPEG_SUBTYPE_BLURAY)
+                    m_splitSize = 0;
                 return S_OK;
             }
-        return code == kBluRayPreset ? E_NOTIMPL : E_INVALIDARG;
+        return E_INVALIDARG;
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
     int32_t Rows() const {

@@ -1,6 +1,16 @@
 #include "disc/DiscCommands.h"
 
+#include "core/AppServices.h"
 #include "core/Exceptions.h"
+#include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
+#include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "disc/DiscProjectFiles.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "project/MovieDiscLink.h"
+#include "shell/MainFrame.h"
 #include "disc/DiscBitrateFit.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscSpace.h"
@@ -10,12 +20,106 @@
 #include "Formate/ExportInterfaces.h"
 #include "discwright.h"
 
+#include <win32/shellfolders.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 bool g_encoding = false;
+uint64_t g_recordState = 0;
+
+// The name and extension of a path (either separator).
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Function 8: the main frame opens the path (message 1042) as a project or disc project.
+int32_t OpenProjectFile(const char* path) {
+    if (!path || !*path)
+        return 3;
+    HWND frame = GetMainFrameHwnd();
+    if (!frame) {
+        LogDiscMaker("%s: no main window to open %s", "CBCallFuncNr", path);
+        return 1;
+    }
+    ::SendMessageA(frame, WM_MAINFRAME_OPEN_PATH, 0, reinterpret_cast<LPARAM>(path));
+    return 0;
+}
+
+// Function 13: no photo-correction program comes with this system, so the component is given the
+// stand-in "tvdummy.exe" of the program folder "Default".
+int32_t PhotoProgramPath(TPathRequest* r) {
+    if (!r || r->cbSize != sizeof(TPathRequest) || !r->buffer)
+        return 3;
+    char path[MAX_PATH] = {};
+    if (!GetProgramFolderPath(path, "Default", "tvdummy.exe", false) && !*path)
+        return 3;
+    const size_t length = strnlen(path, sizeof path);
+    if (length == 0 || length >= r->size)
+        return 3;
+    std::memcpy(r->buffer, path, length + 1);
+    return 0;
+}
+
+// Function 48: the desktop shortcut of a slide-show presentation, when the person wants it.
+int32_t OfferSlideShowShortcut(const char* start) {
+    if (!start || !*start)
+        return 3;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  LoadResStringDefault(7953, "Un raccourci vers la présentation peut être placé sur le bureau : %s ?"),
+                  LoadResStringDefault(7954, "Créer raccourci"));
+    if (!reqdlg::AskQuestion(text, 7954, 7955, 0))
+        return 0;
+    if (!HasDiscProject())
+        return 0;
+    char desktop[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE) || !*desktop) {
+        LogDiscMaker("%s: no desktop folder for the shortcut", "CBCallFuncNr");
+        return 0;
+    }
+    std::string title = NameOf(GetDiscProjectFileName());
+    const size_t dot = title.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        title.resize(dot);
+    char clean[MAX_PATH] = {};
+    SanitizeFileNameCopy(clean, title.substr(0, MAX_PATH - 1).c_str());
+    title = clean;
+    if (title.empty())
+        title = "Presentation";
+    const std::filesystem::path target(start);
+    ShortcutData data;
+    data.linkPath = (std::string(desktop) + "/" + title + ".lnk").c_str();
+    data.targetPath = start;
+    if (target.has_parent_path())
+        data.workingFolder = target.parent_path().string().c_str();
+    data.description = start;
+    std::filesystem::path icon = target;
+    icon.replace_extension(".ico");
+    std::error_code ec;
+    if (std::filesystem::exists(icon, ec)) {
+        data.iconPath = icon.string().c_str();
+        data.iconIndex = 0;
+    } else {
+        // The target's own first icon.
+        data.iconPath = start;
+        data.iconIndex = 0;
+    }
+    data.hotKey = 0;
+    data.showCommand = 1;
+    CShortcut shortcut;
+    if (!shortcut.Assign(data))
+        LogDiscMaker("%s: the shortcut %s could not be written", "CBCallFuncNr", data.linkPath.GetString());
+    return 0;
+}
 
 void Count(const char* group, const char* entry, int flags = 0) {
     if (CUsageCounters* counters = GetUsageCounters())
@@ -85,6 +189,36 @@ bool IsDiscEncodingRunning() {
     return g_encoding;
 }
 
+uint64_t GetDiscRecordStateWord() {
+    return g_recordState;
+}
+
+void SetDiscRecordStateWord(uint64_t word) {
+    g_recordState = word;
+}
+
+bool IsMovieFileOfDiscProject(const char* path) {
+    if (!path)
+        return false;
+    const std::string name = NameOf(path);
+    const size_t dot = name.find_last_of('.');
+    if (!HasDiscProject() || dot == std::string::npos || _stricmp(name.c_str() + dot, ".OVQ") != 0)
+        return false;
+    char file[MAX_PATH * 2] = {};
+    CombinePath(file, GetDiscProjectFolder(), GetDiscProjectFileName());
+    std::filesystem::path dip(file);
+    dip.replace_extension(".DIP");
+    std::error_code ec;
+    if (std::filesystem::exists(dip, ec))
+        for (const std::string& movie : ReadDiscProjectMovieFiles(dip.string().c_str(), false))
+            if (SameName(NameOf(movie), name))
+                return true;
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        if (IsVisibleArrangement(a) && SameName(NameOf(a->pi_FileName), name))
+            return true;
+    return false;
+}
+
 int32_t CBCallFuncNr(int32_t function, void* argument) {
     try {
         switch (function) {
@@ -102,6 +236,31 @@ int32_t CBCallFuncNr(int32_t function, void* argument) {
             return CallFuncAdaptBitrate(function, argument);
         case DISC_FN_NOTHING:
             return 0;
+        case DISC_FN_SHUT_DOWN:
+            // The program does not switch the computer off: the component is told it stays on.
+            LogDiscMaker("%s: shutting the computer down is not available", "CBCallFuncNr");
+            return 1;
+        case DISC_FN_OPEN_PROJECT:
+            return OpenProjectFile(static_cast<const char*>(argument));
+        case DISC_FN_CATALOGUE_SUGGESTION:
+            // The online catalogue is not reached from this program: nothing is opened.
+            if (!argument)
+                return 3;
+            LogDiscMaker("%s: the catalogue suggestion page is not available", "CBCallFuncNr");
+            return 1;
+        case DISC_FN_PHOTO_PROGRAM_PATH:
+            return PhotoProgramPath(static_cast<TPathRequest*>(argument));
+        case DISC_FN_CLEAR_RECORD_STATE:
+            g_recordState = 0;
+            return 0;
+        case DISC_FN_SLIDESHOW_SHORTCUT:
+            return OfferSlideShowShortcut(static_cast<const char*>(argument));
+        case DISC_FN_MOVIE_ON_DISC: {
+            const char* path = static_cast<const char*>(argument);
+            if (!path || !*path)
+                return 3;
+            return IsMovieFileOfDiscProject(path) ? 0 : 1;
+        }
         default:
             LogDiscMaker("%s CBCallFuncNr(0x%.8x) failed! ID not supported!", "",
                          static_cast<unsigned>(function));

@@ -4,6 +4,8 @@
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutTypes.h"
 
+#include <win32/dialog.h>
+
 namespace {
 
 // A child is not told when its top-level window moves: the top-level window of the tab is
@@ -47,17 +49,53 @@ void StopWatchingRoot() {
 
 } // namespace
 
+void RegisterDiscMakerEditTemplate() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CLIPCHILDREN;
+    t.caption = "DiscMaker";
+    t.cx = 480;
+    t.cy = 320;
+    win32::RegisterDialogTemplate(IDD_DISCMAKER_EDIT, t);
+}
+
 BOOL CDiscMakerEdit::CreateTab(CWnd* parent) {
     RECT area{0, 0, 720, 480};
     if (parent && parent->GetSafeHwnd())
         ::GetClientRect(parent->m_hWnd, &area);
-    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_CLIPCHILDREN;
-    if (!CreateEx(0, nullptr, "DiscMaker", style, area, parent, IDD_DISCMAKER_EDIT))
+    RegisterDiscMakerEditTemplate();
+    if (!CreateModeless(IDD_DISCMAKER_EDIT, parent) || !GetSafeHwnd())
         return FALSE;
+    if (parent && parent->GetSafeHwnd()) {
+        // Inside the main frame's client the tab is a child surface; without a parent it stands on
+        // its own.
+        ::SetWindowLongPtrA(m_hWnd, GWL_STYLE,
+                            (::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
+        ::SetParent(m_hWnd, parent->m_hWnd);
+    }
+    ::SetWindowTextA(m_hWnd, "DiscMaker");
+    ::SetWindowPos(m_hWnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(m_hWnd, SW_SHOWNA);
     if (auto* layout = dynamic_cast<CLayoutWnd*>(this))
         layout->RegisterLayoutWindow("DiscMaker", LAYOUT_WINDOW_VISIBLE_BURN, GetScreenLayoutManager(), TRUE);
     WatchRoot(m_hWnd);
     return TRUE;
+}
+
+BOOL CDiscMakerEdit::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    LoadDialogDescription("mainscreen/CDiscMakerEdit.ini", TRUE, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL CDiscMakerEdit::PreTranslateMessage(MSG* message) {
+    if (message && message->message == WM_KEYDOWN)
+        return FALSE;
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(message);
 }
 
 void CDiscMakerEdit::NotifyEditTabMoved() {
@@ -73,7 +111,7 @@ void CDiscMakerEdit::NotifyEditTabMoved() {
 LRESULT CDiscMakerEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY)
         StopWatchingRoot();
-    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    const LRESULT result = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
     if (message == WM_MOVE)
         NotifyEditTabMoved();
     return result;

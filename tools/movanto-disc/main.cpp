@@ -1,7 +1,8 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
 // and has it author the disc. A movie is a video file, or a movie file of the program (.OVQ) that
 // the program's export engine encodes for the disc (--buffer: its stream pushed into the
-// component instead of written to files).
+// component instead of written to files). Blu-ray discs (--type 12) take every movie, video files
+// too, through the export engine as transport streams.
 //   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]
 //                       [--chapters <movie>:<seconds>,<seconds>...]...
 //                       [--generate <mode>[:<seconds or count>]]
@@ -330,7 +331,9 @@ int main(int argc, char** argv) {
     for (const std::string& m : movies)
         arrangements = arrangements || IsMovieFile(m);
     TRelease release;
-    if (arrangements) {
+    // HD discs take every movie through the program's encoder, video files too.
+    const bool hd = type == 6 || type == 7 || type == 12;
+    if (arrangements || hd) {
         if (!StartExportEngine())
             return 1;
         release.engine = true;
@@ -396,7 +399,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", (flags & 1) ? (out + ".iso").c_str() : out.c_str());
     IWOXBitrateInfoAndControl* control = nullptr;
-    if (arrangements && GetDiscEncoderModule() &&
+    if ((arrangements || hd) && GetDiscEncoderModule() &&
         SUCCEEDED(GetDiscEncoderModule()->QueryInterface(IID_IWOXBitrateInfoAndControl,
                                                           reinterpret_cast<void**>(&control))) &&
         control) {

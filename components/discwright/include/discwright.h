@@ -301,13 +301,32 @@ static_assert(offsetof(TUsageReport, version) == 136);
 static_assert(offsetof(TUsageReport, capabilities) == 200);
 static_assert(sizeof(TUsageReport) == 204);
 
+// CBCallFuncNr 13: a path into the caller's buffer.
+struct TPathRequest {
+    uint32_t cbSize; // sizeof(TPathRequest)
+    uint32_t reserved4;
+    char* buffer;  // 8
+    uint32_t size; // 16, bytes of the buffer
+    uint32_t reserved20;
+};
+static_assert(offsetof(TPathRequest, buffer) == 8);
+static_assert(offsetof(TPathRequest, size) == 16);
+static_assert(sizeof(TPathRequest) == 24);
+
 // Function numbers of CBCallFuncNr.
+#define DISC_FN_SHUT_DOWN 7
+#define DISC_FN_OPEN_PROJECT 8
 #define DISC_FN_ENCODING_STARTS 9
 #define DISC_FN_ENCODING_ENDED 10
 #define DISC_FN_COUNT_USE 11
+#define DISC_FN_CATALOGUE_SUGGESTION 12
+#define DISC_FN_PHOTO_PROGRAM_PATH 13
+#define DISC_FN_CLEAR_RECORD_STATE 14
 #define DISC_FN_ADAPT_BITRATE 15
 #define DISC_FN_ADAPT_BITRATE_VARIANT 16
 #define DISC_FN_NOTHING 32
+#define DISC_FN_SLIDESHOW_SHORTCUT 48
+#define DISC_FN_MOVIE_ON_DISC 49
 
 // The host callbacks the component calls, by slot.
 using DiscCbChapterStepMode = int32_t (*)(const int32_t* record);  // 9: {cbSize, kind, value}

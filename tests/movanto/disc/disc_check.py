@@ -163,7 +163,7 @@ def main():
         # Bad input: clear errors, nothing claimed.
         for args, code, text in [
             (["--type", "10"], 2, "not supported"),
-            (["--type", "12"], 2, "not authored"),
+            (["--type", "7"], 2, "not authored"),
             (["--type", "0", "--buffer"], 2, "buffered conversion is not available"),
         ]:
             r = run([TOOL, "author", movie, "--out", os.path.join(work, "bad")] + args, env=env)

@@ -98,7 +98,7 @@ TEST(DiscEncoderModule, ThePresetsOfTheDiscKindsAndTheHostsParameters) {
                  {28 | 0x400, S_OK, MCMPEG_SUBTYPE_VCD, MCMPEG_CODEC_MPEG_AUDIO, 1},
                  {29, S_OK, MCMPEG_SUBTYPE_SVCD, MCMPEG_CODEC_MPEG_AUDIO, 0},
                  {31, S_OK, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_CODEC_AC3, 0},
-                 {73, E_NOTIMPL, 0, 0, 0},
+                 {73, S_OK, MCMPEG_SUBTYPE_BLURAY, MCMPEG_CODEC_AC3, 0},
                  {53, E_INVALIDARG, 0, 0, 0},
                  {0x4000000, E_INVALIDARG, 0, 0, 0}};
     for (const Case& c : cases) {
@@ -131,11 +131,18 @@ TEST(DiscEncoderModule, ThePresetsOfTheDiscKindsAndTheHostsParameters) {
     ASSERT_EQ(parameters->GetParameter(MCMPEG_PARAM_SPLIT_POINT, &type, &read, &size, 0), S_OK);
     EXPECT_EQ(read, split);
     EXPECT_EQ(type, 12u);
-    // MPEG audio set by its parameter value or by the status block's.
+    // MPEG audio set by its parameter value or by the status block's (on the Mini-DVD preset).
+    ASSERT_EQ(status->SetStatus(nullptr, 0, 31), S_OK);
     for (uint32_t mpeg : {MCMPEG_CODEC_MPEG_AUDIO, MCMPEG_AUDIO_MP2}) {
         ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_AUDIO_CODEC, 8, &mpeg, 4, 0), S_OK);
         EXPECT_EQ(StatusOf(status.get()).mms_AudioCodec, MCMPEG_AUDIO_MP2);
     }
+    // A Blu-ray clip carries AC-3 only: MPEG audio is refused, the settings stay.
+    ASSERT_EQ(status->SetStatus(nullptr, 0, 73), S_OK);
+    const uint32_t mpegAudio = MCMPEG_CODEC_MPEG_AUDIO;
+    EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_AUDIO_CODEC, 8, &mpegAudio, 4, 0), E_INVALIDARG);
+    uint32_t codecType = 0;
+    EXPECT_EQ(Word(parameters.get(), MCMPEG_PARAM_AUDIO_CODEC, &codecType), MCMPEG_CODEC_AC3);
 }
 
 TEST(DiscEncoderModule, AspectFollowsTheMovieUntilSwitchedOffAndTheNormIsTold) {

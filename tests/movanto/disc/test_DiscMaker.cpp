@@ -4,11 +4,14 @@
 #include "core/AppServices.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "dialogs/DiscHostServices.h"
+
+#include <win32/dialog.h>
 #include "model/NewProjects.h"
 #include "shell/IdleGate.h"
 
@@ -207,6 +210,13 @@ TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
     SetAdvancedMode(true);
     EXPECT_NE(Calls().find("flags=0x4000000"), std::string::npos);
     SetAdvancedMode(false);
+    // The tab is the dialog of template 982; a key pressed in it is left to the component's window.
+    EXPECT_NE(win32::FindDialogTemplate(MAKEINTRESOURCEA(IDD_DISCMAKER_EDIT)), nullptr);
+    MSG key{tab, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_FALSE(GetDiscMakerEditWindow().PreTranslateMessage(&key));
+    char text[32] = {};
+    ::GetWindowTextA(tab, text, sizeof text);
+    EXPECT_STREQ(text, "DiscMaker");
 }
 
 // The tab inside the main frame is not moved itself when the frame moves: the frame's move is

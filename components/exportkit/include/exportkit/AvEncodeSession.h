@@ -39,6 +39,8 @@ struct AvEncodeSettings {
     int32_t sampleRate = 48000, channels = 2;
     int64_t audioBitrate = 224000;
     int64_t muxRate = 10080000; // 0: the muxer's own
+    // Private options of the muxer, "key=value:key=value" ("mpegts_m2ts_mode=1"); null: none.
+    const char* muxerOptions = nullptr;
     // Null: the file of the path. Otherwise the writer gets the bytes (the path names the format).
     AvOutputWriter* writer = nullptr;
 };

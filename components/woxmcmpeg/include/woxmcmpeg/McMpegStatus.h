@@ -19,6 +19,8 @@ static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
 #define MCMPEG_SUBTYPE_VCD 1u
 #define MCMPEG_SUBTYPE_SVCD 2u
 #define MCMPEG_SUBTYPE_MINIDVD 3u
+// MPEG-2 and AC-3 in a transport stream of 192-byte packets (a Blu-ray clip).
+#define MCMPEG_SUBTYPE_BLURAY 4u
 #define MCMPEG_AUDIO_MP2 0u
 #define MCMPEG_AUDIO_AC3 4u
 #define MCMPEG_TYPE_MPEG 0x2000000u

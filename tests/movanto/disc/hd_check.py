@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Authors Blu-ray and AVCHD discs of the program's own movie (made by movanto-edit from an ffmpeg
+testsrc and a sox sine) with movanto-disc, the export engine encoding it through the MPEG exporter
+module as a transport stream, and reads the results with outside readers:
+  - bd_info on the Blu-ray folder: a BDMV disc with one HDMV title; bd_list_titles: that title
+    lasts the movie's length (whole seconds) and plays one clip;
+  - ffprobe on the clip: an MPEG-TS of mpeg2video 720x576 and AC-3, in 192-byte packets;
+  - the disc's image (--image) read by bd_list_titles lists the same title, and so does the disc
+    of the stream pushed into the component (--buffer);
+  - AVCHD (H.264 only) and HD DVD are refused with a message, nothing reported as written.
+Usage: hd_check.py MOVANTO_DISC MOVANTO_EDIT"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+from movie_files import make_arrangement
+from outside_check import check, failures, run
+
+TOOL, EDIT = sys.argv[1], sys.argv[2]
+SECONDS = 12
+
+
+def probe(path):
+    return run(["ffprobe", "-v", "error", "-show_entries",
+                "format=format_name,duration:stream=codec_name,width,height,sample_rate",
+                "-of", "compact=p=0", path]).stdout
+
+
+def check_clip(clip, what):
+    check(os.path.exists(clip), "%s: the clip %s is written" % (what, clip))
+    if not os.path.exists(clip):
+        return
+    out = probe(clip)
+    check("format_name=mpegts" in out, "%s: ffprobe reads an MPEG-TS: %s" % (what, out))
+    check("codec_name=mpeg2video|width=720|height=576" in out, "%s: mpeg2video 720x576: %s" % (what, out))
+    check("codec_name=ac3" in out and "sample_rate=48000" in out, "%s: AC-3 at 48 kHz: %s" % (what, out))
+    data = open(clip, "rb").read(192 * 64)
+    # Source packets of 192 bytes: a 4-byte arrival stamp, then the 0x47 sync byte.
+    check(len(data) >= 192 * 2 and all(data[i + 4] == 0x47 for i in range(0, len(data) - 191, 192)),
+          "%s: 192-byte source packets" % what)
+    duration = re.search(r"duration=([\d.]+)", out)
+    check(duration and abs(float(duration.group(1)) - SECONDS) < 0.5,
+          "%s: the clip lasts the movie's %d s: %s" % (what, SECONDS, out))
+
+
+def title_seconds(listing):
+    """Lengths of the titles bd_list_titles lists ("duration: 00:00:12")."""
+    return [int(h) * 3600 + int(m) * 60 + int(s)
+            for h, m, s in re.findall(r"duration: (\d+):(\d+):(\d+)", listing)]
+
+
+def main():
+    for tool in ("ffmpeg", "ffprobe", "sox", "bd_info"):
+        if not shutil.which(tool):
+            print("SKIP: %s is not installed" % tool)
+            return
+    work = tempfile.mkdtemp(prefix="disc_hd_")
+    env = dict(os.environ, MOVANTO_HEADLESS="1")
+    try:
+        film = make_arrangement(EDIT, work, "film", SECONDS)
+
+        bluray = os.path.join(work, "bluray")
+        r = run([TOOL, "author", film, "--type", "12", "--out", bluray], env=env)
+        check(r.returncode == 0, "Blu-ray of the movie authored: " + r.stderr)
+        check_clip(os.path.join(bluray, "BDMV", "STREAM", "00000.m2ts"), "Blu-ray")
+        info = run(["bd_info", bluray]).stdout
+        check("BluRay detected     : yes" in info, "bd_info detects the Blu-ray: " + info)
+        check("HDMV titles         : 1" in info, "bd_info lists one title: " + info)
+        listing = run(["bd_list_titles", "-a", bluray]).stdout
+        lengths = title_seconds(listing)
+        check(len(lengths) == 1 and abs(lengths[0] - SECONDS) <= 1 and "clips:   1" in listing,
+              "one title of the movie's %d s with its clip: %s" % (SECONDS, listing))
+
+        # The image, read by libbluray through its UDF file system, lists the folder's title.
+        r = run([TOOL, "author", film, "--type", "12", "--out", bluray + "2", "--image"], env=env)
+        check(r.returncode == 0 and os.path.exists(bluray + "2.iso"), "the Blu-ray image is made: " + r.stderr)
+        if os.path.exists(bluray + "2.iso"):
+            from_image = run(["bd_list_titles", "-a", bluray + "2.iso"]).stdout
+            check(title_seconds(from_image) == lengths and "clips:   1" in from_image,
+                  "bd_list_titles on the image equals the folder: %s / %s" % (from_image, listing))
+
+        # The stream pushed into the component (--buffer) makes the same disc.
+        pushed = os.path.join(work, "pushed")
+        r = run([TOOL, "author", film, "--type", "12", "--out", pushed, "--buffer"], env=env)
+        check(r.returncode == 0, "Blu-ray of the pushed stream authored: " + r.stderr)
+        check_clip(os.path.join(pushed, "BDMV", "STREAM", "00000.m2ts"), "pushed Blu-ray")
+        check(title_seconds(run(["bd_list_titles", "-a", pushed]).stdout) == lengths,
+              "the pushed stream's disc lists the same title")
+
+        for kind, name in (("6", "AVCHD"), ("7", "HD DVD")):
+            out = os.path.join(work, "hd" + kind)
+            r = run([TOOL, "author", film, "--type", kind, "--out", out], env=env)
+            check(r.returncode == 2 and name in r.stderr and not os.path.exists(os.path.join(out, "BDMV")),
+                  "%s refused with a message: %d %s" % (name, r.returncode, r.stderr))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+    print("hd discs: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
