@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import Demo, differing_pixels, report, start_display
+from xvfb_support import Demo, differing_pixels, report, report_problem, start_display
 
 # Where the first menu-bar button and the first recent file of its menu are, from the frame's
 # top-left corner (below the caption).
@@ -168,7 +168,9 @@ def close_with_alt_f4(env, demo, frame, failures, what):
         failures.append(f"{what}: Alt+F4 did not end the program within 20 s")
         return False
     if code != 0:
-        failures.append(f"{what}: the program ended with {code}: {demo.err()[-800:]}")
+        # A sanitizer's report is told from its first lines: its end is only the threads' births.
+        failures.append(f"{what}: the program ended with {code}: "
+                        f"{report_problem('the program', demo.err()) or demo.err()[-800:]}")
         return False
     print(f"{what}: Alt+F4 ended the program with 0 in {time.monotonic() - started:.1f} s")
     return True

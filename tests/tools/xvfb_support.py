@@ -69,7 +69,7 @@ def sanitizer_report(err):
         return None
     if first > 0 and lines[first - 1].startswith("=="):
         first -= 1
-    return lines[first:first + 16]
+    return lines[first:first + 40]
 
 
 def report_problem(name, err):

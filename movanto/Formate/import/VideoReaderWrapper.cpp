@@ -475,17 +475,18 @@ bool CWOXVideoReaderWrapper::AttachReader(IWOXVideoImportPlugIn* instance) {
         ReleaseInterfaces();
         m_reader = instance;
     }
-    m_interfaceMask = 0x20;
+    uint32_t mask = 0x20;
     auto query = [&](auto*& into, const GUID& iid, uint32_t bit) {
         ReleaseInto(into);
         if (SUCCEEDED(instance->QueryInterface(iid, reinterpret_cast<void**>(&into))) && into)
-            m_interfaceMask |= bit;
+            mask |= bit;
         else
             into = nullptr;
     };
     query(m_unknown, IID_IUnknown, 0x2);
     if (!m_unknown) {
         ReleaseInto(m_reader);
+        m_interfaceMask = mask;
         return false;
     }
     query(m_stream, IID_IWOXVideoStream, 0x4);
@@ -499,6 +500,7 @@ bool CWOXVideoReaderWrapper::AttachReader(IWOXVideoImportPlugIn* instance) {
     query(m_codecKit, IID_IWOXVideoStreamCodecKitOffset, 0x2000);
     query(m_frameGetter, IID_IWOXVideoStreamFrameGetter, 0x4000);
     query(m_exchange, IID_IWOXClientServerExchange2, 0x40000);
+    m_interfaceMask = mask;
     return m_stream != nullptr && m_reader != nullptr;
 }
 

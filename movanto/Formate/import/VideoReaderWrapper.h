@@ -327,7 +327,8 @@ private:
     IWOXVideoStreamCodecKitOffset* m_codecKit = nullptr;
     IWOXVideoStreamFrameGetter* m_frameGetter = nullptr;
     IWOXClientServerExchange2* m_exchange = nullptr;
-    uint32_t m_interfaceMask = 0;
+    // Read without the locks by QueryInterface; written whole, once the reader is asked.
+    std::atomic<uint32_t> m_interfaceMask{0};
 
     // The recorded state (own lock).
     uint32_t m_presence = 0;

@@ -2,6 +2,8 @@
 // its work area are the monitors' (user_monitors.cpp).
 #include "user_internal.h"
 
+#include <atomic>
+
 namespace win32::user {
 namespace {
 
@@ -41,10 +43,12 @@ COLORREF g_colors[] = {
 constexpr int kColors = sizeof(g_colors) / sizeof(g_colors[0]);
 HBRUSH g_brushes[kColors] = {};
 
+// Any thread may ask and set them (the export's worker keeps the screen saver off, the window
+// thread reads it).
 struct Params {
-    BOOL fontSmoothing = TRUE;
-    UINT fontSmoothingType = FE_FONTSMOOTHINGSTANDARD;
-    BOOL screenSaveActive = FALSE;
+    std::atomic<BOOL> fontSmoothing{TRUE};
+    std::atomic<UINT> fontSmoothingType{FE_FONTSMOOTHINGSTANDARD};
+    std::atomic<BOOL> screenSaveActive{FALSE};
 };
 Params g_params;
 // Font smoothing set without SPIF_UPDATEINIFILE or SPIF_SENDCHANGE holds for the calling thread
@@ -221,7 +225,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
         ok = Put(pvParam, PrimaryWorkArea());
         break;
     case SPI_GETFONTSMOOTHING:
-        ok = Put(pvParam, t_fontSmoothing >= 0 ? static_cast<BOOL>(t_fontSmoothing) : g_params.fontSmoothing);
+        ok = Put(pvParam, t_fontSmoothing >= 0 ? static_cast<BOOL>(t_fontSmoothing) : g_params.fontSmoothing.load());
         break;
     case SPI_SETFONTSMOOTHING:
         if (ThreadOnly(winIni)) {
@@ -233,7 +237,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
         changed = true;
         break;
     case SPI_GETFONTSMOOTHINGTYPE:
-        ok = Put(pvParam, t_fontSmoothingType ? t_fontSmoothingType : g_params.fontSmoothingType);
+        ok = Put(pvParam, t_fontSmoothingType ? t_fontSmoothingType : g_params.fontSmoothingType.load());
         break;
     case SPI_SETFONTSMOOTHINGTYPE: {
         auto v = static_cast<UINT>(reinterpret_cast<uintptr_t>(pvParam));
@@ -251,7 +255,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
         break;
     }
     case SPI_GETSCREENSAVEACTIVE:
-        ok = Put(pvParam, g_params.screenSaveActive);
+        ok = Put(pvParam, g_params.screenSaveActive.load());
         break;
     case SPI_SETSCREENSAVEACTIVE:
         g_params.screenSaveActive = uiParam ? TRUE : FALSE;
