@@ -68,6 +68,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
+#include "ExplorerV3/ExplorerMenus.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
@@ -285,7 +286,7 @@ void PrintTabPages(int view) {
 // list shows.
 void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
     CExplorerConfigZezaHRTQ* config = window ? window->GetViewConfig(view) : nullptr;
-    std::string line = "links";
+    std::string line = "buttons";
     const char* separator = " ";
     if (config)
         for (const std::string& name : config->ShownPageButtons()) {
@@ -325,6 +326,7 @@ std::string UserButtonsLine(CExplorerLayoutWindowHRTQ* window) {
 int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, const std::string& exported,
                   const std::string& capture, const std::string& settings, const std::vector<std::string>& folders) {
     InitIniFileRegistry();
+    RegisterExplorerMenus();
     // The kept state of the tabs from the settings file, written back at the end.
     if (!settings.empty()) {
         CNelk4App::SetSettingsFile(settings.c_str());
@@ -358,7 +360,9 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, con
         return 1;
     }
     window->ModifyStyle(WS_CHILD, window->GetFreeStyle());
-    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, 420, SWP_NOZORDER | SWP_FRAMECHANGED);
+    // Taller when the user's own buttons are at stake: they stand below the page buttons.
+    const int height = settings.empty() && folders.empty() ? 420 : 640;
+    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, height, SWP_NOZORDER | SWP_FRAMECHANGED);
     window->ShowWindow(SW_SHOW);
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
