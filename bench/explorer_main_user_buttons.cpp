@@ -31,6 +31,7 @@ double NowMs() {
 // A fresh window whose first tab's bar has kSets layout sets, each a copy of the chain of set 0.
 CExplorerConfigZezaHRTQ* FreshView() {
     ExplorerDestroyLayoutWindow();
+    *ExplorerPageStateRecord(0) = ExplorerPageState(); // no buttons kept from the run before
     auto* window = new CExplorerLayoutWindowHRTQ;
     if (!window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr))
         return nullptr;

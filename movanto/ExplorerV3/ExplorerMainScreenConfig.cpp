@@ -410,8 +410,8 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
         return false;
     }
     button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(bar), 0);
-    bar->LayoutButtons(); // onto the bar's sheet
-    button->SetWindowText(info.tooltip.c_str());
+    if (bar->GetSheet()->GetSafeHwnd())
+        button->SetParentWindow(bar->GetSheet()); // where the bar's buttons live
 
     if (layout->GetLayoutSetCount() == 0)
         layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
@@ -424,14 +424,19 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
         if (last == button)
             last = nullptr;
         AddChainRule(layout, set, last, button);
-        if (last && last->GetSafeHwnd()) {
-            RECT size{};
-            last->GetClientRect(&size);
-            button->SetWindowPos(nullptr, 0, 0, size.right, size.bottom, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-        }
     }
     layout->SelectLayoutSet(kept >= 0 ? kept : 0);
-    layout->ApplyLayout();
+    // A button added at the end of the chain moves no other: only its own rule is applied, it
+    // goes below the button before it in the set in use with that one's size.
+    CWnd* above = PreviousOnChain(layout, button);
+    RECT place{kButtonGap, kButtonGap, kButtonGap + 126, kButtonGap + 22};
+    if (above && above->GetSafeHwnd()) {
+        ::GetWindowRect(above->GetSafeHwnd(), &place);
+        ::MapWindowPoints(nullptr, ::GetParent(above->GetSafeHwnd()), reinterpret_cast<POINT*>(&place), 2);
+        ::OffsetRect(&place, 0, place.bottom - place.top + kButtonGap);
+    }
+    button->MoveWindow(&place, FALSE);
+    button->Invalidate(FALSE);
     bar->LayoutButtons();
 
     ExplorerPageInfo page = info;
