@@ -4,6 +4,8 @@
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerMainPages.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerSubWindows.h"
 
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
@@ -18,6 +20,7 @@
 #include "WOXUniButton.h"
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstring>
 
@@ -190,7 +193,58 @@ bool CExplorerConfigZezaHRTQ::PressPageButton(const std::string& buttonName) {
         state->activeButton = buttonName;
     MarkActiveButton();
     list->SetExplorerListFolder(it->second.location);
+    ShowSubPages(it->second.location);
     return true;
+}
+
+void CExplorerConfigZezaHRTQ::ShowSubPages(const std::string& location) {
+    CWnd* main = GetMainWindow();
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    std::set<std::string> names = explorerv3::ParseSubWindowNames(location);
+    names.erase("IDC_DIALOG_PREV_NEXT"); // the pages' own step buttons, not a page
+    RECT area{};
+    if (list && list->GetSafeHwnd()) {
+        ::GetWindowRect(list->GetSafeHwnd(), &area);
+        ::MapWindowPoints(nullptr, main->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
+    }
+    for (const std::string& name : names) {
+        HWND& page = m_subPages[name];
+        if (page && !::IsWindow(page))
+            page = nullptr;
+        if (!page && ExplorerServices().createSubPage)
+            page = ExplorerServices().createSubPage(name.c_str(), main->GetSafeHwnd());
+        if (!page)
+            page = ::CreateWindowExA(0, "STATIC", name.c_str(), WS_CHILD | SS_CENTER | SS_CENTERIMAGE, area.left, area.top,
+                                     area.right - area.left, area.bottom - area.top, main->GetSafeHwnd(), nullptr,
+                                     nullptr, nullptr);
+    }
+    // Several pages share the list's place one below the other.
+    const int count = int(names.size());
+    int index = 0;
+    for (auto& [name, page] : m_subPages) {
+        if (!page || !::IsWindow(page))
+            continue;
+        if (!names.count(name)) {
+            ::ShowWindow(page, SW_HIDE);
+            continue;
+        }
+        const int height = (area.bottom - area.top) / (count > 0 ? count : 1);
+        ::MoveWindow(page, area.left, area.top + index * height, area.right - area.left, height, FALSE);
+        ::ShowWindow(page, SW_SHOW);
+        ++index;
+    }
+    if (list && list->GetSafeHwnd())
+        ::ShowWindow(list->GetSafeHwnd(), names.empty() ? SW_SHOW : SW_HIDE);
+}
+
+std::vector<std::string> CExplorerConfigZezaHRTQ::ShownSubPages() const {
+    std::vector<std::string> shown;
+    for (const auto& [name, page] : m_subPages)
+        if (page && ::IsWindow(page) && (::GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE))
+            shown.push_back(name);
+    return shown;
 }
 
 std::string CExplorerConfigZezaHRTQ::ToolBarDescriptionOf(const std::string& controlName) {
@@ -619,8 +673,12 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
     };
     if (CWOX_ToolBar* bar = GetPageWindow())
         stretch(bar->GetSafeHwnd(), false);
-    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0))
+    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
         stretch(list->GetSafeHwnd(), true);
+        // Shown pages keep the list's place.
+        if (!ShownSubPages().empty())
+            ShowSubPages(list->GetCurrentLocation());
+    }
 }
 
 void CExplorerConfigZezaHRTQ::woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags,

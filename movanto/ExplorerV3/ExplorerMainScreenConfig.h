@@ -102,6 +102,12 @@ public:
     bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
     // The controls on the chain of the layout set in use, from the first.
     std::vector<std::string> ButtonChain() const;
+    // A "cl::" location shows its pages in place of the list: the effect pages' own windows, or
+    // a plain page with the dialog's name for each; any other location hides them and shows the
+    // list again.
+    void ShowSubPages(const std::string& location);
+    // The pages shown now, by dialog name (their windows are children of the main window).
+    std::vector<std::string> ShownSubPages() const;
     // The tab's user buttons into its record, in chain order (read back at the next start).
     void SaveState();
     // A right click on a button of the bar: the database's menu (6371) for its button, none for
@@ -125,6 +131,7 @@ private:
     bool m_viewCreated = false;
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
     std::string m_toolBarName;
+    std::map<std::string, HWND> m_subPages; // made once per dialog name
     // Marks the active button on the bar and clears the others.
     void MarkActiveButton();
     CWOX_UniButton* BarButton(const std::string& name) const;

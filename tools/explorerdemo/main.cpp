@@ -56,7 +56,8 @@
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
 //       object menus (52600 to 52639) and after each switch of its tabs, each followed by
 //       "pages" and the page buttons of that tab separated by ",", "buttons" and those its tool
-//       bar offers, "location" and the place its list shows. --show-exported then shows FILE as
+//       bar offers, "location" and the place its list shows, "subpages" and the pages shown in
+//       its place. --show-exported then shows FILE as
 //       an export's result ("exported 1" when it went on the clipboard), --capture writes the
 //       window's picture once painted ("captured PNG"). --pages prints instead
 //       the main screen's page buttons, one line each: name, caption and location. "links" lists
@@ -296,6 +297,10 @@ void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
     std::printf("%s\n", line.c_str());
     CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr;
     std::printf("location %s\n", list ? Escaped(list->GetCurrentLocation()).c_str() : "");
+    std::string pages = "subpages";
+    for (const std::string& name : config ? config->ShownSubPages() : std::vector<std::string>())
+        pages += " " + name;
+    std::printf("%s\n", pages.c_str());
 }
 
 // The main screen's explorer window alone, floating.

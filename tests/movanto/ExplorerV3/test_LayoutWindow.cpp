@@ -2,6 +2,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
@@ -378,6 +379,49 @@ TEST_F(ExplorerLayoutWindowTest, PageKindFifteenGoesOneFolderUpOnlyInTheMediaTab
         up.pop_back();
     EXPECT_EQ(up, "fs::" + media.str());
     EXPECT_EQ(ExplorerSelectPage(99), 0) << "a kind without action";
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+HWND g_effectPage = nullptr;
+
+TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedPage) {
+    ExplorerPageState* record = ExplorerPageStateRecord(3);
+    const ExplorerPageState kept = *record;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+    window->ActivateView(1394);
+    CExplorerConfigZezaHRTQ* effects = window->GetViewConfig(1394);
+    ASSERT_NE(effects, nullptr);
+    CWOXExplorerWoxtlcFileList* list = effects->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+
+    // Without effect pages: a plain page with the dialog's name where the list was.
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_ROT_SUB_PAGE"}));
+    EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
+    HWND page = ::FindWindowExA(effects->GetMainWindow()->GetSafeHwnd(), nullptr, "STATIC",
+                                "IDC_DIALOG_SM_ROT_SUB_PAGE");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page));
+
+    // The effect pages' own window once they are there; a folder page brings the list back.
+    TExplorerServices services = ExplorerServices();
+    services.createSubPage = [](const char*, HWND parent) {
+        g_effectPage = ::CreateWindowExA(0, "STATIC", "own", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+        return g_effectPage;
+    };
+    SetExplorerServices(&services);
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_COLOR_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
+    EXPECT_TRUE(::IsWindowVisible(g_effectPage));
+    EXPECT_FALSE(::IsWindowVisible(page));
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_VIDEOFX"));
+    EXPECT_TRUE(effects->ShownSubPages().empty());
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    SetExplorerServices(nullptr);
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }
