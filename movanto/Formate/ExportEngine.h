@@ -17,6 +17,7 @@
 
 struct PlayUnit;
 struct IWOXVideoAllocator;
+class CSmartCopier;
 
 // The offline mixdown of the export, over the audio engine's export play unit.
 // Prepares the mixdown of [start, end) into the unit; false on failure.
@@ -87,6 +88,8 @@ private:
     void InitWriterStep();
     void FinishWriterStep();
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
+    void DvSmartCopyPrepass();
+    bool StepCopyFrame(uint64_t frameIndex, int32_t position);
     void StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone);
     void StepProprietaryData(uint64_t frameIndex);
     void CheckSplit();
@@ -114,6 +117,8 @@ private:
     IWOXVideoAllocator* m_allocator = nullptr;
     std::unique_ptr<ExportResampler> m_resampler;
     CExportSegmenter m_segmenter;
+    std::unique_ptr<CSmartCopier> m_copier;
+    int32_t m_declinedSegment = -1;
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.

@@ -130,7 +130,7 @@ TEST(DVExport, StatusSettingsAndTheContentLock) {
     EXPECT_EQ(w->Flags() & DVX_VIDEO_ONLY, DVX_VIDEO_ONLY);
 }
 
-TEST(DVExport, RefusalsWithoutTheFrameCopier) {
+TEST(DVExport, RefusalsOfFramesAndCopiedFrames) {
     Writer w = Make(DVX_SMART_COPY);
     uint32_t written = 0;
     std::vector<uint8_t> f = Frame(576, 0);
@@ -144,15 +144,18 @@ TEST(DVExport, RefusalsWithoutTheFrameCopier) {
     EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 1, nullptr, 0),
               E_INVALIDARG);
     EXPECT_EQ(w->CheckSource(nullptr, 0), E_POINTER);
-    EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), HRESULT(0x40002));
+    // An object that is no import module's reader: its query result.
+    EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), E_NOINTERFACE);
     EXPECT_EQ(w->SetDvReference(3, 1, 0), E_INVALIDARG);
     EXPECT_EQ(w->SetDvReference(0x42, 0, 0), E_POINTER);
+    // Without a copier's reference the graph has no mixer for copied frames.
     CompressedFrameRequest request{};
     EXPECT_EQ(w->WriteCompressedFrames(&request, &written), E_FAIL);
     ExporterStreamInfo info{};
     info.vsi_ValidMask = VSI_MASK_FLAGS;
     w->GetExportInfo(&info, nullptr);
-    EXPECT_EQ(info.vsi_Flags & VSI_CAP_DV_SMART_COPY, 0u) << "the engine is not asked to copy frames";
+    EXPECT_EQ(info.vsi_Flags & (VSI_CAP_DV_SMART_COPY | DVX_WHOLE_SEGMENTS), VSI_CAP_DV_SMART_COPY)
+        << "copying is offered, references are not";
 }
 
 TEST(DVExport, FieldRenderingPairsTheHalvesAndListsTheFile) {
