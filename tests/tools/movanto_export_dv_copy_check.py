@@ -5,7 +5,7 @@ over part of it) exported through movanto-export as a DV AVI, checked from outsi
   - a walker of the AVI's chunks takes the stored 144000-byte frames of the export and of both
     sources: every frame outside the picture is byte-equal to its source frame (copied, not
     encoded again); the frames under the picture differ from the source and their PSNR against
-    ffmpeg's own overlay of the picture is at least 35 dB;
+    ffmpeg's render of the picture added onto the clip is at least 35 dB;
   - the walker with a chunk header length changed by hand finds no frames, so the comparison
     cannot pass by accident.
 Usage: movanto_export_dv_copy_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
@@ -21,8 +21,9 @@ from export_checks import check, finish, run  # noqa: E402
 
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
 FRAME = 144000
-# The movie, in frames of 25 per second: clip A from its frame 10 to 80, then clip B whole, the
-# picture over B from movie frame 100 for one second.
+# The movie, in frames of 25 per second: clip A from its frame 10 to 80, then clip B whole, a
+# picture on the second track over B from movie frame 100 for one second (a picture over a clip:
+# those frames are rendered).
 A_FIRST, A_LAST, B_FRAMES = 10, 80, 100
 PICTURE_AT, PICTURE_FRAMES = 100, 25
 
@@ -113,15 +114,18 @@ def main():
                 wrong.append(str(i))
         check(not wrong, f"frames not equal to their source: {wrong[:12]}")
 
-        # The frames under the picture beside ffmpeg's overlay of the picture on the same frames.
+        # The frames under the picture beside ffmpeg's render of the same composition: the second
+        # track's picture added onto the clip's frames.
         under_dv = os.path.join(work, "under.dv")
         with open(under_dv, "wb") as f:
             f.write(b"".join(under))
         first_b = PICTURE_AT - (A_LAST - A_FIRST)
         reference = os.path.join(work, "reference.avi")
-        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", b, "-i", picture, "-lavfi",
-                        f"[0:v]trim=start_frame={first_b}:end_frame={first_b + PICTURE_FRAMES},setpts=PTS-STARTPTS"
-                        "[v];[v][1:v]overlay=0:0", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", reference],
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", b, "-loop", "1", "-i", picture,
+                        "-lavfi",
+                        f"[0:v]trim=start_frame={first_b}:end_frame={first_b + PICTURE_FRAMES},setpts=PTS-STARTPTS,"
+                        f"format=gbrp[v];[1:v]format=gbrp,trim=end_frame={PICTURE_FRAMES}[t];"
+                        "[v][t]blend=all_mode=addition", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", reference],
                        check=True)
         value = psnr(under_dv, reference, work)
         check(value >= 35, f"PSNR {value:.1f} dB of the frames under the picture")
