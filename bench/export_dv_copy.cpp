@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("DV export of a %d s DV movie with one cut, copied / ffmpeg -c copy: ratio %.2f (target <= 4)\n",
-                    kSeconds, Median(g_ours) / Median(g_peer));
+        std::printf(
+            "DV export of a %d s DV movie with one cut, copied / ffmpeg -c copy: ratio %.2f (target <= 4)\n",
+            kSeconds, Median(g_ours) / Median(g_peer));
     RunCommand("rm -rf '" + g_folder + "'");
     return 0;
 }

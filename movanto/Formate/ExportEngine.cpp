@@ -159,10 +159,12 @@ HRESULT CExportEngine::CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVid
         return E_FAIL;
     int64_t size = -1;
     IWOXBitrateInfoAndControl* bitrate = nullptr;
-    if (SUCCEEDED(exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&bitrate)))) {
+    if (SUCCEEDED(
+            exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&bitrate)))) {
         uint32_t bits = 0;
         if (FAILED(bitrate->GetBitrate(&bits, nullptr, nullptr, nullptr, 3))) {
-            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate failed!", "CExportEngine::CheckAvailableDiscSpace");
+            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate failed!",
+                            "CExportEngine::CheckAvailableDiscSpace");
         } else if (bits == 0) {
             GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate delivered 0-bitrate!",
                             "CExportEngine::CheckAvailableDiscSpace");
@@ -900,7 +902,8 @@ void CExportEngine::InitWriterStep() {
     if (m_copier) {
         const DvCopyReference* reference = nullptr;
         if (!m_compressed || !m_copier->GetDvReference(&reference) ||
-            FAILED(m_compressed->SetDvReference(2, reinterpret_cast<uintptr_t>(reference), sizeof *reference))) {
+            FAILED(
+                m_compressed->SetDvReference(2, reinterpret_cast<uintptr_t>(reference), sizeof *reference))) {
             GlobalLogPrintf(1, "%sthe DV writer takes no copied frames: DV smart copy is off", kEngine);
             m_copier.reset();
         }
@@ -1140,7 +1143,8 @@ void CExportEngine::DvSmartCopyPrepass() {
     m_copier = std::make_unique<CSmartCopier>(m_exporter);
     const double frameMs = m_vsi.vsi_FrameRate > 0 ? 1000.0 / m_vsi.vsi_FrameRate : 0.0;
     std::string audio = m_target;
-    if (const size_t dot = audio.find_last_of('.'); dot != std::string::npos && audio.find_first_of("/\\", dot) == std::string::npos)
+    if (const size_t dot = audio.find_last_of('.');
+        dot != std::string::npos && audio.find_first_of("/\\", dot) == std::string::npos)
         audio.erase(dot);
     audio += ".WAV";
     if (!m_copier->Open(DVCOPY_MODE_COPY, frameMs, m_target.c_str(), audio.c_str()))
@@ -1184,8 +1188,8 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
     if (!covers(segment))
         return false;
     IMediaSample* sample = nullptr;
-    DvCopyRequest request{m_arrangement, segment.es_Source, position, m_rangeStart + m_rangeLength, &sample,
-                          DVCOPY_KIND_COPIED};
+    DvCopyRequest request{m_arrangement, segment.es_Source, position, m_rangeStart + m_rangeLength,
+                          &sample,       DVCOPY_KIND_COPIED};
     const HRESULT copied = m_copier->ProcessFrame(&request);
     if (FAILED(copied))
         Throw(copied, "the DV smart copier failed");

@@ -59,8 +59,8 @@ public:
     // kind 3 over the range between the markers with useRange, else to the arrangement's end; an
     // unknown size checks for the default reserve): 0, OLE_E_BLANK when the space is short, E_FAIL
     // without arrangement, exporter or path.
-    static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter, const char* path,
-                                           bool useRange);
+    static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter,
+                                           const char* path, bool useRange);
 
 private:
     void Reset();

@@ -126,7 +126,8 @@ int32_t CheckAudioEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start,
 }
 
 void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement,
-                               IWOXVideoExport* exporter, IWOXCompressedVideoExport* compressed, uint32_t flags) {
+                               IWOXVideoExport* exporter, IWOXCompressedVideoExport* compressed,
+                               uint32_t flags) {
     m_segments.clear();
     m_dp4 = false;
     if (end < start)
@@ -152,8 +153,7 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
         if (o->ple_StartZeit > end || EndOf(o) < start)
             return;
-        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit),
-                      e = std::min<int64_t>(end, EndOf(o));
+        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit), e = std::min<int64_t>(end, EndOf(o));
         edges.push_back({s, true});
         edges.push_back({e, false});
         const int64_t t = int64_t(o->ple_StartZeit) + o->ple_StartOffset;
@@ -287,7 +287,7 @@ bool CExportSegmenter::TryDvCopy(CExportSegment& segment, PlayListEntry* video) 
     const HRESULT hr = m_compressed->CheckSource(reader, (m_flags & SEGF_ANALYSING) ? 0x800u : 0u);
     if (hr != S_OK) {
         GlobalLogPrintf(0, "\r\n\t-> %s (CheckReaderCompatibility(Video) failed %s)", "no smart render",
-                        hr == HRESULT(0x40004) ? " - smart is suppressed by reader"
+                        hr == HRESULT(0x40004)   ? " - smart is suppressed by reader"
                         : hr == HRESULT(0x40002) ? " - not compatible"
                                                  : "");
         return false;

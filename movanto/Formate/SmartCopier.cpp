@@ -123,7 +123,8 @@ CSmartCopier::CSmartCopier(IWOXVideoExport* exporter) {
     auto* made = new (std::nothrow) CMemAllocator("DV copier", nullptr, &hr);
     if (!made)
         return;
-    if (FAILED(made->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&m_allocator)))) {
+    if (FAILED(
+            made->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&m_allocator)))) {
         delete made;
         return;
     }
@@ -131,8 +132,7 @@ CSmartCopier::CSmartCopier(IWOXVideoExport* exporter) {
                                  m_reference.dvr_Prefix};
     ALLOCATOR_PROPERTIES actual{};
     if (SUCCEEDED(m_allocator->SetProperties(&request, &actual)) && actual.cBuffers == 1 &&
-        SUCCEEDED(m_allocator->Commit()) &&
-        SUCCEEDED(m_allocator->GetBuffer(&m_sample, nullptr, nullptr, 0)))
+        SUCCEEDED(m_allocator->Commit()) && SUCCEEDED(m_allocator->GetBuffer(&m_sample, nullptr, nullptr, 0)))
         return;
     m_sample = nullptr;
     m_allocator->Decommit();
@@ -202,7 +202,8 @@ int CSmartCopier::CopyDvFrame(ProjektInfo*, int64_t position, IMediaSample** out
 }
 
 bool CSmartCopier::IsCopyable(ProjektInfo* arrangement, PlayListEntry* object, int64_t position) {
-    return object && !IsObjectCopyBlocked(arrangement, object, position) && IsSameDvFormat(arrangement, object);
+    return object && !IsObjectCopyBlocked(arrangement, object, position) &&
+           IsSameDvFormat(arrangement, object);
 }
 
 void CSmartCopier::AppendRun(ProjektInfo*, bool copied, PlayListEntry* object, int64_t position,

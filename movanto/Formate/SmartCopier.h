@@ -74,7 +74,8 @@ public:
 
 private:
     int CopyDvFrame(ProjektInfo* arrangement, int64_t position, IMediaSample** out);
-    void AppendRun(ProjektInfo* arrangement, bool copied, PlayListEntry* object, int64_t position, bool withCurrent);
+    void AppendRun(ProjektInfo* arrangement, bool copied, PlayListEntry* object, int64_t position,
+                   bool withCurrent);
     bool IsCopyable(ProjektInfo* arrangement, PlayListEntry* object, int64_t position);
 
     int32_t m_height = 576;

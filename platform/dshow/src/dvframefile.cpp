@@ -12,7 +12,7 @@ struct DvFrameFile::Impl {
     AVFormatContext* format = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
-    int64_t next = 0; // the frame the next packet of the stream holds
+    int64_t next = 0;   // the frame the next packet of the stream holds
     int64_t origin = 0; // the stream's first time stamp
     ~Impl() {
         av_packet_free(&packet);

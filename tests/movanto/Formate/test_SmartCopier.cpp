@@ -18,7 +18,8 @@ constexpr int32_t kFrame = 1920; // samples of a PAL frame at 48 kHz
 
 struct Movie : segtest::Arrangement {
     std::deque<ProjektInfo> sources;
-    PlayListEntry* Clip(SampleInfo* track, int32_t firstFrame, int32_t frames, const char* folder, const char* name) {
+    PlayListEntry* Clip(SampleInfo* track, int32_t firstFrame, int32_t frames, const char* folder,
+                        const char* name) {
         PlayListEntry* o = Object(track, SI_VIDEO, firstFrame * kFrame, (firstFrame + frames) * kFrame);
         ProjektInfo& p = sources.emplace_back();
         p.pi_Periods = 48000;
@@ -33,8 +34,8 @@ struct Movie : segtest::Arrangement {
 
 DvCopyRequest Request(Movie& m, PlayListEntry* object, int32_t frame, uint32_t kind, IMediaSample** sample,
                       int32_t rangeFrames = 8) {
-    return DvCopyRequest{m.project.get(), object, int64_t(frame) * kFrame, int64_t(rangeFrames) * kFrame, sample,
-                         kind};
+    return DvCopyRequest{m.project.get(), object, int64_t(frame) * kFrame, int64_t(rangeFrames) * kFrame,
+                         sample,          kind};
 }
 
 } // namespace
@@ -116,8 +117,9 @@ TEST(SmartCopier, CopiesTheStoredFramesOfADvFile) {
     testsupport::ScopedTempDir dir;
     const std::string clip = dir.file("clip.avi"), raw = dir.file("clip.dv");
     ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
-                                      "-target pal-dv -an '" + clip + "' && ffmpeg -nostdin -v error -y -i '" +
-                                      clip + "' -c:v copy -f rawvideo '" + raw + "'"),
+                                      "-target pal-dv -an '" +
+                                      clip + "' && ffmpeg -nostdin -v error -y -i '" + clip +
+                                      "' -c:v copy -f rawvideo '" + raw + "'"),
               0);
     std::ifstream in(raw, std::ios::binary);
     const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), {});
@@ -133,7 +135,8 @@ TEST(SmartCopier, CopiesTheStoredFramesOfADvFile) {
     const DvCopyReference* reference = nullptr;
     ASSERT_EQ(copier.GetDvReference(&reference), 1);
     EXPECT_EQ(reference->dvr_BufferSize, 144000);
-    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()), 1);
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()),
+              1);
     // Forward, then a jump back: each time the file's frame at the clip's position.
     for (int32_t frame : {0, 1, 2, 7, 3}) {
         IMediaSample* sample = nullptr;
