@@ -338,6 +338,52 @@ template <typename T> CUnknown* Make(IUnknown* outer, const void*, HRESULT* resu
     return new T(outer, result);
 }
 
+// The mixer: an in-place pass for the encoder's frames, and the copied frames sent out on the
+// same pin from the caller's thread.
+class CMixMux final : public CTransInPlaceFilter, public IMixMux {
+public:
+    CMixMux(IUnknown* outer, HRESULT* result) : CTransInPlaceFilter("MixMux", outer, CLSID_MixMux, result) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IMixMux)
+            return GetInterface(static_cast<IMixMux*>(this), object);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    HRESULT CheckInputType(const CMediaType* mt) override {
+        return mt->IsValid() && mt->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample*) override { return S_OK; }
+    STDMETHODIMP DeliverCopiedFrame(IMediaSample* frame, REFERENCE_TIME start, REFERENCE_TIME end) override {
+        if (!frame)
+            return E_POINTER;
+        CAutoLock lock(&m_receiveLock);
+        if (!m_output->IsConnected() || !IsActive())
+            return VFW_E_NOT_CONNECTED;
+        BYTE* from = nullptr;
+        frame->GetPointer(&from);
+        if (!from || frame->GetActualDataLength() <= 0)
+            return E_INVALIDARG;
+        // Samples pass through this pin as they come: the copied one goes on like the encoder's.
+        frame->SetTime(&start, &end);
+        frame->SetSyncPoint(TRUE);
+        const HRESULT hr = m_output->Deliver(frame);
+        if (SUCCEEDED(hr))
+            ++m_copied;
+        return hr;
+    }
+    STDMETHODIMP GetCopiedCount(uint64_t* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = m_copied;
+        return S_OK;
+    }
+
+private:
+    uint64_t m_copied = 0;
+};
+
 } // namespace
 
 bool PatchDvDisplayCode(uint8_t* frame, uint32_t length, bool wide) {
@@ -375,7 +421,8 @@ HRESULT RegisterQzExportFilters() {
     const ClassObjectEntry entries[] = {{&CLSID_QZVideoSourceFilter, &Make<CQzVideoSource>},
                                         {&CLSID_QZWavSourceFilter, &Make<CQzWavSource>},
                                         {&CLSID_QZConTee, &Make<CQzConTee>},
-                                        {&CLSID_DVPatcher, &Make<CDvPatcher>}};
+                                        {&CLSID_DVPatcher, &Make<CDvPatcher>},
+                                        {&CLSID_MixMux, &Make<CMixMux>}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (FAILED(hr))
         return hr;

@@ -1,6 +1,7 @@
 #include "Formate/DVExport.h"
 
 #include "Formate/DVExportDialog.h"
+#include "Formate/import/ImportInterfaces.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
@@ -171,8 +172,9 @@ STDMETHODIMP C1394Export::GetExportInfo(ExporterStreamInfo* info, SettingsBlob* 
             return S_OK;
     }
     if (mask & VSI_MASK_FLAGS) {
-        // Frames are not copied yet (no DV frame source): the engine renders every segment.
-        info->vsi_Flags = flags & ~(DVX_SMART_COPY | DVX_WHOLE_SEGMENTS);
+        // Unchanged DV frames are copied into the file; playing stretches of the sources out as
+        // references needs the DV output, so whole segments are not offered.
+        info->vsi_Flags = flags & ~DVX_WHOLE_SEGMENTS;
         valid |= VSI_MASK_FLAGS;
     }
     if (mask & VSI_MASK_RECT) {
@@ -229,10 +231,10 @@ HRESULT C1394Export::BuildGraph(const char* path, const BITMAPINFOHEADER* header
         FAILED(m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control))))
         return E_FAIL;
     IBaseFilter *videoSource = nullptr, *audioSource = nullptr, *encoder = nullptr, *patcher = nullptr,
-                *tee = nullptr, *mux = nullptr, *writer = nullptr;
+                *tee = nullptr, *mux = nullptr, *writer = nullptr, *mixer = nullptr;
     IFileSinkFilter* sink = nullptr;
     auto cleanup = [&] {
-        for (IBaseFilter* f : {videoSource, audioSource, encoder, patcher, tee, mux, writer})
+        for (IBaseFilter* f : {videoSource, audioSource, encoder, patcher, tee, mux, writer, mixer})
             if (f)
                 f->Release();
         if (sink)
@@ -252,6 +254,9 @@ HRESULT C1394Export::BuildGraph(const char* path, const BITMAPINFOHEADER* header
     add(CLSID_AviDest, u"AviDest", &mux, IID_IBaseFilter, nullptr);
     add(CLSID_FileWriter, u"FileWriter", &writer, IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
     add(CLSID_QZConTee, u"QZConTee", &tee, IID_IQZConTee, reinterpret_cast<void**>(&m_tee));
+    // With a copier's reference, copied frames join the encoded ones behind the encoder.
+    if (m_reference)
+        add(CLSID_MixMux, u"MixMux", &mixer, IID_IMixMux, reinterpret_cast<void**>(&m_mixer));
     if (FAILED(hr)) {
         cleanup();
         return hr;
@@ -293,6 +298,12 @@ HRESULT C1394Export::BuildGraph(const char* path, const BITMAPINFOHEADER* header
                                               nullptr);
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, videoSource, encoder);
+    if (SUCCEEDED(hr) && mixer) {
+        hr = dshow::ConnectFilters(m_graph, encoder, mixer);
+        encoder->Release();
+        encoder = mixer; // what follows takes the mixer's output
+        mixer = nullptr;
+    }
     // The patcher marks the aspect; without it the encoder feeds the tee directly.
     IDVPatcher* patch = nullptr;
     if (SUCCEEDED(hr) &&
@@ -360,6 +371,11 @@ HRESULT C1394Export::Deliver(const BITMAPINFOHEADER* frame, uint32_t* written) {
     if (FAILED(hr))
         return hr;
     ++m_frames;
+    CountWritten(written);
+    return hr;
+}
+
+void C1394Export::CountWritten(uint32_t* written) {
     if (m_tee) {
         QzTeeStatistics s{};
         if (SUCCEEDED(m_tee->GetStatistics(&s))) {
@@ -369,7 +385,6 @@ HRESULT C1394Export::Deliver(const BITMAPINFOHEADER* frame, uint32_t* written) {
             m_counted += amount;
         }
     }
-    return hr;
 }
 
 STDMETHODIMP C1394Export::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* picture, uint32_t* written,
@@ -485,6 +500,7 @@ STDMETHODIMP C1394Export::Finish() {
 }
 
 void C1394Export::ReleaseGraph() {
+    ReleaseInto(m_mixer);
     ReleaseInto(m_video);
     ReleaseInto(m_sound);
     ReleaseInto(m_tee);
@@ -621,18 +637,48 @@ STDMETHODIMP C1394Export::ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, ui
     return S_OK;
 }
 
-STDMETHODIMP C1394Export::WriteCompressedFrames(CompressedFrameRequest* request, uint32_t*) {
-    // Copying DV frames needs the smart copier's source, which this program does not have yet.
+STDMETHODIMP C1394Export::WriteCompressedFrames(CompressedFrameRequest* request, uint32_t* written) {
+    if (!m_mixer)
+        return E_FAIL;
     if (!request)
         return E_POINTER;
-    return E_FAIL;
+    if (written)
+        *written = 0;
+    if ((request->cfr_Kind & 0x3F) != 2 || !(request->cfr_Kind & 0x40) || (request->cfr_Kind & 0x80) ||
+        request->cfr_FirstFrame != request->cfr_LastFrame || request->cfr_Format != 5)
+        return E_INVALIDARG;
+    auto* sample = static_cast<IMediaSample*>(const_cast<void*>(request->cfr_DvData));
+    if (!sample)
+        return E_FAIL;
+    const double rate = FrameRate();
+    const REFERENCE_TIME d = REFERENCE_TIME(10000000.0 / rate);
+    REFERENCE_TIME mediaStart = REFERENCE_TIME(m_frames), mediaEnd = REFERENCE_TIME(m_frames + 1);
+    sample->SetMediaTime(&mediaStart, &mediaEnd);
+    const REFERENCE_TIME start = REFERENCE_TIME(request->cfr_FirstFrame) * d, end = start + d;
+    const HRESULT hr = m_mixer->DeliverCopiedFrame(sample, start, end);
+    if (FAILED(hr))
+        return hr;
+    ++m_frames;
+    CountWritten(written);
+    return hr;
 }
 
 STDMETHODIMP C1394Export::CheckSource(IUnknown* reader, uint32_t) {
     if (!reader)
         return E_POINTER;
-    // Without the DV frame copier every source is rendered.
-    return HRESULT(kCopyNotPossible);
+    IWOXVideoImportPlugIn* plugIn = nullptr;
+    HRESULT hr = reader->QueryInterface(IID_IWOXVideoImportPlugIn, reinterpret_cast<void**>(&plugIn));
+    if (FAILED(hr))
+        return hr;
+    ImportModuleInfo info{};
+    info.imi_Size = IMPORT_MODULE_INFO_SIZE;
+    hr = plugIn->GetModuleInfo(&info);
+    plugIn->Release();
+    // The texts stay the reader's: the program's reader wrapper hands out the ones it keeps.
+    if (FAILED(hr))
+        return hr;
+    // Only the AVI reader's DV frames are stored so that they can be taken over as they are.
+    return IsEqualGUID(info.imi_ModuleId, CLSID_WOXAviReader) ? S_OK : HRESULT(kCopyNotPossible);
 }
 
 STDMETHODIMP C1394Export::SetDvReference(uint32_t kind, uintptr_t reference, uint32_t) {

@@ -54,6 +54,7 @@ struct IQZVideoSource;
 struct IQZWavSource;
 struct IQZConTee;
 struct IDVEnc;
+struct IMixMux;
 
 class C1394Export final : public IWOXVideoExport,
                           public IWOXStatus,
@@ -114,6 +115,7 @@ private:
     double FrameRate() const { return Ntsc() ? 29.97 : 25.0; }
     HRESULT BuildGraph(const char* path, const BITMAPINFOHEADER* header, const WAVEFORMATEX* audio);
     HRESULT Deliver(const BITMAPINFOHEADER* frame, uint32_t* written);
+    void CountWritten(uint32_t* written);
     HRESULT DeliverAudio(const short* samples, uint32_t frames);
     HRESULT EndStreams();
     void ReleaseGraph();
@@ -135,6 +137,7 @@ private:
     IQZWavSource* m_sound = nullptr;
     IQZConTee* m_tee = nullptr;
     IDVEnc* m_encoder = nullptr;
+    IMixMux* m_mixer = nullptr;
     std::vector<uint8_t> m_fieldFrame;
     std::vector<int16_t> m_fieldAudio;
     uint32_t m_fieldAudioFrames = 0;

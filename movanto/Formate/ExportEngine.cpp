@@ -7,6 +7,7 @@
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/ExportUserInterface.h"
 #include "Formate/PlayOutEngine.h"
+#include "Formate/SmartCopier.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -158,10 +159,12 @@ HRESULT CExportEngine::CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVid
         return E_FAIL;
     int64_t size = -1;
     IWOXBitrateInfoAndControl* bitrate = nullptr;
-    if (SUCCEEDED(exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&bitrate)))) {
+    if (SUCCEEDED(
+            exporter->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&bitrate)))) {
         uint32_t bits = 0;
         if (FAILED(bitrate->GetBitrate(&bits, nullptr, nullptr, nullptr, 3))) {
-            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate failed!", "CExportEngine::CheckAvailableDiscSpace");
+            GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate failed!",
+                            "CExportEngine::CheckAvailableDiscSpace");
         } else if (bits == 0) {
             GlobalLogPrintf(1, "%s: IWOXBitrateInfoAndControl::GetBitrate delivered 0-bitrate!",
                             "CExportEngine::CheckAvailableDiscSpace");
@@ -208,6 +211,7 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         StartExportRun();
         OpenProgress();
         GlobalLogPrintf(1, "%sexport started (%s)", kEngine, m_target.c_str());
+        DvSmartCopyPrepass();
         PrePass();
         ExportLoop();
         CloseProgress();
@@ -541,6 +545,10 @@ void CExportEngine::AnalyzeArrangement() {
         flags |= SEGF_NO_AUDIO;
     if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
         flags |= SEGF_NO_VIDEO;
+    if (m_job.ejp_ModeFlags & EJM_DV_SMART_COPY)
+        flags |= SEGF_MPEG_SMART;
+    if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS)
+        flags |= SEGF_SMART;
     const int64_t last = m_rangeStart + m_rangeLength - 1;
     if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
         try {
@@ -692,6 +700,7 @@ void CExportEngine::AfterExport() {
 }
 
 void CExportEngine::ReleaseAll() {
+    m_copier.reset();
     if (m_status) {
         AttachUserInterface(m_status, nullptr);
     }
@@ -888,6 +897,17 @@ void CExportEngine::InitWriterStep() {
                                   : reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data());
     const uint64_t frames = static_cast<uint64_t>(double(m_rangeLength) * m_vsi.vsi_FrameRate /
                                                   double(m_arrangement->pi_Periods));
+    // The copier's frames join the writer's only when it takes the reference; otherwise every
+    // frame is rendered.
+    if (m_copier) {
+        const DvCopyReference* reference = nullptr;
+        if (!m_compressed || !m_copier->GetDvReference(&reference) ||
+            FAILED(
+                m_compressed->SetDvReference(2, reinterpret_cast<uintptr_t>(reference), sizeof *reference))) {
+            GlobalLogPrintf(1, "%sthe DV writer takes no copied frames: DV smart copy is off", kEngine);
+            m_copier.reset();
+        }
+    }
     Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
                                  m_job.ejp_ExporterFlags));
     m_splitCountdown = 0;
@@ -999,7 +1019,7 @@ void CExportEngine::ExportLoop() {
                 position = SnapProjektPosToFrame(a, position, 0.5);
             CheckSplit();
             StepProprietaryData(frameIndex);
-            if (!videoOff)
+            if (!videoOff && !StepCopyFrame(frameIndex, position))
                 StepWriteVideoFrame(frameIndex, position);
             if (!audioOff)
                 StepWriteAudio(audio, count, uint64_t(samplesDone));
@@ -1105,6 +1125,90 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
                                       reinterpret_cast<BITMAPINFOHEADER*>(target), &written,
                                       (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0));
     m_bytesWritten += written;
+}
+
+void CExportEngine::DvSmartCopyPrepass() {
+    m_copier.reset();
+    m_declinedSegment = -1;
+    if (m_vsi.vsi_FormatCode != 8 || !(m_job.ejp_ModeFlags & EJM_DV_SMART_COPY))
+        return;
+    if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+        Throw(E_INVALIDARG, "DV smart copy without video");
+    if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS) {
+        // Playing references out to the device needs the DV output; the stretches are copied into
+        // the file instead.
+        GlobalLogPrintf(1, "%sDV references are not available: the unchanged stretches are copied", kEngine);
+        m_job.ejp_ModeFlags &= ~EJM_DV_WHOLE_SEGMENTS;
+    }
+    m_copier = std::make_unique<CSmartCopier>(m_exporter);
+    const double frameMs = m_vsi.vsi_FrameRate > 0 ? 1000.0 / m_vsi.vsi_FrameRate : 0.0;
+    std::string audio = m_target;
+    if (const size_t dot = audio.find_last_of('.');
+        dot != std::string::npos && audio.find_first_of("/\\", dot) == std::string::npos)
+        audio.erase(dot);
+    audio += ".WAV";
+    if (!m_copier->Open(DVCOPY_MODE_COPY, frameMs, m_target.c_str(), audio.c_str()))
+        Throw(E_FAIL, "the DV smart copier could not be opened");
+    if (!m_copier->Ready()) {
+        GlobalLogPrintf(1, "%sthe DV smart copier has no frame buffer: every frame is rendered", kEngine);
+        m_copier.reset();
+    }
+}
+
+// The DV variants of a frame: the stored frame of the segment's source goes to the writer as it
+// is. False when it declines: the frame is rendered, and so is the rest of that segment.
+bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
+    if (!m_copier || !m_compressed)
+        return false;
+    int32_t index = -1, mode = SEG_RENDER;
+    int64_t start = 0, end = 0;
+    if (!m_segmenter.FindSegment(position, &index, &start, &end, &mode))
+        return false;
+    const auto isDv = [](int32_t m) { return m == SEG_DV_COMPRESSED || m == SEG_DV_SMART_COPY; };
+    const auto covers = [&](const CExportSegment& s) {
+        return s.es_Source && s.es_Source->ple_StartZeit <= position && position < s.es_Source->ple_EndZeit;
+    };
+    CExportSegment segment;
+    if (!m_segmenter.GetSegment(index, &segment))
+        return false;
+    // Segments end on an object's last sample, object ends are exclusive: a frame that starts on
+    // a segment's last sample shows what the next segment holds.
+    if (!(isDv(segment.es_Mode) && covers(segment)) && position == segment.es_End) {
+        CExportSegment next;
+        if (m_segmenter.GetSegment(index + 1, &next) && next.es_Start == position + 1 && isDv(next.es_Mode)) {
+            next.es_Start = position;
+            segment = next;
+            ++index;
+        }
+    }
+    if (!isDv(segment.es_Mode) || index == m_declinedSegment)
+        return false;
+    if (!segment.es_Source)
+        Throw(E_FAIL, "the DV segment has no source object");
+    if (!covers(segment))
+        return false;
+    IMediaSample* sample = nullptr;
+    DvCopyRequest request{m_arrangement, segment.es_Source, position, m_rangeStart + m_rangeLength,
+                          &sample,       DVCOPY_KIND_COPIED};
+    const HRESULT copied = m_copier->ProcessFrame(&request);
+    if (FAILED(copied))
+        Throw(copied, "the DV smart copier failed");
+    if (copied != S_OK || !sample) {
+        GlobalLogPrintf(1, "%sthe stored DV frame at %d could not be read: the segment is rendered", kEngine,
+                        int(position));
+        m_declinedSegment = index;
+        return false;
+    }
+    CompressedFrameRequest frame{};
+    frame.cfr_Size = sizeof frame;
+    frame.cfr_Kind = 0x42;
+    frame.cfr_Format = EXPORT_VIDEO_FORMAT;
+    frame.cfr_FirstFrame = frame.cfr_LastFrame = int64_t(frameIndex);
+    frame.cfr_DvData = sample;
+    uint32_t written = 0;
+    Check(m_compressed->WriteCompressedFrames(&frame, &written));
+    m_bytesWritten += written;
+    return true;
 }
 
 void CExportEngine::StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone) {

@@ -17,6 +17,7 @@
 
 struct PlayUnit;
 struct IWOXVideoAllocator;
+class CSmartCopier;
 
 // The offline mixdown of the export, over the audio engine's export play unit.
 // Prepares the mixdown of [start, end) into the unit; false on failure.
@@ -58,8 +59,8 @@ public:
     // kind 3 over the range between the markers with useRange, else to the arrangement's end; an
     // unknown size checks for the default reserve): 0, OLE_E_BLANK when the space is short, E_FAIL
     // without arrangement, exporter or path.
-    static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter, const char* path,
-                                           bool useRange);
+    static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter,
+                                           const char* path, bool useRange);
 
 private:
     void Reset();
@@ -87,6 +88,8 @@ private:
     void InitWriterStep();
     void FinishWriterStep();
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
+    void DvSmartCopyPrepass();
+    bool StepCopyFrame(uint64_t frameIndex, int32_t position);
     void StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone);
     void StepProprietaryData(uint64_t frameIndex);
     void CheckSplit();
@@ -114,6 +117,8 @@ private:
     IWOXVideoAllocator* m_allocator = nullptr;
     std::unique_ptr<ExportResampler> m_resampler;
     CExportSegmenter m_segmenter;
+    std::unique_ptr<CSmartCopier> m_copier;
+    int32_t m_declinedSegment = -1;
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.

@@ -7,8 +7,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
+#include "Formate/import/ImportInterfaces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +41,11 @@ const SampleInfo* TrackOf(ProjektInfo* a, const PlayListEntry* object) {
     return nullptr;
 }
 
+// The object's end on the timeline: a loaded movie's objects carry no separate end of a drag.
+int64_t EndOf(const PlayListEntry* o) {
+    return o->ple_TempEndZeit > o->ple_StartZeit ? o->ple_TempEndZeit : o->ple_EndZeit;
+}
+
 uint32_t KindOf(const PlayListEntry* o) {
     return o->ple_Sample ? o->ple_Sample->si_Flags : 0;
 }
@@ -51,7 +58,7 @@ bool FadeHit(const PlayListEntry* o, int64_t start, int64_t end) {
             return true;
     }
     if (o->ple_TempEndOffset > 0) {
-        const int64_t a = int64_t(o->ple_TempEndZeit) - o->ple_TempEndOffset, b = o->ple_TempEndZeit;
+        const int64_t a = EndOf(o) - o->ple_TempEndOffset, b = EndOf(o);
         if (a <= end && b >= start)
             return true;
     }
@@ -119,7 +126,8 @@ int32_t CheckAudioEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start,
 }
 
 void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement,
-                               IWOXVideoExport* exporter, IWOXCompressedVideoExport*, uint32_t flags) {
+                               IWOXVideoExport* exporter, IWOXCompressedVideoExport* compressed,
+                               uint32_t flags) {
     m_segments.clear();
     m_dp4 = false;
     if (end < start)
@@ -130,14 +138,22 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     m_end = end;
     m_flags = flags;
     m_arrangement = arrangement;
+    m_compressed = compressed;
+    m_exportInfo = ExporterStreamInfo{};
+    m_exportInfo.vsi_Size = sizeof m_exportInfo;
+    m_exportInfo.vsi_ValidMask = 0xFFFFFFFFu;
+    if (compressed && (flags & (SEGF_MPEG_SMART | SEGF_SMART))) {
+        const HRESULT hr = exporter->GetExportInfo(&m_exportInfo, nullptr);
+        if (FAILED(hr))
+            throw CInfoException(hr, "CExportSegmenter::Segment: GetExportInfo failed");
+    }
 
     // Edges: every object's clipped span, its fades' ends, and the range itself.
     std::vector<Edge> edges;
     ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
-        if (o->ple_StartZeit > end || o->ple_TempEndZeit < start)
+        if (o->ple_StartZeit > end || EndOf(o) < start)
             return;
-        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit),
-                      e = std::min<int64_t>(end, o->ple_TempEndZeit);
+        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit), e = std::min<int64_t>(end, EndOf(o));
         edges.push_back({s, true});
         edges.push_back({e, false});
         const int64_t t = int64_t(o->ple_StartZeit) + o->ple_StartOffset;
@@ -145,7 +161,7 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
             edges.push_back({t - 1, false});
             edges.push_back({t, true});
         }
-        const int64_t d = int64_t(o->ple_TempEndZeit) - o->ple_TempEndOffset;
+        const int64_t d = EndOf(o) - o->ple_TempEndOffset;
         if (d > s && d < e) {
             edges.push_back({d, true});
             edges.push_back({d - 1, false});
@@ -204,7 +220,7 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     std::vector<std::vector<PlayListEntry*>> objects(m_segments.size());
     ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
         for (size_t i = 0; i < m_segments.size(); ++i)
-            if (o->ple_StartZeit <= m_segments[i].es_Start && o->ple_TempEndZeit >= m_segments[i].es_End)
+            if (o->ple_StartZeit <= m_segments[i].es_Start && EndOf(o) >= m_segments[i].es_End)
                 objects[i].push_back(o);
     });
     for (size_t i = 0; i < m_segments.size(); ++i)
@@ -226,6 +242,60 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     GlobalLogPrintf(0, "%ssummary%s%s", "ExportSegmenter: ", (flags & SEGF_ANALYSING) ? " (analyzing)" : "",
                     summary.c_str());
     m_arrangement = nullptr;
+    m_compressed = nullptr;
+}
+
+// Smart modes of a DV export: the source's stored frames are taken over when the exporter accepts
+// the reader's stream at the same frame rate and aspect ratio.
+bool CExportSegmenter::TryDvCopy(CExportSegment& segment, PlayListEntry* video) {
+    if (!m_compressed || !(m_flags & (SEGF_MPEG_SMART | SEGF_SMART)) || m_exportInfo.vsi_FormatCode != 8 ||
+        !video->ple_PI || !video->ple_PI->pi_VideoReader)
+        return false;
+    IWOXVideoStream* reader = video->ple_PI->pi_VideoReader;
+    VideoStreamInfo source{};
+    source.vsi_Size = sizeof source;
+    source.vsi_ValidMask = 0x1;
+    if (FAILED(reader->GetStreamInfo(&source)))
+        return false;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-6; };
+    const auto sameRate = [&](double a, double b) {
+        if (near(a, b))
+            return true;
+        const double pairs[][2] = {{29.97, 30000.0 / 1001}, {59.94, 60000.0 / 1001}, {23.97, 24000.0 / 1001}};
+        for (const auto& p : pairs)
+            if ((near(a, p[0]) || near(a, p[1])) && (near(b, p[0]) || near(b, p[1])))
+                return true;
+        // The writers keep 29.97 as a float.
+        return std::fabs(a - b) <= 1e-4 * b;
+    };
+    if (!sameRate(m_exportInfo.vsi_FrameRate, source.vsi_FrameRate)) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (different framerate: export=%f, source=%f)", "no smart render",
+                        m_exportInfo.vsi_FrameRate, source.vsi_FrameRate);
+        return false;
+    }
+    double aspect = video->ple_PI->pi_AspectRatio;
+    if (near(aspect, 1.334741))
+        aspect = 4.0 / 3.0;
+    // A source that tells only its storage shape (720/576, 720/480) has no display aspect of its own.
+    const RECT& r = source.vsi_Source;
+    const bool storageShape = r.bottom > r.top && near(aspect, double(r.right - r.left) / (r.bottom - r.top));
+    if (aspect > 0 && !storageShape && !near(aspect, m_exportInfo.vsi_AspectRatio)) {
+        GlobalLogPrintf(0, "\r\n\t-> render (different aspect ratio, Export=%f, Source=%f)",
+                        m_exportInfo.vsi_AspectRatio, aspect);
+        return false;
+    }
+    const HRESULT hr = m_compressed->CheckSource(reader, (m_flags & SEGF_ANALYSING) ? 0x800u : 0u);
+    if (hr != S_OK) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (CheckReaderCompatibility(Video) failed %s)", "no smart render",
+                        hr == HRESULT(0x40004)   ? " - smart is suppressed by reader"
+                        : hr == HRESULT(0x40002) ? " - not compatible"
+                                                 : "");
+        return false;
+    }
+    segment.es_Mode = (m_flags & SEGF_SMART) ? SEG_DV_SMART_COPY : SEG_DV_COMPRESSED;
+    segment.es_Source = video;
+    segment.es_SourceKind = 1;
+    return true;
 }
 
 void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects) {
@@ -269,12 +339,12 @@ void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayLis
                  CheckStillEffects(m_arrangement, picture, segment.es_Start, segment.es_End, false))
             renderVideo = true;
     }
-    // Copying source material (smart rendering, DV, YUY2) needs the smart-render steps of the
-    // frame loop; without them every other segment is rendered.
     if (!renderVideo && pictures == 1 && videos == 0 && (m_flags & SEGF_STILL_PICTURES)) {
         segment.es_Mode = SEG_STILL_FRAMES;
         segment.es_Source = const_cast<PlayListEntry*>(picture);
         segment.es_SourceKind = 3;
+    } else if (!renderVideo && videos == 1 && pictures == 0 && segment.es_Mode == SEG_RENDER) {
+        TryDvCopy(segment, const_cast<PlayListEntry*>(video));
     }
 }
 

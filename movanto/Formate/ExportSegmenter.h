@@ -106,10 +106,13 @@ private:
     void Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects);
     void PostProcess();
     void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
+    bool TryDvCopy(CExportSegment& segment, PlayListEntry* video);
 
     int64_t m_start = 0, m_end = 0;
     uint32_t m_flags = 0;
     ProjektInfo* m_arrangement = nullptr;
+    IWOXCompressedVideoExport* m_compressed = nullptr;
+    ExporterStreamInfo m_exportInfo{};
     std::vector<CExportSegment> m_segments;
     bool m_dp4 = false;
 };

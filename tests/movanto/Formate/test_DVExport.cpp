@@ -130,7 +130,7 @@ TEST(DVExport, StatusSettingsAndTheContentLock) {
     EXPECT_EQ(w->Flags() & DVX_VIDEO_ONLY, DVX_VIDEO_ONLY);
 }
 
-TEST(DVExport, RefusalsWithoutTheFrameCopier) {
+TEST(DVExport, RefusalsOfFramesAndCopiedFrames) {
     Writer w = Make(DVX_SMART_COPY);
     uint32_t written = 0;
     std::vector<uint8_t> f = Frame(576, 0);
@@ -144,15 +144,18 @@ TEST(DVExport, RefusalsWithoutTheFrameCopier) {
     EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 1, nullptr, 0),
               E_INVALIDARG);
     EXPECT_EQ(w->CheckSource(nullptr, 0), E_POINTER);
-    EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), HRESULT(0x40002));
+    // An object that is no import module's reader: its query result.
+    EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), E_NOINTERFACE);
     EXPECT_EQ(w->SetDvReference(3, 1, 0), E_INVALIDARG);
     EXPECT_EQ(w->SetDvReference(0x42, 0, 0), E_POINTER);
+    // Without a copier's reference the graph has no mixer for copied frames.
     CompressedFrameRequest request{};
     EXPECT_EQ(w->WriteCompressedFrames(&request, &written), E_FAIL);
     ExporterStreamInfo info{};
     info.vsi_ValidMask = VSI_MASK_FLAGS;
     w->GetExportInfo(&info, nullptr);
-    EXPECT_EQ(info.vsi_Flags & VSI_CAP_DV_SMART_COPY, 0u) << "the engine is not asked to copy frames";
+    EXPECT_EQ(info.vsi_Flags & (VSI_CAP_DV_SMART_COPY | DVX_WHOLE_SEGMENTS), VSI_CAP_DV_SMART_COPY)
+        << "copying is offered, references are not";
 }
 
 TEST(DVExport, FieldRenderingPairsTheHalvesAndListsTheFile) {
@@ -221,4 +224,37 @@ TEST(DVExport, FieldRenderingPairsTheHalvesAndListsTheFile) {
                                 path + "' | awk '{ s += $1 } END { print s }'",
                             &samples);
     EXPECT_EQ(std::atoi(samples.c_str()), 4 * 2 * 960);
+}
+
+TEST(DVExport, CopiedFrameRequestsOfTheWrongShapeAreRefused) {
+    testsupport::ScopedTempDir dir;
+    Writer w = Make(DVX_SMART_COPY | DVX_VIDEO_ONLY);
+    const uint32_t reference[4] = {1, 144000, 1, 0};
+    ASSERT_EQ(w->SetDvReference(0x42, reinterpret_cast<uintptr_t>(reference), sizeof reference), S_OK);
+    std::vector<uint8_t> f = Frame(576, 0x40);
+    ASSERT_EQ(w->InitWriter(dir.file("copy.avi").c_str(), reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 2,
+                            nullptr, 0),
+              S_OK);
+    uint32_t written = 0;
+    const struct {
+        uint32_t kind, format;
+        int64_t first, last;
+    } bad[] = {{0x02, 5, 0, 0}, {0xC2, 5, 0, 0}, {0x43, 5, 0, 0}, {0x42, 4, 0, 0}, {0x42, 5, 0, 1}};
+    for (const auto& b : bad) {
+        CompressedFrameRequest r{};
+        r.cfr_Size = sizeof r;
+        r.cfr_Kind = b.kind;
+        r.cfr_Format = b.format;
+        r.cfr_FirstFrame = b.first;
+        r.cfr_LastFrame = b.last;
+        EXPECT_EQ(w->WriteCompressedFrames(&r, &written), E_INVALIDARG) << std::hex << b.kind;
+    }
+    CompressedFrameRequest noData{};
+    noData.cfr_Kind = 0x42;
+    noData.cfr_Format = 5;
+    EXPECT_EQ(w->WriteCompressedFrames(&noData, &written), E_FAIL) << "no frame sample";
+    EXPECT_EQ(w->WriteCompressedFrames(nullptr, &written), E_POINTER);
+    EXPECT_EQ(w->WriteVideoFrame(5, 0, reinterpret_cast<BITMAPINFOHEADER*>(f.data()), &written, 0), S_OK);
+    EXPECT_EQ(w->Finish(), S_OK);
+    EXPECT_EQ(w->FramesDelivered(), 1u) << "nothing refused was counted";
 }

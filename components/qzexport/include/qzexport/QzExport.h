@@ -16,6 +16,8 @@ DEFINE_GUID(CLSID_DVPatcher, 0x7FFF5B4E, 0xC6B8, 0x4EBC, 0xB0, 0xED, 0x95, 0xF9,
 DEFINE_GUID(IID_IQZVideoSource, 0x24870C59, 0x6B56, 0x436B, 0xA0, 0x0C, 0x3D, 0xE5, 0x01, 0xB9, 0x72, 0xD0);
 DEFINE_GUID(IID_IQZWavSource, 0xC3B69811, 0xB3B8, 0x4AF2, 0x8B, 0x0B, 0x18, 0xB8, 0xD8, 0xEF, 0x95, 0x0E);
 DEFINE_GUID(IID_IQZConTee, 0x1DF66972, 0xEF6C, 0x42B5, 0xA8, 0xFB, 0x5B, 0x55, 0x8A, 0x10, 0xB5, 0x60);
+DEFINE_GUID(CLSID_MixMux, 0xED200182, 0xD84D, 0x4A82, 0xB3, 0x70, 0x36, 0x2F, 0x1B, 0x30, 0xF8, 0x47);
+DEFINE_GUID(IID_IMixMux, 0x5E0C2A41, 0x7B3D, 0x4C19, 0x9F, 0x62, 0x1A, 0x8E, 0x44, 0xD0, 0x3B, 0x71);
 DEFINE_GUID(IID_IDVPatcher, 0x043E4CBB, 0x9386, 0x4966, 0xA0, 0x17, 0x39, 0x8A, 0xDB, 0x58, 0xF7, 0x0D);
 
 // The video source: frames (a BITMAPINFOHEADER followed by its pixels) of the type it was given;
@@ -64,6 +66,14 @@ struct IDVPatcher : public IUnknown {
     STDMETHOD(GetSettings)(DvPatcherSettings* settings) PURE;
     STDMETHOD(GetPatchedCount)(uint64_t* count) PURE;
     STDMETHOD(SetSettings)(const DvPatcherSettings* settings) PURE;
+};
+
+// The mixer of encoded and copied DV frames: the encoder's frames pass through its input; copied
+// frames of the source files go out between them, in the order the writer hands both over.
+struct IMixMux : public IUnknown {
+    // Sends one stored DV frame downstream with its stream times.
+    STDMETHOD(DeliverCopiedFrame)(IMediaSample* frame, REFERENCE_TIME start, REFERENCE_TIME end) PURE;
+    STDMETHOD(GetCopiedCount)(uint64_t* count) PURE;
 };
 
 // Writes the display code of every VAUX source-control pack (0x61) of a DV frame: 2 (16:9) or

@@ -1,0 +1,155 @@
+// The DV smart copier: the stretches it lists in reference mode, its refusals, and the stored DV
+// frames it copies, checked against ffmpeg's stream copy of the same file.
+#include "Formate/SmartCopier.h"
+#include "SegmenterArrangement.h"
+#include "TestSupport.h"
+
+#include "model/records/SampleInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int32_t kFrame = 1920; // samples of a PAL frame at 48 kHz
+
+struct Movie : segtest::Arrangement {
+    std::deque<ProjektInfo> sources;
+    PlayListEntry* Clip(SampleInfo* track, int32_t firstFrame, int32_t frames, const char* folder,
+                        const char* name) {
+        PlayListEntry* o = Object(track, SI_VIDEO, firstFrame * kFrame, (firstFrame + frames) * kFrame);
+        ProjektInfo& p = sources.emplace_back();
+        p.pi_Periods = 48000;
+        std::snprintf(p.pi_DirName, sizeof p.pi_DirName, "%s", folder);
+        std::snprintf(p.pi_FileName, sizeof p.pi_FileName, "%s", name);
+        o->ple_PI = &p;
+        o->ple_StartSample = 0;
+        o->ple_EndSample = frames * kFrame;
+        return o;
+    }
+};
+
+DvCopyRequest Request(Movie& m, PlayListEntry* object, int32_t frame, uint32_t kind, IMediaSample** sample,
+                      int32_t rangeFrames = 8) {
+    return DvCopyRequest{m.project.get(), object, int64_t(frame) * kFrame, int64_t(rangeFrames) * kFrame,
+                         sample,          kind};
+}
+
+} // namespace
+
+TEST(SmartCopier, ReferenceModeListsCopiedAndRenderedStretches) {
+    Movie m;
+    SampleInfo* t = m.Track();
+    PlayListEntry* a = m.Clip(t, 0, 3, "/media", "a.avi");
+    PlayListEntry* b = m.Clip(t, 5, 3, "/media", "b.avi");
+    CSmartCopier copier(nullptr);
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_REFERENCES, 40.0, "/out/film.avi", "/out/film.WAV"), 1);
+    // Three frames from a, two rendered, three from b; the range ends after the last.
+    const struct {
+        PlayListEntry* object;
+        uint32_t kind;
+    } frames[] = {{a, 6}, {a, 6}, {a, 6}, {nullptr, 10}, {nullptr, 10}, {b, 6}, {b, 6}, {b, 6}};
+    for (int32_t i = 0; i < 8; ++i) {
+        DvCopyRequest r = Request(m, frames[i].object, i, frames[i].kind, nullptr);
+        ASSERT_EQ(copier.ProcessFrame(&r), S_OK) << i;
+    }
+    EXPECT_EQ(copier.FinishReferences(m.project.get()), 1);
+    uint32_t count = 0;
+    ASSERT_EQ(copier.GetCount(1, &count), S_OK);
+    ASSERT_EQ(count, 3u);
+    const struct {
+        const char* path;
+        double start, end;
+    } want[] = {{"/media/a.avi", 0, 120}, {"/out/film.avi", 0, 80}, {"/media/b.avi", 0, 120}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SourceVideoStream e{};
+        ASSERT_EQ(copier.GetEntry(1, i, &e), S_OK);
+        EXPECT_STREQ(e.svs_Path, want[i].path) << i;
+        EXPECT_DOUBLE_EQ(e.svs_Start, want[i].start) << i;
+        EXPECT_DOUBLE_EQ(e.svs_End, want[i].end) << i;
+        EXPECT_EQ(e.svs_Kind, 2u);
+        EXPECT_EQ(e.svs_Flags, 10u);
+    }
+}
+
+TEST(SmartCopier, RefusalsAndTheAudioEntry) {
+    Movie m;
+    PlayListEntry* a = m.Clip(m.Track(), 0, 3, "/media", "a.avi");
+    CSmartCopier copier(nullptr);
+    EXPECT_EQ(copier.Open(DVCOPY_MODE_COPY, 0.0, "t.avi", "t.WAV"), 0);
+    EXPECT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, nullptr, "t.WAV"), 0);
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, "t.avi", "t.WAV"), 1);
+    IMediaSample* sample = nullptr;
+    DvCopyRequest both = Request(m, a, 0, 14, &sample);
+    EXPECT_EQ(copier.ProcessFrame(&both), E_FAIL) << "copied and rendered at once";
+    DvCopyRequest noArrangement = Request(m, a, 0, 6, &sample);
+    noArrangement.dcr_Arrangement = nullptr;
+    EXPECT_EQ(copier.ProcessFrame(&noArrangement), E_POINTER);
+    DvCopyRequest noOut = Request(m, a, 0, 6, nullptr);
+    EXPECT_EQ(copier.ProcessFrame(&noOut), E_POINTER);
+    // A source that is no DV file is not copied: the engine renders the frame.
+    DvCopyRequest missing = Request(m, a, 0, 6, &sample);
+    EXPECT_EQ(copier.ProcessFrame(&missing), S_FALSE);
+    EXPECT_EQ(sample, nullptr);
+
+    uint32_t count = 0;
+    EXPECT_EQ(copier.GetCount(2, &count), E_FAIL);
+    EXPECT_EQ(copier.GetCount(0, &count), S_OK);
+    EXPECT_EQ(count, 1u);
+    SourceVideoStream e{};
+    EXPECT_EQ(copier.GetEntry(1, 0, &e), E_INVALIDARG);
+    EXPECT_EQ(copier.GetEntry(0, 0, nullptr), E_POINTER);
+    e.svs_Start = 5;
+    e.svs_End = 7;
+    ASSERT_EQ(copier.GetEntry(0, 0, &e), S_OK);
+    EXPECT_STREQ(e.svs_Path, "t.WAV");
+    EXPECT_EQ(e.svs_Flags & 0x2u, 0x2u);
+    EXPECT_EQ(e.svs_Start, 5) << "the caller's times stay";
+    EXPECT_EQ(e.svs_End, 7);
+}
+
+TEST(SmartCopier, CopiesTheStoredFramesOfADvFile) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string clip = dir.file("clip.avi"), raw = dir.file("clip.dv");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
+                                      "-target pal-dv -an '" +
+                                      clip + "' && ffmpeg -nostdin -v error -y -i '" + clip +
+                                      "' -c:v copy -f rawvideo '" + raw + "'"),
+              0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(stream.size(), 25u * 144000);
+
+    Movie m;
+    const std::string folder = clip.substr(0, clip.find_last_of('/'));
+    PlayListEntry* o = m.Clip(m.Track(), 0, 25, folder.c_str(), "clip.avi");
+    o->ple_StartSample = 10 * kFrame; // the clip cut at its frame 10
+    o->ple_EndSample = 25 * kFrame;
+    CSmartCopier copier(nullptr);
+    ASSERT_TRUE(copier.Ready());
+    const DvCopyReference* reference = nullptr;
+    ASSERT_EQ(copier.GetDvReference(&reference), 1);
+    EXPECT_EQ(reference->dvr_BufferSize, 144000);
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()),
+              1);
+    // Forward, then a jump back: each time the file's frame at the clip's position.
+    for (int32_t frame : {0, 1, 2, 7, 3}) {
+        IMediaSample* sample = nullptr;
+        DvCopyRequest r = Request(m, o, frame, 6, &sample, 25);
+        ASSERT_EQ(copier.ProcessFrame(&r), S_OK) << frame;
+        ASSERT_NE(sample, nullptr);
+        BYTE* bytes = nullptr;
+        sample->GetPointer(&bytes);
+        ASSERT_EQ(sample->GetActualDataLength(), 144000);
+        EXPECT_EQ(std::memcmp(bytes, stream.data() + size_t(10 + frame) * 144000, 144000), 0) << frame;
+    }
+    // A rendered frame is answered "not copied".
+    IMediaSample* sample = nullptr;
+    DvCopyRequest rendered = Request(m, o, 4, 10, &sample, 25);
+    EXPECT_EQ(copier.ProcessFrame(&rendered), S_FALSE);
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""A movie of two ffmpeg-made PAL DV clips (the first cut at both ends, the second with a picture
+over part of it) exported through movanto-export as a DV AVI, checked from outside:
+  - ffprobe reads dvvideo 720x576 at 25 frames/s with its sound, as many frames as the movie;
+  - a walker of the AVI's chunks takes the stored 144000-byte frames of the export and of both
+    sources: every frame outside the picture is byte-equal to its source frame (copied, not
+    encoded again); the frames under the picture differ from the source and their PSNR against
+    ffmpeg's render of the picture added onto the clip is at least 35 dB;
+  - the walker with a chunk header length changed by hand finds no frames, so the comparison
+    cannot pass by accident.
+Usage: movanto_export_dv_copy_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from export_checks import check, finish, run  # noqa: E402
+
+EXPORT, EDIT = sys.argv[1], sys.argv[2]
+FRAME = 144000
+# The movie, in frames of 25 per second: clip A from its frame 10 to 80, then clip B whole, a
+# picture on the second track over B from movie frame 100 for one second (a picture over a clip:
+# those frames are rendered).
+A_FIRST, A_LAST, B_FRAMES = 10, 80, 100
+PICTURE_AT, PICTURE_FRAMES = 100, 25
+
+
+def dv_frames(path, header=8):
+    """The payloads of the video chunks ('00dc') of every RIFF form of the file; header is the
+    length of a chunk header (8)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out = []
+
+    def walk(start, end):
+        at = start
+        while at + header <= end:
+            cid, size = struct.unpack_from("<4sI", data, at)
+            body = at + header
+            if cid in (b"RIFF", b"LIST"):
+                walk(body + 4, min(body + size, end))
+            elif cid == b"00dc":
+                out.append(data[body:body + size])
+            at = body + size + (size & 1)
+
+    walk(0, len(data))
+    return [f for f in out if len(f) == FRAME]
+
+
+def psnr(a, b, work):
+    """PSNR of the frames of two files, through ffmpeg's psnr filter."""
+    r = run("ffmpeg", "-nostdin", "-i", a, "-i", b, "-lavfi",
+            "[0:v]format=yuv420p[x];[1:v]format=yuv420p[y];[x][y]psnr", "-f", "null", "-")
+    m = re.search(r"average:([0-9.]+|inf)", r.stderr)
+    return float(m.group(1)) if m and m.group(1) != "inf" else (99.0 if m else 0.0)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        a = os.path.join(work, "a.avi")
+        b = os.path.join(work, "b.avi")
+        for path, source, seconds in ((a, "testsrc", 4), (b, "testsrc2", 4)):
+            subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            f"{source}=d={seconds}:r=25:s=720x576", "-f", "lavfi", "-i",
+                            f"sine=f=440:d={seconds}:r=48000", "-ac", "2", "-target", "pal-dv",
+                            "-aspect", "4:3", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-f", "avi", path],
+                           check=True)
+        picture = os.path.join(work, "title.bmp")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "gradients=s=720x576:n=2:seed=7", "-frames:v", "1", "-pix_fmt", "bgr24", picture],
+                       check=True)
+        script = os.path.join(work, "s.txt")
+        with open(script, "w") as f:
+            f.write(f"place {a} 0 0\nsource {A_FIRST / 25}s {A_LAST / 25}s\n"
+                    f"place {b} 0 {(A_LAST - A_FIRST) / 25}s\n"
+                    f"place-picture {picture} 1 {PICTURE_AT / 25}s\n"
+                    f"source 0 {PICTURE_FRAMES / 25}s\n")
+        film = os.path.join(work, "film.ovq")
+        r = run(EDIT, "--save", film, "new:2:48000", script)
+        if r.returncode != 0:
+            print("movanto-edit failed:", r.stdout, r.stderr)
+            sys.exit(1)
+        out = os.path.join(work, "out.avi")
+        r = run(EXPORT, film, out)
+        check(r.returncode == 0, f"export: {r.stderr}")
+        if os.environ.get("DV_COPY_CHECK_VERBOSE"):
+            print(r.stderr)
+        if r.returncode != 0:
+            finish()
+        frames = (A_LAST - A_FIRST) + B_FRAMES
+        probe = run("ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "compact=p=0", out).stdout
+        check(f"codec_name=dvvideo|width=720|height=576|r_frame_rate=25/1|nb_read_frames={frames}" in probe,
+              f"ffprobe {probe!r}")
+        check("codec_name=pcm_s16le" in probe, f"audio {probe!r}")
+
+        got, fa, fb = dv_frames(out), dv_frames(a), dv_frames(b)
+        check(len(got) == frames and len(fa) == 100 and len(fb) == 100,
+              f"{len(got)} exported frames, sources {len(fa)} and {len(fb)}")
+        if len(got) != frames:
+            finish()
+        wrong, under = [], []
+        for i, frame in enumerate(got):
+            source = fa[A_FIRST + i] if i < A_LAST - A_FIRST else fb[i - (A_LAST - A_FIRST)]
+            covered = PICTURE_AT <= i < PICTURE_AT + PICTURE_FRAMES
+            if covered:
+                under.append(frame)
+                if frame == source:
+                    wrong.append(f"{i} (under the picture, yet the source frame)")
+            elif frame != source:
+                wrong.append(str(i))
+        check(not wrong, f"frames not equal to their source: {wrong[:12]}")
+
+        # The frames under the picture beside ffmpeg's render of the same composition: the second
+        # track's picture added onto the clip's frames.
+        under_dv = os.path.join(work, "under.dv")
+        with open(under_dv, "wb") as f:
+            f.write(b"".join(under))
+        first_b = PICTURE_AT - (A_LAST - A_FIRST)
+        reference = os.path.join(work, "reference.avi")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", b, "-loop", "1", "-i", picture,
+                        "-lavfi",
+                        f"[0:v]trim=start_frame={first_b}:end_frame={first_b + PICTURE_FRAMES},setpts=PTS-STARTPTS,"
+                        f"format=gbrp[v];[1:v]format=gbrp,trim=end_frame={PICTURE_FRAMES}[t];"
+                        "[v][t]blend=all_mode=addition", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", reference],
+                       check=True)
+        value = psnr(under_dv, reference, work)
+        check(value >= 35, f"PSNR {value:.1f} dB of the frames under the picture")
+
+        # The walker with a wrong chunk header length finds nothing to compare.
+        check(len(dv_frames(out, header=9)) == 0, "a walker with a wrong offset still finds frames")
+
+    finish()
+
+
+main()
