@@ -437,8 +437,10 @@ HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 
 } // namespace
 
-const AvDecoderKind kSystemVideoDecoderKind = {&CLSID_SystemVideoDecoder, "Video Decoder", nullptr, nullptr,
-                                               0};
+const AvDecoderKind* SystemVideoDecoderKindRecord() {
+    static const AvDecoderKind kind = {&CLSID_SystemVideoDecoder, "Video Decoder", nullptr, nullptr, 0};
+    return &kind;
+}
 
 CUnknown* MakeAvVideoDecoder(IUnknown*, const void* kind, HRESULT* result) {
     if (!kind)

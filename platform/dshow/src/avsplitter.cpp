@@ -811,7 +811,10 @@ STDMETHODIMP CAvSplitter::SetPositions(LONGLONG* current, DWORD currentFlags, LO
 
 } // namespace
 
-const AvSplitterKind kAviSplitterKind = {&CLSID_AviSplitter, "AVI Splitter", "avi", nullptr, 0, false};
+const AvSplitterKind* AviSplitterKindRecord() {
+    static const AvSplitterKind kind = {&CLSID_AviSplitter, "AVI Splitter", "avi", nullptr, 0, false};
+    return &kind;
+}
 
 CUnknown* MakeAvSplitter(IUnknown*, const void* kind, HRESULT* result) {
     if (!kind)

@@ -47,9 +47,10 @@ CUnknown* MakeAvSplitter(IUnknown* outer, const void* kind, HRESULT* result);
 CUnknown* MakeAvVideoDecoder(IUnknown* outer, const void* kind, HRESULT* result);
 
 // The kinds of the platform's own: CLSID_AviSplitter, and the decoder the graph inserts between
-// a compressed video pin and a filter that takes only pictures.
-extern const AvSplitterKind kAviSplitterKind;
-extern const AvDecoderKind kSystemVideoDecoderKind;
+// a compressed video pin and a filter that takes only pictures. Handed out by functions, so that
+// a component linking its own copy of the media core exports no second definition of the records.
+const AvSplitterKind* AviSplitterKindRecord();
+const AvDecoderKind* SystemVideoDecoderKindRecord();
 DEFINE_GUID(CLSID_SystemVideoDecoder, 0x6C1A9E30, 0x5D2B, 0x4E8F, 0x9A, 0x41, 0x27, 0xB3, 0xC0, 0x5E, 0x18,
             0xD4);
 
