@@ -18,25 +18,21 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, shoot_window, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import (close_with_alt_f4, focus, own_folders, shoot_window, start_on_edit_screen, wait_windows,
+                                    windows, xdo)
 from xvfb_support import differing_pixels, make_movie, report, run_tool, start_display
 
 RESULTS = "sultats de la proc"  # "Résultats de la procédure d'empilement"
 
 
 def find(env, name):
-    found = xdo(env, "search", "--onlyvisible", "--name", name).stdout.split()
+    found = windows(env, name)
     return found[0] if found else None
 
 
 def wait_window(env, name, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        window = find(env, name)
-        if window:
-            return window
-        time.sleep(0.1)
-    return None
+    found = wait_windows(env, name, timeout=seconds)
+    return found[0] if found else None
 
 
 def control_places(dialog, movie, root, env):
