@@ -134,9 +134,10 @@ def check_watch(env, db, file_id):
         if not line:
             break
         head = line.split()
-    check(len(head) == 3 and head[:2] == ["watching", "list"], "categories --watch starts: %s" % head)
-    if len(head) != 3:
+    if len(head) != 3 or head[:2] != ["watching", "list"]:
         p.kill()
+        out, err = p.communicate()
+        check(False, "categories --watch starts: %s, exit %s, %s" % (head, p.returncode, err[-2000:]))
         return
     time.sleep(0.5)
     steps = [

@@ -2,6 +2,7 @@
 
 #include "ibpp/gds.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace IBPP {
@@ -11,6 +12,7 @@ struct IEvents::State {
     std::condition_variable wake;
     std::vector<unsigned char> updated; // the client's result block, copied by the notification
     bool fired = false;
+    bool delivered = false; // the first notification, which every queueing brings, has come
     bool stopping = false;
     // The event block, used under the client lock.
     ISC_UCHAR* events = nullptr;
@@ -29,7 +31,9 @@ void Notified(void* arg, ISC_USHORT length, const ISC_UCHAR* updated) {
     if (updated && length)
         state->updated.assign(updated, updated + length);
     state->fired = true;
-    state->wake.notify_one();
+    state->delivered = true;
+    // The kit thread and a clearing side may both wait.
+    state->wake.notify_all();
 }
 
 } // namespace
@@ -145,7 +149,11 @@ void IEvents::Run() {
 
 void IEvents::Clear() {
     {
-        std::lock_guard<std::mutex> g(m_state->lock);
+        std::unique_lock<std::mutex> g(m_state->lock);
+        // The client delivers the first notification right after the events are queued; a cancel
+        // crossing that delivery can crash inside the client, so it waits for it a little while.
+        if (m_thread.joinable())
+            m_state->wake.wait_for(g, std::chrono::seconds(2), [&] { return m_state->delivered; });
         m_state->stopping = true;
         m_state->wake.notify_one();
     }
