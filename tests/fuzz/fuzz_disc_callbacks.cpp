@@ -110,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         break;
     case 16:
+        // The functions taking a path or a text are handed a string by the component.
+        record[511] = 0;
         result = reinterpret_cast<DiscCbCallFuncNr>(callback)(word % 64, record.data());
         if (result < 0 || result > 4)
             std::abort();

@@ -47,7 +47,7 @@ def main():
         demo, frame = start_on_edit_screen(program, env, [wav])
         try:
             if not frame:
-                failures.append("xdotool found no main frame within 30 s")
+                failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(1.0)
             runs = []

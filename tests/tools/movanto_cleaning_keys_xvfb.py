@@ -39,7 +39,7 @@ def main():
         try:
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
-                failures.append("xdotool found no main frame within 30 s")
+                failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
             select_all_in_tracks(env, frame)

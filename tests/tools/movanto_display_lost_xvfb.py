@@ -34,7 +34,7 @@ def main():
                     break
                 time.sleep(0.1)
             else:
-                failures.append("xdotool found no main frame within 30 s")
+                failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(0.5)
             xvfb.kill()

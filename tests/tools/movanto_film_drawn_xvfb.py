@@ -149,7 +149,7 @@ def main(program, edit_program):
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
-                return report(["xdotool found no main frame within 30 s"])
+                return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)
             rect, picture = movie_pixels(env, control, frame, root, "empty")
             if not rect:

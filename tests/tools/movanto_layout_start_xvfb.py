@@ -147,7 +147,7 @@ def main(program, edit_program):
             demo, frame = start(program, env)
             demos.append(demo)
             if not frame:
-                return report(["xdotool found no main frame within 30 s"])
+                return report(["xdotool found no main frame within 60 s"])
             def first(found, windows, movies):
                 check_shown(found, "first start", windows, IMPORT, "import window", SELECTOR)
                 check_movies(found, "first start", windows, movies, False)

@@ -163,9 +163,9 @@ def close_with_alt_f4(env, demo, frame, failures, what):
     # The shut-down writes the settings and frees every subsystem: on a machine busy with other
     # tests that takes longer than it does alone.
     try:
-        code = demo.wait(timeout=20)
+        code = demo.wait(timeout=60)
     except subprocess.TimeoutExpired:
-        failures.append(f"{what}: Alt+F4 did not end the program within 20 s")
+        failures.append(f"{what}: Alt+F4 did not end the program within 60 s")
         return False
     if code != 0:
         # A sanitizer's report is told from its first lines: its end is only the threads' births.
@@ -179,9 +179,9 @@ def close_with_alt_f4(env, demo, frame, failures, what):
 def start(program, env, args=()):
     """The program started and its main frame: the first window named "Movanto…" that is still
     there half a second later (on a busy machine a window of the start-up can be found first and
-    go), or None after 30 s (a loaded machine's start)."""
+    go), or None after 60 s (a loaded machine's start under a sanitizer)."""
     demo = Demo([program, *args], env)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         found = wait_windows(env, "^Movanto", timeout=max(deadline - time.monotonic(), 0.1))
         if not found:
@@ -288,7 +288,7 @@ def main():
             demo, frame = start(program, env, [wav])
             demos.append(demo)
             if not frame:
-                failures.append("xdotool found no main frame within 30 s")
+                failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(1.0)
             shot = os.path.join(root, "screen.png")

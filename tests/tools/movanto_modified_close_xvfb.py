@@ -89,7 +89,7 @@ def main(program):
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
-                return report(["xdotool found no main frame within 30 s"])
+                return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)
             answer = layout_windows(env, control, frame)
             movies = answer[1] if answer else []

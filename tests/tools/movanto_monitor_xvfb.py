@@ -154,7 +154,7 @@ def main(program):
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
-                return report(["xdotool found no main frame within 30 s"])
+                return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)
             if not send_commands(env, control, frame, FREE_LAYOUT):
                 return report(["the program took no command from its check folder"])

@@ -19,7 +19,7 @@ import time
 from movanto_doc_keys_xvfb import settled_capture
 from movanto_layout_start_xvfb import layout_windows
 from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, start_on_edit_screen, windows, xdo
-from xvfb_support import differing_pixels, report, start_display
+from xvfb_support import differing_pixels, key_to_closing_window, report, start_display
 
 ACTIVE_CAPTION = (10, 36, 106)
 
@@ -80,7 +80,7 @@ def main():
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
-                failures.append("xdotool found no main frame within 30 s")
+                failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
             focus(env, frame)
@@ -111,12 +111,19 @@ def main():
                     failures.append(f"Ctrl+Alt+N did not replace the one movie by a new one: {titles}")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
                 # Return takes the first button; the movie's window goes once it is answered.
-                shown = len(windows(env, ".*"))
+                shown = set(windows(env, ".*"))
                 xdo(env, "key", "--clearmodifiers", "ctrl+F4")
-                deadline = time.monotonic() + 15
-                while len(windows(env, ".*")) <= shown and time.monotonic() < deadline:
+                deadline = time.monotonic() + 30
+                asked = []
+                while not asked and time.monotonic() < deadline:
                     time.sleep(0.2)
-                xdo(env, "key", "Return")
+                    asked = [w for w in windows(env, ".*") if w not in shown]
+                # The question closes on the key's press: its release goes to the server itself.
+                time.sleep(0.5)
+                if asked:
+                    key_to_closing_window(env, asked[0], "Return")
+                else:
+                    failures.append("Ctrl+F4 showed no question within 30 s")
                 left = None
                 for attempt in range(25):
                     time.sleep(0.4)

@@ -162,7 +162,6 @@ static int RunBatchFile(const std::string& file, const std::string& folder, cons
         const HRESULT loaded = exporter.LoadBatchFile(file.c_str());
         if (loaded <= 0 || exporter.ItemCount() == 0) {
             std::fprintf(stderr, "movanto-export: %s: no item to export\n", file.c_str());
-            StopFileImportController();
             return 1;
         }
         if (!saveAs.empty()) {
@@ -170,7 +169,6 @@ static int RunBatchFile(const std::string& file, const std::string& folder, cons
             if (FAILED(saved)) {
                 std::fprintf(stderr, "movanto-export: %s: the batch could not be saved (0x%08x)\n", saveAs.c_str(),
                              static_cast<unsigned>(saved));
-                StopFileImportController();
                 return 1;
             }
         }
@@ -179,7 +177,6 @@ static int RunBatchFile(const std::string& file, const std::string& folder, cons
             std::printf("%s\n", exporter.FormatItemLine(item, true, true).c_str());
         exporter.CountStatistics();
     }
-    StopFileImportController();
     return result == S_OK ? 0 : 1;
 }
 
@@ -197,7 +194,6 @@ static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output,
     std::snprintf(job.ejp_Settings[1], sizeof job.ejp_Settings[1], "%s", preset.c_str());
     SetExportBaseName(output.c_str());
     const HRESULT hr = ExportArrangementAs(&type, a, &job);
-    StopFileImportController();
     if (FAILED(hr)) {
         std::fprintf(stderr, "movanto-export: the export of type %d failed (0x%08x)\n", static_cast<int>(type),
                      static_cast<unsigned>(hr));
@@ -341,6 +337,14 @@ int main(int argc, char** argv) {
     } modulePool;
     RegisterProjectLoaderServices();
     StartFileImportController();
+    // Whichever way the run ends, the movie and the media projects it loaded go first (their readers
+    // leave the import controller's pool), then the controller, then the modules.
+    struct ProjectsAtExit {
+        ~ProjectsAtExit() {
+            DeleteAllProjekts();
+            StopFileImportController();
+        }
+    } projects;
     RegisterImportServices();
     RegisterMediaProjectBuilders();
     RegisterVideoFrameRequestServices();
@@ -452,6 +456,5 @@ int main(int argc, char** argv) {
         if (run.GetFileName(i, name, sizeof name) == S_OK)
             std::printf("%s\n", name);
     }
-    StopFileImportController();
     return 0;
 }

@@ -2,6 +2,7 @@
 // program built beside the program, checked from outside by burner_check.py (its arguments by
 // the Windows rules, the exchange file, the image read back by xorriso).
 #include "TestSupport.h"
+#include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
 #include "disc/DiscBurner.h"
 #include "project/MediaTypeDetection.h"
@@ -111,13 +112,18 @@ class BurnerLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir.file("tmp"));
-        // The installation profile of the program folder the process settled on.
+        // A program folder of the test's own: the tests run side by side in several processes, and
+        // the build's program folder holds one installation profile for all of them.
+        const char* program = std::getenv("MOVANTO_PROGRAM_DIR");
+        hadProgram = program != nullptr;
+        programBefore = program ? program : "";
+        std::filesystem::create_directories(dir.file("program"));
+        setenv("MOVANTO_PROGRAM_DIR", dir.file("program").c_str(), 1);
+        ReleaseConfigurationManager(); // it keeps the program folder it found first
         install = static_cast<const char*>(ProfilePrimaryFile(0x70009));
         ASSERT_FALSE(install.empty());
+        ASSERT_EQ(install.rfind(dir.file("program"), 0), 0u) << install;
         std::filesystem::create_directories(std::filesystem::path(install).parent_path());
-        hadInstall = std::filesystem::exists(install);
-        if (hadInstall)
-            installBefore = ReadFileText(install);
         saveTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
         setenv("TMPDIR", dir.file("tmp").c_str(), 1);
         setenv("MOVANTO_WOXCDR_LOG", log.c_str(), 1);
@@ -127,10 +133,11 @@ protected:
     void TearDown() override {
         ForgetFoundBurner();
         win32::SetAnswerHook({});
-        if (hadInstall)
-            WriteFileText(install, installBefore);
-        else if (!install.empty())
-            std::filesystem::remove(install);
+        if (hadProgram)
+            setenv("MOVANTO_PROGRAM_DIR", programBefore.c_str(), 1);
+        else
+            unsetenv("MOVANTO_PROGRAM_DIR");
+        ReleaseConfigurationManager();
         unsetenv("MOVANTO_WOXCDR_LOG");
         unsetenv("MOVANTO_WOXCDR_IMAGE_ONLY");
         if (saveTmp.empty())
@@ -172,8 +179,8 @@ protected:
     testsupport::ScopedTempDir dir;
     std::string log = dir.file("woxcdr.log");
     std::string saveTmp;
-    std::string install, installBefore;
-    bool hadInstall = false;
+    std::string install, programBefore;
+    bool hadProgram = false;
 };
 
 TEST_F(BurnerLaunch, TheConfiguredBurnerCountsFromFiveCharactersAndOnlyWhenItExists) {
