@@ -67,7 +67,7 @@ def main(demo):
     with tempfile.TemporaryDirectory() as root:
         out_path = os.path.join(root, "out.txt")
         with open(out_path, "w") as out:
-            proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "12", "--command", "52611", "--command",
+            proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "25", "--command", "52611", "--command",
                                      "52633", "--command", "52600"], env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
             window = find_window(env)
@@ -75,14 +75,21 @@ def main(demo):
                 failures.append('xdotool finds no window "Media Pool"')
             else:
                 shot = os.path.join(root, "window.png")
-                subprocess.run(["import", "-window", window, shot], env=env, timeout=30)
-                # The row through the middle of the tabs: below the caption, where the first tab's
-                # face is widest.
-                best = []
-                for y in range(20, 60):
-                    runs = tab_runs(shot, y, 7)  # the floating window's frame is 4 pixels wide
-                    if len([r for r in runs if r[1] == 104]) > len([r for r in best if r[1] == 104]):
-                        best, tab_y = runs, y
+                # The window can be found before it is drawn (a loaded machine, a sanitizer): the
+                # capture is taken again until the tabs are on it, for 15 s at the most.
+                deadline = time.monotonic() + 15
+                while True:
+                    subprocess.run(["import", "-window", window, shot], env=env, timeout=30)
+                    # The row through the middle of the tabs: below the caption, where the first
+                    # tab's face is widest.
+                    best = []
+                    for y in range(20, 60):
+                        runs = tab_runs(shot, y, 7)  # the floating window's frame is 4 pixels wide
+                        if len([r for r in runs if r[1] == 104]) > len([r for r in best if r[1] == 104]):
+                            best, tab_y = runs, y
+                    if len([r for r in best if r[1] == 104]) >= 5 or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.5)
                 widths = [w for _, w in best[:5]]
                 gaps = [best[i + 1][0] - best[i][0] - best[i][1] for i in range(min(4, len(best) - 1))]
                 print("tabs:", best[:5])
