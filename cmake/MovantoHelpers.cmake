@@ -147,6 +147,30 @@ elseif(MOVANTO_SANITIZE_KIND MATCHES "^(address|asan)$" OR MOVANTO_SANITIZE)
   set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
 endif()
 
+# movanto_weigh_sanitized_tests(): deferred to the end of each folder that adds checks with
+# add_test. Under a sanitizer every process runs several times slower, and ctest starts the longest
+# tests of the last run first, side by side: a check that drives the program or a tool with outside
+# programs (an X server, xdotool, ffmpeg, ImageMagick, the database engine) counts as two processors
+# and may take ten minutes; a fuzz target, which runs its whole corpus, fifteen.
+function(movanto_weigh_sanitized_tests)
+  if(NOT MOVANTO_SANITIZE)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(test MATCHES "^fuzz_")
+      set(least 900)
+    else()
+      set(least 600)
+      set_tests_properties(${test} PROPERTIES PROCESSORS 2)
+    endif()
+    if(NOT timeout OR timeout LESS least)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${least})
+    endif()
+  endforeach()
+endfunction()
+
 # movanto_test(name folder [EMBEDDED_ENGINE] DEPS ... EXCLUDE ...): EMBEDDED_ENGINE marks a test
 # program that runs the database engine in its own process.
 function(movanto_test name folder)

@@ -189,6 +189,14 @@ def start(program, env, args=()):
         time.sleep(0.5)
         if found[0] in windows(env, "^Movanto") and geometry(env, found[0]):
             return demo, found[0]
+    # What there was instead, for the failure the caller reports.
+    shown = []
+    for window in windows(env, ".*")[:20]:
+        name = xdo(env, "getwindowname", window).stdout.strip()
+        shown.append(f"{window} {name!r}")
+    state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
+    print(f"no main frame: the program is {state}; visible windows: {shown or 'none'}")
+    print("its standard error ends:", demo.err()[-1500:])
     return demo, None
 
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace easyfxdemotest {
@@ -146,6 +148,18 @@ protected:
                 a.string() + "' '" + b.string() + "' >'" + result.string() + "'"),
             0);
         return std::atof(ReadFileText(result).c_str());
+    }
+    // The PSNR against source of captures taken again until done accepts it, for ten seconds at
+    // the most: keys typed through xdotool reach the page on the X server's time, not the check's.
+    template <typename Done>
+    double PsnrOnceSettled(const fs::path& control, const std::string& name, const fs::path& source, Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        double psnr = Psnr(Capture(control, name), source);
+        while (!done(psnr) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            psnr = Psnr(Capture(control, name), source);
+        }
+        return psnr;
     }
     // numpy's standard deviation of the preview's grey values.
     double PreviewDeviation(const fs::path& control) {

@@ -110,12 +110,16 @@ TEST_F(EasyFxDemoXvfb, EveryDistortionAndArtFilterRowAt100ChangesThePictureAndRe
                     x.Xdotool("mousemove " + std::to_string(at[0]) + " " + std::to_string(at[1]) +
                               " click 1 key ctrl+a type 100");
                     x.Xdotool("key Return");
-                    EXPECT_LT(Psnr(Capture(control, "row" + std::to_string(id)), source), 30.0)
+                    EXPECT_LT(PsnrOnceSettled(control, "row" + std::to_string(id), source,
+                                              [](double psnr) { return psnr < 30.0; }),
+                              30.0)
                         << "row " << id;
                     const std::vector<int>& reset = r.buttons.at(p.reset);
                     x.Xdotool("mousemove " + std::to_string(reset[0]) + " " + std::to_string(reset[1]) +
                               " click 1");
-                    EXPECT_GT(Psnr(Capture(control, "reset" + std::to_string(id)), source), 45.0)
+                    EXPECT_GT(PsnrOnceSettled(control, "reset" + std::to_string(id), source,
+                                              [](double psnr) { return psnr > 45.0; }),
+                              45.0)
                         << "row " << id;
                 }
             },

@@ -181,6 +181,32 @@ TEST(ChangeNotification, ReceiverPostsWithItsValueAndStopsWhenGoneOnAnotherThrea
     DestroyWindow(window);
 }
 
+TEST(ChangeNotification, WatchesMadeAndEndedAtOnceLeaveTheClientWhole) {
+    // Each added name queues the watch afresh and cancels the one before, while the client may be
+    // delivering the new watch's first notification.
+    Login login;
+    IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+    for (int round = 0; round < 60; ++round) {
+        auto* receiver = new woxdba::CWindowEvent;
+        for (const char* name : {"TEST_NOTIFY_INS_Event", "TEST_NOTIFY_UPD_Event", "TEST_NOTIFY_DEL_Event",
+                                 "TEST_OTHER_INS_Event", "TEST_OTHER_UPD_Event", "TEST_OTHER_DEL_Event"})
+            receiver->AddEvent(name, db);
+        delete receiver;
+    }
+    // The client still delivers afterwards.
+    HWND window = MakeWindow();
+    auto* receiver = new woxdba::CWindowEvent;
+    receiver->AddEvent("TEST_NOTIFY_DEL_Event", db);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the watch's baseline
+    receiver->SetTarget(window, kChanged, 7);
+    Sql("EXECUTE BLOCK AS BEGIN POST_EVENT 'TEST_NOTIFY_DEL_Event'; END");
+    const std::vector<Posted> got = WaitFor(window, 4);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 4u);
+    delete receiver;
+    DestroyWindow(window);
+}
+
 TEST(ChangeNotification, ReaderTellsItsWindowOfMatchingRowsWhileItLives) {
     Login login;
     const int plain = Record("n-plain.mp3", nullptr, nullptr, 10);

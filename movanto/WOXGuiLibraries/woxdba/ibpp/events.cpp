@@ -2,6 +2,7 @@
 
 #include "ibpp/gds.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -19,7 +20,9 @@ struct IEvents::State {
     ISC_UCHAR* results = nullptr;
     long length = 0;
     ISC_LONG id = 0;
-    bool queued = false;
+    // Queued and not delivered yet. A delivery ends the queueing it answers: its id is spent, and
+    // the client must not be asked to cancel it (it has freed what the id named).
+    std::atomic<bool> armed{false};
 };
 
 namespace {
@@ -27,6 +30,7 @@ namespace {
 // Runs on the client's own thread: copies the block and wakes the kit thread, nothing more.
 void Notified(void* arg, ISC_USHORT length, const ISC_UCHAR* updated) {
     auto* state = static_cast<IEvents::State*>(arg);
+    state->armed.store(false);
     std::lock_guard<std::mutex> g(state->lock);
     if (updated && length)
         state->updated.assign(updated, updated + length);
@@ -86,24 +90,26 @@ void IEvents::Queue() {
                                      names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8],
                                      names[9], names[10], names[11], names[12], names[13], names[14]);
     ISC_STATUS_ARRAY status{};
+    // Armed before the call: the first notification can come before it returns.
+    b.armed.store(true);
     gds.m_isc_que_events(status, m_db->Handle(), &b.id, static_cast<short>(b.length), b.events, Notified,
                          m_state.get());
-    if (status[0] == 1 && status[1] != 0)
+    if (status[0] == 1 && status[1] != 0) {
+        b.armed.store(false);
         throw SQLException("Events::Queue", "The events could not be watched", 0, static_cast<int>(status[1]));
-    b.queued = true;
+    }
 }
 
 void IEvents::Cancel() {
-    // The kit's thread queues the events again under the client's lock: whether they are queued is
+    // The kit's thread queues the events again under the client's lock: whether they are armed is
     // read under it too.
     State& b = *m_state;
     GDS::Loader& gds = GDS::Call();
     GDS::Guard g(gds.lock);
-    if (!b.queued)
+    if (!b.armed.exchange(false))
         return;
     ISC_STATUS_ARRAY status{};
     gds.m_isc_cancel_events(status, m_db->Handle(), &b.id);
-    b.queued = false;
 }
 
 void IEvents::Run() {
@@ -141,9 +147,11 @@ void IEvents::Run() {
                 return;
         }
         ISC_STATUS_ARRAY status{};
+        b.armed.store(true);
         gds.m_isc_que_events(status, m_db->Handle(), &b.id, static_cast<short>(b.length), b.events, Notified,
                              m_state.get());
-        b.queued = !(status[0] == 1 && status[1] != 0);
+        if (status[0] == 1 && status[1] != 0)
+            b.armed.store(false);
     }
 }
 
@@ -151,7 +159,8 @@ void IEvents::Clear() {
     {
         std::unique_lock<std::mutex> g(m_state->lock);
         // The client delivers the first notification right after the events are queued; a cancel
-        // crossing that delivery can crash inside the client, so it waits for it a little while.
+        // crossing that delivery can crash inside the client, so it waits for it a little while
+        // (once delivered, the queueing is spent and nothing is left to cancel).
         if (m_thread.joinable())
             m_state->wake.wait_for(g, std::chrono::seconds(2), [&] { return m_state->delivered; });
         m_state->stopping = true;
