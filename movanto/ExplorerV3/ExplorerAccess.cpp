@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerClipboard.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "audio/TransportServices.h"
 #include "dialogs/SystemSettingsServices.h"
@@ -8,6 +9,8 @@
 #include "model/ArrangerMouse.h"
 #include "model/FileLists.h"
 #include "model/ModelFileServices.h"
+#include "project/ProjectFileHelpers.h"
+#include "shell/ProgramOptionBits.h"
 #include "views/DocCommands.h"
 
 #include <cstdio>
@@ -206,6 +209,18 @@ void ExplorerOpenLocation(int pageKind, const char* path) {
     if (pageKind == 1 && (!path || !*path))
         return;
     ExplorerOpenLocationText(path);
+}
+
+bool ExplorerShowExportedFile(const char* path) {
+    if (!path || !*path || (QueryProgramOptionWord() & PROGRAM_OPTION_NO_EXPORT_DISPLAY))
+        return false;
+    HWND owner = g_window ? g_window->GetWindowHandle() : nullptr;
+    const bool copied = explorerv3::CopyFilesToClipboard(owner, {path}, false);
+    const std::string file = path;
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos)
+        ExplorerOpenLocation(0, file.substr(0, slash + 1).c_str());
+    return copied;
 }
 
 std::string ExplorerGetLocationText(bool) {

@@ -50,11 +50,15 @@
 //       at the location (default the current folder) for S seconds (default 10), printing the
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
-//   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
+//   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--capture PNG]
+//                [--pages]
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
 //       object menus (52600 to 52639) and after each switch of its tabs, each followed by
-//       "pages" and the page buttons of that tab separated by ",". --pages prints instead
+//       "pages" and the page buttons of that tab separated by ",", "buttons" and those its tool
+//       bar offers, "location" and the place its list shows. --show-exported then shows FILE as
+//       an export's result ("exported 1" when it went on the clipboard), --capture writes the
+//       window's picture once painted ("captured PNG"). --pages prints instead
 //       the main screen's page buttons, one line each: name, caption and location.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
@@ -269,8 +273,25 @@ void PrintTabPages(int view) {
     std::printf("%s\n", line.c_str());
 }
 
+// "buttons" and the page buttons the view's tool bar offers, then "location" and the place its
+// list shows.
+void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
+    CExplorerConfigZezaHRTQ* config = window ? window->GetViewConfig(view) : nullptr;
+    std::string line = "buttons";
+    const char* separator = " ";
+    if (config)
+        for (const std::string& name : config->ShownPageButtons()) {
+            line += separator + name;
+            separator = ",";
+        }
+    std::printf("%s\n", line.c_str());
+    CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr;
+    std::printf("location %s\n", list ? Escaped(list->GetCurrentLocation()).c_str() : "");
+}
+
 // The main screen's explorer window alone, floating.
-int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
+int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, const std::string& exported,
+                  const std::string& capture) {
     InitIniFileRegistry();
     if (pages) {
         CExplorerConfigZezaHRTQ config(0);
@@ -295,12 +316,53 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
     PrintTabPages(shown);
+    PrintViewState(window, shown);
+    bool commandRuns = false;
+    // A switch of the tabs is printed when it happens, so that quick clicks each get their lines.
+    window->SetViewActivatedHook([&](int now) {
+        if (commandRuns || now == shown)
+            return;
+        std::printf("view %d\n", now);
+        PrintTabPages(now);
+        PrintViewState(window, now);
+        std::fflush(stdout);
+        shown = now;
+    });
     for (int id : commands) {
+        commandRuns = true;
         OnExplorerSubPageCommand(id);
+        commandRuns = false;
         const int now = ExplorerActivateView(42);
         std::printf("command %d: view %d\n", id, now);
         PrintTabPages(now);
+        PrintViewState(window, now);
         shown = now;
+    }
+    if (!exported.empty()) {
+        commandRuns = true;
+        const bool shownOnClipboard = ExplorerShowExportedFile(exported.c_str());
+        commandRuns = false;
+        shown = ExplorerActivateView(42);
+        std::printf("exported %d: view %d\n", shownOnClipboard ? 1 : 0, shown);
+        PrintTabPages(shown);
+        PrintViewState(window, shown);
+    }
+    if (!capture.empty()) {
+        // The window's own picture once it is painted.
+        const DWORD painted = GetTickCount() + 400;
+        while (static_cast<LONG>(painted - GetTickCount()) > 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (presented)
+                win32::FlushPresenter(10);
+            else
+                Sleep(10);
+        }
+        std::printf(win32::CaptureWindow(window->m_hWnd, capture) ? "captured %s\n" : "no capture %s\n",
+                    capture.c_str());
     }
     std::fflush(stdout);
     const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
@@ -310,18 +372,12 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        const int now = ExplorerActivateView(42);
-        if (now != shown) {
-            std::printf("view %d\n", now);
-            PrintTabPages(now);
-            std::fflush(stdout);
-            shown = now;
-        }
         if (presented)
             win32::FlushPresenter(10);
         else
             Sleep(10);
     }
+    window->SetViewActivatedHook(nullptr);
     ExplorerDestroyLayoutWindow();
     if (presented)
         win32::StopPresenter();
@@ -440,7 +496,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
-                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages]\n");
     return 2;
 }
 
@@ -476,6 +532,7 @@ int main(int argc, char** argv) {
         int seconds = 10;
         std::vector<int> commands;
         bool pages = false;
+        std::string exported, capture;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
                 seconds = std::atoi(argv[++i]);
@@ -483,10 +540,14 @@ int main(int argc, char** argv) {
                 commands.push_back(std::atoi(argv[++i]));
             else if (std::strcmp(argv[i], "--pages") == 0)
                 pages = true;
+            else if (std::strcmp(argv[i], "--show-exported") == 0 && i + 1 < argc)
+                exported = argv[++i];
+            else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
+                capture = argv[++i];
             else
                 return Usage();
         }
-        return RunMainScreen(seconds, commands, pages);
+        return RunMainScreen(seconds, commands, pages, exported, capture);
     }
     if (argc >= 5 && std::strcmp(argv[1], "--watch-devices") == 0 && std::strcmp(argv[3], "--list") == 0)
         return WatchDevices(std::atoi(argv[2]), argv[4], argc >= 7 && std::strcmp(argv[5], "--tree") == 0 ? argv[6] : "");
