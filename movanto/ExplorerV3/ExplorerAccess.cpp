@@ -155,7 +155,23 @@ int ExplorerSelectPage(int pageKind) {
         const int view = ExplorerActivateView(42);
         if (view != 1391)
             return view;
+        CWOXExplorerWoxtlcFileList* list = config->GetActiveFileList();
+        CWOXExplorerFileEntry* current = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
+        std::string parent;
+        if (current && current->GetParentLocation(&parent) && !parent.empty())
+            list->SetExplorerListFolder(parent);
         return 0;
+    }
+    if (pageKind == 20)
+        return config->OnAddButton(); // the selected file lines of every list
+    if (pageKind == 16) {
+        // The current line of every list, when it is a file, goes into the arrangement.
+        int added = 0;
+        for (int i = 0; CWOXExplorerWoxtlcFileList* list = config->GetFileListAt(i); ++i)
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(list->GetCurrentItem());
+                entry && entry->IsFile())
+                added += CExplorerConfigZeza::InsertFileAtPlayCursor(entry->GetPath(), FALSE) ? 1 : 0;
+        return added;
     }
     return 0;
 }

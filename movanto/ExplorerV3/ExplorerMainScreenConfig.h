@@ -75,6 +75,52 @@ public:
     // The file list fills the main window below its row of browse buttons.
     void OnMainWindowSize(CWnd* window, SIZE size) override;
     const std::string& GetActiveButton() const { return m_activeButton; }
+
+    // ---- user buttons (the user's own links to folders) on the tab's bar ----
+    // The offered buttons of the bar stand in a chain of placement rules in every layout set of
+    // the bar's layout manager, each one below the one before it; the user buttons follow.
+    // A new button below the last of the chain in every set, with the caption info.tooltip;
+    // false without bar, for a name without the user-button prefix, a name in use or a button
+    // that cannot be made. info.extra names the bar (empty: this tab's bar).
+    bool AddUserButton(const std::string& name, const ExplorerPageInfo& info);
+    // Takes a user button out of every chain (the one below it moves up) and off the bar; its
+    // page goes. Other names are left alone.
+    void RemoveUserButton(const std::string& name);
+    // Exchanges a user button with the user button above it (towardsStart) or with the control
+    // below it in every layout set; the layout set in use stays selected and the layout is
+    // applied whatever the answer. False without bar or button, or when the control above is no
+    // user button; a button at the end of its chain stays and the answer is true.
+    bool MoveUserButton(const std::string& name, bool towardsStart);
+    // A new caption for a user button (its page's tooltip); false for an unknown one.
+    bool RenameUserButton(const std::string& name, const std::string& text);
+    // The user buttons on the chain of the layout set in use get 6666, 6665, ... in chain order.
+    void RenumberUserButtons();
+    // The lowest free "IDC_USER_BUTTON_<n>" (no page and no control of that name).
+    std::string NextUserButtonName() const;
+    // A folder of the user's as a new user button: the text is the folder's last element when
+    // none is given; false as AddUserButton.
+    bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
+    // The controls on the chain of the layout set in use, from the first.
+    std::vector<std::string> ButtonChain() const;
+    // A "cl::" location shows its pages in place of the list: the effect pages' own windows, or
+    // a plain page with the dialog's name for each; any other location hides them and shows the
+    // list again.
+    void ShowSubPages(const std::string& location);
+    // The pages shown now, by dialog name (their windows are children of the main window).
+    std::vector<std::string> ShownSubPages() const;
+    // The tab's user buttons into its record, in chain order (read back at the next start).
+    void SaveState();
+    // A right click on a button of the bar: the database's menu (6371) for its button, none for
+    // "BUTTON_NO_" names, the button menu (949) for the others, whose link commands are greyed
+    // unless the button is a user button; the chosen command is carried out.
+    void woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
+    void ShowButtonContextMenu(const std::string& name);
+    // One command of the button menu; false for a command it does not know.
+    bool HandleButtonCommand(unsigned command, const std::string& name);
+    // Asks for a folder ("Créer lien") and makes it a user button; false when none was chosen.
+    bool CreateLinkWithDialog();
+    // The bar's label editor closed: a user button takes the text.
+    void woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog, CWOX_UniButton* button) override;
     // The name of the button that stands for a location of the user's own.
     static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
 
@@ -85,7 +131,14 @@ private:
     bool m_viewCreated = false;
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
     std::string m_toolBarName;
+    std::map<std::string, HWND> m_subPages; // made once per dialog name
     // Marks the active button on the bar and clears the others.
     void MarkActiveButton();
     CWOX_UniButton* BarButton(const std::string& name) const;
+    // Links the offered buttons into the chain (when the bar's description gave none) and puts
+    // the record's user buttons back below them.
+    void ChainOfferedButtons(const std::vector<CWOX_UniButton*>& offered);
+    void RestoreUserButtons();
+    // The name of a control of the bar (empty for none).
+    std::string BarControlName(CWnd* control) const;
 };

@@ -51,19 +51,26 @@
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
 //   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--capture PNG]
-//                [--pages]
+//                [--pages] [--settings FILE] [--answer-folder DIR]...
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
 //       object menus (52600 to 52639) and after each switch of its tabs, each followed by
 //       "pages" and the page buttons of that tab separated by ",", "buttons" and those its tool
-//       bar offers, "location" and the place its list shows. --show-exported then shows FILE as
+//       bar offers, "location" and the place its list shows, "subpages" and the pages shown in
+//       its place. --show-exported then shows FILE as
 //       an export's result ("exported 1" when it went on the clipboard), --capture writes the
 //       window's picture once painted ("captured PNG"). --pages prints instead
-//       the main screen's page buttons, one line each: name, caption and location.
+//       the main screen's page buttons, one line each: name, caption and location. "links" lists
+//       the first tab's user buttons (caption=folder) at first and after each change, followed by
+//       "last NAME X Y W H", the bar's last button on the screen. --settings reads the tabs' kept
+//       state from FILE and writes it back at the end; each --answer-folder answers one folder
+//       dialog ("Créer lien" of a button's menu) in turn.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
+#include "ExplorerV3/ExplorerMenus.h"
+#include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
@@ -80,7 +87,10 @@
 
 #include "WindowDemo.h"
 
+#include "WOXToolBar.h"
+
 #include <dbt.h>
+#include <win32/messagebox.h>
 #include <win32/present.h>
 
 #include <algorithm>
@@ -287,12 +297,56 @@ void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
     std::printf("%s\n", line.c_str());
     CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr;
     std::printf("location %s\n", list ? Escaped(list->GetCurrentLocation()).c_str() : "");
+    std::string pages = "subpages";
+    for (const std::string& name : config ? config->ShownSubPages() : std::vector<std::string>())
+        pages += " " + name;
+    std::printf("%s\n", pages.c_str());
 }
 
 // The main screen's explorer window alone, floating.
+// The first tab's user buttons in chain order ("links" and, for each, its caption and folder),
+// then the screen rectangle of the bar's last button: where a right click reaches the bar.
+std::string UserButtonsLine(CExplorerLayoutWindowHRTQ* window) {
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    std::string line = "links";
+    if (!view || !view->GetPageWindow())
+        return line;
+    std::string last;
+    for (const std::string& name : view->ButtonChain()) {
+        last = name;
+        if (name.rfind("IDC_USER_BUTTON_", 0) != 0)
+            continue;
+        const ExplorerPageInfo& info = view->Pages().at(name);
+        line += " " + info.tooltip + "=" + Escaped(info.location);
+    }
+    RECT r{};
+    if (CWnd* button = last.empty() ? nullptr : view->GetPageWindow()->GetControlByName(last.c_str()))
+        ::GetWindowRect(button->GetSafeHwnd(), &r);
+    char at[96];
+    std::snprintf(at, sizeof at, "\nlast %s %ld %ld %ld %ld", last.c_str(), long(r.left), long(r.top),
+                  long(r.right - r.left), long(r.bottom - r.top));
+    return line + at;
+}
+
 int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, const std::string& exported,
-                  const std::string& capture) {
+                  const std::string& capture, const std::string& settings, const std::vector<std::string>& folders) {
     InitIniFileRegistry();
+    RegisterExplorerMenus();
+    // The kept state of the tabs from the settings file, written back at the end.
+    if (!settings.empty()) {
+        CNelk4App::SetSettingsFile(settings.c_str());
+        ReadExplorerPageStates();
+    }
+    // The folder dialog is answered with the given folders in turn (then cancelled).
+    size_t nextFolder = 0;
+    win32::AnswerHook previousHook;
+    if (!folders.empty())
+        previousHook = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "DirDialog" || !q.pathAnswer || nextFolder >= folders.size())
+                return q.kind == "DirDialog" ? IDCANCEL : q.defaultAnswer;
+            *q.pathAnswer = folders[nextFolder++];
+            return IDOK;
+        });
     if (pages) {
         CExplorerConfigZezaHRTQ config(0);
         config.BuildPages();
@@ -311,7 +365,9 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, con
         return 1;
     }
     window->ModifyStyle(WS_CHILD, window->GetFreeStyle());
-    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, 420, SWP_NOZORDER | SWP_FRAMECHANGED);
+    // Taller when the user's own buttons are at stake: they stand below the page buttons.
+    const int height = settings.empty() && folders.empty() ? 420 : 640;
+    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, height, SWP_NOZORDER | SWP_FRAMECHANGED);
     window->ShowWindow(SW_SHOW);
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
@@ -364,6 +420,8 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, con
         std::printf(win32::CaptureWindow(window->m_hWnd, capture) ? "captured %s\n" : "no capture %s\n",
                     capture.c_str());
     }
+    std::string buttons = UserButtonsLine(window);
+    std::printf("%s\n", buttons.c_str());
     std::fflush(stdout);
     const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
     while (static_cast<LONG>(end - GetTickCount()) > 0) {
@@ -372,6 +430,12 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, con
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        // Each change of the user buttons gets its lines.
+        if (std::string now = UserButtonsLine(window); now != buttons) {
+            buttons = now;
+            std::printf("%s\n", buttons.c_str());
+            std::fflush(stdout);
+        }
         if (presented)
             win32::FlushPresenter(10);
         else
@@ -379,6 +443,10 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, con
     }
     window->SetViewActivatedHook(nullptr);
     ExplorerDestroyLayoutWindow();
+    if (!settings.empty())
+        WriteExplorerPageStates();
+    if (!folders.empty())
+        win32::SetAnswerHook(previousHook);
     if (presented)
         win32::StopPresenter();
     return 0;
@@ -496,7 +564,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
-                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages]\n");
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages] [--settings FILE] [--answer-folder DIR]...\n");
     return 2;
 }
 
@@ -532,7 +600,8 @@ int main(int argc, char** argv) {
         int seconds = 10;
         std::vector<int> commands;
         bool pages = false;
-        std::string exported, capture;
+        std::string exported, capture, settings;
+        std::vector<std::string> folders;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
                 seconds = std::atoi(argv[++i]);
@@ -544,10 +613,14 @@ int main(int argc, char** argv) {
                 exported = argv[++i];
             else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
                 capture = argv[++i];
+            else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
+                settings = argv[++i];
+            else if (std::strcmp(argv[i], "--answer-folder") == 0 && i + 1 < argc)
+                folders.push_back(argv[++i]);
             else
                 return Usage();
         }
-        return RunMainScreen(seconds, commands, pages, exported, capture);
+        return RunMainScreen(seconds, commands, pages, exported, capture, settings, folders);
     }
     if (argc >= 5 && std::strcmp(argv[1], "--watch-devices") == 0 && std::strcmp(argv[3], "--list") == 0)
         return WatchDevices(std::atoi(argv[2]), argv[4], argc >= 7 && std::strcmp(argv[5], "--tree") == 0 ? argv[6] : "");

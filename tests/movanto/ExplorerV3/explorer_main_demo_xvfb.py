@@ -182,14 +182,17 @@ def main(demo):
                 failures.append(f"after {line!r} the offered buttons are {lines[i + 2]!r}")
             if not lines[i + 3].startswith("location"):
                 failures.append(f"after {line!r} no location but {lines[i + 3]!r}")
+    lines = [l for l in lines if not l.startswith("folder watch:")]  # the system's watch limit, if reached
     if "location fs::" not in lines[:4] and not any(l.startswith("location fs::") for l in lines[:4]):
         failures.append("the first tab's list shows no folder")
     if not any(l.startswith("buttons ") and "IDC_BUTTON_DRIVES" in l for l in lines[:4]):
         failures.append("the first tab offers no drives button")
     effects = next((i for i, l in enumerate(lines) if l == "command 52611: view 1394"), None)
-    if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE"):
+    if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE") or \
+            lines[effects + 4] != "subpages IDC_DIALOG_SM_ROT_SUB_PAGE":
         failures.append("the rotation command did not open the rotation sub-page")
-    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location", "captured"))]
+    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location", "subpages", "links", "last",
+                                                   "captured", "folder watch:"))]
     want_start = ["view 1391", "command 52611: view 1394", "command 52633: view 1392", "command 52600: view 1392"]
     if lines[:4] != want_start:
         failures.append(f"the commands printed {lines[:4]}, not {want_start}")

@@ -2,6 +2,7 @@
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
@@ -264,3 +265,163 @@ TEST_F(ExplorerLayoutWindowTest, AnExportedFileGoesOnTheClipboardAndItsFolderInt
 }
 
 } // namespace
+
+TEST_F(ExplorerLayoutWindowTest, UserButtonsAreAddedMovedRemovedAndComeBackInChainOrder) {
+    testsupport::ScopedTempDir media;
+    for (const char* folder : {"Clips", "Holiday", "Old"})
+        std::filesystem::create_directories(media.path() / folder);
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    *record = ExplorerPageState();
+    // A saved button left over from a run with more of them comes back, others join it.
+    record->userButtons["IDC_USER_BUTTON_00100"] = {"Old", "fs::" + media.str() + "/Old/", "IDC_TOOLBAR_IMPORT", -1};
+
+    auto open = [&] {
+        auto* window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+        EXPECT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+        ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 600, SWP_NOZORDER | SWP_SHOWWINDOW);
+        return window;
+    };
+    auto userButtons = [](CExplorerConfigZezaHRTQ* view) {
+        std::vector<std::string> texts;
+        for (const std::string& name : view->ButtonChain())
+            if (name.rfind("IDC_USER_BUTTON_", 0) == 0)
+                texts.push_back(view->Pages().at(name).tooltip);
+        return texts;
+    };
+    auto top = [](CExplorerConfigZezaHRTQ* view, const std::string& name) {
+        RECT r{};
+        ::GetWindowRect(view->GetPageWindow()->GetControlByName(name.c_str())->GetSafeHwnd(), &r);
+        return r.top;
+    };
+
+    CExplorerLayoutWindowHRTQ* window = open();
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetPageWindow(), nullptr);
+    const std::vector<std::string> chain = view->ButtonChain();
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain.back(), "IDC_USER_BUTTON_00100");
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old"}));
+
+    // New buttons take the lowest free numbers and go below the last one; the text is the
+    // folder's last element unless one is given.
+    EXPECT_EQ(view->NextUserButtonName(), "IDC_USER_BUTTON_00000");
+    ASSERT_TRUE(view->AddFolderAsUserButton(media.str() + "/Clips", ""));
+    ASSERT_TRUE(view->AddFolderAsUserButton(media.str() + "/Holiday/", "Vacances"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00000").location, "fs::" + media.str() + "/Clips/");
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00000").extra, "IDC_TOOLBAR_IMPORT");
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Clips", "Vacances"}));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00100"), top(view, "IDC_USER_BUTTON_00000"));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00000"), top(view, "IDC_USER_BUTTON_00001"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00100").commandId, 6666);
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00001").commandId, 6664);
+    EXPECT_FALSE(view->AddUserButton("IDC_USER_BUTTON_00001", {"x", "fs::/", "", -1})) << "a name in use";
+    EXPECT_FALSE(view->AddUserButton("IDC_BUTTON_MINE", {"x", "fs::/", "", -1})) << "no user-button name";
+
+    // The first user button cannot go up among the page buttons; the layout stays applied.
+    const int firstTop = top(view, "IDC_USER_BUTTON_00100");
+    EXPECT_FALSE(view->MoveUserButton("IDC_USER_BUTTON_00100", true));
+    EXPECT_EQ(top(view, "IDC_USER_BUTTON_00100"), firstTop);
+    // The last one moves up past "Clips", and changes places on the bar too.
+    EXPECT_TRUE(view->MoveUserButton("IDC_USER_BUTTON_00001", true));
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Vacances", "Clips"}));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00001"), top(view, "IDC_USER_BUTTON_00000"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00001").commandId, 6665);
+    EXPECT_TRUE(view->MoveUserButton("IDC_USER_BUTTON_00000", false)) << "the end of the chain: nothing to do";
+    EXPECT_TRUE(view->RenameUserButton("IDC_USER_BUTTON_00000", "Films"));
+
+    // Removing one closes the gap: the one below takes its place.
+    const int vacancesTop = top(view, "IDC_USER_BUTTON_00001");
+    view->RemoveUserButton("IDC_USER_BUTTON_00001");
+    view->GetPageWindow()->OnRemovalTimer(WOXTB_REMOVAL_TIMER);
+    EXPECT_EQ(view->GetPageWindow()->GetControlByName("IDC_USER_BUTTON_00001"), nullptr);
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Films"}));
+    EXPECT_EQ(top(view, "IDC_USER_BUTTON_00000"), vacancesTop);
+    view->RemoveUserButton("IDC_BUTTON_DRIVES");
+    EXPECT_NE(view->GetPageWindow()->GetControlByName("IDC_BUTTON_DRIVES"), nullptr) << "page buttons stay";
+
+    // The record holds them in chain order from 00100 down, and nothing of the removed one.
+    ASSERT_EQ(record->userButtons.size(), 2u);
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00100").tooltip, "Old");
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00099").tooltip, "Films");
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00099").extra, "IDC_TOOLBAR_IMPORT");
+    ExplorerDestroyLayoutWindow();
+
+    // The next start shows the same buttons in the same order.
+    window = open();
+    view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Films"}));
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+TEST_F(ExplorerLayoutWindowTest, PageKindFifteenGoesOneFolderUpOnlyInTheMediaTab) {
+    testsupport::ScopedTempDir media;
+    std::filesystem::create_directories(media.path() / "Clips");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/Clips/";
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CWOXExplorerWoxtlcFileList* list = window->GetViewConfig(1391)->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    window->ActivateView(1393);
+    EXPECT_EQ(ExplorerSelectPage(15), 1393);
+    EXPECT_EQ(list->GetCurrentLocation(), record->lastLocation) << "another tab moves nothing";
+    window->ActivateView(1391);
+    EXPECT_EQ(ExplorerSelectPage(15), 0);
+    std::string up = list->GetCurrentLocation();
+    if (!up.empty() && up.back() == '/')
+        up.pop_back();
+    EXPECT_EQ(up, "fs::" + media.str());
+    EXPECT_EQ(ExplorerSelectPage(99), 0) << "a kind without action";
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+HWND g_effectPage = nullptr;
+
+TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedPage) {
+    ExplorerPageState* record = ExplorerPageStateRecord(3);
+    const ExplorerPageState kept = *record;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+    window->ActivateView(1394);
+    CExplorerConfigZezaHRTQ* effects = window->GetViewConfig(1394);
+    ASSERT_NE(effects, nullptr);
+    CWOXExplorerWoxtlcFileList* list = effects->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+
+    // Without effect pages: a plain page with the dialog's name where the list was.
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_ROT_SUB_PAGE"}));
+    EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
+    HWND page = ::FindWindowExA(effects->GetMainWindow()->GetSafeHwnd(), nullptr, "STATIC",
+                                "IDC_DIALOG_SM_ROT_SUB_PAGE");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page));
+
+    // The effect pages' own window once they are there; a folder page brings the list back.
+    TExplorerServices services = ExplorerServices();
+    services.createSubPage = [](const char*, HWND parent) {
+        g_effectPage = ::CreateWindowExA(0, "STATIC", "own", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+        return g_effectPage;
+    };
+    SetExplorerServices(&services);
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_COLOR_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
+    EXPECT_TRUE(::IsWindowVisible(g_effectPage));
+    EXPECT_FALSE(::IsWindowVisible(page));
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_VIDEOFX"));
+    EXPECT_TRUE(effects->ShownSubPages().empty());
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    SetExplorerServices(nullptr);
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
