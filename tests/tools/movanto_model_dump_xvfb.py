@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own and opens the model dump with Ctrl and F2 in the movie's
-view: xdotool then finds the window "Play list entries in the first track and Sample Base
-Structure". Alt+F4 closes the active dump window, then ends the program with 0.
+view, which a click into its tracks gives the keys back after a click into the media pool's list
+(the places from the program's list of its windows): xdotool then finds the window "Play list
+entries in the first track and Sample Base Structure". Alt+F4 closes the active dump window, then
+ends the program with 0.
 
 Usage: movanto_model_dump_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -43,6 +45,8 @@ def main():
                 xdo(env, "mousemove", str((left + right) // 2), str((top + bottom) // 2))
                 xdo(env, "click", "1")
                 time.sleep(0.3)
+            else:
+                failures.append(f"the editing screen shows no media pool: {pool}")
             if not click_into_tracks(env, frame):
                 failures.append("the program did not say where the movie's tracks are")
             xdo(env, "keydown", "ctrl")
