@@ -1822,8 +1822,66 @@ def explorer_layout_window_ini():
     return "\n".join(lines) + "\n"
 
 
+# Each tab's view: the browse buttons and the path combo box in a row, the tab's tool bar of page
+# buttons in the left column and the file list beside it (the move tab has no tool bar).
+EXPLORER_TAB_TOOLBARS = [
+    ("IDC_TOOLBAR_IMPORT", "ToolBarImport.ini",
+     ["IDC_BUTTON_MYOWN", "IDC_RECORDS", "IDC_BUTTON_TAKES", "IDC_BUTTON_OWN_VIDEOS", "IDC_BUTTON_OWN_PICTURES",
+      "IDC_BUTTON_OWN_MUSIC", "IDC_BUTTON_OWN_FILES", "IDC_BUTTON_DATABASE", "IDC_BUTTON_DOWNLOADS",
+      "IDC_BUTTON_DRIVES", "IDC_BUTTON_CDROM", "IDC_EXPLORER_BUTTON_COMPUTER", "IDC_EXPLORER_BUTTON_MYFOLDER"]),
+    ("IDC_TOOLBAR_PLUGINS", "ToolBarTransitions.ini",
+     ["IDC_BUTTON_PLUGINS_STANDARD", "IDC_BUTTON_3D_SERIES", "IDC_BUTTON_3D_MORPH", "IDC_BUTTON_3D_TILES",
+      "IDC_BUTTON_3D_STANDARD", "IDC_BUTTON_SYMMETRY", "IDC_BUTTON_WIPES", "IDC_BUTTON_SLIDES",
+      "IDC_BUTTON_OBJECTS", "IDC_BUTTON_IRIS", "IDC_BUTTON_RANDOM", "IDC_BUTTON_WIDESCREEN", "IDC_BUTTON_PIP",
+      "IDC_BUTTON_TRANSITION"]),
+    ("IDC_TOOLBAR_TITLES", "ToolBarTitles.ini",
+     ["IDC_BUTTON_TITLES_STANDARD", "IDC_BUTTON_MOVING", "IDC_BUTTON_ROTATION", "IDC_BUTTON_FONTS",
+      "IDC_BUTTON_COMBINATIONS", "IDC_BUTTON_SUBTITLES"]),
+    ("IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini",
+     ["IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE", "IDC_BUTTON_EFFECTS_STANDARD", "IDC_VIDEOFX", "IDC_AUDIOFX",
+      "IDC_STYLEFX", "IDC_BUTTON_SM_OPTIMIZE_SUB_PAGE", "IDC_BUTTON_SM_DECORATE_SUB_PAGE", "IDC_VISUALS",
+      "IDC_BUTTON_SM_MOVE_SUB_PAGE", "IDC_BUTTON_SM_ROT_SUB_PAGE", "IDC_BUTTON_SM_SHARPEN_SUB_PAGE",
+      "IDC_BUTTON_SM_COLOR_SUB_PAGE"]),
+    None,
+]
+
+
+def explorer_tab_toolbar_ini(buttons):
+    lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table).",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    y = 2
+    for i, name in enumerate(buttons):
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, 128, y + 22), text="",
+                              style="WS_VISIBLE|BS_AUTOCHECKBOX")
+        y += 24
+    return "\n".join(lines) + "\n"
+
+
+def explorer_tab_view_ini(tab):
+    lines = [f"; The view of explorer tab {tab}: browse row, tool bar of page buttons, file list.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
+    lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
+    lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 636, 200),
+                          style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL")
+    left = 4
+    bar = EXPLORER_TAB_TOOLBARS[tab]
+    if bar:
+        lines += [f"[{bar[0]}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,386"]
+        left = 140
+    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", f"rect={left},32,636,386"]
+    return "\n".join(lines) + "\n"
+
+
 def explorer_texts():
-    return {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
+    texts = {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
+    for tab in range(5):
+        texts[os.path.join("explorer", f"CExplorerV3MainWin_Tab{tab}.ini")] = explorer_tab_view_ini(tab)
+        if EXPLORER_TAB_TOOLBARS[tab]:
+            _, file, buttons = EXPLORER_TAB_TOOLBARS[tab]
+            texts[os.path.join("explorer", file)] = explorer_tab_toolbar_ini(buttons)
+    return texts
 
 
 # --- The explorer engine's own window for explorerdemo --window: the browse buttons and the path

@@ -73,6 +73,7 @@ public:
     ExplorerPageState* GetPageState() const { return m_pageState; }
     const std::string& GetCurrentLocation() const { return m_currentLocation; }
     std::map<std::string, ExplorerPageInfo>& Pages() { return m_pages; }
+    const std::map<std::string, ExplorerPageInfo>& Pages() const { return m_pages; }
 
     // The filters: every file and folder with "showAllFiles"; else the import types and the
     // program's own types, and per content folder its own types.

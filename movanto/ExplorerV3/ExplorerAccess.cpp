@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerClipboard.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "audio/TransportServices.h"
 #include "dialogs/SystemSettingsServices.h"
@@ -8,6 +9,8 @@
 #include "model/ArrangerMouse.h"
 #include "model/FileLists.h"
 #include "model/ModelFileServices.h"
+#include "project/ProjectFileHelpers.h"
+#include "shell/ProgramOptionBits.h"
 #include "views/DocCommands.h"
 
 #include <cstdio>
@@ -152,7 +155,23 @@ int ExplorerSelectPage(int pageKind) {
         const int view = ExplorerActivateView(42);
         if (view != 1391)
             return view;
+        CWOXExplorerWoxtlcFileList* list = config->GetActiveFileList();
+        CWOXExplorerFileEntry* current = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
+        std::string parent;
+        if (current && current->GetParentLocation(&parent) && !parent.empty())
+            list->SetExplorerListFolder(parent);
         return 0;
+    }
+    if (pageKind == 20)
+        return config->OnAddButton(); // the selected file lines of every list
+    if (pageKind == 16) {
+        // The current line of every list, when it is a file, goes into the arrangement.
+        int added = 0;
+        for (int i = 0; CWOXExplorerWoxtlcFileList* list = config->GetFileListAt(i); ++i)
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(list->GetCurrentItem());
+                entry && entry->IsFile())
+                added += CExplorerConfigZeza::InsertFileAtPlayCursor(entry->GetPath(), FALSE) ? 1 : 0;
+        return added;
     }
     return 0;
 }
@@ -206,6 +225,18 @@ void ExplorerOpenLocation(int pageKind, const char* path) {
     if (pageKind == 1 && (!path || !*path))
         return;
     ExplorerOpenLocationText(path);
+}
+
+bool ExplorerShowExportedFile(const char* path) {
+    if (!path || !*path || (QueryProgramOptionWord() & PROGRAM_OPTION_NO_EXPORT_DISPLAY))
+        return false;
+    HWND owner = g_window ? g_window->GetWindowHandle() : nullptr;
+    const bool copied = explorerv3::CopyFilesToClipboard(owner, {path}, false);
+    const std::string file = path;
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos)
+        ExplorerOpenLocation(0, file.substr(0, slash + 1).c_str());
+    return copied;
 }
 
 std::string ExplorerGetLocationText(bool) {

@@ -58,6 +58,10 @@ void ExplorerOnDeviceChange(UINT event, DWORD_PTR data);
 std::string ExplorerWithLocationPrefix(const std::string& text);
 void ExplorerOpenLocationText(const char* text);
 void ExplorerOpenLocation(int pageKind, const char* path);
+// After an export: the file goes on the clipboard as a file list and the explorer's list opens
+// its folder, unless the program's options switch that display off. False for no path, the
+// display switched off or a clipboard that took nothing.
+bool ExplorerShowExportedFile(const char* path);
 std::string ExplorerGetLocationText(bool displayForm);
 std::string ExplorerGetFocusedPath();
 // The selected paths, quoted and separated by ","; -1 without list, buffer or room. Items are

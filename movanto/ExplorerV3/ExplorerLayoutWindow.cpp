@@ -4,6 +4,8 @@
 #include "ExplorerV3/ExplorerDeviceChanges.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMenus.h"
+#include "ExplorerV3/ExplorerTabPages.h"
+#include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "layout/LayoutAccess.h"
 #include "shell/MainFrame.h"
@@ -165,6 +167,8 @@ int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
         m_activeView = viewId;
         ShowView(viewId);
         MarkActiveTab();
+        if (m_viewActivated)
+            m_viewActivated(viewId);
     }
     return previous;
 }
@@ -187,6 +191,41 @@ void CExplorerLayoutWindowHRTQ::ShowView(int viewId) {
         view->RestorePageState();
     }
     view->OnViewShown();
+    if (GetSafeHwnd() && !view->IsViewCreated()) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+        view->CreateView(this, CWOXRuvi_BeautyDialog::ResolveSkinFolder(m_skinFolder.empty() ? nullptr
+                                                                                             : m_skinFolder.c_str()));
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+    }
+    for (const auto& other : m_views)
+        if (other && other != view)
+            if (CWnd* main = other->GetMainWindow(); main && main->GetSafeHwnd())
+                main->ShowWindow(SW_HIDE);
+    if (CWnd* main = view->GetMainWindow(); main && main->GetSafeHwnd()) {
+        PlaceView(view.get());
+        main->ShowWindow(SW_SHOW);
+    }
+}
+
+void CExplorerLayoutWindowHRTQ::PlaceView(CExplorerConfigZezaHRTQ* view) {
+    CWnd* main = view ? view->GetMainWindow() : nullptr;
+    if (!main || !main->GetSafeHwnd() || !GetSafeHwnd())
+        return;
+    RECT client{};
+    GetClientRect(&client);
+    const int height = client.bottom - kViewTop;
+    main->MoveWindow(0, kViewTop, client.right > 1 ? client.right : 1, height > 1 ? height : 1, TRUE);
+}
+
+void CExplorerLayoutWindowHRTQ::OnLayoutSize(int, int) {
+    for (const auto& view : m_views)
+        PlaceView(view.get());
+}
+
+HWND CExplorerLayoutWindowHRTQ::GetCurrentMainWindowHandle() {
+    CExplorerConfigZezaHRTQ* view = GetViewConfig(m_activeView);
+    CWnd* main = view ? view->GetMainWindow() : nullptr;
+    return main ? main->GetSafeHwnd() : nullptr;
 }
 
 void CExplorerLayoutWindowHRTQ::SetupTabs() {
@@ -213,9 +252,15 @@ LRESULT CExplorerLayoutWindowHRTQ::WindowProc(UINT message, WPARAM wParam, LPARA
     return CExplorerLayoutWindow::WindowProc(message, wParam, lParam);
 }
 
-bool CExplorerLayoutWindowHRTQ::PressPageButton(const char*) {
-    // The page buttons belong to the tabs' configurations, which this window does not hold yet.
-    return false;
+bool CExplorerLayoutWindowHRTQ::PressPageButton(const char* buttonName) {
+    if (!buttonName)
+        return false;
+    // A page button of another tab brings that tab forward first.
+    const int owner = explorerv3::FindViewOfPageButton(buttonName);
+    if (owner > 0 && owner != m_activeView)
+        ActivateView(owner);
+    CExplorerConfigZezaHRTQ* view = GetViewConfig(m_activeView);
+    return view && view->PressPageButton(buttonName);
 }
 
 // ---- Registration ----

@@ -9,6 +9,7 @@
 
 #include "WOXRuviBeautyDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ public:
     // The skin folder the description is read from (empty: the program's).
     void SetSkinFolder(const std::string& folder) { m_skinFolder = folder; }
 
+    // Told of every activation of a tab's view, after the view is shown (null: nobody).
+    void SetViewActivatedHook(std::function<void(int viewId)> hook) { m_viewActivated = std::move(hook); }
+
     // The configuration of a tab's view (made the first time the tab is shown); null for other ids.
     CExplorerConfigZezaHRTQ* GetViewConfig(int viewId) const;
 
@@ -76,7 +80,11 @@ public:
     CExplorerConfigZeza* GetCurrentConfig() override;
     int ActivateView(int viewId) override;
     bool PressPageButton(const char* buttonName) override;
-    HWND GetCurrentMainWindowHandle() override { return nullptr; }
+    HWND GetCurrentMainWindowHandle() override;
+    void OnLayoutSize(int width, int height) override;
+
+    // The views stand below the row of tabs.
+    static constexpr int kViewTop = 30;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -85,11 +93,14 @@ private:
     // The tab buttons' captions, and the check mark on the active tab only.
     void SetupTabs();
     void MarkActiveTab();
-    // Makes the view's configuration when it has none, and takes its record into use.
+    // Makes the view's configuration and its main window when it has none, takes its record into
+    // use, shows its main window and hides the other views'.
     void ShowView(int viewId);
+    void PlaceView(CExplorerConfigZezaHRTQ* view);
     int m_activeView = 1391;
     std::unique_ptr<CExplorerConfigZezaHRTQ> m_views[5];
     std::string m_skinFolder;
+    std::function<void(int)> m_viewActivated;
 };
 
 // The explorer window in the layout's creation table (layout window id 4) and the access

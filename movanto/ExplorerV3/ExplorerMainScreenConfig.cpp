@@ -1,9 +1,27 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 
+#include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerMainPages.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerSubWindows.h"
 
+#include "ExplorerV3/ExplorerTabPages.h"
+#include "explorer/engine/CWOXExplorerMainWindow.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "model/RequesterServices.h"
+
+#include "WOXBeautyDialogDesigner.h"
+#include "WOXLabelDlg.h"
+#include "WOXLayoutManager.h"
+#include "WOXToolBar.h"
+#include "WOXUniButton.h"
+
+#include <algorithm>
+#include <set>
+#include <cstdio>
 #include <cstring>
 
 namespace explorerv3 {
@@ -19,10 +37,84 @@ int TabIndexOfViewControl(const char* name) {
 
 } // namespace explorerv3
 
+namespace {
+
+constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
+constexpr int kFirstUserButtonCommand = 6666;
+constexpr int kButtonGap = 2; // pixels between two buttons of a chain
+
+bool IsUserButtonName(const std::string& name) {
+    return name.compare(0, sizeof kUserButtonPrefix - 1, kUserButtonPrefix) == 0;
+}
+
+CWOXLayoutManager* BarLayout(CWOX_ToolBar* bar) {
+    return bar ? bar->GetDesigner().GetLayoutManager() : nullptr;
+}
+
+// The first button of the layout set in use is the topmost one it places; each following one is
+// placed against the one above it.
+CWnd* FirstOfChain(const CWOXLayoutManager* layout) {
+    return layout->GetFirstControl(WOXGUI_TOP, true);
+}
+CWnd* NextOnChain(const CWOXLayoutManager* layout, CWnd* control) {
+    return layout->GetNeighbour(control, WOXGUI_BOTTOM);
+}
+CWnd* PreviousOnChain(const CWOXLayoutManager* layout, CWnd* control) {
+    CWnd* cur = FirstOfChain(layout);
+    for (int steps = 0; cur && steps < 100000; ++steps) {
+        CWnd* next = NextOnChain(layout, cur);
+        if (next == control)
+            return cur;
+        cur = next;
+    }
+    return nullptr;
+}
+CWnd* LastOfChain(const CWOXLayoutManager* layout) {
+    CWnd* last = FirstOfChain(layout);
+    for (int steps = 0; last && steps < 100000; ++steps) {
+        CWnd* next = NextOnChain(layout, last);
+        if (!next)
+            break;
+        last = next;
+    }
+    return last;
+}
+
+// The rule that places a button at the start of a chain (against the bar's sheet) or below
+// another one.
+BOOL AddChainRule(CWOXLayoutManager* layout, int set, CWnd* above, CWnd* control) {
+    if (above)
+        return layout->AddRule(set, above, control, WOXGUI_LEFT, WOXGUI_BOTTOM, 0, 0, WOXGUI_SIZEX, 0, -kButtonGap, 0, 0);
+    return layout->AddRule(set, nullptr, control, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, WOXGUI_SIZEX, -kButtonGap, -kButtonGap,
+                           0, 0);
+}
+
+// The last element of a folder location ("fs::/a/b/" gives "b"; "db::" line-feed paths too).
+std::string LastElementOf(const std::string& location) {
+    const bool lineFeed = location.compare(0, 4, "db::") == 0 || location.compare(0, 4, "oa::") == 0 ||
+                          location.compare(0, 4, "vb::") == 0;
+    std::string text = location.size() > 4 && location[2] == ':' && location[3] == ':' ? location.substr(4) : location;
+    const char* separators = lineFeed ? "\n" : "/\\";
+    while (!text.empty() && std::strchr(separators, text.back()))
+        text.pop_back();
+    const size_t cut = text.find_last_of(separators);
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+} // namespace
+
 CExplorerConfigZezaHRTQ::CExplorerConfigZezaHRTQ(int tabIndex)
     : m_tabIndex(tabIndex >= 0 && tabIndex < 5 ? tabIndex : 0) {
     SetPageState(ExplorerPageStateRecord(m_tabIndex));
     SetupTypeFilters();
+}
+
+CExplorerConfigZezaHRTQ::~CExplorerConfigZezaHRTQ() {
+    if (m_viewCreated && GetPageState() && GetPageState()->used)
+        SaveState();
+    // The bar's window goes with the main window; the object is this configuration's.
+    if (CWnd* main = GetMainWindow(); main && main->GetSafeHwnd())
+        main->DestroyWindow();
 }
 
 ExplorerPageState* CExplorerConfigZezaHRTQ::OnViewShown() {
@@ -47,4 +139,634 @@ void CExplorerConfigZezaHRTQ::BuildPages() {
     const ExplorerPageState* state = GetPageState();
     explorerv3::BuildMainScreenPages(&Pages(), explorerv3::CurrentMainPageSources(),
                                      state ? state->userButtons : std::map<std::string, ExplorerPageInfo>());
+}
+
+std::string CExplorerConfigZezaHRTQ::ViewDescriptionFile(int tabIndex) {
+    char name[64];
+    std::snprintf(name, sizeof name, "explorer/CExplorerV3MainWin_Tab%i.ini", tabIndex);
+    return name;
+}
+
+UINT CExplorerConfigZezaHRTQ::FirstFreeControlId(HWND host) {
+    for (UINT id = 101; id < 0xE000; ++id)
+        if (!host || !::GetDlgItem(host, int(id)))
+            return id;
+    return 0;
+}
+
+std::string CExplorerConfigZezaHRTQ::StartLocation() {
+    const ExplorerPageState* state = GetPageState();
+    if (state && ExplorerLocationExists(state->lastLocation.c_str()))
+        return state->lastLocation;
+    auto& pages = Pages();
+    for (const std::string& name : explorerv3::TabPageButtons(GetViewId())) {
+        auto it = pages.find(name);
+        if (it != pages.end() && ExplorerLocationExists(it->second.location.c_str()))
+            return it->second.location;
+    }
+    auto own = pages.find(GetOwnButtonName());
+    return own != pages.end() ? own->second.location : std::string();
+}
+
+BOOL CExplorerConfigZezaHRTQ::CreateView(CWnd* host, const std::string& skinFolder) {
+    if (m_viewCreated || !host || !host->GetSafeHwnd())
+        return FALSE;
+    m_viewCreated = true;
+    SetDescription(skinFolder, ViewDescriptionFile(m_tabIndex));
+    const UINT id = FirstFreeControlId(host->GetSafeHwnd());
+    if (!id || !CreateMainWindow(host, id, FALSE) || !GetMainWindow())
+        return FALSE;
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    const std::string start = StartLocation();
+    if (list && !start.empty())
+        list->SetExplorerListFolder(start);
+    return TRUE;
+}
+
+bool CExplorerConfigZezaHRTQ::PressPageButton(const std::string& buttonName) {
+    auto it = Pages().find(buttonName);
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (it == Pages().end() || it->second.location.empty() || !list)
+        return false;
+    m_activeButton = buttonName;
+    if (ExplorerPageState* state = GetPageState())
+        state->activeButton = buttonName;
+    MarkActiveButton();
+    list->SetExplorerListFolder(it->second.location);
+    ShowSubPages(it->second.location);
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::ShowSubPages(const std::string& location) {
+    CWnd* main = GetMainWindow();
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    std::set<std::string> names = explorerv3::ParseSubWindowNames(location);
+    names.erase("IDC_DIALOG_PREV_NEXT"); // the pages' own step buttons, not a page
+    RECT area{};
+    if (list && list->GetSafeHwnd()) {
+        ::GetWindowRect(list->GetSafeHwnd(), &area);
+        ::MapWindowPoints(nullptr, main->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
+    }
+    for (const std::string& name : names) {
+        HWND& page = m_subPages[name];
+        if (page && !::IsWindow(page))
+            page = nullptr;
+        if (!page && ExplorerServices().createSubPage)
+            page = ExplorerServices().createSubPage(name.c_str(), main->GetSafeHwnd());
+        if (!page)
+            page = ::CreateWindowExA(0, "STATIC", name.c_str(), WS_CHILD | SS_CENTER | SS_CENTERIMAGE, area.left, area.top,
+                                     area.right - area.left, area.bottom - area.top, main->GetSafeHwnd(), nullptr,
+                                     nullptr, nullptr);
+    }
+    // Several pages share the list's place one below the other.
+    const int count = int(names.size());
+    int index = 0;
+    for (auto& [name, page] : m_subPages) {
+        if (!page || !::IsWindow(page))
+            continue;
+        if (!names.count(name)) {
+            ::ShowWindow(page, SW_HIDE);
+            continue;
+        }
+        const int height = (area.bottom - area.top) / (count > 0 ? count : 1);
+        ::MoveWindow(page, area.left, area.top + index * height, area.right - area.left, height, FALSE);
+        ::ShowWindow(page, SW_SHOW);
+        ++index;
+    }
+    if (list && list->GetSafeHwnd())
+        ::ShowWindow(list->GetSafeHwnd(), names.empty() ? SW_SHOW : SW_HIDE);
+}
+
+std::vector<std::string> CExplorerConfigZezaHRTQ::ShownSubPages() const {
+    std::vector<std::string> shown;
+    for (const auto& [name, page] : m_subPages)
+        if (page && ::IsWindow(page) && (::GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE))
+            shown.push_back(name);
+    return shown;
+}
+
+std::string CExplorerConfigZezaHRTQ::ToolBarDescriptionOf(const std::string& controlName) {
+    static const std::map<std::string, std::string> kFiles = {
+        {"IDC_TOOLBAR_IMPORT", "ToolBarImport.ini"},        {"IDC_TOOLBAR_IMPORT_1ST_TAB", "ToolBarImport_1st.ini"},
+        {"IDC_TOOLBAR_PLUGINS", "ToolBarTransitions.ini"}, {"IDC_TOOLBAR_TITLES", "ToolBarTitles.ini"},
+        {"IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini"},     {"IDC_TOOLBAR_MOVE", "ToolBarMove.ini"}};
+    auto it = kFiles.find(controlName);
+    return it == kFiles.end() ? std::string() : it->second;
+}
+
+CWOX_ToolBar* CExplorerConfigZezaHRTQ::GetPageWindow() const {
+    return m_toolBar && m_toolBar->GetSafeHwnd() ? m_toolBar.get() : nullptr;
+}
+
+CWOX_UniButton* CExplorerConfigZezaHRTQ::BarButton(const std::string& name) const {
+    CWOX_ToolBar* bar = GetPageWindow();
+    return bar ? dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(name.c_str())) : nullptr;
+}
+
+std::vector<std::string> CExplorerConfigZezaHRTQ::ShownPageButtons() const {
+    std::vector<std::string> shown;
+    if (!GetPageWindow())
+        return shown;
+    for (const std::string& name : explorerv3::TabPageButtons(GetViewId()))
+        if (CWOX_UniButton* button = BarButton(name); button && (::GetWindowLongA(button->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE))
+            shown.push_back(name);
+    return shown;
+}
+
+void CExplorerConfigZezaHRTQ::MarkActiveButton() {
+    if (!GetPageWindow())
+        return;
+    for (const std::string& name : explorerv3::TabPageButtons(GetViewId()))
+        if (CWOX_UniButton* button = BarButton(name))
+            button->SetCheck(name == m_activeButton, TRUE);
+}
+
+bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                                                    CWnd** control) {
+    const std::string name = info.pszName ? info.pszName : "";
+    if (ToolBarDescriptionOf(name).empty())
+        return CExplorerConfigZeza::OnCreateCustomControl(sender, info, control);
+    if (!control || m_toolBar)
+        return false;
+    m_toolBar = std::make_unique<CWOX_ToolBar>();
+    m_toolBarName = name;
+    *control = m_toolBar.get();
+    return true;
+}
+
+bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                                                          HWND* window, UINT* id) {
+    const std::string name = info.pszName ? info.pszName : "";
+    const std::string file = ToolBarDescriptionOf(name);
+    if (file.empty())
+        return CExplorerConfigZeza::OnCreateCustomControlWindow(sender, info, window, id);
+    if (!m_toolBar || name != m_toolBarName || !GetMainWindow())
+        return false;
+    // The bar's description lies beside the view's, its templates in the description folder.
+    const std::string view = GetDescriptionFileName();
+    const size_t slash = view.rfind('/');
+    const std::string path = (slash == std::string::npos ? std::string() : view.substr(0, slash + 1)) + file;
+    if (!CreateToolBarWindow(m_toolBar.get(), window, id, GetDescriptionFolder(), path, GetMainWindow(),
+                             static_cast<CWOX_ToolBarListener*>(this))) {
+        m_toolBar.reset();
+        m_toolBarName.clear();
+        return false;
+    }
+    // Each bar under an id of its own in the main window.
+    const UINT own = 4300 + UINT(GetTabIndex());
+    ::SetWindowLongPtrA(m_toolBar->GetSafeHwnd(), GWLP_ID, LONG_PTR(own));
+    if (id)
+        *id = own;
+    m_toolBar->MoveWindow(&info.rcPlacement, FALSE);
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) {
+    if (name && !ToolBarDescriptionOf(name).empty())
+        return; // the bar is this configuration's
+    CExplorerConfigZeza::OnDestroyCustomControl(sender, name);
+}
+
+BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
+    const BOOL created = CExplorerConfigZeza::OnMainWindowCreated();
+    if (GetPageWindow()) {
+        int top = 2;
+        std::vector<CWOX_UniButton*> offered;
+        for (const std::string& name : explorerv3::TabPageButtons(GetViewId())) {
+            CWOX_UniButton* button = BarButton(name);
+            if (!button)
+                continue;
+            auto page = Pages().find(name);
+            if (page == Pages().end() || page->second.location.empty()) {
+                // Nothing to open here: the button is not offered.
+                button->ShowWindow(SW_HIDE);
+                continue;
+            }
+            button->SetWindowText(page->second.tooltip.c_str());
+            // The offered buttons close up, one below the other.
+            RECT r{};
+            button->GetWindowRect(&r);
+            HWND parent = ::GetParent(button->GetSafeHwnd());
+            ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+            const int height = r.bottom - r.top;
+            button->MoveWindow(r.left, top, r.right - r.left, height, FALSE);
+            top += height + kButtonGap;
+            offered.push_back(button);
+        }
+        ChainOfferedButtons(offered);
+        RestoreUserButtons();
+        MarkActiveButton();
+    }
+    return created;
+}
+
+void CExplorerConfigZezaHRTQ::ChainOfferedButtons(const std::vector<CWOX_UniButton*>& offered) {
+    CWOXLayoutManager* layout = BarLayout(GetPageWindow());
+    if (!layout || layout->GetLayoutSetCount() > 0 || offered.empty())
+        return; // a description with rules of its own keeps them
+    // Rules without reference stand against the button's parent (the bar's sheet).
+    layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
+    CWnd* above = nullptr;
+    for (CWOX_UniButton* button : offered) {
+        AddChainRule(layout, 0, above, button);
+        above = button;
+    }
+    layout->SelectLayoutSet(0);
+}
+
+void CExplorerConfigZezaHRTQ::RestoreUserButtons() {
+    const ExplorerPageState* state = GetPageState();
+    if (!state)
+        return;
+    // Saved in chain order from the highest number down.
+    std::vector<std::pair<std::string, ExplorerPageInfo>> kept;
+    for (auto it = state->userButtons.rbegin(); it != state->userButtons.rend(); ++it)
+        kept.emplace_back(it->first, it->second);
+    for (auto& [name, info] : kept) {
+        info.extra = m_toolBarName;
+        Pages().erase(name); // AddUserButton enters it again with its control
+        if (!AddUserButton(name, info))
+            Pages()[name] = info; // no control, the page is kept for the next save
+    }
+}
+
+std::string CExplorerConfigZezaHRTQ::BarControlName(CWnd* control) const {
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (!bar || !control)
+        return {};
+    CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
+    for (int i = 0; i < designer.GetControlCount(); ++i)
+        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->pControl == control)
+            return d->strName;
+    return {};
+}
+
+std::vector<std::string> CExplorerConfigZezaHRTQ::ButtonChain() const {
+    std::vector<std::string> chain;
+    CWOXLayoutManager* layout = BarLayout(GetPageWindow());
+    if (!layout)
+        return chain;
+    CWnd* first = FirstOfChain(layout);
+    for (CWnd* cur = first; cur && chain.size() < 100000; cur = NextOnChain(layout, cur)) {
+        chain.push_back(BarControlName(cur));
+        if (NextOnChain(layout, cur) == first)
+            break;
+    }
+    return chain;
+}
+
+std::string CExplorerConfigZezaHRTQ::NextUserButtonName() const {
+    CWOX_ToolBar* bar = GetPageWindow();
+    for (int i = 0; i <= 99999; ++i) {
+        const std::string name = explorerv3::UserButtonKey(i);
+        if (!Pages().count(name) && !(bar && bar->GetControlByName(name.c_str())))
+            return name;
+    }
+    return {};
+}
+
+bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const ExplorerPageInfo& info) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    CWOXLayoutManager* layout = BarLayout(bar);
+    if (!layout || !IsUserButtonName(name) || (!info.extra.empty() && info.extra != m_toolBarName) ||
+        Pages().count(name) || bar->GetControlByName(name.c_str()))
+        return false;
+    // The bar's own way of adding buttons serves its outline only: the button is made here from
+    // the template the bar's first button uses.
+    CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
+    std::string templ = bar->GetStandardTemplate();
+    for (int i = 0; templ.empty() && i < designer.GetControlCount(); ++i)
+        if (const WOXControlDescription* d = designer.GetControlDescription(i);
+            d && d->strType == "CWOX_UniButton" && !d->strTemplate.empty())
+            templ = d->strTemplate;
+    WOXControlDescription description;
+    description.strType = "CWOX_UniButton";
+    description.strName = name;
+    description.strTemplate = templ;
+    description.rcPlacement = RECT{kButtonGap, kButtonGap, 128, 24};
+    description.nCreateMode = WOXBDD_CREATE_WINDOW;
+    description.bOwnsControl = true;
+    description.dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_AUTOCHECKBOX;
+    description.strText = info.tooltip;
+    description.nControlId = bar->GetNewControlID();
+    const int index = designer.AddControlDescription(&description);
+    if (index < 0 || !designer.CreateControl(index)) {
+        if (index >= 0)
+            designer.EraseControlDescription(index);
+        return false;
+    }
+    auto* button = dynamic_cast<CWOX_UniButton*>(designer.GetControlDescription(index)->pControl);
+    if (!button || !button->GetSafeHwnd()) {
+        designer.DestroyControl(index, 0);
+        designer.EraseControlDescription(index);
+        return false;
+    }
+    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(bar), 0);
+    if (bar->GetSheet()->GetSafeHwnd())
+        button->SetParentWindow(bar->GetSheet()); // where the bar's buttons live
+
+    if (layout->GetLayoutSetCount() == 0)
+        layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
+    const int kept = layout->GetCurrentLayoutSet();
+    const int sets = std::max(1, layout->GetLayoutSetCount());
+    for (int set = 0; set < sets; ++set) {
+        if (set < layout->GetLayoutSetCount())
+            layout->SelectLayoutSet(set);
+        CWnd* last = set < layout->GetLayoutSetCount() ? LastOfChain(layout) : nullptr;
+        if (last == button)
+            last = nullptr;
+        AddChainRule(layout, set, last, button);
+    }
+    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    // A button added at the end of the chain moves no other: only its own rule is applied, it
+    // goes below the button before it in the set in use with that one's size.
+    CWnd* above = PreviousOnChain(layout, button);
+    RECT place{kButtonGap, kButtonGap, kButtonGap + 126, kButtonGap + 22};
+    if (above && above->GetSafeHwnd()) {
+        ::GetWindowRect(above->GetSafeHwnd(), &place);
+        ::MapWindowPoints(nullptr, ::GetParent(above->GetSafeHwnd()), reinterpret_cast<POINT*>(&place), 2);
+        ::OffsetRect(&place, 0, place.bottom - place.top + kButtonGap);
+    }
+    button->MoveWindow(&place, FALSE);
+    button->Invalidate(FALSE);
+    bar->LayoutButtons();
+
+    ExplorerPageInfo page = info;
+    page.extra = m_toolBarName;
+    Pages()[name] = page;
+    RenumberUserButtons();
+    SaveState();
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::RemoveUserButton(const std::string& name) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    CWOXLayoutManager* layout = BarLayout(bar);
+    CWnd* button = bar && IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
+    if (!layout || !button)
+        return;
+    const int kept = layout->GetCurrentLayoutSet();
+    for (int set = 0; set < layout->GetLayoutSetCount(); ++set) {
+        layout->SelectLayoutSet(set);
+        CWnd* below = NextOnChain(layout, button);
+        CWnd* above = PreviousOnChain(layout, button);
+        int placing = 0, placed = 0;
+        const bool own = layout->FindRule(button, above, placing) != nullptr;
+        const bool next = below && layout->FindRule(below, button, placed) != nullptr;
+        if (own && next) {
+            // The one below takes the button's place in the chain.
+            WOXLayoutRule rule;
+            layout->ReadRule(set, placing, rule);
+            rule.pControl = below;
+            layout->WriteRule(placing, rule);
+            layout->RemoveRule(placed);
+        } else if (own) {
+            layout->RemoveRule(placing);
+        } else if (next) {
+            layout->RemoveRule(placed);
+        }
+    }
+    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    layout->ApplyLayout();
+    // The button may be the one whose menu is being answered: it goes once the message is done.
+    button->ShowWindow(SW_HIDE);
+    bar->RemoveButton(name.c_str(), true);
+    Pages().erase(name);
+    if (m_activeButton == name)
+        m_activeButton.clear();
+    bar->LayoutButtons();
+    RenumberUserButtons();
+    SaveState();
+}
+
+bool CExplorerConfigZezaHRTQ::MoveUserButton(const std::string& name, bool towardsStart) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    CWOXLayoutManager* layout = BarLayout(bar);
+    CWnd* button = bar && IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
+    if (!layout || !button)
+        return false;
+    const int kept = layout->GetCurrentLayoutSet();
+    bool moved = true;
+    for (int set = 0; moved && set < layout->GetLayoutSetCount(); ++set) {
+        layout->SelectLayoutSet(set);
+        CWnd* other = towardsStart ? PreviousOnChain(layout, button) : NextOnChain(layout, button);
+        if (!other)
+            continue; // the end of the chain: the button stays
+        // The page buttons keep their places above the user's own.
+        if (towardsStart && !IsUserButtonName(BarControlName(other))) {
+            moved = false;
+            break;
+        }
+        if (!layout->ExchangeControls(button, other))
+            moved = false;
+    }
+    // Whatever happened, the layout set in use is the one selected and laid out.
+    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    layout->ApplyLayout();
+    bar->LayoutButtons();
+    bar->InvalidateAll();
+    RenumberUserButtons();
+    SaveState();
+    return moved;
+}
+
+bool CExplorerConfigZezaHRTQ::RenameUserButton(const std::string& name, const std::string& text) {
+    auto it = Pages().find(name);
+    if (!IsUserButtonName(name) || it == Pages().end())
+        return false;
+    it->second.tooltip = text;
+    if (CWOX_UniButton* button = BarButton(name))
+        button->SetWindowText(text.c_str());
+    SaveState();
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::RenumberUserButtons() {
+    int number = kFirstUserButtonCommand;
+    for (const std::string& name : ButtonChain()) {
+        if (!IsUserButtonName(name))
+            continue;
+        auto it = Pages().find(name);
+        if (it != Pages().end() && it->second.extra == m_toolBarName)
+            it->second.commandId = number;
+        --number;
+    }
+}
+
+bool CExplorerConfigZezaHRTQ::AddFolderAsUserButton(const std::string& folder, const std::string& text) {
+    if (folder.empty())
+        return false;
+    ExplorerPageInfo info;
+    info.location = ExplorerWithLocationPrefix(folder);
+    const char separator = info.location.compare(0, 4, "db::") == 0 ? '\n' : '/';
+    if (info.location.back() != separator)
+        info.location += separator;
+    info.tooltip = text.empty() ? LastElementOf(info.location) : text;
+    info.extra = m_toolBarName;
+    return AddUserButton(NextUserButtonName(), info);
+}
+
+void CExplorerConfigZezaHRTQ::SaveState() {
+    ExplorerPageState* state = GetPageState();
+    if (!state)
+        return;
+    std::map<std::string, ExplorerPageInfo> own;
+    for (const auto& [name, info] : Pages())
+        if (IsUserButtonName(name))
+            own[name] = info;
+    state->userButtons = explorerv3::UserButtonsForSaving(own);
+    // The pressed button is kept while its page is the one shown (the drives' page always).
+    if (m_activeButton != "IDC_BUTTON_DRIVES") {
+        auto page = Pages().find(m_activeButton);
+        const std::string shown = page == Pages().end() ? std::string() : page->second.location;
+        state->activeButton = !m_activeButton.empty() && shown == GetCurrentLocation() ? m_activeButton : std::string();
+    } else {
+        state->activeButton = m_activeButton;
+    }
+    // An online album is never where the tab starts.
+    if (GetCurrentLocation().compare(0, 4, "oa::") != 0)
+        state->lastLocation = GetCurrentLocation();
+    state->pageFlag = m_folderTreeShown;
+}
+
+void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags,
+                                                  const CPoint* point) {
+    CExplorerConfigZeza::woxtbButtonReleased(sender, name, flags, point);
+    if (!PressPageButton(name))
+        MarkActiveButton();
+}
+
+void CExplorerConfigZezaHRTQ::OnFileListCreated(const std::string& name, CWOXExplorerWoxtlcFileList* list) {
+    CExplorerConfigZeza::OnFileListCreated(name, list);
+    AddToListGroup(0, list);
+    if (!GetActiveFileList())
+        SetActiveFileList(list);
+}
+
+void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location,
+                                                  int viewMode) {
+    CExplorerConfigZeza::OnFileListRefreshed(list, location, viewMode);
+    if (list != GetActiveFileList())
+        return;
+    SetCurrentLocation(location);
+    if (ExplorerPageState* state = GetPageState())
+        state->lastLocation = location;
+}
+
+void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
+    CExplorerConfigZeza::OnMainWindowSize(window, size);
+    if (!window || !window->GetSafeHwnd() || size.cx <= 0 || size.cy <= 0)
+        return;
+    // The bar and the list keep their left and top edges and reach the bottom, the list also
+    // the right edge, four pixels in.
+    auto stretch = [&](HWND control, bool right) {
+        if (!control)
+            return;
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        const int width = right ? size.cx - 4 - r.left : r.right - r.left;
+        const int height = size.cy - 4 - r.top;
+        ::MoveWindow(control, r.left, r.top, width > 1 ? width : 1, height > 1 ? height : 1, TRUE);
+    };
+    if (CWOX_ToolBar* bar = GetPageWindow())
+        stretch(bar->GetSafeHwnd(), false);
+    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
+        stretch(list->GetSafeHwnd(), true);
+        // Shown pages keep the list's place.
+        if (!ShownSubPages().empty())
+            ShowSubPages(list->GetCurrentLocation());
+    }
+}
+
+void CExplorerConfigZezaHRTQ::woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags,
+                                                   const CPoint* point) {
+    CExplorerConfigZeza::woxtbRightButtonDown(sender, name, flags, point);
+    ShowButtonContextMenu(name);
+}
+
+void CExplorerConfigZezaHRTQ::ShowButtonContextMenu(const std::string& name) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (!bar || name.empty() || name.compare(0, 10, "BUTTON_NO_") == 0 || GetCurrentScheme() == 4)
+        return;
+    const UINT id = name == "IDC_BUTTON_DATABASE" ? 6371 : 949;
+    HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(id));
+    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    if (!popup) {
+        if (menu)
+            ::DestroyMenu(menu);
+        return;
+    }
+    const bool user = IsUserButtonName(name);
+    const bool listPage = GetActiveFileList() != nullptr;
+    auto enable = [&](UINT command, bool on) {
+        ::EnableMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(33414, user);
+    enable(33413, user);
+    enable(34232, user && listPage);
+    enable(34233, user && listPage);
+    enable(33418, listPage);
+    enable(6372, false); // no media-database search here yet
+    POINT at{};
+    ::GetCursorPos(&at);
+    const UINT command = UINT(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
+                                               GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : bar->GetSafeHwnd(),
+                                               nullptr));
+    ::DestroyMenu(menu);
+    HandleButtonCommand(command, name);
+}
+
+bool CExplorerConfigZezaHRTQ::HandleButtonCommand(unsigned command, const std::string& name) {
+    switch (command) {
+    case 0:
+        return true;
+    case 33413:
+        if (IsUserButtonName(name) && GetPageWindow())
+            GetPageWindow()->EditButtonLabel(name.c_str());
+        return true;
+    case 33414:
+        RemoveUserButton(name);
+        return true;
+    case 33418:
+        CreateLinkWithDialog();
+        return true;
+    case 34232:
+        MoveUserButton(name, true);
+        return true;
+    case 34233:
+        MoveUserButton(name, false);
+        return true;
+    case 6372: case 6373: case 6374: case 33623: case 34375: case 33587: case 33588: case 35111:
+        return true; // the media database, the shell's properties and path entry are not offered here
+    default:
+        return false;
+    }
+}
+
+bool CExplorerConfigZezaHRTQ::CreateLinkWithDialog() {
+    char text[256] = "";
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    std::string start = list ? list->GetCurrentLocation() : std::string();
+    if (start.size() > 4 && start.compare(0, 4, "fs::") == 0)
+        start = start.substr(4);
+    else
+        start.clear();
+    CFolderChoice choice(start.c_str(), 0, 1, GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : nullptr);
+    if (::LoadStringA(nullptr, 2755, text, sizeof text) > 0)
+        choice.m_strTitle = text;
+    if (::LoadStringA(nullptr, 200, text, sizeof text) > 0)
+        choice.m_strLabel = text;
+    if (choice.DoModal() != IDOK || choice.GetPath().empty())
+        return false;
+    return AddFolderAsUserButton(choice.GetPath(), "");
+}
+
+void CExplorerConfigZezaHRTQ::woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog,
+                                                 CWOX_UniButton* button) {
+    CExplorerConfigZeza::woxtbLabelEditDone(sender, dialog, button);
+    if (dialog && button)
+        RenameUserButton(BarControlName(button), dialog->GetText());
 }

@@ -4,7 +4,13 @@
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+class CWOX_ToolBar;
+class CWOX_UniButton;
 
 namespace explorerv3 {
 // The tab of a view control "IDC_FILEMANAGER<n>": the digit n less one (only the last character
@@ -16,6 +22,7 @@ class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza {
 public:
     // The tab 0 to 4; the record of that tab (record 0 for a tab out of range).
     explicit CExplorerConfigZezaHRTQ(int tabIndex);
+    ~CExplorerConfigZezaHRTQ() override;
 
     int GetTabIndex() const { return m_tabIndex; }
     int GetViewId() const { return 1391 + m_tabIndex; }
@@ -29,7 +36,91 @@ public:
     // a location that is empty or gone (ExplorerLocationExists) makes the own button the active one.
     void RestorePageState();
     bool IsFolderTreeShown() const { return m_folderTreeShown; }
+
+    // The tab's main window from the skin folder's "explorer/CExplorerV3MainWin_Tab<i>.ini", made
+    // once as a hidden child of the host under its first free control id (101 and up); its list
+    // then opens StartLocation. A view whose window cannot be made stays made and shows nothing.
+    BOOL CreateView(CWnd* host, const std::string& skinFolder);
+    bool IsViewCreated() const { return m_viewCreated; }
+    // The location a new view opens: the kept one while it can be shown, else the first of the
+    // tab's page buttons whose page can be shown, else the own button's page (empty: none).
+    std::string StartLocation();
+    // Opens the page of a button (page or user button) in the active list and makes it the
+    // active button; false for an unknown button, one without location or without a list.
+    bool PressPageButton(const std::string& buttonName);
+    // The description's file name of a tab's view.
+    static std::string ViewDescriptionFile(int tabIndex);
+    // The first control id from 101 below 0xE000 that no child of the window uses (0: none).
+    static UINT FirstFreeControlId(HWND host);
+
+    // The tab's tool bar of page buttons (null when its description has none).
+    CWOX_ToolBar* GetPageWindow() const;
+    const std::string& GetToolBarName() const { return m_toolBarName; }
+    // The page buttons the tool bar shows, in its description's order.
+    std::vector<std::string> ShownPageButtons() const;
+    // The tool-bar description file of a tab's bar control ("ToolBarImport.ini" ...); empty for
+    // other names.
+    static std::string ToolBarDescriptionOf(const std::string& controlName);
+
+    void OnFileListCreated(const std::string& name, CWOXExplorerWoxtlcFileList* list) override;
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
+    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
+                                     UINT* id) override;
+    void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
+    // The buttons take their captions from the page table; the remembered button is marked.
+    BOOL OnMainWindowCreated() override;
+    // A click on a page button of the tab's bar opens its page.
+    void woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
+    void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
+    // The file list fills the main window below its row of browse buttons.
+    void OnMainWindowSize(CWnd* window, SIZE size) override;
     const std::string& GetActiveButton() const { return m_activeButton; }
+
+    // ---- user buttons (the user's own links to folders) on the tab's bar ----
+    // The offered buttons of the bar stand in a chain of placement rules in every layout set of
+    // the bar's layout manager, each one below the one before it; the user buttons follow.
+    // A new button below the last of the chain in every set, with the caption info.tooltip;
+    // false without bar, for a name without the user-button prefix, a name in use or a button
+    // that cannot be made. info.extra names the bar (empty: this tab's bar).
+    bool AddUserButton(const std::string& name, const ExplorerPageInfo& info);
+    // Takes a user button out of every chain (the one below it moves up) and off the bar; its
+    // page goes. Other names are left alone.
+    void RemoveUserButton(const std::string& name);
+    // Exchanges a user button with the user button above it (towardsStart) or with the control
+    // below it in every layout set; the layout set in use stays selected and the layout is
+    // applied whatever the answer. False without bar or button, or when the control above is no
+    // user button; a button at the end of its chain stays and the answer is true.
+    bool MoveUserButton(const std::string& name, bool towardsStart);
+    // A new caption for a user button (its page's tooltip); false for an unknown one.
+    bool RenameUserButton(const std::string& name, const std::string& text);
+    // The user buttons on the chain of the layout set in use get 6666, 6665, ... in chain order.
+    void RenumberUserButtons();
+    // The lowest free "IDC_USER_BUTTON_<n>" (no page and no control of that name).
+    std::string NextUserButtonName() const;
+    // A folder of the user's as a new user button: the text is the folder's last element when
+    // none is given; false as AddUserButton.
+    bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
+    // The controls on the chain of the layout set in use, from the first.
+    std::vector<std::string> ButtonChain() const;
+    // A "cl::" location shows its pages in place of the list: the effect pages' own windows, or
+    // a plain page with the dialog's name for each; any other location hides them and shows the
+    // list again.
+    void ShowSubPages(const std::string& location);
+    // The pages shown now, by dialog name (their windows are children of the main window).
+    std::vector<std::string> ShownSubPages() const;
+    // The tab's user buttons into its record, in chain order (read back at the next start).
+    void SaveState();
+    // A right click on a button of the bar: the database's menu (6371) for its button, none for
+    // "BUTTON_NO_" names, the button menu (949) for the others, whose link commands are greyed
+    // unless the button is a user button; the chosen command is carried out.
+    void woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
+    void ShowButtonContextMenu(const std::string& name);
+    // One command of the button menu; false for a command it does not know.
+    bool HandleButtonCommand(unsigned command, const std::string& name);
+    // Asks for a folder ("Créer lien") and makes it a user button; false when none was chosen.
+    bool CreateLinkWithDialog();
+    // The bar's label editor closed: a user button takes the text.
+    void woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog, CWOX_UniButton* button) override;
     // The name of the button that stands for a location of the user's own.
     static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
 
@@ -37,4 +128,17 @@ private:
     int m_tabIndex;
     bool m_folderTreeShown = false;
     std::string m_activeButton;
+    bool m_viewCreated = false;
+    std::unique_ptr<CWOX_ToolBar> m_toolBar;
+    std::string m_toolBarName;
+    std::map<std::string, HWND> m_subPages; // made once per dialog name
+    // Marks the active button on the bar and clears the others.
+    void MarkActiveButton();
+    CWOX_UniButton* BarButton(const std::string& name) const;
+    // Links the offered buttons into the chain (when the bar's description gave none) and puts
+    // the record's user buttons back below them.
+    void ChainOfferedButtons(const std::vector<CWOX_UniButton*>& offered);
+    void RestoreUserButtons();
+    // The name of a control of the bar (empty for none).
+    std::string BarControlName(CWnd* control) const;
 };

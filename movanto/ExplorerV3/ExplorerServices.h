@@ -4,6 +4,8 @@
 // an empty entry gives the answer of a program without that part, noted beside it.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,9 @@ struct TExplorerServices {
     void (*syncDatabaseFileOperation)(const char* oldPath, const char* newPath, bool move);
     // The explorer window: its lists that show the folder read it again (no window: none).
     void (*notifyFolderChanged)(const char* folder);
+    // The effect pages: the window of the page a "cl::" location names ("IDC_DIALOG_..."), made
+    // as a child of parent (none: a plain page with its name on the skin's background).
+    HWND (*createSubPage)(const char* name, HWND parent);
 };
 
 // Replaces the whole table (null: every entry empty); the table is copied.

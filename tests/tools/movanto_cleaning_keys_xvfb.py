@@ -42,7 +42,7 @@ def main():
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
-            select_all_in_tracks(env, frame)
+            select_all_in_tracks(env, frame, failures)
             xdo(env, "key", "shift+x")
             found = wait_windows(env, CLEANING, timeout=10)
             if found:

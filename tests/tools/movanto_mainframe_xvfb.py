@@ -236,21 +236,49 @@ def testsrc_movie(edit, root, tracks):
 
 def own_folders(env, root):
     """The program's home, settings, shared and run folders below root (the run folder of its own
-    keeps the single-instance mark apart from other movantos)."""
-    run = os.path.join(root, "run")
+    keeps the single-instance mark apart from other movantos), and a check folder (root/checks)
+    the running program answers its window list in."""
+    run, checks = os.path.join(root, "run"), os.path.join(root, "checks")
     os.makedirs(run, 0o700, exist_ok=True)
+    os.makedirs(checks, exist_ok=True)
     env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
-               MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+               MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run, MOVANTO_CAPTURE_DIR=checks)
     return env
 
 
-def select_all_in_tracks(env, frame):
-    """A click into the middle of the frame (the movie's tracks), then Ctrl+A."""
+def tracks_point(env, frame):
+    """The middle of the movie's arrangement window (the layout's window 8) on the screen, from the
+    program's own list of its windows: on the editing screen the media pool stands above the
+    tracks and covers the frame's middle, and a click there gives the pool's list the keys. None
+    when the program gave no list or shows no movie."""
+    from movanto_layout_start_xvfb import layout_windows  # which imports this module
+    control = env.get("MOVANTO_CAPTURE_DIR")
+    answer = layout_windows(env, control, frame) if control else None
+    movie = answer[0].get(0x8) if answer else None
+    if not movie or not movie[0]:
+        return None
+    left, top, right, bottom = movie[1]
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def click_into_tracks(env, frame):
+    """A click into the movie's tracks, which gives the movie's view the keys: False when the
+    program did not say where they are."""
     focus(env, frame)
-    left, top, width, height = geometry(env, frame, size=True)
-    xdo(env, "mousemove", str(left + width // 2), str(top + height // 2))
+    point = tracks_point(env, frame)
+    if not point:
+        return False
+    xdo(env, "mousemove", str(point[0]), str(point[1]))
     xdo(env, "click", "1")
     time.sleep(0.5)
+    return True
+
+
+def select_all_in_tracks(env, frame, failures):
+    """A click into the movie's tracks, then Ctrl+A."""
+    if not click_into_tracks(env, frame):
+        failures.append("the program did not say where the movie's tracks are")
+        return
     xdo(env, "key", "ctrl+a")
     time.sleep(0.3)
 

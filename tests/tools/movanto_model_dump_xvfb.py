@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own and opens the model dump with Ctrl and F2 in the movie's
-view: xdotool then finds the window "Play list entries in the first track and Sample Base
-Structure". Alt+F4 closes the active dump window, then ends the program with 0.
+view, which a click into its tracks gives the keys back after a click into the media pool's list
+(the places from the program's list of its windows): xdotool then finds the window "Play list
+entries in the first track and Sample Base Structure". Alt+F4 closes the active dump window, then
+ends the program with 0.
 
 Usage: movanto_model_dump_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -11,7 +13,8 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, geometry, start, start_on_edit_screen, wait_windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, click_into_tracks, own_folders, start_on_edit_screen, wait_windows, xdo
+from movanto_layout_start_xvfb import layout_windows
 from xvfb_support import report, start_display
 
 DUMP = "^Play list entries in the first track and Sample Base Structure$"
@@ -21,13 +24,10 @@ def main():
     program = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        run = os.path.join(root, "run")
-        os.mkdir(run, 0o700)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
-        env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
-                   MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+        own_folders(env, root)
         try:
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
@@ -36,12 +36,19 @@ def main():
             time.sleep(2.0)
             if wait_windows(env, DUMP, timeout=0.5):
                 failures.append("the model dump was open before the keys")
-            focus(env, frame)
-            left, top, width, height = geometry(env, frame, size=True)
-            # A click into the movie's track area gives its view the keys.
-            xdo(env, "mousemove", str(left + width // 2), str(top + height // 2))
-            xdo(env, "click", "1")
-            time.sleep(0.5)
+            # A click into the media pool's list gives the list the keys; a click into the movie's
+            # track area then gives them back to the movie's view.
+            pool = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
+            pool = pool[0].get(0x4) if pool else None
+            if pool and pool[0]:
+                left, top, right, bottom = pool[1]
+                xdo(env, "mousemove", str((left + right) // 2), str((top + bottom) // 2))
+                xdo(env, "click", "1")
+                time.sleep(0.3)
+            else:
+                failures.append(f"the editing screen shows no media pool: {pool}")
+            if not click_into_tracks(env, frame):
+                failures.append("the program did not say where the movie's tracks are")
             xdo(env, "keydown", "ctrl")
             xdo(env, "key", "F2")
             xdo(env, "keyup", "ctrl")

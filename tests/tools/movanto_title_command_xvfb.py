@@ -96,7 +96,7 @@ def main():
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
-            select_all_in_tracks(env, frame)
+            select_all_in_tracks(env, frame, failures)
             xdo(env, "key", "ctrl+t")
             found = wait_windows(env, EDITOR, timeout=15)
             if not found:

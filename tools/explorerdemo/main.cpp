@@ -50,16 +50,27 @@
 //       at the location (default the current folder) for S seconds (default 10), printing the
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
-//   explorerdemo --screen main [--seconds S] [--command ID]... [--pages]
+//   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--capture PNG]
+//                [--pages] [--settings FILE] [--answer-folder DIR]...
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
 //       (default 10) and prints "view N" for the view shown at first, after each command of the
 //       object menus (52600 to 52639) and after each switch of its tabs, each followed by
-//       "pages" and the page buttons of that tab separated by ",". --pages prints instead
-//       the main screen's page buttons, one line each: name, caption and location.
+//       "pages" and the page buttons of that tab separated by ",", "buttons" and those its tool
+//       bar offers, "location" and the place its list shows, "subpages" and the pages shown in
+//       its place. --show-exported then shows FILE as
+//       an export's result ("exported 1" when it went on the clipboard), --capture writes the
+//       window's picture once painted ("captured PNG"). --pages prints instead
+//       the main screen's page buttons, one line each: name, caption and location. "links" lists
+//       the first tab's user buttons (caption=folder) at first and after each change, followed by
+//       "last NAME X Y W H", the bar's last button on the screen. --settings reads the tabs' kept
+//       state from FILE and writes it back at the end; each --answer-folder answers one folder
+//       dialog ("Créer lien" of a button's menu) in turn.
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
+#include "ExplorerV3/ExplorerMenus.h"
+#include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "core/AppServices.h"
@@ -76,7 +87,10 @@
 
 #include "WindowDemo.h"
 
+#include "WOXToolBar.h"
+
 #include <dbt.h>
+#include <win32/messagebox.h>
 #include <win32/present.h>
 
 #include <algorithm>
@@ -269,9 +283,70 @@ void PrintTabPages(int view) {
     std::printf("%s\n", line.c_str());
 }
 
+// "buttons" and the page buttons the view's tool bar offers, then "location" and the place its
+// list shows.
+void PrintViewState(CExplorerLayoutWindowHRTQ* window, int view) {
+    CExplorerConfigZezaHRTQ* config = window ? window->GetViewConfig(view) : nullptr;
+    std::string line = "buttons";
+    const char* separator = " ";
+    if (config)
+        for (const std::string& name : config->ShownPageButtons()) {
+            line += separator + name;
+            separator = ",";
+        }
+    std::printf("%s\n", line.c_str());
+    CWOXExplorerWoxtlcFileList* list = config ? config->GetActiveFileList() : nullptr;
+    std::printf("location %s\n", list ? Escaped(list->GetCurrentLocation()).c_str() : "");
+    std::string pages = "subpages";
+    for (const std::string& name : config ? config->ShownSubPages() : std::vector<std::string>())
+        pages += " " + name;
+    std::printf("%s\n", pages.c_str());
+}
+
 // The main screen's explorer window alone, floating.
-int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
+// The first tab's user buttons in chain order ("links" and, for each, its caption and folder),
+// then the screen rectangle of the bar's last button: where a right click reaches the bar.
+std::string UserButtonsLine(CExplorerLayoutWindowHRTQ* window) {
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    std::string line = "links";
+    if (!view || !view->GetPageWindow())
+        return line;
+    std::string last;
+    for (const std::string& name : view->ButtonChain()) {
+        last = name;
+        if (name.rfind("IDC_USER_BUTTON_", 0) != 0)
+            continue;
+        const ExplorerPageInfo& info = view->Pages().at(name);
+        line += " " + info.tooltip + "=" + Escaped(info.location);
+    }
+    RECT r{};
+    if (CWnd* button = last.empty() ? nullptr : view->GetPageWindow()->GetControlByName(last.c_str()))
+        ::GetWindowRect(button->GetSafeHwnd(), &r);
+    char at[96];
+    std::snprintf(at, sizeof at, "\nlast %s %ld %ld %ld %ld", last.c_str(), long(r.left), long(r.top),
+                  long(r.right - r.left), long(r.bottom - r.top));
+    return line + at;
+}
+
+int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages, const std::string& exported,
+                  const std::string& capture, const std::string& settings, const std::vector<std::string>& folders) {
     InitIniFileRegistry();
+    RegisterExplorerMenus();
+    // The kept state of the tabs from the settings file, written back at the end.
+    if (!settings.empty()) {
+        CNelk4App::SetSettingsFile(settings.c_str());
+        ReadExplorerPageStates();
+    }
+    // The folder dialog is answered with the given folders in turn (then cancelled).
+    size_t nextFolder = 0;
+    win32::AnswerHook previousHook;
+    if (!folders.empty())
+        previousHook = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "DirDialog" || !q.pathAnswer || nextFolder >= folders.size())
+                return q.kind == "DirDialog" ? IDCANCEL : q.defaultAnswer;
+            *q.pathAnswer = folders[nextFolder++];
+            return IDOK;
+        });
     if (pages) {
         CExplorerConfigZezaHRTQ config(0);
         config.BuildPages();
@@ -290,18 +365,63 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
         return 1;
     }
     window->ModifyStyle(WS_CHILD, window->GetFreeStyle());
-    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, 420, SWP_NOZORDER | SWP_FRAMECHANGED);
+    // Taller when the user's own buttons are at stake: they stand below the page buttons.
+    const int height = settings.empty() && folders.empty() ? 420 : 640;
+    ::SetWindowPos(window->m_hWnd, nullptr, 40, 40, 640, height, SWP_NOZORDER | SWP_FRAMECHANGED);
     window->ShowWindow(SW_SHOW);
     int shown = ExplorerActivateView(42);
     std::printf("view %d\n", shown);
     PrintTabPages(shown);
+    PrintViewState(window, shown);
+    bool commandRuns = false;
+    // A switch of the tabs is printed when it happens, so that quick clicks each get their lines.
+    window->SetViewActivatedHook([&](int now) {
+        if (commandRuns || now == shown)
+            return;
+        std::printf("view %d\n", now);
+        PrintTabPages(now);
+        PrintViewState(window, now);
+        std::fflush(stdout);
+        shown = now;
+    });
     for (int id : commands) {
+        commandRuns = true;
         OnExplorerSubPageCommand(id);
+        commandRuns = false;
         const int now = ExplorerActivateView(42);
         std::printf("command %d: view %d\n", id, now);
         PrintTabPages(now);
+        PrintViewState(window, now);
         shown = now;
     }
+    if (!exported.empty()) {
+        commandRuns = true;
+        const bool shownOnClipboard = ExplorerShowExportedFile(exported.c_str());
+        commandRuns = false;
+        shown = ExplorerActivateView(42);
+        std::printf("exported %d: view %d\n", shownOnClipboard ? 1 : 0, shown);
+        PrintTabPages(shown);
+        PrintViewState(window, shown);
+    }
+    if (!capture.empty()) {
+        // The window's own picture once it is painted.
+        const DWORD painted = GetTickCount() + 400;
+        while (static_cast<LONG>(painted - GetTickCount()) > 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (presented)
+                win32::FlushPresenter(10);
+            else
+                Sleep(10);
+        }
+        std::printf(win32::CaptureWindow(window->m_hWnd, capture) ? "captured %s\n" : "no capture %s\n",
+                    capture.c_str());
+    }
+    std::string buttons = UserButtonsLine(window);
+    std::printf("%s\n", buttons.c_str());
     std::fflush(stdout);
     const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
     while (static_cast<LONG>(end - GetTickCount()) > 0) {
@@ -310,19 +430,23 @@ int RunMainScreen(int seconds, const std::vector<int>& commands, bool pages) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        const int now = ExplorerActivateView(42);
-        if (now != shown) {
-            std::printf("view %d\n", now);
-            PrintTabPages(now);
+        // Each change of the user buttons gets its lines.
+        if (std::string now = UserButtonsLine(window); now != buttons) {
+            buttons = now;
+            std::printf("%s\n", buttons.c_str());
             std::fflush(stdout);
-            shown = now;
         }
         if (presented)
             win32::FlushPresenter(10);
         else
             Sleep(10);
     }
+    window->SetViewActivatedHook(nullptr);
     ExplorerDestroyLayoutWindow();
+    if (!settings.empty())
+        WriteExplorerPageStates();
+    if (!folders.empty())
+        win32::SetAnswerHook(previousHook);
     if (presented)
         win32::StopPresenter();
     return 0;
@@ -440,7 +564,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
-                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--pages]\n");
+                         "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages] [--settings FILE] [--answer-folder DIR]...\n");
     return 2;
 }
 
@@ -476,6 +600,8 @@ int main(int argc, char** argv) {
         int seconds = 10;
         std::vector<int> commands;
         bool pages = false;
+        std::string exported, capture, settings;
+        std::vector<std::string> folders;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
                 seconds = std::atoi(argv[++i]);
@@ -483,10 +609,18 @@ int main(int argc, char** argv) {
                 commands.push_back(std::atoi(argv[++i]));
             else if (std::strcmp(argv[i], "--pages") == 0)
                 pages = true;
+            else if (std::strcmp(argv[i], "--show-exported") == 0 && i + 1 < argc)
+                exported = argv[++i];
+            else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
+                capture = argv[++i];
+            else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
+                settings = argv[++i];
+            else if (std::strcmp(argv[i], "--answer-folder") == 0 && i + 1 < argc)
+                folders.push_back(argv[++i]);
             else
                 return Usage();
         }
-        return RunMainScreen(seconds, commands, pages);
+        return RunMainScreen(seconds, commands, pages, exported, capture, settings, folders);
     }
     if (argc >= 5 && std::strcmp(argv[1], "--watch-devices") == 0 && std::strcmp(argv[3], "--list") == 0)
         return WatchDevices(std::atoi(argv[2]), argv[4], argc >= 7 && std::strcmp(argv[5], "--tree") == 0 ? argv[6] : "");

@@ -548,10 +548,13 @@ void AfterInputRemoved(ThreadQueue&, const InputMessage& in, bool* eaten) {
                 return;
             top = TopLevelOf(w)->handle;
         }
-        if (top != ActiveWindow()) {
+        // Every press on a window other than the active one asks it (and through DefWindowProc its
+        // parents): a child of the active window is asked too, so that a view clicked inside its
+        // active frame takes the keys back from a sibling that had them.
+        if (hwnd != ActiveWindow()) {
             LRESULT r = SendMessageA(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                      MAKELPARAM(static_cast<WORD>(in.hit), static_cast<WORD>(in.raw)));
-            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) && IsWindow(top))
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) && IsWindow(top) && top != ActiveWindow())
                 ActivateWindow(top, WA_CLICKACTIVE);
             if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
                 *eaten = true;

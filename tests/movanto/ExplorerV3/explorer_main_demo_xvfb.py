@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """explorerdemo --screen main on an X server of its own: the object menus' commands 52611 and 52633
 print the effects view 1394 and the transitions view 1392, the command 52600 no other view, each
-view with the page buttons of its tab;
+view with the page buttons of its tab, those its tool bar offers and the place its list shows;
 xdotool finds the floating "Media Pool" window and clicks on its five tabs from the second on
 print the views 1393, 1394, 1395 and 1391 in turn (the second is shown already); the tabs in ImageMagick's capture of the window (PIL) are 104
-pixels wide and one apart.
+pixels wide and one apart. That capture equals the demo's own (`compare -metric AE` 0). A second run shows a file as an export's result: xclip reads it back
+from the clipboard as text/uri-list and the list shows its folder.
 
 Usage: explorer_main_demo_xvfb.py EXPLORERDEMO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "import")
+TOOLS = ("Xvfb", "xdotool", "import", "compare")
 
 
 def find_window(env, timeout=15):
@@ -53,6 +54,48 @@ def tab_runs(path, y, background_x):
     return runs
 
 
+def check_exported_file(demo, failures):
+    """explorerdemo --show-exported: the file on the X clipboard (xclip) and its folder listed."""
+    if not shutil.which("xclip"):
+        print("SKIP the export check: xclip is not installed")
+        return
+    xvfb, env = start_display(screen="1024x768x24")
+    if not env:
+        return
+    env = dict(env, SDL_VIDEODRIVER="x11")
+    env.pop("MOVANTO_HEADLESS", None)
+    with tempfile.TemporaryDirectory() as root:
+        film = os.path.join(root, "film.mp4")
+        open(film, "wb").write(b"x")
+        out_path = os.path.join(root, "out.txt")
+        with open(out_path, "w") as out:
+            proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "6", "--show-exported", film], env=env,
+                                    stdout=out, stderr=subprocess.STDOUT)
+        uris = ""
+        try:
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and "exported" not in open(out_path, errors="replace").read():
+                time.sleep(0.1)
+            time.sleep(0.3)
+            uris = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"], env=env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            proc.wait(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            xvfb.terminate()
+            xvfb.wait()
+        lines = open(out_path, encoding="utf-8", errors="replace").read().splitlines()
+    print("clipboard:", uris.strip())
+    if uris.strip().splitlines() != ["file://" + film]:
+        failures.append(f"the clipboard holds {uris!r}, not the exported file")
+    at = next((i for i, l in enumerate(lines) if l.startswith("exported")), None)
+    if at is None or lines[at] != "exported 1: view 1391" or at + 3 >= len(lines) or \
+            lines[at + 3] != "location fs::" + root + "/":
+        failures.append(f"after the export the demo printed {lines[at:at + 4] if at is not None else lines}")
+
+
 def main(demo):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -67,29 +110,34 @@ def main(demo):
     with tempfile.TemporaryDirectory() as root:
         out_path = os.path.join(root, "out.txt")
         with open(out_path, "w") as out:
+            own = os.path.join(root, "own.png")
             proc = subprocess.Popen([demo, "--screen", "main", "--seconds", "25", "--command", "52611", "--command",
-                                     "52633", "--command", "52600"], env=env, stdout=out, stderr=subprocess.STDOUT)
+                                     "52633", "--command", "52600", "--capture", own], env=env, stdout=out,
+                                    stderr=subprocess.STDOUT)
         try:
             window = find_window(env)
+            # The views are made while the commands run: the capture waits for the last one.
+            deadline = time.monotonic() + 40
+            while time.monotonic() < deadline and "captured" not in open(out_path, errors="replace").read():
+                time.sleep(0.1)
+            time.sleep(0.8)
             if not window:
                 failures.append('xdotool finds no window "Media Pool"')
             else:
                 shot = os.path.join(root, "window.png")
-                # The window can be found before it is drawn (a loaded machine, a sanitizer): the
-                # capture is taken again until the tabs are on it, for 15 s at the most.
-                deadline = time.monotonic() + 15
-                while True:
-                    subprocess.run(["import", "-window", window, shot], env=env, timeout=30)
-                    # The row through the middle of the tabs: below the caption, where the first
-                    # tab's face is widest.
-                    best = []
-                    for y in range(20, 60):
-                        runs = tab_runs(shot, y, 7)  # the floating window's frame is 4 pixels wide
-                        if len([r for r in runs if r[1] == 104]) > len([r for r in best if r[1] == 104]):
-                            best, tab_y = runs, y
-                    if len([r for r in best if r[1] == 104]) >= 5 or time.monotonic() > deadline:
-                        break
-                    time.sleep(0.5)
+                subprocess.run(["import", "-window", window, shot], env=env, timeout=30)
+                diff = subprocess.run(["compare", "-metric", "AE", own, shot, "null:"], env=env,
+                                      capture_output=True, text=True, timeout=30)
+                print("capture beside import -window:", diff.stderr.strip())
+                if diff.stderr.strip() != "0":
+                    failures.append(f"the capture and import -window differ in {diff.stderr.strip()!r} pixels")
+                # The row through the middle of the tabs: below the caption, where the first tab's
+                # face is widest.
+                best = []
+                for y in range(20, 60):
+                    runs = tab_runs(shot, y, 7)  # the floating window's frame is 4 pixels wide
+                    if len([r for r in runs if r[1] == 104]) > len([r for r in best if r[1] == 104]):
+                        best, tab_y = runs, y
                 widths = [w for _, w in best[:5]]
                 gaps = [best[i + 1][0] - best[i][0] - best[i][1] for i in range(min(4, len(best) - 1))]
                 print("tabs:", best[:5])
@@ -122,7 +170,29 @@ def main(demo):
             names = [n for n in following[len("pages "):].split(",") if n] if following.startswith("pages") else None
             if names is None or len(names) != counts.get(view.group(1), -1):
                 failures.append(f"after {line!r} the page buttons are {following!r}")
-    lines = [l for l in lines if not l.startswith("pages")]
+    # Then the page buttons its tool bar offers (in its table's order) and the place of its list.
+    tables = {}
+    for i, line in enumerate(lines):
+        view = re.search(r"view (\d+)$", line)
+        if view and i + 3 < len(lines) and lines[i + 1].startswith("pages"):
+            tables[view.group(1)] = [n for n in lines[i + 1][len("pages "):].split(",") if n]
+            offered = [n for n in lines[i + 2][len("buttons "):].split(",") if n] \
+                if lines[i + 2].startswith("buttons") else None
+            if offered is None or [n for n in tables[view.group(1)] if n in offered] != offered:
+                failures.append(f"after {line!r} the offered buttons are {lines[i + 2]!r}")
+            if not lines[i + 3].startswith("location"):
+                failures.append(f"after {line!r} no location but {lines[i + 3]!r}")
+    lines = [l for l in lines if not l.startswith("folder watch:")]  # the system's watch limit, if reached
+    if "location fs::" not in lines[:4] and not any(l.startswith("location fs::") for l in lines[:4]):
+        failures.append("the first tab's list shows no folder")
+    if not any(l.startswith("buttons ") and "IDC_BUTTON_DRIVES" in l for l in lines[:4]):
+        failures.append("the first tab offers no drives button")
+    effects = next((i for i, l in enumerate(lines) if l == "command 52611: view 1394"), None)
+    if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE") or \
+            lines[effects + 4] != "subpages IDC_DIALOG_SM_ROT_SUB_PAGE":
+        failures.append("the rotation command did not open the rotation sub-page")
+    lines = [l for l in lines if not l.startswith(("pages", "buttons", "location", "subpages", "links", "last",
+                                                   "captured", "folder watch:"))]
     want_start = ["view 1391", "command 52611: view 1394", "command 52633: view 1392", "command 52600: view 1392"]
     if lines[:4] != want_start:
         failures.append(f"the commands printed {lines[:4]}, not {want_start}")
@@ -130,6 +200,7 @@ def main(demo):
     if not failures and clicked != ["view 1393", "view 1394", "view 1395", "view 1391"]:
         # The first click falls on the tab already shown (1392 after the commands).
         failures.append(f"the tab clicks printed {clicked}")
+    check_exported_file(demo, failures)
     return report(failures)
 
 

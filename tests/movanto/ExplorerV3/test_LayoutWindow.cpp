@@ -1,12 +1,25 @@
+#include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerTabPages.h"
 #include "TestSupport.h"
+#include "project/ProjectFileHelpers.h"
+#include "shell/ProgramOptionBits.h"
+#include "explorer/engine/CWOXExplorerMainWindow.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "WOXToolBar.h"
 
 #include "WOXUniButton.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,4 +115,313 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
     ExplorerDestroyLayoutWindow();
 }
 
+TEST_F(ExplorerLayoutWindowTest, EachTabShowsItsListAndPageButtonsFromTheDefaultSkin) {
+    testsupport::ScopedTempDir media;
+    testsupport::WriteFileText(media.path() / "holiday.mp4", "x");
+    testsupport::WriteFileText(media.path() / "beach.jpg", "x");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/";
+    record->activeButton = "IDC_BUTTON_DRIVES";
+    record->showAllFiles = true;
+
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    HWND hwnd = window->GetSafeHwnd();
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+
+    // The first tab's view: its main window below the tabs, the kept folder in its list, the
+    // offered page buttons in table order with the kept one marked.
+    CExplorerConfigZezaHRTQ* media0 = window->GetViewConfig(1391);
+    ASSERT_NE(media0, nullptr);
+    ASSERT_NE(media0->GetMainWindow(), nullptr);
+    HWND main = window->GetCurrentMainWindowHandle();
+    ASSERT_EQ(main, media0->GetMainWindow()->GetSafeHwnd());
+    EXPECT_TRUE(::IsWindowVisible(main));
+    RECT placed{};
+    ::GetWindowRect(main, &placed);
+    ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.top, CExplorerLayoutWindowHRTQ::kViewTop);
+    CWOXExplorerWoxtlcFileList* list = media0->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCurrentLocation(), record->lastLocation);
+    for (const char* name : {"/beach.jpg", "/holiday.mp4"})
+        EXPECT_NE(list->FindItemByPath(media.str() + name), nullptr) << name;
+
+    ASSERT_NE(media0->GetPageWindow(), nullptr);
+    EXPECT_EQ(media0->GetToolBarName(), "IDC_TOOLBAR_IMPORT");
+    const std::vector<std::string> shown = media0->ShownPageButtons();
+    for (const char* always : {"IDC_BUTTON_DATABASE", "IDC_BUTTON_DRIVES", "IDC_EXPLORER_BUTTON_COMPUTER"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), always), shown.end()) << always;
+    const auto& table = explorerv3::TabPageButtons(1391);
+    size_t last = 0;
+    for (const std::string& name : shown) {
+        const size_t at = size_t(std::find(table.begin(), table.end(), name) - table.begin());
+        EXPECT_LT(at, table.size()) << name;
+        EXPECT_GE(at, last) << name << " out of table order";
+        last = at;
+    }
+    auto button = [&](CExplorerConfigZezaHRTQ* view, const char* name) {
+        return dynamic_cast<CWOX_UniButton*>(view->GetPageWindow()->GetControlByName(name));
+    };
+    ASSERT_NE(button(media0, "IDC_BUTTON_DRIVES"), nullptr);
+    EXPECT_TRUE(button(media0, "IDC_BUTTON_DRIVES")->GetCheck());
+
+    // A page button opens its page in the list and becomes the marked, kept one.
+    EXPECT_TRUE(ExplorerSelectPageButton("IDC_EXPLORER_BUTTON_COMPUTER"));
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
+    EXPECT_EQ(record->lastLocation, "fs::/");
+    EXPECT_EQ(record->activeButton, "IDC_EXPLORER_BUTTON_COMPUTER");
+    EXPECT_TRUE(button(media0, "IDC_EXPLORER_BUTTON_COMPUTER")->GetCheck());
+    EXPECT_FALSE(button(media0, "IDC_BUTTON_DRIVES")->GetCheck());
+    EXPECT_FALSE(window->PressPageButton("IDC_NO_SUCH_BUTTON"));
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
+
+    // Another tab: its own window and bar; the first tab's view is hidden, not destroyed.
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1393, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1393)));
+    CExplorerConfigZezaHRTQ* titles = window->GetViewConfig(1393);
+    ASSERT_NE(titles, nullptr);
+    ASSERT_NE(titles->GetMainWindow(), nullptr);
+    EXPECT_EQ(window->GetCurrentMainWindowHandle(), titles->GetMainWindow()->GetSafeHwnd());
+    EXPECT_FALSE(::IsWindowVisible(main));
+    EXPECT_TRUE(::IsWindow(main));
+    EXPECT_EQ(titles->GetToolBarName(), "IDC_TOOLBAR_TITLES");
+    // A page button of another tab brings its tab forward.
+    window->PressPageButton("IDC_EXPLORER_BUTTON_COMPUTER");
+    EXPECT_EQ(ExplorerActivateView(42), 1391);
+    EXPECT_TRUE(::IsWindowVisible(main));
+
+    // The move tab has no bar: its list alone.
+    window->ActivateView(1395);
+    CExplorerConfigZezaHRTQ* move = window->GetViewConfig(1395);
+    ASSERT_NE(move, nullptr);
+    EXPECT_NE(move->GetMainWindow(), nullptr);
+    EXPECT_EQ(move->GetPageWindow(), nullptr);
+    EXPECT_TRUE(move->ShownPageButtons().empty());
+
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+uint32_t g_options = 0;
+uint32_t Options() {
+    return g_options;
+}
+
+TEST_F(ExplorerLayoutWindowTest, AnExportedFileGoesOnTheClipboardAndItsFolderIntoTheList) {
+    testsupport::ScopedTempDir out;
+    const std::string film = out.str() + "/film.mp4";
+    testsupport::WriteFileText(film, "x");
+    auto clipboardFiles = [] {
+        std::vector<std::string> files;
+        if (::OpenClipboard(nullptr)) {
+            files = explorerv3::ReadDropFilesBlock(::GetClipboardData(CF_HDROP)).paths;
+            ::CloseClipboard();
+        }
+        return files;
+    };
+    auto emptyClipboard = [] {
+        if (::OpenClipboard(nullptr)) {
+            ::EmptyClipboard();
+            ::CloseClipboard();
+        }
+    };
+    emptyClipboard();
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation.clear();
+
+    // Without explorer the file still reaches the clipboard.
+    SetProgramOptionQuery(&Options);
+    EXPECT_FALSE(ExplorerShowExportedFile(nullptr));
+    EXPECT_TRUE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_EQ(clipboardFiles(), std::vector<std::string>{film});
+
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    window->ActivateView(1394);
+    emptyClipboard();
+    // Switched off by the program's options: neither clipboard nor list.
+    g_options = PROGRAM_OPTION_NO_EXPORT_DISPLAY;
+    EXPECT_FALSE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_TRUE(clipboardFiles().empty());
+    EXPECT_EQ(ExplorerActivateView(42), 1394);
+
+    g_options = 0;
+    EXPECT_TRUE(ExplorerShowExportedFile(film.c_str()));
+    EXPECT_EQ(clipboardFiles(), std::vector<std::string>{film});
+    EXPECT_EQ(ExplorerActivateView(42), 1391) << "the media tab shows the folder";
+    CExplorerConfigZezaHRTQ* media = window->GetViewConfig(1391);
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(media->GetActiveFileList(), nullptr);
+    EXPECT_EQ(media->GetActiveFileList()->GetCurrentLocation(), "fs::" + out.str() + "/");
+
+    SetProgramOptionQuery(nullptr);
+    emptyClipboard();
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
 } // namespace
+
+TEST_F(ExplorerLayoutWindowTest, UserButtonsAreAddedMovedRemovedAndComeBackInChainOrder) {
+    testsupport::ScopedTempDir media;
+    for (const char* folder : {"Clips", "Holiday", "Old"})
+        std::filesystem::create_directories(media.path() / folder);
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    *record = ExplorerPageState();
+    // A saved button left over from a run with more of them comes back, others join it.
+    record->userButtons["IDC_USER_BUTTON_00100"] = {"Old", "fs::" + media.str() + "/Old/", "IDC_TOOLBAR_IMPORT", -1};
+
+    auto open = [&] {
+        auto* window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+        EXPECT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+        ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 600, SWP_NOZORDER | SWP_SHOWWINDOW);
+        return window;
+    };
+    auto userButtons = [](CExplorerConfigZezaHRTQ* view) {
+        std::vector<std::string> texts;
+        for (const std::string& name : view->ButtonChain())
+            if (name.rfind("IDC_USER_BUTTON_", 0) == 0)
+                texts.push_back(view->Pages().at(name).tooltip);
+        return texts;
+    };
+    auto top = [](CExplorerConfigZezaHRTQ* view, const std::string& name) {
+        RECT r{};
+        ::GetWindowRect(view->GetPageWindow()->GetControlByName(name.c_str())->GetSafeHwnd(), &r);
+        return r.top;
+    };
+
+    CExplorerLayoutWindowHRTQ* window = open();
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetPageWindow(), nullptr);
+    const std::vector<std::string> chain = view->ButtonChain();
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain.back(), "IDC_USER_BUTTON_00100");
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old"}));
+
+    // New buttons take the lowest free numbers and go below the last one; the text is the
+    // folder's last element unless one is given.
+    EXPECT_EQ(view->NextUserButtonName(), "IDC_USER_BUTTON_00000");
+    ASSERT_TRUE(view->AddFolderAsUserButton(media.str() + "/Clips", ""));
+    ASSERT_TRUE(view->AddFolderAsUserButton(media.str() + "/Holiday/", "Vacances"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00000").location, "fs::" + media.str() + "/Clips/");
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00000").extra, "IDC_TOOLBAR_IMPORT");
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Clips", "Vacances"}));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00100"), top(view, "IDC_USER_BUTTON_00000"));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00000"), top(view, "IDC_USER_BUTTON_00001"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00100").commandId, 6666);
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00001").commandId, 6664);
+    EXPECT_FALSE(view->AddUserButton("IDC_USER_BUTTON_00001", {"x", "fs::/", "", -1})) << "a name in use";
+    EXPECT_FALSE(view->AddUserButton("IDC_BUTTON_MINE", {"x", "fs::/", "", -1})) << "no user-button name";
+
+    // The first user button cannot go up among the page buttons; the layout stays applied.
+    const int firstTop = top(view, "IDC_USER_BUTTON_00100");
+    EXPECT_FALSE(view->MoveUserButton("IDC_USER_BUTTON_00100", true));
+    EXPECT_EQ(top(view, "IDC_USER_BUTTON_00100"), firstTop);
+    // The last one moves up past "Clips", and changes places on the bar too.
+    EXPECT_TRUE(view->MoveUserButton("IDC_USER_BUTTON_00001", true));
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Vacances", "Clips"}));
+    EXPECT_LT(top(view, "IDC_USER_BUTTON_00001"), top(view, "IDC_USER_BUTTON_00000"));
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00001").commandId, 6665);
+    EXPECT_TRUE(view->MoveUserButton("IDC_USER_BUTTON_00000", false)) << "the end of the chain: nothing to do";
+    EXPECT_TRUE(view->RenameUserButton("IDC_USER_BUTTON_00000", "Films"));
+
+    // Removing one closes the gap: the one below takes its place.
+    const int vacancesTop = top(view, "IDC_USER_BUTTON_00001");
+    view->RemoveUserButton("IDC_USER_BUTTON_00001");
+    view->GetPageWindow()->OnRemovalTimer(WOXTB_REMOVAL_TIMER);
+    EXPECT_EQ(view->GetPageWindow()->GetControlByName("IDC_USER_BUTTON_00001"), nullptr);
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Films"}));
+    EXPECT_EQ(top(view, "IDC_USER_BUTTON_00000"), vacancesTop);
+    view->RemoveUserButton("IDC_BUTTON_DRIVES");
+    EXPECT_NE(view->GetPageWindow()->GetControlByName("IDC_BUTTON_DRIVES"), nullptr) << "page buttons stay";
+
+    // The record holds them in chain order from 00100 down, and nothing of the removed one.
+    ASSERT_EQ(record->userButtons.size(), 2u);
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00100").tooltip, "Old");
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00099").tooltip, "Films");
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00099").extra, "IDC_TOOLBAR_IMPORT");
+    ExplorerDestroyLayoutWindow();
+
+    // The next start shows the same buttons in the same order.
+    window = open();
+    view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Films"}));
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+TEST_F(ExplorerLayoutWindowTest, PageKindFifteenGoesOneFolderUpOnlyInTheMediaTab) {
+    testsupport::ScopedTempDir media;
+    std::filesystem::create_directories(media.path() / "Clips");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/Clips/";
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CWOXExplorerWoxtlcFileList* list = window->GetViewConfig(1391)->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    window->ActivateView(1393);
+    EXPECT_EQ(ExplorerSelectPage(15), 1393);
+    EXPECT_EQ(list->GetCurrentLocation(), record->lastLocation) << "another tab moves nothing";
+    window->ActivateView(1391);
+    EXPECT_EQ(ExplorerSelectPage(15), 0);
+    std::string up = list->GetCurrentLocation();
+    if (!up.empty() && up.back() == '/')
+        up.pop_back();
+    EXPECT_EQ(up, "fs::" + media.str());
+    EXPECT_EQ(ExplorerSelectPage(99), 0) << "a kind without action";
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+HWND g_effectPage = nullptr;
+
+TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedPage) {
+    ExplorerPageState* record = ExplorerPageStateRecord(3);
+    const ExplorerPageState kept = *record;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+    window->ActivateView(1394);
+    CExplorerConfigZezaHRTQ* effects = window->GetViewConfig(1394);
+    ASSERT_NE(effects, nullptr);
+    CWOXExplorerWoxtlcFileList* list = effects->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+
+    // Without effect pages: a plain page with the dialog's name where the list was.
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_ROT_SUB_PAGE"}));
+    EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
+    HWND page = ::FindWindowExA(effects->GetMainWindow()->GetSafeHwnd(), nullptr, "STATIC",
+                                "IDC_DIALOG_SM_ROT_SUB_PAGE");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page));
+
+    // The effect pages' own window once they are there; a folder page brings the list back.
+    TExplorerServices services = ExplorerServices();
+    services.createSubPage = [](const char*, HWND parent) {
+        g_effectPage = ::CreateWindowExA(0, "STATIC", "own", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+        return g_effectPage;
+    };
+    SetExplorerServices(&services);
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_COLOR_SUB_PAGE"));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
+    EXPECT_TRUE(::IsWindowVisible(g_effectPage));
+    EXPECT_FALSE(::IsWindowVisible(page));
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_VIDEOFX"));
+    EXPECT_TRUE(effects->ShownSubPages().empty());
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    SetExplorerServices(nullptr);
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}

@@ -197,6 +197,54 @@ TEST_F(WinFrameTest, CommandsRouteFromTheViewToTheApplication) {
     EXPECT_NE(popup.GetMenuState(2, MF_BYPOSITION) & MF_GRAYED, 0u);
 }
 
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+HWND MakePlainChild(HWND parent, const RECT& place) {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "FramePlainChild";
+        return RegisterClassA(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return CreateWindowExA(0, "FramePlainChild", "", WS_CHILD | WS_VISIBLE, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, parent, nullptr, nullptr, nullptr);
+}
+
+TEST_F(WinFrameTest, AClickIntoAViewGivesItTheKeysAndActivatesItsFrame) {
+    // A pane of the main frame beside the documents (a docked list) has taken the keys: a click
+    // into the active view, or into a window the view holds, gives them back to the view; a click
+    // into another document's view activates that document with the keys.
+    main->ShowWindow(SW_SHOW);
+    main->SetActiveWindow();
+    CDocument* first = tmpl->OpenDocumentFile(nullptr);
+    ASSERT_NE(first, nullptr);
+    CTestView* view = ActiveView(main);
+    ASSERT_NE(view, nullptr);
+    main->MDIGetActive()->MoveWindow(0, 0, 200, 200);
+    HWND pane = MakePlainChild(main->m_hWnd, CRect(600, 0, 620, 20));
+    HWND inner = MakePlainChild(view->m_hWnd, CRect(20, 20, 60, 60));
+    ASSERT_TRUE(pane && inner);
+    for (HWND target : {view->m_hWnd, inner}) {
+        ::SetFocus(pane);
+        ASSERT_EQ(::GetFocus(), pane);
+        win32::InjectClick(target, 5, 5);
+        win32::PumpPendingMessages();
+        EXPECT_EQ(::GetFocus(), view->m_hWnd) << (target == inner ? "the view's window" : "the view");
+    }
+
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    main->MDIGetActive()->MoveWindow(250, 0, 200, 200);
+    ASSERT_NE(ActiveView(main), view);
+    win32::InjectClick(view->m_hWnd, 5, 5);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(ActiveView(main), view);
+    EXPECT_EQ(::GetFocus(), view->m_hWnd);
+}
+
 TEST_F(WinFrameTest, SeveralDocumentsAndFramesOfOneDocument) {
     CDocument* first = tmpl->OpenDocumentFile(nullptr);
     CMDIChildWnd* firstChild = main->MDIGetActive();

@@ -85,6 +85,43 @@ TEST_F(UserInput, ClickingAnInactiveWindowActivatesIt) {
     EXPECT_EQ(Rec().Count(b, WM_LBUTTONUP), 1);
 }
 
+TEST_F(UserInput, AClickInsideTheActiveWindowAsksTheChildAndItsParents) {
+    // A click on a child of the window that is already active still asks the child, and through
+    // DefWindowProc its parents, whether to activate: that is where a view takes the keys back.
+    HWND top = MakeTop(0, 0, 300, 200);
+    HWND pane = MakeChild(top, 0, 0, 200, 200, 1);
+    HWND inner = MakeChild(pane, 10, 10, 100, 100, 2);
+    ASSERT_EQ(GetActiveWindow(), top);
+    Rec().log.clear();
+    InjectClick(inner, 5, 5);
+    Pump();
+    for (HWND asked : {inner, pane, top}) {
+        const Received* m = Rec().Last(asked, WM_MOUSEACTIVATE);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->wParam, reinterpret_cast<WPARAM>(top));
+        EXPECT_EQ(LOWORD(m->lParam), HTCLIENT);
+        EXPECT_EQ(HIWORD(m->lParam), WM_LBUTTONDOWN);
+    }
+    // The active window is not activated again, and the click arrives.
+    EXPECT_EQ(Rec().Count(top, WM_ACTIVATE), 0);
+    EXPECT_EQ(Rec().Count(inner, WM_LBUTTONDOWN), 1);
+
+    // A parent's "no activation, eat it" swallows the press inside the active window too.
+    Rec().handlers[pane] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_MOUSEACTIVATE)
+            return false;
+        *r = MA_NOACTIVATEANDEAT;
+        return true;
+    };
+    Rec().log.clear();
+    InjectClick(inner, 5, 5);
+    Pump();
+    EXPECT_EQ(Rec().Count(top, WM_MOUSEACTIVATE), 0);
+    EXPECT_EQ(Rec().Count(inner, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(Rec().Count(inner, WM_LBUTTONUP), 1);
+    EXPECT_EQ(GetActiveWindow(), top);
+}
+
 TEST_F(UserInput, KeysTypedRightAfterAClickGoToTheWindowTheClickActivated) {
     // A user clicks a window and presses Alt+F4 before the program has read the click: the keys
     // belong to the window the click gives the focus, as they would on the system.
