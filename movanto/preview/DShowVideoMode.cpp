@@ -67,6 +67,9 @@ STDMETHODIMP CWoxDShowVideoModeBase::Create(VideoModeParams* params, int createF
     HRESULT hr = CWoxVideoModeBase::Create(params, createFlags, lock);
     if (FAILED(hr))
         return hr;
+    // Later placements with a partial record start from the created one.
+    m_storedWindowRect = StoredParams().windowRect;
+    m_storedOwner = StoredParams().ownerWindow;
     // An outside graph handed in through SetGraphInfo is used as it is.
     if (!m_graph)
         hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
