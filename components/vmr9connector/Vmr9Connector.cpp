@@ -107,12 +107,15 @@ public:
         return S_OK;
     }
 
-    // What the input takes: a picture the renderers take; with the output connected, one laid
-    // out as the output's.
+    // What the input takes: a picture the renderers take, laid out as the set type's when there
+    // is one, and as the output's while that is connected.
     HRESULT CheckInput(const CMediaType* mt) {
         if (!mt || dshow::CheckRendererMediaType(mt) != S_OK)
             return VFW_E_TYPE_NOT_ACCEPTED;
         if (m_output.IsConnected() && !SameLayout(*mt, m_output.CurrentMediaType()))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        std::lock_guard<std::mutex> guard(m_typeLock);
+        if (m_wanted.IsValid() && !SameLayout(*mt, m_wanted))
             return VFW_E_TYPE_NOT_ACCEPTED;
         return S_OK;
     }

@@ -283,6 +283,13 @@ STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::BuildGraph(int buildFlags) {
     return hr;
 }
 
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ConnectSource(IBaseFilter* source, int buildFlags) {
+    // Refused (and left as it is) while the connector's output is connected.
+    if (source && m_connector && StoredParams().OutputKind == VM_OUTPUT_CAPTURE_PREVIEW)
+        OfferTypeToConnector();
+    return CWoxDShowVideoModeBase::ConnectSource(source, buildFlags);
+}
+
 STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::PaintVideo(IWOXVideoFrame* frame, int flags) {
     VideoModeLockHold hold(ModeLock());
     if (!frame)

@@ -44,6 +44,8 @@ public:
     // The caller's record gets the interlace flags a deinterlace change chose.
     STDMETHODIMP SetParams(VideoModeParams* params) override;
     STDMETHODIMP BuildGraph(int buildFlags) override;
+    // A preview's connector learns the mode's type first, so that the source's pictures fit it.
+    HRESULT ConnectSource(IBaseFilter* source, int buildFlags) override;
 
     // IWoxPlaybackVideoMode (PaintVideo also overrides the frame path's, which it runs)
     STDMETHODIMP PaintVideo(IWOXVideoFrame* frame, int flags) override;

@@ -18,7 +18,8 @@ DEFINE_GUID(IID_IVMR9ConnectorControl, 0x2E400DF8, 0xE320, 0x4BFD, 0xBE, 0xE5, 0
 
 struct IVMR9ConnectorControl : public IUnknown {
     // The type the output offers over the upstream's pictures, which must have its subtype and
-    // size; null offers the upstream's type. Refused while the output is connected.
+    // size (an input connected later takes only such pictures); null offers the upstream's type.
+    // Refused while the output is connected.
     STDMETHOD(SetMediaType)(const AM_MEDIA_TYPE* mt) PURE;
     // The row length in pixels, read through the address (0: the width); reserved is 0.
     STDMETHOD(SetPitch)(const int32_t* pitch, int reserved) PURE;
