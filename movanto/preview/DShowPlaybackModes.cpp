@@ -646,8 +646,12 @@ HRESULT CWoxDShowOverlayVideoMode::CreatePreviewFilters() {
     // The connector comes from the component folder, which the mapper registers.
     dshow::RegisterInstalledFilterModules();
     ReleaseAndClear(m_connector);
-    return LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                     &m_connector, IID_IBaseFilter, nullptr));
+    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
+                                                   &m_connector, IID_IBaseFilter, nullptr));
+    // A source connected to the input filter from outside then delivers pictures that fit.
+    if (SUCCEEDED(hr))
+        OfferTypeToConnector();
+    return hr;
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ConnectMixerToRenderer(bool render) {
@@ -1017,8 +1021,11 @@ HRESULT CWoxDShowVMR9VideoMode::CreatePreviewFilters() {
         return hr;
     dshow::RegisterInstalledFilterModules();
     ReleaseAndClear(m_connector);
-    return LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                     &m_connector, IID_IBaseFilter, nullptr));
+    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
+                                                   &m_connector, IID_IBaseFilter, nullptr));
+    if (SUCCEEDED(hr))
+        OfferTypeToConnector();
+    return hr;
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ConnectPlaybackGraph() {
