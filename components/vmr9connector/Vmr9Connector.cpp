@@ -239,6 +239,12 @@ VMR9CONNECTOR_EXPORT HRESULT DllCanUnloadNow() {
 
 // Volatile, as the mapper's registrations of the component folder are: what is installed now.
 VMR9CONNECTOR_EXPORT HRESULT DllRegisterServer() {
+    // The class container is a lasting key: a volatile one would refuse the lasting classes of
+    // the program for the rest of the process.
+    HKEY container = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &container, nullptr) == ERROR_SUCCESS)
+        RegCloseKey(container);
     const std::string key = "CLSID\\" + com::GuidToString(CLSID_VMR9Connector) + "\\InprocServer32";
     HKEY hkey = nullptr;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,

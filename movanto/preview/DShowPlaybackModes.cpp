@@ -487,8 +487,13 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::SetConnectorPitch() {
 }
 
 void CWoxDShowPlaybackCaptureVideoModeBase::ForgetColourFormat() {
-    if (Settings().IsSet())
-        Settings().SetConnectionSubtype(GUID_NULL);
+    if (!Settings().IsSet())
+        return;
+    Settings().SetConnectionSubtype(GUID_NULL);
+    // A null subtype is not saved: the stored one goes too, so that the next settings of the type
+    // take the first colour format it shows.
+    VideoOptiModeMap()[MakeVideoModeSettingsKey(Settings().GetModeId(), Settings().GetUsage(), "ConnectionSubtype",
+                                                false, true)] = "";
 }
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ConnectFrameSource(IBaseFilter* from, IBaseFilter* to) {

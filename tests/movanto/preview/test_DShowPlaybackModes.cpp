@@ -242,8 +242,7 @@ TEST_F(PlaybackModeTest, PrepareFrameFormatKeepsAdaptsOrRefuses) {
         EXPECT_EQ(mode->StoredParams().frameRect.right, c.frameWidth);
         EXPECT_NEAR(mode->StoredParams().aspectRatio, c.modeAspect, 1e-9);
         EXPECT_TRUE(mode->IsGraphReady());
-        if (c.failSendFirst)
-            EXPECT_EQ(mode->SendFailed(), !c.rebuilt);
+        EXPECT_EQ(mode->SendFailed(), c.failSendFirst && !c.rebuilt);
         // What the source now sends is what the renderer takes.
         AM_MEDIA_TYPE mt{};
         IPin* in = dshow::FindPinOf(mode->Renderer(), PINDIR_INPUT, true);
@@ -534,15 +533,21 @@ TEST_F(PlaybackModeTest, RefusalsLeaveTheModeUsable) {
         EXPECT_EQ(m->BuildGraph(1), E_FAIL);
         m->Release();
 
-        // A colour format the renderer refuses: the connection fails.
+        // A colour format the renderer refuses: the connection fails and the stored subtype of
+        // the type goes, so that the next mode takes the first format the type shows.
+        const std::string key = MakeVideoModeSettingsKey(t.type, VM_SETTINGS_PLAYBACK, "ConnectionSubtype", false, true);
+        VideoOptiModeMap()[key] = "{31313459-0000-0010-8000-00AA00389B71}";
         m = NewMode(t.type);
         p = ModeParams(t.type, VM_OUTPUT_PLAYBACK, nullptr, 0, 0);
         p.colourFormat = MEDIASUBTYPE_Y411;
         ASSERT_EQ(m->Create(&p, 0, nullptr), S_OK);
         EXPECT_TRUE(FAILED(m->BuildGraph(1)));
+        EXPECT_EQ(VideoOptiModeMap()[key], "");
         EXPECT_FALSE(m->IsGraphReady());
         EXPECT_EQ(m->PaintVideo(frame, 0), E_FAIL); // the frame does not fit the mode's format
         m->Release();
+        EXPECT_EQ(VideoOptiModeMap()[key], ""); // not saved again by the mode
+        EXPECT_EQ(CWoxVideoModeSettings(t.type, VM_SETTINGS_PLAYBACK).GetConnectionSubtype(), GUID_NULL);
         frame->Release();
     }
     // Without the video source module the playback modes cannot be made.
