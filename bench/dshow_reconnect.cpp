@@ -28,7 +28,8 @@ CMediaType Yuy2(int width) {
     v.dwInterlaceFlags = 128;
     v.dwPictAspectRatioX = 4;
     v.dwPictAspectRatioY = 3;
-    v.bmiHeader = {sizeof(BITMAPINFOHEADER), width, 576, 1, 16, 0x32595559, DWORD(width * 2 * 576), 0, 0, 0, 0};
+    v.bmiHeader = {sizeof(BITMAPINFOHEADER), width, 576, 1, 16, 0x32595559,
+                   DWORD(width * 2 * 576),   0,     0,   0, 0};
     CMediaType mt;
     mt.SetType(&MEDIATYPE_Video);
     mt.SetSubtype(&MEDIASUBTYPE_YUY2);
@@ -77,7 +78,8 @@ void BM_ReconnectBesideTheGraph(benchmark::State& state) {
     IQZVideoSource2* control = nullptr;
     if (dshow::AddFilterFromModule(graph, QZVIDEOSOURCE_MODULE, CLSID_QZVideoSource, &source, u"Source",
                                    IID_IQZVideoSource2, reinterpret_cast<void**>(&control)) != S_OK ||
-        dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR9", &vmr, IID_IBaseFilter, nullptr) != S_OK)
+        dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR9", &vmr, IID_IBaseFilter, nullptr) !=
+            S_OK)
         std::abort();
     IPin* out = dshow::FindPinOf(source, PINDIR_OUTPUT, false);
     IPin* in = dshow::FindPinOf(vmr, PINDIR_INPUT, false);

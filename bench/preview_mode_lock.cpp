@@ -42,7 +42,8 @@ void BM_PaintWhileTheGuiTakesTheLock(benchmark::State& state) {
     IWOXVideoFrame* frame = vfwtest::MakeFrame(MEDIASUBTYPE_YUY2, 720, 576, 4.0 / 3.0);
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < 1440; ++x)
-            frame->GetBits()[y * 1440 + x] = uint8_t((x & 1) ? 128 + ((x / 4 + y) & 63) : 16 + ((x + y) % 220));
+            frame->GetBits()[y * 1440 + x] =
+                uint8_t((x & 1) ? 128 + ((x / 4 + y) & 63) : 16 + ((x + y) % 220));
 
     std::atomic<bool> contend{false}, stop{false};
     std::atomic<long> taken{0};
@@ -70,7 +71,8 @@ void BM_PaintWhileTheGuiTakesTheLock(benchmark::State& state) {
         render.join();
         contend = false;
     };
-    const InterleavedTimes t = TimeInterleaved(state, [&] { paint(true); }, [&] { paint(false); }, 5);
+    const InterleavedTimes t = TimeInterleaved(
+        state, [&] { paint(true); }, [&] { paint(false); }, 5);
     stop = true;
     gui.join();
     state.counters["ours_ms"] = t.oursMs / 10;

@@ -58,7 +58,8 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
         const LONG bytes = static_cast<LONG>(std::max<ULONG>(1, CurrentMediaType().lSampleSize));
         ALLOCATOR_PROPERTIES want{std::max<LONG>(2, request ? request->cBuffers : 0), bytes,
-                                  std::max<LONG>(1, request ? request->cbAlign : 1), request ? request->cbPrefix : 0},
+                                  std::max<LONG>(1, request ? request->cbAlign : 1),
+                                  request ? request->cbPrefix : 0},
             got{};
         const HRESULT hr = allocator->SetProperties(&want, &got);
         return FAILED(hr) ? hr : got.cbBuffer < bytes ? E_FAIL : S_OK;
@@ -149,9 +150,10 @@ public:
         const BYTE* bits = frame->GetBits();
         if (!header || !bits)
             return E_INVALIDARG;
-        const size_t frameBytes = header->biSizeImage ? header->biSizeImage
-                                                      : size_t(((header->biWidth * header->biBitCount + 31) / 8) & ~3) *
-                                                            size_t(std::abs(header->biHeight));
+        const size_t frameBytes = header->biSizeImage
+                                      ? header->biSizeImage
+                                      : size_t(((header->biWidth * header->biBitCount + 31) / 8) & ~3) *
+                                            size_t(std::abs(header->biHeight));
         const size_t wanted = m_pin.CurrentMediaType().lSampleSize;
         // A frame smaller than the connection's picture would leave a part of the sample stale.
         if (frameBytes < wanted)

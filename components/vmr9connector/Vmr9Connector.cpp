@@ -184,7 +184,8 @@ STDMETHODIMP CConnectorInputPin::EndFlush() {
 
 STDMETHODIMP CConnectorInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     CBasePin::NewSegment(start, stop, rate);
-    return m_connector->Output().IsConnected() ? m_connector->Output().DeliverNewSegment(start, stop, rate) : S_OK;
+    return m_connector->Output().IsConnected() ? m_connector->Output().DeliverNewSegment(start, stop, rate)
+                                               : S_OK;
 }
 
 CConnectorOutputPin::CConnectorOutputPin(CVmr9ConnectorFilter* filter, CCritSec* lock, HRESULT* result)
@@ -242,13 +243,13 @@ VMR9CONNECTOR_EXPORT HRESULT DllRegisterServer() {
     // The class container is a lasting key: a volatile one would refuse the lasting classes of
     // the program for the rest of the process.
     HKEY container = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &container, nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &container, nullptr) == ERROR_SUCCESS)
         RegCloseKey(container);
     const std::string key = "CLSID\\" + com::GuidToString(CLSID_VMR9Connector) + "\\InprocServer32";
     HKEY hkey = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &hkey, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hkey, nullptr) != ERROR_SUCCESS)
         return E_FAIL;
     const std::string module = ModulePath();
     const LONG rc = RegSetValueExA(hkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),

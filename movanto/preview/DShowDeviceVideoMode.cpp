@@ -163,8 +163,9 @@ HRESULT CWoxDShowDeviceVideoMode::CreateInner(VideoModeParams* params, int creat
     return S_OK;
 }
 
-HRESULT CWoxDShowDeviceVideoMode::AddDevice(const VideoOutputDeviceInfo* description, const VideoModeParams* params,
-                                            int createFlags, bool build, GUID* newId) {
+HRESULT CWoxDShowDeviceVideoMode::AddDevice(const VideoOutputDeviceInfo* description,
+                                            const VideoModeParams* params, int createFlags, bool build,
+                                            GUID* newId) {
     auto* entry = new Device;
     entry->info = NewDescription();
     Device* primary = Primary();
@@ -283,13 +284,13 @@ template <typename I> HRESULT CWoxDShowDeviceVideoMode::InnerInterface(Device* d
     return S_OK;
 }
 
-#define FORWARD_TO_ACTIVE(Interface, iid, call)                                                            \
-    Interface* inner = nullptr;                                                                            \
-    HRESULT hr = InnerInterface(ActiveDevice(), iid, &inner);                                              \
-    if (FAILED(hr))                                                                                        \
-        return hr;                                                                                         \
-    hr = inner->call;                                                                                      \
-    inner->Release();                                                                                      \
+#define FORWARD_TO_ACTIVE(Interface, iid, call)                                                              \
+    Interface* inner = nullptr;                                                                              \
+    HRESULT hr = InnerInterface(ActiveDevice(), iid, &inner);                                                \
+    if (FAILED(hr))                                                                                          \
+        return hr;                                                                                           \
+    hr = inner->call;                                                                                        \
+    inner->Release();                                                                                        \
     return hr
 
 STDMETHODIMP CWoxDShowDeviceVideoMode::SetGraphInfo(VideoModeGraphInfo* info) {
@@ -384,8 +385,9 @@ STDMETHODIMP CWoxDShowDeviceVideoMode::DoDeviceAction(VideoOutputDeviceInfo* des
             d->mode->Release();
         delete d;
         if (wasActive) {
-            TraceLog("%s(%ld): INFO: The active device will be removed, set the first device in list active.\n",
-                     kUnit, int(__LINE__));
+            TraceLog(
+                "%s(%ld): INFO: The active device will be removed, set the first device in list active.\n",
+                kUnit, int(__LINE__));
             if (!m_devices.empty())
                 Activate(m_devices.front()->info.deviceId);
         }

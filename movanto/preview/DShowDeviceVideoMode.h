@@ -71,9 +71,10 @@ private:
     void DeleteAll();
     // The record's type 4 becomes 3 for a device that is not the primary one of an overlay mode.
     void ApplyTypeRule(VideoModeParams* params, bool primary) const;
-    HRESULT CreateInner(VideoModeParams* params, int createFlags, CWoxDShowPlaybackCaptureVideoModeBase** out);
-    HRESULT AddDevice(const VideoOutputDeviceInfo* description, const VideoModeParams* params, int createFlags,
-                      bool build, GUID* newId);
+    HRESULT CreateInner(VideoModeParams* params, int createFlags,
+                        CWoxDShowPlaybackCaptureVideoModeBase** out);
+    HRESULT AddDevice(const VideoOutputDeviceInfo* description, const VideoModeParams* params,
+                      int createFlags, bool build, GUID* newId);
     template <typename I> HRESULT InnerInterface(Device* device, REFIID iid, I** out);
 
     std::atomic<LONG> m_refs{1};

@@ -188,11 +188,13 @@ STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::QueryInterface(REFIID riid, 
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::LogStep(int line, HRESULT hr) {
     if (FAILED(hr))
-        GlobalLogPrintf(VideoModeLog().GetLevel(), "WoxVideoMode: Failed at file: %s, line: %ld, errorcode: 0x%X",
-                        kUnit, int(line), unsigned(hr));
+        GlobalLogPrintf(VideoModeLog().GetLevel(),
+                        "WoxVideoMode: Failed at file: %s, line: %ld, errorcode: 0x%X", kUnit, int(line),
+                        unsigned(hr));
     else
-        GlobalLogPrintf(VideoModeLog().GetLevel(), "WoxVideoMode: success at file: %s, line: %ld, successcode: 0x%X",
-                        kUnit, int(line), unsigned(hr));
+        GlobalLogPrintf(VideoModeLog().GetLevel(),
+                        "WoxVideoMode: success at file: %s, line: %ld, successcode: 0x%X", kUnit, int(line),
+                        unsigned(hr));
     return hr;
 }
 
@@ -308,8 +310,9 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::Handle_DoPaintVideo(IWOXVideoFram
     if (FAILED(hr)) {
         if (source)
             m_sendFailed = true;
-        TraceLog("%s(%ld) CWoxDShowPlaybackCaptureVideoModeBase::Handle_DoPaintVideo: SendVideoFrame failed!\n",
-                 kUnit, int(__LINE__));
+        TraceLog(
+            "%s(%ld) CWoxDShowPlaybackCaptureVideoModeBase::Handle_DoPaintVideo: SendVideoFrame failed!\n",
+            kUnit, int(__LINE__));
     }
     return hr;
 }
@@ -330,9 +333,10 @@ STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::PrepareFrameFormat(const Vid
     const double aspect = VideoFrameRequestAspect(*format);
     const bool adapt = (flags & 1) != 0;
     if (m_sendFailed.load() && adapt) {
-        TraceLog("%s(%ld): WARNING! reconnecting filters because the last call IQZVideoSource2::SendFrame() was "
-                 "failed, it may help!\n",
-                 kUnit, int(__LINE__));
+        TraceLog(
+            "%s(%ld): WARNING! reconnecting filters because the last call IQZVideoSource2::SendFrame() was "
+            "failed, it may help!\n",
+            kUnit, int(__LINE__));
         AdaptParamsToFrame(*format, &MutableStoredParams());
         Reconnect(nullptr);
         m_sendFailed = false;
@@ -374,7 +378,8 @@ STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::SetParams(VideoModeParams* p
 uint32_t CWoxDShowPlaybackCaptureVideoModeBase::ChosenInterlaceFlags(const VideoModeParams& record) {
     if (record.validMask & VMP_INTERLACE_FLAGS)
         return record.interlaceFlags;
-    return Settings().IsSet() ? static_cast<uint32_t>(Settings().GetDeinterlaceFlags()) : StoredParams().interlaceFlags;
+    return Settings().IsSet() ? static_cast<uint32_t>(Settings().GetDeinterlaceFlags())
+                              : StoredParams().interlaceFlags;
 }
 
 bool CWoxDShowPlaybackCaptureVideoModeBase::TakeFormatChanges(VideoModeParams* record, bool changed) {
@@ -420,7 +425,8 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ApplyParams(const VideoModeParams
     return CWoxDShowVideoModeBase::ApplyParams(record);
 }
 
-LRESULT CWoxDShowPlaybackCaptureVideoModeBase::OnHelperWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CWoxDShowPlaybackCaptureVideoModeBase::OnHelperWindowMessage(UINT message, WPARAM wParam,
+                                                                     LPARAM lParam) {
     if (message == DSVM_MSG_GRAPH_EVENT && m_graph) {
         if (IMediaEventEx* events = QueryOf<IMediaEventEx>(m_graph, IID_IMediaEventEx)) {
             LONG code = 0;
@@ -435,9 +441,9 @@ LRESULT CWoxDShowPlaybackCaptureVideoModeBase::OnHelperWindowMessage(UINT messag
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddSourceFilter() {
     ReleaseAndClear(m_source);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterFromModule(m_graph, QZVIDEOSOURCE_MODULE, CLSID_QZVideoSource,
-                                                              &m_source, QZVIDEOSOURCE_FILTER_NAME, IID_IBaseFilter,
-                                                              nullptr));
+    HRESULT hr = LogStep(
+        __LINE__, dshow::AddFilterFromModule(m_graph, QZVIDEOSOURCE_MODULE, CLSID_QZVideoSource, &m_source,
+                                             QZVIDEOSOURCE_FILTER_NAME, IID_IBaseFilter, nullptr));
     if (FAILED(hr))
         return hr;
     // A filter without the registration interface asks for no frames: no error.
@@ -492,8 +498,8 @@ void CWoxDShowPlaybackCaptureVideoModeBase::ForgetColourFormat() {
     Settings().SetConnectionSubtype(GUID_NULL);
     // A null subtype is not saved: the stored one goes too, so that the next settings of the type
     // take the first colour format it shows.
-    VideoOptiModeMap()[MakeVideoModeSettingsKey(Settings().GetModeId(), Settings().GetUsage(), "ConnectionSubtype",
-                                                false, true)] = "";
+    VideoOptiModeMap()[MakeVideoModeSettingsKey(Settings().GetModeId(), Settings().GetUsage(),
+                                                "ConnectionSubtype", false, true)] = "";
 }
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ConnectFrameSource(IBaseFilter* from, IBaseFilter* to) {
@@ -519,7 +525,7 @@ void CWoxDShowPlaybackCaptureVideoModeBase::ReleaseFilter(IBaseFilter*& filter, 
 }
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ProbeColourFormats(const std::vector<GUID>* candidates,
-                                                                 std::vector<GUID>* supported) {
+                                                                  std::vector<GUID>* supported) {
     if (!candidates || !supported)
         return E_POINTER;
     if (HoldsAnyPart())
@@ -574,7 +580,9 @@ STDMETHODIMP CWoxDShowOverlayVideoMode::GetInputFilter(IUnknown** filter) {
 
 bool CWoxDShowOverlayVideoMode::IsGraphReady() {
     const int kind = StoredParams().OutputKind;
-    IBaseFilter* front = kind == VM_OUTPUT_PLAYBACK ? m_source : kind == VM_OUTPUT_CAPTURE_PREVIEW ? m_connector : nullptr;
+    IBaseFilter* front = kind == VM_OUTPUT_PLAYBACK          ? m_source
+                         : kind == VM_OUTPUT_CAPTURE_PREVIEW ? m_connector
+                                                             : nullptr;
     return front && m_graph && m_mixer && m_renderer && dshow::AreFiltersConnected(front, m_mixer) &&
            dshow::AreFiltersConnected(m_mixer, m_renderer);
 }
@@ -630,8 +638,8 @@ bool CWoxDShowOverlayVideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
 
 HRESULT CWoxDShowOverlayVideoMode::CreatePlaybackFilters() {
     ReleaseAndClear(m_mixer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_OverlayMixer, u"Overlay Mixer", &m_mixer,
-                                                           IID_IBaseFilter, nullptr));
+    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_OverlayMixer, u"Overlay Mixer",
+                                                           &m_mixer, IID_IBaseFilter, nullptr));
     if (FAILED(hr))
         return hr;
     return AddSourceFilter();
@@ -663,8 +671,9 @@ HRESULT CWoxDShowOverlayVideoMode::ConnectMixerToRenderer(bool render) {
     if (m_renderer && dshow::AreFiltersConnected(m_mixer, m_renderer))
         return S_OK;
     if (m_renderer || !render)
-        return LogStep(__LINE__, m_renderer ? dshow::ConnectFilters(m_graph, m_mixer, m_renderer, nullptr, TRUE)
-                                            : E_FAIL);
+        return LogStep(__LINE__, m_renderer
+                                     ? dshow::ConnectFilters(m_graph, m_mixer, m_renderer, nullptr, TRUE)
+                                     : E_FAIL);
     IPin* out = nullptr;
     if (dshow::FindUnconnectedOutputPin(m_mixer, &out) != 0)
         return LogStep(__LINE__, VFW_E_NOT_FOUND);
@@ -803,7 +812,8 @@ VMR9VideoDesc CWoxDShowVMR9VideoMode::DeinterlaceDescription() const {
     d.dwSampleWidth = 720;
     d.dwSampleHeight = ntsc ? 480 : 576;
     d.SampleFormat = SampleFormatOfInterlaceFlags(129);
-    d.dwFourCC = IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_RGB24) ? 0 : StoredParams().colourFormat.Data1;
+    d.dwFourCC =
+        IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_RGB24) ? 0 : StoredParams().colourFormat.Data1;
     d.InputSampleFreq.dwNumerator = 10000000;
     d.InputSampleFreq.dwDenominator = 10000000 / rate;
     d.OutputFrameFreq.dwNumerator = 10000000;
@@ -823,7 +833,9 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetInputFilter(IUnknown** filter) {
 
 bool CWoxDShowVMR9VideoMode::IsGraphReady() {
     const int kind = StoredParams().OutputKind;
-    IBaseFilter* front = kind == VM_OUTPUT_PLAYBACK ? m_source : kind == VM_OUTPUT_CAPTURE_PREVIEW ? m_connector : nullptr;
+    IBaseFilter* front = kind == VM_OUTPUT_PLAYBACK          ? m_source
+                         : kind == VM_OUTPUT_CAPTURE_PREVIEW ? m_connector
+                                                             : nullptr;
     return front && m_graph && m_renderer && dshow::AreFiltersConnected(front, m_renderer);
 }
 
@@ -843,7 +855,8 @@ HRESULT CWoxDShowVMR9VideoMode::EnumDeinterlaceModes(std::vector<GUID>* list) {
             return hr;
         }
     }
-    if (IVMRDeinterlaceControl9* control = QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
+    if (IVMRDeinterlaceControl9* control =
+            QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
         VMR9VideoDesc desc = DeinterlaceDescription();
         DWORD count = 0;
         hr = control->GetNumberOfDeinterlaceModes(&desc, &count, nullptr);
@@ -852,7 +865,8 @@ HRESULT CWoxDShowVMR9VideoMode::EnumDeinterlaceModes(std::vector<GUID>* list) {
             std::vector<GUID> modes(count);
             hr = control->GetNumberOfDeinterlaceModes(&desc, &count, modes.data());
             if (SUCCEEDED(hr))
-                list->insert(list->end(), modes.begin(), modes.begin() + std::min<size_t>(count, modes.size()));
+                list->insert(list->end(), modes.begin(),
+                             modes.begin() + std::min<size_t>(count, modes.size()));
         }
         control->Release();
     }
@@ -910,8 +924,8 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetCapabilities(VideoModeCaps* caps) {
         served = true;
     }
     if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
-        served = ServeList(caps, ProbedColours<CWoxDShowVMR9VideoMode>(Vmr9Colours(),
-                                                                       {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12})) ||
+        served = ServeList(caps, ProbedColours<CWoxDShowVMR9VideoMode>(
+                                     Vmr9Colours(), {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12})) ||
                  served;
     if (caps->request & VMC_REQUEST_DEINTERLACE_MODES) {
         std::vector<GUID> modes;
@@ -951,7 +965,8 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
             return hr;
         }
     }
-    if (IVMRDeinterlaceControl9* control = QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
+    if (IVMRDeinterlaceControl9* control =
+            QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
         VMR9VideoDesc desc = DeinterlaceDescription();
         VMR9DeinterlaceCaps modeCaps{};
         modeCaps.dwSize = sizeof modeCaps;
@@ -970,8 +985,8 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
             static const struct {
                 DWORD technology;
                 UINT id;
-            } kTexts[] = {{0, 4808}, {0x1, 4810}, {0x2, 4812}, {0x4, 4813}, {0x10, 4814},
-                          {0x20, 4815}, {0x40, 4816}, {0x80, 4817}};
+            } kTexts[] = {{0, 4808},    {0x1, 4810},  {0x2, 4812},  {0x4, 4813},
+                          {0x10, 4814}, {0x20, 4815}, {0x40, 4816}, {0x80, 4817}};
             for (const auto& t : kTexts)
                 if (DWORD(modeCaps.DeinterlaceTechnology) == t.technology)
                     text = LoadResString(t.id);
@@ -1003,7 +1018,8 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
     GUID chosen = StoredParams().deinterlaceMode;
     if (IsEqualGUID(chosen, DEINTERLACE_VMR9Standard))
         chosen = modes[1];
-    if (IVMRDeinterlaceControl9* control = QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
+    if (IVMRDeinterlaceControl9* control =
+            QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
         LogStep(__LINE__, control->SetDeinterlaceMode(0xFFFFFFFFu, &chosen));
         control->Release();
     }
@@ -1011,8 +1027,9 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
 
 HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
     ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9, u"Video Mixing Renderer9",
-                                                           &m_renderer, IID_IBaseFilter, nullptr));
+    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
+                                                           u"Video Mixing Renderer9", &m_renderer,
+                                                           IID_IBaseFilter, nullptr));
     if (FAILED(hr))
         return hr;
     return AddSourceFilter();
@@ -1020,8 +1037,9 @@ HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
 
 HRESULT CWoxDShowVMR9VideoMode::CreatePreviewFilters() {
     ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9, u"Video Mixing Renderer9",
-                                                           &m_renderer, IID_IBaseFilter, nullptr));
+    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
+                                                           u"Video Mixing Renderer9", &m_renderer,
+                                                           IID_IBaseFilter, nullptr));
     if (FAILED(hr))
         return hr;
     dshow::RegisterInstalledFilterModules();

@@ -22,7 +22,8 @@
 // The standard deinterlace modes of the two types.
 DEFINE_GUID(DEINTERLACE_OverlayStandard, 0x7A68FEBA, 0x91B2, 0x47EA, 0xB3, 0xC2, 0x27, 0x34, 0xF7, 0xEE, 0x27,
             0x58);
-DEFINE_GUID(DEINTERLACE_VMR9Standard, 0x7249B9CE, 0x2B21, 0x4757, 0xAB, 0xD7, 0x02, 0xF1, 0x94, 0x7C, 0x13, 0xF8);
+DEFINE_GUID(DEINTERLACE_VMR9Standard, 0x7249B9CE, 0x2B21, 0x4757, 0xAB, 0xD7, 0x02, 0xF1, 0x94, 0x7C, 0x13,
+            0xF8);
 
 // displayFlags 0x1000000: the owner window is repainted for five seconds after the graph runs.
 #define VMP_FLAG_REPAINT_AFTER_RUN 0x1000000u
@@ -109,7 +110,7 @@ protected:
 
 private:
     std::mutex m_sinkLock;
-    IWoxPlaybackVideoModeCallback* m_sink = nullptr; // with a reference
+    IWoxPlaybackVideoModeCallback* m_sink = nullptr;                 // with a reference
     CWoxDShowPlaybackCaptureVideoModeListener* m_listener = nullptr; // with a reference
     std::atomic<bool> m_firstRequestPending{true};
     std::atomic<bool> m_sendFailed{false};
@@ -118,7 +119,8 @@ private:
 // Told by the video source filter (from its own thread) when it wants a frame.
 class CWoxDShowPlaybackCaptureVideoModeListener final : public IWOXUserInterfaceCallback {
 public:
-    explicit CWoxDShowPlaybackCaptureVideoModeListener(CWoxDShowPlaybackCaptureVideoModeBase* mode) : m_mode(mode) {}
+    explicit CWoxDShowPlaybackCaptureVideoModeListener(CWoxDShowPlaybackCaptureVideoModeBase* mode)
+        : m_mode(mode) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_refs); }
     STDMETHODIMP_(ULONG) Release() override;

@@ -116,8 +116,8 @@ bool DecodeFilterData(const BYTE* data, size_t size, FilterRecord* f) {
 // own classes (the AutoPlay server) for the rest of the process.
 void EnsureLastingClassContainer() {
     HKEY hkey = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &hkey, nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hkey, nullptr) == ERROR_SUCCESS)
         RegCloseKey(hkey);
 }
 

@@ -42,16 +42,18 @@ inline VideoModeParams ModeParams(int type, int outputKind, HWND owner, int w, i
 inline std::vector<uint8_t> Ffmpeg(const testsupport::ScopedTempDir& dir, const std::string& name,
                                    const std::string& arguments) {
     const std::string out = dir.file(name);
-    if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y " + arguments + " -f rawvideo '" + out + "'") != 0)
+    if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y " + arguments + " -f rawvideo '" + out +
+                                "'") != 0)
         return {};
     return testsupport::ReadAll(out);
 }
 
 // Frame n of a 720x576 testsrc as YUY2 bytes (or the picture a filter makes of it, as BGR).
-inline std::vector<uint8_t> TestsrcYuy2(const testsupport::ScopedTempDir& dir, int n, const std::string& extra = "") {
+inline std::vector<uint8_t> TestsrcYuy2(const testsupport::ScopedTempDir& dir, int n,
+                                        const std::string& extra = "") {
     return Ffmpeg(dir, "frame.yuy2",
-                  "-f lavfi -i testsrc=size=720x576:rate=25 -vf 'select=eq(n\\," + std::to_string(n) + ")" + extra +
-                      "' -frames:v 1 -pix_fmt yuyv422");
+                  "-f lavfi -i testsrc=size=720x576:rate=25 -vf 'select=eq(n\\," + std::to_string(n) + ")" +
+                      extra + "' -frames:v 1 -pix_fmt yuyv422");
 }
 
 // A YUY2 frame of the size from the allocator, filled with the bytes.
@@ -69,7 +71,8 @@ inline HWND VideoWindowOf(HWND owner) {
 
 // PSNR of the window's w x h pixels against want (BGR, width wantWidth placed at left, black
 // beside it).
-inline double WindowPsnr(HWND window, const std::vector<uint8_t>& want, int w, int h, int left, int wantWidth) {
+inline double WindowPsnr(HWND window, const std::vector<uint8_t>& want, int w, int h, int left,
+                         int wantWidth) {
     if (!window || want.size() < size_t(wantWidth) * h * 3)
         return 0;
     HDC dc = GetDC(window);

@@ -66,8 +66,8 @@ TEST_F(DeviceModeTest, TwoWindowsBothShowTheFrame) {
     ASSERT_EQ(yuy2.size(), size_t(720 * 576 * 2));
     testsupport::WriteFileText(dir.path() / "in.yuy2", std::string(yuy2.begin(), yuy2.end()));
     const std::vector<uint8_t> want = Ffmpeg(dir, "want.bgr",
-                                             "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + dir.file("in.yuy2") +
-                                                 "' -vf scale=400:300 -pix_fmt bgr24");
+                                             "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" +
+                                                 dir.file("in.yuy2") + "' -vf scale=400:300 -pix_fmt bgr24");
     Make(VIDEO_MODE_DSHOW_OVERLAY);
     const GUID first = ActiveId();
     EXPECT_NE(dynamic_cast<CWoxDShowOverlayVideoMode*>(mode->InnerMode(first)), nullptr);

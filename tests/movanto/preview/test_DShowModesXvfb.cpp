@@ -211,15 +211,18 @@ TEST(DShowModesOnXvfb, FramesOnTheScreenMatchFfmpeg) {
     const std::vector<uint8_t> frame = TestsrcYuy2(media, 25);
     ASSERT_EQ(frame.size(), size_t(720 * 576 * 2));
     WriteFileText(media.path() / "frame.yuy2", std::string(frame.begin(), frame.end()));
-    const std::vector<uint8_t> woven =
-        Ffmpeg(media, "woven.yuy2",
-               "-f lavfi -i testsrc=size=720x576:rate=50 -vf tinterlace=interleave_top -frames:v 1 -pix_fmt yuyv422");
+    const std::vector<uint8_t> woven = Ffmpeg(media, "woven.yuy2",
+                                              "-f lavfi -i testsrc=size=720x576:rate=50 -vf "
+                                              "tinterlace=interleave_top -frames:v 1 -pix_fmt yuyv422");
     ASSERT_EQ(woven.size(), size_t(720 * 576 * 2));
     const std::string clip = media.file("clip.avi");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
-                                      "-frames:v 26 -c:v mpeg4 -q:v 2 '" + clip + "'"),
-              0);
-    const std::string fromFrame = "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + media.file("frame.yuy2") + "' -vf '";
+    ASSERT_EQ(
+        testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
+                                "-frames:v 26 -c:v mpeg4 -q:v 2 '" +
+                                clip + "'"),
+        0);
+    const std::string fromFrame =
+        "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + media.file("frame.yuy2") + "' -vf '";
     const std::string fromClip = "-i '" + clip + "' -frames:v 1 -vf 'select=eq(n\\,25),";
     const struct {
         const char* name;
@@ -229,22 +232,46 @@ TEST(DShowModesOnXvfb, FramesOnTheScreenMatchFfmpeg) {
         double minPsnr;
     } cases[] = {
         {"VMR9, painted", {3, 2, 720, 400, 300, 0, 0}, fromFrame + "scale=400:300", 0, 400, 30},
-        {"VMR9, painted, half the width", {3, 2, 360, 400, 300, 0, 0}, fromFrame + "crop=360:576,scale=200:300", 100,
-         200, 30},
+        {"VMR9, painted, half the width",
+         {3, 2, 360, 400, 300, 0, 0},
+         fromFrame + "crop=360:576,scale=200:300",
+         100,
+         200,
+         30},
         {"overlay, painted", {4, 2, 720, 400, 300, 0, 0}, fromFrame + "scale=400:300", 0, 400, 30},
-        {"overlay, painted, half the width", {4, 2, 360, 400, 300, 0, 0}, fromFrame + "crop=360:576,scale=200:300",
-         100, 200, 30},
+        {"overlay, painted, half the width",
+         {4, 2, 360, 400, 300, 0, 0},
+         fromFrame + "crop=360:576,scale=200:300",
+         100,
+         200,
+         30},
         {"VMR9, previewed", {3, 1, 720, 400, 300, 0, 0}, fromClip + "scale=400:300", 0, 400, 30},
-        {"overlay, previewed, half the width", {4, 1, 360, 400, 300, 0, 0}, fromClip + "crop=360:576,scale=200:300",
-         100, 200, 30},
+        {"overlay, previewed, half the width",
+         {4, 1, 360, 400, 300, 0, 0},
+         fromClip + "crop=360:576,scale=200:300",
+         100,
+         200,
+         30},
         {"renderer, previewed", {5, 1, 720, 400, 300, 0, 0}, fromClip + "scale=400:300", 0, 400, 30},
-        {"renderer, previewed, half the width", {5, 1, 360, 400, 300, 0, 0}, fromClip + "crop=360:576,scale=200:300",
-         100, 200, 30},
-        {"VMR9, line replicate", {3, 2, 720, 720, 576, 0, 1},
+        {"renderer, previewed, half the width",
+         {5, 1, 360, 400, 300, 0, 0},
+         fromClip + "crop=360:576,scale=200:300",
+         100,
+         200,
+         30},
+        {"VMR9, line replicate",
+         {3, 2, 720, 720, 576, 0, 1},
          "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + media.file("woven.yuy2") +
              "' -vf 'field=top,scale=iw:ih*2:flags=neighbor",
-         0, 720, 40},
-        {"overlay device mode, two windows", {4, 2, 720, 400, 300, 1, 0}, fromFrame + "scale=400:300", 0, 400, 30},
+         0,
+         720,
+         40},
+        {"overlay device mode, two windows",
+         {4, 2, 720, 400, 300, 1, 0},
+         fromFrame + "scale=400:300",
+         0,
+         400,
+         30},
     };
     testsupport::ScopedTempDir screenDir;
     testsupport::ScopedXvfb xvfb(screenDir, "1280x800x24");
@@ -255,9 +282,10 @@ TEST(DShowModesOnXvfb, FramesOnTheScreenMatchFfmpeg) {
         testsupport::ScopedTempDir dir;
         const PeerCase& c = t.c;
         WriteFileText(dir.path() / "case", std::to_string(c.type) + " " + std::to_string(c.kind) + " " +
-                                              std::to_string(c.visibleWidth) + " " + std::to_string(c.w) + " " +
-                                              std::to_string(c.h) + " " + std::to_string(c.twoWindows) + " " +
-                                              std::to_string(c.lineReplicate) + "\n");
+                                               std::to_string(c.visibleWidth) + " " + std::to_string(c.w) +
+                                               " " + std::to_string(c.h) + " " +
+                                               std::to_string(c.twoWindows) + " " +
+                                               std::to_string(c.lineReplicate) + "\n");
         fs::copy_file(c.lineReplicate ? media.path() / "woven.yuy2" : media.path() / "frame.yuy2",
                       dir.path() / "frame.yuy2");
         fs::copy_file(clip, dir.path() / "clip.avi");
@@ -266,11 +294,12 @@ TEST(DShowModesOnXvfb, FramesOnTheScreenMatchFfmpeg) {
                                           "' -pix_fmt bgr24 -f rawvideo '" + reference + "'"),
                   0);
         const int peer = testsupport::StartBackground(
-            "env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir.str() + " DISPLAY=" +
-            xvfb.Display() + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+            "env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir.str() +
+            " DISPLAY=" + xvfb.Display() + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
             "/exe --gtest_filter=DShowOnDisplayPeer.* >" + dir.file("peer.log") + " 2>&1");
         ASSERT_GT(peer, 0);
-        ASSERT_TRUE(testsupport::WaitForFile(dir.path() / "ready", 30000)) << ReadFileText(dir.file("peer.log"));
+        ASSERT_TRUE(testsupport::WaitForFile(dir.path() / "ready", 30000))
+            << ReadFileText(dir.file("peer.log"));
         std::istringstream ready(ReadFileText(dir.path() / "ready"));
         int origins[2][2] = {};
         for (int i = 0; i < 1 + c.twoWindows; ++i)
@@ -284,12 +313,14 @@ TEST(DShowModesOnXvfb, FramesOnTheScreenMatchFfmpeg) {
             for (int attempt = 0; attempt < 20 && psnr < t.minPsnr; ++attempt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 const std::string png = dir.file("screen.png");
-                if (testsupport::RunCommand("import -display " + xvfb.Display() + " -window root '" + png + "'") != 0)
+                if (testsupport::RunCommand("import -display " + xvfb.Display() + " -window root '" + png +
+                                            "'") != 0)
                     continue;
                 std::ostringstream command;
-                command << python << " " << MOVANTO_SOURCE_DIR << "/tests/movanto/preview/judge_dshow_screen.py '"
-                        << png << "' " << origins[i][0] << " " << origins[i][1] << " " << c.w << " " << c.h << " '"
-                        << reference << "' " << t.left << " " << t.width;
+                command << python << " " << MOVANTO_SOURCE_DIR
+                        << "/tests/movanto/preview/judge_dshow_screen.py '" << png << "' " << origins[i][0]
+                        << " " << origins[i][1] << " " << c.w << " " << c.h << " '" << reference << "' "
+                        << t.left << " " << t.width;
                 std::string out;
                 testsupport::RunCommand(command.str(), &out);
                 std::istringstream lines(out);

@@ -99,8 +99,8 @@ TEST_F(PlaybackModeTest, PaintedFramesMatchFfmpegsScaling) {
             SCOPED_TRACE(std::string(t.name) + " " + c.filter);
             const std::vector<uint8_t> want =
                 Ffmpeg(dir, "want.bgr",
-                       "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + dir.file("in.yuy2") + "' -vf '" + c.filter +
-                           "' -pix_fmt bgr24");
+                       "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + dir.file("in.yuy2") + "' -vf '" +
+                           c.filter + "' -pix_fmt bgr24");
             static RECT visible;
             visible = c.visible;
             MakePlayback(t.type, W, H, [](VideoModeParams& p) { p.visibleRect = visible; });
@@ -123,11 +123,14 @@ TEST_F(PlaybackModeTest, FileGraphPreviewShowsItsLastFrame) {
     constexpr int W = 400, H = 300;
     testsupport::ScopedTempDir dir;
     const std::string clip = dir.file("clip.avi");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
-                                      "-frames:v 26 -c:v mpeg4 -q:v 2 '" + clip + "'"),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
+                                "-frames:v 26 -c:v mpeg4 -q:v 2 '" +
+                                clip + "'"),
+        0);
     const std::vector<uint8_t> want =
-        Ffmpeg(dir, "want.bgr", "-i '" + clip + "' -vf 'select=eq(n\\,25),scale=400:300' -frames:v 1 -pix_fmt bgr24");
+        Ffmpeg(dir, "want.bgr",
+               "-i '" + clip + "' -vf 'select=eq(n\\,25),scale=400:300' -frames:v 1 -pix_fmt bgr24");
     ASSERT_EQ(want.size(), size_t(W * H * 3));
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.name);
@@ -168,13 +171,15 @@ TEST_F(PlaybackModeTest, FileGraphPreviewShowsItsLastFrame) {
 TEST_F(PlaybackModeTest, LineReplicateShowsTheTopFieldAsFfmpegDoes) {
     constexpr int W = 720, H = 576;
     testsupport::ScopedTempDir dir;
-    const std::string src = "-f lavfi -i testsrc=size=720x576:rate=50 -vf 'tinterlace=interleave_top,setfield=tff";
+    const std::string src =
+        "-f lavfi -i testsrc=size=720x576:rate=50 -vf 'tinterlace=interleave_top,setfield=tff";
     const std::vector<uint8_t> yuy2 = Ffmpeg(dir, "woven.yuy2", src + "' -frames:v 1 -pix_fmt yuyv422");
     ASSERT_EQ(yuy2.size(), size_t(W * H * 2));
     testsupport::WriteFileText(dir.path() / "woven.yuy2", std::string(yuy2.begin(), yuy2.end()));
     const std::vector<uint8_t> want =
-        Ffmpeg(dir, "want.bgr", "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + dir.file("woven.yuy2") +
-                                    "' -vf 'field=top,scale=iw:ih*2:flags=neighbor' -pix_fmt bgr24");
+        Ffmpeg(dir, "want.bgr",
+               "-f rawvideo -pix_fmt yuyv422 -s 720x576 -i '" + dir.file("woven.yuy2") +
+                   "' -vf 'field=top,scale=iw:ih*2:flags=neighbor' -pix_fmt bgr24");
     ASSERT_EQ(want.size(), size_t(W * H * 3));
     for (const GUID& chosen : {DEINTERLACE_LineReplicate, DEINTERLACE_VMR9Standard}) {
         static GUID deinterlace;
@@ -185,8 +190,9 @@ TEST_F(PlaybackModeTest, LineReplicateShowsTheTopFieldAsFfmpegDoes) {
             p.aspectRatio = 720.0 / 576.0; // square pixels: the picture fills the window 1:1
         });
         IVMRDeinterlaceControl9* control = nullptr;
-        ASSERT_EQ(mode->Renderer()->QueryInterface(IID_IVMRDeinterlaceControl9, reinterpret_cast<void**>(&control)),
-                  S_OK);
+        ASSERT_EQ(
+            mode->Renderer()->QueryInterface(IID_IVMRDeinterlaceControl9, reinterpret_cast<void**>(&control)),
+            S_OK);
         GUID applied{};
         control->GetDeinterlaceMode(0, &applied);
         control->Release();
@@ -216,10 +222,13 @@ TEST_F(PlaybackModeTest, PrepareFrameFormatKeepsAdaptsOrRefuses) {
         {"a new size, no adapting", 352, 288, 4.0 / 3.0, 0, false, false, E_FAIL, false, 720, 4.0 / 3.0},
         {"a new size, adapting", 352, 288, 4.0 / 3.0, 1, false, false, S_FALSE, true, 352, 4.0 / 3.0},
         {"another aspect, not kept", 720, 576, 16.0 / 9.0, 0, false, false, S_OK, false, 720, 4.0 / 3.0},
-        {"another aspect kept, no adapting", 720, 576, 16.0 / 9.0, 0, true, false, E_FAIL, false, 720, 4.0 / 3.0},
-        {"another aspect kept, adapting", 720, 576, 16.0 / 9.0, 1, true, false, S_FALSE, true, 720, 16.0 / 9.0},
+        {"another aspect kept, no adapting", 720, 576, 16.0 / 9.0, 0, true, false, E_FAIL, false, 720,
+         4.0 / 3.0},
+        {"another aspect kept, adapting", 720, 576, 16.0 / 9.0, 1, true, false, S_FALSE, true, 720,
+         16.0 / 9.0},
         {"after a failed send", 720, 576, 4.0 / 3.0, 1, false, true, S_FALSE, true, 720, 4.0 / 3.0},
-        {"after a failed send, no adapting", 720, 576, 4.0 / 3.0, 0, false, true, S_OK, false, 720, 4.0 / 3.0},
+        {"after a failed send, no adapting", 720, 576, 4.0 / 3.0, 0, false, true, S_OK, false, 720,
+         4.0 / 3.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,31 +283,125 @@ TEST_F(PlaybackModeTest, SetParamsRebuildsOnFormatChangesOnly) {
         GUID modeDeinterlace;
         uint32_t modeInterlace, recordInterlace;
     } cases[] = {
-        {"VMR9: no deinterlacing", 3, VMP_DEINTERLACE_MODE, GUID_NULL, 129, 4.0 / 3.0, {}, true, GUID_NULL, 128, 128},
-        {"VMR9: an unknown mode", 3, VMP_DEINTERLACE_MODE, MEDIASUBTYPE_RGB24, 129, 4.0 / 3.0, {}, false,
-         DEINTERLACE_LineReplicate, 129, 129},
-        {"VMR9: a known mode on progressive frames", 3, VMP_DEINTERLACE_MODE | VMP_INTERLACE_FLAGS,
-         DEINTERLACE_VerticalStretch, 128, 4.0 / 3.0, {}, false, DEINTERLACE_LineReplicate, 128, 128},
-        {"VMR9: a known mode", 3, VMP_DEINTERLACE_MODE | VMP_INTERLACE_FLAGS, DEINTERLACE_VerticalStretch, 129,
-         4.0 / 3.0, {}, true, DEINTERLACE_VerticalStretch, 129, 129},
-        {"VMR9: the aspect", 3, VMP_ASPECT_RATIO, {}, 0, 16.0 / 9.0, {}, true, DEINTERLACE_LineReplicate, 129, 0},
-        {"VMR9: the same aspect", 3, VMP_ASPECT_RATIO, {}, 0, 4.0 / 3.0, {}, false, DEINTERLACE_LineReplicate, 129, 0},
-        {"VMR9: the frame", 3, VMP_FRAME_RECT | VMP_VISIBLE_RECT, {}, 0, 0, {0, 0, 352, 288}, true,
-         DEINTERLACE_LineReplicate, 129, 0},
-        {"VMR9: the window only", 3, VMP_WINDOW_RECT, {}, 0, 0, {}, false, DEINTERLACE_LineReplicate, 129, 0},
-        {"overlay: no deinterlacing", 4, VMP_DEINTERLACE_MODE, GUID_NULL, 129, 4.0 / 3.0, {}, true, GUID_NULL, 128,
+        {"VMR9: no deinterlacing",
+         3,
+         VMP_DEINTERLACE_MODE,
+         GUID_NULL,
+         129,
+         4.0 / 3.0,
+         {},
+         true,
+         GUID_NULL,
+         128,
          128},
-        {"overlay: the standard mode", 4, VMP_DEINTERLACE_MODE, DEINTERLACE_OverlayStandard, 129, 4.0 / 3.0, {}, true,
-         DEINTERLACE_OverlayStandard, 129, 129},
-        {"overlay: another type's mode", 4, VMP_DEINTERLACE_MODE, DEINTERLACE_LineReplicate, 129, 4.0 / 3.0, {},
-         false, DEINTERLACE_VMR9Standard, 129, 129},
+        {"VMR9: an unknown mode",
+         3,
+         VMP_DEINTERLACE_MODE,
+         MEDIASUBTYPE_RGB24,
+         129,
+         4.0 / 3.0,
+         {},
+         false,
+         DEINTERLACE_LineReplicate,
+         129,
+         129},
+        {"VMR9: a known mode on progressive frames",
+         3,
+         VMP_DEINTERLACE_MODE | VMP_INTERLACE_FLAGS,
+         DEINTERLACE_VerticalStretch,
+         128,
+         4.0 / 3.0,
+         {},
+         false,
+         DEINTERLACE_LineReplicate,
+         128,
+         128},
+        {"VMR9: a known mode",
+         3,
+         VMP_DEINTERLACE_MODE | VMP_INTERLACE_FLAGS,
+         DEINTERLACE_VerticalStretch,
+         129,
+         4.0 / 3.0,
+         {},
+         true,
+         DEINTERLACE_VerticalStretch,
+         129,
+         129},
+        {"VMR9: the aspect",
+         3,
+         VMP_ASPECT_RATIO,
+         {},
+         0,
+         16.0 / 9.0,
+         {},
+         true,
+         DEINTERLACE_LineReplicate,
+         129,
+         0},
+        {"VMR9: the same aspect",
+         3,
+         VMP_ASPECT_RATIO,
+         {},
+         0,
+         4.0 / 3.0,
+         {},
+         false,
+         DEINTERLACE_LineReplicate,
+         129,
+         0},
+        {"VMR9: the frame",
+         3,
+         VMP_FRAME_RECT | VMP_VISIBLE_RECT,
+         {},
+         0,
+         0,
+         {0, 0, 352, 288},
+         true,
+         DEINTERLACE_LineReplicate,
+         129,
+         0},
+        {"VMR9: the window only", 3, VMP_WINDOW_RECT, {}, 0, 0, {}, false, DEINTERLACE_LineReplicate, 129, 0},
+        {"overlay: no deinterlacing",
+         4,
+         VMP_DEINTERLACE_MODE,
+         GUID_NULL,
+         129,
+         4.0 / 3.0,
+         {},
+         true,
+         GUID_NULL,
+         128,
+         128},
+        {"overlay: the standard mode",
+         4,
+         VMP_DEINTERLACE_MODE,
+         DEINTERLACE_OverlayStandard,
+         129,
+         4.0 / 3.0,
+         {},
+         true,
+         DEINTERLACE_OverlayStandard,
+         129,
+         129},
+        {"overlay: another type's mode",
+         4,
+         VMP_DEINTERLACE_MODE,
+         DEINTERLACE_LineReplicate,
+         129,
+         4.0 / 3.0,
+         {},
+         false,
+         DEINTERLACE_VMR9Standard,
+         129,
+         129},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         static int type;
         type = c.type;
         MakePlayback(c.type, 64, 48, [](VideoModeParams& p) {
-            p.deinterlaceMode = type == VIDEO_MODE_DSHOW_VMR9 ? DEINTERLACE_LineReplicate : DEINTERLACE_VMR9Standard;
+            p.deinterlaceMode =
+                type == VIDEO_MODE_DSHOW_VMR9 ? DEINTERLACE_LineReplicate : DEINTERLACE_VMR9Standard;
             p.interlaceFlags = 129;
         });
         ASSERT_EQ(mode->Stop(0), S_OK);
@@ -330,8 +433,8 @@ TEST_F(PlaybackModeTest, CloseReleasesTheNamedParts) {
         int mask;
         bool connected, inGraph, held;
     } cases[] = {
-        {3, DSVM_PART_DISCONNECT, false, true, true},   {3, DSVM_PART_REMOVE_FILTERS, false, false, true},
-        {3, DSVM_PART_RELEASE, true, true, false},      {4, DSVM_PART_DISCONNECT, false, true, true},
+        {3, DSVM_PART_DISCONNECT, false, true, true},      {3, DSVM_PART_REMOVE_FILTERS, false, false, true},
+        {3, DSVM_PART_RELEASE, true, true, false},         {4, DSVM_PART_DISCONNECT, false, true, true},
         {4, DSVM_PART_REMOVE_FILTERS, false, false, true}, {4, DSVM_PART_RELEASE, true, true, false},
     };
     for (const Case& c : cases) {
@@ -374,7 +477,8 @@ TEST_F(PlaybackModeTest, DeinterlaceModesAndTheirNames) {
     CWoxDShowVMR9VideoMode::ForgetProcessListsForTesting();
     auto* vmr9 = new CWoxDShowVMR9VideoMode; // bare: the lists come from a graph of its own
     GUID list[3] = {};
-    VideoModeCaps caps{sizeof(VideoModeCaps), VMC_REQUEST_DEINTERLACE_MODES | VMC_REQUEST_CAPS, 0, nullptr, 0};
+    VideoModeCaps caps{sizeof(VideoModeCaps), VMC_REQUEST_DEINTERLACE_MODES | VMC_REQUEST_CAPS, 0, nullptr,
+                       0};
     ASSERT_EQ(vmr9->GetCapabilities(&caps), S_OK);
     EXPECT_EQ(caps.caps, 79u);
     ASSERT_EQ(caps.count, 3u);
@@ -433,8 +537,10 @@ TEST_F(PlaybackModeTest, DeinterlaceModesAndTheirNames) {
     const struct {
         uint32_t flags;
         VMR9_SampleFormat format;
-    } formats[] = {{128, VMR9_SampleProgressiveFrame},        {129, VMR9_SampleFieldInterleavedOddFirst},
-                   {0x85, VMR9_SampleFieldInterleavedEvenFirst}, {0x83, VMR9_SampleFieldSingleOdd},
+    } formats[] = {{128, VMR9_SampleProgressiveFrame},
+                   {129, VMR9_SampleFieldInterleavedOddFirst},
+                   {0x85, VMR9_SampleFieldInterleavedEvenFirst},
+                   {0x83, VMR9_SampleFieldSingleOdd},
                    {0x87, VMR9_SampleFieldSingleEven}};
     for (const auto& f : formats)
         EXPECT_EQ(SampleFormatOfInterlaceFlags(f.flags), f.format) << f.flags;
@@ -535,7 +641,8 @@ TEST_F(PlaybackModeTest, RefusalsLeaveTheModeUsable) {
 
         // A colour format the renderer refuses: the connection fails and the stored subtype of
         // the type goes, so that the next mode takes the first format the type shows.
-        const std::string key = MakeVideoModeSettingsKey(t.type, VM_SETTINGS_PLAYBACK, "ConnectionSubtype", false, true);
+        const std::string key =
+            MakeVideoModeSettingsKey(t.type, VM_SETTINGS_PLAYBACK, "ConnectionSubtype", false, true);
         VideoOptiModeMap()[key] = "{31313459-0000-0010-8000-00AA00389B71}";
         m = NewMode(t.type);
         p = ModeParams(t.type, VM_OUTPUT_PLAYBACK, nullptr, 0, 0);
