@@ -56,6 +56,13 @@ endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
 movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_win32)
 movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
+# The display modes' video source filter and connector: their contracts, and the modules, which
+# compile against the program's frame, status and callback interfaces (headers only).
+movanto_layer(qzvideosource_interface FOLDERS components/qzvideosource/include USES platform_dshow)
+movanto_layer(qzvideosource FOLDERS components/qzvideosource
+  USES qzvideosource_interface platform_dshow movanto_Formate_import movanto_frames movanto_core)
+movanto_layer(vmr9connector_interface FOLDERS components/vmr9connector/include USES platform_dshow)
+movanto_layer(vmr9connector FOLDERS components/vmr9connector USES vmr9connector_interface platform_dshow)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
 movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)
@@ -172,7 +179,7 @@ movanto_layer(movanto_shell FOLDERS movanto/shell
        movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
-movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)
+movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
 movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)

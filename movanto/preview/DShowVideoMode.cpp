@@ -10,6 +10,7 @@
 
 #include <dshow/DirectShowUtilities.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -67,6 +68,9 @@ STDMETHODIMP CWoxDShowVideoModeBase::Create(VideoModeParams* params, int createF
     HRESULT hr = CWoxVideoModeBase::Create(params, createFlags, lock);
     if (FAILED(hr))
         return hr;
+    // Later placements with a partial record start from the created one.
+    m_storedWindowRect = StoredParams().windowRect;
+    m_storedOwner = StoredParams().ownerWindow;
     // An outside graph handed in through SetGraphInfo is used as it is.
     if (!m_graph)
         hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -88,8 +92,10 @@ void CWoxDShowVideoModeBase::ParkWindow() {
         return;
     RECT r;
     GetParkingRect(&r);
-    MoveWindow(parking, r.left, r.top, Width(r), Height(r), FALSE);
-    ShowWindow(parking, SW_SHOWNOACTIVATE);
+    // The rectangle's right and bottom lie before its left and top: the window has no size.
+    MoveWindow(parking, r.left, r.top, std::max<LONG>(0, Width(r)), std::max<LONG>(0, Height(r)), FALSE);
+    // Kept hidden: a shown top-level window, even one beyond the desktop, takes the desktop's file
+    // drops away from the main window on this window system. The windows parked in it are hidden.
 }
 
 STDMETHODIMP CWoxDShowVideoModeBase::Close(int partsMask) {

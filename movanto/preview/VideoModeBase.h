@@ -42,6 +42,8 @@ protected:
     void ResetToDefaults() { GetDefaultParams(&m_params); }
     // The stored record for the mode's own fitting (it keeps its size and full mask).
     VideoModeParams& MutableStoredParams() { return m_params; }
+    // The settings of the mode's type and kind (loaded by Create).
+    CWoxVideoModeSettings& Settings() { return m_settings; }
 
 private:
     void TakeOverSettings();

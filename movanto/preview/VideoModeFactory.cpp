@@ -7,6 +7,7 @@
 #include "project/ProjectFileHelpers.h"
 #include "video/Video1.h"
 #include "shell/ProgramSettings.h"
+#include "preview/DShowDeviceVideoMode.h"
 #include "preview/DShowVideoMode.h"
 #include "preview/VfWVideoMode.h"
 #include "preview/VideoModeOwner.h"
@@ -117,12 +118,22 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 
 namespace {
 
-// The mode object of a type; of the filter-graph modes only the renderer mode (type 5) is built.
-HRESULT MakeModeObject(int type, IWoxVideoMode** mode) {
+// The mode object of a type. Overlay and VMR9 displays of played frames are device modes (one
+// inner mode per window); a capture preview of those types gets the plain mode.
+HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
     *mode = nullptr;
     switch (type) {
     case VIDEO_MODE_DSHOW_DEFAULT_RENDERER:
         *mode = new CWoxDShowRendererVideoMode;
+        return S_OK;
+    case VIDEO_MODE_DSHOW_VMR9:
+    case VIDEO_MODE_DSHOW_OVERLAY:
+        if (outputKind != VM_OUTPUT_CAPTURE_PREVIEW)
+            *mode = new CWoxDShowDeviceVideoMode(type);
+        else if (type == VIDEO_MODE_DSHOW_VMR9)
+            *mode = static_cast<CWoxDShowVideoModeBase*>(new CWoxDShowVMR9VideoMode);
+        else
+            *mode = static_cast<CWoxDShowVideoModeBase*>(new CWoxDShowOverlayVideoMode);
         return S_OK;
     case VIDEO_MODE_VFW:
         *mode = new CWoxVfWVideoMode;
@@ -179,7 +190,7 @@ HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphI
         return E_FAIL;
     }
     IWoxVideoMode* mode = nullptr;
-    const HRESULT made = MakeModeObject(type, &mode);
+    const HRESULT made = MakeModeObject(type, params->OutputKind, &mode);
     if (FAILED(made))
         return made;
     if (!(flags & VM_CREATE_BARE)) {

@@ -13,6 +13,8 @@
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
 
+#include <dshow/graph.h>
+
 #include <vector>
 
 namespace {
@@ -132,6 +134,9 @@ const DisplayModeEventHooks kEventHooks{
 } // namespace
 
 void RegisterVideoPreviewServices() {
+    // The filter-graph modes' filters, before anything asks whether they can be made (COM is up
+    // on this thread by now in the program).
+    dshow::RegisterGraphClasses();
     UseProgramDefaultVideoMode(true);
     SetVideoOutputServices(&kOutputServices);
     SetVideoModeBackendServices(&kBackend);

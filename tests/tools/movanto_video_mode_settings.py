@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The display modes' settings through the program: a headless start and end on a fresh home
 writes the section "VideoOptiMode" with its built-in values (crudini reads them, python's uuid
-parses the GUIDs); values the user stored, numbers or not, survive the next run.
+parses the GUIDs); values the user stored, numbers or not, survive the next run (with the
+compatibility mode configured: the overlay and VMR9 modes deinterlace and store their flags).
 
 Usage: movanto_video_mode_settings.py MOVANTO   (exits 0 with "SKIP" when crudini is missing)
 """
@@ -62,6 +63,7 @@ def main():
         subprocess.run(["crudini", "--set", ini, "VideoOptiMode", "VfW_Caps", "28"], check=True, timeout=20)
         subprocess.run(["crudini", "--set", ini, "VideoOptiMode", "Playback_DeinterlaceFlags", "abc"], check=True,
                        timeout=20)
+        subprocess.run(["crudini", "--set", ini, "Video", "VideoOptimizationMode", "0"], check=True, timeout=20)
         run(program, env, failures, "second run")
         for key, value in {"VfW_Caps": "28", "Capture_DeinterlaceFlags": "133",
                            "Playback_DeinterlaceFlags": "abc"}.items():

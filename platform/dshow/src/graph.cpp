@@ -23,6 +23,60 @@ HRESULT CreateFilterMapper(IUnknown* outer, REFIID riid, void** object);
 
 namespace {
 
+// The graph's filters as they were when the enumeration began (each with a reference), in the
+// order they were added.
+class CEnumFilters final : public CUnknown, public IEnumFilters {
+public:
+    explicit CEnumFilters(std::vector<IBaseFilter*> filters, ULONG position = 0)
+        : CUnknown("CEnumFilters", nullptr), m_filters(std::move(filters)), m_position(position) {
+        for (IBaseFilter* f : m_filters)
+            f->AddRef();
+    }
+    ~CEnumFilters() override {
+        for (IBaseFilter* f : m_filters)
+            f->Release();
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IEnumFilters)
+            return GetInterface(static_cast<IEnumFilters*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+    STDMETHODIMP Next(ULONG count, IBaseFilter** filters, ULONG* fetched) override {
+        if (!filters || (count > 1 && !fetched))
+            return E_POINTER;
+        ULONG n = 0;
+        while (n < count && m_position < m_filters.size()) {
+            filters[n] = m_filters[m_position++];
+            filters[n++]->AddRef();
+        }
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Skip(ULONG count) override {
+        const ULONG left = ULONG(m_filters.size()) - m_position;
+        m_position += std::min(count, left);
+        return count <= left ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Reset() override {
+        m_position = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumFilters** clone) override {
+        if (!clone)
+            return E_POINTER;
+        return GetInterface(static_cast<IEnumFilters*>(new CEnumFilters(m_filters, m_position)),
+                            reinterpret_cast<void**>(clone));
+    }
+
+private:
+    std::vector<IBaseFilter*> m_filters;
+    ULONG m_position;
+};
+
 struct Event {
     LONG code;
     LONG_PTR param1;
@@ -154,7 +208,19 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumFilters(IEnumFilters** filters) override {
+        if (!filters)
+            return E_POINTER;
+        std::vector<IBaseFilter*> list;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            for (const Entry& e : m_filters)
+                list.push_back(e.filter);
+            *filters = nullptr;
+            return GetInterface(static_cast<IEnumFilters*>(new CEnumFilters(std::move(list))),
+                                reinterpret_cast<void**>(filters));
+        }
+    }
 
     STDMETHODIMP FindFilterByName(LPCWSTR name, IBaseFilter** filter) override {
         if (!name || !filter)

@@ -111,7 +111,18 @@ bool DecodeFilterData(const BYTE* data, size_t size, FilterRecord* f) {
     return true;
 }
 
+// The class container itself is a lasting key, as on every machine: made volatile as a side
+// effect of a volatile registration below it, it would refuse the lasting keys of the program's
+// own classes (the AutoPlay server) for the rest of the process.
+void EnsureLastingClassContainer() {
+    HKEY hkey = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hkey, nullptr) == ERROR_SUCCESS)
+        RegCloseKey(hkey);
+}
+
 HRESULT WriteRecord(const FilterRecord& f) {
+    EnsureLastingClassContainer();
     const std::string key = InstanceKey() + "\\" + com::GuidToString(f.clsid);
     HKEY hkey = nullptr;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
@@ -405,6 +416,8 @@ void RegisterInstalledFilterModules() {
     std::call_once(once, [] {
         typedef HRESULT(STDAPICALLTYPE * RegisterFn)();
         const std::string folder = win32::ProgramComponentFolder();
+        // The modules write volatile server keys below it.
+        EnsureLastingClassContainer();
         WIN32_FIND_DATAA found{};
         HANDLE find = FindFirstFileA((folder + "/*.ax").c_str(), &found);
         if (find == INVALID_HANDLE_VALUE)

@@ -496,6 +496,8 @@ private:
             wc.hInstance = GetModuleHandleA(nullptr);
             wc.lpszClassName = kWindowClass;
             wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+            // Double clicks reach the drain as such.
+            wc.style = CS_DBLCLKS;
             RegisterClassA(&wc);
         });
     }

@@ -104,8 +104,8 @@ TEST(VideoModeFactory, CaptureParametersClampAspectAndRate) {
     ResetVideoModesForTesting();
 }
 
-// Every refusal leaves the holder empty; without the mixer module and with the other modes not in
-// this program, each type fails so that owners fall back to "no mode".
+// Every refusal leaves the holder empty; without the mixer module, and without COM for the
+// filter-graph modes, each type fails so that owners fall back to "no mode".
 TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
     VideoModeParams good;
     InitVideoModeParams(&good, false);
@@ -123,9 +123,10 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         {sizeof(VideoModeParams), 0x600, 7, E_FAIL},
         {sizeof(VideoModeParams), 0x600, -3, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 0, E_OUTOFMEMORY}, // the compatibility mode without a window
-        {sizeof(VideoModeParams), 0x600, 3, E_FAIL},
-        {sizeof(VideoModeParams), 0x600, 4, E_FAIL},
-        {sizeof(VideoModeParams), 0x600, 5, CO_E_NOTINITIALIZED}, // the renderer mode: no graph without COM
+        // The filter-graph modes: no graph without COM.
+        {sizeof(VideoModeParams), 0x600, 3, CO_E_NOTINITIALIZED},
+        {sizeof(VideoModeParams), 0x600, 4, CO_E_NOTINITIALIZED},
+        {sizeof(VideoModeParams), 0x600, 5, CO_E_NOTINITIALIZED},
         {sizeof(VideoModeParams), VMP_ALL, 6, E_FAIL}, // no mixer module installed here
     };
     for (const auto& c : cases) {

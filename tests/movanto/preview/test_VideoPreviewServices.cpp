@@ -32,21 +32,28 @@ protected:
     }
 };
 
-// What the settings see of the modes: the compatibility mode plays back and the renderer mode
-// previews captures; the others cannot be made here (no mixer module, no overlay or mixing
-// renderer modes); caps are stored once asked, without deinterlace values.
+// What the settings see of the modes: the compatibility, overlay and VMR9 modes play back, the
+// overlay, VMR9 and renderer modes preview captures; the mixer cannot be made here (no module);
+// caps are stored once asked, without deinterlace values.
 TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(GetVideoModeCaps(0), 0x1Cu);
-    for (int type : {6, 4, 3})
-        EXPECT_EQ(GetVideoModeCaps(type), 0u) << type;
+    EXPECT_EQ(GetVideoModeCaps(6), 0u);
+    EXPECT_EQ(GetVideoModeCaps(4), 111u);
+    EXPECT_EQ(GetVideoModeCaps(3), 79u);
     EXPECT_EQ(GetVideoModeCaps(5), VMCAPS_CAPTURE_PREVIEW);
     const std::vector<_VideoOptiModeInfo> playback = ListVideoModes(VMCAPS_ARRANGER_PLAYBACK);
-    ASSERT_EQ(playback.size(), 1u);
+    ASSERT_EQ(playback.size(), 3u);
     EXPECT_EQ(playback[0].modeId, 0);
+    EXPECT_EQ(playback[1].modeId, 4);
+    EXPECT_EQ(playback[2].modeId, 3);
     const std::vector<_VideoOptiModeInfo> preview = ListVideoModes(VMCAPS_CAPTURE_PREVIEW);
-    ASSERT_EQ(preview.size(), 1u);
-    EXPECT_EQ(preview[0].modeId, 5);
+    ASSERT_EQ(preview.size(), 3u);
+    EXPECT_EQ(preview[0].modeId, 4);
+    EXPECT_EQ(preview[1].modeId, 3);
+    EXPECT_EQ(preview[2].modeId, 5);
     std::vector<_VideoOptiModeInfo> listed;
+    // The settings' own list takes available types only: without COM here the overlay mixer and
+    // the mixing renderer cannot be made, which leaves the compatibility mode.
     ASSERT_EQ(CWoxVideoModeSettings::EnumVideoModes(&listed, VMCAPS_ARRANGER_PLAYBACK), S_OK);
     ASSERT_EQ(listed.size(), 1u);
     VideoOptiModeMapType& map = VideoOptiModeMap();
@@ -81,7 +88,8 @@ TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     // Without a window that shows video, a switch holds for a mode that can be made.
     EXPECT_EQ(GetActiveVideoModeId(), -1);
     EXPECT_TRUE(SwitchActiveVideoMode(0));
-    EXPECT_FALSE(SwitchActiveVideoMode(3));
+    EXPECT_TRUE(SwitchActiveVideoMode(3));
+    EXPECT_FALSE(SwitchActiveVideoMode(6));
     IUnknown* none = nullptr;
     EXPECT_EQ(GetActiveVideoMode(&none), E_FAIL);
 }

@@ -696,3 +696,53 @@ TEST_F(FilterGraphTest, GenericPropertyPagesShowTwelvePortsEach) {
 }
 
 } // namespace
+
+namespace {
+
+// The graph lists its filters in the order they were added, as they were when the listing began:
+// a filter removed meanwhile is still handed out by the listing (with a reference), a clone
+// continues from the same place.
+TEST_F(FilterGraphTest, EnumFiltersListsTheFiltersAsTheyWere) {
+    const WAVEFORMATEX w = Pcm16(2, 44100);
+    CMediaType mt;
+    ASSERT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
+    PushSource* source = Keep(new PushSource(mt, 4096));
+    Sink* sink = Keep(new Sink);
+    IGraphBuilder* graph = GraphOf(source, sink);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->EnumFilters(nullptr), E_POINTER);
+    IEnumFilters* list = nullptr;
+    ASSERT_EQ(graph->EnumFilters(&list), S_OK);
+    ASSERT_EQ(graph->RemoveFilter(sink), S_OK);
+    IBaseFilter* got[3] = {};
+    ULONG fetched = 0;
+    ASSERT_EQ(list->Next(1, got, &fetched), S_OK);
+    EXPECT_EQ(got[0], static_cast<IBaseFilter*>(source));
+    IEnumFilters* clone = nullptr;
+    ASSERT_EQ(list->Clone(&clone), S_OK);
+    EXPECT_EQ(list->Next(3, got + 1, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 1u);
+    EXPECT_EQ(got[1], static_cast<IBaseFilter*>(sink));
+    IBaseFilter* fromClone = nullptr;
+    ASSERT_EQ(clone->Next(1, &fromClone, nullptr), S_OK);
+    EXPECT_EQ(fromClone, static_cast<IBaseFilter*>(sink));
+    fromClone->Release();
+    EXPECT_EQ(clone->Skip(1), S_FALSE);
+    ASSERT_EQ(clone->Reset(), S_OK);
+    EXPECT_EQ(clone->Skip(2), S_OK);
+    clone->Release();
+    got[0]->Release();
+    got[1]->Release();
+    list->Release();
+    // A fresh listing has the source alone.
+    ASSERT_EQ(graph->EnumFilters(&list), S_OK);
+    EXPECT_EQ(list->Next(2, got, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 1u);
+    got[0]->Release();
+    list->Release();
+    graph->Release();
+    source->Release();
+    sink->Release();
+}
+
+} // namespace
