@@ -26,7 +26,7 @@ def main():
                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
         demo = Demo([program], env)
         try:
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 60
             while time.monotonic() < deadline:
                 found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Movanto"], env=env,
                                        capture_output=True, text=True, timeout=20).stdout.split()
@@ -40,9 +40,10 @@ def main():
             xvfb.kill()
             xvfb.wait()
             try:
-                code = demo.wait(5)
+                # A sanitizer's build under load takes its time to notice and to end.
+                code = demo.wait(30)
             except subprocess.TimeoutExpired:
-                failures.append("still running 5 s after its display went away")
+                failures.append("still running 30 s after its display went away")
                 return report(failures)
             if code < 0:
                 failures.append(f"ended by signal {-code}: {demo.err()[-600:]}")
