@@ -196,15 +196,23 @@ const char* GetVideoModeName(int modeType) {
     return m ? m->shortName : "unknown";
 }
 
+bool IsOverlayMixerAvailable() {
+    return ProbeFilter(g_overlayProbe, kOverlayMixer);
+}
+
+bool IsVMR9Available() {
+    return ProbeFilter(g_vmr9Probe, kVmr9);
+}
+
 bool IsVideoModeAvailable(int modeType) {
     switch (modeType) {
     case 0:
     case 6:
         return true;
     case 4:
-        return ProbeFilter(g_overlayProbe, kOverlayMixer);
+        return IsOverlayMixerAvailable();
     case 3:
-        return ProbeFilter(g_vmr9Probe, kVmr9);
+        return IsVMR9Available();
     case 5:
         return BackendCanCreate(5);
     default:

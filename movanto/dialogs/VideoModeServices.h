@@ -51,6 +51,10 @@ CString GetVideoModeDisplayName(int modeId);
 const _VideoOptiModeInfo* VideoModeTable(size_t* count);
 const char* GetVideoModeName(int modeType);
 bool IsVideoModeAvailable(int modeType);
+// Whether the Overlay Mixer and the Video Mixing Renderer 9 can be made in the process: each is
+// tried once, the answer remembered.
+bool IsOverlayMixerAvailable();
+bool IsVMR9Available();
 // The recorder shows the DirectShow renderer's pictures through the compatibility mode.
 int RecorderVideoModeType(int modeType);
 

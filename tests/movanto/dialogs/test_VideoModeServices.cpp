@@ -71,6 +71,9 @@ TEST(VideoModeTableTest, NamesKeysAndAvailability) {
         EXPECT_EQ(IsVideoModeAvailable(r.type), r.available) << r.type;
         EXPECT_EQ(IsVideoModeAvailable(r.type), r.available) << r.type;
     }
+    // The rows' tests are the two filter probes.
+    EXPECT_EQ(IsOverlayMixerAvailable(), IsVideoModeAvailable(4));
+    EXPECT_EQ(IsVMR9Available(), IsVideoModeAvailable(3));
     size_t count = 0;
     const _VideoOptiModeInfo* table = VideoModeTable(&count);
     ASSERT_EQ(count, 5u);
