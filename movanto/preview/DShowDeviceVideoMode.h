@@ -30,8 +30,10 @@ public:
     STDMETHODIMP SetParams(VideoModeParams* params) override;
     STDMETHODIMP GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) override;
 
-    // IWoxDShowVideoMode; Reserved is also the output-device interface's fourth slot.
+    // The output-device interface's fourth slot.
     STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+    // IWoxDShowVideoMode; its format-change notice is not used by the graph modes.
+    STDMETHODIMP Notify(DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP SetGraphInfo(VideoModeGraphInfo* info) override;
     STDMETHODIMP GetInputFilter(IUnknown** filter) override;
     STDMETHODIMP GetRendererFilter(IUnknown** filter) override;

@@ -39,8 +39,8 @@ public:
     STDMETHODIMP GetCapabilities(VideoModeCaps*) override { return E_NOTIMPL; }
     HRESULT ApplyParams(const VideoModeParams* params) override;
 
-    // IWoxDShowVideoMode
-    STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+    // IWoxDShowVideoMode; its format-change notice is not used by the graph modes.
+    STDMETHODIMP Notify(DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP SetGraphInfo(VideoModeGraphInfo* info) override;
     STDMETHODIMP GetInputFilter(IUnknown** filter) override;
     STDMETHODIMP GetRendererFilter(IUnknown** filter) override;

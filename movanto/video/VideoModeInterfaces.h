@@ -296,8 +296,8 @@ struct VideoModeGraphInfo {
     IUnknown* filterGraph;
 };
 
-struct IWoxDShowVideoMode : public IUnknown {
-    STDMETHOD(Reserved)() PURE;
+// Its first method is the format-change notice (IWOXVideoModeFormatNotify, one IID for both).
+struct IWoxDShowVideoMode : public IWOXVideoModeFormatNotify {
     STDMETHOD(SetGraphInfo)(VideoModeGraphInfo* info) PURE;
     STDMETHOD(GetInputFilter)(IUnknown** filter) PURE;
     STDMETHOD(GetRendererFilter)(IUnknown** filter) PURE;

@@ -45,7 +45,7 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+    STDMETHODIMP Notify(DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP SetGraphInfo(VideoModeGraphInfo*) override { return E_NOTIMPL; }
     STDMETHODIMP GetInputFilter(IUnknown** f) override { return Give(m_input, f); }
     STDMETHODIMP GetRendererFilter(IUnknown** f) override { return Give(m_renderer, f); }
