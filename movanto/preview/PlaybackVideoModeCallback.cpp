@@ -96,7 +96,10 @@ STDMETHODIMP CWoxPlaybackVideoModeCallback::OnModeNeedsRepaint(DWORD /*reserved*
     if (!m_window)
         return E_FAIL;
     const auto self = reinterpret_cast<LPARAM>(static_cast<IWoxPlaybackVideoModeCallback*>(this));
-    if (PostsRepaint())
+    // A request from another thread (a mode's source filter asking for a frame) is posted: the
+    // repaint may reconnect the mode's graph, which stops that thread and waits for it to end, and
+    // a send from it would wait for the repaint in turn.
+    if (PostsRepaint() || GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId())
         PostMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self);
     else
         SendMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self);

@@ -83,7 +83,9 @@ def main(program, edit):
                 f.write("%d\n" % BURN_TAB)
             rect, frame_rect, windows = disc_window(env, control, frame)
             if not rect:
-                return report([f"the burn tab shows no DiscMaker window: {windows}"])
+                state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
+                return report([f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "
+                               f"its standard error ends: {demo.err()[-1500:]}"])
             print(f"DiscMaker shown at {rect} in the frame {frame_rect}")
             if frame_rect and not inside(rect, frame_rect):
                 failures.append(f"the DiscMaker window {rect} is not inside the frame {frame_rect}")
