@@ -98,11 +98,17 @@ STDMETHODIMP CWoxPlaybackVideoModeCallback::OnModeNeedsRepaint(DWORD /*reserved*
     const auto self = reinterpret_cast<LPARAM>(static_cast<IWoxPlaybackVideoModeCallback*>(this));
     // A request from another thread (a mode's source filter asking for a frame) is posted: the
     // repaint may reconnect the mode's graph, which stops that thread and waits for it to end, and
-    // a send from it would wait for the repaint in turn.
-    if (PostsRepaint() || GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId())
-        PostMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self);
-    else
+    // a send from it would wait for the repaint in turn. That thread never reads the owner stack
+    // (the window thread changes it), so the thread is tested first.
+    const bool otherThread = GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId();
+    if (otherThread || PostsRepaint()) {
+        // One request waits in the queue at most: a mode asking once a frame period while a paint
+        // takes longer would otherwise fill the queue faster than it is read.
+        if (!m_repaintQueued.exchange(true) && !PostMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self))
+            m_repaintQueued = false;
+    } else {
         SendMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self);
+    }
     return S_OK;
 }
 
@@ -128,6 +134,8 @@ LRESULT CALLBACK CWoxPlaybackVideoModeCallback::WindowProc(HWND window, UINT mes
         auto* self = reinterpret_cast<CWoxPlaybackVideoModeCallback*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (self) {
             self->AddRef();
+            // Cleared before the paint: a request made while it runs is answered by one more.
+            self->m_repaintQueued = false;
             self->RepaintTarget();
             self->Release();
         }

@@ -1,7 +1,8 @@
 // The object through which a display mode asks for a repaint of what it shows. A mode may ask
 // from its own thread; the request reaches the GUI thread through a message-only window of the
-// callback (message 0x401, posted for the hardware mixer, sent otherwise) and is dropped while
-// playback runs, because the running playback paints anyway.
+// callback (message 0x401, posted for the hardware mixer and from other threads, sent otherwise;
+// one posted request waits at most) and is dropped while playback runs, because the running
+// playback paints anyway.
 #pragma once
 
 #include "model/Forward.h"
@@ -68,4 +69,5 @@ private:
     std::atomic<LONG> m_refs{1};
     std::atomic<IVideoMonitorArrangement*> m_monitor;
     HWND m_window = nullptr;
+    std::atomic<bool> m_repaintQueued{false};
 };

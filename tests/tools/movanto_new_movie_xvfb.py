@@ -111,19 +111,25 @@ def main():
                     failures.append(f"Ctrl+Alt+N did not replace the one movie by a new one: {titles}")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
                 # Return takes the first button; the movie's window goes once it is answered.
+                # A key pressed while a loaded machine still hands the focus on may go nowhere: the
+                # frame is given the focus again and the key pressed again after 20 s unanswered.
                 shown = set(windows(env, ".*"))
-                xdo(env, "key", "--clearmodifiers", "ctrl+F4")
-                deadline = time.monotonic() + 30
                 asked = []
-                while not asked and time.monotonic() < deadline:
-                    time.sleep(0.2)
-                    asked = [w for w in windows(env, ".*") if w not in shown]
+                for _ in range(3):
+                    focus(env, frame)
+                    xdo(env, "key", "--clearmodifiers", "ctrl+F4")
+                    deadline = time.monotonic() + 20
+                    while not asked and time.monotonic() < deadline:
+                        time.sleep(0.2)
+                        asked = [w for w in windows(env, ".*") if w not in shown]
+                    if asked:
+                        break
                 # The question closes on the key's press: its release goes to the server itself.
                 time.sleep(0.5)
                 if asked:
                     key_to_closing_window(env, asked[0], "Return")
                 else:
-                    failures.append("Ctrl+F4 showed no question within 30 s")
+                    failures.append("Ctrl+F4, pressed three times, showed no question within 60 s")
                 left = None
                 for attempt in range(25):
                     time.sleep(0.4)

@@ -93,14 +93,21 @@ TEST(PlaybackVideoModeCallback, SentAtOncePostedLaterIgnoredWhilePlaying) {
     callback->Release();
 }
 
-TEST(PlaybackVideoModeCallback, RequestFromAnotherThreadIsAnsweredOnTheWindowThread) {
+TEST(PlaybackVideoModeCallback, RequestsFromAnotherThreadAreAnsweredOnTheWindowThreadOnceEachWhileQueued) {
     auto* callback = new TestCallback(nullptr);
-    callback->post = true;
-    std::thread mode([callback] { callback->OnModeNeedsRepaint(0); });
+    callback->post = false; // the thread alone makes it posted
+    std::thread mode([callback] {
+        for (int i = 0; i < 50; ++i)
+            callback->OnModeNeedsRepaint(0);
+    });
     mode.join();
     EXPECT_EQ(callback->repaints, 0);
     PumpMessages();
-    EXPECT_EQ(callback->repaints, 1);
+    EXPECT_EQ(callback->repaints, 1); // fifty requests while one waited: one paint
+    std::thread again([callback] { callback->OnModeNeedsRepaint(0); });
+    again.join();
+    PumpMessages();
+    EXPECT_EQ(callback->repaints, 2); // answered requests leave room for the next
     callback->Release();
 }
 

@@ -165,12 +165,23 @@ TEST(VideoMonitorOnXvfb, ShowsFrame37AndSwitchesFullScreenFromTheMouseAndTheMenu
     int wx = 0, wy = 0, ww = 0, wh = 0, vx = 0, vy = 0, vw = 0, vh = 0;
     std::string judged, window, normal, full, restored, menuFull, menuRestored, out;
     const std::string x = "DISPLAY=" + xvfb.Display() + " ";
-    auto fullScreenNow = [&] {
+    auto askFullScreen = [&] {
         std::error_code ec;
         fs::remove(dir.path() / "fullscreen", ec);
         testsupport::WriteFileText(dir.path() / "state", "1");
         testsupport::WaitForFile(dir.path() / "fullscreen", 5000);
         return testsupport::ReadFileText(dir.path() / "fullscreen");
+    };
+    // The state once the switch has been made, asked again for up to 15 s: a loaded machine may
+    // take longer than a moment to hand the clicks and keys on.
+    auto fullScreenOnceItIs = [&](const char* expected) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string state = askFullScreen();
+        while (state != expected && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            state = askFullScreen();
+        }
+        return state;
     };
     if (ready) {
         std::istringstream(testsupport::ReadFileText(dir.path() / "ready")) >> wx >> wy >> ww >> wh >> vx >> vy >>
@@ -197,21 +208,29 @@ TEST(VideoMonitorOnXvfb, ShowsFrame37AndSwitchesFullScreenFromTheMouseAndTheMenu
         const std::string inVideo = std::to_string(vx + vw / 2) + " " + std::to_string(vy + vh / 2);
         RunCommand(x + "xdotool mousemove " + inVideo + " click --repeat 2 --delay 60 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        full = fullScreenNow() + monitorWindow();
+        full = fullScreenOnceItIs("1\n") + monitorWindow();
         RunCommand(x + "xdotool mousemove " + inVideo + " click --repeat 2 --delay 60 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        restored = fullScreenNow() + monitorWindow();
-        // The right-click menu: its second entry is 34263.
-        RunCommand(x + "xdotool mousemove " + inVideo + " click 3");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        RunCommand(x + "xdotool key Down Down Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        menuFull = fullScreenNow() + monitorWindow();
-        RunCommand(x + "xdotool mousemove 512 384 click 3");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        RunCommand(x + "xdotool key Down Down Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        menuRestored = fullScreenNow() + monitorWindow();
+        restored = fullScreenOnceItIs("0\n") + monitorWindow();
+        // The right-click menu (a window of its own): its second entry is 34263.
+        auto visibleWindows = [&] {
+            std::string list;
+            RunCommand(x + "xdotool search --onlyvisible --name '' 2>/dev/null | wc -l", &list);
+            return std::atoi(list.c_str());
+        };
+        auto chooseSecondEntry = [&](const std::string& at) {
+            const int before = visibleWindows();
+            RunCommand(x + "xdotool mousemove " + at + " click 3");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (visibleWindows() <= before && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            RunCommand(x + "xdotool key Down Down Return");
+        };
+        chooseSecondEntry(inVideo);
+        menuFull = fullScreenOnceItIs("1\n") + monitorWindow();
+        chooseSecondEntry("512 384");
+        menuRestored = fullScreenOnceItIs("0\n") + monitorWindow();
     }
     testsupport::WriteFileText(dir.path() / "quit", "1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
