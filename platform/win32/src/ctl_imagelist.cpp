@@ -19,6 +19,53 @@ struct MovantoImageList {
     std::vector<std::vector<uint32_t>> pixels;
     std::vector<std::vector<bool>> clear;
     bool hasAlpha = false;
+
+    // What drawing goes through: a memory DC holding a 32-bit DIB section of one image, made at
+    // the first draw and kept, so that a draw makes and deletes no GDI objects. Draws of one list
+    // from several threads take turns at it.
+    std::mutex drawLock;
+    HDC drawDC = nullptr;
+    HBITMAP drawBitmap = nullptr;
+    HGDIOBJ drawOld = nullptr;
+    uint32_t* drawBits = nullptr;
+
+    MovantoImageList() = default;
+    MovantoImageList(const MovantoImageList&) = delete;
+    MovantoImageList& operator=(const MovantoImageList&) = delete;
+    ~MovantoImageList() {
+        if (drawDC) {
+            SelectObject(drawDC, drawOld);
+            DeleteDC(drawDC);
+        }
+        if (drawBitmap)
+            DeleteObject(drawBitmap);
+    }
+    // The image DIB section, made when first asked for; false without memory.
+    bool drawSurface() {
+        if (drawBits)
+            return true;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = cx;
+        bi.bmiHeader.biHeight = -cy;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (!mem || !bmp || !bits) {
+            if (bmp)
+                DeleteObject(bmp);
+            if (mem)
+                DeleteDC(mem);
+            return false;
+        }
+        drawDC = mem;
+        drawBitmap = bmp;
+        drawOld = SelectObject(mem, bmp);
+        drawBits = static_cast<uint32_t*>(bits);
+        return true;
+    }
 };
 
 namespace {
@@ -225,24 +272,12 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
     bool masked = (il->flags & ILC_MASK) != 0;
     bool transparent = masked && ((style & ILD_TRANSPARENT) || bk == CLR_NONE);
     // Premultiplied BGRA for AlphaBlend: transparent pixels get alpha 0 (or the background).
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = il->cx;
-    bi.bmiHeader.biHeight = -il->cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP tmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!mem || !tmp || !bits) {
-        if (tmp)
-            DeleteObject(tmp);
-        if (mem)
-            DeleteDC(mem);
+    std::lock_guard<std::mutex> drawing(il->drawLock);
+    if (!il->drawSurface()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    auto* out = static_cast<uint32_t*>(bits);
+    uint32_t* out = il->drawBits;
     const auto& px = il->pixels[static_cast<size_t>(index)];
     const auto& clear = il->clear[static_cast<size_t>(index)];
     uint32_t bkPixel =
@@ -264,13 +299,8 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
             out[i] = 0xFF000000u | (p & 0xFFFFFFu);
         }
     }
-    HGDIOBJ old = SelectObject(mem, tmp);
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    BOOL ok = AlphaBlend(dc, x, y, w, h, mem, 0, 0, w, h, bf);
-    SelectObject(mem, old);
-    DeleteObject(tmp);
-    DeleteDC(mem);
-    return ok;
+    return AlphaBlend(dc, x, y, w, h, il->drawDC, 0, 0, w, h, bf);
 }
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {

@@ -90,10 +90,10 @@ BOOL AlphaBlend(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int 
     clip.intersect(RECT{dx, dy, dx + dw, dy + dh});
     if (clip.empty())
         return TRUE;
-    auto& sm = const_cast<Surface&>(*src);
+    // Only read.
     pixman_image_t* si =
         pixman_image_create_bits((bf.AlphaFormat & AC_SRC_ALPHA) ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
-                                 src->width(), src->height(), sm.row(0), src->stride());
+                                 src->width(), src->height(), const_cast<uint32_t*>(src->row(0)), src->stride());
     pixman_image_t* di =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, scope.surface().width(), scope.surface().height(),
                                  scope.surface().row(0), scope.surface().stride());

@@ -128,9 +128,15 @@ inline uint32_t ApplyRop(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
     }
 }
 
+// A source only read by pixman.
 pixman_image_t* Wrap(const Surface& s) {
-    auto& m = const_cast<Surface&>(s);
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, s.width(), s.height(), m.row(0), s.stride());
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, s.width(), s.height(), const_cast<uint32_t*>(s.row(0)),
+                                    s.stride());
+}
+
+// A target pixman writes to.
+pixman_image_t* WrapTarget(Surface& s) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, s.width(), s.height(), s.row(0), s.stride());
 }
 
 // Whether a stretch of slen onto dlen is exact in pixman's 16.16 arithmetic (see NearestIndex).
@@ -198,6 +204,14 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
         // the source surface; the two surfaces share the pixel layout.
         int n = 0;
         const pixman_box32_t* boxes = scope.clip().boxes(&n);
+        // All of one surface onto all of another of its size, through no clip: the two may
+        // show one block of pixels until either is written (the source surface is the DC's;
+        // sharing changes none of its pixels).
+        if (n == 1 && src.s == srcSurface && boxes[0].x1 <= 0 && boxes[0].y1 <= 0 && boxes[0].x2 >= dst.width() &&
+            boxes[0].y2 >= dst.height() && area.left <= 0 && area.top <= 0 && area.right >= dst.width() &&
+            area.bottom >= dst.height() && sxs.pos == dx && sys.pos == dy && src.s->width() == dst.width() &&
+            src.s->height() == dst.height() && dst.sharePixelsOf(const_cast<Surface&>(*srcSurface)))
+            return true;
         for (int b = 0; b < n; ++b) {
             const int xa = std::max({boxes[b].x1, static_cast<int>(area.left), 0});
             const int xb = std::min({boxes[b].x2, static_cast<int>(area.right), dst.width()});
@@ -226,7 +240,7 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
     if (plain && (mode == HALFTONE || ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) &&
                                        ExactRatio(sh, dys.len)))) {
         pixman_image_t* si = Wrap(*src.s);
-        pixman_image_t* di = Wrap(dst);
+        pixman_image_t* di = WrapTarget(dst);
         pixman_image_set_clip_region32(di, clip.raw());
         pixman_transform_t t;
         double scx = static_cast<double>(sw) / dxs.len, scy = static_cast<double>(sh) / dys.len;

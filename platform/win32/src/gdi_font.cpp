@@ -480,6 +480,7 @@ const Glyph& RealFont::renderLocked(uint32_t cp) {
             dst[x] = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0)
                                                          : src[x];
     }
+    BuildGlyphSpans(g);
     return g;
 }
 

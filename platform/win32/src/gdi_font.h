@@ -11,12 +11,24 @@
 
 namespace win32::gdi {
 
+// A horizontal run of covered pixels of one glyph row: [x0, x1) of row y, in the coverage
+// bitmap's coordinates; solid when every pixel of it is fully covered.
+struct GlyphSpan {
+    int y = 0, x0 = 0, x1 = 0;
+    bool solid = false;
+};
+
 struct Glyph {
     int width = 0, rows = 0; // coverage bitmap (0..255 per pixel; 0/255 without antialiasing)
     int left = 0, top = 0;   // bitmap origin relative to the pen position on the baseline
     int advance = 0;         // pixels
     std::vector<uint8_t> coverage;
+    // The covered runs of the bitmap, row by row, made with it: painting walks these rather
+    // than every pixel of the bitmap, and fills the solid ones without looking at coverage.
+    std::vector<GlyphSpan> spans;
 };
+// Finds the spans of a glyph's coverage bitmap.
+void BuildGlyphSpans(Glyph& g);
 
 class RealFont;
 void FinishStrikeFont(RealFont& f, void* face, const LOGFONTA& lf);

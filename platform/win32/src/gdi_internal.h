@@ -64,6 +64,9 @@ struct Object {
     DWORD type;
     bool stock = false;
     HGDIOBJ handle = nullptr;
+    // Set when the handle leaves the table: a thread's cache of handles it found stops
+    // answering for it then, while DCs may keep the object itself a while longer.
+    std::atomic<bool> unregistered{false};
 };
 using ObjectPtr = std::shared_ptr<Object>;
 

@@ -14,20 +14,16 @@ struct Table {
     std::unordered_map<uintptr_t, ObjectPtr> objects;
     // Handles are never reused, so a stale handle cannot reach a newer object.
     uintptr_t next = 0x10000;
-    // Counts removals (changed under the mutex): a thread's cache of handles it found is
-    // good only while the count it was filled under stands. Kept apart from the lock's cache
-    // line, which every slow look-up writes.
-    alignas(64) std::atomic<uint64_t> removals{0};
 };
 
-// The handles a thread looked up last, so that repeated look-ups of the same DCs and objects
-// (every drawing call makes one or two) take neither the table's lock nor its hash. Entries
-// hold weak references: a cached handle never keeps its object alive, and any removal from the
-// table empties every thread's cache before its next hit. Only found handles are cached, and a
-// handle is never reused, so a registration cannot make an entry wrong.
+// The handles a thread looked up or made last, so that repeated look-ups of the same DCs and
+// objects (every drawing call makes one or two) take neither the table's lock nor its hash.
+// Entries hold weak references: a cached handle never keeps its object alive, and an object
+// whose handle left the table is no longer answered from here (its mark is set under the
+// table's lock before the removal). A handle is never reused, so a registration cannot make an
+// entry wrong.
 struct HandleCache {
-    static constexpr int kSlots = 8;
-    uint64_t removals = 0;
+    static constexpr int kSlots = 16;
     int next = 0; // the slot a new entry takes (round robin)
     uintptr_t handles[kSlots] = {};
     std::weak_ptr<Object> objects[kSlots];
@@ -36,13 +32,6 @@ struct HandleCache {
             if (handles[i] == h)
                 return i;
         return -1;
-    }
-    void Clear(uint64_t now) {
-        for (int i = 0; i < kSlots; ++i) {
-            handles[i] = 0;
-            objects[i].reset();
-        }
-        removals = now;
     }
     void Add(uintptr_t h, const ObjectPtr& o) {
         handles[next] = h;
@@ -171,11 +160,17 @@ Stock& TheStock() {
 
 HGDIOBJ Register(const ObjectPtr& object) {
     Table& t = TheTable();
-    std::lock_guard<std::mutex> g(t.mutex);
-    uintptr_t h = t.next;
-    t.next += 0x10;
-    object->handle = reinterpret_cast<HGDIOBJ>(h);
-    t.objects[h] = object;
+    uintptr_t h;
+    {
+        std::lock_guard<std::mutex> g(t.mutex);
+        h = t.next;
+        t.next += 0x10;
+        object->handle = reinterpret_cast<HGDIOBJ>(h);
+        t.objects.emplace(h, object);
+    }
+    // What a thread makes it usually uses next.
+    if (HandleCache* cache = ThreadHandleCache())
+        cache->Add(h, object);
     return object->handle;
 }
 
@@ -186,8 +181,8 @@ void Unregister(HGDIOBJ handle) {
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
     if (it != t.objects.end()) {
         doomed = std::move(it->second);
+        doomed->unregistered.store(true, std::memory_order_release);
         t.objects.erase(it);
-        t.removals.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -198,10 +193,11 @@ ObjectPtr Lookup(HGDIOBJ handle) {
     Table& t = TheTable();
     HandleCache* cache = ThreadHandleCache();
     int slot = -1;
-    if (cache && cache->removals == t.removals.load(std::memory_order_acquire)) {
+    if (cache) {
         slot = cache->Find(h);
         if (slot >= 0) {
-            if (ObjectPtr o = cache->objects[slot].lock())
+            ObjectPtr o = cache->objects[slot].lock();
+            if (o && !o->unregistered.load(std::memory_order_acquire))
                 return o;
         }
     }
@@ -211,11 +207,6 @@ ObjectPtr Lookup(HGDIOBJ handle) {
     if (it == t.objects.end())
         return nullptr;
     if (cache) {
-        const uint64_t now = t.removals.load(std::memory_order_relaxed);
-        if (cache->removals != now) {
-            cache->Clear(now);
-            slot = -1;
-        }
         if (slot >= 0)
             cache->objects[slot] = it->second;
         else

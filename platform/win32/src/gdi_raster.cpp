@@ -128,6 +128,10 @@ void FillRectClipped(DrawScope& scope, const RECT& r, const Paint& paint, int ro
     const pixman_box32_t* b = scope.clip().boxes(&n);
     Surface& s = scope.surface();
     const bool solidCopy = paint.solid && rop2 == R2_COPYPEN;
+    const bool opaqueCopy = rop2 == R2_COPYPEN && (paint.solid || paint.patOpaque.empty());
+    if (opaqueCopy && n == 1 && b[0].x1 <= 0 && b[0].y1 <= 0 && b[0].x2 >= s.width() && b[0].y2 >= s.height() &&
+        r.left <= 0 && r.top <= 0 && r.right >= s.width() && r.bottom >= s.height())
+        s.aboutToOverwrite(); // every pixel is painted over
     for (int i = 0; i < n; ++i) {
         if (b[i].y1 >= r.bottom)
             break; // bands are sorted by y

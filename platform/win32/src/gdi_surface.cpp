@@ -9,13 +9,52 @@
 
 namespace win32 {
 
+Surface::Block::Block(size_t bytes) : memory(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1))) {
+    if (!memory)
+        throw std::bad_alloc();
+}
+
+Surface::Block::~Block() {
+    std::free(memory);
+}
+
 Surface::Surface(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {
     stride_ = width_ * 4;
-    size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
-    owned_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
-    if (!owned_)
-        throw std::bad_alloc();
-    top_ = owned_;
+    block_ = std::make_shared<Block>(static_cast<size_t>(stride_) * static_cast<size_t>(height_));
+    top_ = block_->memory;
+}
+
+bool Surface::sharePixelsOf(Surface& from) {
+    if (&from == this || !block_ || !from.block_ || pinned_ || from.pinned_ || from.width_ != width_ ||
+        from.height_ != height_ || from.stride_ != stride_)
+        return false;
+    if (from.block_ == block_)
+        return true; // showing those pixels already
+    std::shared_ptr<Block> mine = std::move(block_);
+    block_ = from.block_;
+    top_ = block_->memory;
+    // The block given up serves whichever of the two next needs one of its own.
+    if (mine.use_count() == 1) {
+        if (!from.spare_)
+            from.spare_ = std::move(mine);
+        else if (!spare_)
+            spare_ = std::move(mine);
+    }
+    return true;
+}
+
+void Surface::own(bool copy) {
+    const size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
+    std::shared_ptr<Block> fresh;
+    if (spare_ && spare_.use_count() == 1)
+        fresh = std::move(spare_);
+    else
+        fresh = std::make_shared<Block>(bytes);
+    spare_.reset();
+    if (copy)
+        std::memcpy(fresh->memory, block_->memory, bytes);
+    block_ = std::move(fresh);
+    top_ = block_->memory;
 }
 
 Surface::Surface(int width, int height, void* top, int strideBytes)
@@ -27,6 +66,7 @@ Surface::~Surface() {
 }
 
 void Surface::fill(uint32_t bgra) {
+    aboutToOverwrite();
     for (int y = 0; y < height_; ++y)
         gdi::FillPixels(row(y), static_cast<size_t>(width_), bgra);
     touch();

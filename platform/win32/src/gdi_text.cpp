@@ -2,10 +2,32 @@
 #include "gdi_font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace win32::gdi {
+
+void BuildGlyphSpans(Glyph& g) {
+    g.spans.clear();
+    for (int y = 0; y < g.rows; ++y) {
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g.width);
+        for (int x = 0; x < g.width;) {
+            if (!cov[x]) {
+                ++x;
+                continue;
+            }
+            GlyphSpan span;
+            span.y = y;
+            span.x0 = x;
+            span.solid = true;
+            for (; x < g.width && cov[x]; ++x)
+                span.solid = span.solid && cov[x] == 255;
+            span.x1 = x;
+            g.spans.push_back(span);
+        }
+    }
+}
 
 int AdvanceOf(RealFont& font, uint32_t cp) {
     if (cp < 0x20)
@@ -39,8 +61,9 @@ inline uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
     return ch(16) | ch(8) | ch(0);
 }
 
-void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool aa,
-               const pixman_box32_t& box) {
+// Every pixel of the bitmap: what the spans must paint the same way.
+void BlitGlyphPixels(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool aa,
+                     const pixman_box32_t& box) {
     int x0 = std::max<int>(gx, box.x1), x1 = std::min<int>(gx + g.width, box.x2);
     int y0 = std::max<int>(gy, box.y1), y1 = std::min<int>(gy + g.rows, box.y2);
     for (int y = y0; y < y1; ++y) {
@@ -52,6 +75,37 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
             if (!a)
                 continue;
             row[x] = (!aa || a == 255) ? color : Blend(row[x], color, a);
+        }
+    }
+}
+
+std::atomic<bool> g_pixelGlyphs{false};
+
+void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool aa, const pixman_box32_t& box) {
+    if (g_pixelGlyphs.load(std::memory_order_relaxed)) {
+        BlitGlyphPixels(s, g, gx, gy, color, aa, box);
+        return;
+    }
+    // The box in the bitmap's coordinates.
+    const int bx0 = box.x1 - gx, bx1 = box.x2 - gx, by0 = box.y1 - gy, by1 = box.y2 - gy;
+    for (const GlyphSpan& span : g.spans) {
+        if (span.y < by0)
+            continue;
+        if (span.y >= by1)
+            break; // the spans run down the rows
+        const int x0 = std::max(span.x0, bx0), x1 = std::min(span.x1, bx1);
+        if (x0 >= x1)
+            continue;
+        uint32_t* row = s.row(gy + span.y) + gx;
+        if (span.solid || !aa) {
+            for (int x = x0; x < x1; ++x)
+                row[x] = color;
+            continue;
+        }
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
+        for (int x = x0; x < x1; ++x) {
+            const unsigned a = cov[x];
+            row[x] = a == 255 ? color : Blend(row[x], color, a);
         }
     }
 }
@@ -176,6 +230,14 @@ void PaintRunRotated(DrawScope& scope, RealFont& font, RealFont& rotated, const 
 }
 
 } // namespace win32::gdi
+
+namespace win32 {
+
+bool SetGlyphPixelDrawing(bool on) {
+    return gdi::g_pixelGlyphs.exchange(on);
+}
+
+} // namespace win32
 
 using namespace win32;
 using namespace win32::gdi;

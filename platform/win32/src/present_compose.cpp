@@ -42,8 +42,9 @@ void CopyWindowPixels(Surface& image, POINT imageOrigin, HWND hwnd, const RECT& 
     // The window's thread may be drawing into the surface: its pixel lock, with nothing else
     // held (the image is this thread's own).
     const auto pixels = LockPixels(*source);
+    const Surface& shown = *source;
     for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = source->row(y - windowRect.top) + (area.left - windowRect.left);
+        const uint32_t* from = shown.row(y - windowRect.top) + (area.left - windowRect.left);
         uint32_t* to = image.row(y - imageOrigin.y) + (area.left - imageOrigin.x);
         std::memcpy(to, from, static_cast<size_t>(width) * sizeof(uint32_t));
     }

@@ -260,8 +260,9 @@ void ResizeSurface(Window* w) {
             mw = std::min(mw, w->keepWidth);
             mh = std::min(mh, w->keepHeight);
         }
+        const Surface& old = *w->surface;
         for (int y = 0; y < mh; ++y)
-            memcpy(s->row(y), w->surface->row(y), static_cast<size_t>(mw) * 4);
+            memcpy(s->row(y), old.row(y), static_cast<size_t>(mw) * 4);
     }
     w->surface = s;
 }

@@ -2,8 +2,10 @@
 // monochrome conversion, masks, alpha blending and transparent copies.
 #include "test_gdi_support.h"
 
+#include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 using gditest::Canvas;
 
@@ -372,4 +374,114 @@ TEST(GdiBlit, CrosswiseCopiesOnTwoThreadsFinishWithTheirPixels) {
     EXPECT_EQ(a.at(7, 7), kA & 0xFFFFFF);
     EXPECT_EQ(b.at(3, 5), kA & 0xFFFFFF);
     EXPECT_EQ(b.at(4, 5), kB & 0xFFFFFF);
+}
+
+namespace {
+
+// A 32-bit device bitmap in a memory DC of its own.
+struct DeviceBitmap {
+    DeviceBitmap(int w, int h) : w(w), h(h) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bmp = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bmp);
+    }
+    ~DeviceBitmap() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    DeviceBitmap(const DeviceBitmap&) = delete;
+    DeviceBitmap& operator=(const DeviceBitmap&) = delete;
+    std::vector<uint32_t> pixels() const {
+        std::vector<uint32_t> out(static_cast<size_t>(w * h));
+        GetBitmapBits(bmp, static_cast<LONG>(out.size() * 4), out.data());
+        return out;
+    }
+    void fill(const RECT& r, COLORREF c) const {
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    int w, h;
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+} // namespace
+
+// A copy of all of one device bitmap onto all of another may leave the two one block of pixels
+// until either is drawn on: whichever is drawn on next, by any call, the other keeps exactly
+// what it showed, and a copy that is cut by a clip or an offset copies as ever.
+TEST(GdiBlit, WholeCopiesBetweenDeviceBitmapsKeepEachItsOwnPixels) {
+    constexpr int W = 48, H = 20;
+    DeviceBitmap a(W, H), b(W, H), c(W, H);
+    auto paintA = [&](COLORREF base) {
+        a.fill(RECT{0, 0, W, H}, base);
+        a.fill(RECT{5, 3, 30, 9}, RGB(200, 10, 10));
+        SetPixel(a.dc, 47, 19, RGB(1, 2, 3));
+    };
+    paintA(RGB(20, 200, 40));
+    const std::vector<uint32_t> first = a.pixels();
+    ASSERT_TRUE(BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(b.pixels(), first);
+
+    // Written through each kind of call, one at a time: the other keeps its pixels.
+    const std::function<void(HDC)> writers[] = {
+        [](HDC dc) { SetPixel(dc, 2, 2, RGB(9, 9, 9)); },
+        [](HDC dc) { TextOut(dc, 1, 1, "Ab", 2); },
+        [&](HDC dc) { PatBlt(dc, 0, 0, W, H, DSTINVERT); },
+        [&](HDC dc) { HBRUSH br = CreateSolidBrush(RGB(7, 7, 70)); RECT all{0, 0, W, H};
+                      FillRect(dc, &all, br); DeleteObject(br); }, // all of it painted over
+        [&](HDC dc) { BitBlt(dc, 3, 0, W, H, c.dc, 0, 0, SRCCOPY); }, // an offset copy
+    };
+    for (size_t k = 0; k < std::size(writers); ++k) {
+        for (bool writeSource : {true, false}) {
+            paintA(RGB(20, 200, 40));
+            ASSERT_TRUE(BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY));
+            const DeviceBitmap& written = writeSource ? a : b;
+            const DeviceBitmap& kept = writeSource ? b : a;
+            writers[k](written.dc);
+            EXPECT_EQ(kept.pixels(), first) << "writer " << k << (writeSource ? " on the source" : " on the copy");
+            EXPECT_NE(written.pixels(), first) << "writer " << k;
+        }
+    }
+    // Pixels set by their bits, and a chain of copies.
+    paintA(RGB(20, 200, 40));
+    BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY);
+    BitBlt(c.dc, 0, 0, W, H, b.dc, 0, 0, SRCCOPY);
+    std::vector<uint32_t> bits(static_cast<size_t>(W * H), 0x00123456u);
+    SetBitmapBits(b.bmp, static_cast<DWORD>(bits.size() * 4), bits.data());
+    EXPECT_EQ(a.pixels(), first);
+    EXPECT_EQ(c.pixels(), first);
+    EXPECT_EQ(b.pixels(), bits);
+    // Through a clip the copy leaves the outside alone.
+    b.fill(RECT{0, 0, W, H}, RGB(0, 0, 0));
+    IntersectClipRect(b.dc, 0, 0, W / 2, H);
+    BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY);
+    SelectClipRgn(b.dc, nullptr);
+    EXPECT_EQ(GetPixel(b.dc, 7, 4), RGB(200, 10, 10));
+    EXPECT_EQ(GetPixel(b.dc, W - 1, H - 1), RGB(0, 0, 0));
+}
+
+// The same onto a window: what the window shows stays while the bitmap is drawn on anew.
+TEST(GdiBlit, WholeCopyOntoAWindowKeepsWhatItShows) {
+    constexpr int W = 40, H = 24;
+    HWND wnd = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(wnd, nullptr);
+    DeviceBitmap a(W, H);
+    a.fill(RECT{0, 0, W, H}, RGB(30, 60, 90));
+    a.fill(RECT{4, 4, 10, 10}, RGB(250, 0, 0));
+    HDC dc = GetDC(wnd);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY));
+    a.fill(RECT{0, 0, W, H}, RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(250, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 30, 20), RGB(30, 60, 90));
+    SetPixel(dc, 30, 20, RGB(1, 1, 1));
+    EXPECT_EQ(GetPixel(a.dc, 30, 20), RGB(0, 255, 0));
+    ReleaseDC(wnd, dc);
+    DestroyWindow(wnd);
 }

@@ -602,3 +602,62 @@ TEST(GdiText, DrawTextAfterOtherTextsDrawsAsOnAFreshThread) {
         }
     }
 }
+
+// Glyphs are painted by the covered runs of their cached bitmaps; visiting every pixel of the
+// bitmaps instead must give the very same bytes, whatever the face, size, colours, background
+// (antialiased edges blend into it) and clip, with glyphs cut by the clip on every side.
+TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
+    struct Case {
+        const char* face;
+        int height;
+        BYTE quality;
+        BYTE italic;
+        COLORREF ink;
+        int bkMode;
+        RECT clip; // ETO_CLIPPED rectangle; empty: none
+        bool region; // a two-box clip region as well
+    };
+    const Case cases[] = {
+        {"Arial", -11, DEFAULT_QUALITY, 0, RGB(0, 0, 0), TRANSPARENT, {}, false},
+        {"Arial", -16, DEFAULT_QUALITY, 0, RGB(200, 30, 90), OPAQUE, {7, 5, 113, 17}, false},
+        {"Tahoma", -13, ANTIALIASED_QUALITY, 0, RGB(10, 120, 250), TRANSPARENT, {}, true},
+        {"Verdana", -20, ANTIALIASED_QUALITY, 1, RGB(255, 255, 255), TRANSPARENT, {3, 9, 151, 22}, false},
+        {"Times New Roman", -28, CLEARTYPE_QUALITY, 0, RGB(0, 90, 0), OPAQUE, {}, true},
+        {"Courier New", -9, DEFAULT_QUALITY, 1, RGB(90, 90, 90), TRANSPARENT, {0, 0, 40, 40}, true},
+    };
+    const char* texts[] = {"Vidéo 2026 — clip_017.avi", "WAVy glyphs: fijl ÅØ", "31/12/2026 10:33:44"};
+    auto paint = [](const Case& k, const char* text, bool pixels) {
+        Canvas c(170, 40);
+        // A background that is not one colour, so that every blended edge pixel shows.
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 170; ++x)
+                c.set(x, y, static_cast<uint32_t>((x * 37 + y * 91) & 0xFF) * 0x010203u);
+        UseFont f(c.dc, MakeFont(k.face, k.height, FW_NORMAL, k.quality, k.italic));
+        SetTextColor(c.dc, k.ink);
+        SetBkColor(c.dc, RGB(250, 240, 200));
+        SetBkMode(c.dc, k.bkMode);
+        if (k.region) {
+            HRGN a = CreateRectRgn(0, 0, 60, 25), b = CreateRectRgn(75, 12, 160, 40);
+            CombineRgn(a, a, b, RGN_OR);
+            SelectClipRgn(c.dc, a);
+            DeleteObject(a);
+            DeleteObject(b);
+        }
+        const bool before = win32::SetGlyphPixelDrawing(pixels);
+        const bool clipped = k.clip.right > k.clip.left;
+        ExtTextOut(c.dc, -2, 4, clipped ? ETO_CLIPPED : 0, clipped ? &k.clip : nullptr, text,
+                   static_cast<UINT>(std::strlen(text)), nullptr);
+        win32::SetGlyphPixelDrawing(before);
+        return std::vector<uint32_t>(c.bits(), c.bits() + 170 * 40);
+    };
+    for (const Case& k : cases)
+        for (const char* text : texts) {
+            const std::vector<uint32_t> runs = paint(k, text, false), plain = paint(k, text, true);
+            int changed = 0;
+            for (size_t i = 0; i < runs.size(); ++i)
+                changed += runs[i] != plain[i];
+            EXPECT_EQ(changed, 0) << k.face << " " << k.height << " \"" << text << "\"";
+            // The text reached the canvas at all.
+            EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip, k.region}, "", false));
+        }
+}

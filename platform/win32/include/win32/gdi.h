@@ -35,13 +35,37 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int stride() const { return stride_; }
-    uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(top_ + static_cast<ptrdiff_t>(y) * stride_); }
+    // A row to write: pixels shared with another surface are first made this one's own.
+    uint32_t* row(int y) {
+        if (shared())
+            own(true);
+        return reinterpret_cast<uint32_t*>(top_ + static_cast<ptrdiff_t>(y) * stride_);
+    }
     const uint32_t* row(int y) const {
         return reinterpret_cast<const uint32_t*>(top_ + static_cast<ptrdiff_t>(y) * stride_);
     }
     uint32_t pixel(int x, int y) const { return row(y)[x]; }
-    // Lowest address of the pixel memory (row 0 for top-down, the last row for bottom-up).
-    uint8_t* base() { return stride_ >= 0 ? top_ : top_ + static_cast<ptrdiff_t>(height_ - 1) * stride_; }
+    // Lowest address of the pixel memory (row 0 for top-down, the last row for bottom-up). The
+    // address is the caller's to keep: the surface never shares its pixels from then on.
+    uint8_t* base() {
+        if (shared())
+            own(true);
+        pinned_ = true;
+        return stride_ >= 0 ? top_ : top_ + static_cast<ptrdiff_t>(height_ - 1) * stride_;
+    }
+
+    // Copies of a whole surface onto another of its size may share one block of pixels instead
+    // of copying them: the surface first written to (through row, base or fill) then takes a
+    // block of its own, copied, or not copied when all of it is about to be painted over. Only
+    // surfaces owning their memory take part, never one whose memory address was given out.
+    // Answers whether this surface now shows the pixels of `from` (false: copy them).
+    bool sharePixelsOf(Surface& from);
+    // Before every pixel of the surface is written without being read: shared pixels are left
+    // to the other surface without a copy.
+    void aboutToOverwrite() {
+        if (shared())
+            own(false);
+    }
 
     // Bumped by every GDI drawing operation on the surface; the presenter polls it.
     uint64_t version() const { return version_.load(std::memory_order_relaxed); }
@@ -67,11 +91,25 @@ public:
     std::recursive_mutex* pixelLock() const { return pixelLock_.get(); }
 
 private:
+    struct Block {
+        explicit Block(size_t bytes);
+        ~Block();
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        uint8_t* memory;
+    };
+    bool shared() const { return block_ && block_.use_count() > 1; }
+    // Gives the surface a block of its own, with the pixels it showed when copy is set.
+    void own(bool copy);
+
     int width_;
     int height_;
     int stride_;
     uint8_t* top_;
-    uint8_t* owned_ = nullptr;
+    uint8_t* owned_ = nullptr; // adopted memory of a wrapping surface
+    std::shared_ptr<Block> block_; // the memory of an owning surface
+    std::shared_ptr<Block> spare_; // a block it gave up, kept for the next time it needs one
+    bool pinned_ = false;
     std::atomic<uint64_t> version_{0};
     std::unique_ptr<std::recursive_mutex> pixelLock_;
 };
@@ -82,6 +120,10 @@ inline std::unique_lock<std::recursive_mutex> LockPixels(const Surface& surface)
     std::recursive_mutex* m = surface.pixelLock();
     return m ? std::unique_lock<std::recursive_mutex>(*m) : std::unique_lock<std::recursive_mutex>();
 }
+
+// Text output paints each glyph by the covered runs of its cached bitmap. On, every pixel of the
+// bitmap is visited instead (the plain way, for comparing the two); answers the previous setting.
+bool SetGlyphPixelDrawing(bool on);
 
 } // namespace win32
 
