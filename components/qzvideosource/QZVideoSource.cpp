@@ -1,8 +1,10 @@
 // "RegModule/qzvideosource.ax": the video source filter the display modes push their frames into.
 // One output pin offers the type the program sets; SendFrame copies a frame's picture into a
-// sample and delivers it from the caller's thread while the graph runs or is paused. While the
+// sample and delivers it from the caller's thread while the graph runs or is paused. Once the
 // graph runs, a request thread asks the registered callback for a frame (SetMode with mode 0)
-// whenever none came for one frame period.
+// until one comes: first after one frame period, then at twice the last wait, up to a second.
+// The renderer keeps showing the last frame, so nothing is asked once one came: an idle
+// monitor is not drawn again and again.
 #include "qzvideosource/QZVideoSource.h"
 
 #include "Formate/import/ImportInterfaces.h"
@@ -171,8 +173,11 @@ public:
         hr = m_pin.Deliver(sample);
         sample->Release();
         if (SUCCEEDED(hr)) {
-            std::lock_guard<std::mutex> guard(m_requestLock);
-            m_lastFrame = std::chrono::steady_clock::now();
+            {
+                std::lock_guard<std::mutex> guard(m_requestLock);
+                m_delivered = true;
+            }
+            m_wake.notify_all();
         }
         return hr;
     }
@@ -211,7 +216,7 @@ private:
             return;
         m_stopRequests = false;
         m_requestEnded = false;
-        m_lastFrame = std::chrono::steady_clock::now();
+        m_delivered = false;
         m_requester = std::thread([this] { RequestLoop(); });
     }
     void EndRequests() {
@@ -234,15 +239,14 @@ private:
         ending.join();
     }
     void RequestLoop() {
-        const auto period = std::chrono::microseconds(m_pin.FramePeriod() / 10);
+        constexpr auto kLongestWait = std::chrono::seconds(1);
+        std::chrono::steady_clock::duration wait = std::chrono::microseconds(m_pin.FramePeriod() / 10);
         std::unique_lock<std::mutex> lock(m_requestLock);
-        while (!m_stopRequests) {
-            const auto due = m_lastFrame + period;
-            if (m_wake.wait_until(lock, due, [this] { return m_stopRequests; }))
+        while (!m_stopRequests && !m_delivered) {
+            const auto due = std::chrono::steady_clock::now() + wait;
+            if (m_wake.wait_until(lock, due, [this] { return m_stopRequests || m_delivered; }))
                 break;
-            if (std::chrono::steady_clock::now() < m_lastFrame + period)
-                continue;
-            m_lastFrame = std::chrono::steady_clock::now();
+            wait = std::min<std::chrono::steady_clock::duration>(wait * 2, kLongestWait);
             IWOXUserInterfaceCallback* callback = m_callback;
             if (!callback)
                 continue;
@@ -263,7 +267,7 @@ private:
     std::thread m_requester;
     bool m_stopRequests = false;
     std::atomic<bool> m_requestEnded{true};
-    std::chrono::steady_clock::time_point m_lastFrame{};
+    bool m_delivered = false; // a frame went out since the graph last started running
     IWOXUserInterfaceCallback* m_callback = nullptr; // with a reference
 };
 

@@ -192,12 +192,16 @@ def main(program):
                                   env=env, capture_output=True, text=True, timeout=60)
             if drop.returncode != 0:
                 return report([f"the drop did not finish: {drop.stderr[-400:]}"])
-            time.sleep(2.0)
-            after = screen(env, root, "after.png")
-
-            # The object: a band of changed pixels across the movie's tracks.
-            changed = np.abs(after[top:bottom, left:right] - before[top:bottom, left:right]).sum(axis=2) > 30
-            widest = int(changed.sum(axis=1).max())
+            # The object: a band of changed pixels across the movie's tracks, looked for again for
+            # up to 20 s (a loaded machine's program takes its time to read the clip and draw it).
+            deadline = time.monotonic() + 20
+            while True:
+                time.sleep(1.0)
+                after = screen(env, root, "after.png")
+                changed = np.abs(after[top:bottom, left:right] - before[top:bottom, left:right]).sum(axis=2) > 30
+                widest = int(changed.sum(axis=1).max())
+                if widest >= 100 or time.monotonic() > deadline:
+                    break
             if widest < 100:
                 failures.append(f"no object drawn in the movie window (widest changed row {widest} px)")
             else:
@@ -219,7 +223,7 @@ def main(program):
                       "against ffmpeg's frame 0")
                 if value < 30:
                     failures.append(f"the monitor's picture is not the clip's frame: PSNR {value:.1f} dB")
-                else:
+                elif widest >= 100:
                     check_zoom(env, root, control, frame, clip, widest_row(changed, movie), area, picture, failures)
 
             logs = glob.glob(os.path.join(root, "shared", "**", "movanto.log"), recursive=True)

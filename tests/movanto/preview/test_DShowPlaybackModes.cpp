@@ -580,8 +580,8 @@ TEST_F(PlaybackModeTest, ColourFormatsAreProbedOnAModeOfTheirOwn) {
 }
 
 // The frame requests: Notify with 0x21 asks the sink once per mode, 0x8001 every time, nothing
-// while the frame path is off; a running source filter asks (through the mode's listener) when no
-// frame came for a frame period.
+// while the frame path is off; a running source filter asks (through the mode's listener) until a
+// frame comes, first after a frame period, then at growing waits, and nothing once one came.
 TEST_F(PlaybackModeTest, FrameRequestsReachTheNotifySink) {
     CountingSink sink;
     MakePlayback(VIDEO_MODE_DSHOW_VMR9);
@@ -603,8 +603,9 @@ TEST_F(PlaybackModeTest, FrameRequestsReachTheNotifySink) {
 
     ASSERT_EQ(mode->Run(1), S_OK);
     const int before = sink.requests.load();
-    Pump(300); // 7 frame periods of 40 ms without a frame
+    Pump(700); // asked after 40, 80, 160 and 320 ms without a frame
     EXPECT_GE(sink.requests.load(), before + 3);
+    EXPECT_LE(sink.requests.load(), before + 5);
     // Frames keep coming every 20 ms: no request meanwhile.
     IWOXVideoFrame* frame = vfwtest::MakeFrame(MEDIASUBTYPE_YUY2, 720, 576, 4.0 / 3.0);
     int quiet = 0;
@@ -615,6 +616,10 @@ TEST_F(PlaybackModeTest, FrameRequestsReachTheNotifySink) {
         quiet += sink.requests.load() == now ? 1 : 0;
     }
     EXPECT_GE(quiet, 9);
+    // The renderer keeps the last frame: a source that has had one asks for no more.
+    const int afterFrames = sink.requests.load();
+    Pump(300);
+    EXPECT_EQ(sink.requests.load(), afterFrames);
     frame->Release();
     // The mode goes before the sink on this stack does.
     mode->Release();

@@ -172,16 +172,25 @@ TEST(VideoMonitorOnXvfb, ShowsFrame37AndSwitchesFullScreenFromTheMouseAndTheMenu
         testsupport::WaitForFile(dir.path() / "fullscreen", 5000);
         return testsupport::ReadFileText(dir.path() / "fullscreen");
     };
-    // The state once the switch has been made, asked again for up to 15 s: a loaded machine may
-    // take longer than a moment to hand the clicks and keys on.
-    auto fullScreenOnceItIs = [&](const char* expected) {
+    // The monitor's X window by its caption " (W x H)" (a changed frame style may make a new one).
+    auto monitorWindow = [&] {
+        window.clear();
+        RunCommand(x + "xdotool search --name '^ [(][0-9]+ x [0-9]+[)]$' | head -1", &window);
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        return Geometry(xvfb.Display(), window);
+    };
+    // The state and the window's geometry once the switch has been made, asked again for up to
+    // 15 s: a loaded machine may take longer than a moment to hand the clicks and keys on, and the
+    // X server learns the window's new place after the monitor has set its state.
+    auto onceSwitched = [&](const std::string& expected) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        std::string state = askFullScreen();
-        while (state != expected && std::chrono::steady_clock::now() < until) {
+        std::string seen = askFullScreen() + monitorWindow();
+        while (seen != expected && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            state = askFullScreen();
+            seen = askFullScreen() + monitorWindow();
         }
-        return state;
+        return seen;
     };
     if (ready) {
         std::istringstream(testsupport::ReadFileText(dir.path() / "ready")) >> wx >> wy >> ww >> wh >> vx >> vy >>
@@ -196,22 +205,14 @@ TEST(VideoMonitorOnXvfb, ShowsFrame37AndSwitchesFullScreenFromTheMouseAndTheMenu
                        std::to_string(wh) + " " + std::to_string(vx) + " " + std::to_string(vy) + " " +
                        std::to_string(vw) + " " + std::to_string(vh) + " 2>&1",
                    &judged);
-        // The monitor's X window by its caption " (W x H)" (a changed frame style may make a new one).
-        auto monitorWindow = [&] {
-            window.clear();
-            RunCommand(x + "xdotool search --name '^ [(][0-9]+ x [0-9]+[)]$' | head -1", &window);
-            while (!window.empty() && window.back() == '\n')
-                window.pop_back();
-            return Geometry(xvfb.Display(), window);
-        };
         normal = monitorWindow();
         const std::string inVideo = std::to_string(vx + vw / 2) + " " + std::to_string(vy + vh / 2);
         RunCommand(x + "xdotool mousemove " + inVideo + " click --repeat 2 --delay 60 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        full = fullScreenOnceItIs("1\n") + monitorWindow();
+        full = onceSwitched("1\n0 0 1024 768");
         RunCommand(x + "xdotool mousemove " + inVideo + " click --repeat 2 --delay 60 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        restored = fullScreenOnceItIs("0\n") + monitorWindow();
+        restored = onceSwitched("0\n" + normal);
         // The right-click menu (a window of its own): its second entry is 34263.
         auto visibleWindows = [&] {
             std::string list;
@@ -228,9 +229,9 @@ TEST(VideoMonitorOnXvfb, ShowsFrame37AndSwitchesFullScreenFromTheMouseAndTheMenu
             RunCommand(x + "xdotool key Down Down Return");
         };
         chooseSecondEntry(inVideo);
-        menuFull = fullScreenOnceItIs("1\n") + monitorWindow();
+        menuFull = onceSwitched("1\n0 0 1024 768");
         chooseSecondEntry("512 384");
-        menuRestored = fullScreenOnceItIs("0\n") + monitorWindow();
+        menuRestored = onceSwitched("0\n" + normal);
     }
     testsupport::WriteFileText(dir.path() / "quit", "1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
