@@ -161,10 +161,26 @@ def close_with_alt_f4(env, demo, frame, failures, what):
     xdo(env, "key", "alt+F4")
     started = time.monotonic()
     # The shut-down writes the settings and frees every subsystem: on a machine busy with other
-    # tests that takes longer than it does alone.
-    try:
-        code = demo.wait(timeout=60)
-    except subprocess.TimeoutExpired:
+    # tests that takes longer than it does alone. A key sent while the focus is still being handed
+    # on may go nowhere: with the frame still shown after 30 s, Alt+F4 is pressed again, as a
+    # person would; a frame gone means the shut-down itself is slow or stuck.
+    code = None
+    for attempt in range(2):
+        try:
+            code = demo.wait(timeout=30)
+            break
+        except subprocess.TimeoutExpired:
+            shown = xdo(env, "getwindowname", frame).returncode == 0
+            print(f"{what}: the program still runs {time.monotonic() - started:.0f} s after Alt+F4, "
+                  f"its frame {'still shown' if shown else 'gone'}")
+            if attempt == 0 and shown:
+                focus(env, frame)
+                xdo(env, "key", "alt+F4")
+    if code is None:
+        if shutil.which("gdb"):
+            stacks = subprocess.run(["gdb", "-p", str(demo.process.pid), "-batch", "-ex", "thread apply all bt 12"],
+                                    capture_output=True, text=True, timeout=120).stdout
+            print(f"{what}: the program's threads\n{stacks[-6000:]}")
         failures.append(f"{what}: Alt+F4 did not end the program within 60 s")
         return False
     if code != 0:
