@@ -8,6 +8,7 @@
 // Counters: ours_ms and peer_ms per size change, ratio = ours / peer.
 #include "SideBySide.h"
 
+#include "DShowModeTestSupport.h"
 #include "VfWTestSupport.h"
 #include "preview/DShowPlaybackModes.h"
 
@@ -46,18 +47,7 @@ void BM_ReconnectBesideTheGraph(benchmark::State& state) {
     HWND owner = vfwtest::MakeOwnerWindow(720, 576);
 
     auto* mode = new CWoxDShowVMR9VideoMode;
-    VideoModeParams p;
-    InitVideoModeParams(&p, false);
-    p.validMask = VMP_ALL;
-    p.ModeType = VIDEO_MODE_DSHOW_VMR9;
-    p.OutputKind = VM_OUTPUT_PLAYBACK;
-    p.SettingsKind = VM_SETTINGS_PLAYBACK;
-    p.colourFormat = MEDIASUBTYPE_YUY2;
-    p.frameRect = p.visibleRect = RECT{0, 0, 720, 576};
-    p.windowRect = RECT{0, 0, 720, 576};
-    p.ownerWindow = owner;
-    p.interlaceFlags = 128;
-    p.deinterlaceMode = GUID_NULL;
+    VideoModeParams p = dshowtest::ModeParams(VIDEO_MODE_DSHOW_VMR9, VM_OUTPUT_PLAYBACK, owner, 720, 576);
     if (mode->Create(&p, 0, nullptr) != S_OK || mode->BuildGraph(1) != S_OK)
         std::abort();
     int oursWidth = 720;
