@@ -102,8 +102,8 @@ STDMETHODIMP CWoxPlaybackVideoModeCallback::OnModeNeedsRepaint(DWORD /*reserved*
     // (the window thread changes it), so the thread is tested first.
     const bool otherThread = GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId();
     if (otherThread || PostsRepaint()) {
-        // One request waits in the queue at most: a mode asking once a frame period while a paint
-        // takes longer would otherwise fill the queue faster than it is read.
+        // One request waits in the queue at most: a mode asking again before the last paint
+        // ended would otherwise fill the queue faster than it is read.
         if (!m_repaintQueued.exchange(true) && !PostMessageA(m_window, WM_PLAYBACK_CALLBACK_REPAINT, 0, self))
             m_repaintQueued = false;
     } else {
