@@ -393,8 +393,9 @@ std::string CExplorerConfigZezaHRTQ::BarControlName(CWnd* control) const {
     return {};
 }
 
-std::vector<std::string> CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
-    std::vector<std::string> names(controls.size());
+std::vector<const std::string*> CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
+    static const std::string kNone;
+    std::vector<const std::string*> names(controls.size(), &kNone);
     CWOX_ToolBar* bar = GetPageWindow();
     if (!bar)
         return names;
@@ -409,14 +410,17 @@ std::vector<std::string> CExplorerConfigZezaHRTQ::BarControlNames(const std::vec
         const auto it = std::find_if(described.begin(), described.end(),
                                      [&](const auto& entry) { return entry.first == controls[i]; });
         if (it != described.end())
-            names[i] = *it->second;
+            names[i] = it->second;
     }
     return names;
 }
 
 std::vector<std::string> CExplorerConfigZezaHRTQ::ButtonChain() const {
-    CWOXLayoutManager* layout = BarLayout(GetPageWindow());
-    return layout ? BarControlNames(ChainOf(layout)) : std::vector<std::string>();
+    std::vector<std::string> chain;
+    if (CWOXLayoutManager* layout = BarLayout(GetPageWindow()))
+        for (const std::string* name : BarControlNames(ChainOf(layout)))
+            chain.push_back(*name);
+    return chain;
 }
 
 std::string CExplorerConfigZezaHRTQ::NextUserButtonName() const {
@@ -607,7 +611,8 @@ void CExplorerConfigZezaHRTQ::RenumberUserButtons() {
 
 void CExplorerConfigZezaHRTQ::RenumberUserButtons(const std::vector<CWnd*>& chain) {
     int number = kFirstUserButtonCommand;
-    for (const std::string& name : BarControlNames(chain)) {
+    for (const std::string* control : BarControlNames(chain)) {
+        const std::string& name = *control;
         if (!IsUserButtonName(name))
             continue;
         auto it = Pages().find(name);

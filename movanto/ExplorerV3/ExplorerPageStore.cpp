@@ -238,8 +238,12 @@ void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& page
     std::vector<const ExplorerPageInfo*> written;
     written.reserve(buttons.size());
     int number = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
+    std::string key = kUserButtonPrefix; // UserButtonKey, made in one buffer
+    const size_t stem = key.size();
     for (const auto& [name, info] : buttons) {
-        auto it = saved.try_emplace(UserButtonKey(number--)).first;
+        key.resize(stem);
+        key += ZeroFilled(number--, 5);
+        auto it = saved.try_emplace(key).first;
         it->second = *info;
         it->second.commandId = -1;
         written.push_back(&it->second);
