@@ -292,6 +292,14 @@ MountTablePtr OwnMountTable() {
         const int n = poll(&p, 1, 0);
         if (n == 0 || (n > 0 && !(p.revents & (POLLPRI | POLLERR | POLLNVAL))))
             return c.table;
+        if (n > 0 && (p.revents & POLLNVAL)) {
+            // Someone closed the handle: its number is no longer ours to close.
+            c.fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (c.fd < 0) {
+                c = OwnMountTableCache();
+                return MakeSnapshot({});
+            }
+        }
     }
     // The mark is taken by the poll above (or by the opening), so a change while the text is
     // read marks the handle again and the next lookup reads once more.
