@@ -254,9 +254,11 @@ std::string FolderStatusText(const ContentFolderPaths& folders, const std::strin
 
 void ShowFolderHelp(const std::string& folderPath, const std::string& location) {
     const TExplorerServices& s = ExplorerServices();
+    if (!s.showContextHelp)
+        return; // nobody shows it: the folders are not worked out
     const bool cd = s.cdAccessFlag && s.cdAccessFlag();
     const FolderHelp help = PickFolderHelp(CurrentContentFolders(), folderPath, location, cd);
-    if (help.topic && s.showContextHelp)
+    if (help.topic)
         s.showContextHelp(1, help.textId, help.topic, 20, 173);
 }
 

@@ -20,9 +20,10 @@
 #include "WOXUniButton.h"
 
 #include <algorithm>
-#include <set>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace explorerv3 {
 
@@ -59,25 +60,14 @@ CWnd* FirstOfChain(const CWOXLayoutManager* layout) {
 CWnd* NextOnChain(const CWOXLayoutManager* layout, CWnd* control) {
     return layout->GetNeighbour(control, WOXGUI_BOTTOM);
 }
-CWnd* PreviousOnChain(const CWOXLayoutManager* layout, CWnd* control) {
-    CWnd* cur = FirstOfChain(layout);
-    for (int steps = 0; cur && steps < 100000; ++steps) {
-        CWnd* next = NextOnChain(layout, cur);
-        if (next == control)
-            return cur;
-        cur = next;
-    }
-    return nullptr;
+// The buttons of the layout set in use in chain order, from the first one down.
+std::vector<CWnd*> ChainOf(const CWOXLayoutManager* layout) {
+    return layout->GetNeighbourChain(FirstOfChain(layout), WOXGUI_BOTTOM);
 }
-CWnd* LastOfChain(const CWOXLayoutManager* layout) {
-    CWnd* last = FirstOfChain(layout);
-    for (int steps = 0; last && steps < 100000; ++steps) {
-        CWnd* next = NextOnChain(layout, last);
-        if (!next)
-            break;
-        last = next;
-    }
-    return last;
+CWnd* PreviousOnChain(const CWOXLayoutManager* layout, CWnd* control) {
+    const std::vector<CWnd*> chain = ChainOf(layout);
+    const auto at = std::find(chain.begin(), chain.end(), control);
+    return at == chain.end() || at == chain.begin() ? nullptr : *(at - 1);
 }
 
 // The rule that places a button at the start of a chain (against the bar's sheet) or below
@@ -403,17 +393,33 @@ std::string CExplorerConfigZezaHRTQ::BarControlName(CWnd* control) const {
     return {};
 }
 
+std::vector<const std::string*> CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
+    static const std::string kNone;
+    std::vector<const std::string*> names(controls.size(), &kNone);
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (!bar)
+        return names;
+    CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
+    std::vector<std::pair<const CWnd*, const std::string*>> described;
+    described.reserve(static_cast<size_t>(std::max(0, designer.GetControlCount())));
+    for (int i = 0; i < designer.GetControlCount(); ++i)
+        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->pControl)
+            described.emplace_back(d->pControl, &d->strName);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        // The first description of the control names it, as BarControlName finds it.
+        const auto it = std::find_if(described.begin(), described.end(),
+                                     [&](const auto& entry) { return entry.first == controls[i]; });
+        if (it != described.end())
+            names[i] = it->second;
+    }
+    return names;
+}
+
 std::vector<std::string> CExplorerConfigZezaHRTQ::ButtonChain() const {
     std::vector<std::string> chain;
-    CWOXLayoutManager* layout = BarLayout(GetPageWindow());
-    if (!layout)
-        return chain;
-    CWnd* first = FirstOfChain(layout);
-    for (CWnd* cur = first; cur && chain.size() < 100000; cur = NextOnChain(layout, cur)) {
-        chain.push_back(BarControlName(cur));
-        if (NextOnChain(layout, cur) == first)
-            break;
-    }
+    if (CWOXLayoutManager* layout = BarLayout(GetPageWindow()))
+        for (const std::string* name : BarControlNames(ChainOf(layout)))
+            chain.push_back(*name);
     return chain;
 }
 
@@ -470,19 +476,31 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     if (layout->GetLayoutSetCount() == 0)
         layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
     const int kept = layout->GetCurrentLayoutSet();
+    const int shown = kept >= 0 ? kept : 0;
     const int sets = std::max(1, layout->GetLayoutSetCount());
+    CWnd* above = nullptr;           // the button before the new one in the set in use
+    std::vector<CWnd*> shownChain; // that set's chain with the new button at its end
+    bool chainWalked = true;
     for (int set = 0; set < sets; ++set) {
         if (set < layout->GetLayoutSetCount())
             layout->SelectLayoutSet(set);
-        CWnd* last = set < layout->GetLayoutSetCount() ? LastOfChain(layout) : nullptr;
-        if (last == button)
+        std::vector<CWnd*> chain = set < layout->GetLayoutSetCount() ? ChainOf(layout) : std::vector<CWnd*>();
+        CWnd* last = chain.empty() ? nullptr : chain.back();
+        if (last == button) {
             last = nullptr;
+            chainWalked = false;
+        }
         AddChainRule(layout, set, last, button);
+        if (set == shown) {
+            above = last;
+            if (last)
+                shownChain = std::move(chain);
+            shownChain.push_back(button);
+        }
     }
-    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    layout->SelectLayoutSet(shown);
     // A button added at the end of the chain moves no other: only its own rule is applied, it
     // goes below the button before it in the set in use with that one's size.
-    CWnd* above = PreviousOnChain(layout, button);
     RECT place{kButtonGap, kButtonGap, kButtonGap + 126, kButtonGap + 22};
     if (above && above->GetSafeHwnd()) {
         ::GetWindowRect(above->GetSafeHwnd(), &place);
@@ -496,7 +514,10 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     ExplorerPageInfo page = info;
     page.extra = m_toolBarName;
     Pages()[name] = page;
-    RenumberUserButtons();
+    if (chainWalked)
+        RenumberUserButtons(shownChain);
+    else
+        RenumberUserButtons();
     SaveState();
     return true;
 }
@@ -584,8 +605,14 @@ bool CExplorerConfigZezaHRTQ::RenameUserButton(const std::string& name, const st
 }
 
 void CExplorerConfigZezaHRTQ::RenumberUserButtons() {
+    CWOXLayoutManager* layout = BarLayout(GetPageWindow());
+    RenumberUserButtons(layout ? ChainOf(layout) : std::vector<CWnd*>());
+}
+
+void CExplorerConfigZezaHRTQ::RenumberUserButtons(const std::vector<CWnd*>& chain) {
     int number = kFirstUserButtonCommand;
-    for (const std::string& name : ButtonChain()) {
+    for (const std::string* control : BarControlNames(chain)) {
+        const std::string& name = *control;
         if (!IsUserButtonName(name))
             continue;
         auto it = Pages().find(name);
@@ -612,11 +639,7 @@ void CExplorerConfigZezaHRTQ::SaveState() {
     ExplorerPageState* state = GetPageState();
     if (!state)
         return;
-    std::map<std::string, ExplorerPageInfo> own;
-    for (const auto& [name, info] : Pages())
-        if (IsUserButtonName(name))
-            own[name] = info;
-    state->userButtons = explorerv3::UserButtonsForSaving(own);
+    explorerv3::PutUserButtonsForSaving(Pages(), state->userButtons); // it takes the user's own
     // The pressed button is kept while its page is the one shown (the drives' page always).
     if (m_activeButton != "IDC_BUTTON_DRIVES") {
         auto page = Pages().find(m_activeButton);

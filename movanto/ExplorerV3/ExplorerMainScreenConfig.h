@@ -141,4 +141,9 @@ private:
     void RestoreUserButtons();
     // The name of a control of the bar (empty for none).
     std::string BarControlName(CWnd* control) const;
+    // The names of the given controls of the bar, in their order (empty for a control it lacks);
+    // they live as long as the bar's descriptions.
+    std::vector<const std::string*> BarControlNames(const std::vector<CWnd*>& controls) const;
+    // RenumberUserButtons for the chain of the layout set in use as already walked.
+    void RenumberUserButtons(const std::vector<CWnd*>& chain);
 };

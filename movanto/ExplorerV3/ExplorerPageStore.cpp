@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 #include <strings.h>
+#include <vector>
 
 namespace explorerv3 {
 
@@ -219,11 +220,12 @@ void WritePageState(const ExplorerPageState& record, PageStateSection& section) 
     PutInt(section, "effectViewVisible", record.effectViewVisible ? 1 : 0);
 }
 
-std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages) {
-    std::vector<std::pair<std::string, const ExplorerPageInfo*>> buttons;
+void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages,
+                             std::map<std::string, ExplorerPageInfo>& saved) {
+    std::vector<std::pair<const std::string*, const ExplorerPageInfo*>> buttons;
     for (const auto& [name, info] : pages)
         if (IsUserButtonKey(name))
-            buttons.emplace_back(name, &info);
+            buttons.emplace_back(&name, &info);
     // The chain's numbers count down from 6666: the higher the number the earlier the button.
     // Buttons the chain has not numbered (-1) follow, by name.
     std::stable_sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
@@ -232,13 +234,29 @@ std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std:
             return ib < 0;
         return ia > ib;
     });
-    std::map<std::string, ExplorerPageInfo> saved;
+    // The entries the map already holds are written over in place; those left over go.
+    std::vector<const ExplorerPageInfo*> written;
+    written.reserve(buttons.size());
     int number = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
+    std::string key = kUserButtonPrefix; // UserButtonKey, made in one buffer
+    const size_t stem = key.size();
     for (const auto& [name, info] : buttons) {
-        ExplorerPageInfo copy = *info;
-        copy.commandId = -1;
-        saved[UserButtonKey(number--)] = copy;
+        key.resize(stem);
+        key += ZeroFilled(number--, 5);
+        auto it = saved.try_emplace(key).first;
+        it->second = *info;
+        it->second.commandId = -1;
+        written.push_back(&it->second);
     }
+    std::sort(written.begin(), written.end());
+    std::erase_if(saved, [&](const auto& entry) {
+        return !std::binary_search(written.begin(), written.end(), &entry.second);
+    });
+}
+
+std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages) {
+    std::map<std::string, ExplorerPageInfo> saved;
+    PutUserButtonsForSaving(pages, saved);
     return saved;
 }
 

@@ -57,6 +57,9 @@ void WriteLayoutMap(PageStateSection& section, const std::string& prefix,
 // ids 6666, 6665, ... as the tool bar numbers them; buttons without a number after them, by
 // name) and numbered from 00100 down (from count - 1 when there are more than 101). None is lost.
 std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages);
+// The same into a record's map, whose entries are written over in place (the rest removed).
+void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages,
+                             std::map<std::string, ExplorerPageInfo>& saved);
 
 } // namespace explorerv3
 

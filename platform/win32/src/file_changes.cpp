@@ -15,18 +15,97 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace win32 {
 namespace {
 
 std::atomic<bool> g_limitLogged{false};
 
+// Closing an inotify instance waits for the kernel's grace period, milliseconds on a busy machine,
+// and every navigation of a list gives its watch up. An instance given up loses its watches and
+// its queued events and waits here for the next watch instead. The instances belong to the
+// process that made them: a forked child does not share them with its parent.
+class InstancePool {
+public:
+    static InstancePool& Get() {
+        static InstancePool* pool = new InstancePool; // outlives every watch closed at exit
+        return *pool;
+    }
+
+    // An instance without watches or events, or -1 when the system gives none.
+    int Take() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            ForgetAfterFork();
+            while (!idle_.empty()) {
+                const int fd = idle_.back();
+                idle_.pop_back();
+                if (Drained(fd))
+                    return fd;
+                ::close(fd);
+            }
+        }
+        return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+
+    // The watches are removed (the kernel frees them at once) and the instance is kept.
+    void Give(int fd, const std::map<int, std::string>& watches) {
+        for (const auto& [wd, folder] : watches)
+            ::inotify_rm_watch(fd, wd);
+        if (!Drained(fd)) {
+            ::close(fd);
+            return;
+        }
+        std::lock_guard<std::mutex> g(lock_);
+        ForgetAfterFork();
+        if (idle_.size() >= kKept) {
+            ::close(fd);
+            return;
+        }
+        idle_.push_back(fd);
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+
+    // Reads what is queued until nothing is; false for an instance that cannot be read.
+    static bool Drained(int fd) {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+
+    // Under lock_: a child's copies of its parent's instances are closed (which costs nothing
+    // while the parent holds them) and never used.
+    void ForgetAfterFork() {
+        const pid_t pid = ::getpid();
+        if (pid == owner_)
+            return;
+        for (int fd : idle_)
+            ::close(fd);
+        idle_.clear();
+        owner_ = pid;
+    }
+
+    std::mutex lock_;
+    std::vector<int> idle_;
+    pid_t owner_ = ::getpid();
+};
+
 class ChangeNotification : public Waitable {
 public:
     ChangeNotification(int fd, bool subtree, DWORD filter)
         : Waitable(ObjectKind::Other), fd_(fd), subtree_(subtree), filter_(filter) {}
-    ~ChangeNotification() override { ::close(fd_); }
+    ~ChangeNotification() override { InstancePool::Get().Give(fd_, folders_); }
 
     // Watches the folder and, for a subtree, every folder below it; false when the folder
     // itself cannot be watched.
@@ -101,6 +180,9 @@ private:
     }
 
     bool Wanted(const inotify_event& e) const {
+        // A reused instance may still see a late event of a watch it had before.
+        if (!folders_.count(e.wd))
+            return false;
         if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
             return e.wd == rootWd_;
         if (e.mask & (IN_ATTRIB | IN_CLOSE_WRITE))
@@ -162,7 +244,7 @@ HANDLE FindFirstChangeNotificationA(LPCSTR path, BOOL watchSubtree, DWORD filter
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int fd = win32::InstancePool::Get().Take();
     if (fd < 0) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;

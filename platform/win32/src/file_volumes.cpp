@@ -3,14 +3,18 @@
 #include "win32/errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -202,6 +206,120 @@ win32::MountEntry ProcessRootEntry() {
     return root;
 }
 
+// The whole text of an open procfs file, read from its start; nullopt when it cannot be read.
+std::optional<std::string> ReadWhole(int fd) {
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return text;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// A parsed mount table with the drive kinds of its mounts, worked out when first asked (the
+// removable flag of a mount's device comes from sysfs).
+struct MountTableSnapshot {
+    explicit MountTableSnapshot(std::vector<win32::MountEntry> entries)
+        : table(std::move(entries)), driveTypes(table.size()) {
+        for (auto& t : driveTypes)
+            t.store(kUnknownType, std::memory_order_relaxed);
+    }
+    UINT DriveTypeOf(const win32::MountEntry* m) const {
+        if (!m)
+            return DRIVE_UNKNOWN;
+        const size_t i = static_cast<size_t>(m - table.data());
+        UINT type = driveTypes[i].load(std::memory_order_relaxed);
+        if (type == kUnknownType) {
+            type = win32::DriveTypeOfMount(*m);
+            driveTypes[i].store(type, std::memory_order_relaxed);
+        }
+        return type;
+    }
+
+    static constexpr UINT kUnknownType = 0xFFFFFFFFu;
+    const std::vector<win32::MountEntry> table;
+    mutable std::vector<std::atomic<UINT>> driveTypes;
+};
+using MountTablePtr = std::shared_ptr<const MountTableSnapshot>;
+
+// The table as read, with the process root first when no listed mount holds "/" (without /proc,
+// or for a root that is no mount point).
+MountTablePtr MakeSnapshot(std::vector<win32::MountEntry> table) {
+    if (std::none_of(table.begin(), table.end(), [](const win32::MountEntry& m) { return m.mountPoint == "/"; }))
+        table.insert(table.begin(), ProcessRootEntry());
+    return std::make_shared<const MountTableSnapshot>(std::move(table));
+}
+
+// The process's own mount table, read again only when the kernel marks it changed: an open
+// /proc/self/mountinfo polls with POLLPRI (and POLLERR) once after every mount, unmount or remount
+// in its namespace. A forked child opens the table anew, since the mark of an inherited handle is
+// shared with its parent. (The program never moves itself into another mount namespace, which
+// the open handle would not follow.)
+struct OwnMountTableCache {
+    int fd = -1;
+    pid_t pid = 0;
+    MountTablePtr table;
+};
+
+std::mutex g_ownTableLock;
+OwnMountTableCache g_ownTable;
+
+MountTablePtr OwnMountTable() {
+    const pid_t pid = getpid();
+    std::lock_guard<std::mutex> guard(g_ownTableLock);
+    OwnMountTableCache& c = g_ownTable;
+    if (c.fd < 0 || c.pid != pid) {
+        if (c.fd >= 0)
+            close(c.fd);
+        c = OwnMountTableCache();
+        // Opened before it is read: a change from here on marks the handle.
+        c.fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        c.pid = pid;
+        if (c.fd < 0)
+            return MakeSnapshot({}); // no /proc: the process root alone, looked up again next time
+    }
+    if (c.table) {
+        pollfd p{c.fd, POLLPRI, 0};
+        const int n = poll(&p, 1, 0);
+        if (n == 0 || (n > 0 && !(p.revents & (POLLPRI | POLLERR | POLLNVAL))))
+            return c.table;
+        if (n > 0 && (p.revents & POLLNVAL)) {
+            // Someone closed the handle: its number is no longer ours to close.
+            c.fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (c.fd < 0) {
+                c = OwnMountTableCache();
+                return MakeSnapshot({});
+            }
+        }
+    }
+    // The mark is taken by the poll above (or by the opening), so a change while the text is
+    // read marks the handle again and the next lookup reads once more.
+    const std::optional<std::string> text = ReadWhole(c.fd);
+    if (!text) {
+        close(c.fd);
+        c = OwnMountTableCache();
+        return MakeSnapshot({});
+    }
+    c.table = MakeSnapshot(win32::ParseMountInfo(*text));
+    return c.table;
+}
+
+// The table a test put in place, else the process's own.
+MountTablePtr CurrentMountTable() {
+    if (std::optional<std::string> text = SubstitutedMountInfo())
+        return MakeSnapshot(win32::ParseMountInfo(*text));
+    return OwnMountTable();
+}
+
 } // namespace
 
 namespace win32 {
@@ -254,18 +372,7 @@ void SetMountInfoFileForTesting(const char* path) {
 }
 
 std::vector<MountEntry> ReadMountTable() {
-    std::optional<std::string> text = SubstitutedMountInfo();
-    if (!text) {
-        std::ifstream f("/proc/self/mountinfo");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        text = ss.str();
-    }
-    std::vector<MountEntry> table = ParseMountInfo(*text);
-    // Without /proc, or with a root that is no mount point, no listed mount holds "/".
-    if (std::none_of(table.begin(), table.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
-        table.insert(table.begin(), ProcessRootEntry());
-    return table;
+    return CurrentMountTable()->table;
 }
 
 const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path) {
@@ -315,15 +422,15 @@ UINT GetDriveTypeA(LPCSTR rootPathName) {
     std::string path = ResolvedPath(rootPathName);
     if (path.empty())
         return DRIVE_NO_ROOT_DIR;
-    std::vector<MountEntry> table = ReadMountTable();
-    const MountEntry* m = FindMountForPath(table, path);
-    return m ? DriveTypeOfMount(*m) : DRIVE_UNKNOWN;
+    const MountTablePtr table = CurrentMountTable();
+    return table->DriveTypeOf(FindMountForPath(table->table, path));
 }
 
 std::vector<std::string> win32::LogicalDriveRoots() {
     std::vector<std::string> roots;
     std::set<std::string> seen;
-    for (const MountEntry& m : ReadMountTable()) {
+    const MountTablePtr table = CurrentMountTable();
+    for (const MountEntry& m : table->table) {
         if (!IsRealFileSystem(m) || seen.count(m.mountPoint))
             continue;
         struct stat st {};
@@ -366,8 +473,8 @@ BOOL GetVolumeInformationA(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNa
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
-    std::vector<MountEntry> table = ReadMountTable();
-    const MountEntry* m = FindMountForPath(table, path);
+    const MountTablePtr table = CurrentMountTable();
+    const MountEntry* m = FindMountForPath(table->table, path);
     std::string type = m ? m->fsType : std::string();
     std::string name = type;
     if (type == "vfat" || type == "msdos")

@@ -2,11 +2,15 @@
 // machine-wide store live, and the XDG base folders they derive from.
 #include "win32/shellfolders.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -154,19 +158,28 @@ std::string XdgCacheHome() {
     return v.empty() ? JoinHome(".cache") : v;
 }
 
-std::string XdgUserDir(const char* name, const char* fallback) {
+namespace {
+
+// The folders of one user-dirs.dirs, by their keys ("XDG_MUSIC_DIR"): the last usable line of
+// each. A "$HOME/..." folder keeps what follows $HOME, so that it follows HOME when that changes.
+struct UserDirsEntry {
+    bool underHome = false;
+    std::string path; // the rest after $HOME, or the absolute folder
+};
+using UserDirsTable = std::map<std::string, UserDirsEntry>;
+
+UserDirsTable ParseUserDirs(std::istream& in) {
     // Lines look like XDG_DOCUMENTS_DIR="$HOME/Documents"; only "$HOME/..." and absolute paths count.
-    std::ifstream in(XdgConfigHome() + "/user-dirs.dirs");
-    std::string wanted = std::string("XDG_") + name + "_DIR";
+    UserDirsTable table;
     std::string line;
-    std::string result;
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#')
             continue;
-        if (line.compare(start, wanted.size(), wanted) != 0)
+        size_t keyEnd = line.find_first_of(" \t=", start);
+        if (keyEnd == std::string::npos)
             continue;
-        size_t eq = line.find_first_not_of(" \t", start + wanted.size());
+        size_t eq = line.find_first_not_of(" \t", keyEnd);
         if (eq == std::string::npos || line[eq] != '=')
             continue;
         size_t open = line.find('"', eq);
@@ -181,16 +194,88 @@ std::string XdgUserDir(const char* name, const char* fallback) {
             else
                 expanded += value[i];
         }
+        const std::string key = line.substr(start, keyEnd - start);
         if (expanded.rfind("$HOME", 0) == 0 && (expanded.size() == 5 || expanded[5] == '/')) {
-            std::string rest = expanded.substr(5);
+            std::string rest = StripTrailingSlashes(expanded.substr(5));
             // "$HOME" alone switches the folder off: the fallback applies.
-            if (StripTrailingSlashes(rest).size() > 1)
-                result = HomeFolder() + StripTrailingSlashes(rest);
+            if (rest.size() > 1)
+                table[key] = UserDirsEntry{true, rest};
         } else if (!expanded.empty() && expanded[0] == '/') {
-            result = StripTrailingSlashes(expanded);
+            table[key] = UserDirsEntry{false, StripTrailingSlashes(expanded)};
         }
     }
-    return result.empty() ? JoinHome(fallback) : result;
+    return table;
+}
+
+// What a read of the file depended on: its path (from HOME and XDG_CONFIG_HOME) and the file as
+// stat sees it. A file changed within the clock's granularity of its reading may keep its times,
+// so a reading that recent is not trusted again: the next lookup reads the file anew.
+struct UserDirsCache {
+    bool valid = false;
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    bool trusted = false;
+    UserDirsTable table;
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Two seconds covers the coarsest file times of the file systems a home folder lives on.
+constexpr time_t kRacySeconds = 2;
+
+std::mutex g_userDirsLock;
+UserDirsCache g_userDirs;
+
+// The entry for the key from the cached table, reading the file again when anything it depended
+// on changed.
+std::optional<UserDirsEntry> LookUpUserDir(const std::string& path, const std::string& key) {
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    std::lock_guard<std::mutex> guard(g_userDirsLock);
+    UserDirsCache& c = g_userDirs;
+    const bool same = c.valid && c.trusted && c.path == path && c.exists == exists &&
+                      (!exists || (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+                                   SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim)));
+    if (!same) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        c = UserDirsCache();
+        c.valid = true;
+        c.path = path;
+        c.exists = exists;
+        c.trusted = true;
+        if (exists) {
+            std::ifstream in(path);
+            c.table = ParseUserDirs(in);
+            c.device = st.st_dev;
+            c.inode = st.st_ino;
+            c.size = st.st_size;
+            c.modified = st.st_mtim;
+            c.changed = st.st_ctim;
+            c.trusted = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + kRacySeconds < now.tv_sec;
+        }
+    }
+    auto it = c.table.find(key);
+    if (it == c.table.end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace
+
+std::string XdgUserDir(const char* name, const char* fallback) {
+    const std::optional<UserDirsEntry> entry =
+        LookUpUserDir(XdgConfigHome() + "/user-dirs.dirs", std::string("XDG_") + name + "_DIR");
+    if (!entry)
+        return JoinHome(fallback);
+    return entry->underHome ? HomeFolder() + entry->path : entry->path;
 }
 
 } // namespace win32

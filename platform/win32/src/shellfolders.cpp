@@ -88,6 +88,8 @@ bool IsDirectory(const std::string& path) {
 
 // Creates the folder and its missing parents; the Windows error code of the first failure.
 DWORD CreateTree(const std::string& path) {
+    if (IsDirectory(path))
+        return ERROR_SUCCESS; // the usual case: nothing to make
     std::string partial;
     size_t pos = 0;
     while (pos < path.size()) {

@@ -56,6 +56,30 @@ TEST(ChangeNotifications, NamesBelowTheFolderSignalUntilRearmed) {
     EXPECT_TRUE(FindCloseChangeNotification(h));
 }
 
+// A watch given up leaves nothing behind for the next ones: not its unread changes, not the
+// changes of its folders made after it was closed.
+TEST(ChangeNotifications, AClosedWatchLeavesNoSignalToTheNext) {
+    testsupport::ScopedTempDir before, after;
+    fs::create_directories(before.path() / "sub");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        HANDLE old = FindFirstChangeNotificationA(before.str().c_str(), TRUE, kNames);
+        ASSERT_NE(old, INVALID_HANDLE_VALUE);
+        testsupport::WriteFileText(before.path() / "sub" / ("unread" + std::to_string(round)), "x");
+        EXPECT_TRUE(FindCloseChangeNotification(old));
+
+        HANDLE h = FindFirstChangeNotificationA(after.str().c_str(), TRUE, kNames);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(Signalled(h));
+        testsupport::WriteFileText(before.path() / "sub" / ("late" + std::to_string(round)), "x");
+        fs::create_directory(before.path() / ("folder" + std::to_string(round)));
+        EXPECT_FALSE(Signalled(h));
+        testsupport::WriteFileText(after.path() / ("seen" + std::to_string(round)), "x");
+        EXPECT_TRUE(Signalled(h));
+        EXPECT_TRUE(FindCloseChangeNotification(h));
+    }
+}
+
 TEST(ChangeNotifications, WithoutSubtreeOnlyTheFolderItselfCounts) {
     testsupport::ScopedTempDir dir;
     fs::create_directories(dir.path() / "a");

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::ScopedTempDir;
@@ -244,4 +249,68 @@ TEST(MountTable, ASubstitutedMountinfoFileMakesAFolderADriveOfAnyKind) {
     EXPECT_EQ(GetDriveTypeA(cd.str().c_str()), static_cast<UINT>(DRIVE_FIXED));
     win32::SetMountInfoFileForTesting(nullptr);
     EXPECT_NE(GetDriveTypeA(cd.str().c_str()), static_cast<UINT>(DRIVE_CDROM));
+}
+
+namespace {
+
+bool HasRoot(const std::string& root) {
+    const std::vector<std::string> roots = win32::LogicalDriveRoots();
+    return std::find(roots.begin(), roots.end(), root) != roots.end();
+}
+
+const win32::MountEntry* EntryAt(const std::vector<win32::MountEntry>& table, const std::string& point) {
+    const win32::MountEntry* m = win32::FindMountForPath(table, point);
+    return m && m->mountPoint == point ? m : nullptr;
+}
+
+// In a child of its own user and mount namespaces: the table the lookups remember must change
+// with every mount, remount and unmount made after it was read. 0 when it does, 77 when the
+// system gives no namespaces, else the number of the check that failed.
+int MountTableFollowsMountsInAChild(const std::string& point) {
+    alarm(20);
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return 77;
+    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr); // nothing goes back to the parent
+    if (HasRoot(point + "/") || !HasRoot("/"))
+        return 1;
+    (void)win32::ReadMountTable(); // remembered now
+    if (mount("none", point.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return 77;
+    if (!HasRoot(point + "/"))
+        return 2;
+    if (GetDriveTypeA(point.c_str()) != DRIVE_RAMDISK)
+        return 3;
+    const win32::MountEntry* m = nullptr;
+    std::vector<win32::MountEntry> table = win32::ReadMountTable();
+    if (!(m = EntryAt(table, point)) || m->readOnly)
+        return 4;
+    if (mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return 77;
+    table = win32::ReadMountTable();
+    if (!(m = EntryAt(table, point)) || !m->readOnly)
+        return 5;
+    if (umount(point.c_str()) != 0)
+        return 77;
+    if (HasRoot(point + "/") || EntryAt(win32::ReadMountTable(), point))
+        return 6;
+    return 0;
+}
+
+} // namespace
+
+TEST(MountTable, ARememberedTableFollowsRealMountsAndUnmounts) {
+    ScopedTempDir dir;
+    const std::string point = std::filesystem::canonical(dir.path()).string();
+    (void)win32::ReadMountTable(); // the parent's table is remembered too; the child reads its own
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(MountTableFollowsMountsInAChild(point));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed";
+    EXPECT_FALSE(HasRoot(point + "/")); // the child's mounts stayed in its namespace
 }

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,6 +103,77 @@ TEST(ShellFolders, UserDirsFileIsHonoured) {
     EXPECT_EQ(Folder(CSIDL_MYPICTURES | CSIDL_FLAG_DONT_VERIFY),
               home + "/Pictures"); // "$HOME" switches it off
     EXPECT_EQ(Folder(CSIDL_PERSONAL | CSIDL_FLAG_DONT_VERIFY), home + "/Documents");
+}
+
+// The folders of user-dirs.dirs are remembered between lookups; what they came from changing
+// must give the new answer at once, however the file was changed.
+TEST(ShellFolders, UserDirsLookupsFollowTheirFileAndEnvironment) {
+    testsupport::ScopedTempDir first, second, home;
+    const std::string firstFile = first.file("user-dirs.dirs");
+    testsupport::WriteFileText(firstFile, "XDG_MUSIC_DIR=\"$HOME/Musique\"\n");
+    testsupport::WriteFileText(second.file("user-dirs.dirs"), "XDG_MUSIC_DIR=\"/srv/Zik\"\n");
+    ScopedEnv h("HOME", home.str().c_str());
+    ScopedEnv c("XDG_CONFIG_HOME", first.str().c_str());
+    auto music = [] { return Folder(CSIDL_MYMUSIC | CSIDL_FLAG_DONT_VERIFY); };
+    EXPECT_EQ(music(), home.str() + "/Musique");
+    {
+        ScopedEnv other("XDG_CONFIG_HOME", second.str().c_str());
+        EXPECT_EQ(music(), "/srv/Zik");
+    }
+    EXPECT_EQ(music(), home.str() + "/Musique");
+    {
+        ScopedEnv otherHome("HOME", "/srv/ailleurs");
+        EXPECT_EQ(music(), "/srv/ailleurs/Musique");
+    }
+
+    // A file rewritten within the clock's granularity of its reading keeps its times.
+    testsupport::WriteFileText(firstFile, "XDG_MUSIC_DIR=\"$HOME/Musiqu0\"\n");
+    EXPECT_EQ(music(), home.str() + "/Musiqu0");
+    testsupport::WriteFileText(firstFile, "XDG_MUSIC_DIR=\"$HOME/Musiqu1\"\n");
+    EXPECT_EQ(music(), home.str() + "/Musiqu1");
+
+    // Files last changed some seconds ago are trusted between lookups; each way of changing them
+    // is still seen. Each way has a folder of its own, so that one wait serves them all.
+    const struct timespec hourAgo{time(nullptr) - 3600, 0};
+    auto age = [&](const std::string& path) {
+        const struct timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Change {
+        const char* how;
+        const char* folder; // the same length each time: the size tells nothing
+        bool aged;          // the file's times put back to those it had
+        bool replaced;      // written beside and renamed over it
+    } changes[] = {
+        {"rewritten", "Musiqu2", false, false},
+        {"rewritten, its times put back", "Musiqu3", true, false},
+        {"replaced, its times put back", "Musiqu4", true, true},
+    };
+    testsupport::ScopedTempDir configs[sizeof changes / sizeof changes[0]];
+    for (auto& config : configs) {
+        testsupport::WriteFileText(config.file("user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/Musiqu9\"\n");
+        age(config.file("user-dirs.dirs"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const Change& change = changes[i];
+        SCOPED_TRACE(change.how);
+        ScopedEnv config("XDG_CONFIG_HOME", configs[i].str().c_str());
+        EXPECT_EQ(music(), home.str() + "/Musiqu9");
+        EXPECT_EQ(music(), home.str() + "/Musiqu9");
+        const std::string file = configs[i].file("user-dirs.dirs");
+        const std::string target = change.replaced ? configs[i].file("user-dirs.new") : file;
+        testsupport::WriteFileText(target, std::string("XDG_MUSIC_DIR=\"$HOME/") + change.folder + "\"\n");
+        if (change.aged) {
+            age(target);
+        }
+        if (change.replaced) {
+            ASSERT_EQ(std::rename(target.c_str(), file.c_str()), 0);
+        }
+        EXPECT_EQ(music(), home.str() + "/" + change.folder);
+    }
+    ASSERT_EQ(std::remove(firstFile.c_str()), 0);
+    EXPECT_EQ(music(), home.str() + "/Music");
 }
 
 TEST(ShellFolders, MissingFoldersAndCreation) {

@@ -6,7 +6,9 @@
 #include <afxwin.h>
 
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -239,10 +241,11 @@ CWnd* CWOXLayoutManager::GetFirstControl(UINT nEdge, bool bButtonsOnly) const {
     LONG bestValue = 0;
     for (const Entry& entry : *set) {
         CWnd* control = entry.rule.pControl;
-        if (entry.bCompanion || !HasWindow(control) || (bButtonsOnly && !IsSkinnedButton(control)))
-            continue;
         RECT rc{};
-        control->GetWindowRect(&rc);
+        // A control without a window has no rectangle.
+        if (entry.bCompanion || !control || (bButtonsOnly && !IsSkinnedButton(control)) ||
+            !::GetWindowRect(control->GetSafeHwnd(), &rc))
+            continue;
         const LONG value = nEdge == WOXGUI_LEFT ? rc.left : nEdge == WOXGUI_TOP ? rc.top : rc.bottom;
         const bool better = nEdge == WOXGUI_BOTTOM ? value > bestValue : value < bestValue;
         if (!best || better) {
@@ -253,21 +256,47 @@ CWnd* CWOXLayoutManager::GetFirstControl(UINT nEdge, bool bButtonsOnly) const {
     return best;
 }
 
+bool CWOXLayoutManager::IsNeighbourEntry(const Entry& entry, UINT nEdge) {
+    if (entry.bCompanion)
+        return false;
+    const WOXLayoutRule& rule = entry.rule;
+    const bool horizontal = (nEdge & (WOXGUI_LEFT | WOXGUI_RIGHT)) != 0;
+    const UINT first = horizontal ? rule.nLeftEdge : rule.nTopEdge;
+    const UINT second = horizontal ? rule.nRightEdge : rule.nBottomEdge;
+    return (first & nEdge) || (second & nEdge);
+}
+
 CWnd* CWOXLayoutManager::GetNeighbour(CWnd* pControl, UINT nEdge) const {
     const std::vector<Entry>* set = CurrentSet();
     if (!set || nEdge == 0)
         return nullptr;
-    const bool horizontal = (nEdge & (WOXGUI_LEFT | WOXGUI_RIGHT)) != 0;
-    for (const Entry& entry : *set) {
-        const WOXLayoutRule& rule = entry.rule;
-        if (entry.bCompanion || rule.pReference != pControl)
-            continue;
-        const UINT first = horizontal ? rule.nLeftEdge : rule.nTopEdge;
-        const UINT second = horizontal ? rule.nRightEdge : rule.nBottomEdge;
-        if ((first & nEdge) || (second & nEdge))
-            return rule.pControl;
-    }
+    for (const Entry& entry : *set)
+        if (entry.rule.pReference == pControl && IsNeighbourEntry(entry, nEdge))
+            return entry.rule.pControl;
     return nullptr;
+}
+
+std::vector<CWnd*> CWOXLayoutManager::GetNeighbourChain(CWnd* pFirst, UINT nEdge) const {
+    std::vector<CWnd*> chain;
+    const std::vector<Entry>* set = CurrentSet();
+    if (!pFirst)
+        return chain;
+    chain.push_back(pFirst);
+    if (!set || nEdge == 0)
+        return chain;
+    // The rules that place a neighbour, in rule order: reference and control side by side.
+    std::vector<std::pair<CWnd*, CWnd*>> links;
+    links.reserve(set->size());
+    for (const Entry& entry : *set)
+        if (IsNeighbourEntry(entry, nEdge))
+            links.emplace_back(entry.rule.pReference, entry.rule.pControl);
+    for (CWnd* cur = pFirst;;) {
+        const auto link = std::find_if(links.begin(), links.end(), [cur](const auto& l) { return l.first == cur; });
+        if (link == links.end() || std::find(chain.begin(), chain.end(), link->second) != chain.end())
+            return chain;
+        cur = link->second;
+        chain.push_back(cur);
+    }
 }
 
 const WOXLayoutRule* CWOXLayoutManager::FindRule(CWnd* pControl, CWnd* pReference, int& nIndex) const {

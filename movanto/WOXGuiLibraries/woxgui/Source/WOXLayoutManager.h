@@ -95,6 +95,10 @@ public:
     // edge codes hold nEdge (LEFT/RIGHT in the left and right codes, TOP/BOTTOM in the top and
     // bottom codes); null when none.
     CWnd* GetNeighbour(CWnd* pControl, UINT nEdge) const;
+    // pFirst, its neighbour towards nEdge (GetNeighbour), that one's neighbour and so on, in one
+    // pass over the rules of the current set; a chain that comes back to one of its controls ends
+    // before repeating it. Empty for a null pFirst.
+    std::vector<CWnd*> GetNeighbourChain(CWnd* pFirst, UINT nEdge) const;
     // The first rule of the current set from index nIndex on whose control and reference are the
     // given ones (null matches null); nIndex receives its index. Null, nIndex untouched, when none.
     const WOXLayoutRule* FindRule(CWnd* pControl, CWnd* pReference, int& nIndex) const;
@@ -133,6 +137,8 @@ private:
     const std::vector<Entry>* CurrentSet() const;
     // Raw position of rule nRule in a set; -1 when out of range.
     static int RawIndex(const std::vector<Entry>& set, int nRule);
+    // Whether the entry places its control next to its reference towards nEdge (GetNeighbour).
+    static bool IsNeighbourEntry(const Entry& entry, UINT nEdge);
     static WOXLayoutRule MakeCompanion(const WOXLayoutRule& rule);
     static bool HasValidCodes(const WOXLayoutRule& rule);
 

@@ -10,6 +10,8 @@
 #include "core/IniFileReader.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 BEGIN_MESSAGE_MAP(CWOX_ToolBar, CWOX_BeautyDialog)
 ON_MESSAGE(WM_RBUTTONDOWN, &CWOX_ToolBar::OnBackgroundRButtonDown)
@@ -26,6 +28,18 @@ constexpr char kScrollBarType[] = "CWOX_ScrollBar";
 constexpr DWORD kToolBarStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN; // 0x56000000
 constexpr DWORD kInnerWindowStyle = kToolBarStyle | 0x100;                                // 0x56000100
 constexpr UINT kInnerWindowId = 0xFFFF;
+
+// The inner windows' class paints its background with a brush that lives as long as the class:
+// one brush, and so one class, for each background colour, however many bars are made and gone.
+HBRUSH ClassBrushOf(COLORREF colour) {
+    static std::mutex lock;
+    static auto* brushes = new std::map<COLORREF, HBRUSH>();
+    std::lock_guard<std::mutex> guard(lock);
+    HBRUSH& brush = (*brushes)[colour];
+    if (!brush)
+        brush = ::CreateSolidBrush(colour);
+    return brush;
+}
 
 } // namespace
 
@@ -59,7 +73,6 @@ CWOX_ToolBar::~CWOX_ToolBar() {
         m_sheet.DestroyWindow();
     if (m_buttonWindow.GetSafeHwnd())
         m_buttonWindow.DestroyWindow();
-    m_backgroundBrush.DeleteObject();
     if (GetSafeHwnd())
         DestroyWindow();
 }
@@ -91,13 +104,11 @@ bool CWOX_ToolBar::Create(const char* folder, const char* file, CWnd* parent) {
     COLORREF background = GetBackgroundColor();
     if (background == WOXBDLG_NO_COLOR)
         background = ::GetSysColor(COLOR_BTNFACE);
-    m_backgroundBrush.DeleteObject();
-    m_backgroundBrush.CreateSolidBrush(background);
     // Child windows show no icon: the class goes without one.
     LPCTSTR windowClass = nullptr;
     try {
         windowClass = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW),
-                                          static_cast<HBRUSH>(m_backgroundBrush.GetSafeHandle()), nullptr);
+                                          ClassBrushOf(background), nullptr);
     } catch (...) {
         windowClass = nullptr;
     }

@@ -173,7 +173,6 @@ private:
     RECT m_rcLastWindow{0, 0, 0, 0};
     CWnd m_buttonWindow;
     CWOX_ButtonSheet m_sheet;
-    CBrush m_backgroundBrush;
     int m_nScrollAreaWidth = 0;
     TreeState m_tree;
     // Label editors opened here and not yet closed.

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -320,6 +321,13 @@ TEST_F(LayoutManagerTest, ChainNavigationAndExchange) {
     EXPECT_EQ(manager.GetNeighbour(&b0, WOXGUI_TOP), nullptr);
     EXPECT_EQ(manager.GetNeighbour(nullptr, WOXGUI_TOP), &b0) << "rules without reference";
 
+    // The chain walks the same neighbours in one pass.
+    using Chain = std::vector<CWnd*>;
+    EXPECT_EQ(manager.GetNeighbourChain(&b0, WOXGUI_BOTTOM), (Chain{&b0, &b1, &b2}));
+    EXPECT_EQ(manager.GetNeighbourChain(&b1, WOXGUI_BOTTOM), (Chain{&b1, &b2}));
+    EXPECT_EQ(manager.GetNeighbourChain(&b0, WOXGUI_TOP), (Chain{&b0}));
+    EXPECT_EQ(manager.GetNeighbourChain(nullptr, WOXGUI_BOTTOM), Chain{});
+
     // Exchanging two placed controls swaps them as placed control and as reference.
     EXPECT_FALSE(manager.ExchangeControls(&b0, &controls[4])) << "not placed by any rule";
     ASSERT_TRUE(manager.ExchangeControls(&b1, &b2));
@@ -328,6 +336,11 @@ TEST_F(LayoutManagerTest, ChainNavigationAndExchange) {
     ASSERT_TRUE(manager.Apply());
     EXPECT_EQ(RectText(At(b2)), RectText(RECT{20, 35, 60, 55}));
     EXPECT_EQ(RectText(At(b1)), RectText(RECT{20, 60, 60, 80}));
+
+    EXPECT_EQ(manager.GetNeighbourChain(&b0, WOXGUI_BOTTOM), (Chain{&b0, &b2, &b1}));
+    // A chain led back onto itself ends before its first repeat.
+    ASSERT_TRUE(manager.AddRule(0, &b1, &b0, WOXGUI_LEFT, WOXGUI_BOTTOM, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(manager.GetNeighbourChain(&b0, WOXGUI_BOTTOM), (Chain{&b0, &b2, &b1}));
 
     // The empty set and a missing current set answer null.
     CWOXLayoutManager empty(&dialog);
