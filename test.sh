@@ -29,7 +29,10 @@ elif [ "${MOVANTO_SANITIZE:-0}" = "thread" ]; then
   export SDL_FRAMEBUFFER_ACCELERATION=0
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DMOVANTO_SANITIZE=$SANITIZE >/dev/null
+# The sanitized builds run the tests only: their benchmarks would take another 8 GB each.
+BENCH=ON
+[ "$SANITIZE" = OFF ] || BENCH=OFF
+cmake -S . -B "$BUILD_DIR" -G Ninja -DMOVANTO_SANITIZE=$SANITIZE -DMOVANTO_BENCH=$BENCH >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export MOVANTO_HEADLESS=1

@@ -196,8 +196,12 @@ TEST_F(LargeFileCopyTest, AFileOverTheVolumeLimitIsRefusedWithMessage8210) {
     EXPECT_STREQ(fsName, "FAT32");
     EXPECT_EQ(GetMaxFileSizeForPath(nullptr, target.file("x.bin").c_str()), 4278190080LL);
 
+    // One byte over the limit; the free-space question comes first on a disk with less room.
+    const int64_t size = 4278190081LL;
+    if (GetDiskFreeBytes(target.str().c_str()) <= size)
+        GTEST_SKIP() << "needs " << size << " free bytes beside the temporary folder";
     const std::string src = dir.file("five.bin");
-    ASSERT_EQ(testsupport::RunCommand("truncate -s 5G '" + src + "'"), 0);
+    ASSERT_EQ(testsupport::RunCommand("truncate -s " + std::to_string(size) + " '" + src + "'"), 0);
     ShownMessages shown;
     EXPECT_EQ(CopyLargeFile(target.file("five.bin").c_str(), src.c_str(), 0, 0), 0);
     ASSERT_EQ(shown.texts.size(), 1u);
