@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,27 @@ namespace win32 {
 
 namespace user {
 void SetDisplayMonitors(const std::vector<MonitorLayoutEntry>& displays);
+void RequestMainThreadExit(int code);
 } // namespace user
 
 namespace {
+
+std::atomic<bool> g_displayLost{false};
+
+// The X server went away under the presenter thread, inside libX11, which ends the process when
+// its handler returns. Ending it here would run the process's clean-up beside the main thread's
+// work on its windows: the main thread is asked to end it, the next time it looks at its
+// messages, and this thread waits for that without touching anything. A main thread that does
+// not look for 10 s is not waited for.
+[[noreturn]] void EndForLostDisplay() {
+    std::fprintf(stderr, "the connection to the display is lost; the program ends\n");
+    std::fflush(stderr);
+    g_displayLost.store(true);
+    user::RequestMainThreadExit(1);
+    for (int i = 0; i < 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::_Exit(1);
+}
 
 // SDL's displays as monitors, display 0 (the primary) first.
 std::vector<MonitorLayoutEntry> DisplaysOfSdl() {
@@ -147,6 +166,8 @@ public:
     // and the program ends from within the presenter's loop, which never returns to be joined;
     // the thread is let go and the presenter must be kept (its loop still stands on the stack).
     bool Stop();
+    // Leaves the presenter thread as it is, for good (its display is gone).
+    void Abandon();
     bool Flush(DWORD timeoutMs);
 
     void WindowCreated(HWND hwnd) override { MarkDirty(hwnd); }
@@ -308,6 +329,11 @@ bool Presenter::Stop() {
     return true;
 }
 
+void Presenter::Abandon() {
+    if (thread_.joinable())
+        thread_.detach();
+}
+
 bool Presenter::Flush(DWORD timeoutMs) {
     std::unique_lock<std::mutex> l(m_);
     const uint64_t wanted = ++flushWanted_;
@@ -333,6 +359,7 @@ void Presenter::Run(std::promise<bool>* started) {
         return;
     }
     GuardClosedWindowErrors();
+    GuardLostDisplay(&EndForLostDisplay);
     {
         std::lock_guard<std::mutex> l(m_);
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -883,7 +910,10 @@ void StopPresenter() {
         return;
     SetWindowHost(nullptr);
     SetCursorWarpHook(nullptr);
-    if (g_presenter->Stop()) {
+    if (g_displayLost.load()) {
+        // Its thread waits in libX11's handler for the end and may hold the presenter's lock.
+        g_presenter->Abandon();
+    } else if (g_presenter->Stop()) {
         delete g_presenter;
     } else {
         std::fprintf(stderr, "the connection to the display is lost; the program ends\n");

@@ -32,6 +32,11 @@ bool KeyTypesText(UINT vk);
 // other error goes to the handler that was there before. Called each time SDL's video has started.
 void GuardClosedWindowErrors();
 
+// On the X11 driver: libX11 tells a connection whose server went away to its I/O error handler,
+// which must not return, on the thread that was using it. When that is the calling thread (the
+// presenter's), `onLost` is called; other threads keep the handler that was there before.
+void GuardLostDisplay(void (*onLost)());
+
 // The file descriptor of the X connection that shows an SDL window; -1 on another video driver.
 int XConnectionOfWindow(SDL_Window* window);
 // The X window that shows an SDL window; 0 on another video driver.

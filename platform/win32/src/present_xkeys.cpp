@@ -8,8 +8,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace win32 {
 
@@ -92,6 +94,12 @@ constexpr unsigned char kSendEventRequest = 25; // X_SendEvent
 
 XErrorHandlerFn g_previousXErrorHandler = nullptr;
 
+using XIOErrorHandlerFn = int (*)(void*);
+using SetIOErrorHandlerFn = XIOErrorHandlerFn (*)(XIOErrorHandlerFn);
+std::atomic<XIOErrorHandlerFn> g_previousXIOErrorHandler{nullptr};
+std::atomic<void (*)()> g_onDisplayLost{nullptr};
+std::atomic<std::thread::id> g_displayThread{};
+
 // A function of libX11, loaded as SDL's driver loads it and kept loaded for good: libX11 calls
 // the error handler, and SDL's driver keeps the library too.
 void* X11Library() {
@@ -109,6 +117,14 @@ int DropClosedWindowErrors(void* display, XErrorRecord* error) {
         return 0;
     }
     return g_previousXErrorHandler ? g_previousXErrorHandler(display, error) : 0;
+}
+
+int EndOnLostDisplay(void* display) {
+    void (*const onLost)() = g_onDisplayLost.load();
+    if (onLost && std::this_thread::get_id() == g_displayThread.load())
+        onLost();
+    const XIOErrorHandlerFn previous = g_previousXIOErrorHandler.load();
+    return previous ? previous(display) : 0;
 }
 
 } // namespace
@@ -183,6 +199,20 @@ void GuardClosedWindowErrors() {
     const XErrorHandlerFn previous = setHandler(&DropClosedWindowErrors);
     if (previous != &DropClosedWindowErrors)
         g_previousXErrorHandler = previous;
+}
+
+void GuardLostDisplay(void (*onLost)()) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    static const auto setHandler = X11Function<SetIOErrorHandlerFn>("XSetIOErrorHandler");
+    if (!setHandler)
+        return;
+    g_displayThread.store(std::this_thread::get_id());
+    g_onDisplayLost.store(onLost);
+    const XIOErrorHandlerFn previous = setHandler(&EndOnLostDisplay);
+    if (previous != &EndOnLostDisplay)
+        g_previousXIOErrorHandler.store(previous);
 }
 
 ServerKeyboard::~ServerKeyboard() {

@@ -5,6 +5,12 @@
 
 #include "win32/timeapi.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <utility>
+
 namespace win32::user {
 namespace {
 
@@ -174,6 +180,31 @@ DWORD WaitSlice(const ThreadQueue& q, DWORD limit) {
 
 } // namespace
 
+namespace {
+
+std::atomic<bool> g_mainExitWanted{false};
+std::atomic<int> g_mainExitCode{0};
+
+// On the process's main thread, once asked: the process ends here, where its windows are worked
+// on, so that its clean-up runs beside none of that work.
+void EndProcessIfAsked() {
+    if (!g_mainExitWanted.load(std::memory_order_acquire) || CurrentThreadId() != static_cast<DWORD>(getpid()))
+        return;
+    static bool ending = false; // a clean-up that looks at its messages goes on
+    if (std::exchange(ending, true))
+        return;
+    std::exit(g_mainExitCode.load());
+}
+
+} // namespace
+
+void RequestMainThreadExit(int code) {
+    g_mainExitCode.store(code);
+    g_mainExitWanted.store(true, std::memory_order_release);
+    if (std::shared_ptr<ThreadQueue> q = QueueOfThread(static_cast<DWORD>(getpid())))
+        WakeQueue(*q, QS_POSTMESSAGE);
+}
+
 // The core of GetMessage and PeekMessage.
 BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
     ThreadQueue& q = CurrentQueue();
@@ -181,6 +212,7 @@ BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
     const DWORD types = (flags >> 16) ? (flags >> 16) : static_cast<DWORD>(QS_ALLINPUT);
     const bool remove = (flags & PM_REMOVE) != 0;
     for (;;) {
+        EndProcessIfAsked();
         q.wakeup.Clear();
         ProcessSentMessages(q);
         CheckHover(q);
