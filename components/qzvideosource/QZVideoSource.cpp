@@ -67,14 +67,33 @@ public:
         return FAILED(hr) ? hr : got.cbBuffer < bytes ? E_FAIL : S_OK;
     }
     HRESULT SetOffered(const AM_MEDIA_TYPE* mt) {
+        CAutoLock lock(m_lock);
         if (IsConnected())
-            return VFW_E_ALREADY_CONNECTED;
+            return ChangeConnectedType(*mt);
         std::lock_guard<std::mutex> guard(m_typeLock);
-        if (!mt) {
-            m_offered = CMediaType();
-            return S_OK;
-        }
         return m_offered.Set(*mt);
+    }
+    // The delivery's sample size; a type changed since the last sample goes with the next one.
+    ULONG TakeDeliveryType(CMediaType* changed, bool* hasChanged) {
+        std::lock_guard<std::mutex> guard(m_typeLock);
+        *hasChanged = m_typeChanged;
+        if (m_typeChanged) {
+            *changed = m_mt;
+            m_typeChanged = false;
+        }
+        return m_mt.lSampleSize;
+    }
+    // A delivery that did not get through hands its type change to the next one.
+    void KeepTypeChange() {
+        std::lock_guard<std::mutex> guard(m_typeLock);
+        m_typeChanged = IsConnected();
+    }
+    HRESULT BreakConnect() override {
+        {
+            std::lock_guard<std::mutex> guard(m_typeLock);
+            m_typeChanged = false;
+        }
+        return CBaseOutputPin::BreakConnect();
     }
     // The offered type's time per frame in 100 ns units, 40 ms when it says none.
     REFERENCE_TIME FramePeriod() {
@@ -88,8 +107,36 @@ public:
     }
 
 private:
-    std::mutex m_typeLock;
+    // Under the filter lock, connected: the same type changes nothing; another one the pin behind
+    // takes now (QueryAccept) and that fits the connection's buffers becomes the connection's type
+    // and goes out with the next sample. VFW_E_TYPE_NOT_ACCEPTED otherwise.
+    HRESULT ChangeConnectedType(const AM_MEDIA_TYPE& mt) {
+        CMediaType wanted;
+        HRESULT hr = wanted.Set(mt);
+        if (FAILED(hr))
+            return hr;
+        if (wanted == m_mt) {
+            std::lock_guard<std::mutex> guard(m_typeLock);
+            return m_offered.Set(mt);
+        }
+        if (GetConnected()->QueryAccept(&wanted) != S_OK)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        ALLOCATOR_PROPERTIES props{};
+        if (!m_allocator || FAILED(m_allocator->GetProperties(&props)) ||
+            std::max<ULONG>(1, wanted.lSampleSize) > static_cast<ULONG>(std::max<LONG>(0, props.cbBuffer)))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        std::lock_guard<std::mutex> guard(m_typeLock);
+        hr = m_offered.Set(mt);
+        if (SUCCEEDED(hr))
+            hr = m_mt.Set(mt);
+        if (SUCCEEDED(hr))
+            m_typeChanged = true;
+        return hr;
+    }
+
+    std::mutex m_typeLock; // the offered type, and the connection's while it changes
     CMediaType m_offered;
+    bool m_typeChanged = false;
 };
 
 class CQZVideoSourceFilter final : public CBaseFilter, public IQZVideoSource2, public IWOXStatus {
@@ -156,14 +203,24 @@ public:
                                       ? header->biSizeImage
                                       : size_t(((header->biWidth * header->biBitCount + 31) / 8) & ~3) *
                                             size_t(std::abs(header->biHeight));
-        const size_t wanted = m_pin.CurrentMediaType().lSampleSize;
+        CMediaType changed;
+        bool typeChanged = false;
+        const size_t wanted = m_pin.TakeDeliveryType(&changed, &typeChanged);
         // A frame smaller than the connection's picture would leave a part of the sample stale.
-        if (frameBytes < wanted)
+        if (frameBytes < wanted) {
+            if (typeChanged)
+                m_pin.KeepTypeChange();
             return E_INVALIDARG;
+        }
         IMediaSample* sample = nullptr;
         HRESULT hr = m_pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            if (typeChanged)
+                m_pin.KeepTypeChange();
             return hr;
+        }
+        if (typeChanged)
+            sample->SetMediaType(&changed);
         BYTE* out = nullptr;
         sample->GetPointer(&out);
         const size_t bytes = std::min<size_t>(wanted, size_t(sample->GetSize()));
@@ -172,6 +229,8 @@ public:
         sample->SetSyncPoint(TRUE);
         hr = m_pin.Deliver(sample);
         sample->Release();
+        if (FAILED(hr) && typeChanged)
+            m_pin.KeepTypeChange();
         if (SUCCEEDED(hr)) {
             {
                 std::lock_guard<std::mutex> guard(m_requestLock);
@@ -267,7 +326,7 @@ private:
     std::thread m_requester;
     bool m_stopRequests = false;
     std::atomic<bool> m_requestEnded{true};
-    bool m_delivered = false; // a frame went out since the graph last started running
+    bool m_delivered = false;                        // a frame went out since the graph last started running
     IWOXUserInterfaceCallback* m_callback = nullptr; // with a reference
 };
 

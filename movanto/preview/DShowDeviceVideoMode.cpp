@@ -270,9 +270,9 @@ STDMETHODIMP CWoxDShowDeviceVideoMode::SetParams(VideoModeParams* params) {
     return d->mode->SetParams(&copy);
 }
 
-HRESULT CWoxDShowDeviceVideoMode::GetMediaTypeCopy(AM_MEDIA_TYPE* out) {
+STDMETHODIMP CWoxDShowDeviceVideoMode::GetMediaType(AM_MEDIA_TYPE* out) {
     Device* d = Primary();
-    return d && d->mode ? d->mode->GetMediaTypeCopy(out) : E_UNEXPECTED;
+    return d && d->mode ? static_cast<IWoxDShowVideoMode*>(d->mode)->GetMediaType(out) : E_UNEXPECTED;
 }
 
 template <typename I> HRESULT CWoxDShowDeviceVideoMode::InnerInterface(Device* device, REFIID iid, I** out) {
@@ -295,6 +295,9 @@ template <typename I> HRESULT CWoxDShowDeviceVideoMode::InnerInterface(Device* d
 
 STDMETHODIMP CWoxDShowDeviceVideoMode::SetGraphInfo(VideoModeGraphInfo* info) {
     FORWARD_TO_ACTIVE(IWoxDShowVideoMode, IID_IWoxDShowVideoMode, SetGraphInfo(info));
+}
+STDMETHODIMP CWoxDShowDeviceVideoMode::OnTimer(int code) {
+    FORWARD_TO_ACTIVE(IWoxDShowVideoMode, IID_IWoxDShowVideoMode, OnTimer(code));
 }
 STDMETHODIMP CWoxDShowDeviceVideoMode::GetInputFilter(IUnknown** filter) {
     FORWARD_TO_ACTIVE(IWoxDShowVideoMode, IID_IWoxDShowVideoMode, GetInputFilter(filter));

@@ -39,7 +39,8 @@ public:
     STDMETHODIMP GetRendererFilter(IUnknown** filter) override;
     STDMETHODIMP BuildGraph(int flags) override;
     // The primary device's offered type.
-    HRESULT GetMediaTypeCopy(AM_MEDIA_TYPE* out);
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* out) override;
+    STDMETHODIMP OnTimer(int code) override;
 
     // IWoxPlaybackVideoModeNotify
     STDMETHODIMP SetNotifySink(const GUID* deviceId, IUnknown* sink) override;

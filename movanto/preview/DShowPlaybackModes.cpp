@@ -160,6 +160,30 @@ void CWoxDShowPlaybackCaptureVideoModeListener::Detach() {
 
 CWoxDShowPlaybackCaptureVideoModeBase::CWoxDShowPlaybackCaptureVideoModeBase() = default;
 
+HRESULT VideoFramePairMap::Set(IWOXVideoFrame* key, IWOXVideoFrame* partner) {
+    if (!key || !partner)
+        return E_POINTER;
+    partner->AddRef();
+    auto [at, added] = m_pairs.try_emplace(key, partner);
+    if (added) {
+        key->AddRef();
+    } else {
+        IWOXVideoFrame* earlier = at->second;
+        at->second = partner;
+        earlier->Release();
+    }
+    return S_OK;
+}
+
+void VideoFramePairMap::Clear() {
+    auto pairs = std::move(m_pairs);
+    m_pairs.clear();
+    for (auto& [key, partner] : pairs) {
+        partner->Release();
+        key->Release();
+    }
+}
+
 CWoxDShowPlaybackCaptureVideoModeBase::~CWoxDShowPlaybackCaptureVideoModeBase() {
     if (m_listener) {
         m_listener->Detach();
@@ -168,6 +192,7 @@ CWoxDShowPlaybackCaptureVideoModeBase::~CWoxDShowPlaybackCaptureVideoModeBase() 
     ReleaseAndClear(m_sink);
     ReleaseAndClear(m_connector);
     ReleaseAndClear(m_source);
+    m_frameMap.Clear();
 }
 
 STDMETHODIMP CWoxDShowPlaybackCaptureVideoModeBase::QueryInterface(REFIID riid, void** object) {
@@ -470,6 +495,16 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::OfferTypeToSource() {
     return hr;
 }
 
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::OfferPitchAndTypeToSource() {
+    IQZVideoSource2* source = QueryOf<IQZVideoSource2>(m_source, IID_IQZVideoSource2);
+    if (!source)
+        return LogStep(__LINE__, E_NOINTERFACE);
+    LogStep(__LINE__, source->SetPitch(&StoredParams().pitch));
+    source->Release();
+    // Once more on the connection: the source takes it while connected when the renderer does.
+    return OfferTypeToSource();
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::OfferTypeToConnector() {
     IVMR9ConnectorControl* control = QueryOf<IVMR9ConnectorControl>(m_connector, IID_IVMR9ConnectorControl);
     if (!control)
@@ -714,11 +749,7 @@ HRESULT CWoxDShowOverlayVideoMode::ConnectPlaybackGraph() {
     hr = ConnectMixerToRenderer(true);
     if (FAILED(hr))
         return hr;
-    if (IQZVideoSource2* source = QueryOf<IQZVideoSource2>(m_source, IID_IQZVideoSource2)) {
-        LogStep(__LINE__, source->SetPitch(&StoredParams().pitch));
-        source->Release();
-    }
-    return S_OK;
+    return OfferPitchAndTypeToSource();
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ConnectPreviewGraph() {
@@ -1061,11 +1092,7 @@ HRESULT CWoxDShowVMR9VideoMode::ConnectPlaybackGraph() {
     hr = ConnectFrameSource(m_source, m_renderer);
     if (FAILED(hr))
         return hr;
-    if (IQZVideoSource2* source = QueryOf<IQZVideoSource2>(m_source, IID_IQZVideoSource2)) {
-        LogStep(__LINE__, source->SetPitch(&StoredParams().pitch));
-        source->Release();
-    }
-    return S_OK;
+    return OfferPitchAndTypeToSource();
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ConnectPreviewGraph() {

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The standard deinterlace modes of the two types.
@@ -29,6 +30,23 @@ DEFINE_GUID(DEINTERLACE_VMR9Standard, 0x7249B9CE, 0x2B21, 0x4757, 0xAB, 0xD7, 0x
 #define VMP_FLAG_REPAINT_AFTER_RUN 0x1000000u
 
 class CWoxDShowPlaybackCaptureVideoModeListener;
+
+// Frames paired with frames, both sides of each pair held with a reference (17 buckets).
+class VideoFramePairMap {
+public:
+    VideoFramePairMap() : m_pairs(17) {}
+    ~VideoFramePairMap() { Clear(); }
+    VideoFramePairMap(const VideoFramePairMap&) = delete;
+    VideoFramePairMap& operator=(const VideoFramePairMap&) = delete;
+    // Pairs the two (an earlier partner of key is released); E_POINTER without either.
+    HRESULT Set(IWOXVideoFrame* key, IWOXVideoFrame* partner);
+    // Releases both sides of every pair.
+    void Clear();
+    size_t Size() const { return m_pairs.size(); }
+
+private:
+    std::unordered_map<IWOXVideoFrame*, IWOXVideoFrame*> m_pairs;
+};
 
 class CWoxDShowPlaybackCaptureVideoModeBase : public CWoxDShowVideoModeBase,
                                               public CWoxPlaybackVideoModeHandler,
@@ -86,6 +104,8 @@ protected:
     HRESULT AddSourceFilter();
     // Gives the source filter (or the connector) the offered type and the pitch.
     HRESULT OfferTypeToSource();
+    // After the source's connection: the pitch, then the offered type again.
+    HRESULT OfferPitchAndTypeToSource();
     HRESULT OfferTypeToConnector();
     HRESULT SetConnectorPitch();
     // After a refused connection: the next mode takes the first colour format the type shows.
@@ -114,6 +134,7 @@ private:
     CWoxDShowPlaybackCaptureVideoModeListener* m_listener = nullptr; // with a reference
     std::atomic<bool> m_firstRequestPending{true};
     std::atomic<bool> m_sendFailed{false};
+    VideoFramePairMap m_frameMap; // emptied with the mode
 };
 
 // Told by the video source filter (from its own thread) when it wants a frame.

@@ -277,7 +277,7 @@ HRESULT CWoxDShowVideoModeBase::GetMediaType(CMediaType* out) {
     return S_OK;
 }
 
-HRESULT CWoxDShowVideoModeBase::GetMediaTypeCopy(AM_MEDIA_TYPE* out) {
+STDMETHODIMP CWoxDShowVideoModeBase::GetMediaType(AM_MEDIA_TYPE* out) {
     if (!out)
         return E_POINTER;
     CMediaType mt;
@@ -387,7 +387,7 @@ LRESULT CWoxDShowVideoModeBase::OnHelperWindowMessage(UINT message, WPARAM wPara
         if (!window)
             return 0;
         if (wParam == 1) {
-            // No mode answers timer codes.
+            static_cast<IWoxDShowVideoMode*>(this)->OnTimer(3);
             return 1;
         }
         if (wParam == 2) {

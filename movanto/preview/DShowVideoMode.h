@@ -45,9 +45,11 @@ public:
     STDMETHODIMP GetInputFilter(IUnknown** filter) override;
     STDMETHODIMP GetRendererFilter(IUnknown** filter) override;
     STDMETHODIMP BuildGraph(int) override { return S_OK; }
+    // E_POINTER without a type; else the offered type's result, on success a complete copy.
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* out) override;
+    // No DirectShow mode has timer codes.
+    STDMETHODIMP OnTimer(int) override { return E_NOTIMPL; }
     HRESULT GetGraphInfo(VideoModeGraphInfo* info);
-    // A complete copy of the offered type (format block included) that the caller frees.
-    HRESULT GetMediaTypeCopy(AM_MEDIA_TYPE* out);
 
     virtual HRESULT AttachVideoWindow(const RECT* windowRect, HWND owner);
     virtual HRESULT DetachVideoWindow();

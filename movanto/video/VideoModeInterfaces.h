@@ -296,12 +296,20 @@ struct VideoModeGraphInfo {
     IUnknown* filterGraph;
 };
 
+// The DirectShow media type (dshow's strmif.h).
+typedef struct _AMMediaType AM_MEDIA_TYPE;
+
 // Its first method is the format-change notice (IWOXVideoModeFormatNotify, one IID for both).
 struct IWoxDShowVideoMode : public IWOXVideoModeFormatNotify {
     STDMETHOD(SetGraphInfo)(VideoModeGraphInfo* info) PURE;
     STDMETHOD(GetInputFilter)(IUnknown** filter) PURE;
     STDMETHOD(GetRendererFilter)(IUnknown** filter) PURE;
     STDMETHOD(BuildGraph)(int flags) PURE;
+    // A complete copy of the type the mode offers its renderer, format block included, which the
+    // caller frees (FreeMediaType).
+    STDMETHOD(GetMediaType)(AM_MEDIA_TYPE* type) PURE;
+    // A timer code of the mode's own (the 100 ms poll timer sends 3).
+    STDMETHOD(OnTimer)(int code) PURE;
 
 protected:
     ~IWoxDShowVideoMode() = default;

@@ -515,7 +515,24 @@ STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) {
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
     if (!sample)
         return E_POINTER;
-    return CheckStreaming();
+    HRESULT hr = CheckStreaming();
+    if (hr != S_OK)
+        return hr;
+    AM_MEDIA_TYPE* carried = nullptr;
+    if (sample->GetMediaType(&carried) != S_OK || !carried)
+        return S_OK;
+    CMediaType changed(*carried);
+    DeleteMediaType(carried);
+    hr = ReceiveTypeChange(&changed);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CBaseInputPin::ReceiveTypeChange(const CMediaType* mt) {
+    if (QueryAccept(mt) != S_OK)
+        return VFW_E_INVALIDMEDIATYPE;
+    CAutoLock lock(m_lock);
+    const HRESULT hr = SetMediaType(mt);
+    return FAILED(hr) ? hr : S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) {

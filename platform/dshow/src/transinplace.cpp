@@ -29,6 +29,36 @@ HRESULT CTransInPlaceInputPin::BreakConnect() {
     return CBaseInputPin::BreakConnect();
 }
 
+STDMETHODIMP CTransInPlaceInputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
+    if (!mt)
+        return E_POINTER;
+    CTransInPlaceOutputPin* out = m_transform->OutputPin();
+    IPin* downstream = out->GetConnected();
+    if (!IsConnected() || !downstream)
+        return CBasePin::QueryAccept(mt);
+    CMediaType type(*mt);
+    if (m_transform->CheckInputType(&type) != S_OK)
+        return S_FALSE;
+    return downstream->QueryAccept(mt) == S_OK ? S_OK : S_FALSE;
+}
+
+HRESULT CTransInPlaceInputPin::ReceiveTypeChange(const CMediaType* mt) {
+    HRESULT hr = CBaseInputPin::ReceiveTypeChange(mt);
+    if (FAILED(hr))
+        return hr;
+    {
+        // The output's type follows; the pin behind it takes the type from the sample itself.
+        CAutoLock lock(m_lock);
+        CTransInPlaceOutputPin* out = m_transform->OutputPin();
+        if (out->IsConnected()) {
+            hr = out->SetMediaType(mt);
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return m_transform->SetMediaType(PINDIR_INPUT, &m_mt);
+}
+
 STDMETHODIMP CTransInPlaceInputPin::Receive(IMediaSample* sample) {
     HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK)

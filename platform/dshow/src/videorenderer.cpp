@@ -132,7 +132,7 @@ class CVideoRendererFilter;
 class CRendererInputPin final : public CRenderedInputPin {
 public:
     CRendererInputPin(CVideoRendererFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name);
-    HRESULT CheckMediaType(const CMediaType* mt) override { return CheckRendererMediaType(mt); }
+    HRESULT CheckMediaType(const CMediaType* mt) override;
     HRESULT SetMediaType(const CMediaType* mt) override;
     HRESULT BreakConnect() override;
     STDMETHODIMP Receive(IMediaSample* sample) override;
@@ -209,6 +209,14 @@ public:
         if (m_defaultSource)
             m_source = {0, 0, layout.width, layout.height};
         return S_OK;
+    }
+    // Whether a type's picture lies in a sample as the connection's does.
+    bool HasLayout(const RendererPictureLayout& other) {
+        std::lock_guard<std::mutex> guard(m_pictureLock);
+        return m_format && other.width == m_layout.width && other.height == m_layout.height &&
+               other.bitCount == m_layout.bitCount && other.bottomUp == m_layout.bottomUp &&
+               other.stride == m_layout.stride && other.imageBytes == m_layout.imageBytes &&
+               other.subtype == m_layout.subtype;
     }
     void ClearLayout() {
         std::lock_guard<std::mutex> guard(m_pictureLock);
@@ -649,6 +657,18 @@ private:
 CRendererInputPin::CRendererInputPin(CVideoRendererFilter* filter, CCritSec* lock, HRESULT* result,
                                      LPCWSTR name)
     : CRenderedInputPin("CRendererInputPin", filter, lock, result, name), m_renderer(filter) {}
+
+HRESULT CRendererInputPin::CheckMediaType(const CMediaType* mt) {
+    RendererPictureLayout layout;
+    const HRESULT hr = CheckRendererMediaType(mt, &layout);
+    if (hr != S_OK)
+        return hr;
+    // While connected, pictures arrive in the samples the connection was made for: a type whose
+    // picture lies otherwise (another size or colour format) needs a new connection.
+    if (IsConnected() && !m_renderer->HasLayout(layout))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
 
 HRESULT CRendererInputPin::SetMediaType(const CMediaType* mt) {
     HRESULT hr = CRenderedInputPin::SetMediaType(mt);

@@ -50,6 +50,8 @@ public:
     STDMETHODIMP GetInputFilter(IUnknown** f) override { return Give(m_input, f); }
     STDMETHODIMP GetRendererFilter(IUnknown** f) override { return Give(m_renderer, f); }
     STDMETHODIMP BuildGraph(int) override { return S_OK; }
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP OnTimer(int) override { return E_NOTIMPL; }
 
 private:
     static HRESULT Give(IBaseFilter* filter, IUnknown** out) {

@@ -122,6 +122,28 @@ TEST_F(DeviceModeTest, DeviceActions) {
     EXPECT_EQ(mode->DeviceCount(), 3u);
     EXPECT_EQ(ActiveId(), first); // adding leaves the active device
 
+    // The offered media type is the primary device's, whichever device is active.
+    IWoxDShowVideoMode* graphMode = nullptr;
+    ASSERT_EQ(mode->QueryInterface(IID_IWoxDShowVideoMode, reinterpret_cast<void**>(&graphMode)), S_OK);
+    VideoOutputDeviceInfo pick{};
+    pick.deviceId = second.deviceId;
+    ASSERT_EQ(mode->DoDeviceAction(&pick, VMD_ACTIVATE), S_OK);
+    VideoModeParams narrow{};
+    narrow.cbSize = sizeof narrow;
+    narrow.validMask = VMP_FRAME_RECT;
+    narrow.frameRect = RECT{0, 0, 704, 576};
+    ASSERT_EQ(mode->SetParams(&narrow), S_OK);
+    EXPECT_EQ(mode->InnerMode(second.deviceId)->StoredParams().frameRect.right, 704);
+    AM_MEDIA_TYPE offered{};
+    ASSERT_EQ(graphMode->GetMediaType(&offered), S_OK);
+    ASSERT_GE(offered.cbFormat, sizeof(VIDEOINFOHEADER2));
+    EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2*>(offered.pbFormat)->bmiHeader.biWidth, 720);
+    FreeMediaType(offered);
+    EXPECT_EQ(graphMode->GetMediaType(nullptr), E_POINTER);
+    EXPECT_EQ(graphMode->OnTimer(3), E_NOTIMPL);
+    pick.deviceId = first;
+    ASSERT_EQ(mode->DoDeviceAction(&pick, VMD_ACTIVATE), S_OK);
+
     const GUID unknown = MEDIASUBTYPE_YUY2;
     struct Step {
         const char* what;
@@ -175,6 +197,9 @@ TEST_F(DeviceModeTest, DeviceActions) {
     VideoModeCaps caps{sizeof(VideoModeCaps), VMC_REQUEST_CAPS, 0, nullptr, 0};
     EXPECT_EQ(mode->GetCapabilities(&caps), E_UNEXPECTED);
     EXPECT_EQ(mode->Close(DSVM_PART_DISCONNECT), 0);
+    EXPECT_EQ(graphMode->GetMediaType(&offered), E_UNEXPECTED);
+    EXPECT_EQ(graphMode->OnTimer(3), E_UNEXPECTED);
+    graphMode->Release();
 }
 
 // Adding a primary device while one exists: the new device takes over the running inner mode

@@ -626,6 +626,124 @@ TEST_F(PlaybackModeTest, FrameRequestsReachTheNotifySink) {
     mode = nullptr;
 }
 
+// The type of a connected source: one of the same picture layout (another frame rate and picture
+// aspect) is taken when the renderer takes it and reaches the renderer (through the mixer) with
+// the next frame; another size, colour format or a picture larger than the connection's buffers
+// is refused with VFW_E_TYPE_NOT_ACCEPTED, and frames go on in the connection's type.
+TEST_F(PlaybackModeTest, ConnectedSourceTakesATypeOfTheSameLayoutOnly) {
+    using Change = void (*)(CMediaType&, VIDEOINFOHEADER2&);
+    const struct {
+        const char* name;
+        Change change;
+        HRESULT result;
+    } cases[] = {
+        {"the connection's type", [](CMediaType&, VIDEOINFOHEADER2&) {}, S_OK},
+        {"another frame rate and aspect",
+         [](CMediaType&, VIDEOINFOHEADER2& v) {
+             v.AvgTimePerFrame = 333333;
+             v.dwPictAspectRatioX = 16;
+             v.dwPictAspectRatioY = 9;
+         },
+         S_OK},
+        {"another width",
+         [](CMediaType&, VIDEOINFOHEADER2& v) {
+             v.bmiHeader.biWidth = 704;
+             v.rcSource.right = v.rcTarget.right = 704;
+         },
+         VFW_E_TYPE_NOT_ACCEPTED},
+        {"another colour format",
+         [](CMediaType& mt, VIDEOINFOHEADER2& v) {
+             mt.SetSubtype(&MEDIASUBTYPE_UYVY);
+             v.bmiHeader.biCompression = mmioFOURCC('U', 'Y', 'V', 'Y');
+         },
+         VFW_E_TYPE_NOT_ACCEPTED},
+        {"a picture larger than the buffers",
+         [](CMediaType& mt, VIDEOINFOHEADER2& v) {
+             v.bmiHeader.biSizeImage += 4096;
+             mt.SetSampleSize(v.bmiHeader.biSizeImage);
+         },
+         VFW_E_TYPE_NOT_ACCEPTED},
+    };
+    const auto connectionType = [](IPin* pin) {
+        AM_MEDIA_TYPE mt{};
+        pin->ConnectionMediaType(&mt);
+        CMediaType out(mt);
+        FreeMediaType(mt);
+        return out;
+    };
+    IWOXVideoFrame* frame = vfwtest::MakeFrame(MEDIASUBTYPE_YUY2, 720, 576, 4.0 / 3.0);
+    for (const auto& t : kTypes) {
+        MakePlayback(t.type);
+        IQZVideoSource2* source = nullptr;
+        ASSERT_EQ(
+            mode->SourceFilter()->QueryInterface(IID_IQZVideoSource2, reinterpret_cast<void**>(&source)),
+            S_OK);
+        IPin *out = nullptr, *shown = nullptr;
+        ASSERT_EQ(mode->SourceFilter()->FindPin(u"Output", &out), S_OK);
+        ASSERT_EQ(dshow::FindInputPin(mode->Renderer(), &shown, FALSE), 0);
+        CMediaType current;
+        ASSERT_EQ(mode->GetMediaType(&current), S_OK);
+        EXPECT_TRUE(connectionType(out) == current);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(t.name) + ": " + c.name);
+            CMediaType mt = current;
+            VIDEOINFOHEADER2 v;
+            std::memcpy(&v, mt.Format(), sizeof v);
+            c.change(mt, v);
+            std::memcpy(mt.Format(), &v, sizeof v);
+            EXPECT_EQ(source->SetOutputMediaType(&mt), c.result);
+            if (c.result == S_OK)
+                current = mt;
+            EXPECT_TRUE(connectionType(out) == current);
+            ASSERT_EQ(mode->PaintVideo(frame, 0), S_OK);
+            EXPECT_FALSE(mode->SendFailed());
+            EXPECT_TRUE(connectionType(shown) == current);
+        }
+        EXPECT_EQ(source->SetOutputMediaType(nullptr), E_POINTER);
+        out->Release();
+        shown->Release();
+        source->Release();
+    }
+    frame->Release();
+}
+
+// The frame map holds both frames of each pair; a new partner releases the earlier one, and
+// emptying it (as the mode's end does) releases both sides, a frame paired with itself twice.
+TEST(VideoFramePairMapTest, HoldsBothSidesUntilEmptied) {
+    const auto refs = [](IWOXVideoFrame* f) {
+        f->AddRef();
+        return f->Release();
+    };
+    IWOXVideoFrame* frames[3];
+    for (IWOXVideoFrame*& f : frames)
+        ASSERT_NE(f = vfwtest::MakeFrame(MEDIASUBTYPE_YUY2, 16, 16, 1.0), nullptr);
+    IWOXVideoFrame *a = frames[0], *b = frames[1], *c = frames[2];
+    {
+        VideoFramePairMap map;
+        EXPECT_EQ(map.Set(a, nullptr), E_POINTER);
+        EXPECT_EQ(map.Set(nullptr, a), E_POINTER);
+        ASSERT_EQ(map.Set(a, b), S_OK);
+        EXPECT_EQ(refs(a), 2u);
+        EXPECT_EQ(refs(b), 2u);
+        ASSERT_EQ(map.Set(a, c), S_OK);
+        EXPECT_EQ(refs(a), 2u);
+        EXPECT_EQ(refs(b), 1u);
+        EXPECT_EQ(refs(c), 2u);
+        ASSERT_EQ(map.Set(b, b), S_OK);
+        EXPECT_EQ(refs(b), 3u);
+        EXPECT_EQ(map.Size(), 2u);
+        map.Clear();
+        EXPECT_EQ(map.Size(), 0u);
+        for (IWOXVideoFrame* f : frames)
+            EXPECT_EQ(refs(f), 1u);
+        ASSERT_EQ(map.Set(c, a), S_OK);
+    }
+    for (IWOXVideoFrame* f : frames) {
+        EXPECT_EQ(refs(f), 1u);
+        f->Release();
+    }
+}
+
 // Refusals: other output kinds (the windows are made all the same), the video source module
 // missing, a colour format the renderer does not take, frames before a graph exists.
 TEST_F(PlaybackModeTest, RefusalsLeaveTheModeUsable) {

@@ -22,6 +22,17 @@ namespace {
 
 using testsupport::PictureSource;
 
+// The type a mode offers, asked as its callers ask it: through its DirectShow interface.
+HRESULT OfferedType(IWoxVideoMode* mode, AM_MEDIA_TYPE* mt) {
+    IWoxDShowVideoMode* graphMode = nullptr;
+    HRESULT hr = mode->QueryInterface(IID_IWoxDShowVideoMode, reinterpret_cast<void**>(&graphMode));
+    if (FAILED(hr))
+        return hr;
+    hr = graphMode->GetMediaType(mt);
+    graphMode->Release();
+    return hr;
+}
+
 class DShowModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,7 +134,7 @@ TEST_F(DShowModeTest, OfferedMediaTypeFieldsFromTheRecord) {
         mode = new CWoxDShowRendererVideoMode;
         ASSERT_EQ(mode->Create(&p, 0, nullptr), S_OK);
         AM_MEDIA_TYPE mt{};
-        ASSERT_EQ(mode->GetMediaTypeCopy(&mt), S_OK);
+        ASSERT_EQ(OfferedType(mode, &mt), S_OK);
         EXPECT_EQ(mt.majortype, MEDIATYPE_Video);
         EXPECT_EQ(mt.formattype, FORMAT_VideoInfo2);
         EXPECT_EQ(mt.lSampleSize, reinterpret_cast<VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader.biSizeImage);
@@ -136,8 +147,8 @@ TEST_F(DShowModeTest, OfferedMediaTypeFieldsFromTheRecord) {
     mode = new CWoxDShowRendererVideoMode;
     ASSERT_EQ(mode->Create(&p, 0, nullptr), S_OK);
     AM_MEDIA_TYPE mt{};
-    EXPECT_EQ(mode->GetMediaTypeCopy(&mt), E_FAIL);
-    EXPECT_EQ(mode->GetMediaTypeCopy(nullptr), E_POINTER);
+    EXPECT_EQ(OfferedType(mode, &mt), E_FAIL);
+    EXPECT_EQ(OfferedType(mode, nullptr), E_POINTER);
 }
 
 TEST_F(DShowModeTest, RendererModeCreationCapabilitiesAndParts) {
@@ -260,7 +271,7 @@ TEST_F(DShowModeTest, SourceIsCroppedByTheVisibleRectangleAndFittedIntoTheWindow
     p.ownerWindow = owner;
     ASSERT_EQ(mode->Create(&p, 0, nullptr), S_OK);
     AM_MEDIA_TYPE mt{};
-    ASSERT_EQ(mode->GetMediaTypeCopy(&mt), S_OK);
+    ASSERT_EQ(OfferedType(mode, &mt), S_OK);
     source = new PictureSource(CMediaType(mt));
     FreeMediaType(mt);
     ASSERT_EQ(mode->Graph()->AddFilter(source, u"Source"), S_OK);

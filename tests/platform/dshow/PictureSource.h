@@ -29,11 +29,14 @@ public:
         ALLOCATOR_PROPERTIES want{1, 1 << 22, 1, 0}, got{};
         return allocator->SetProperties(&want, &got);
     }
-    HRESULT Push(const std::vector<uint8_t>& data) {
+    // The sample carries a type when one is given (a change of the connection's type).
+    HRESULT Push(const std::vector<uint8_t>& data, const CMediaType* carried = nullptr) {
         IMediaSample* sample = nullptr;
         HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
         if (FAILED(hr))
             return hr;
+        if (carried)
+            sample->SetMediaType(const_cast<CMediaType*>(carried));
         BYTE* p = nullptr;
         sample->GetPointer(&p);
         std::memcpy(p, data.data(), data.size());

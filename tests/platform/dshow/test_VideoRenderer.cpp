@@ -426,6 +426,50 @@ TEST_F(RendererGraph, MixingRendererShowsOneFieldByLineReplicateOrVerticalStretc
     control9->Release();
 }
 
+// A sample carrying a type: the mixing renderer takes a type of the same picture layout (here one
+// that says the picture is interlaced, which its preferred deinterlacing then stretches) and
+// refuses another size or colour format, keeping the connection's type and picture.
+TEST_F(RendererGraph, SamplesCarryingATypeChangeTheConnectionOnlyForTheSameLayout) {
+    testsupport::ScopedTempDir dir;
+    const CMediaType progressive = PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW, -kH, true, 0);
+    Build(progressive, CLSID_VideoMixingRenderer9, kW, kH);
+    const std::vector<uint8_t> picture = Testsrc(dir, "bgra", kW, kH);
+    ASSERT_EQ(source->Pin().Push(picture), S_OK);
+    EXPECT_GE(Psnr(Screen(kW, kH), Bgr(picture)), 40.0);
+    IPin* in = nullptr;
+    ASSERT_EQ(dshow::FindInputPin(renderer, &in, FALSE), 0);
+
+    const CMediaType wider = PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW * 2, -kH, true, 0);
+    const CMediaType yuy2 = PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, kW * 2, kH, true, 0);
+    for (const CMediaType* refused : {&wider, &yuy2}) {
+        EXPECT_EQ(in->QueryAccept(refused), S_FALSE);
+        EXPECT_EQ(source->Pin().Push(picture, refused), VFW_E_INVALIDMEDIATYPE);
+        AM_MEDIA_TYPE now{};
+        ASSERT_EQ(in->ConnectionMediaType(&now), S_OK);
+        EXPECT_TRUE(CMediaType(now) == progressive);
+        FreeMediaType(now);
+    }
+    EXPECT_GE(Psnr(Screen(kW, kH), Bgr(picture)), 40.0);
+
+    const CMediaType interlaced =
+        PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW, -kH, true, AMINTERLACE_IsInterlaced);
+    EXPECT_EQ(in->QueryAccept(&interlaced), S_OK);
+    ASSERT_EQ(source->Pin().Push(picture, &interlaced), S_OK);
+    AM_MEDIA_TYPE now{};
+    ASSERT_EQ(in->ConnectionMediaType(&now), S_OK);
+    EXPECT_TRUE(CMediaType(now) == interlaced);
+    FreeMediaType(now);
+    in->Release();
+    const std::vector<int> screen = Screen(kW, kH), frame = Bgr(picture);
+    int worst = 0;
+    for (int y = 1; y + 1 < kH; y += 2)
+        for (int i = 0; i < kW * 3; ++i)
+            worst = std::max(worst,
+                             std::abs(screen[y * kW * 3 + i] -
+                                      (frame[(y - 1) * kW * 3 + i] + frame[(y + 1) * kW * 3 + i] + 1) / 2));
+    EXPECT_LE(worst, 1);
+}
+
 TEST_F(RendererGraph, RenderPicksTheWindowRendererAndTheGraphAnswersItsInterfaces) {
     source = new PictureSource(PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, kW, kH));
     ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);

@@ -25,7 +25,10 @@ struct IQZVideoSource2 : public IUnknown {
     // A copy of the frame's picture delivered downstream; VFW_E_WRONG_STATE while the graph is
     // stopped, VFW_E_NOT_CONNECTED without a connection.
     STDMETHOD(SendFrame)(IWOXVideoFrame* frame, int flags) PURE;
-    // The type the output pin offers (a complete copy is kept); refused while connected.
+    // The type the output pin offers (a complete copy is kept). While connected, a type the pin
+    // behind takes (its QueryAccept) that fits the connection's buffers becomes the connection's
+    // type and goes with the next sample delivered; VFW_E_TYPE_NOT_ACCEPTED for any other (the
+    // connection keeps its type). The connection's own type changes nothing.
     STDMETHOD(SetOutputMediaType)(const AM_MEDIA_TYPE* mt) PURE;
 
 protected:

@@ -339,6 +339,10 @@ public:
     HRESULT Inactive() override;
     // S_OK while samples may be taken: running or paused, not flushing, no error.
     virtual HRESULT CheckStreaming();
+    // A sample that carries a type (its upstream changed the type while connected, after asking
+    // QueryAccept) makes that the connection's type when the pin accepts it now, before the
+    // sample is taken; VFW_E_INVALIDMEDIATYPE refuses the sample.
+    virtual HRESULT ReceiveTypeChange(const CMediaType* mt);
     bool IsFlushing() const { return m_flushing.load(std::memory_order_acquire); }
     bool IsReadOnly() const { return m_readOnly; }
 
@@ -429,6 +433,10 @@ public:
     HRESULT CheckMediaType(const CMediaType* mt) override;
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
+    // With both pins connected a new type passes when the filter and the pin behind it take it:
+    // the samples go on with the type they carry.
+    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* mt) override;
+    HRESULT ReceiveTypeChange(const CMediaType* mt) override;
     STDMETHODIMP Receive(IMediaSample* sample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
