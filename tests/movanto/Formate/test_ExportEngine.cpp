@@ -51,6 +51,7 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
                                                "GetExportInfo",
                                                "SetAudioFormat 2 44100 16",
                                                "GetExportInfo",
+                                               "GetExportInfo", // the sound check
                                                "GetExportInfo",
                                                "InitWriter",
                                                "Finish"};
@@ -146,7 +147,9 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
         {"resampling 24-bit audio", [](MockExporter& e, ExportJobParams&) { e.SetAudio(2, 48000, 24); },
          OLE_E_INVALIDRECT},
         {"six channels from the stereo mixdown",
-         [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, E_FAIL},
+         [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, OLE_E_STATIC},
+        {"four channels from the stereo mixdown",
+         [](MockExporter& e, ExportJobParams&) { e.SetAudio(4, 44100); }, E_FAIL},
         {"a transfer that is not available",
          [](MockExporter& e, ExportJobParams& j) {
              e.SetAudio(2, 44100);
