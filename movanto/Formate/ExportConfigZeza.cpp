@@ -402,7 +402,8 @@ void CExportConfigZeza::ShowConfigurator() {
     CopyText(m_lastPreset, sizeof m_lastPreset, data.preset);
     m_overwrite = data.overwrite != 0;
     // What the smart-render check found at OK.
-    m_job.ejp_ModeFlags = (m_job.ejp_ModeFlags & ~EJM_SMART_COPY_OPTIONS) | (data.modeFlags & EJM_SMART_COPY_OPTIONS);
+    m_job.ejp_ModeFlags =
+        (m_job.ejp_ModeFlags & ~EJM_SMART_COPY_OPTIONS) | (data.modeFlags & EJM_SMART_COPY_OPTIONS);
     m_job.ejp_OutputFlags = (m_job.ejp_OutputFlags & ~EJO_GOP_COPY) | (data.outputFlags & EJO_GOP_COPY);
     // An existing target is replaced by the engine after a successful export.
     if (m_overwrite)

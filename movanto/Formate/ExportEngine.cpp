@@ -275,8 +275,8 @@ HRESULT CExportEngine::CheckProjectSmartRenderModeForOne(ProjektInfo* project, I
     return result;
 }
 
-HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVideoExport* exporter, bool* checked,
-                                                   bool* copyModeChosen, bool allProjects) {
+HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVideoExport* exporter,
+                                                   bool* checked, bool* copyModeChosen, bool allProjects) {
     bool ran = false, copyMode = false;
     HRESULT result = S_OK;
     IWOXParameter* parameter = nullptr;
@@ -297,7 +297,8 @@ HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVid
             bool dp4WithAc3 = false;
             for (ProjektInfo* p : projects) {
                 bool smart = false, dp4 = false;
-                if (FAILED(CheckProjectSmartRenderModeForOne(p, exporter, &smart, &dp4, allProjects || !project))) {
+                if (FAILED(CheckProjectSmartRenderModeForOne(p, exporter, &smart, &dp4,
+                                                             allProjects || !project))) {
                     GlobalLogPrintf(1, "%sCExportEngine::CheckProjectSmartRenderModeForOne failed!", kEngine);
                     continue;
                 }
@@ -305,7 +306,8 @@ HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVid
             }
             ran = true;
             int32_t gopCopy = 0;
-            if (dp4WithAc3 && ReadParameter(parameter, PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &gopCopy) && gopCopy == 0) {
+            if (dp4WithAc3 && ReadParameter(parameter, PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &gopCopy) &&
+                gopCopy == 0) {
                 CFlexReq req(nullptr, 3);
                 req.SetCheckMode(2, "TEXT_DONT_SHOW_AGAIN_ADAPT_DP4SR_FOR_AC3_SOURCE");
                 req.SetTextID(7340);
@@ -593,8 +595,9 @@ void CExportEngine::PrepareAudioFormat() {
         // The arrangement's mixdown is 16-bit stereo: an exporter gets it as it is, or made mono.
         // An exporter set up for 5.1 is told apart, so that the user learns why.
         if (m_vsi.vsi_nChannels == 6)
-            Throw(OLE_E_STATIC, "Check surround compatibility - VIP <-> Exporter: CheckAudioMode failed - Export is "
-                                "configured for surround! (VID_E_EXP_VIP_NO_51 == Result)!");
+            Throw(OLE_E_STATIC,
+                  "Check surround compatibility - VIP <-> Exporter: CheckAudioMode failed - Export is "
+                  "configured for surround! (VID_E_EXP_VIP_NO_51 == Result)!");
         if (m_vsi.vsi_nChannels != 1 && m_vsi.vsi_nChannels != 2)
             Throw(E_FAIL, "Check surround compatibility - VIP <-> Exporter: CheckAudioMode failed "
                           "(VID_E_EXP_VIP_NO_51 != Result)!");

@@ -77,7 +77,8 @@ public:
     // whether the whole export is a GOP copy of AC3 sources (DP4 audio type 2). E_FAIL without the
     // compressed-frame interface.
     static HRESULT CheckProjectSmartRenderModeForOne(ProjektInfo* project, IWOXVideoExport* exporter,
-                                                     bool* hasSmartSegments, bool* dp4WithAc3, bool withFlag4);
+                                                     bool* hasSmartSegments, bool* dp4WithAc3,
+                                                     bool withFlag4);
 
 private:
     void Reset();

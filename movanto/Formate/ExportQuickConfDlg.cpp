@@ -300,20 +300,23 @@ void CExportQuickConfDlg::FillPlayOut() {
     static const struct {
         uint32_t mode;
         UINT text;
-    } kModes[] = {{0, 5338},   {1, 5339},   {2, 5340},    {4, 5341},    {8, 5974},
-                  {16, 6098},  {32, 6099},  {64, 6100},   {128, 2154},  {256, 6566},
+    } kModes[] = {{0, 5338},   {1, 5339},    {2, 5340},    {4, 5341},   {8, 5974},
+                  {16, 6098},  {32, 6099},   {64, 6100},   {128, 2154}, {256, 6566},
                   {512, 7336}, {1024, 7337}, {2048, 8279}, {4096, 8371}};
     // A writer that plays out itself keeps its mode.
-    if (IWOXParameter* parameter = nullptr;
-        SUCCEEDED(m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) &&
+    IWOXParameter* parameter = nullptr;
+    if (SUCCEEDED(
+            m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) &&
         parameter) {
         uint32_t type = 13, size = 4;
         int32_t mode = 0;
-        if (SUCCEEDED(parameter->GetParameter(PAI_PLAYOUT_MODE, &type, &mode, &size, 0)) && type == 13 && size == 4)
+        if (SUCCEEDED(parameter->GetParameter(PAI_PLAYOUT_MODE, &type, &mode, &size, 0)) && type == 13 &&
+            size == 4)
             m_data->playOutMode = mode;
         parameter->Release();
     }
-    const uint32_t allowed = IsMpegHdAllowed() ? m_data->allowedPlayOutModes : m_data->allowedPlayOutModes & ~128u;
+    const uint32_t allowed =
+        IsMpegHdAllowed() ? m_data->allowedPlayOutModes : m_data->allowedPlayOutModes & ~128u;
     ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
     int selected = -1;
     if (allowed & 0x1FFFu) {
@@ -784,12 +787,14 @@ void CExportQuickConfDlg::OnAdvanced() {
     // The typed target survives the refill.
     char target[MAX_PATH] = "";
     GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
-    const bool confirmed =
-        m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, m_data->exporterFlags) == S_OK;
+    const bool confirmed = m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0,
+                                                          m_data->exporterFlags) == S_OK;
     // The exporter's own dialog may have changed the sound: the engine asks the new codec.
-    if (const HRESULT hr = CExportEngine::CheckAudioAc3(m_data->exporter, m_data->exporterFlags, 1, 0); FAILED(hr))
-        GlobalLogPrintf(1, "CExportQuickConfDlg: the sound check after the exporter's settings failed (0x%08x)",
-                        static_cast<unsigned>(hr));
+    const HRESULT sound = CExportEngine::CheckAudioAc3(m_data->exporter, m_data->exporterFlags, 1, 0);
+    if (FAILED(sound))
+        GlobalLogPrintf(1,
+                        "CExportQuickConfDlg: the sound check after the exporter's settings failed (0x%08x)",
+                        static_cast<unsigned>(sound));
     if (confirmed)
         MarkCustom();
     UpdateAll(true);
@@ -819,8 +824,8 @@ bool CExportQuickConfDlg::CheckDiskSpace(const char* target) {
 
 bool CExportQuickConfDlg::CheckSmartRender() {
     bool checked = false, copyMode = false;
-    const HRESULT hr =
-        CExportEngine::CheckProjectSmartRenderMode(m_data->arrangement, m_data->exporter, &checked, &copyMode, false);
+    const HRESULT hr = CExportEngine::CheckProjectSmartRenderMode(m_data->arrangement, m_data->exporter,
+                                                                  &checked, &copyMode, false);
     if (checked)
         m_data->modeFlags |= EJM_SMART_COPY_OPTIONS;
     if (copyMode)

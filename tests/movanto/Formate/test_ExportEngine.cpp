@@ -47,14 +47,11 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     const BOOL screenSaverBefore = TRUE;
     CExport run;
     ASSERT_EQ(run.Run(&job), S_OK);
-    const std::vector<std::string> expected = {"PrepareSettings 19072",
-                                               "GetExportInfo",
-                                               "SetAudioFormat 2 44100 16",
-                                               "GetExportInfo",
-                                               "GetExportInfo", // the sound check
-                                               "GetExportInfo",
-                                               "InitWriter",
-                                               "Finish"};
+    const std::vector<std::string> expected = {
+        "PrepareSettings 19072", "GetExportInfo", "SetAudioFormat 2 44100 16",
+        "GetExportInfo",
+        "GetExportInfo", // the sound check
+        "GetExportInfo",         "InitWriter",    "Finish"};
     EXPECT_EQ(Without(exporter.calls, "WriteAudioBuffer"), expected);
     EXPECT_FALSE(exporter.gotFrameHeader);
     EXPECT_TRUE(exporter.gotAudio);

@@ -404,20 +404,27 @@ public:
     STDMETHODIMP PrepareSettings(void* a, uint32_t r, int32_t m, uint32_t f, SettingsBlob* b) override {
         return m_inner->PrepareSettings(a, r, m, f, b);
     }
-    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* f, uint32_t x) override { return m_inner->SetAudioFormat(f, x); }
-    STDMETHODIMP GetExportInfo(ExporterStreamInfo* i, SettingsBlob* b) override { return m_inner->GetExportInfo(i, b); }
-    STDMETHODIMP InitWriter(const char* p, BITMAPINFOHEADER* h, uint64_t n, const WAVEFORMATEX* a, uint32_t f) override {
+    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* f, uint32_t x) override {
+        return m_inner->SetAudioFormat(f, x);
+    }
+    STDMETHODIMP GetExportInfo(ExporterStreamInfo* i, SettingsBlob* b) override {
+        return m_inner->GetExportInfo(i, b);
+    }
+    STDMETHODIMP InitWriter(const char* p, BITMAPINFOHEADER* h, uint64_t n, const WAVEFORMATEX* a,
+                            uint32_t f) override {
         return m_inner->InitWriter(p, h, n, a, f);
     }
     STDMETHODIMP Finish() override { return m_inner->Finish(); }
-    STDMETHODIMP WriteVideoFrame(uint32_t k, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w, uint32_t f) override {
+    STDMETHODIMP WriteVideoFrame(uint32_t k, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w,
+                                 uint32_t f) override {
         return m_inner->WriteVideoFrame(k, i, p, w, f);
     }
     STDMETHODIMP WriteAudioBuffer(uint32_t k, uint64_t p, const short* s, uint32_t c, uint32_t* w,
                                   uint32_t f) override {
         return m_inner->WriteAudioBuffer(k, p, s, c, w, f);
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t k, uint64_t i, const void* d, uint32_t s, uint32_t f) override {
+    STDMETHODIMP WriteProprietaryData(uint32_t k, uint64_t i, const void* d, uint32_t s,
+                                      uint32_t f) override {
         return m_inner->WriteProprietaryData(k, i, d, s, f);
     }
     STDMETHODIMP PlayExportedFile() override { return m_inner->PlayExportedFile(); }
@@ -461,7 +468,11 @@ TEST_F(QuickConfTest, WriterParametersReachThePlayOutAndTheSmartRenderCheck) {
          128,
          0},
         {"MPEG HD refused", {{PAI_MPEG_HD_ALLOWED, 0}}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0},
-        {"smart rendering on", {{PAI_ENC_SMART, 1}}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0x1000u},
+        {"smart rendering on",
+         {{PAI_ENC_SMART, 1}},
+         {"Ne pas reproduire", "Transférer par e-mail"},
+         8,
+         0x1000u},
         {"smart rendering off", {{PAI_ENC_SMART, 0}}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0},
     };
     for (const auto& c : cases) {

@@ -41,7 +41,9 @@ public:
         std::memcpy(value, &it->second, 4);
         return S_OK;
     }
-    STDMETHODIMP SetParameter(uint32_t, uint32_t, const void*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetParameter(uint32_t, uint32_t, const void*, uint32_t, uint32_t) override {
+        return E_NOTIMPL;
+    }
     STDMETHODIMP WriteCompressedFrames(CompressedFrameRequest*, uint32_t*) override { return E_NOTIMPL; }
     STDMETHODIMP CheckSource(IUnknown*, uint32_t) override { return HRESULT(0x40002); }
     STDMETHODIMP SetDvReference(uint32_t, uintptr_t, uint32_t) override { return E_NOTIMPL; }
@@ -128,7 +130,8 @@ TEST_F(ExportTest, SmartRenderCheckOfEveryUsedMovie) {
         exporter.parameters = {{PAI_ENC_SMART, 1}};
         exporter.SetVideo(720, 576, 25.0);
         bool checked = false, copy = true;
-        EXPECT_EQ(CExportEngine::CheckProjectSmartRenderMode(c.project, &exporter, &checked, &copy, c.all), S_OK);
+        EXPECT_EQ(CExportEngine::CheckProjectSmartRenderMode(c.project, &exporter, &checked, &copy, c.all),
+                  S_OK);
         EXPECT_TRUE(checked);
         EXPECT_FALSE(copy);
         EXPECT_EQ(exporter.Planned(), c.planned) << c.secondState << " " << c.all;
@@ -141,7 +144,8 @@ TEST_F(ExportTest, SmartRenderCheckOfEveryUsedMovie) {
     EXPECT_FALSE(smart);
     EXPECT_FALSE(dp4);
     exporter.infoResult = E_UNEXPECTED;
-    EXPECT_EQ(CExportEngine::CheckProjectSmartRenderModeForOne(first, &exporter, &smart, &dp4, false), E_UNEXPECTED);
+    EXPECT_EQ(CExportEngine::CheckProjectSmartRenderModeForOne(first, &exporter, &smart, &dp4, false),
+              E_UNEXPECTED);
     first->pi_View = second->pi_View = empty->pi_View = nullptr;
 }
 
@@ -177,7 +181,8 @@ TEST_F(ExportTest, AudioCodecCheckOfTheMpegModule) {
         exporter.infoResult = c.info;
         EXPECT_EQ(CExportEngine::CheckAudioAc3(&exporter, 0, 1, 0), c.result);
         EXPECT_EQ(exporter.groups.front(), VSI_MASK_TYPE | VSI_MASK_FLAGS | VSI_MASK_AUDIO);
-        EXPECT_EQ(std::count(exporter.asked.begin(), exporter.asked.end(), PAI_ENC_AUDIOCODEC), c.askedCodec ? 1 : 0);
+        EXPECT_EQ(std::count(exporter.asked.begin(), exporter.asked.end(), PAI_ENC_AUDIOCODEC),
+                  c.askedCodec ? 1 : 0);
         EXPECT_EQ(exporter.refs, 1u);
         if (c.info != S_OK)
             continue;
