@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "NoShippedPresets.h"
 
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -500,5 +501,30 @@ TEST_F(QuickConfTest, WriterParametersReachThePlayOutAndTheSmartRenderCheck) {
         EXPECT_EQ(selected, c.mode == 128 ? "MPEG HD" : "Transférer par e-mail");
         EXPECT_EQ(data.modeFlags, c.modeFlags);
         EXPECT_EQ(data.outputFlags, 0u);
+    }
+}
+
+// The configurator takes the smart-render mark of OK into the job it hands on.
+TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
+    std::filesystem::create_directories(P("out"));
+    for (const int32_t smart : {1, 0}) {
+        WriterWithParameters writer({{PAI_ENC_SMART, smart}});
+        ExportJobParams job;
+        InitExportJobParams(&job);
+        job.ejp_pExporter = &writer;
+        job.SetTargetFile(P("out/film.woxv").c_str());
+        job.ejp_ModeFlags = EJM_EASY_PREPARE;
+        ExportJobParams out;
+        CExportConfigZeza configurator;
+        DialogScript script([](HWND dlg) {
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+        ASSERT_EQ(configurator.Configure(&job, &out), S_OK) << smart;
+        EXPECT_EQ(out.ejp_ModeFlags & EJM_SMART_COPY_OPTIONS, smart ? EJM_SMART_COPY_OPTIONS : 0u);
+        EXPECT_EQ(out.ejp_OutputFlags & EJO_GOP_COPY, 0u);
+        EXPECT_EQ(out.ejp_ModeFlags & EJM_PREPARED, EJM_PREPARED);
+        if (out.ejp_pExporter)
+            out.ejp_pExporter->Release();
     }
 }
