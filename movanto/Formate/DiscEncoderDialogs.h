@@ -31,13 +31,11 @@
 #define IDC_BURN_ANTI_FLICKER 34520
 #define IDC_BURN_ADVANCED 197
 #define IDC_BURN_RESET 387
-// Encoder parameters.
-#define PAI_ENC_AUDIOCODEC 17u
+// Encoder parameters (the audio codec and smart rendering are in the exporter contract).
 #define PAI_ENC_QUALITY 18u
 #define PAI_ENC_QUALITY_DEFAULT 19u
 #define PAI_ENC_QUALITY_MAX 20u
 #define PAI_ENC_QUALITY_MIN 21u
-#define PAI_ENC_SMART 22u
 // The largest settings block the dialogs keep for Cancel.
 #define ZEZA_BURN_MAX_SAVED_SETTINGS 0x2000000u
 

@@ -384,6 +384,8 @@ void CExportConfigZeza::ShowConfigurator() {
     CopyText(data.preset, sizeof data.preset, m_lastPreset);
     data.rangeMode = uint32_t(m_job.ejp_RangeMode);
     data.exporterFlags = m_job.ejp_ExporterFlags;
+    data.modeFlags = m_job.ejp_ModeFlags;
+    data.outputFlags = m_job.ejp_OutputFlags;
     data.restrictions = uint8_t(m_job.ejp_DialogRestrictions);
     data.playOutMode = int32_t(m_job.ejp_TransferKind);
     data.defaultPlayOutMode = m_defaultPlayOut;
@@ -399,6 +401,10 @@ void CExportConfigZeza::ShowConfigurator() {
     m_job.ejp_TransferKind = uint32_t(data.playOutMode);
     CopyText(m_lastPreset, sizeof m_lastPreset, data.preset);
     m_overwrite = data.overwrite != 0;
+    // What the smart-render check found at OK.
+    m_job.ejp_ModeFlags =
+        (m_job.ejp_ModeFlags & ~EJM_SMART_COPY_OPTIONS) | (data.modeFlags & EJM_SMART_COPY_OPTIONS);
+    m_job.ejp_OutputFlags = (m_job.ejp_OutputFlags & ~EJO_GOP_COPY) | (data.outputFlags & EJO_GOP_COPY);
     // An existing target is replaced by the engine after a successful export.
     if (m_overwrite)
         m_job.ejp_OutputFlags |= EJO_OVERWRITE;

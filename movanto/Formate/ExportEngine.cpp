@@ -17,6 +17,7 @@
 #include <win32/process.h>
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "dialogs/FlexReq.h"
 #include "model/ProjektConstruction.h"
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
@@ -182,6 +183,152 @@ HRESULT CExportEngine::CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVid
         bitrate->Release();
     }
     return CheckDiskSpaceForExport(path, nullptr, size);
+}
+
+HRESULT CExportEngine::CheckAudioAc3(IWOXVideoExport* exporter, uint32_t, uint16_t, uint16_t) {
+    if (!exporter)
+        return E_POINTER;
+    try {
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = VSI_MASK_TYPE | VSI_MASK_FLAGS | VSI_MASK_AUDIO;
+        HRESULT hr = exporter->GetExportInfo(&info, nullptr);
+        if (FAILED(hr) || info.vsi_FormatCode != 0x2000000u)
+            return hr;
+        IWOXParameter* parameter = nullptr;
+        hr = exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter));
+        if (FAILED(hr) || !parameter)
+            return FAILED(hr) ? hr : E_NOINTERFACE;
+        uint32_t type = 8, size = 4;
+        int32_t codec = 0;
+        hr = parameter->GetParameter(PAI_ENC_AUDIOCODEC, &type, &codec, &size, 0);
+        parameter->Release();
+        return hr;
+    } catch (const CInfoException& e) {
+        e.Log(1, "CExportEngine::CheckAudioAc3");
+        return e.GetResult();
+    }
+}
+
+namespace {
+
+// A 4-byte parameter of the exporter; false when it cannot be read.
+bool ReadParameter(IWOXParameter* parameter, uint32_t id, uint32_t type, int32_t* value) {
+    uint32_t size = 4;
+    *value = 0;
+    return parameter && SUCCEEDED(parameter->GetParameter(id, &type, value, &size, 0)) && size == 4;
+}
+
+// An open movie the disc would take: shown, not excluded from the disc, with an object.
+bool IsUsedMovie(ProjektInfo* p) {
+    constexpr uint32_t kExcludedFromDisc = 0x200u;
+    if (!IsVisibleArrangement(p) || (p->pi_StateFlags & kExcludedFromDisc))
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+        if (modelwalk::FirstObject(t))
+            return true;
+    return false;
+}
+
+} // namespace
+
+HRESULT CExportEngine::CheckProjectSmartRenderModeForOne(ProjektInfo* project, IWOXVideoExport* exporter,
+                                                         bool* hasSmartSegments, bool* dp4WithAc3,
+                                                         bool withFlag4) {
+    bool smart = false, dp4 = false;
+    HRESULT result = S_OK;
+    IWOXCompressedVideoExport* compressed = nullptr;
+    try {
+        if (!project || !exporter)
+            Throw(E_POINTER, "no project or exporter");
+        compressed = Query<IWOXCompressedVideoExport>(exporter, IID_IWOXCompressedVideoExport);
+        if (!compressed)
+            Throw(E_FAIL, "the exporter takes no compressed frames");
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = 0x27Fu;
+        Check(exporter->GetExportInfo(&info, nullptr), "GetExportInfo failed");
+        CExportSegmenter segmenter;
+        segmenter.Segment(0, GetEndOfLastObject(project, 1), project, exporter, compressed,
+                          withFlag4 ? 0x524u : 0x520u);
+        bool anySource = false;
+        for (int32_t i = 0; i < segmenter.GetSegmentCount(); ++i) {
+            CExportSegment segment;
+            // Material taken over is named by the segment's source record (kind 4).
+            if (segmenter.GetSegment(i, &segment) && segment.IsSmart() && segment.es_SourceKind == 4)
+                anySource = true;
+        }
+        smart = anySource;
+        // A GOP copy of the whole export keeps its sources' sound only when each record names
+        // AC3 (DP4 audio type 2); the plan keeps no audio type of its records, so none qualifies.
+        dp4 = false;
+    } catch (const CInfoException& e) {
+        result = e.GetResult();
+        smart = dp4 = false;
+    }
+    if (compressed)
+        compressed->Release();
+    if (hasSmartSegments)
+        *hasSmartSegments = smart;
+    if (dp4WithAc3)
+        *dp4WithAc3 = dp4;
+    return result;
+}
+
+HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVideoExport* exporter,
+                                                   bool* checked, bool* copyModeChosen, bool allProjects) {
+    bool ran = false, copyMode = false;
+    HRESULT result = S_OK;
+    IWOXParameter* parameter = nullptr;
+    try {
+        if (!exporter)
+            Throw(E_FAIL, "no exporter");
+        parameter = Query<IWOXParameter>(exporter, IID_IWOXParameter);
+        int32_t smartOn = 0;
+        if (parameter && ReadParameter(parameter, PAI_ENC_SMART, 4, &smartOn) && smartOn != 0) {
+            std::vector<ProjektInfo*> projects;
+            if (allProjects || !project) {
+                for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
+                    if (IsUsedMovie(p))
+                        projects.push_back(p);
+            } else {
+                projects.push_back(project);
+            }
+            bool dp4WithAc3 = false;
+            for (ProjektInfo* p : projects) {
+                bool smart = false, dp4 = false;
+                if (FAILED(CheckProjectSmartRenderModeForOne(p, exporter, &smart, &dp4,
+                                                             allProjects || !project))) {
+                    GlobalLogPrintf(1, "%sCExportEngine::CheckProjectSmartRenderModeForOne failed!", kEngine);
+                    continue;
+                }
+                dp4WithAc3 = dp4WithAc3 || dp4;
+            }
+            ran = true;
+            int32_t gopCopy = 0;
+            if (dp4WithAc3 && ReadParameter(parameter, PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &gopCopy) &&
+                gopCopy == 0) {
+                CFlexReq req(nullptr, 3);
+                req.SetCheckMode(2, "TEXT_DONT_SHOW_AGAIN_ADAPT_DP4SR_FOR_AC3_SOURCE");
+                req.SetTextID(7340);
+                req.SetButtonTextID(0, 2728); // "Aide"
+                req.SetButtonHelpID(0, 1200020);
+                req.SetButtonText(1, "Mode de copie :");
+                req.SetButtonTextID(2, 3976); // "Continuer"
+                copyMode = req.DoModal() == 1;
+            }
+        }
+    } catch (const CInfoException& e) {
+        e.Log(1, "CExportEngine::CheckProjectSmartRenderMode");
+        result = e.GetResult();
+    }
+    if (parameter)
+        parameter->Release();
+    if (checked)
+        *checked = ran;
+    if (copyModeChosen)
+        *copyModeChosen = copyMode;
+    return result;
 }
 
 HRESULT CExportEngine::IsPlayingAndStopIt(ProjektInfo* arrangement) {
@@ -441,9 +588,20 @@ void CExportEngine::PrepareAudioFormat() {
     m_height = m_vsi.vsi_Source.bottom - m_vsi.vsi_Source.top;
     if (!ExporterHasAudio(m_vsi) || (m_vsi.vsi_Flags & VSI_CAP_NO_AUDIO))
         m_job.ejp_ModeFlags |= EJM_NO_AUDIO;
-    // The arrangement's mixdown is 16-bit stereo: an exporter gets it as it is, or made mono.
-    if (!(m_job.ejp_ModeFlags & EJM_NO_AUDIO) && m_vsi.vsi_nChannels != 1 && m_vsi.vsi_nChannels != 2)
-        Throw(E_FAIL, "the mixdown gives stereo only: no surround export of the arrangement");
+    if (!(m_job.ejp_ModeFlags & EJM_NO_AUDIO)) {
+        const HRESULT ac3 = CheckAudioAc3(m_exporter, m_job.ejp_ExporterFlags, 1, 0);
+        if (FAILED(ac3))
+            Throw(ac3, "CExportEngine::CheckAudioAc3 failed!");
+        // The arrangement's mixdown is 16-bit stereo: an exporter gets it as it is, or made mono.
+        // An exporter set up for 5.1 is told apart, so that the user learns why.
+        if (m_vsi.vsi_nChannels == 6)
+            Throw(OLE_E_STATIC,
+                  "Check surround compatibility - VIP <-> Exporter: CheckAudioMode failed - Export is "
+                  "configured for surround! (VID_E_EXP_VIP_NO_51 == Result)!");
+        if (m_vsi.vsi_nChannels != 1 && m_vsi.vsi_nChannels != 2)
+            Throw(E_FAIL, "Check surround compatibility - VIP <-> Exporter: CheckAudioMode failed "
+                          "(VID_E_EXP_VIP_NO_51 != Result)!");
+    }
     const uint32_t caps = m_vsi.vsi_Flags;
     if (caps & VSI_CAP_AUDIO_ONLY)
         m_job.ejp_ModeFlags |= EJM_NO_VIDEO;

@@ -61,6 +61,24 @@ public:
     // without arrangement, exporter or path.
     static HRESULT CheckAvailableDiscSpace(ProjektInfo* arrangement, IWOXVideoExport* exporter,
                                            const char* path, bool useRange);
+    // Asks the exporter for its stream type, capabilities and audio and, for an MPEG module
+    // (type 0x2000000), its audio codec: the result of the last question. The flags and the two
+    // words are the callers' context; the check changes nothing.
+    static HRESULT CheckAudioAc3(IWOXVideoExport* exporter, uint32_t exporterFlags, uint16_t word1,
+                                 uint16_t word2);
+    // Whether the exporter smart-renders the project: nothing is checked (both outputs false, 0)
+    // unless the exporter has smart rendering on (parameter 22). Then the project, or without one
+    // (or with allProjects) every open movie with content, is planned; when one would be copied
+    // GOP by GOP with AC3 sound while GOP copying is off, the user chooses between the copy mode
+    // (copyModeChosen) and re-encoding the sound. checked tells that the planning ran.
+    static HRESULT CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVideoExport* exporter, bool* checked,
+                                               bool* copyModeChosen, bool allProjects);
+    // The plan of one project from 0 to its end: whether a smart segment takes material over, and
+    // whether the whole export is a GOP copy of AC3 sources (DP4 audio type 2). E_FAIL without the
+    // compressed-frame interface.
+    static HRESULT CheckProjectSmartRenderModeForOne(ProjektInfo* project, IWOXVideoExport* exporter,
+                                                     bool* hasSmartSegments, bool* dp4WithAc3,
+                                                     bool withFlag4);
 
 private:
     void Reset();

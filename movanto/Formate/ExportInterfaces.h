@@ -51,6 +51,10 @@ DEFINE_GUID(IID_IWOXProprietaryDataSource, 0xE45F5746, 0xF675, 0x47C6, 0xB8, 0x1
 #ifndef OLE_E_BLANK
 #define OLE_E_BLANK static_cast<HRESULT>(0x80040007L)
 #endif
+// An exporter set up for 5.1 sound, which the arrangement's stereo mixdown cannot give.
+#ifndef OLE_E_STATIC
+#define OLE_E_STATIC static_cast<HRESULT>(0x8004000BL)
+#endif
 // A sample-rate change asked of audio other than 16 bits.
 #ifndef OLE_E_INVALIDRECT
 #define OLE_E_INVALIDRECT static_cast<HRESULT>(0x8004000DL)
@@ -230,7 +234,12 @@ struct IWOXBitrateInfoAndControl : public IUnknown {
     STDMETHOD(SetBitrate)(uint32_t value, uint32_t kind) PURE;
 };
 
-#define PAI_ENC_MPEG_DP4_GOP_COPY_SET 33u
+// Parameters of IWOXParameter with the type and size they travel with.
+#define PAI_ENC_AUDIOCODEC 17u            // type 8, 4 bytes: the audio codec
+#define PAI_ENC_SMART 22u                 // type 4, 4 bytes: smart rendering on (non-zero)
+#define PAI_PLAYOUT_MODE 27u              // type 13, 4 bytes: the play-out mode the writer keeps
+#define PAI_MPEG_HD_ALLOWED 32u           // type 5, 4 bytes: MPEG HD play-out allowed (non-zero)
+#define PAI_ENC_MPEG_DP4_GOP_COPY_SET 33u // type 5, 4 bytes: DP4 GOP copying on (non-zero)
 struct IWOXParameter : public IUnknown {
     STDMETHOD(GetParameter)(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t reserved) PURE;
     STDMETHOD(SetParameter)

@@ -8,6 +8,7 @@
 #include "Formate/ExportValueDialogs.h"
 #include "Formate/SkinnedFaders.h"
 #include "core/AppServices.h"
+#include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/ConfiguredDirectories.h"
@@ -295,14 +296,27 @@ void CExportQuickConfDlg::FillPlayOut() {
     if (!box)
         return;
     // The modes with their texts, in mode order; a mode without text is never offered. MPEG HD
-    // (128) needs the exporter's consent, which this dialog does not ask for.
+    // (128) needs the exporter's consent.
     static const struct {
         uint32_t mode;
         UINT text;
-    } kModes[] = {{0, 5338},  {1, 5339},  {2, 5340},   {4, 5341},    {8, 5974},    {16, 6098},
-                  {32, 6099}, {64, 6100}, {256, 6566}, {512, 7336}, {1024, 7337}, {2048, 8279},
-                  {4096, 8371}};
-    const uint32_t allowed = m_data->allowedPlayOutModes & ~128u;
+    } kModes[] = {{0, 5338},   {1, 5339},    {2, 5340},    {4, 5341},   {8, 5974},
+                  {16, 6098},  {32, 6099},   {64, 6100},   {128, 2154}, {256, 6566},
+                  {512, 7336}, {1024, 7337}, {2048, 8279}, {4096, 8371}};
+    // A writer that plays out itself keeps its mode.
+    IWOXParameter* parameter = nullptr;
+    if (SUCCEEDED(
+            m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) &&
+        parameter) {
+        uint32_t type = 13, size = 4;
+        int32_t mode = 0;
+        if (SUCCEEDED(parameter->GetParameter(PAI_PLAYOUT_MODE, &type, &mode, &size, 0)) && type == 13 &&
+            size == 4)
+            m_data->playOutMode = mode;
+        parameter->Release();
+    }
+    const uint32_t allowed =
+        IsMpegHdAllowed() ? m_data->allowedPlayOutModes : m_data->allowedPlayOutModes & ~128u;
     ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
     int selected = -1;
     if (allowed & 0x1FFFu) {
@@ -352,6 +366,18 @@ void CExportQuickConfDlg::OnPlayOutFolderEdited() {
     FillPlayOut();
 }
 
+bool CExportQuickConfDlg::IsMpegHdAllowed() const {
+    IWOXParameter* parameter = nullptr;
+    if (FAILED(m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))) ||
+        !parameter)
+        return false;
+    uint32_t type = 5, size = 4;
+    int32_t allowed = 0;
+    const bool read = SUCCEEDED(parameter->GetParameter(PAI_MPEG_HD_ALLOWED, &type, &allowed, &size, 0));
+    parameter->Release();
+    return read && allowed != 0;
+}
+
 bool CExportQuickConfDlg::SetPlayOutMode(int32_t mode) {
     if (!m_data)
         return false;
@@ -360,7 +386,7 @@ bool CExportQuickConfDlg::SetPlayOutMode(int32_t mode) {
         IWOXParameter* parameter = nullptr;
         if (FAILED(m_data->exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter))))
             return false;
-        const HRESULT hr = parameter->SetParameter(27, 13, &mode, sizeof mode, 0);
+        const HRESULT hr = parameter->SetParameter(PAI_PLAYOUT_MODE, 13, &mode, sizeof mode, 0);
         parameter->Release();
         if (FAILED(hr))
             return false;
@@ -761,7 +787,15 @@ void CExportQuickConfDlg::OnAdvanced() {
     // The typed target survives the refill.
     char target[MAX_PATH] = "";
     GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
-    if (m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0, m_data->exporterFlags) == S_OK)
+    const bool confirmed = m_settings->ShowSettingsDialog(reinterpret_cast<uintptr_t>(m_hWnd), 0, 0,
+                                                          m_data->exporterFlags) == S_OK;
+    // The exporter's own dialog may have changed the sound: the engine asks the new codec.
+    const HRESULT sound = CExportEngine::CheckAudioAc3(m_data->exporter, m_data->exporterFlags, 1, 0);
+    if (FAILED(sound))
+        GlobalLogPrintf(1,
+                        "CExportQuickConfDlg: the sound check after the exporter's settings failed (0x%08x)",
+                        static_cast<unsigned>(sound));
+    if (confirmed)
         MarkCustom();
     UpdateAll(true);
     SetDlgItemText(IDC_QC_TARGET, target);
@@ -788,7 +822,28 @@ bool CExportQuickConfDlg::CheckDiskSpace(const char* target) {
     return req.DoModal() == 0; // "Ignorer"
 }
 
+bool CExportQuickConfDlg::CheckSmartRender() {
+    bool checked = false, copyMode = false;
+    const HRESULT hr = CExportEngine::CheckProjectSmartRenderMode(m_data->arrangement, m_data->exporter,
+                                                                  &checked, &copyMode, false);
+    if (checked)
+        m_data->modeFlags |= EJM_SMART_COPY_OPTIONS;
+    if (copyMode)
+        m_data->outputFlags |= EJO_GOP_COPY;
+    if (FAILED(hr))
+        throw CInfoException(hr, "CheckProjectSmartRenderMode failed");
+    return hr == S_OK;
+}
+
 void CExportQuickConfDlg::OnOK() {
+    try {
+        CloseWithOK();
+    } catch (const CInfoException& e) {
+        e.Log(1, "CExportQuickConfDlg::OnOK");
+    }
+}
+
+void CExportQuickConfDlg::CloseWithOK() {
     char target[MAX_PATH] = "";
     GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
     CString exportFolder;
@@ -800,8 +855,6 @@ void CExportQuickConfDlg::OnOK() {
     SetDlgItemText(IDC_QC_TARGET, target);
     if (checked != S_OK)
         return;
-    if (!CheckDiskSpace(target))
-        return;
     // An existing target is replaced by the export once it has succeeded; nothing is deleted here.
     bool overwrite = IsDlgButtonChecked(IDC_QC_OVERWRITE) == BST_CHECKED;
     if (!overwrite && FileExists(target)) {
@@ -811,6 +864,8 @@ void CExportQuickConfDlg::OnOK() {
             return;
         overwrite = true;
     }
+    if (!CheckDiskSpace(target) || !CheckSmartRender())
+        return;
     if (m_data->rangeMode != 2)
         m_data->rangeMode = IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED ? 1 : 0;
     m_data->overwrite = overwrite ? 1 : 0;

@@ -63,6 +63,10 @@ struct QuickConfData {
     uint32_t rangeMode = 0;
     uint32_t shutdown = 0;
     uint32_t exporterFlags = 0;
+    // The job's mode and output flags: the smart-render check at OK may add mode flag 0x1000
+    // (smart rendering planned) and output flag 0x20 (GOP copy with the sources' sound).
+    uint32_t modeFlags = 0;
+    uint32_t outputFlags = 0;
     uint8_t restrictions = 0;
     // What happens with the written file (0: nothing), the mode "Réinitialiser" restores and the
     // mask of the modes the dialog may offer.
@@ -126,6 +130,13 @@ private:
     bool SetPlayOutMode(int32_t mode);
     // True when the target's drive has room for the expected size or the user ignores the warning.
     bool CheckDiskSpace(const char* target);
+    // The checks of OK in their order and, when all pass, the choices into the record; a check
+    // that raises keeps the dialog open.
+    void CloseWithOK();
+    // The exporter's smart-render plan of the movie: true when the export may go on.
+    bool CheckSmartRender();
+    // The exporter allows the MPEG HD play-out (mode 128).
+    bool IsMpegHdAllowed() const;
     double OverheadFactor() const { return m_type == 32 ? 1.18 : 1.1; }
 
     UINT m_templateId;

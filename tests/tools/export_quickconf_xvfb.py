@@ -4,6 +4,8 @@ its own: the window ImageMagick's import captures equals the headless capture of
 (compare -metric AE gives 0), and Enter typed by xdotool accepts it with the writer's state block
 that the headless OK gives. Then the next resolution, chosen by xdotool in the clicked combo box,
 is in the writer's state accepted by Return, as in the headless OK after selecting that item.
+OK and Annuler stand beside Réinitialiser, and Return in the target edit, after a new name is
+typed there, accepts the dialog with that name.
 
 Usage: export_quickconf_xvfb.py MOVANTO_DIALOG   (exits 0 with "SKIP" when Xvfb, xdotool, import or
 compare is missing)
@@ -123,6 +125,56 @@ def chosen_resolution(tool, settings, env, rects, headless_png, shot):
     return []
 
 
+def buttons_placed(rects):
+    """OK and Annuler stand on the row of Réinitialiser, right of it, each of its height."""
+    reset = rects.get(387)
+    if not reset:
+        return ["the headless dialog lists no Réinitialiser"]
+    problems = []
+    left = reset[0][2]
+    for ident, name in ((1, "OK"), (2, "Annuler")):
+        r = rects.get(ident)
+        if not r:
+            problems.append(f"no {name} button")
+            continue
+        (l, t, rr, b), _ = r
+        if (t, b) != (reset[0][1], reset[0][3]) or l <= left or rr - l < 40:
+            problems.append(f"{name} at {l},{t}-{rr},{b}, Réinitialiser at {reset[0]}")
+        left = rr
+    return problems
+
+
+def return_in_the_target(tool, settings, env, rects, headless_png, shot, root):
+    """Return in the target edit after typing a new name accepts the dialog with that name."""
+    target = rects.get(1000)
+    if not target:
+        return ["the headless dialog lists no target edit"]
+    proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv"], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = window_of(env, "Exportation")
+        if not window or wait_drawn(env, window, headless_png, shot) != 0:
+            return ["no quick configuration window for typing"]
+        (l, t, r, b), _ = target
+        xdo = lambda *a: subprocess.run(["xdotool", *a], env=env, capture_output=True, timeout=20)
+        xdo("mousemove", "--window", window, str((l + r) // 2), str((t + b) // 2))
+        xdo("click", "1")
+        xdo("key", "--window", window, "End")
+        for _ in range(len(".woxv")):
+            xdo("key", "--window", window, "BackSpace")
+        xdo("type", "--window", window, "2.woxv")
+        key_to_closing_window(env, window, "Return")
+        out, err = proc.communicate(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    wanted = f"accepted {root}/export2.woxv"
+    if proc.returncode != 0 or out.split("\n")[0] != wanted:
+        return [f"Return in the typed target gave {proc.returncode} {out[:200]!r}, wanted {wanted!r}: {err[-300:]}"]
+    return []
+
+
 def main():
     tool = sys.argv[1]
     for needed in ("import", "compare"):
@@ -168,9 +220,14 @@ def main():
                 proc.wait()
             if not failures:
                 rects = control_rects(tool, settings, root)
-                failures += chosen_resolution(tool, settings, env, rects, headless_png,
-                                              os.path.join(root, "choose.png")) if rects else [
-                    "no control list from the headless dialog"]
+                if not rects:
+                    failures.append("no control list from the headless dialog")
+                else:
+                    failures += buttons_placed(rects)
+                    failures += chosen_resolution(tool, settings, env, rects, headless_png,
+                                                  os.path.join(root, "choose.png"))
+                    failures += return_in_the_target(tool, settings, env, rects, headless_png,
+                                                     os.path.join(root, "typed.png"), root)
             xvfb.terminate()
             xvfb.wait()
     return report(failures)

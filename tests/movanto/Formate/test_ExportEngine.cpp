@@ -47,13 +47,11 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     const BOOL screenSaverBefore = TRUE;
     CExport run;
     ASSERT_EQ(run.Run(&job), S_OK);
-    const std::vector<std::string> expected = {"PrepareSettings 19072",
-                                               "GetExportInfo",
-                                               "SetAudioFormat 2 44100 16",
-                                               "GetExportInfo",
-                                               "GetExportInfo",
-                                               "InitWriter",
-                                               "Finish"};
+    const std::vector<std::string> expected = {
+        "PrepareSettings 19072", "GetExportInfo", "SetAudioFormat 2 44100 16",
+        "GetExportInfo",
+        "GetExportInfo", // the sound check
+        "GetExportInfo",         "InitWriter",    "Finish"};
     EXPECT_EQ(Without(exporter.calls, "WriteAudioBuffer"), expected);
     EXPECT_FALSE(exporter.gotFrameHeader);
     EXPECT_TRUE(exporter.gotAudio);
@@ -146,7 +144,9 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
         {"resampling 24-bit audio", [](MockExporter& e, ExportJobParams&) { e.SetAudio(2, 48000, 24); },
          OLE_E_INVALIDRECT},
         {"six channels from the stereo mixdown",
-         [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, E_FAIL},
+         [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, OLE_E_STATIC},
+        {"four channels from the stereo mixdown",
+         [](MockExporter& e, ExportJobParams&) { e.SetAudio(4, 44100); }, E_FAIL},
         {"a transfer that is not available",
          [](MockExporter& e, ExportJobParams& j) {
              e.SetAudio(2, 44100);

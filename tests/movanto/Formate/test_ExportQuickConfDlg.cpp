@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "NoShippedPresets.h"
 
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -376,4 +378,153 @@ TEST_F(QuickConfTest, AnExporterWithoutSettingsGetsNoDialog) {
     CExportQuickConfDlg dialog;
     EXPECT_EQ(dialog.Show(&data), E_FAIL);
     EXPECT_FALSE(shown);
+}
+
+namespace {
+
+// The JPEG-frame writer with parameters of its own: smart rendering (22), a play-out mode the
+// writer keeps (27) and the MPEG HD consent (32), each answered only when given.
+class WriterWithParameters : public IWOXVideoExport, public IWOXParameter {
+public:
+    explicit WriterWithParameters(std::map<uint32_t, int32_t> parameters)
+        : m_inner(CreateJpegVideoExport()), m_parameters(std::move(parameters)) {}
+    ~WriterWithParameters() { m_inner->Release(); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualGUID(iid, IID_IWOXParameter)) {
+            *out = static_cast<IWOXParameter*>(this);
+            return S_OK;
+        }
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport)) {
+            *out = static_cast<IWOXVideoExport*>(this);
+            return S_OK;
+        }
+        return m_inner->QueryInterface(iid, out);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP PrepareSettings(void* a, uint32_t r, int32_t m, uint32_t f, SettingsBlob* b) override {
+        return m_inner->PrepareSettings(a, r, m, f, b);
+    }
+    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* f, uint32_t x) override {
+        return m_inner->SetAudioFormat(f, x);
+    }
+    STDMETHODIMP GetExportInfo(ExporterStreamInfo* i, SettingsBlob* b) override {
+        return m_inner->GetExportInfo(i, b);
+    }
+    STDMETHODIMP InitWriter(const char* p, BITMAPINFOHEADER* h, uint64_t n, const WAVEFORMATEX* a,
+                            uint32_t f) override {
+        return m_inner->InitWriter(p, h, n, a, f);
+    }
+    STDMETHODIMP Finish() override { return m_inner->Finish(); }
+    STDMETHODIMP WriteVideoFrame(uint32_t k, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w,
+                                 uint32_t f) override {
+        return m_inner->WriteVideoFrame(k, i, p, w, f);
+    }
+    STDMETHODIMP WriteAudioBuffer(uint32_t k, uint64_t p, const short* s, uint32_t c, uint32_t* w,
+                                  uint32_t f) override {
+        return m_inner->WriteAudioBuffer(k, p, s, c, w, f);
+    }
+    STDMETHODIMP WriteProprietaryData(uint32_t k, uint64_t i, const void* d, uint32_t s,
+                                      uint32_t f) override {
+        return m_inner->WriteProprietaryData(k, i, d, s, f);
+    }
+    STDMETHODIMP PlayExportedFile() override { return m_inner->PlayExportedFile(); }
+    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t) override {
+        const auto it = m_parameters.find(id);
+        if (it == m_parameters.end() || !type || !size || *size != 4)
+            return E_FAIL;
+        std::memcpy(value, &it->second, 4);
+        return S_OK;
+    }
+    STDMETHODIMP SetParameter(uint32_t id, uint32_t, const void* value, uint32_t size, uint32_t) override {
+        if (size != 4 || !m_parameters.count(id))
+            return E_FAIL;
+        std::memcpy(&m_parameters[id], value, 4);
+        return S_OK;
+    }
+
+private:
+    IWOXVideoExport* m_inner;
+    std::map<uint32_t, int32_t> m_parameters;
+};
+
+} // namespace
+
+// What the writer's parameters change: a play-out mode it keeps is the one selected, the MPEG HD
+// play-out is offered only with its consent, and smart rendering on makes OK plan the movie
+// (mode flag 0x1000 in the record); a writer without them keeps the record's mode and flags.
+TEST_F(QuickConfTest, WriterParametersReachThePlayOutAndTheSmartRenderCheck) {
+    std::filesystem::create_directories(P("out"));
+    const struct {
+        const char* name;
+        std::map<uint32_t, int32_t> parameters;
+        std::vector<std::string> offered;
+        int32_t mode;
+        uint32_t modeFlags;
+    } cases[] = {
+        {"none", {}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0},
+        {"kept mode and MPEG HD",
+         {{PAI_PLAYOUT_MODE, 128}, {PAI_MPEG_HD_ALLOWED, 1}},
+         {"Ne pas reproduire", "Transférer par e-mail", "MPEG HD"},
+         128,
+         0},
+        {"MPEG HD refused", {{PAI_MPEG_HD_ALLOWED, 0}}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0},
+        {"smart rendering on",
+         {{PAI_ENC_SMART, 1}},
+         {"Ne pas reproduire", "Transférer par e-mail"},
+         8,
+         0x1000u},
+        {"smart rendering off", {{PAI_ENC_SMART, 0}}, {"Ne pas reproduire", "Transférer par e-mail"}, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterWithParameters writer(c.parameters);
+        QuickConfData data;
+        data.exporter = &writer;
+        data.allowedPlayOutModes = 8u | 128u;
+        data.playOutMode = 8;
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        std::vector<std::string> offered;
+        std::string selected;
+        DialogScript script([&](HWND dlg) {
+            HWND box = GetDlgItem(dlg, IDC_QC_PLAYOUT);
+            for (LRESULT i = 0, n = SendMessageA(box, CB_GETCOUNT, 0, 0); i < n; ++i)
+                offered.push_back(Item(dlg, IDC_QC_PLAYOUT, i));
+            selected = Text(dlg, IDC_QC_PLAYOUT);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+        CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
+        EXPECT_EQ(dialog.Show(&data), S_OK);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(data.playOutMode, c.mode);
+        EXPECT_EQ(selected, c.mode == 128 ? "MPEG HD" : "Transférer par e-mail");
+        EXPECT_EQ(data.modeFlags, c.modeFlags);
+        EXPECT_EQ(data.outputFlags, 0u);
+    }
+}
+
+// The configurator takes the smart-render mark of OK into the job it hands on.
+TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
+    std::filesystem::create_directories(P("out"));
+    for (const int32_t smart : {1, 0}) {
+        WriterWithParameters writer({{PAI_ENC_SMART, smart}});
+        ExportJobParams job;
+        InitExportJobParams(&job);
+        job.ejp_pExporter = &writer;
+        job.SetTargetFile(P("out/film.woxv").c_str());
+        job.ejp_ModeFlags = EJM_EASY_PREPARE;
+        ExportJobParams out;
+        CExportConfigZeza configurator;
+        DialogScript script([](HWND dlg) {
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+        ASSERT_EQ(configurator.Configure(&job, &out), S_OK) << smart;
+        EXPECT_EQ(out.ejp_ModeFlags & EJM_SMART_COPY_OPTIONS, smart ? EJM_SMART_COPY_OPTIONS : 0u);
+        EXPECT_EQ(out.ejp_OutputFlags & EJO_GOP_COPY, 0u);
+        EXPECT_EQ(out.ejp_ModeFlags & EJM_PREPARED, EJM_PREPARED);
+        if (out.ejp_pExporter)
+            out.ejp_pExporter->Release();
+    }
 }
