@@ -88,6 +88,30 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
     }
     // The box in the bitmap's coordinates.
     const int bx0 = box.x1 - gx, bx1 = box.x2 - gx, by0 = box.y1 - gy, by1 = box.y2 - gy;
+    if (bx0 <= 0 && by0 <= 0 && bx1 >= g.width && by1 >= g.rows && !g.spans.empty()) {
+        // All of the bitmap inside the box (most glyphs): the spans need no cutting, and the
+        // rows are stepped to by the stride from the first one written.
+        const int firstY = g.spans.front().y;
+        uint8_t* rowBytes = reinterpret_cast<uint8_t*>(s.row(gy + firstY) + gx);
+        const ptrdiff_t stride = s.stride();
+        int y = firstY;
+        for (const GlyphSpan& span : g.spans) {
+            rowBytes += static_cast<ptrdiff_t>(span.y - y) * stride;
+            y = span.y;
+            uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
+            if (span.solid || !aa) {
+                for (int x = span.x0; x < span.x1; ++x)
+                    row[x] = color;
+                continue;
+            }
+            const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
+            for (int x = span.x0; x < span.x1; ++x) {
+                const unsigned a = cov[x];
+                row[x] = a == 255 ? color : Blend(row[x], color, a);
+            }
+        }
+        return;
+    }
     for (const GlyphSpan& span : g.spans) {
         if (span.y < by0)
             continue;

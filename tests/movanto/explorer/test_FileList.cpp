@@ -1,6 +1,7 @@
 #include "ExplorerTestTree.h"
 #include "TestSupport.h"
 
+#include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/ExplorerDrives.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -291,4 +293,96 @@ TEST(DriveLocations, PlacesOnAndOfADrive) {
         EXPECT_EQ(explorer::IsLocationOnDrive(c.location, c.root), c.on) << c.location;
         EXPECT_EQ(explorer::IsDriveLocation(c.location, c.root), c.drive) << c.location;
     }
+}
+
+namespace {
+
+// Every file line shows the small strip's video picture beside its column texts.
+struct PictureConfig : CWOXExplorerConfig {
+    CWOXExplorerImageListManager images;
+    int drawn = 0;
+    BOOL DrawListEntry(CWOXExplorerWoxtlcFileEntry*, HDC dc, const RECT& cell, UINT, RECT* used) override {
+        const int y = cell.top + ((cell.bottom - cell.top) - 16) / 2;
+        images.Draw(0, dc, "video", cell.left, y);
+        if (used)
+            *used = RECT{cell.left, y, cell.left + 16, y + 16};
+        ++drawn;
+        return TRUE;
+    }
+};
+
+// The pixels a window shows, read through its DC into a 32-bit DIB.
+std::vector<uint32_t> WindowPixels(HWND hwnd, int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    HDC dc = GetDC(hwnd);
+    BitBlt(memory, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+    std::vector<uint32_t> out(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    return out;
+}
+
+} // namespace
+
+// Sixty lines in the details view with their pictures, painted with text written by the runs of
+// each glyph's bitmap and again pixel by pixel over the whole bitmap: the same pixels.
+TEST(FileListPaint, SixtyLinesWithPicturesPaintTheSameWhicheverWayGlyphsAreWritten) {
+    testsupport::ScopedTempDir dir;
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(dir.path() / ("clip" + std::to_string(100 + i) + ".avi")) << std::string(static_cast<size_t>(i), 'x');
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 1200, nullptr, nullptr));
+    PictureConfig config;
+    ASSERT_TRUE(config.images.AddListFromFile(owner.GetSafeHwnd(), std::string(EXPLORER_SKIN_DIR) + "/ImagesExplorer.bmp",
+                                              16, 16, RGB(255, 0, 255)));
+    config.images.SetKeyIndex(0, "video", 2);
+    {
+        CWOXExplorerWoxtlcFileList list(&config);
+        ASSERT_TRUE(list.Create(RECT{0, 0, 600, 1150}, &owner, 101));
+        list.SetViewMode(kViewDetails);
+        list.SetExplorerListFolder("fs::" + dir.str() + "/");
+        CWnd* control = list.GetView() ? list.GetView()->GetControl() : nullptr;
+        ASSERT_NE(control, nullptr);
+        RECT client{};
+        control->GetClientRect(&client);
+        const int w = client.right, h = client.bottom;
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        auto paint = [&](bool pixelByPixel) {
+            const bool before = win32::SetGlyphPixelDrawing(pixelByPixel);
+            config.drawn = 0;
+            control->InvalidateRect(nullptr, FALSE);
+            control->UpdateWindow();
+            win32::SetGlyphPixelDrawing(before);
+            return WindowPixels(control->GetSafeHwnd(), w, h);
+        };
+        const std::vector<uint32_t> byRuns = paint(false);
+        EXPECT_EQ(config.drawn, 60);
+        const std::vector<uint32_t> byPixels = paint(true);
+        EXPECT_EQ(config.drawn, 60);
+        ASSERT_EQ(byRuns.size(), byPixels.size());
+        size_t differing = 0, first = byRuns.size();
+        for (size_t i = 0; i < byRuns.size(); ++i)
+            if (byRuns[i] != byPixels[i]) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << "first at x " << first % static_cast<size_t>(w) << ", y "
+                                 << first / static_cast<size_t>(w);
+        // Text was painted: black text of sixty lines, far beyond the frame's dark edge.
+        EXPECT_GT(std::count(byRuns.begin(), byRuns.end(), 0u), 20000);
+        list.DestroyWindow();
+    }
+    owner.DestroyWindow();
 }
