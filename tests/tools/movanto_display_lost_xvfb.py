@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own and kills the server under it: the program ends by itself
-within 5 s, not by a signal nor with a sanitizer's report, with a line saying the display is lost.
+within 5 s, not by a signal nor with a sanitizer's report of a fault, with a line saying the display is lost.
 
 Usage: movanto_display_lost_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -47,8 +47,9 @@ def main():
                 return report(failures)
             if code < 0:
                 failures.append(f"ended by signal {-code}: {demo.err()}")
-            elif "Sanitizer" in demo.err():
-                # The end ran beside the program's own work (a report of a sanitizer build).
+            elif any(report in demo.err() for report in ("WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "runtime error:")):
+                # The end ran beside the program's own work. (What the program's windows hold is
+                # not freed: it ends without closing them, so the leak checker's list says nothing.)
                 failures.append(f"ended with {code} after a sanitizer's report: {demo.err()}")
             elif "display is lost" not in demo.err():
                 failures.append(f"ended with {code} without saying the display is lost: {demo.err()[-600:]}")

@@ -178,9 +178,11 @@ def close_with_alt_f4(env, demo, frame, failures, what):
                 xdo(env, "key", "alt+F4")
     if code is None:
         if shutil.which("gdb"):
-            stacks = subprocess.run(["gdb", "-p", str(demo.process.pid), "-batch", "-ex", "thread apply all bt 12"],
+            # Every thread's top, and the main thread whole: which loop it waits in.
+            stacks = subprocess.run(["gdb", "-p", str(demo.process.pid), "-batch", "-ex", "thread apply all bt 8",
+                                     "-ex", "thread apply 1 bt"],
                                     capture_output=True, text=True, timeout=120).stdout
-            print(f"{what}: the program's threads\n{stacks[-6000:]}")
+            print(f"{what}: the program's threads\n{stacks[-16000:]}")
         failures.append(f"{what}: Alt+F4 did not end the program within 60 s")
         return False
     if code != 0:
