@@ -644,7 +644,7 @@ protected:
         SetPlayModeWord(a, PLAYMODE_STOP_AT_END);
         return a;
     }
-    void PlayUnderTheGuiThreadsSteps(bool undo);
+    void PlayUnderTheGuiThreadsSteps(bool undo, int32_t tracks = 32);
     void PlayToEnd(ProjektInfo* a) {
         ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
         for (int i = 0; i < 4000 && IsPlayingFlagSet(); ++i) {
@@ -772,8 +772,8 @@ std::vector<int16_t> Samples16(const std::string& path) {
 // closing the cache monitor and, with undo, stepping the undo history back and forth (each step
 // restores the same arrangement, its objects copied anew): what the device got is the mixdown of
 // the range, sample for sample, with no gap and no repeat.
-void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
-    constexpr int32_t kTracks = 32, kSeconds = 8, kRate = 44100;
+void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo, int32_t kTracks) {
+    constexpr int32_t kSeconds = 8, kRate = 44100;
     std::vector<std::string> tones;
     for (int i = 0; i < 8; ++i)
         tones.push_back(Sox("tone" + std::to_string(i) + ".wav", 2,
@@ -875,4 +875,9 @@ TEST_F(CaptureTest, PlaybackWhileTheCacheMonitorOpensAndClosesEqualsTheMixdown) 
 
 TEST_F(CaptureTest, PlaybackUnderUndoStepsEqualsTheMixdown) {
     PlayUnderTheGuiThreadsSteps(true);
+}
+
+// Also run under valgrind's memcheck: the mix of many tracks reads nothing it did not write.
+TEST_F(CaptureTest, PlaybackOfSixtyFourTracksEqualsTheMixdown) {
+    PlayUnderTheGuiThreadsSteps(false, 64);
 }
