@@ -88,6 +88,19 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
     }
     // The box in the bitmap's coordinates.
     const int bx0 = box.x1 - gx, bx1 = box.x2 - gx, by0 = box.y1 - gy, by1 = box.y2 - gy;
+    // Columns x0..x1 of one span into its row of the surface (`row` at the bitmap's left edge).
+    auto writeSpan = [&](uint32_t* row, const GlyphSpan& span, int x0, int x1) {
+        if (span.solid || !aa) {
+            for (int x = x0; x < x1; ++x)
+                row[x] = color;
+            return;
+        }
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
+        for (int x = x0; x < x1; ++x) {
+            const unsigned a = cov[x];
+            row[x] = a == 255 ? color : Blend(row[x], color, a);
+        }
+    };
     if (bx0 <= 0 && by0 <= 0 && bx1 >= g.width && by1 >= g.rows && !g.spans.empty()) {
         // All of the bitmap inside the box (most glyphs): the spans need no cutting, and the
         // rows are stepped to by the stride from the first one written.
@@ -98,17 +111,7 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
         for (const GlyphSpan& span : g.spans) {
             rowBytes += static_cast<ptrdiff_t>(span.y - y) * stride;
             y = span.y;
-            uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
-            if (span.solid || !aa) {
-                for (int x = span.x0; x < span.x1; ++x)
-                    row[x] = color;
-                continue;
-            }
-            const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
-            for (int x = span.x0; x < span.x1; ++x) {
-                const unsigned a = cov[x];
-                row[x] = a == 255 ? color : Blend(row[x], color, a);
-            }
+            writeSpan(reinterpret_cast<uint32_t*>(rowBytes), span, span.x0, span.x1);
         }
         return;
     }
@@ -120,17 +123,7 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
         const int x0 = std::max(span.x0, bx0), x1 = std::min(span.x1, bx1);
         if (x0 >= x1)
             continue;
-        uint32_t* row = s.row(gy + span.y) + gx;
-        if (span.solid || !aa) {
-            for (int x = x0; x < x1; ++x)
-                row[x] = color;
-            continue;
-        }
-        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
-        for (int x = x0; x < x1; ++x) {
-            const unsigned a = cov[x];
-            row[x] = a == 255 ? color : Blend(row[x], color, a);
-        }
+        writeSpan(s.row(gy + span.y) + gx, span, x0, x1);
     }
 }
 
