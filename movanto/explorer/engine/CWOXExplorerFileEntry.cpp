@@ -7,6 +7,7 @@
 #include "explorer/engine/ExplorerPaths.h"
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace explorer {
@@ -33,6 +34,15 @@ std::string FormatDateText(const FILETIME& time) {
         !GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &local, nullptr, clock, sizeof clock))
         return std::string();
     return std::string(date) + " " + clock;
+}
+
+LocalZoneStamp LocalZoneStamp::Now() {
+    LocalZoneStamp stamp;
+    stamp.offset = ::timezone;
+    stamp.daylight = ::daylight;
+    std::strncpy(stamp.standardName.data(), ::tzname[0] ? ::tzname[0] : "", stamp.standardName.size() - 1);
+    std::strncpy(stamp.daylightName.data(), ::tzname[1] ? ::tzname[1] : "", stamp.daylightName.size() - 1);
+    return stamp;
 }
 
 } // namespace explorer

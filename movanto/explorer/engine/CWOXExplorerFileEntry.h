@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -138,4 +139,15 @@ std::string FormatSizeText(uint64_t size);
 // Local date and time of a FILETIME in the user's format ("dd/MM/yyyy HH:mm:ss"); empty when the
 // time cannot be shown.
 std::string FormatDateText(const FILETIME& time);
+// What local times are converted by: the zone's offsets and names as the C library holds them
+// (a program that changes TZ calls tzset, which changes them). Texts made under one stamp stand
+// while the stamp is the same.
+struct LocalZoneStamp {
+    long offset = 0;
+    int daylight = 0;
+    std::array<char, 16> standardName{};
+    std::array<char, 16> daylightName{};
+    static LocalZoneStamp Now();
+    bool operator==(const LocalZoneStamp&) const = default;
+};
 } // namespace explorer

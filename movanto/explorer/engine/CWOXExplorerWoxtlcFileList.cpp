@@ -14,6 +14,7 @@
 #include "WOXTemplateCache.h"
 #include "WOXTreeListTemplate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -66,12 +67,43 @@ void CWOXExplorerWoxtlcFileEntry::GetText(std::string* out) {
     *out = m_cached;
 }
 
+bool CWOXExplorerWoxtlcFileEntry::TimedFacts::operator==(const TimedFacts& other) const {
+    return size == other.size && written.dwLowDateTime == other.written.dwLowDateTime &&
+           written.dwHighDateTime == other.written.dwHighDateTime && folder == other.folder &&
+           kind == other.kind && zone == other.zone;
+}
+
+const std::string* CWOXExplorerWoxtlcFileEntry::TimedColumnText(int column) {
+    if (column != kColumnSize && column != kColumnDate)
+        return nullptr;
+    // Converting a time through the zone at every paint of every line is what this saves.
+    TimedFacts facts;
+    facts.size = m_entry->GetSize();
+    facts.written = m_entry->GetModificationTime();
+    facts.folder = m_entry->IsFolder() != FALSE;
+    facts.kind = m_entry->GetKind();
+    facts.zone = explorer::LocalZoneStamp::Now();
+    if (!m_timedMade || !(facts == m_timedFacts)) {
+        m_sizeText = m_entry->GetText(kColumnSize);
+        m_dateText = m_entry->GetText(kColumnDate);
+        m_timedFacts = facts;
+        m_timedMade = true;
+    }
+    return column == kColumnSize ? &m_sizeText : &m_dateText;
+}
+
 BOOL CWOXExplorerWoxtlcFileEntry::GetColumnText(int column, char* buffer, int size) {
     if (!m_entry || !buffer || size <= 1)
         return FALSE;
-    std::memset(buffer, 0, static_cast<size_t>(size));
-    const std::string text = m_entry->GetText(column);
-    std::strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
+    std::string made;
+    const std::string* text = TimedColumnText(column);
+    if (!text) {
+        made = m_entry->GetText(column);
+        text = &made;
+    }
+    const size_t n = std::min(text->size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text->data(), n);
+    buffer[n] = 0;
     return TRUE;
 }
 

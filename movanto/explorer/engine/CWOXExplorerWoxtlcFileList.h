@@ -47,12 +47,27 @@ public:
 
 private:
     BOOL Translate(std::string* out);
+    // The size and date texts, made again when the entry's facts or the local zone changed.
+    const std::string* TimedColumnText(int column);
+
+    // What the size and date texts were made from.
+    struct TimedFacts {
+        uint64_t size = 0;
+        FILETIME written{};
+        bool folder = false;
+        int kind = -1;
+        explorer::LocalZoneStamp zone;
+        bool operator==(const TimedFacts&) const;
+    };
 
     CWOXExplorerConfig* m_pConfig;
     CWOX_WOXTLCBaseListbox* m_pOwner;
     std::unique_ptr<CWOXExplorerFileEntry> m_entry;
     std::string m_cached;
     int m_imageIndex = -1;
+    bool m_timedMade = false;
+    TimedFacts m_timedFacts;
+    std::string m_sizeText, m_dateText;
 };
 
 class CWOXExplorerWoxtlcFileList : public CWOX_WOXTLCBaseListbox,

@@ -1,5 +1,6 @@
 // Image lists: images copied out of bitmaps into 32-bit pixels, drawn with their mask (or
-// their own alpha for 32-bit lists) through AlphaBlend.
+// their own alpha for 32-bit lists) through AlphaBlend. Each image keeps its premultiplied form
+// for the way it was last drawn, so that drawing one picture again converts nothing.
 #include "ctl_internal.h"
 
 #include "win32/errors.h"
@@ -20,6 +21,17 @@ struct MovantoImageList {
     std::vector<std::vector<bool>> clear;
     bool hasAlpha = false;
 
+    // An image ready for AlphaBlend: premultiplied BGRA, made for one way of drawing (the mask,
+    // transparent, or over a background colour) at one state of the list.
+    struct Prepared {
+        uint64_t version = 0; // 0: nothing made yet
+        uint32_t way = 0;
+        std::vector<uint32_t> px;
+    };
+    // Changes with every change of images or flags, which makes every prepared image stale.
+    uint64_t version = 1;
+    std::vector<Prepared> prepared;
+
     // What drawing goes through: a memory DC holding a 32-bit DIB section of one image, made at
     // the first draw and kept, so that a draw makes and deletes no GDI objects. Draws of one list
     // from several threads take turns at it.
@@ -28,6 +40,17 @@ struct MovantoImageList {
     HBITMAP drawBitmap = nullptr;
     HGDIOBJ drawOld = nullptr;
     uint32_t* drawBits = nullptr;
+    // Which image the DIB section holds, for which way and list state (version 0: none).
+    int heldIndex = -1;
+    uint32_t heldWay = 0;
+    uint64_t heldVersion = 0;
+
+    // Called with drawLock held by everything that changes the images.
+    void changed() {
+        ++version;
+        prepared.clear();
+        heldIndex = -1;
+    }
 
     MovantoImageList() = default;
     MovantoImageList(const MovantoImageList&) = delete;
@@ -153,6 +176,8 @@ int AddImages(HIMAGELIST list, HBITMAP image, HBITMAP mask, COLORREF maskColor, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
+    std::lock_guard<std::mutex> drawing(il->drawLock);
+    il->changed();
     size_t first = il->pixels.size();
     Slice(il, px, w, h, haveMask ? &mpx : nullptr, maskColor, byColor, at);
     if ((il->flags & 0xFEu) == ILC_COLOR32)
@@ -228,7 +253,9 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
     MovantoImageList* il = Valid(list);
     if (!il)
         return FALSE;
+    std::lock_guard<std::mutex> drawing(il->drawLock);
     if (index == -1) {
+        il->changed();
         il->pixels.clear();
         il->clear.clear();
         return TRUE;
@@ -237,6 +264,7 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    il->changed();
     il->pixels.erase(il->pixels.begin() + index);
     il->clear.erase(il->clear.begin() + index);
     return TRUE;
@@ -269,35 +297,52 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
     int w = dx > 0 ? std::min(dx, il->cx) : il->cx, h = dy > 0 ? std::min(dy, il->cy) : il->cy;
     if (bk == CLR_DEFAULT)
         bk = il->bk;
-    bool masked = (il->flags & ILC_MASK) != 0;
-    bool transparent = masked && ((style & ILD_TRANSPARENT) || bk == CLR_NONE);
-    // Premultiplied BGRA for AlphaBlend: transparent pixels get alpha 0 (or the background).
+    const bool masked = (il->flags & ILC_MASK) != 0;
+    const bool transparent = masked && ((style & ILD_TRANSPARENT) || bk == CLR_NONE);
+    const uint32_t bkPixel =
+        0xFF000000u | (static_cast<uint32_t>(GetRValue(bk)) << 16) | (GetGValue(bk) << 8) | GetBValue(bk);
+    // The way of drawing: the mask, the transparent image, or the image over bkPixel (whose
+    // alpha byte tells it from the other two).
+    const uint32_t way = (style & ILD_MASK) ? 1u : transparent ? 2u : bkPixel;
     std::lock_guard<std::mutex> drawing(il->drawLock);
     if (!il->drawSurface()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    uint32_t* out = il->drawBits;
-    const auto& px = il->pixels[static_cast<size_t>(index)];
-    const auto& clear = il->clear[static_cast<size_t>(index)];
-    uint32_t bkPixel =
-        0xFF000000u | (static_cast<uint32_t>(GetRValue(bk)) << 16) | (GetGValue(bk) << 8) | GetBValue(bk);
-    for (size_t i = 0; i < px.size(); ++i) {
-        uint32_t p = px[i];
-        if (style & ILD_MASK) {
-            out[i] = clear[i] ? 0xFFFFFFFFu : 0xFF000000u;
-            continue;
+    if (il->heldIndex != index || il->heldWay != way || il->heldVersion != il->version) {
+        if (il->prepared.size() != il->pixels.size())
+            il->prepared.resize(il->pixels.size());
+        MovantoImageList::Prepared& ready = il->prepared[static_cast<size_t>(index)];
+        if (ready.version != il->version || ready.way != way) {
+            // Premultiplied BGRA for AlphaBlend: transparent pixels get alpha 0 (or the background).
+            const auto& px = il->pixels[static_cast<size_t>(index)];
+            const auto& clear = il->clear[static_cast<size_t>(index)];
+            ready.px.resize(px.size());
+            uint32_t* out = ready.px.data();
+            for (size_t i = 0; i < px.size(); ++i) {
+                uint32_t p = px[i];
+                if (style & ILD_MASK) {
+                    out[i] = clear[i] ? 0xFFFFFFFFu : 0xFF000000u;
+                    continue;
+                }
+                if (masked && clear[i]) {
+                    out[i] = transparent ? 0u : bkPixel;
+                } else if (il->hasAlpha) {
+                    uint32_t a = p >> 24;
+                    uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
+                             b = (p & 0xFF) * a / 255;
+                    out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+                } else {
+                    out[i] = 0xFF000000u | (p & 0xFFFFFFu);
+                }
+            }
+            ready.version = il->version;
+            ready.way = way;
         }
-        if (masked && clear[i]) {
-            out[i] = transparent ? 0u : bkPixel;
-        } else if (il->hasAlpha) {
-            uint32_t a = p >> 24;
-            uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
-                     b = (p & 0xFF) * a / 255;
-            out[i] = (a << 24) | (r << 16) | (g << 8) | b;
-        } else {
-            out[i] = 0xFF000000u | (p & 0xFFFFFFu);
-        }
+        std::memcpy(il->drawBits, ready.px.data(), ready.px.size() * sizeof(uint32_t));
+        il->heldIndex = index;
+        il->heldWay = way;
+        il->heldVersion = il->version;
     }
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     return AlphaBlend(dc, x, y, w, h, il->drawDC, 0, 0, w, h, bf);

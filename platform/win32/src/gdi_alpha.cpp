@@ -48,6 +48,59 @@ std::shared_ptr<Surface> Snapshot(const Surface& s, bool mono, uint32_t zero, ui
     return t;
 }
 
+// pixman's rounded product of two 8-bit values over 255.
+inline uint32_t MulUn8(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80u;
+    return ((t >> 8) + t) >> 8;
+}
+
+// One premultiplied pixel over another, as pixman's OVER of a8r8g8b8 onto a8r8g8b8 makes it
+// (each byte: the source's plus the destination's times the source's remaining alpha, at most
+// 255).
+inline uint32_t OverPixel(uint32_t s, uint32_t d) {
+    const uint32_t rest = 255u - (s >> 24);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t v = ((s >> shift) & 0xFFu) + MulUn8((d >> shift) & 0xFFu, rest);
+        out |= std::min(v, 255u) << shift;
+    }
+    return out;
+}
+
+// An unstretched blend at full constant alpha, box by box of the clip within the destination
+// rectangle, without setting pixman images up: the small pictures of lists and buttons are
+// drawn this way many times a paint. Pixels of alpha 255 are copied, those of alpha 0 leave
+// the destination alone.
+void BlendUnstretched(const Region& clip, const RECT& dest, Surface& d, const Surface& src, int sx, int sy,
+                      bool perPixel) {
+    int n = 0;
+    const pixman_box32_t* b = clip.boxes(&n);
+    for (int k = 0; k < n; ++k) {
+        const int x1 = std::max<int>(b[k].x1, dest.left), x2 = std::min<int>(b[k].x2, dest.right);
+        const int y1 = std::max<int>(b[k].y1, dest.top), y2 = std::min<int>(b[k].y2, dest.bottom);
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        for (int y = y1; y < y2; ++y) {
+            const uint32_t* srow = src.row(sy + (y - dest.top)) + (sx + (x1 - dest.left));
+            uint32_t* drow = d.row(y) + x1;
+            const int w = x2 - x1;
+            if (!perPixel) {
+                for (int x = 0; x < w; ++x)
+                    drow[x] = srow[x] | 0xFF000000u;
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = srow[x];
+                const uint32_t a = v >> 24;
+                if (a == 255u)
+                    drow[x] = v;
+                else if (a != 0u || (v & 0xFFFFFFu) != 0u)
+                    drow[x] = OverPixel(v, drow[x]);
+            }
+        }
+    }
+}
+
 } // namespace
 
 BOOL AlphaBlend(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, int ws, int hs,
@@ -86,6 +139,14 @@ BOOL AlphaBlend(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int 
     POINT o = scope.origin();
     int dx = a.x + o.x, dy = a.y + o.y, dw = c.x - a.x, dh = c.y - a.y;
     int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    if (sw == dw && sh == dh && bf.SourceConstantAlpha == 255) {
+        const RECT dest{dx, dy, dx + dw, dy + dh};
+        if (!scope.clip().overlaps(dest))
+            return TRUE;
+        BlendUnstretched(scope.clip(), dest, scope.surface(), *src, sr.left, sr.top,
+                         (bf.AlphaFormat & AC_SRC_ALPHA) != 0);
+        return TRUE;
+    }
     Region clip = scope.clip();
     clip.intersect(RECT{dx, dy, dx + dw, dy + dh});
     if (clip.empty())

@@ -107,16 +107,21 @@ namespace {
 // their columns in place; wider ones go row by row through the row filler.
 void FillSolidBlock(Surface& s, int x0, int y0, int x1, int y1, uint32_t color) {
     const int w = x1 - x0;
+    if (w <= 0 || y1 <= y0)
+        return;
+    // The first row makes the pixels the surface's own; the others are stepped to by the stride.
+    uint8_t* rowBytes = reinterpret_cast<uint8_t*>(s.row(y0) + x0);
+    const ptrdiff_t stride = s.stride();
     if (w <= 4) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* row = s.row(y) + x0;
+        for (int y = y0; y < y1; ++y, rowBytes += stride) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
             for (int x = 0; x < w; ++x)
                 row[x] = color;
         }
         return;
     }
-    for (int y = y0; y < y1; ++y)
-        FillPixels(s.row(y) + x0, static_cast<size_t>(w), color);
+    for (int y = y0; y < y1; ++y, rowBytes += stride)
+        FillPixels(reinterpret_cast<uint32_t*>(rowBytes), static_cast<size_t>(w), color);
 }
 
 } // namespace

@@ -17,8 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -383,6 +389,108 @@ TEST(FileListPaint, SixtyLinesWithPicturesPaintTheSameWhicheverWayGlyphsAreWritt
         // Text was painted: black text of sixty lines, far beyond the frame's dark edge.
         EXPECT_GT(std::count(byRuns.begin(), byRuns.end(), 0u), 20000);
         list.DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
+
+namespace {
+
+// The pixels of a details list of `folder` after a paint; `change` runs between a first paint
+// and the one read, given the list.
+std::vector<uint32_t> PaintedDetails(CWnd& owner, PictureConfig& config, const std::string& folder,
+                                     const std::function<void(CWOXExplorerWoxtlcFileList&)>& change) {
+    CWOXExplorerWoxtlcFileList list(&config);
+    EXPECT_TRUE(list.Create(RECT{0, 0, 600, 1150}, &owner, 101));
+    list.SetViewMode(kViewDetails);
+    list.SetExplorerListFolder(folder);
+    CWnd* control = list.GetView() ? list.GetView()->GetControl() : nullptr;
+    if (!control)
+        return {};
+    RECT client{};
+    control->GetClientRect(&client);
+    auto paint = [&] {
+        control->InvalidateRect(nullptr, FALSE);
+        control->UpdateWindow();
+        return WindowPixels(control->GetSafeHwnd(), client.right, client.bottom);
+    };
+    paint();
+    if (change)
+        change(list);
+    std::vector<uint32_t> pixels = paint();
+    list.DestroyWindow();
+    return pixels;
+}
+
+// The scoped TZ of the C library, put back with its zone at the end.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* was = std::getenv("TZ"))
+            m_was = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedZone() {
+        if (m_was)
+            setenv("TZ", m_was->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    std::optional<std::string> m_was;
+};
+
+} // namespace
+
+// A line keeps its size and date texts between paints: a file written again, or another local
+// zone, must show as a list made afresh shows it, never as it was.
+TEST(FileListPaint, ALineShowsItsFileAsItIsNowAfterAWriteOrAZoneChange) {
+    testsupport::ScopedTempDir dir;
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(dir.path() / ("clip" + std::to_string(100 + i) + ".avi")) << std::string(static_cast<size_t>(i), 'x');
+    const std::string folder = "fs::" + dir.str() + "/";
+    const fs::path changed = dir.path() / "clip105.avi";
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 1200, nullptr, nullptr));
+    PictureConfig config;
+    ASSERT_TRUE(config.images.AddListFromFile(owner.GetSafeHwnd(), std::string(EXPLORER_SKIN_DIR) + "/ImagesExplorer.bmp",
+                                              16, 16, RGB(255, 0, 255)));
+    config.images.SetKeyIndex(0, "video", 2);
+    const std::vector<uint32_t> before = PaintedDetails(owner, config, folder, nullptr);
+    ASSERT_FALSE(before.empty());
+
+    // The file grows and gets another time; its line takes the file's facts anew.
+    const std::vector<uint32_t> written = PaintedDetails(owner, config, folder, [&](CWOXExplorerWoxtlcFileList& list) {
+        std::ofstream(changed, std::ios::app) << std::string(123456, 'y');
+        fs::last_write_time(changed, fs::last_write_time(changed) - std::chrono::hours(24 * 400));
+        WIN32_FIND_DATAA data{};
+        HANDLE find = FindFirstFileA(changed.string().c_str(), &data);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        FindClose(find);
+        bool found = false;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetItemByIndex(i));
+            if (entry && entry->GetFileName() == "clip105.avi") {
+                entry->SetFindData(data);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+    });
+    EXPECT_NE(written, before);
+    EXPECT_EQ(written, PaintedDetails(owner, config, folder, nullptr));
+
+    // Another zone (the program calls tzset, as POSIX has it): every date moves by hours.
+    {
+        std::unique_ptr<ScopedZone> zone;
+        const std::vector<uint32_t> shifted = PaintedDetails(
+            owner, config, folder, [&](CWOXExplorerWoxtlcFileList&) { zone = std::make_unique<ScopedZone>("XYZ-13"); });
+        EXPECT_NE(shifted, written);
+        EXPECT_EQ(shifted, PaintedDetails(owner, config, folder, nullptr));
     }
     owner.DestroyWindow();
 }

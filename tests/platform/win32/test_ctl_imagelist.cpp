@@ -49,6 +49,35 @@ TEST(ImageListTest, StripsAreSlicedAndMaskColourIsTransparent) {
     EXPECT_TRUE(ImageList_Destroy(il));
 }
 
+// Drawing keeps each image ready for the way it was drawn: a replaced or removed image, or
+// another way of drawing, must never show what was kept.
+TEST(ImageListTest, ImagesDrawAsTheyAreNowAfterReplaceRemoveAndAnotherStyle) {
+    HIMAGELIST il = ImageList_Create(2, 1, ILC_COLOR24 | ILC_MASK, 2, 2);
+    HBITMAP strip = MakeBitmap(4, 1, {R, M, G, G});
+    HBITMAP other = MakeBitmap(2, 1, {W, G});
+    ASSERT_EQ(ImageList_AddMasked(il, strip, RGB(255, 0, 255)), 0);
+    gditest::Canvas c(2, 1, RGB(0, 0, 255));
+    auto drawn = [&](int index, UINT style) {
+        c.fillAll(RGB(0, 0, 255));
+        EXPECT_TRUE(ImageList_Draw(il, index, c.dc, 0, 0, style));
+        return std::vector<uint32_t>{c.at(0, 0), c.at(1, 0)};
+    };
+    EXPECT_EQ(drawn(0, ILD_TRANSPARENT), (std::vector<uint32_t>{R, 0x0000FFu}));
+    EXPECT_EQ(drawn(0, ILD_MASK), (std::vector<uint32_t>{0u, W}));
+    EXPECT_EQ(drawn(0, ILD_TRANSPARENT), (std::vector<uint32_t>{R, 0x0000FFu}));
+    ASSERT_TRUE(ImageList_Replace(il, 0, other, nullptr));
+    EXPECT_EQ(drawn(0, ILD_TRANSPARENT), (std::vector<uint32_t>{W, G}));
+    ASSERT_TRUE(ImageList_Remove(il, 0));
+    EXPECT_EQ(drawn(0, ILD_TRANSPARENT), (std::vector<uint32_t>{G, G}));
+    ASSERT_EQ(ImageList_AddMasked(il, strip, RGB(255, 0, 255)), 1);
+    EXPECT_EQ(drawn(1, ILD_TRANSPARENT), (std::vector<uint32_t>{R, 0x0000FFu}));
+    ImageList_SetBkColor(il, RGB(255, 255, 255));
+    EXPECT_EQ(drawn(1, ILD_NORMAL), (std::vector<uint32_t>{R, W}));
+    DeleteObject(strip);
+    DeleteObject(other);
+    ImageList_Destroy(il);
+}
+
 TEST(ImageListTest, SeparateMaskBitmapAndAlphaImages) {
     HIMAGELIST il = ImageList_Create(2, 1, ILC_COLOR24 | ILC_MASK, 1, 1);
     HBITMAP img = MakeBitmap(2, 1, {R, G});

@@ -2,6 +2,8 @@
 // monochrome conversion, masks, alpha blending and transparent copies.
 #include "test_gdi_support.h"
 
+#include <pixman.h>
+
 #include <functional>
 #include <random>
 #include <thread>
@@ -287,6 +289,49 @@ TEST(GdiBlit, AlphaBlendMatchesTheBlendFormula) {
         EXPECT_EQ(dst.raw(1, 0), c.expected) << c.name;
         EXPECT_EQ(dst.raw(0, 0), c.dst) << c.name;
     }
+}
+
+// Every source alpha over a spread of destinations, through a clip of two boxes: the same bytes
+// as pixman's OVER of the same pixels gives, and nothing outside the clip written.
+TEST(GdiBlit, AlphaBlendPerPixelGivesPixmansOverWithinTheClip) {
+    constexpr int kW = 256, kH = 64;
+    Canvas src(kW, kH), dst(kW, kH);
+    std::vector<uint32_t> expected(static_cast<size_t>(kW * kH));
+    std::mt19937 random(107);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t a = static_cast<uint32_t>(x);
+            auto channel = [&] {
+                // Premultiplied, but a few rows break the rule (pixman adds and clamps).
+                return y % 16 == 15 ? random() & 0xFFu : a == 0 ? 0u : random() % (a + 1);
+            };
+            src.set(x, y, (a << 24) | (channel() << 16) | (channel() << 8) | channel());
+            dst.set(x, y, static_cast<uint32_t>(random()));
+            expected[static_cast<size_t>(y * kW + x)] = dst.raw(x, y);
+        }
+    HRGN clip = CreateRectRgn(0, 0, 100, 40);
+    HRGN second = CreateRectRgn(120, 20, 256, 64);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dst.dc, clip);
+    const RECT boxes[] = {{0, 0, 100, 40}, {120, 20, 256, 64}};
+    // The peer over a copy of the destination, box by box.
+    pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src.bits(), kW * 4);
+    pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, expected.data(), kW * 4);
+    for (const RECT& b : boxes)
+        pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, b.left, b.top, 0, 0, b.left, b.top,
+                                 b.right - b.left, b.bottom - b.top);
+    pixman_image_unref(from);
+    pixman_image_unref(to);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, kW, kH, bf));
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            differing += dst.raw(x, y) != expected[static_cast<size_t>(y * kW + x)];
+    EXPECT_EQ(differing, 0);
+    SelectClipRgn(dst.dc, nullptr);
+    DeleteObject(clip);
+    DeleteObject(second);
 }
 
 TEST(GdiBlit, AlphaBlendStretchesAndRefusesBadRectangles) {
