@@ -163,7 +163,8 @@ void CExplorerConfigZeza::SetupTypeFilters() {
     own->SetFilterSettings(kFilterAcceptFolders | kFilterFilesByExtension, &extensions, nullptr);
     own->AddListener(static_cast<CWOX_FolderScannerFilterListener*>(this));
 
-    const explorerv3::ContentFolderPaths folders = explorerv3::CurrentContentFolders();
+    m_setupFolders = explorerv3::CurrentContentFolders();
+    const explorerv3::ContentFolderPaths& folders = *m_setupFolders;
     m_folderFilter.AddListener(static_cast<CWOX_FolderScannerFilterListener*>(this));
     for (const explorerv3::ContentFolderInfo& row : explorerv3::FilteredContentFolders()) {
         const std::string& path = folders[row.folder];

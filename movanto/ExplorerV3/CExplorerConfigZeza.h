@@ -3,6 +3,7 @@
 // click on a line do, and the display names of translated folders.
 #pragma once
 
+#include "ExplorerV3/ExplorerContentFolders.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerMenuRules.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,13 @@ public:
     // The filters: every file and folder with "showAllFiles"; else the import types and the
     // program's own types, and per content folder its own types.
     void SetupTypeFilters();
+    // The content folders SetupTypeFilters read, handed out once (they serve the first page
+    // table made right after it); empty when there are none left to hand out.
+    std::optional<explorerv3::ContentFolderPaths> TakeSetupFolders() {
+        std::optional<explorerv3::ContentFolderPaths> folders = std::move(m_setupFolders);
+        m_setupFolders.reset();
+        return folders;
+    }
     // ".ovq" and the extensions of every import module that appears in file filters.
     static std::vector<std::string> GetImportExtensions();
 
@@ -156,6 +165,7 @@ private:
     std::map<std::string, ExplorerPageInfo> m_pages;
     std::string m_currentLocation;
     CWOXExplorerWoxtlcFileEntry* m_lastOpenedEntry = nullptr;
+    std::optional<explorerv3::ContentFolderPaths> m_setupFolders; // see TakeSetupFolders
     CWOXFolderScannerFilter m_folderFilter;
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image

@@ -219,7 +219,10 @@ std::string SharedContentPath(const std::string& name) {
 } // namespace
 
 MainPageSources CurrentMainPageSources() {
-    const ContentFolderPaths f = CurrentContentFolders();
+    return CurrentMainPageSources(CurrentContentFolders());
+}
+
+MainPageSources CurrentMainPageSources(const ContentFolderPaths& f) {
     MainPageSources s;
     s.cdRoot = ChooseCdRoot();
     s.projects = f[kFolderProjects];

@@ -31,7 +31,8 @@ constexpr const char* kNoCdromLocation = "no:\\cdrom\\found";
 void BuildMainScreenPages(std::map<std::string, ExplorerPageInfo>* pages, const MainPageSources& sources,
                           const std::map<std::string, ExplorerPageInfo>& userButtons);
 
-// The sources of this computer and this run's settings.
+// The sources of this computer and this run's settings (the content folders as given, or read now).
+MainPageSources CurrentMainPageSources(const ContentFolderPaths& folders);
 MainPageSources CurrentMainPageSources();
 
 } // namespace explorerv3

@@ -127,7 +127,11 @@ void CExplorerConfigZezaHRTQ::RestorePageState() {
 
 void CExplorerConfigZezaHRTQ::BuildPages() {
     const ExplorerPageState* state = GetPageState();
-    explorerv3::BuildMainScreenPages(&Pages(), explorerv3::CurrentMainPageSources(),
+    // The folders the filters were set up with a moment ago serve the first table; a later one reads them anew.
+    const std::optional<explorerv3::ContentFolderPaths> folders = TakeSetupFolders();
+    explorerv3::BuildMainScreenPages(&Pages(),
+                                     folders ? explorerv3::CurrentMainPageSources(*folders)
+                                             : explorerv3::CurrentMainPageSources(),
                                      state ? state->userButtons : std::map<std::string, ExplorerPageInfo>());
 }
 

@@ -1,6 +1,7 @@
 #include "ConfigurationFixture.h"
 
 #include "ExplorerV3/ExplorerContentFolders.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "core/TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,19 @@ TEST_F(ExplorerContentFolderSettings, FoldersComeFromTheSettingsWithTheirSeparat
     EXPECT_EQ(p[kFolderAudioEffects].back(), '/');
     EXPECT_EQ(ContentFolderViewKey(kFolderTitles), std::string("View for Titles Directory"));
     EXPECT_EQ(ContentFolderViewKey(kFolderExport), nullptr);
+}
+
+TEST_F(ExplorerContentFolderSettings, APageTableMadeAgainReadsChangedFoldersAnew) {
+    CNelk4App::WriteSettingString("ContentPath", "AudioPath", P("music").c_str());
+    CExplorerConfigZezaHRTQ config(0);
+    // Changed after the configuration was made: its first table keeps the folders it was made with.
+    CNelk4App::WriteSettingString("ContentPath", "AudioPath", P("songs").c_str());
+    config.BuildPages();
+    const std::string first = config.Pages().at("IDC_BUTTON_OWN_MUSIC").location;
+    EXPECT_NE(first.find(P("music") + "/"), std::string::npos) << first;
+    config.BuildPages();
+    const std::string again = config.Pages().at("IDC_BUTTON_OWN_MUSIC").location;
+    EXPECT_NE(again.find(P("songs") + "/"), std::string::npos) << again;
 }
 
 } // namespace
