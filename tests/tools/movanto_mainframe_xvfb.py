@@ -177,12 +177,7 @@ def close_with_alt_f4(env, demo, frame, failures, what):
                 focus(env, frame)
                 xdo(env, "key", "alt+F4")
     if code is None:
-        if shutil.which("gdb"):
-            # Every thread's top, and the main thread whole: which loop it waits in.
-            stacks = subprocess.run(["gdb", "-p", str(demo.process.pid), "-batch", "-ex", "thread apply all bt 8",
-                                     "-ex", "thread apply 1 bt"],
-                                    capture_output=True, text=True, timeout=120).stdout
-            print(f"{what}: the program's threads\n{stacks[-16000:]}")
+        print_stacks(demo, what)
         failures.append(f"{what}: Alt+F4 did not end the program within 60 s")
         return False
     if code != 0:
@@ -215,7 +210,23 @@ def start(program, env, args=()):
     state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
     print(f"no main frame: the program is {state}; visible windows: {shown or 'none'}")
     print("its standard error ends:", demo.err()[-1500:])
+    if demo.process.poll() is None:
+        print_stacks(demo, "no main frame")
     return demo, None
+
+
+def print_stacks(demo, what):
+    """Every thread's top and the main thread whole, of a program that hangs: which loop or lock
+    it waits in."""
+    if not shutil.which("gdb"):
+        return
+    try:
+        stacks = subprocess.run(["gdb", "-p", str(demo.process.pid), "-batch", "-ex", "thread apply all bt 8",
+                                 "-ex", "thread apply 1 bt"],
+                                capture_output=True, text=True, timeout=120).stdout
+    except subprocess.TimeoutExpired:
+        stacks = "(gdb did not answer within 120 s)"
+    print(f"{what}: the program's threads\n{stacks[-16000:]}")
 
 
 def shoot_window(env, window, path):
