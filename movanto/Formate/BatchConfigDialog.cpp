@@ -3,6 +3,7 @@
 #include "Formate/BatchExporter.h"
 #include "Formate/ExportJob.h"
 #include "Formate/import/ImportController.h"
+#include "core/MessageDrain.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/RequesterServices.h"
@@ -396,7 +397,7 @@ void CBatchExportConfigDialog::OnExport() {
 
 void CBatchExportConfigDialog::DispatchPaints() {
     MSG msg;
-    while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+    while (PeekMessageKeepingQuit(&msg, nullptr, WM_PAINT, WM_PAINT))
         ::DispatchMessageA(&msg);
 }
 

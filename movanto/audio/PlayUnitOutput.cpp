@@ -20,6 +20,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
+#include "core/MessageDrain.h"
 #include "core/ProgramListeners.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
@@ -682,7 +683,7 @@ void ReleasePlayUnit(PlayUnit* unit) {
         // Take the returns out of the queue so the instances are freed before the close.
         const DWORD until = GetTickCount() + 200;
         MSG msg;
-        while (GetTickCount() < until && PeekMessageA(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
+        while (GetTickCount() < until && PeekMessageKeepingQuit(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE))
             DispatchMessageA(&msg);
         const MMRESULT r = waveOutClose(unit->pu_WaveOut);
         if (r != MMSYSERR_NOERROR) {

@@ -8,6 +8,7 @@
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/MessageDrain.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/ProjectFinding.h"
@@ -647,7 +648,7 @@ bool CTransportShuttleButtons::CheckStopKey() {
         return false;
     std::vector<MSG> taken;
     MSG msg;
-    while (PeekMessageA(&msg, frame, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+    while (PeekMessageKeepingQuit(&msg, frame, WM_KEYFIRST, WM_KEYLAST))
         taken.push_back(msg);
     for (const MSG& m : taken) {
         if (m.wParam == 75 || m.wParam == 107) {

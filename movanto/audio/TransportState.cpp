@@ -11,6 +11,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
@@ -328,7 +329,7 @@ void StartFilePreview(const char* fileName, bool closeOtherSamples, bool play) {
     // The name first: a command run below may choose another file.
     const std::string name = CutName(fileName);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    while (PeekMessageKeepingQuit(&msg, nullptr, WM_COMMAND, WM_COMMAND)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -1,5 +1,6 @@
 #include "dialogs/Req.h"
 
+#include "core/MessageDrain.h"
 #include "dialogs/ReqTextFit.h"
 #include "dialogs/RequesterHost.h"
 
@@ -283,7 +284,7 @@ void CReq::OnTimer(UINT_PTR id) {
         return;
     }
     MSG msg;
-    while (::PeekMessageA(&msg, GetSafeHwnd(), WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    while (PeekMessageKeepingQuit(&msg, GetSafeHwnd(), WM_KEYFIRST, WM_KEYLAST)) {
     }
     m_inputReady = TRUE;
 }

@@ -2,6 +2,7 @@
 #include "frames/CacheReaderThread.h"
 
 #include "audio/samples/SaveSampleBase.h"
+#include "core/MessageDrain.h"
 #include "frames/bm_lpbi.h"
 #include "frames/TextBitmaps.h"
 #include "frames/VideoSettings.h"
@@ -568,7 +569,7 @@ CacheReaderThread::~CacheReaderThread() {
     if (HWND w = core->m_window.exchange(nullptr)) {
         // Results posted but not yet delivered are dropped with their elements.
         MSG msg;
-        while (PeekMessageA(&msg, w, WM_CACHE_FRAME_READY, WM_CACHE_PROGRESS, PM_REMOVE))
+        while (PeekMessageKeepingQuit(&msg, w, WM_CACHE_FRAME_READY, WM_CACHE_PROGRESS))
             if (msg.message == WM_CACHE_FRAME_READY && msg.lParam)
                 reinterpret_cast<CThreadCacheElement*>(msg.lParam)->ReleaseReleasable();
         DestroyWindow(w);

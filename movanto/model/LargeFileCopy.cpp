@@ -7,6 +7,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 
@@ -171,7 +172,7 @@ bool IsEscapeCancelRequested() {
     if (!(GetAsyncKeyState(VK_ESCAPE) & 0x8000))
         return false;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageKeepingQuit(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -4,6 +4,7 @@
 #include "Formate/import/FrameFetch.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "frames/AviCache.h"
 #include "frames/PreviewGeometry.h"
 #include "frames/bm_lpbi.h"
@@ -428,13 +429,13 @@ bool PumpPaintMessages(PlayListEntry*, int32_t paintMode) {
     bool interrupted = false;
     int32_t passedInRow = 0;
     MSG seen{};
-    while (PeekMessageA(&seen, nullptr, 0, 1023, PM_NOREMOVE)) {
+    while (PeekMessageKeepingQuit(&seen, nullptr, 0, 1023, PM_NOREMOVE)) {
         if (IsInterruptMessage(seen)) {
             interrupted = true; // left waiting for the arranger
             break;
         }
         MSG taken{};
-        if (!PeekMessageA(&taken, nullptr, 0, 1023, PM_REMOVE))
+        if (!PeekMessageKeepingQuit(&taken, nullptr, 0, 1023))
             break;
         if (taken.message != seen.message || taken.hwnd != seen.hwnd)
             TraceLog(

@@ -7,6 +7,7 @@
 #include "RuViCore/NumericHelpers.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "core/PerfStopwatch.h"
 #include "core/TextHelpers.h"
 #include "frames/MediaSubtypes.h"
@@ -206,7 +207,7 @@ int64_t SamplesToMilliSecondsForGetVideoFrame(const PlayListEntry* o, int64_t sa
 
 void DiscardTimerMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+    while (PeekMessageKeepingQuit(&msg, nullptr, WM_TIMER, WM_TIMER))
         ;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "core/TextHelpers.h"
 
 #include <win32/dialog.h>
@@ -131,7 +132,7 @@ CMyDAC::~CMyDAC() = default;
 
 void CMyDAC::MessageStep() {
     MSG msg;
-    if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (PeekMessageKeepingQuit(&msg, nullptr, 0, 0)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }

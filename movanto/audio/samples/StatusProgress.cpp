@@ -4,6 +4,7 @@
 
 #include "audio/samples/VPointer.h"
 #include "core/AppServices.h"
+#include "core/MessageDrain.h"
 #include "core/TextHelpers.h"
 #include "model/records/SampleInfo.h"
 
@@ -181,9 +182,9 @@ int PumpPaintMessages() {
     HWND mainWindow = GetMainFrameHwnd();
     const bool sysMenu = mainWindow && (GetWindowLongA(mainWindow, GWL_STYLE) & WS_SYSMENU);
     for (;;) {
-        if (PeekMessageA(&msg, nullptr, WM_ERASEBKGND, WM_ERASEBKGND, PM_REMOVE) ||
-            PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE) ||
-            (sysMenu && PeekMessageA(&msg, mainWindow, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE))) {
+        if (PeekMessageKeepingQuit(&msg, nullptr, WM_ERASEBKGND, WM_ERASEBKGND) ||
+            PeekMessageKeepingQuit(&msg, nullptr, WM_PAINT, WM_PAINT) ||
+            (sysMenu && PeekMessageKeepingQuit(&msg, mainWindow, WM_SYSCOMMAND, WM_SYSCOMMAND))) {
             DispatchMessageA(&msg);
             continue;
         }
@@ -192,7 +193,7 @@ int PumpPaintMessages() {
     if (g_removeTimers < 0)
         g_removeTimers = CNelk4App::ReadSettingInt("Special", "RemoveTimerMessages", 1);
     if (g_removeTimers)
-        while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        while (PeekMessageKeepingQuit(&msg, nullptr, WM_TIMER, WM_TIMER)) {
         }
     return 0;
 }

@@ -74,8 +74,9 @@ TEST_F(StatusProgressTest, PointersDriveTheBarPageByPage) {
 }
 
 // Pumping dispatches paints only: timer messages are dropped while "RemoveTimerMessages" is on,
-// input stays queued.
-TEST_F(StatusProgressTest, PumpingDropsTimersAndKeepsInput) {
+// input stays queued, and so does a quit the program asked for (the system hands it out to each
+// of the pump's filtered looks): the message loop still ends.
+TEST_F(StatusProgressTest, PumpingDropsTimersAndKeepsInputAndTheQuit) {
     testsupport::ScopedTempDir dir;
     const std::string ini = dir.file("settings.ini");
     CNelk4App::SetSettingsFile(ini.c_str());
@@ -91,6 +92,14 @@ TEST_F(StatusProgressTest, PumpingDropsTimersAndKeepsInput) {
         EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
         EndStatusProgress();
     }
+    StartStatusProgressText(0, 10, "x", 0, 0, PROGRESS_MODE_PLAIN);
+    PostQuitMessage(5);
+    EXPECT_EQ(PumpPaintMessages(), 0);
+    MSG quit{};
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) << "the quit is gone";
+    EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(quit.wParam, 5u);
+    EndStatusProgress();
     CNelk4App::SetSettingsFile(nullptr);
 }
 
