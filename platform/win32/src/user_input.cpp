@@ -1104,9 +1104,8 @@ BOOL DragDetect(HWND hwnd, POINT point) {
     BOOL dragged = FALSE;
     MSG msg;
     for (;;) {
-        BOOL got = interactive ? GetMessageA(&msg, nullptr, 0, 0) > 0
-                               : PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
-        if (!got)
+        if (!TakeModalLoopMessage(&msg, interactive, interactive ? 0 : WM_MOUSEFIRST,
+                                  interactive ? 0 : WM_MOUSELAST))
             break;
         if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_NCLBUTTONUP)
             break;

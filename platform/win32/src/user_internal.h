@@ -367,6 +367,10 @@ void WakeQueue(ThreadQueue& q, DWORD bits);
 void PurgeWindowMessages(ThreadQueue& q, HWND hwnd);
 // The retrieval loop behind GetMessage (wait) and PeekMessage.
 BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait);
+// The next message of a modal loop (moving, sizing, a scroll thumb, a drag, a menu): waited for
+// while windows are shown, else taken when there is one. False when there is none or it is the
+// quit, which is posted again so that the loop's caller sees it, as the system's modal loops do.
+bool TakeModalLoopMessage(MSG* msg, bool wait, UINT first = 0, UINT last = 0);
 uint64_t NowMs();
 
 // Runs `call` on the thread that owns hwnd (the window's state is changed by that thread

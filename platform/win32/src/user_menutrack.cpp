@@ -536,13 +536,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
         SetCapture(t.levels.front().wnd);
         MSG msg;
         while (!t.done) {
-            BOOL got =
-                interactive ? GetMessageA(&msg, nullptr, 0, 0) : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-            if (!got || msg.message == WM_QUIT) {
-                if (got)
-                    PostQuitMessage(static_cast<int>(msg.wParam));
+            if (!TakeModalLoopMessage(&msg, interactive))
                 break;
-            }
             if (!IsWindow(owner) || t.levels.empty() || !IsWindow(t.levels.front().wnd))
                 break;
             if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {

@@ -194,9 +194,7 @@ void MoveSizeLoop(HWND hwnd, bool sizing, int edge, POINT start) {
     };
     MSG msg;
     for (;;) {
-        BOOL got =
-            interactive ? GetMessageA(&msg, nullptr, 0, 0) > 0 : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-        if (!got || GetCapture() != hwnd || !IsWindow(hwnd))
+        if (!TakeModalLoopMessage(&msg, interactive) || GetCapture() != hwnd || !IsWindow(hwnd))
             break;
         if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
             int dx = msg.pt.x - start.x, dy = msg.pt.y - start.y;
@@ -241,9 +239,7 @@ bool TrackCaptionButton(HWND hwnd, LRESULT hit) {
     bool inside = true;
     MSG msg;
     for (;;) {
-        BOOL got =
-            interactive ? GetMessageA(&msg, nullptr, 0, 0) > 0 : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-        if (!got || GetCapture() != hwnd || !IsWindow(hwnd))
+        if (!TakeModalLoopMessage(&msg, interactive) || GetCapture() != hwnd || !IsWindow(hwnd))
             break;
         if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || msg.message == WM_LBUTTONUP ||
             msg.message == WM_NCLBUTTONUP) {

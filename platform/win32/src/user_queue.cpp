@@ -261,6 +261,15 @@ BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
     }
 }
 
+bool TakeModalLoopMessage(MSG* msg, bool wait, UINT first, UINT last) {
+    if (!PeekCore(msg, nullptr, first, last, PM_REMOVE, wait))
+        return false;
+    if (msg->message != WM_QUIT)
+        return true;
+    PostQuitMessage(static_cast<int>(msg->wParam));
+    return false;
+}
+
 void PurgeWindowMessages(ThreadQueue& q, HWND hwnd) {
     std::lock_guard<std::mutex> g(q.m);
     auto& p = q.posted;

@@ -146,9 +146,7 @@ void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) {
     SetCapture(hwnd);
     MSG m;
     for (;;) {
-        BOOL got =
-            interactive ? GetMessageA(&m, nullptr, 0, 0) > 0 : PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
-        if (!got || GetCapture() != hwnd || !IsWindow(hwnd))
+        if (!TakeModalLoopMessage(&m, interactive) || GetCapture() != hwnd || !IsWindow(hwnd))
             break;
         if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
             int at = (vertical ? m.pt.y - wr.top - bar.top : m.pt.x - wr.left - bar.left) - arrow - grab;

@@ -57,6 +57,34 @@ TEST_F(UserNonClient, DraggingTheCaptionMovesAndTheBorderSizes) {
     EXPECT_GE(Rec().Count(h, WM_SIZING), 1);
 }
 
+// A quit posted while the mouse moves a window, or while a press waits to become a drag, ends
+// that loop and stays in the queue: the program's message loop still ends.
+TEST_F(UserNonClient, AQuitDuringAModalLoopEndsItAndStaysForTheMessageLoop) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    Pump();
+    Rec().handlers[h] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_ENTERSIZEMOVE)
+            PostQuitMessage(9);
+        return false;
+    };
+    Rec().log.clear();
+    Drag(POINT{200, 112}, POINT{260, 152});
+    Pump();
+    EXPECT_EQ(Rec().Count(h, WM_EXITSIZEMOVE), 1);
+    MSG quit{};
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) << "the move loop lost the quit";
+    EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(quit.wParam, 9u);
+    Rec().handlers.erase(h);
+
+    PostQuitMessage(4);
+    EXPECT_FALSE(DragDetect(h, POINT{200, 150}));
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) << "the drag check lost the quit";
+    EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(quit.wParam, 4u);
+    ReleaseCapture();
+}
+
 TEST_F(UserNonClient, CaptionButtonsActOnRelease) {
     HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     Pump();
