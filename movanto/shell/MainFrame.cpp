@@ -10,6 +10,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/MessageDrain.h"
 #include "core/ServiceSeams.h"
 #include "dialogs/RequesterHost.h"
 #include "layout/Layout.h"
@@ -844,7 +845,7 @@ LRESULT CMainFrame::OnOfflineProgress(WPARAM, LPARAM) {
 
 LRESULT CMainFrame::OnPreviewState(WPARAM, LPARAM) {
     MSG copy;
-    while (::PeekMessageA(&copy, m_hWnd, WM_MAINFRAME_PREVIEW_STATE, WM_MAINFRAME_PREVIEW_STATE, PM_REMOVE)) {
+    while (PeekMessageKeepingQuit(&copy, m_hWnd, WM_MAINFRAME_PREVIEW_STATE, WM_MAINFRAME_PREVIEW_STATE)) {
     }
     ++m_previewStates;
     if (CWinApp* app = AfxGetApp())
