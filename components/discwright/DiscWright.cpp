@@ -1,6 +1,6 @@
 // The disc-maker component: disc objects with their movies, type and video norm, their metrics,
 // and the edit tab it draws into the program's window (movie list, disc type, fill level and a
-// "Graver" button). It reaches the program only through the callbacks of the init block.
+// "Graver" button, and "Encodeur..." for the host's encoder settings). It reaches the program only through the callbacks of the init block.
 #include "discwright.h"
 
 #include "DiscAuthoring.h"
@@ -44,6 +44,7 @@ struct TState {
     DiscHandle shownDisc = 0;
     HWND tab = nullptr;
     HWND button = nullptr;
+    HWND encoderButton = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
     uint32_t nextChapter = 1;
@@ -54,6 +55,7 @@ TState g;
 
 constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files beside the movies
 constexpr int kGraverButton = 100;
+constexpr int kEncoderButton = 101;
 
 void Log(const char* format, ...) {
     const char* path = std::getenv("MOVANTO_DISCWRIGHT_LOG");
@@ -172,6 +174,8 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         if (g.button)
             MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.encoderButton)
+            MoveWindow(g.encoderButton, LOWORD(lParam) - 220, HIWORD(lParam) - 40, 100, 30, TRUE);
         InvalidateRect(wnd, nullptr, TRUE);
         return 0;
     case WM_COMMAND:
@@ -179,6 +183,12 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Log("Graver disc=%u", g.shownDisc);
             AuthorFromTab();
             InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        }
+        if (LOWORD(wParam) == kEncoderButton) {
+            // The host's dialog for the encoder of the disc's type (slot 5).
+            auto show = reinterpret_cast<DiscCbConstant>(g.callbacks.slots[5 - 1]);
+            Log("Encoder settings result %d", show ? show() : -1);
             return 0;
         }
         break;
@@ -355,6 +365,9 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.button = CreateWindowExA(
             0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
+        g.encoderButton = CreateWindowExA(
+            0, "BUTTON", "Encodeur...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 220, area.bottom - 40,
+            100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEncoderButton)), nullptr, nullptr);
         if (host)
             SetTimer(g.tab, kFollowTimer, 250, nullptr);
     } else {

@@ -83,12 +83,17 @@ bool CExportFileDlgHelper::CheckPath(const char* path) {
     const std::string folder(path, FolderLength(path));
     if (folder.empty() || (folder.size() == 1 && folder[0] == '\\'))
         return false;
-    if (!IsDirectoryPath(folder.c_str()) && AskCreateFolder(folder.c_str(), nullptr) != 1)
-        return false;
+    // One look at the folder serves both questions (is it there, may it be written); a folder
+    // made on request is looked at again.
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (AskCreateFolder(folder.c_str(), nullptr) != 1)
+            return false;
+        attributes = GetFileAttributesA(folder.c_str());
+    }
     if (IsCdRomPath(folder.c_str()))
         return false;
     // A folder that cannot be written to fails; its attributes stay as they are.
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) ||
         access(folder.c_str(), W_OK) != 0)
         return false;

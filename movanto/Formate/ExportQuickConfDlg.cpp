@@ -110,6 +110,16 @@ void BuildTemplate(UINT id) {
     win32::RegisterDialogTemplate(id, t);
 }
 
+// Enables a control of the dialog by its handle (no temporary window object); false when the
+// template has none.
+bool EnableItem(HWND dialog, int id, bool enable) {
+    HWND item = ::GetDlgItem(dialog, id);
+    if (!item)
+        return false;
+    ::EnableWindow(item, enable);
+    return true;
+}
+
 std::string LoadText(UINT id, const char* fallback) {
     char text[512] = "";
     return LoadStringA(nullptr, id, text, sizeof text) > 0 ? std::string(text) : std::string(fallback);
@@ -262,13 +272,12 @@ void CExportQuickConfDlg::UpdateAll(bool initial) {
                 {IDC_QC_FRAME_RATE_MORE, ESV_CAP_FRAME_RATE_FIXED},
                 {IDC_QC_ASPECT_MORE, ESV_CAP_ASPECT_FIXED}};
     for (const auto& m : more)
-        if (CWnd* w = GetDlgItem(m.id))
-            w->EnableWindow(!(caps & m.bit));
+        EnableItem(m_hWnd, m.id, !(caps & m.bit));
     // The exporter's own settings: not offered under restriction 0x1, disabled when the exporter has none.
-    if (CWnd* w = GetDlgItem(IDC_QC_ADVANCED)) {
+    if (HWND w = ::GetDlgItem(m_hWnd, IDC_QC_ADVANCED)) {
         const bool allowed = !(m_data->restrictions & 0x1);
-        w->ShowWindow(allowed ? SW_SHOW : SW_HIDE);
-        w->EnableWindow(allowed && !(caps & ESV_CAP_NO_ADVANCED));
+        ::ShowWindow(w, allowed ? SW_SHOW : SW_HIDE);
+        ::EnableWindow(w, allowed && !(caps & ESV_CAP_NO_ADVANCED));
     }
     Fill(m_resolution, offer.OfferResolution());
     Fill(m_frameRate, offer.OfferFrameRate());
@@ -343,11 +352,12 @@ void CExportQuickConfDlg::FillPlayOut() {
     ::EnableWindow(box, ::SendMessageA(box, CB_GETCOUNT, 0, 0) > 1);
     // The modes that write into a folder show it.
     const bool folder = m_data->playOutMode == 16 || m_data->playOutMode == 32 || m_data->playOutMode == 64;
-    for (int id : {IDC_QC_PLAYOUT_BROWSE, IDC_QC_PLAYOUT_FOLDER_LABEL, IDC_QC_PLAYOUT_FOLDER})
-        if (CWnd* w = GetDlgItem(id))
-            w->EnableWindow(folder);
-    if (GetDlgItem(IDC_QC_PLAYOUT_FOLDER))
-        SetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder ? m_data->playOutFolder : "");
+    for (int id : {IDC_QC_PLAYOUT_BROWSE, IDC_QC_PLAYOUT_FOLDER_LABEL})
+        EnableItem(m_hWnd, id, folder);
+    if (HWND edit = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT_FOLDER)) {
+        ::EnableWindow(edit, folder);
+        ::SetWindowTextA(edit, folder ? m_data->playOutFolder : "");
+    }
 }
 
 void CExportQuickConfDlg::OnPlayOutBrowse() {
@@ -501,24 +511,22 @@ void CExportQuickConfDlg::UpdateBitrate() {
         faderSet = true;
     }
     for (int id : {IDC_QC_BITRATE_FADER, IDC_QC_FADER_LABEL, IDC_QC_FADER_LOW, IDC_QC_FADER_HIGH})
-        if (CWnd* w = GetDlgItem(id))
-            w->EnableWindow(faderSet);
-    if (CWnd* label = GetDlgItem(IDC_QC_BITRATE_LABEL)) {
-        label->EnableWindow(known);
-        label->SetWindowText(known ? LoadText(m_rate.mode == 1 ? IDS_QC_BITRATE_LABEL : IDS_QC_QUALITY_LABEL, "").c_str()
-                                   : "");
+        EnableItem(m_hWnd, id, faderSet);
+    if (HWND label = ::GetDlgItem(m_hWnd, IDC_QC_BITRATE_LABEL)) {
+        ::EnableWindow(label, known);
+        ::SetWindowTextA(label, known ? LoadText(m_rate.mode == 1 ? IDS_QC_BITRATE_LABEL : IDS_QC_QUALITY_LABEL, "").c_str()
+                                      : "");
     }
     const bool editable = known && m_rate.mode == 1 && !(m_data->restrictions & 0x4);
-    for (int id : {IDC_QC_BITRATE, IDC_QC_FIT_SIZE})
-        if (CWnd* w = GetDlgItem(id))
-            w->EnableWindow(editable);
-    if (GetDlgItem(IDC_QC_BITRATE)) {
+    EnableItem(m_hWnd, IDC_QC_FIT_SIZE, editable);
+    if (HWND edit = ::GetDlgItem(m_hWnd, IDC_QC_BITRATE)) {
+        ::EnableWindow(edit, editable);
         char text[32] = "";
         if (m_rate.mode == 1)
             std::snprintf(text, sizeof text, "%u", unsigned((m_rate.total + 500) / 1000));
         else if (m_rate.mode == 2)
             std::snprintf(text, sizeof text, "%u", unsigned(m_rate.total));
-        SetDlgItemText(IDC_QC_BITRATE, text);
+        ::SetWindowTextA(edit, text);
     }
 }
 
@@ -714,7 +722,7 @@ void CExportQuickConfDlg::SelectPreset(int index) {
             m_presetBox.DeleteString(UINT(custom));
         m_presetBox.SetCurSel(ItemOfData(m_presetBox, data));
         std::snprintf(m_data->preset, sizeof m_data->preset, "%s", entry.path);
-        GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(!(entry.flags & (EXPORT_PRESET_SYSTEM | EXPORT_PRESET_READONLY)));
+        EnableItem(m_hWnd, IDC_QC_PRESET_DELETE, !(entry.flags & (EXPORT_PRESET_SYSTEM | EXPORT_PRESET_READONLY)));
         return;
     }
     // Settings no preset holds: the box shows "Personnalisé".
@@ -725,7 +733,7 @@ void CExportQuickConfDlg::SelectPreset(int index) {
             m_presetBox.SetItemData(custom, kCustomItem);
     }
     m_presetBox.SetCurSel(custom);
-    GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(FALSE);
+    EnableItem(m_hWnd, IDC_QC_PRESET_DELETE, false);
 }
 
 void CExportQuickConfDlg::OnPresetChosen() {

@@ -17,6 +17,7 @@
 #include "disc/DiscTypes.h"
 #include "shell/UsageCounters.h"
 
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportInterfaces.h"
 #include "discwright.h"
 
@@ -183,6 +184,43 @@ int32_t CountUse(const TUsageReport* r) {
     return 0;
 }
 
+// Whether the movies may be rendered smartly for the disc's encoder, and whether their GOPs are
+// copied. The edit tab shown for a mode takes smart rendering without asking.
+void CheckSmartRendering() {
+    DiscHostStateLow() &= ~DISC_HOST_SMART_POSSIBLE;
+    DiscHostStateHigh() &= ~DISC_HOST_SMART_COPY;
+    if (DiscHostStateLow() & DISC_HOST_EDIT_TAB_FOR_MODE) {
+        DiscHostStateLow() |= DISC_HOST_SMART_POSSIBLE;
+        return;
+    }
+    bool checked = false, copyMode = false;
+    const HRESULT hr =
+        CExportEngine::CheckProjectSmartRenderMode(nullptr, GetDiscEncoderModule(), &checked, &copyMode, true);
+    if (FAILED(hr))
+        throw CInfoException(hr, "CExportEngine::CheckProjectSmartRenderMode failed!");
+    if (checked)
+        DiscHostStateLow() |= DISC_HOST_SMART_POSSIBLE;
+    if (copyMode)
+        DiscHostStateHigh() |= DISC_HOST_SMART_COPY;
+}
+
+// Before an encoding run of the component: 0 go on, 1 an error, 4 the user cancelled.
+int32_t EncodingStarts() {
+    g_encoding = true;
+    try {
+        CheckSmartRendering();
+    } catch (const CInfoException& e) {
+        // A refused run does not start: the component ends no run it never began.
+        g_encoding = false;
+        const HRESULT hr = LogDiscMakerException(e.GetResult(), e.GetInfo(), "CBCallFuncNr(9)");
+        return hr == OLE_E_NOCACHE || hr == E_ABORT || hr == OLE_E_STATIC || hr == static_cast<HRESULT>(0x8004000Cu)
+                   ? 4
+                   : 1;
+    }
+    SendVideoNormToDisc();
+    return 0;
+}
+
 } // namespace
 
 bool IsDiscEncodingRunning() {
@@ -223,9 +261,7 @@ int32_t CBCallFuncNr(int32_t function, void* argument) {
     try {
         switch (function) {
         case DISC_FN_ENCODING_STARTS:
-            g_encoding = true;
-            SendVideoNormToDisc();
-            return 0;
+            return EncodingStarts();
         case DISC_FN_ENCODING_ENDED:
             g_encoding = false;
             return 0;

@@ -49,11 +49,9 @@ int g_bufferBurn = 0;
 int g_offerBuffered = 0;
 HWND g_editTab = nullptr;
 int32_t g_chapterStepMode = 0;
-uint32_t g_stateLow = 0; // bit 0x40: the edit tab was shown for a mode
 DiscMakerCallbackTable g_table{};
 int g_idleBlocker = 0;
 
-constexpr uint32_t kEditTabForMode = 0x40;
 constexpr const char* kPrefix = "DiskMaker: ";
 
 CLoggerRegistryItem& DiscLogItem() {
@@ -389,7 +387,7 @@ HWND GetDiscEditTabWindow() {
 }
 
 void ShowDiscEditTab(int skin) {
-    g_stateLow &= ~kEditTabForMode;
+    DiscHostStateLow() &= ~DISC_HOST_EDIT_TAB_FOR_MODE;
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscProjectInfo(disc))
         return;
@@ -409,7 +407,7 @@ void ShowDiscEditTab(int skin) {
 }
 
 HRESULT ShowDiscEditTabForMode(int skin, uint32_t mode, int32_t extra) {
-    g_stateLow |= kEditTabForMode;
+    DiscHostStateLow() |= DISC_HOST_EDIT_TAB_FOR_MODE;
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscProjectInfo(disc))
         return E_FAIL;

@@ -1,6 +1,7 @@
 #include "disc/DiscTypes.h"
 
 #include "Formate/DiscEncoderDialogs.h"
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/import/ImportInterfaces.h"
@@ -12,6 +13,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "model/SearchServices.h"
+#include "shell/MainFrameApp.h"
 
 #include "win32/registry.h"
 
@@ -401,14 +403,24 @@ int ShowDiscEncoderDialog() {
         LogDiscMaker("the disc type %d has no encoder dialog", g_state.type);
         return -1;
     }
+    // Whatever the answer, the dialog may have left the module on another sound codec: the engine
+    // asks it again as before an export.
+    const HRESULT sound = CExportEngine::CheckAudioAc3(module, static_cast<uint32_t>(g_state.preset), 1, 0);
+    if (FAILED(sound))
+        LogDiscMaker("the sound check after the encoder dialog failed (0x%08x)", static_cast<unsigned>(sound));
     return answer == IDOK ? 0 : answer == IDCANCEL ? 1 : E_FAIL;
 }
 
 int32_t CBShowEncoderSettings() {
     if (!g_state.module)
         return 3;
+    const bool frame = GetMainFrameHwnd() != nullptr;
+    if (frame)
+        SetMainFrameBusy();
     ShowDiscEncoderDialog();
     SendVideoNormToDisc();
+    if (frame)
+        ClearMainFrameBusy();
     return 0;
 }
 

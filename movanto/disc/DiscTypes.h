@@ -41,6 +41,9 @@ int32_t GetConversionPreset();
 // The disc host state word: low half and high half.
 uint32_t& DiscHostStateLow();
 uint32_t& DiscHostStateHigh();
+#define DISC_HOST_EDIT_TAB_FOR_MODE 0x40u  // low half: the edit tab was shown for a mode
+#define DISC_HOST_SMART_POSSIBLE 0x1000u   // low half: the movies may be rendered smartly
+#define DISC_HOST_SMART_COPY 0x20u         // high half: smart rendering copies the GOPs
 
 // The disc host's registry key ("Software\<company>\<internal name>\DiscMaker"); empty when a
 // version value is empty or the key is too long.

@@ -7,6 +7,9 @@ and a sox sine) on its command line, and burns it as the person does:
   - xdotool clicks the component's "Graver" button: the program encodes the movie through its
     export engine and the component authors a DVD image of it; lsdvd reads one 16:9 title of the
     movie's length from that image;
+  - xdotool clicks the component's "Encodeur..." button: the program opens its MPEG encoder
+    dialog for the disc's type over its encoder module; Escape closes it and the component hears
+    the cancel (1 from the dialog, 0 from the callback);
   - the person drags the frame by its caption by (10, 5): the component hears of its tab's move by
     (10, 5) (an xdotool windowmove is not passed to the program by the platform, so the drag is
     what moves the frame here);
@@ -24,9 +27,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import inside, layout_windows, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, windows as named_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
-from xvfb_support import end_demos, report, start_display  # noqa: E402
+from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini")
 BURN_TAB = 1076
@@ -129,6 +132,22 @@ def main(program, edit):
                         print("lsdvd reads one 16:9 title of 4 s from the image")
             if not wait_log(log, r"^Converted .*title_01\.mpg", 1):
                 failures.append("the movie was not converted by the program")
+            # "Encodeur...": left of "Graver"; the program's encoder dialog for the DVD opens.
+            xdo(env, "mousemove", str(right - 170), str(bottom - 25))
+            xdo(env, "click", "1")
+            deadline = time.monotonic() + 20
+            dialog = []
+            while time.monotonic() < deadline and not dialog:
+                dialog = named_windows(env, "encodeur MPEG")
+                time.sleep(0.2)
+            if not dialog:
+                failures.append("Encodeur... opened no MPEG encoder dialog")
+            else:
+                print("Encodeur... opened the program's MPEG encoder dialog")
+                key_to_closing_window(env, dialog[0], "Escape")
+                if not wait_log(log, r"^Encoder settings result 0$", 20):
+                    failures.append("the component heard no end of the encoder dialog: " +
+                                    open(log, errors="replace").read()[-400:])
             # The person drags the frame by its caption by (10, 5): the component hears of the
             # move of its tab with that difference.
             from movanto_mainframe_xvfb import geometry

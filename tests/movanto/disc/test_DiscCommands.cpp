@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/ProgramPaths.h"
 #include "disc/DiscCommands.h"
+#include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "shell/UsageCounters.h"
 
@@ -37,10 +38,13 @@ TEST_F(DiscCommands, UnknownNumbersAreRefusedAndThirtyTwoDoesNothing) {
 }
 
 TEST_F(DiscCommands, EncodingRunsAreBracketed) {
+    ResetDiscTypes();
+    ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);
     EXPECT_EQ(CBCallFuncNr(DISC_FN_ENCODING_STARTS, nullptr), 0);
     EXPECT_TRUE(IsDiscEncodingRunning());
     EXPECT_EQ(CBCallFuncNr(DISC_FN_ENCODING_ENDED, nullptr), 0);
     EXPECT_FALSE(IsDiscEncodingRunning());
+    ResetDiscTypes();
 }
 
 TEST_F(DiscCommands, TheBitrateFitWithoutAModuleFails) {

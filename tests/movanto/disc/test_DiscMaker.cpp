@@ -8,6 +8,8 @@
 #include "disc/DiscProject.h"
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
+
+#include "FakeEncoderModule.h"
 #include "project/MovieDiscLink.h"
 #include "dialogs/DiscHostServices.h"
 
@@ -411,8 +413,18 @@ TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
     ASSERT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
     ASSERT_EQ(EnterDiscScreen(0), 1);
     HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
-    ::SendMessageA(::FindWindowExA(tab, nullptr, "BUTTON", "Graver"), BM_CLICK, 0, 0);
-    // Not an open arrangement of the program (and no encoder module): refused with code 1.
+    HWND graver = ::FindWindowExA(tab, nullptr, "BUTTON", "Graver");
+    // Without an encoder module the run's checks refuse it before any movie.
+    ::SendMessageA(graver, BM_CLICK, 0, 0);
+    EXPECT_NE(Calls().find("the host refused the encoding"), std::string::npos) << Calls();
+    EXPECT_FALSE(IsDiscEncodingRunning());
+    // With a module: not an open arrangement of the program, refused with code 1.
+    static FakeModule module(DISC_MODULE_MCMPEG);
+    SetDiscModuleFactory([](uint32_t) -> IWOXVideoExport* { return &module; });
+    const HRESULT applied = ApplyDiscType(0, 0, 0);
+    SetDiscModuleFactory(nullptr);
+    ASSERT_EQ(applied, S_OK);
+    ::SendMessageA(graver, BM_CLICK, 0, 0);
     EXPECT_NE(Calls().find("the host could not convert movie 1 (code 1)"), std::string::npos) << Calls();
     EXPECT_FALSE(IsDiscEncodingRunning());
     ExitDiscMakerComponent();
