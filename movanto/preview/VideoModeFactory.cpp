@@ -169,6 +169,8 @@ HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
             return E_FAIL;
         }
         HandSettingsToHardwareMixer(*mode);
+        GlobalLogPrintfOwnLevel("WoxVideoMode: the hardware mixer %s/%s shows the video", HARDWARE_MIXER_FOLDER,
+                                HARDWARE_MIXER_MODULE);
         return S_OK;
     }
     default:
