@@ -485,7 +485,8 @@ public:
             return E_FAIL;
         // The queued frame of that number, the frames before it leave the queue; without one the
         // last picture is drawn again.
-        const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return q.number == frame; });
+        const auto it =
+            std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return q.number == frame; });
         if (it != m_queue.end()) {
             Replace(device->source, it->frame);
             for (auto gone = m_queue.begin(); gone != it + 1; ++gone)
@@ -578,7 +579,7 @@ private:
         HWND window = nullptr;
         HDRAWDIB drawDib = nullptr;
         IWOXVideoFrame* source = nullptr; // the last frame shown, with a reference
-        BITMAPINFOHEADER picture{};      // the window's picture; biWidth 0 while there is none
+        BITMAPINFOHEADER picture{};       // the window's picture; biWidth 0 while there is none
         std::vector<BYTE> pictureBits;
         bool drawSource = false; // the source frame has the window's size: drawn as it is
     };
@@ -661,8 +662,9 @@ private:
         if (!RegisterClassOnce())
             return E_FAIL;
         const RECT& r = device->info.windowRect;
-        HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE, r.left, r.top, Width(r),
-                                      Height(r), device->info.window, nullptr, GetModuleHandleA(nullptr), nullptr);
+        HWND window =
+            CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE, r.left, r.top, Width(r), Height(r),
+                            device->info.window, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (!window)
             return E_FAIL;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -783,7 +785,8 @@ private:
         if (device->drawSource && device->source) {
             header = device->source->GetBitmapInfo();
             bits = device->source->GetBits();
-        } else if (device->picture.biWidth == w && device->picture.biHeight == h && !device->pictureBits.empty()) {
+        } else if (device->picture.biWidth == w && device->picture.biHeight == h &&
+                   !device->pictureBits.empty()) {
             header = &device->picture;
             bits = device->pictureBits.data();
         }

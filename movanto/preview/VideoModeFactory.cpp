@@ -130,9 +130,10 @@ void HandSettingsToHardwareMixer(IWoxVideoMode* mode) {
     if (FAILED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) || !mixer)
         return;
     mixer->SetQueueCapacity(0, SaveSampleBase.ssb_MaxGPUFrameCaches);
-    const DWORD options = (VideoSettings.vs_UseDynamicFrameCache ? HVM_OPTION_FRAME_QUEUE : 0u) |
-                          (VideoSettings.vs_UseVBIWaitForVideoPlayback ? HVM_OPTION_VBLANK_WAIT : 0u) |
-                          ((ProgramOptionWord & PROGRAM_OPTION_DISPLAY_MODES) ? 0u : HVM_OPTION_POST_REPAINTS);
+    const DWORD options =
+        (VideoSettings.vs_UseDynamicFrameCache ? HVM_OPTION_FRAME_QUEUE : 0u) |
+        (VideoSettings.vs_UseVBIWaitForVideoPlayback ? HVM_OPTION_VBLANK_WAIT : 0u) |
+        ((ProgramOptionWord & PROGRAM_OPTION_DISPLAY_MODES) ? 0u : HVM_OPTION_POST_REPAINTS);
     mixer->SetOptions(0, options);
     mixer->Release();
 }
@@ -160,8 +161,9 @@ HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
     case VIDEO_MODE_D3D_DRAW: {
         // "RegModule" of the program's component folder, never one relative to the working folder.
         const std::string folder = GetComponentFolder() + "/" HARDWARE_MIXER_FOLDER;
-        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer, IID_IWoxVideoMode,
-                                               reinterpret_cast<void**>(mode), 0, folder.c_str())) ||
+        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer,
+                                               IID_IWoxVideoMode, reinterpret_cast<void**>(mode), 0,
+                                               folder.c_str())) ||
             !*mode) {
             *mode = nullptr;
             TraceLog("%s(%ld): the hardware mixer %s/%s cannot be made\n", __FILE__, int(__LINE__),
@@ -169,8 +171,8 @@ HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
             return E_FAIL;
         }
         HandSettingsToHardwareMixer(*mode);
-        GlobalLogPrintfOwnLevel("WoxVideoMode: the hardware mixer %s/%s shows the video", HARDWARE_MIXER_FOLDER,
-                                HARDWARE_MIXER_MODULE);
+        GlobalLogPrintfOwnLevel("WoxVideoMode: the hardware mixer %s/%s shows the video",
+                                HARDWARE_MIXER_FOLDER, HARDWARE_MIXER_MODULE);
         return S_OK;
     }
     default:
@@ -331,7 +333,8 @@ bool QueryActiveHardwareMixer() {
         return false;
     IWoxHardwareVideoMixer* mixer = nullptr;
     bool ready = false;
-    if (SUCCEEDED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) && mixer) {
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) &&
+        mixer) {
         int freeSlots = 0;
         ready = SUCCEEDED(mixer->GetQueueStatus(nullptr, &freeSlots));
         mixer->Release();

@@ -147,7 +147,8 @@ TEST_F(HardwareMixerTest, RecordsOfAnotherSizeAndIncompleteMasksAreRefused) {
 // The device actions as a table: unknown actions, unknown ids and missing records.
 TEST_F(HardwareMixerTest, DeviceActions) {
     ASSERT_EQ(Make(), S_OK);
-    IWoxVideoModeOutputDevice* devices = Query<IWoxVideoModeOutputDevice>(mode, IID_IWoxVideoModeOutputDevice);
+    IWoxVideoModeOutputDevice* devices =
+        Query<IWoxVideoModeOutputDevice>(mode, IID_IWoxVideoModeOutputDevice);
     ASSERT_NE(devices, nullptr);
     VideoOutputDeviceInfo first{};
     first.cbSize = sizeof first;
@@ -172,11 +173,18 @@ TEST_F(HardwareMixerTest, DeviceActions) {
         int action;
         HRESULT result;
     } cases[] = {
-        {&second, 6, E_NOTIMPL},       {&second, 7, E_NOTIMPL},         {&second, 11, E_NOTIMPL},
-        {&second, -1, E_NOTIMPL},      {nullptr, VMD_GET, E_POINTER},   {&unknown, VMD_UPDATE, E_INVALIDARG},
-        {&unknown, VMD_GET, E_INVALIDARG}, {&unknown, VMD_ACTIVATE, E_INVALIDARG},
-        {&unknown, VMD_REMOVE, E_INVALIDARG}, {&unknown, VMD_REPAINT, E_INVALIDARG},
-        {&second, VMD_PLAYBACK_STARTS, S_OK}, {&second, VMD_PLAYBACK_STOPPED, S_OK},
+        {&second, 6, E_NOTIMPL},
+        {&second, 7, E_NOTIMPL},
+        {&second, 11, E_NOTIMPL},
+        {&second, -1, E_NOTIMPL},
+        {nullptr, VMD_GET, E_POINTER},
+        {&unknown, VMD_UPDATE, E_INVALIDARG},
+        {&unknown, VMD_GET, E_INVALIDARG},
+        {&unknown, VMD_ACTIVATE, E_INVALIDARG},
+        {&unknown, VMD_REMOVE, E_INVALIDARG},
+        {&unknown, VMD_REPAINT, E_INVALIDARG},
+        {&second, VMD_PLAYBACK_STARTS, S_OK},
+        {&second, VMD_PLAYBACK_STOPPED, S_OK},
     };
     for (const auto& c : cases)
         EXPECT_EQ(devices->DoDeviceAction(c.record, c.action), c.result) << c.action;
