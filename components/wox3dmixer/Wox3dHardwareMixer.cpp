@@ -414,10 +414,8 @@ public:
         m_params.frameRect = m_params.visibleRect = d.sourceRect;
         return S_OK;
     }
-    STDMETHODIMP SetHandlerEnabled(int enabled) override {
-        m_playing = enabled == 0;
-        return S_OK;
-    }
+    // Every frame is drawn as it comes, while playback runs too.
+    STDMETHODIMP SetHandlerEnabled(int) override { return S_OK; }
 
     // ---- IWoxVideoModeOutputDevice ----
     STDMETHODIMP DoDeviceAction(VideoOutputDeviceInfo* d, int action) override {
@@ -464,8 +462,7 @@ public:
                 other->active = other == device;
             return S_OK;
         case VMD_PLAYBACK_STARTS:
-        case VMD_PLAYBACK_STOPPED:
-            m_playing = action == VMD_PLAYBACK_STARTS;
+        case VMD_PLAYBACK_STOPPED: // frames are drawn as they come either way
             return S_OK;
         default: // VMD_REPAINT
             return DrawDevice(device);
@@ -848,7 +845,6 @@ private:
     int m_capacity = kDefaultQueue;
     DWORD m_options = 0;
     bool m_created = false;
-    bool m_playing = false;
     IUnknown* m_listener = nullptr;
 };
 
