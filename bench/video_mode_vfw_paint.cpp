@@ -7,6 +7,7 @@
 // what the window layer allocates for 50 plain GetDC, DrawDibDraw and ReleaseDC of the same
 // frame, and mutex_pair_allocations for 50 uncontended mutex waits and releases, of which a
 // paint makes two (its mode lock): same <= drawdib + 2 x mutex means the mode copies nothing.
+// The hardware mixer's paint of the same frame stands beside the same StretchDIBits.
 #include "AllocationCounter.h"
 #include "SideBySide.h"
 
@@ -109,6 +110,47 @@ void BM_VfWPaintBesideStretchDIBits(benchmark::State& state) {
         DestroyWindow(window);
 }
 BENCHMARK(BM_VfWPaintBesideStretchDIBits)->Unit(benchmark::kMillisecond);
+
+// The hardware mixer of the component folder painting the same frame into the same window
+// (its linear stretch into the device's picture and DrawDibDraw of it) beside one StretchDIBits.
+// Counters: ours_ms, stretchdibits_ms, ratio (goal: at most 1.5).
+void BM_HardwareMixerPaintBesideStretchDIBits(benchmark::State& state) {
+    ResetVideoModesForTesting();
+    HWND window = vfwtest::MakeOwnerWindow(kWindowWidth, kWindowHeight);
+    IWOXVideoFrame* frame = vfwtest::MakeRgbFrame(720, 576, nullptr, 40, 90, 200);
+    {
+        vfwtest::WindowOwner owner(window, RECT{0, 0, kWindowWidth, kWindowHeight}, false);
+        IWoxPlaybackVideoMode* paint = nullptr;
+        if (!window || !frame || FAILED(owner.ActivateVideoMode(VIDEO_MODE_D3D_DRAW)) ||
+            FAILED(owner.mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&paint)))) {
+            state.SkipWithError("no hardware mixer");
+        } else {
+            HDC dc = GetDC(window);
+            BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+            BYTE* bits = frame->GetBits();
+            HRESULT painted = S_OK;
+            const InterleavedTimes t = TimeInterleaved(
+                state, [&] { painted = paint->PaintVideo(frame, 0); },
+                [&] {
+                    StretchDIBits(dc, 0, 0, kWindowWidth, kWindowHeight, 0, 0, h->biWidth, h->biHeight, bits,
+                                  reinterpret_cast<BITMAPINFO*>(h), DIB_RGB_COLORS, SRCCOPY);
+                },
+                20);
+            ReleaseDC(window, dc);
+            if (FAILED(painted))
+                state.SkipWithError("PaintVideo failed");
+            state.counters["ours_ms"] = t.oursMs;
+            state.counters["stretchdibits_ms"] = t.peerMs;
+            state.counters["ratio"] = t.peerMs > 0 ? t.oursMs / t.peerMs : 0;
+            paint->Release();
+        }
+    }
+    if (frame)
+        frame->Release();
+    if (window)
+        DestroyWindow(window);
+}
+BENCHMARK(BM_HardwareMixerPaintBesideStretchDIBits)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

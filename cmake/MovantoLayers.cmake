@@ -63,6 +63,8 @@ movanto_layer(qzvideosource FOLDERS components/qzvideosource
   USES qzvideosource_interface platform_dshow movanto_Formate_import movanto_frames movanto_core)
 movanto_layer(vmr9connector_interface FOLDERS components/vmr9connector/include USES platform_dshow)
 movanto_layer(vmr9connector FOLDERS components/vmr9connector USES vmr9connector_interface platform_dshow)
+movanto_layer(Wox3d_HardwareMixer FOLDERS components/wox3dmixer
+  USES platform_imaging platform_com platform_win32 movanto_video)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
 movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)

@@ -1,7 +1,11 @@
 #include "preview/VideoModeFactory.h"
 
 #include "Formate/import/ImportModules.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/ComponentLibrary.h"
 #include "core/Logger.h"
+#include "frames/VideoSettings.h"
+#include "shell/ProgramOptionBits.h"
 #include "dialogs/VideoModeServices.h"
 #include "model/ProjektConstruction.h"
 #include "project/ProjectFileHelpers.h"
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -118,6 +123,21 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 
 namespace {
 
+// The frame queue's size and the mixer's options from the settings of "Video", before anything
+// else is asked of it.
+void HandSettingsToHardwareMixer(IWoxVideoMode* mode) {
+    IWoxHardwareVideoMixer* mixer = nullptr;
+    if (FAILED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) || !mixer)
+        return;
+    mixer->SetQueueCapacity(0, SaveSampleBase.ssb_MaxGPUFrameCaches);
+    const DWORD options =
+        (VideoSettings.vs_UseDynamicFrameCache ? HVM_OPTION_FRAME_QUEUE : 0u) |
+        (VideoSettings.vs_UseVBIWaitForVideoPlayback ? HVM_OPTION_VBLANK_WAIT : 0u) |
+        ((ProgramOptionWord & PROGRAM_OPTION_DISPLAY_MODES) ? 0u : HVM_OPTION_POST_REPAINTS);
+    mixer->SetOptions(0, options);
+    mixer->Release();
+}
+
 // The mode object of a type. Overlay and VMR9 displays of played frames are device modes (one
 // inner mode per window); a capture preview of those types gets the plain mode.
 HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
@@ -138,16 +158,23 @@ HRESULT MakeModeObject(int type, int outputKind, IWoxVideoMode** mode) {
     case VIDEO_MODE_VFW:
         *mode = new CWoxVfWVideoMode;
         return S_OK;
-    case VIDEO_MODE_D3D_DRAW:
-        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer, IID_IWoxVideoMode,
-                                               reinterpret_cast<void**>(mode), 0, HARDWARE_MIXER_FOLDER)) ||
+    case VIDEO_MODE_D3D_DRAW: {
+        // "RegModule" of the program's component folder, never one relative to the working folder.
+        const std::string folder = GetComponentFolder() + "/" HARDWARE_MIXER_FOLDER;
+        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer,
+                                               IID_IWoxVideoMode, reinterpret_cast<void**>(mode), 0,
+                                               folder.c_str())) ||
             !*mode) {
             *mode = nullptr;
             TraceLog("%s(%ld): the hardware mixer %s/%s cannot be made\n", __FILE__, int(__LINE__),
                      HARDWARE_MIXER_FOLDER, HARDWARE_MIXER_MODULE);
             return E_FAIL;
         }
+        HandSettingsToHardwareMixer(*mode);
+        GlobalLogPrintfOwnLevel("WoxVideoMode: the hardware mixer %s/%s shows the video",
+                                HARDWARE_MIXER_FOLDER, HARDWARE_MIXER_MODULE);
         return S_OK;
+    }
     default:
         return E_FAIL;
     }
@@ -267,7 +294,7 @@ STDMETHODIMP_(ULONG) CWOXVideoModeListener::Release() {
     return static_cast<ULONG>(left < 0 ? 0 : left);
 }
 
-STDMETHODIMP CWOXVideoModeListener::SetMode(int mode, void*) {
+STDMETHODIMP CWOXVideoModeListener::SetMode(uint32_t mode, void*, int32_t) {
     if (ActiveVideoModeImplementsInterface()) {
         if (mode == 1)
             SwitchVideoRenderingDevice(false, false);
@@ -298,6 +325,22 @@ bool IsHardwareMixerMode(IWoxVideoMode* mode) {
         return false;
     mixer->Release();
     return true;
+}
+
+bool QueryActiveHardwareMixer() {
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
+        return false;
+    IWoxHardwareVideoMixer* mixer = nullptr;
+    bool ready = false;
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) &&
+        mixer) {
+        int freeSlots = 0;
+        ready = SUCCEEDED(mixer->GetQueueStatus(nullptr, &freeSlots));
+        mixer->Release();
+    }
+    mode->Release();
+    return ready;
 }
 
 bool ActiveVideoModeImplementsInterface() {

@@ -2,6 +2,7 @@
 // record into a mode of its type, and the small conversions the modes and the video engine share.
 #pragma once
 
+#include "core/UserInterfaceCallback.h"
 #include "model/Forward.h"
 #include "video/VideoModeInterfaces.h"
 
@@ -51,35 +52,26 @@ HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphI
 void SwitchVideoRenderingDevice(bool toGraphicsCard, bool flag);
 bool IsVideoRenderingOnGraphicsCard();
 
-// The interface through which a mode takes the program's video-mode listener (slot 5 with a
-// record that is zero but for its last field, the listener).
-DEFINE_GUID(IID_IWoxVideoModeListenerRegistration, 0x8D69F388, 0x7DC9, 0x4DAA, 0x9A, 0x35, 0xA5, 0xCC, 0x3E,
-            0x30, 0x98, 0x87);
-struct VideoModeListenerRecord {
-    uint8_t reserved[48];
-    IUnknown* listener;
-};
-static_assert(sizeof(void*) != 8 || sizeof(VideoModeListenerRecord) == 56);
-struct IWoxVideoModeListenerRegistration : public IUnknown {
-    STDMETHOD(Reserved3)() PURE;
-    STDMETHOD(Reserved4)() PURE;
-    STDMETHOD(RegisterListener)(VideoModeListenerRecord* record) PURE;
-
-protected:
-    ~IWoxVideoModeListenerRegistration() = default;
-};
-// The listener's own interface.
+// The listener's own interface: the user-interface callback's.
 DEFINE_GUID(IID_IWOXVideoModeListener, 0xCED48C11, 0x2DEA, 0x406B, 0xAB, 0x3D, 0x3A, 0x68, 0x8D, 0x76, 0xA7,
             0xA9);
 
-// The program's one video-mode listener: told by the mixer whether frames are drawn by the
-// processor (mode 1) or the graphics card (mode 2); answers 1. Never deleted through Release.
-class CWOXVideoModeListener final : public IUnknown {
+// The program's one video-mode listener: told by the mixer through SetMode whether frames are
+// drawn by the processor (mode 1) or the graphics card (mode 2); answers 1. Its other operations
+// answer E_NOTIMPL. Never deleted through Release.
+class CWOXVideoModeListener final : public IWOXUserInterfaceCallback {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-    STDMETHODIMP SetMode(int mode, void* data);
+    STDMETHODIMP SetStatusText(const char*, int32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP OpenProgress(const char*, void*, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetProgress(int32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP CloseProgress() override { return E_NOTIMPL; }
+    STDMETHODIMP CloseUI() override { return E_NOTIMPL; }
+    STDMETHODIMP CheckContinue() override { return E_NOTIMPL; }
+    STDMETHODIMP ShowUserMessage(const char*, int32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetMode(uint32_t mode, void* data, int32_t size) override;
 
 private:
     std::atomic<LONG> m_refs{0};
@@ -91,6 +83,8 @@ HRESULT RegisterVideoModeListener(IWoxVideoMode** holder);
 // Whether the mode is the hardware mixer (answers its interface).
 bool IsHardwareMixerMode(IWoxVideoMode* mode);
 bool ActiveVideoModeImplementsInterface();
+// The active mode is the mixer and its queue answers the status query.
+bool QueryActiveHardwareMixer();
 // Repaints one device of the mode (GUID_NULL: the active one); a mode without devices, or
 // whose device call failed, is asked to Notify(1) instead and that answer returned.
 HRESULT ApplyDeviceToVideoMode(IWoxVideoMode* mode, const GUID& deviceId);

@@ -120,8 +120,6 @@ DEFINE_GUID(IID_IWoxPlaybackVideoModeNotify, 0xE9F42C46, 0xDEED, 0x4C59, 0xA5, 0
             0x9F, 0x34);
 DEFINE_GUID(IID_IWoxVideoModeLock, 0x9FE69927, 0x1EF7, 0x4700, 0xBF, 0xF2, 0x16, 0xEB, 0x23, 0x88, 0x6A,
             0xF4);
-DEFINE_GUID(IID_IWoxHardwareVideoMixer, 0xF88D55CF, 0x9BEE, 0x4D70, 0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B,
-            0x8B);
 // The media subtype a mode shows by default.
 DEFINE_GUID(MEDIASUBTYPE_VideoModeYUY2, 0x32595559, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
             0x71);
@@ -313,6 +311,53 @@ struct IWoxDShowVideoMode : public IWOXVideoModeFormatNotify {
 
 protected:
     ~IWoxDShowVideoMode() = default;
+};
+
+// The hardware mixer's interface (the mode of type 6 from its outside module). Its first two
+// operations are the engine's view of it, IWOXVideoModeAsyncDisplay; the frame queue follows:
+// frames committed under their numbers wait there until shown. The program calls the status
+// query (slot 6), the capacity (slot 7) and the options (slot 10).
+DEFINE_GUID(IID_IWoxHardwareVideoMixer, 0xF88D55CF, 0x9BEE, 0x4D70, 0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B,
+            0x8B);
+// Options of slot 10.
+#define HVM_OPTION_FRAME_QUEUE 0x1u   // "UseDynamicFrameCache"
+#define HVM_OPTION_VBLANK_WAIT 0x2u   // "UseVBIWaitForVideoPlayback"
+#define HVM_OPTION_POST_REPAINTS 0x4u // repaint requests are posted to the owner
+struct IWoxHardwareVideoMixer : public IWOXVideoModeAsyncDisplay {
+    // Empties the frame queue.
+    STDMETHOD(ResetFrameQueue)() PURE;
+    // The state word (1 once the mode is created; may be null) and the free places of the queue.
+    STDMETHOD(GetQueueStatus)(DWORD* state, int* freeSlots) PURE;
+    // The places of the queue; 0 or less: the mixer's own number.
+    STDMETHOD(SetQueueCapacity)(DWORD reserved, int frames) PURE;
+    // Keeps a reference to the frame under its number (the oldest goes when the queue is full).
+    STDMETHOD(CommitFrame)(LONG frameNumber, IWOXVideoFrame* frame) PURE;
+    // The number of the frame in a place of the queue (E_INVALIDARG past its end).
+    STDMETHOD(GetQueuedFrameNumber)(int slot, LONG* frameNumber) PURE;
+    STDMETHOD(SetOptions)(DWORD reserved, DWORD flags) PURE;
+
+protected:
+    ~IWoxHardwareVideoMixer() = default;
+};
+
+// The interface through which a mode takes the program's video-mode listener (slot 5 with a
+// record that is zero but for its last field, the listener). The listener is the program's
+// IWOXUserInterfaceCallback (core/UserInterfaceCallback.h): its SetMode tells whether frames are
+// drawn by the processor (1) or the graphics card (2).
+DEFINE_GUID(IID_IWoxVideoModeListenerRegistration, 0x8D69F388, 0x7DC9, 0x4DAA, 0x9A, 0x35, 0xA5, 0xCC, 0x3E,
+            0x30, 0x98, 0x87);
+struct VideoModeListenerRecord {
+    uint8_t reserved[48];
+    IUnknown* listener;
+};
+static_assert(sizeof(void*) != 8 || sizeof(VideoModeListenerRecord) == 56);
+struct IWoxVideoModeListenerRegistration : public IUnknown {
+    STDMETHOD(Reserved3)() PURE;
+    STDMETHOD(Reserved4)() PURE;
+    STDMETHOD(RegisterListener)(VideoModeListenerRecord* record) PURE;
+
+protected:
+    ~IWoxVideoModeListenerRegistration() = default;
 };
 
 // Converting between the records. To a device: E_INVALIDARG unless the mask names a device

@@ -1,5 +1,6 @@
 // The compatibility mode on an X server (Xvfb, SDL's X11 driver): ffmpeg's 720x576 test picture
-// shown with the aspect kept in a 400x288 and a 360x288 window. The X screen, read with
+// shown with the aspect kept in a 400x288 and a 360x288 window; the hardware mixer of the
+// component folder shows it as the compatibility mode does. The X screen, read with
 // ImageMagick's import and judged with python's PIL, shows black bars beside (above and below)
 // the picture, the picture against ffmpeg's own scaling of it at a PSNR of at least 30 dB, and
 // the same pixels as the program's capture of the window. The shown window lives in a second run
@@ -35,8 +36,9 @@ void WriteAtomically(const fs::path& path, const std::string& text) {
     fs::rename(temp, path);
 }
 
-// The peer: shows the picture of frame.rgb through the compatibility mode in a window of the
-// size in "size", captures the window, writes "ready" with its screen origin and ends on "quit".
+// The peer: shows the picture of frame.rgb through the compatibility mode (or the mode type in
+// "type") in a window of the size in "size", captures the window, writes "ready" with its screen
+// origin and ends on "quit".
 TEST(VfWOnDisplayPeer, ShowsThePictureUntilAskedToQuit) {
     const char* dirText = std::getenv(kPeerDirVariable);
     if (!dirText)
@@ -54,7 +56,10 @@ TEST(VfWOnDisplayPeer, ShowsThePictureUntilAskedToQuit) {
         HWND window = vfwtest::MakeOwnerWindow(w, h);
         ASSERT_NE(window, nullptr);
         vfwtest::WindowOwner owner(window, RECT{0, 0, w, h}, true);
-        ASSERT_EQ(owner.ActivateVideoMode(VIDEO_MODE_VFW), S_OK);
+        int type = VIDEO_MODE_VFW;
+        if (fs::exists(dir / "type"))
+            std::istringstream(ReadFileText(dir / "type")) >> type;
+        ASSERT_EQ(owner.ActivateVideoMode(type), S_OK);
         IWoxPlaybackVideoMode* paint = nullptr;
         ASSERT_EQ(owner.mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&paint)), S_OK);
         IWOXVideoFrame* frame =
@@ -146,6 +151,69 @@ TEST(VfWOnXvfb, ThePictureIsLetterboxedAndMatchesFfmpegsScaling) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         testsupport::StopProcess(peer);
     }
+}
+
+// Each mode shown by a peer of its own on one X server; the two screens are judged by PIL.
+TEST(HardwareMixerOnXvfb, ShowsWhatTheCompatibilityModeShows) {
+    for (const char* tool : {"Xvfb", "import", "ffmpeg"})
+        if (!testsupport::HaveTool(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || testsupport::RunCommand(python + " -c 'import PIL, numpy'") != 0)
+        GTEST_SKIP() << "python3 with PIL and numpy judges the screen";
+    testsupport::ScopedTempDir dir;
+    testsupport::ScopedXvfb xvfb(dir, "640x480x24");
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "Xvfb did not start: " << xvfb.Log();
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 "
+                                      "-pix_fmt rgb24 -f rawvideo '" +
+                                      dir.file("frame.rgb") + "'"),
+              0);
+    WriteFileText(dir.path() / "size", "400 288\n");
+    std::string origins;
+    for (int type : {VIDEO_MODE_VFW, VIDEO_MODE_D3D_DRAW}) {
+        WriteFileText(dir.path() / "type", std::to_string(type) + "\n");
+        fs::remove(dir.path() / "ready");
+        fs::remove(dir.path() / "quit");
+        const int peer = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir.str() + " DISPLAY=" +
+            xvfb.Display() + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_filter=VfWOnDisplayPeer.* >" + dir.file("peer.log") + " 2>&1");
+        ASSERT_GT(peer, 0);
+        ASSERT_TRUE(testsupport::WaitForFile(dir.path() / "ready", 20000)) << ReadFileText(dir.file("peer.log"));
+        origins += " " + ReadFileText(dir.path() / "ready");
+        // The picture settles before the screen is taken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const std::string png = dir.file("screen" + std::to_string(type) + ".png");
+        EXPECT_EQ(testsupport::RunCommand("import -display " + xvfb.Display() + " -window root '" + png + "'"), 0);
+        WriteFileText(dir.path() / "quit", "1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        testsupport::StopProcess(peer);
+    }
+    std::istringstream where(origins);
+    int x0 = 0, y0 = 0, x6 = 0, y6 = 0;
+    where >> x0 >> y0 >> x6 >> y6;
+    std::ostringstream command;
+    command << python << " " << MOVANTO_SOURCE_DIR << "/tests/movanto/preview/judge_mixer_screen.py '"
+            << dir.file("screen0.png") << "' " << x0 << " " << y0 << " '" << dir.file("screen6.png") << "' " << x6
+            << " " << y6 << " 400 288";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(command.str(), &out), 0) << out;
+    std::istringstream lines(out);
+    std::string word;
+    double psnr = 0;
+    int bars = 999, picture = 0;
+    while (lines >> word)
+        if (word == "psnr")
+            lines >> psnr;
+        else if (word == "bars")
+            lines >> bars;
+        else if (word == "picture")
+            lines >> picture;
+    std::printf("hardware mixer against the compatibility mode: PSNR %.1f dB, bars %d\n", psnr, bars);
+    EXPECT_GE(psnr, 40.0);
+    EXPECT_EQ(bars, 0);
+    EXPECT_GT(picture, 200);
 }
 
 } // namespace

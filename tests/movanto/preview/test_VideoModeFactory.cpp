@@ -104,8 +104,9 @@ TEST(VideoModeFactory, CaptureParametersClampAspectAndRate) {
     ResetVideoModesForTesting();
 }
 
-// Every refusal leaves the holder empty; without the mixer module, and without COM for the
-// filter-graph modes, each type fails so that owners fall back to "no mode".
+// Every refusal leaves the holder empty; without COM for the filter-graph modes, and the
+// compatibility mode without a window, each type fails so that owners fall back to "no mode"
+// (the mixer's module is checked with the mixer).
 TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
     VideoModeParams good;
     InitVideoModeParams(&good, false);
@@ -127,7 +128,6 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         {sizeof(VideoModeParams), 0x600, 3, CO_E_NOTINITIALIZED},
         {sizeof(VideoModeParams), 0x600, 4, CO_E_NOTINITIALIZED},
         {sizeof(VideoModeParams), 0x600, 5, CO_E_NOTINITIALIZED},
-        {sizeof(VideoModeParams), VMP_ALL, 6, E_FAIL}, // no mixer module installed here
     };
     for (const auto& c : cases) {
         VideoModeParams p = good;
@@ -211,8 +211,8 @@ TEST(VideoModeFactory, ListenerAndRenderingSwitch) {
     ASSERT_EQ(listener.QueryInterface(IID_IWOXVideoModeListener, &p), S_OK);
     EXPECT_EQ(listener.Release(), 0u);
     EXPECT_EQ(listener.Release(), 0u); // never deleted
-    EXPECT_EQ(listener.SetMode(1, nullptr), 1);
-    EXPECT_EQ(listener.SetMode(2, nullptr), 1);
+    EXPECT_EQ(listener.SetMode(1, nullptr, 0), 1);
+    EXPECT_EQ(listener.SetMode(2, nullptr, 0), 1);
 
     SwitchVideoRenderingDevice(true, true);
     EXPECT_FALSE(IsVideoRenderingOnGraphicsCard());

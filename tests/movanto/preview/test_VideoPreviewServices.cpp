@@ -32,20 +32,21 @@ protected:
     }
 };
 
-// What the settings see of the modes: the compatibility, overlay and VMR9 modes play back, the
-// overlay, VMR9 and renderer modes preview captures; the mixer cannot be made here (no module);
+// What the settings see of the modes: the compatibility mode, the mixer of the component folder,
+// the overlay and VMR9 modes play back, the overlay, VMR9 and renderer modes preview captures;
 // caps are stored once asked, without deinterlace values.
 TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(GetVideoModeCaps(0), 0x1Cu);
-    EXPECT_EQ(GetVideoModeCaps(6), 0u);
+    EXPECT_EQ(GetVideoModeCaps(6), 0x1Cu);
     EXPECT_EQ(GetVideoModeCaps(4), 111u);
     EXPECT_EQ(GetVideoModeCaps(3), 79u);
     EXPECT_EQ(GetVideoModeCaps(5), VMCAPS_CAPTURE_PREVIEW);
     const std::vector<_VideoOptiModeInfo> playback = ListVideoModes(VMCAPS_ARRANGER_PLAYBACK);
-    ASSERT_EQ(playback.size(), 3u);
+    ASSERT_EQ(playback.size(), 4u);
     EXPECT_EQ(playback[0].modeId, 0);
-    EXPECT_EQ(playback[1].modeId, 4);
-    EXPECT_EQ(playback[2].modeId, 3);
+    EXPECT_EQ(playback[1].modeId, 6);
+    EXPECT_EQ(playback[2].modeId, 4);
+    EXPECT_EQ(playback[3].modeId, 3);
     const std::vector<_VideoOptiModeInfo> preview = ListVideoModes(VMCAPS_CAPTURE_PREVIEW);
     ASSERT_EQ(preview.size(), 3u);
     EXPECT_EQ(preview[0].modeId, 4);
@@ -53,9 +54,10 @@ TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(preview[2].modeId, 5);
     std::vector<_VideoOptiModeInfo> listed;
     // The settings' own list takes available types only: without COM here the overlay mixer and
-    // the mixing renderer cannot be made, which leaves the compatibility mode.
+    // the mixing renderer cannot be made, which leaves the compatibility mode and the mixer.
     ASSERT_EQ(CWoxVideoModeSettings::EnumVideoModes(&listed, VMCAPS_ARRANGER_PLAYBACK), S_OK);
-    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].modeId, 6);
     VideoOptiModeMapType& map = VideoOptiModeMap();
     EXPECT_EQ(map["VfW_Caps"], "28");
     EXPECT_EQ(map["Capture_DeinterlaceFlags"], "133");
@@ -89,7 +91,8 @@ TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(GetActiveVideoModeId(), -1);
     EXPECT_TRUE(SwitchActiveVideoMode(0));
     EXPECT_TRUE(SwitchActiveVideoMode(3));
-    EXPECT_FALSE(SwitchActiveVideoMode(6));
+    EXPECT_TRUE(SwitchActiveVideoMode(6));
+    EXPECT_FALSE(SwitchActiveVideoMode(2)); // no mode has that type
     IUnknown* none = nullptr;
     EXPECT_EQ(GetActiveVideoMode(&none), E_FAIL);
 }
