@@ -60,6 +60,15 @@ void BM_DirectCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCommands);
 }
 
+void BM_IdlePass(benchmark::State& state) {
+    for (auto _ : state)
+        IdlePass();
+}
+void BM_DirectUpdates(benchmark::State& state) {
+    for (auto _ : state)
+        DirectUpdates();
+}
+
 double Seconds(void (*loop)(), int repeat = 1) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeat; ++i)
@@ -71,6 +80,8 @@ double Seconds(void (*loop)(), int repeat = 1) {
 
 BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoutedCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectUpdates);
+BENCHMARK(BM_IdlePass);
 
 int main(int argc, char** argv) {
     CNelk4App app;

@@ -1,12 +1,14 @@
 #include "shell/MainFrameApp.h"
 
 #include "audio/TransportCommands.h"
+#include "audio/samples/SampleBaseHelpers.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 #include "model/NewProjects.h"
+#include "model/ObjectListServices.h"
 #include "model/ProjektConstruction.h"
 #include "shell/IdleGate.h"
 #include "shell/MainFrame.h"
@@ -417,6 +419,18 @@ void HideMainFramePopups() {
 
 ProjektInfo* GetMainFrameArrangement() {
     return GetMainFrameWindow() ? GetCurrentArrangement() : nullptr;
+}
+
+int32_t SetArrangerMouseMode(int32_t mode) {
+    const int32_t previous = MouseModeCommandOfBits(GetEditToolWord());
+    const uint32_t bits = MouseModeBitsOfCommand(mode);
+    if (MouseModeCommandOfBits(bits) != mode)
+        return previous;
+    if (HWND frame = GetMainFrameHwnd())
+        ::SendMessageA(frame, WM_COMMAND, WPARAM(UINT(mode)), 0);
+    if (GetEditToolWord() != bits)
+        SetEditToolWord(bits);
+    return previous;
 }
 
 void SetMainFrameBusy() {

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 class CWinApp;
 class CMainFrame;
 
@@ -59,6 +61,11 @@ void SetMainStatusText(const char* text);
 void HideMainFramePopups();
 // The arrangement the main frame shows (the active movie's), null without one.
 ProjektInfo* GetMainFrameArrangement();
+// Switches the arranger's mouse mode (482 "Intelli", 483 "Object", 484 "Rubber" ... 488) and
+// answers the mode that was set before. The mode's command goes to the frame, so that the active
+// movie switches and redraws; without a movie that takes it the program-wide mode is set alone.
+// An unknown mode changes nothing.
+int32_t SetArrangerMouseMode(int32_t mode);
 // The busy state of the frame (4 around the encoder settings, 0 otherwise).
 void SetMainFrameBusy();
 void ClearMainFrameBusy();

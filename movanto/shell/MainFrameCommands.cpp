@@ -477,6 +477,87 @@ CString AppendShortcutText(const char* text, UINT command) {
     return result;
 }
 
+namespace {
+
+struct OwnerMenu {
+    UINT id;
+    const char* title;
+    std::vector<UINT> commands; // under g_commandsLock
+};
+OwnerMenu g_ownerMenus[] = {
+    {IDR_MENU_EDIT, "Edition", {}},
+    {IDR_MENU_EFFECTS, "Effets", {}},
+    {IDR_MENU_EXTRA, "Extras", {}},
+};
+
+OwnerMenu* FindOwnerMenu(UINT menuId) {
+    for (OwnerMenu& m : g_ownerMenus)
+        if (m.id == menuId)
+            return &m;
+    return nullptr;
+}
+
+// The owner's entries as menu data: separators only between entries, none at either end or twice.
+void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
+    std::vector<win32::MenuItemTemplate> items;
+    bool separatorDue = false;
+    for (UINT id : commands) {
+        if (id == 0) {
+            separatorDue = !items.empty();
+            continue;
+        }
+        const CString text = MainFrameOwnerMenuText(id);
+        if (text.IsEmpty())
+            continue;
+        if (separatorDue)
+            items.push_back(Separator());
+        separatorDue = false;
+        items.push_back(MenuItem(id, text));
+    }
+    if (items.empty())
+        win32::UnregisterMenuTemplate(menuId);
+    else
+        RegisterPopup(menuId, title, std::move(items));
+}
+
+} // namespace
+
+CString MainFrameOwnerMenuText(UINT command) {
+    char buffer[512] = {};
+    if (command == 0 || ::LoadStringA(nullptr, command, buffer, int(sizeof(buffer))) <= 0)
+        return CString();
+    CString text = buffer;
+    // The tip (the second line) names the command; the info line describes it.
+    if (const int first = text.Find('\n'); first >= 0) {
+        const int second = text.Find('\n', first + 1);
+        CString tip = second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
+        tip.Trim();
+        if (!tip.IsEmpty())
+            text = tip;
+        else
+            text = text.Left(first);
+    }
+    if (const int bracket = text.Find('('); bracket >= 0)
+        text = text.Left(bracket);
+    text.Trim();
+    if (text.IsEmpty())
+        return text;
+    return AppendShortcutText(text, command);
+}
+
+bool SetMainFrameOwnerMenu(UINT menuId, const UINT* commands, int count) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        OwnerMenu* menu = FindOwnerMenu(menuId);
+        if (!menu)
+            return false;
+        menu->commands.assign(commands && count > 0 ? commands : nullptr,
+                              commands && count > 0 ? commands + count : nullptr);
+    }
+    RegisterMainFrameMenus();
+    return true;
+}
+
 UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
     switch (buttonId) {
     case IDC_MENU_FILE:
@@ -537,4 +618,12 @@ void RegisterMainFrameMenus() {
                    MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
     RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
                           {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
+    for (const OwnerMenu& m : g_ownerMenus) {
+        std::vector<UINT> commands;
+        {
+            std::lock_guard<std::mutex> g(g_commandsLock);
+            commands = m.commands;
+        }
+        RegisterOwnerMenu(m.id, m.title, commands);
+    }
 }

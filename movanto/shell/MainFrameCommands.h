@@ -100,6 +100,15 @@ void AddMainFrameKeys(const ACCEL* rows, int count);
 // the main frame's table, joined by ", "; without a key the text is only cut.
 CString AppendShortcutText(const char* text, UINT command);
 
+// The menus whose commands belong to owners above the frame (edit 1118, effects 1122, extras
+// 1062): the owner names the commands its handlers take, in menu order, 0 for a separator; each
+// entry's text is the command string's tip (its info line without one) cut at '(' with the keys of
+// the frame's table after a tab, and a command without a string is left out. Null or no commands
+// take the menu away; false for other menus.
+bool SetMainFrameOwnerMenu(UINT menuId, const UINT* commands, int count);
+// The text of an owner menu's entry (empty without a string).
+CString MainFrameOwnerMenuText(UINT command);
+
 // Registers the menus of the menu-bar buttons as menu data, each holding the commands that have
 // handlers (and the recent files in the file menu); called again after the recent files changed.
 void RegisterMainFrameMenus();

@@ -16,6 +16,7 @@
 #include <afxwin.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -97,6 +98,33 @@ std::vector<ACCEL> DocCommandKeys() {
         return false;
     });
     return rows;
+}
+
+namespace {
+
+// The document's commands in the menu-bar buttons' edit and effects menus (0: a separator).
+constexpr UINT kEditMenu[] = {33070, 33071, 0, 33485, 33486, 33487, 33120, 0, 33121, 33058,
+                              0,     32983, 32984, 0, 33482, 33483, 33484, 0, 33072};
+constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0, 33444, 33449, 33502, 33517, 33584, 0, 36876};
+
+void SetOwnMenu(UINT menuId, const UINT* ids, size_t count) {
+    std::vector<UINT> handled;
+    for (size_t i = 0; i < count; ++i)
+        if (ids[i] == 0 || HasDocCommandHandler(ids[i]))
+            handled.push_back(ids[i]);
+    SetMainFrameOwnerMenu(menuId, handled.data(), static_cast<int>(handled.size()));
+}
+
+} // namespace
+
+void SetDocCommandMenus(bool on) {
+    if (!on) {
+        SetMainFrameOwnerMenu(IDR_MENU_EDIT, nullptr, 0);
+        SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, nullptr, 0);
+        return;
+    }
+    SetOwnMenu(IDR_MENU_EDIT, kEditMenu, std::size(kEditMenu));
+    SetOwnMenu(IDR_MENU_EFFECTS, kEffectsMenu, std::size(kEffectsMenu));
 }
 
 void AddDocCommandKeys() {

@@ -59,6 +59,9 @@ std::vector<UINT> DocCommandIds();
 std::vector<ACCEL> DocCommandKeys();
 // Adds the map's keys to the main frame's table, once per program run.
 void AddDocCommandKeys();
+// Puts the map's commands into the main frame's edit and effects menus (after the keys, whose
+// names the entries show), or takes them away.
+void SetDocCommandMenus(bool on);
 // The tool tip of a command: its string's tip with the key that is really bound to it in the
 // main frame's table (none when no key is bound), "" without a string.
 CString DocCommandTip(UINT id);

@@ -233,6 +233,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     }
     SetAppCommandHandler(&HandleAppCommand);
     AddDocCommandKeys();
+    SetDocCommandMenus(true);
     SetArrangementWindowCloser(&CloseMovieFrame);
     views::RegisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
@@ -246,6 +247,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
 
 void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
+    SetDocCommandMenus(false);
     SetArrangementWindowCloser(nullptr);
     views::UnregisterFilmLoading();
     UnregisterModelDumpWindow();

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Runs movanto itself on an X server of its own: xdotool finds the main frame, the screen shows the
-frame's own capture, Ctrl+Maj+Suppr opens the cleaning wizard, the file button opens the file menu,
+frame's own capture, Ctrl+Maj+Suppr opens the cleaning wizard, the file button opens the file menu
+and the edit button the edit menu,
 Alt+F4 ends the program with 0 within 5 s; the frame's place is saved in the settings (read by
 crudini, equal to xwininfo) and a place of (200, 150) there is where the next start shows it; a sox WAV named on
 the command line is the first recent file (crudini) and the next start lists it in the file menu.
@@ -23,6 +24,8 @@ from xvfb_support import Demo, differing_pixels, report, report_problem, start_d
 # Where the first menu-bar button and the first recent file of its menu are, from the frame's
 # top-left corner (below the caption).
 FILE_BUTTON = (40, 38)
+# The edit button, the second of the bar, one button width further.
+EDIT_BUTTON = (FILE_BUTTON[0] + 86, FILE_BUTTON[1])
 RECENT_ENTRY = (50, 89)
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "import", "compare")
 
@@ -405,6 +408,13 @@ def main():
                 failures.append("the file button opened no menu")
             else:
                 print("the file button opened the file menu")
+                xdo(env, "key", "Escape")
+                time.sleep(0.5)
+            # The edit button opens the movie's edit menu, which the movies' commands fill.
+            if not shows_menu(env, frame, root, "edit-menu", (left + EDIT_BUTTON[0], top + EDIT_BUTTON[1])):
+                failures.append("the edit button opened no menu")
+            else:
+                print("the edit button opened the edit menu")
                 xdo(env, "key", "Escape")
                 time.sleep(0.5)
 

@@ -2,6 +2,8 @@
 // menu items and controls.
 #include "win_internal.h"
 
+#include <typeinfo>
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
@@ -16,7 +18,7 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 
 namespace {
 
-// One kept command lookup: the class's map (its lowest bit set for an update), the message, code
+// One kept command lookup: the object's class (its lowest bit set for an update), the message, code
 // and id in one word, and the entry found (null: the class's maps hold none).
 struct CommandLookup {
     uintptr_t map = 0;
@@ -55,17 +57,20 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (nMsg == 0)
         nMsg = WM_COMMAND;
 
-    const AFX_MSGMAP* classMap = GetMessageMap();
     const AFX_MSGMAP_ENTRY* entry = nullptr;
     // Message maps are fixed at compile time: what a class's maps hold for a command is looked up
-    // once per thread and kept (a command goes through several targets' maps on its way).
-    const uintptr_t tag = reinterpret_cast<uintptr_t>(classMap) | (nCode == CN_UPDATE_COMMAND_UI ? 1u : 0u);
+    // once per thread and kept (a command goes through several targets' maps on its way). Every
+    // class's map is its message-map declaration's static table, so the object's class names the
+    // maps without asking for them.
+    static_assert(alignof(std::type_info) >= 2, "the lowest bit of the class tells an update");
+    const uintptr_t tag =
+        reinterpret_cast<uintptr_t>(&typeid(*this)) | (nCode == CN_UPDATE_COMMAND_UI ? 1u : 0u);
     const uint64_t key = (uint64_t(nID) << 32) | (uint64_t(nMsg & 0xFFFFu) << 16) | (code & 0xFFFFu);
     CommandLookup& kept = LookupSlot(tag, key);
     if (kept.map == tag && kept.key == key) {
         entry = kept.entry;
     } else {
-        for (const AFX_MSGMAP* map = classMap; map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
+        for (const AFX_MSGMAP* map = GetMessageMap(); map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
             entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
             if (entry)
                 break;

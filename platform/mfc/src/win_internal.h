@@ -167,6 +167,9 @@ struct ClientCreate {
 LPCTSTR ClientClass();
 LRESULT DefFrameProc(HWND hFrame, HWND hClient, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefChildProc(HWND hChild, UINT message, WPARAM wParam, LPARAM lParam);
+// What WM_MDIGETACTIVE answers, read directly when the client is one of the framework's and lives
+// on the calling thread; false otherwise (then the client is asked by message).
+bool ActiveOfOwnClient(HWND hClient, HWND* active, BOOL* maximized);
 // The children of a client, most recently active first.
 std::vector<HWND> Children(HWND hClient);
 

@@ -80,10 +80,15 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
     if (pbMaximized)
         *pbMaximized = FALSE;
-    if (!m_hWndMDIClient || !::IsWindow(m_hWndMDIClient))
+    if (!m_hWndMDIClient)
         return nullptr;
-    HWND hActive = reinterpret_cast<HWND>(
-        ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(pbMaximized)));
+    HWND hActive = nullptr;
+    if (!afx::mdi::ActiveOfOwnClient(m_hWndMDIClient, &hActive, pbMaximized)) {
+        if (!::IsWindow(m_hWndMDIClient))
+            return nullptr;
+        hActive = reinterpret_cast<HWND>(
+            ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(pbMaximized)));
+    }
     CWnd* pWnd = CWnd::FromHandlePermanent(hActive);
     // Only framework children count (a raw child has no frame object to route to).
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) {

@@ -34,6 +34,32 @@ ClientState* OwnState(HWND hClient) {
     return reinterpret_cast<ClientState*>(::GetWindowLongPtrA(hClient, 0));
 }
 
+// The clients living on this thread, for the frame's question after its active child, which it
+// asks for every command and idle pass: the client's state is changed by its own thread alone, so
+// that thread may read it without a message. Entries come with the client's first message and go
+// with its last; a thread with more clients than fit asks them by message.
+struct OwnClient {
+    HWND hClient;
+    ClientState* state;
+};
+constexpr int kOwnClients = 8;
+thread_local constinit OwnClient t_ownClients[kOwnClients]{};
+thread_local constinit int t_ownClientCount = 0;
+
+void EnterOwnClient(HWND hClient, ClientState* s) {
+    if (t_ownClientCount < kOwnClients)
+        t_ownClients[t_ownClientCount++] = OwnClient{hClient, s};
+}
+
+void LeaveOwnClient(HWND hClient) {
+    for (int i = 0; i < t_ownClientCount; ++i)
+        if (t_ownClients[i].hClient == hClient) {
+            t_ownClients[i] = t_ownClients[--t_ownClientCount];
+            t_ownClients[t_ownClientCount] = OwnClient{};
+            return;
+        }
+}
+
 HWND ClientOf(HWND hChild) {
     HWND hClient = ::GetParent(hChild);
     return hClient && StateOf(hClient) ? hClient : nullptr;
@@ -186,9 +212,11 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         ::SetPropA(hWnd, kStateProp, static_cast<HANDLE>(static_cast<void*>(state)));
         ::SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(state));
+        EnterOwnClient(hWnd, state);
         break;
     }
     case WM_NCDESTROY:
+        LeaveOwnClient(hWnd);
         ::RemovePropA(hWnd, kStateProp);
         ::SetWindowLongPtrA(hWnd, 0, 0);
         delete s;
@@ -312,6 +340,18 @@ LPCTSTR ClientClass() {
         return "MDIClient";
     }();
     return name;
+}
+
+bool ActiveOfOwnClient(HWND hClient, HWND* active, BOOL* maximized) {
+    for (int i = 0; i < t_ownClientCount; ++i)
+        if (t_ownClients[i].hClient == hClient) {
+            const ClientState* s = t_ownClients[i].state;
+            *active = s->active;
+            if (maximized)
+                *maximized = s->active && s->maximized;
+            return true;
+        }
+    return false;
 }
 
 std::vector<HWND> Children(HWND hClient) {

@@ -19,6 +19,7 @@
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutWnd.h"
 #include "layout/ScreenLayoutManager.h"
+#include "model/ObjectListServices.h"
 
 #include <afxwin.h>
 #include <gtest/gtest.h>
@@ -55,12 +56,14 @@ class CRouteChild : public CMDIChildWnd {
 protected:
     afx_msg void OnBoth() { g_route.push_back("child"); }
     afx_msg void OnChildOnly() { g_route.push_back("child"); }
+    afx_msg void OnMouseMode(UINT id) { g_route.push_back("child " + std::to_string(id)); }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CRouteChild, CMDIChildWnd)
 BEGIN_MESSAGE_MAP(CRouteChild, CMDIChildWnd)
 ON_COMMAND(kChildAndApp, &CRouteChild::OnBoth)
 ON_COMMAND(kChildOnly, &CRouteChild::OnChildOnly)
+ON_COMMAND_RANGE(482, 488, &CRouteChild::OnMouseMode)
 END_MESSAGE_MAP()
 
 class CRouteApp : public CNelk4App {
@@ -667,4 +670,61 @@ TEST_F(MainFrameTest, PlainKeysTypedIntoAnEditFieldStayText) {
     key.hwnd = hwnd;
     EXPECT_TRUE(frame->PreTranslateMessage(&key));
     ::DestroyWindow(edit);
+}
+
+TEST_F(MainFrameTest, TheArrangersMouseModeGoesToTheMovieAndAnswersTheModeBefore) {
+    SetEditToolWord(1026u); // "Intelli"
+    // Without a movie the frame's road takes no mode command: the mode is set alone.
+    EXPECT_EQ(SetArrangerMouseMode(483), 482);
+    EXPECT_EQ(GetEditToolWord(), 2u);
+    ASSERT_NE(OpenMovie(), nullptr);
+    struct Case {
+        int32_t mode;
+        int32_t before;
+        uint32_t word;
+        std::vector<std::string> route;
+    };
+    const Case cases[] = {
+        {484, 483, 4u, {"child 484"}},      // "Rubber"
+        {488, 484, 262144u, {"child 488"}}, // the last mode
+        {482, 488, 1026u, {"child 482"}},
+        {999, 482, 1026u, {}}, // no mode: nothing changes, nothing is sent
+        {0, 482, 1026u, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        g_route.clear();
+        EXPECT_EQ(SetArrangerMouseMode(c.mode), c.before);
+        EXPECT_EQ(GetEditToolWord(), c.word);
+        EXPECT_EQ(g_route, c.route);
+    }
+}
+
+TEST_F(MainFrameTest, OwnersFillTheEditEffectsAndExtrasMenus) {
+    const ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'Z', 33070}};
+    AddMainFrameKeys(keys, 1);
+    auto entries = [](UINT menuId) {
+        std::vector<std::string> out;
+        if (const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(menuId)))
+            for (const auto& item : menu->items[0].popup)
+                out.push_back(item.id ? std::to_string(item.id) + " " + item.text : "-");
+        return out;
+    };
+    // Separators only between entries; a command without a string is left out.
+    const UINT edit[] = {0, 33070, 0, 0, 4242, 33486, 0};
+    ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, edit, 7));
+    EXPECT_EQ(entries(IDR_MENU_EDIT),
+              (std::vector<std::string>{"33070 Annuler\tCtrl+Z", "-", "33486 Copie les objets sélectionnés"}));
+    const UINT effects[] = {33444};
+    ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, effects, 1));
+    EXPECT_EQ(entries(IDR_MENU_EFFECTS), (std::vector<std::string>{"33444 Symétrie verticale"}));
+    // The frame's own menus are not the owners'; no commands take a menu away.
+    EXPECT_FALSE(SetMainFrameOwnerMenu(IDR_MENU_FILE, edit, 1));
+    EXPECT_FALSE(entries(IDR_MENU_FILE).empty());
+    const UINT unknown[] = {4242};
+    EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EXTRA, unknown, 1));
+    EXPECT_TRUE(entries(IDR_MENU_EXTRA).empty());
+    EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, nullptr, 0));
+    EXPECT_EQ(win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_EDIT)), nullptr);
+    ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, nullptr, 0));
 }

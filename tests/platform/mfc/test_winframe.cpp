@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -287,6 +289,38 @@ TEST_F(WinFrameTest, SeveralDocumentsAndFramesOfOneDocument) {
     EXPECT_EQ(CTestDoc::alive, 1);
     EXPECT_EQ(main->MDIGetActive(), firstChild);
     EXPECT_EQ(app.GetOpenDocumentCount(), 1);
+}
+
+// The frame's own thread reads its client's active child directly; another thread asks the client,
+// whose thread answers, and hears the same.
+TEST_F(WinFrameTest, AnotherThreadHearsTheSameActiveChildAsTheFramesOwn) {
+    tmpl->OpenDocumentFile(nullptr);
+    tmpl->OpenDocumentFile(nullptr);
+    CMDIChildWnd* active = main->MDIGetActive();
+    ASSERT_NE(active, nullptr);
+    for (bool maximize : {false, true}) {
+        SCOPED_TRACE(maximize);
+        if (maximize)
+            main->MDIMaximize(active);
+        BOOL ownMaximized = -1;
+        EXPECT_EQ(main->MDIGetActive(&ownMaximized), active);
+        EXPECT_EQ(ownMaximized, maximize ? TRUE : FALSE);
+        std::atomic<bool> done{false};
+        CMDIChildWnd* heard = nullptr;
+        BOOL heardMaximized = -1;
+        std::thread other([&] {
+            heard = main->MDIGetActive(&heardMaximized);
+            done = true;
+        });
+        while (!done) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG msg;
+            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        }
+        other.join();
+        EXPECT_EQ(heard, active);
+        EXPECT_EQ(heardMaximized, ownMaximized);
+    }
 }
 
 TEST_F(WinFrameTest, FailedNewDocumentLeavesNothingBehind) {
