@@ -3,10 +3,67 @@
 #include "ctl_internal.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 enum class Hit { None, Back, PageBack, Thumb, PageForward, Forward };
+
+struct Geometry {
+    int length = 0; // along the bar
+    int arrow = 0;  // each arrow's size
+    int thumbStart = 0, thumbSize = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+// Everything a bar's pixels follow from: its size, pieces, pressed piece, enabled state, the
+// channel's colour and the system colours of its buttons, edges and arrows.
+struct Look {
+    int width = 0, height = 0;
+    bool vertical = false, enabled = false;
+    Geometry geometry;
+    Hit pressed = Hit::None;
+    COLORREF channel = 0;
+    COLORREF colours[7] = {};
+    bool operator==(const Look&) const = default;
+};
+
+// The bar as last painted, in a bitmap of its own: a paint with the same look copies it (a
+// bar is painted again with its parent each time the parent is, mostly unchanged).
+struct Painted {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0, height = 0;
+    bool valid = false;
+    Look look;
+
+    void Release() {
+        if (dc) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+        *this = Painted{};
+    }
+    // A bitmap of the bar's size that pixels can be copied from to `like`; false when none.
+    bool Ready(HDC like, int w, int h) {
+        if (dc && width == w && height == h)
+            return true;
+        Release();
+        dc = CreateCompatibleDC(like);
+        bitmap = dc ? CreateCompatibleBitmap(like, w, h) : nullptr;
+        if (!bitmap) {
+            Release();
+            return false;
+        }
+        old = SelectObject(dc, bitmap);
+        width = w;
+        height = h;
+        return true;
+    }
+};
 
 struct BarState {
     int min = 0, max = 100, pos = 0, trackPos = 0;
@@ -14,6 +71,7 @@ struct BarState {
     bool dragging = false;
     int dragOffset = 0;
     Hit pressed = Hit::None;
+    Painted painted;
 };
 
 DWORD StyleOf(HWND hwnd) {
@@ -26,12 +84,6 @@ bool Vertical(HWND hwnd) {
 int MaxPos(const BarState* st) {
     return std::max(st->min, st->max - std::max(static_cast<int>(st->page) - 1, 0));
 }
-
-struct Geometry {
-    int length = 0; // along the bar
-    int arrow = 0;  // each arrow's size
-    int thumbStart = 0, thumbSize = 0;
-};
 
 Geometry Measure(HWND hwnd, const BarState* st, int pos) {
     RECT rc;
@@ -82,15 +134,11 @@ RECT Piece(HWND hwnd, int from, int to) {
     return Vertical(hwnd) ? RECT{0, from, rc.right, to} : RECT{from, 0, to, rc.bottom};
 }
 
-void Paint(HWND hwnd, BarState* st) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    if (!hdc)
-        return;
+// The channel between the arrows and the thumb, then button-face pieces in their raised (or,
+// pressed, sunken) edge.
+void DrawBar(HDC hdc, HWND hwnd, const Geometry& g, HBRUSH channel, Hit pressed, bool enabled) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    HBRUSH channel = win32::ctl::ControlBrush(hwnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
-    Geometry g = Measure(hwnd, st, st->dragging ? st->trackPos : st->pos);
     RECT back = Piece(hwnd, 0, g.arrow), fwd = Piece(hwnd, g.length - g.arrow, g.length);
     RECT thumb = Piece(hwnd, g.thumbStart, g.thumbStart + g.thumbSize);
     // The channel shows between the arrows and the thumb; the pieces cover the rest of the bar.
@@ -102,11 +150,51 @@ void Paint(HWND hwnd, BarState* st) {
     } else {
         FillRect(hdc, &rc, channel);
     }
-    // Button-face pieces in their raised (or, pressed, sunken) edge.
-    const bool vertical = Vertical(hwnd), enabled = IsWindowEnabled(hwnd) != FALSE;
-    win32::ctl::DrawArrowButton(hdc, back, vertical ? 0 : 2, st->pressed == Hit::Back, enabled);
-    win32::ctl::DrawArrowButton(hdc, fwd, vertical ? 1 : 3, st->pressed == Hit::Forward, enabled);
+    const bool vertical = Vertical(hwnd);
+    win32::ctl::DrawArrowButton(hdc, back, vertical ? 0 : 2, pressed == Hit::Back, enabled);
+    win32::ctl::DrawArrowButton(hdc, fwd, vertical ? 1 : 3, pressed == Hit::Forward, enabled);
     DrawEdge(hdc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+}
+
+void Paint(HWND hwnd, BarState* st) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (!hdc)
+        return;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HBRUSH channel = win32::ctl::ControlBrush(hwnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
+    const Geometry g = Measure(hwnd, st, st->dragging ? st->trackPos : st->pos);
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    // Only a solid channel is known by its colour; a patterned one is painted each time.
+    LOGBRUSH brush{};
+    const bool solid = GetObjectA(channel, sizeof brush, &brush) == sizeof brush && brush.lbStyle == BS_SOLID;
+    if (!solid || rc.right <= 0 || rc.bottom <= 0 || !st->painted.Ready(hdc, rc.right, rc.bottom)) {
+        st->painted.valid = false;
+        DrawBar(hdc, hwnd, g, channel, st->pressed, enabled);
+        EndPaint(hwnd, &ps);
+        return;
+    }
+    Look look;
+    look.width = rc.right;
+    look.height = rc.bottom;
+    look.vertical = Vertical(hwnd);
+    look.enabled = enabled;
+    look.geometry = g;
+    look.pressed = st->pressed;
+    look.channel = brush.lbColor;
+    const int colours[] = {COLOR_BTNFACE, COLOR_3DLIGHT, COLOR_3DHILIGHT, COLOR_3DSHADOW,
+                           COLOR_3DDKSHADOW, COLOR_BTNTEXT, COLOR_GRAYTEXT};
+    static_assert(std::size(colours) == std::size(look.colours));
+    for (size_t i = 0; i < std::size(colours); ++i)
+        look.colours[i] = GetSysColor(colours[i]);
+    Painted& painted = st->painted;
+    if (!painted.valid || !(painted.look == look)) {
+        DrawBar(painted.dc, hwnd, g, channel, st->pressed, enabled);
+        painted.look = look;
+        painted.valid = true;
+    }
+    BitBlt(hdc, 0, 0, rc.right, rc.bottom, painted.dc, 0, 0, SRCCOPY);
     EndPaint(hwnd, &ps);
 }
 
@@ -134,6 +222,7 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         win32::ctl::SetState(hwnd, new BarState);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
+        st->painted.Release();
         delete st;
         win32::ctl::SetState<BarState>(hwnd, nullptr);
         return DefWindowProcA(hwnd, msg, wParam, lParam);

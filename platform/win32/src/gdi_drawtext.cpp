@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 using namespace win32;
@@ -203,6 +204,82 @@ void PathEllipsis(const Layouter& lay, Line& line, int max) {
     line.prefix = -1;
 }
 
+// A text that lays out as one line of its own characters, whatever its width (or, with word
+// breaks and ellipses, while it fits): no line breaks or other control characters, no '&'
+// prefix, no tab stops or margins, no text written back. Most texts of lists and labels are
+// these; their layout is kept by the font and painted from there.
+bool PlainLine(const char* text, size_t len, UINT fmt) {
+    constexpr UINT kOther = DT_TABSTOP | DT_INTERNAL | DT_MODIFYSTRING | DT_PREFIXONLY;
+    if (len == 0 || len > 256 || (fmt & kOther))
+        return false;
+    const bool prefixes = !(fmt & DT_NOPREFIX);
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || (prefixes && c == '&'))
+            return false;
+    }
+    return true;
+}
+
+// DrawText of a plain line (see PlainLine) from its kept layout, as the general path would
+// lay it out and paint it; nothing when word breaks or an ellipsis would change the line.
+std::optional<int> DrawPlainLine(DC& dc, RealFont& font, const Layouter& lay, Scratch& scratch, const char* text, size_t len,
+                  LPRECT rc, UINT fmt, const RECT& dr, int maxW, int lineH) {
+    const int extra = dc.toDeviceW(dc.st.charExtra);
+    std::shared_ptr<const Run> run = font.laidOutLine(text, len, extra);
+    if (!run) {
+        DecodeText(text, len, scratch.cps);
+        std::vector<Char>& chars = scratch.chars;
+        chars.clear();
+        for (uint32_t cp : scratch.cps)
+            chars.push_back(Char{cp, 0});
+        lay.measure(chars);
+        auto made = std::make_shared<Run>(lay.run(chars));
+        font.keepLaidOutLine(text, len, extra, made);
+        run = std::move(made);
+    }
+    const bool calc = fmt & DT_CALCRECT;
+    const int w = run->width;
+    const bool wrap = (fmt & DT_WORDBREAK) && !(fmt & DT_SINGLELINE);
+    // A wrapped line loses its trailing blanks and a longer one breaks; an ellipsis shortens it.
+    if (wrap && (w > maxW || text[len - 1] == ' '))
+        return std::nullopt;
+    if (!calc && w > maxW && (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)))
+        return std::nullopt;
+    auto toLogicalH = [&](int h) {
+        if (!dc.isScaled())
+            return h;
+        return std::abs(dc.toLogical(0, h).y - dc.toLogical(0, 0).y);
+    };
+    const int textH = lineH;
+    if (calc) {
+        POINT br = dc.toLogical(dr.left + w, dr.top + textH);
+        rc->right = br.x;
+        rc->bottom = br.y;
+        return toLogicalH(textH);
+    }
+    const bool single = fmt & DT_SINGLELINE;
+    int y = dr.top;
+    if (single && (fmt & DT_VCENTER))
+        y = dr.top + ((dr.bottom - dr.top) - lineH) / 2;
+    else if (single && (fmt & DT_BOTTOM))
+        y = dr.bottom - lineH;
+    DrawScope scope(dc);
+    if (!scope.ok())
+        return 0;
+    POINT o = scope.origin();
+    RECT clip{dr.left + o.x, dr.top + o.y, dr.right + o.x, dr.bottom + o.y};
+    int x = dr.left;
+    if (fmt & DT_CENTER)
+        x = dr.left + (maxW - w) / 2;
+    else if (fmt & DT_RIGHT)
+        x = dr.right - w;
+    PaintRun(scope, font, *run, x + o.x, y + o.y, (fmt & DT_NOCLIP) ? nullptr : &clip, dc.st.bkMode == OPAQUE);
+    if (single && (fmt & (DT_VCENTER | DT_BOTTOM)))
+        return toLogicalH(y - dr.top + textH);
+    return toLogicalH(textH);
+}
+
 int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT rc, UINT fmt,
                  LPDRAWTEXTPARAMS dtp) {
     auto dc = DCFromHandle(hdc);
@@ -249,6 +326,12 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
     RECT dr{a.x, a.y, b.x, b.y};
     int lm = dtp ? dc->toDeviceW(dtp->iLeftMargin) : 0, rm = dtp ? dc->toDeviceW(dtp->iRightMargin) : 0;
     int maxW = (dr.right - rm) - (dr.left + lm);
+
+    if (!dtp && PlainLine(text, len, fmt)) {
+        if (const std::optional<int> height =
+                DrawPlainLine(*dc, *font, lay, scratch, text, len, rc, fmt, dr, maxW, lineH))
+            return *height;
+    }
 
     // Characters, '&' prefixes resolved.
     std::vector<uint32_t>& cps = scratch.cps;

@@ -499,6 +499,37 @@ const Glyph& RealFont::glyph(uint32_t cp) {
     return *g;
 }
 
+namespace {
+
+// The key of a laid-out line: the character extra's four bytes, then the text; made in a buffer
+// of the thread's that keeps its capacity, so looking up allocates nothing.
+const std::string& LineKey(const char* text, size_t bytes, int charExtra) {
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(&charExtra), sizeof charExtra);
+    key.append(text, bytes);
+    return key;
+}
+
+// Lines kept per font before the cache starts again: the texts of a few screens full.
+constexpr size_t kLaidOutLines = 4096;
+
+} // namespace
+
+std::shared_ptr<const Run> RealFont::laidOutLine(const char* text, size_t bytes, int charExtra) {
+    const std::string& key = LineKey(text, bytes, charExtra);
+    std::lock_guard<std::mutex> g(linesMutex_);
+    auto it = lines_.find(key);
+    return it != lines_.end() ? it->second : nullptr;
+}
+
+void RealFont::keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<const Run> run) {
+    const std::string& key = LineKey(text, bytes, charExtra);
+    std::lock_guard<std::mutex> g(linesMutex_);
+    if (lines_.size() >= kLaidOutLines)
+        lines_.clear();
+    lines_[key] = std::move(run);
+}
+
 void RealFont::glyphs(const uint32_t* cps, size_t n, const Glyph** out) {
     std::lock_guard<std::mutex> g(mutex_);
     for (size_t i = 0; i < n; ++i) {

@@ -31,6 +31,7 @@ struct Glyph {
 void BuildGlyphSpans(Glyph& g);
 
 class RealFont;
+struct Run;
 void FinishStrikeFont(RealFont& f, void* face, const LOGFONTA& lf);
 
 class RealFont {
@@ -54,6 +55,12 @@ public:
     // nothing), each printable character widened by charExtra.
     int advance(const char* text, size_t bytes, int charExtra);
 
+    // Lines of text laid out before (DrawText's plain single lines), by their bytes and the
+    // character extra they were laid out with; null when not seen yet. A run stays valid while
+    // the caller holds it, whatever the cache does meanwhile.
+    std::shared_ptr<const Run> laidOutLine(const char* text, size_t bytes, int charExtra);
+    void keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<const Run> run);
+
 private:
     friend std::shared_ptr<RealFont> Realise(const LOGFONTA& lf);
     friend void FinishStrikeFont(RealFont& f, void* face, const LOGFONTA& lf);
@@ -68,6 +75,8 @@ private:
     const Glyph* ascii_[256] = {};
     std::unordered_map<uint32_t, const Glyph*> others_;
     std::deque<Glyph> store_;
+    std::mutex linesMutex_;
+    std::unordered_map<std::string, std::shared_ptr<const Run>> lines_;
 };
 
 // The font of a DC, realised at the DC's scale (cached on the DC), unrotated: metrics and

@@ -145,4 +145,91 @@ TEST_F(ScrollBarTest, PaintShowsTheChannelBetweenTheArrowsAndTheThumb) {
     }
 }
 
+
+// A bar keeps what it painted and copies it while nothing it is drawn from has changed: after
+// each change (position, page, pressed arrow, enabled state, size, the parent's channel brush, a
+// system colour) a bar that painted before shows what a new bar in the same state shows.
+TEST_F(ScrollBarTest, APaintAfterAChangeShowsWhatANewBarShows) {
+    static HBRUSH channel = nullptr;
+    SetWindowLongPtrA(parent, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                          if (m == WM_CTLCOLORSCROLLBAR && channel)
+                              return reinterpret_cast<LRESULT>(channel);
+                          return ctltest::ParentProc(h, m, w, l);
+                      }));
+    HBRUSH red = CreateSolidBrush(RGB(200, 20, 20)), hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 90, 0));
+    struct State {
+        int pos = 0;
+        UINT page = 10;
+        bool enabled = true;
+        int height = 200;
+        HBRUSH brush = nullptr;
+        COLORREF face = 0; // COLOR_BTNFACE when not 0
+    };
+    auto apply = [&](HWND h, const State& k) {
+        SetWindowPos(h, nullptr, 0, 0, 16, k.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, k.page, k.pos, 0};
+        SendMessageA(h, SBM_SETSCROLLINFO, FALSE, reinterpret_cast<LPARAM>(&si));
+        EnableWindow(h, k.enabled);
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateWindow(h);
+    };
+    auto pixels = [](HWND h) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        HDC dc = GetDC(h);
+        std::vector<COLORREF> out;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                out.push_back(GetPixel(dc, x, y));
+        ReleaseDC(h, dc);
+        return out;
+    };
+    const int faceIndex = COLOR_BTNFACE;
+    const COLORREF face = GetSysColor(faceIndex);
+    const State states[] = {
+        {},
+        {.pos = 45},
+        {.pos = 45, .page = 50},
+        {.pos = 45, .page = 50, .enabled = false},
+        {.pos = 45, .page = 50, .height = 120},
+        {.pos = 45, .page = 50, .height = 120, .brush = red},
+        {.pos = 45, .page = 50, .height = 120, .brush = hatch},
+        {.pos = 45, .page = 50, .height = 120, .brush = red, .face = RGB(90, 200, 90)},
+        {.pos = 45, .page = 50, .height = 120, .brush = red},
+    };
+    std::vector<COLORREF> previous;
+    for (const State& k : states) {
+        SCOPED_TRACE(testing::Message() << "pos " << k.pos << " page " << k.page << " height " << k.height
+                                        << (k.enabled ? "" : " disabled") << (k.brush ? " brush" : ""));
+        channel = k.brush;
+        const COLORREF now = k.face ? k.face : face;
+        SetSysColors(1, &faceIndex, &now);
+        apply(bar, k);
+        const std::vector<COLORREF> painted = pixels(bar);
+        HWND fresh = Child(WC_SCROLLBARA, "", SBS_VERT, 11, 16, k.height);
+        apply(fresh, k);
+        EXPECT_TRUE(painted == pixels(fresh));
+        EXPECT_NE(painted, previous); // each change shows
+        previous = painted;
+        DestroyWindow(fresh);
+    }
+    // A press on the up arrow sinks it at once, and rising again restores the bar.
+    POINT a{4, 4};
+    ClientToScreen(bar, &a);
+    win32::InjectMouseMove(a.x, a.y);
+    win32::InjectMouseButton(win32::MouseButton::Left, true, a.x, a.y);
+    win32::PumpPendingMessages();
+    UpdateWindow(bar);
+    EXPECT_NE(pixels(bar), previous);
+    win32::InjectMouseButton(win32::MouseButton::Left, false, a.x, a.y);
+    win32::PumpPendingMessages();
+    UpdateWindow(bar);
+    EXPECT_TRUE(pixels(bar) == previous);
+    SetSysColors(1, &faceIndex, &face);
+    channel = nullptr;
+    DeleteObject(red);
+    DeleteObject(hatch);
+}
+
 } // namespace

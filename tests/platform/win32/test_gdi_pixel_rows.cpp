@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kW = 56, kH = 2;
+// Wide enough for the widest stores' runs (64 pixels and more) with their heads and tails.
+constexpr int kW = 150, kH = 2;
 
 struct Section : testsupport::DibSurface {
     Section() : DibSurface(kW, kH) {}
@@ -31,7 +32,7 @@ TEST(GdiPixelRows, SolidFillsOfEveryLengthAndStart) {
     ASSERT_NE(s.bits, nullptr);
     HBRUSH brush = CreateSolidBrush(RGB(12, 34, 56));
     const uint32_t pixel = 0x000C2238u; // fills write the colour with a zero alpha byte
-    for (int left = 0; left < 5; ++left)
+    for (int left = 0; left < 9; ++left)
         for (int width = 0; left + width <= kW; ++width) {
             s.Scribble();
             std::vector<uint32_t> before(s.bits, s.bits + kW * kH);

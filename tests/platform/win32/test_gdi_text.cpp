@@ -661,3 +661,84 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
             EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip, k.region}, "", false));
         }
 }
+
+// Single lines of plain text are laid out once per font and painted from that layout; a format
+// that goes the long way (DT_MODIFYSTRING changes nothing here: no ellipsis, no buffer) must give
+// the same rectangle, height and pixels, on the first call and from the kept layout, with the
+// same texts drawn in another font, character extra or scale in between.
+TEST(GdiText, PlainLinesDrawAsTheGeneralLayoutDoes) {
+    struct Case {
+        const char* text;
+        UINT format;
+        int width;
+    };
+    const Case cases[] = {
+        {"Short", DT_SINGLELINE | DT_VCENTER, 150},
+        {"31/12/2026 10:33:44", DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, 150},
+        {"Vid\xC3\xA9o 2026 \xE2\x80\x94 clip_017.avi", DT_CENTER, 150},
+        {"caf\xE9 cr\xE8me", DT_SINGLELINE | DT_NOPREFIX, 150},  // bytes that are not UTF-8
+        {"a & b && c", DT_SINGLELINE | DT_NOPREFIX, 150},
+        {"  two words", DT_WORDBREAK, 150},                       // fits: one line
+        {"several words that wrap", DT_WORDBREAK, 60},            // breaks
+        {"ends in a blank ", DT_WORDBREAK, 150},                  // the blank goes
+        {"A long caption cut short", DT_SINGLELINE | DT_END_ELLIPSIS, 70},
+        {"A caption that fits", DT_SINGLELINE | DT_END_ELLIPSIS, 150},
+        {"Wider than its box", DT_SINGLELINE | DT_NOCLIP, 40},
+        {"Cut by its box", DT_SINGLELINE, 40},
+    };
+    struct Result {
+        RECT calc;
+        int calcHeight, height;
+        std::vector<uint32_t> pixels;
+        bool operator==(const Result& o) const {
+            return EqualRect(&calc, &o.calc) && calcHeight == o.calcHeight && height == o.height && pixels == o.pixels;
+        }
+    };
+    struct Setting {
+        const char* face;
+        int height;
+        int extra;
+        bool opaque, scaled;
+    };
+    const Setting settings[] = {
+        {"Arial", -12, 0, false, false},
+        {"Tahoma", -16, 0, true, false},
+        {"Arial", -12, 2, false, false},
+        {"Arial", -12, -1, true, false},
+        {"Arial", -12, 1, false, true},
+    };
+    auto draw = [](const Setting& s, const Case& c, UINT extraFormat) {
+        Canvas canvas(320, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 320; ++x)
+                canvas.set(x, y, static_cast<uint32_t>((x * 37 + y * 91) & 0xFF) * 0x010203u);
+        if (s.scaled) {
+            SetMapMode(canvas.dc, MM_ANISOTROPIC);
+            SetWindowExtEx(canvas.dc, 1, 1, nullptr);
+            SetViewportExtEx(canvas.dc, 2, 2, nullptr);
+        }
+        UseFont f(canvas.dc, MakeFont(s.face, s.height, FW_NORMAL, ANTIALIASED_QUALITY));
+        SetTextCharacterExtra(canvas.dc, s.extra);
+        SetTextColor(canvas.dc, RGB(20, 40, 160));
+        SetBkColor(canvas.dc, RGB(250, 240, 200));
+        SetBkMode(canvas.dc, s.opaque ? OPAQUE : TRANSPARENT);
+        Result r{};
+        r.calc = RECT{3, 2, 3 + c.width, 28};
+        r.calcHeight = DrawText(canvas.dc, c.text, -1, &r.calc, c.format | DT_CALCRECT | extraFormat);
+        RECT box{3, 2, 3 + c.width, 28};
+        r.height = DrawText(canvas.dc, c.text, -1, &box, c.format | extraFormat);
+        r.pixels.assign(canvas.bits(), canvas.bits() + 320 * 60);
+        return r;
+    };
+    for (const Setting& s : settings)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << s.face << " " << s.height << " extra " << s.extra
+                                            << (s.scaled ? " scaled" : "") << " \"" << c.text << "\"");
+            const Result general = draw(s, c, DT_MODIFYSTRING);
+            const Result first = draw(s, c, 0), kept = draw(s, c, 0);
+            EXPECT_TRUE(first == general);
+            EXPECT_TRUE(kept == general);
+            // The text reached the canvas.
+            EXPECT_NE(general.pixels, draw(s, Case{" ", c.format, c.width}, DT_MODIFYSTRING).pixels);
+        }
+}
