@@ -38,6 +38,10 @@ std::string MediaFolder() {
             std::exit(1);
         }
         folder = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
         for (int i = 0; i < 40; ++i)
             std::fclose(std::fopen((folder + "/clip" + std::to_string(i) + ".mp4").c_str(), "wb"));
     }

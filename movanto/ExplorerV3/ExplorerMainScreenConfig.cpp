@@ -286,6 +286,7 @@ bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, c
         return false;
     m_toolBar = std::make_unique<CWOX_ToolBar>();
     m_toolBarName = name;
+    ForgetChains();
     *control = m_toolBar.get();
     return true;
 }
@@ -437,6 +438,23 @@ std::string CExplorerConfigZezaHRTQ::NextUserButtonName() const {
     return {};
 }
 
+std::vector<CWnd*>& CExplorerConfigZezaHRTQ::ChainOfSet(CWOXLayoutManager* layout, int set) {
+    RememberedChain& memo = m_chains[size_t(set)];
+    bool still = memo.rules >= 0 && !memo.chain.empty() && memo.rules == layout->GetRuleCount(set);
+    if (still) {
+        // The last link is still the rule that placed it, and nothing hangs below it.
+        CWnd* last = memo.chain.back();
+        CWnd* before = memo.chain.size() > 1 ? memo.chain[memo.chain.size() - 2] : nullptr;
+        int index = 0;
+        still = layout->FindRule(last, before, index) && !NextOnChain(layout, last);
+    }
+    if (!still) {
+        memo.chain = ChainOf(layout);
+        memo.rules = layout->GetRuleCount(set);
+    }
+    return memo.chain;
+}
+
 bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const ExplorerPageInfo& info) {
     CWOX_ToolBar* bar = GetPageWindow();
     CWOXLayoutManager* layout = BarLayout(bar);
@@ -482,26 +500,37 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     const int kept = layout->GetCurrentLayoutSet();
     const int shown = kept >= 0 ? kept : 0;
     const int sets = std::max(1, layout->GetLayoutSetCount());
-    CWnd* above = nullptr;           // the button before the new one in the set in use
-    std::vector<CWnd*> shownChain; // that set's chain with the new button at its end
+    if (m_chainsOf != layout) {
+        m_chains.clear();
+        m_chainsOf = layout;
+    }
+    if (m_chains.size() < size_t(sets))
+        m_chains.resize(size_t(sets));
+    CWnd* above = nullptr; // the button before the new one in the set in use
     bool chainWalked = true;
     for (int set = 0; set < sets; ++set) {
-        if (set < layout->GetLayoutSetCount())
+        RememberedChain& memo = m_chains[size_t(set)];
+        if (set < layout->GetLayoutSetCount()) {
             layout->SelectLayoutSet(set);
-        std::vector<CWnd*> chain = set < layout->GetLayoutSetCount() ? ChainOf(layout) : std::vector<CWnd*>();
-        CWnd* last = chain.empty() ? nullptr : chain.back();
+            ChainOfSet(layout, set);
+        } else {
+            memo = RememberedChain();
+        }
+        CWnd* last = memo.chain.empty() ? nullptr : memo.chain.back();
         if (last == button) {
             last = nullptr;
             chainWalked = false;
         }
         AddChainRule(layout, set, last, button);
-        if (set == shown) {
+        if (!last)
+            memo.chain.clear();
+        memo.chain.push_back(button);
+        memo.rules = layout->GetRuleCount(set);
+        if (set == shown)
             above = last;
-            if (last)
-                shownChain = std::move(chain);
-            shownChain.push_back(button);
-        }
     }
+    if (!chainWalked)
+        ForgetChains(); // the chain led back to the new button: walk it again next time
     layout->SelectLayoutSet(shown);
     // A button added at the end of the chain moves no other: only its own rule is applied, it
     // goes below the button before it in the set in use with that one's size.
@@ -518,8 +547,8 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     ExplorerPageInfo page = info;
     page.extra = m_toolBarName;
     Pages()[name] = page;
-    if (chainWalked)
-        RenumberUserButtons(shownChain);
+    if (chainWalked && size_t(shown) < m_chains.size())
+        RenumberUserButtons(m_chains[size_t(shown)].chain);
     else
         RenumberUserButtons();
     SaveState();
@@ -532,6 +561,7 @@ void CExplorerConfigZezaHRTQ::RemoveUserButton(const std::string& name) {
     CWnd* button = bar && IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
     if (!layout || !button)
         return;
+    ForgetChains();
     const int kept = layout->GetCurrentLayoutSet();
     for (int set = 0; set < layout->GetLayoutSetCount(); ++set) {
         layout->SelectLayoutSet(set);
@@ -572,6 +602,7 @@ bool CExplorerConfigZezaHRTQ::MoveUserButton(const std::string& name, bool towar
     CWnd* button = bar && IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
     if (!layout || !button)
         return false;
+    ForgetChains();
     const int kept = layout->GetCurrentLayoutSet();
     bool moved = true;
     for (int set = 0; moved && set < layout->GetLayoutSetCount(); ++set) {

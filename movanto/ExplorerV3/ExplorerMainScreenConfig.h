@@ -10,6 +10,7 @@
 #include <vector>
 
 class CWOX_ToolBar;
+class CWOXLayoutManager;
 class CWOX_UniButton;
 
 namespace explorerv3 {
@@ -132,6 +133,18 @@ private:
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
     std::string m_toolBarName;
     std::map<std::string, HWND> m_subPages; // made once per dialog name
+    // The chain of each layout set of the bar as last walked or extended here, with the number of
+    // rules the set held then: adding at the end walks a set again only when its rules changed
+    // since (the count, or the last link no longer the chain's end).
+    struct RememberedChain {
+        int rules = -1;
+        std::vector<CWnd*> chain;
+    };
+    const CWOXLayoutManager* m_chainsOf = nullptr;
+    std::vector<RememberedChain> m_chains;
+    // The chain of the layout set in use (set), as remembered while still true, else walked.
+    std::vector<CWnd*>& ChainOfSet(CWOXLayoutManager* layout, int set);
+    void ForgetChains() { m_chains.clear(); }
     // Marks the active button on the bar and clears the others.
     void MarkActiveButton();
     CWOX_UniButton* BarButton(const std::string& name) const;

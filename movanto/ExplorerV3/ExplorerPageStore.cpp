@@ -234,24 +234,25 @@ void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& page
             return ib < 0;
         return ia > ib;
     });
-    // The entries the map already holds are written over in place; those left over go.
-    std::vector<const ExplorerPageInfo*> written;
-    written.reserve(buttons.size());
-    int number = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
+    // The keys run from the highest number down in chain order, so that the map (in key order)
+    // takes them from its end: one walk over it writes the entries it holds over in place, puts
+    // the new ones beside them and drops every other one.
+    const int highest = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
     std::string key = kUserButtonPrefix; // UserButtonKey, made in one buffer
     const size_t stem = key.size();
-    for (const auto& [name, info] : buttons) {
+    auto at = saved.begin();
+    for (size_t i = buttons.size(); i-- > 0;) {
         key.resize(stem);
-        key += ZeroFilled(number--, 5);
-        auto it = saved.try_emplace(key).first;
-        it->second = *info;
-        it->second.commandId = -1;
-        written.push_back(&it->second);
+        key += ZeroFilled(highest - static_cast<int>(i), 5);
+        while (at != saved.end() && at->first < key)
+            at = saved.erase(at);
+        if (at == saved.end() || at->first != key)
+            at = saved.emplace_hint(at, key, ExplorerPageInfo());
+        at->second = *buttons[i].second;
+        at->second.commandId = -1;
+        ++at;
     }
-    std::sort(written.begin(), written.end());
-    std::erase_if(saved, [&](const auto& entry) {
-        return !std::binary_search(written.begin(), written.end(), &entry.second);
-    });
+    saved.erase(at, saved.end());
 }
 
 std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages) {

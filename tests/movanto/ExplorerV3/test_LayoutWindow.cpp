@@ -10,6 +10,7 @@
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
+#include "WOXLayoutManager.h"
 #include "WOXToolBar.h"
 
 #include "WOXUniButton.h"
@@ -354,6 +355,74 @@ TEST_F(ExplorerLayoutWindowTest, UserButtonsAreAddedMovedRemovedAndComeBackInCha
     view = window->GetViewConfig(1391);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(userButtons(view), std::vector<std::string>({"Old", "Films"}));
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+// A new button goes below the end of every layout set's chain as it stands, also after the
+// bar's rules were changed without the explorer: swapped in place (as many rules as before) or
+// one taken out.
+TEST_F(ExplorerLayoutWindowTest, ANewUserButtonFollowsChainsChangedBehindItsBack) {
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    *record = ExplorerPageState();
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 600, SWP_NOZORDER | SWP_SHOWWINDOW);
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_TRUE(view && view->GetPageWindow());
+    CWOX_ToolBar* bar = view->GetPageWindow();
+    CWOXLayoutManager* layout = bar->GetDesigner().GetLayoutManager();
+    ASSERT_NE(layout, nullptr);
+    // A second layout set with the same chain, as a description may give.
+    for (int i = 0, rules = layout->GetRuleCount(0); i < rules; ++i) {
+        WOXLayoutRule rule;
+        layout->ReadRule(0, i, rule);
+        layout->AddRule(1, rule);
+    }
+    auto add = [&](const char* text) {
+        return view->AddUserButton(view->NextUserButtonName(), {text, "fs::/tmp/", "", -1});
+    };
+    auto userChain = [&](int set) {
+        layout->SelectLayoutSet(set);
+        std::vector<std::string> texts;
+        for (const std::string& name : view->ButtonChain())
+            if (name.rfind("IDC_USER_BUTTON_", 0) == 0)
+                texts.push_back(view->Pages().at(name).tooltip);
+        layout->SelectLayoutSet(0);
+        return texts;
+    };
+    auto control = [&](const char* text) {
+        for (const auto& [name, page] : view->Pages())
+            if (page.tooltip == text)
+                return bar->GetControlByName(name.c_str());
+        return static_cast<CWnd*>(nullptr);
+    };
+    ASSERT_TRUE(add("one"));
+    ASSERT_TRUE(add("two"));
+    for (int set = 0; set < 2; ++set) {
+        layout->SelectLayoutSet(set);
+        ASSERT_TRUE(layout->ExchangeControls(control("one"), control("two")));
+    }
+    layout->SelectLayoutSet(0);
+    layout->ApplyLayout();
+    ASSERT_TRUE(add("three"));
+    for (int set = 0; set < 2; ++set)
+        EXPECT_EQ(userChain(set), std::vector<std::string>({"two", "one", "three"})) << "set " << set;
+
+    // The last button's rule taken out of both sets: the next one goes below "one".
+    for (int set = 0; set < 2; ++set) {
+        layout->SelectLayoutSet(set);
+        int index = 0;
+        ASSERT_NE(layout->FindRule(control("three"), control("one"), index), nullptr);
+        layout->RemoveRule(index);
+    }
+    layout->SelectLayoutSet(0);
+    ASSERT_TRUE(add("four"));
+    for (int set = 0; set < 2; ++set)
+        EXPECT_EQ(userChain(set), std::vector<std::string>({"two", "one", "four"})) << "set " << set;
+    EXPECT_EQ(view->Pages().at("IDC_USER_BUTTON_00003").commandId, 6664) << "numbered along the chain";
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }

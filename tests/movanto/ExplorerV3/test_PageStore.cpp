@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using explorerv3::MemoryPageStateSection;
 
@@ -130,6 +131,37 @@ TEST(PageStore, SavesEveryUserButtonInChainOrderFromHundredDown) {
     EXPECT_EQ(saved.at("IDC_USER_BUTTON_00099").tooltip, "second");
     EXPECT_EQ(saved.at("IDC_USER_BUTTON_00098").tooltip, "third");
     EXPECT_EQ(saved.at("IDC_USER_BUTTON_00097").tooltip, "unchained");
+}
+
+// Saving into a record that already holds buttons gives what saving into an empty one gives:
+// entries kept, moved to other numbers, new and left over (a higher, a lower, an odd key).
+TEST(PageStore, SavingOverARecordLeavesExactlyTheChainsButtons) {
+    std::map<std::string, ExplorerPageInfo> pages;
+    pages["IDC_BUTTON_DRIVES"] = {"Lecteurs", "fs::", "", -1};
+    for (int i = 0; i < 4; ++i)
+        pages[explorerv3::UserButtonKey(i)] = {"b" + std::to_string(i), "fs::/p/", "T", 6666 - i};
+    const std::vector<std::map<std::string, ExplorerPageInfo>> before = {
+        {},
+        explorerv3::UserButtonsForSaving(pages),
+        {{"IDC_USER_BUTTON_00101", {"gone", "fs::/", "T", -1}},
+         {"IDC_USER_BUTTON_00099", {"old", "fs::/", "T", -1}},
+         {"IDC_USER_BUTTON_00002", {"low", "fs::/", "T", -1}},
+         {"IDC_USER_BUTTON_7", {"odd", "fs::/", "T", -1}}},
+        {{"IDC_USER_BUTTON_00100", {"x", "fs::/", "T", 3}}},
+    };
+    const auto fresh = explorerv3::UserButtonsForSaving(pages);
+    ASSERT_EQ(fresh.size(), 4u);
+    for (size_t c = 0; c < before.size(); ++c) {
+        auto saved = before[c];
+        explorerv3::PutUserButtonsForSaving(pages, saved);
+        ASSERT_EQ(saved.size(), fresh.size()) << "case " << c;
+        for (const auto& [key, info] : fresh) {
+            ASSERT_TRUE(saved.count(key)) << "case " << c << ": " << key;
+            EXPECT_EQ(saved.at(key).tooltip, info.tooltip) << "case " << c << ": " << key;
+            EXPECT_EQ(saved.at(key).commandId, -1) << "case " << c;
+        }
+    }
+    EXPECT_EQ(fresh.at("IDC_USER_BUTTON_00097").tooltip, "b3");
 }
 
 TEST(PageStore, MoreThanAHundredUserButtonsAreAllKept) {
