@@ -156,6 +156,8 @@ CTheNewZavirGraphics::~CTheNewZavirGraphics() = default;
 int CTheNewZavirGraphics::OpenGraphics(bool show) {
     if (GetGraphicsWindow())
         return 0;
+    // The main screen opens the monitor once the settings file is known.
+    LoadVideoMonitorSettings();
     auto* monitor = new (std::nothrow) CTheNewZavirGraphics;
     if (!monitor)
         return 0;
@@ -540,6 +542,8 @@ LRESULT CTheNewZavirGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
 namespace {
 
 CLayoutWnd* NewGraphicsLayoutWindow() {
+    // The layout makes the main screen's monitor once the settings file is known.
+    LoadVideoMonitorSettings();
     return new (std::nothrow) CTheNewZavirGraphics;
 }
 

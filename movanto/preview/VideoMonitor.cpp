@@ -6,6 +6,7 @@
 #include "audio/TransportState.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
 #include "core/ServiceSeams.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/DisplayGeometry.h"
@@ -113,6 +114,15 @@ void SetMonitorMouseToolHooks(const TMonitorToolHooks* hooks) {
 VideoMonitorSettings& MonitorSettings() {
     static VideoMonitorSettings settings;
     return settings;
+}
+
+void LoadVideoMonitorSettings() {
+    VideoMonitorSettings& settings = MonitorSettings();
+    settings.showControlsForMaximized =
+        CNelk4App::ReadSettingInt("Video", "DDrawShowControlsForMaximized", 1) != 0;
+    settings.stretchForMaximized = CNelk4App::ReadSettingInt("Video", "DDrawStretchForMaximized", 1) != 0;
+    SetFullScreenVideoModeSetting(
+        CNelk4App::ReadSettingInt("Video", "VideoOptimizationModeFullscreen", VIDEO_MODE_DSHOW_VMR9));
 }
 
 void SetVideoMonitorSkinFile(const char* path) {

@@ -205,6 +205,10 @@ struct VideoMonitorSettings {
     bool stretchForMaximized = true;      // "DDrawStretchForMaximized"
 };
 VideoMonitorSettings& MonitorSettings();
+// The monitor's settings of section "Video" read from the program's settings file (their defaults
+// where a key is missing): the two above and the display mode of full screen
+// ("VideoOptimizationModeFullscreen", 3 by default).
+void LoadVideoMonitorSettings();
 
 // The monitor's answers to the layers below: the monitor window of the render entry, the
 // output rectangle, the project dialogs' monitor size and full-screen state, and the transport's

@@ -4,9 +4,13 @@ free layout (command 33320) makes the monitor a window of its own, the preset 38
 34987) names it "(384 x 288)" for xdotool; a double click in its video area makes it cover the
 screen (xwininfo) and a second one puts it back; "Moniteur vidéo plein écran" (34263) of its
 right-click menu does the same. Commands reach the main frame as menu commands through the
-program's check folder ("command-request").
+program's check folder ("command-request"). In full screen the caption names the video area: the
+transport bar stays below it, unless "DDrawShowControlsForMaximized" is 0 in the settings file
+(--without-controls: the setting written by crudini before the start), when the picture alone
+covers the screen.
 
-Usage: movanto_monitor_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+Usage: movanto_monitor_xvfb.py MOVANTO [--without-controls]   (exits 0 with "SKIP" when a tool is
+missing)
 """
 
 import os
@@ -17,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, geometry, settings_file, start, windows, xdo
 from xvfb_support import report, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini")
@@ -123,6 +127,38 @@ def check_toggle(failures, env, what, normal, toggle):
         print(f"{what}: the monitor is back at {back}")
 
 
+def start_with_settings(program, env, settings):
+    """The program started on the editing screen with the settings (section, key, value) written
+    into its settings file by crudini: a headless run writes the file first."""
+    subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=20)
+    ini = settings_file(env["MOVANTO_SHARED_DIR"])
+    if ini:
+        for section, key, value in (("SaveLayout", "initialTab", "1"), *settings):
+            subprocess.run(["crudini", "--set", ini, section, key, value], check=True, timeout=20)
+    return start(program, env)
+
+
+def check_full_screen_caption(failures, env, normal, without_controls):
+    """Full screen by a double click: the caption names the whole screen as the video area without
+    the controls, a smaller area above the transport bar with them; then back again."""
+    full = toggle_until(env, "double click", lambda p: double_click(env, p), video_point(normal), covers_screen)
+    if not full or not covers_screen(full):
+        failures.append(f"double click: the monitor is at {full}, not over the whole {SCREEN} screen")
+        return
+    window = find_window(env, MONITOR_NAME)
+    name = xdo(env, "getwindowname", window).stdout.strip() if window else ""
+    whole = f"({SCREEN[0]} x {SCREEN[1]})"
+    print(f"full screen {'without' if without_controls else 'with'} the controls: the monitor is named {name!r}")
+    if without_controls and name.strip() != whole:
+        failures.append(f"without the controls the full-screen monitor is named {name!r}, not {whole!r}")
+    if not without_controls and (not re.fullmatch(MONITOR_NAME, name) or name.strip() == whole):
+        failures.append(f"with the controls the full-screen monitor is named {name!r}: no bar below the picture")
+    back = toggle_until(env, "double click", lambda p: double_click(env, p), video_point(full),
+                        lambda g: g == normal)
+    if back != normal:
+        failures.append(f"double click: the monitor came back at {back}, not at {normal}")
+
+
 def main_frame(env):
     """The largest shown window whose name begins with the program's, or None."""
     best, area = None, -1
@@ -134,7 +170,7 @@ def main_frame(env):
     return best
 
 
-def main(program):
+def main(program, without_controls=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -152,7 +188,8 @@ def main(program):
                    MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
-            demo, frame = start_on_edit_screen(program, env)
+            settings = [("Video", "DDrawShowControlsForMaximized", "0")] if without_controls else []
+            demo, frame = start_with_settings(program, env, settings)
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)
@@ -172,8 +209,13 @@ def main(program):
             print(f"34987: xdotool finds {name!r} at {normal}")
             if not re.fullmatch(MONITOR_NAME, name):
                 failures.append(f"the window found for (384 x 288) is {name!r}, not the monitor")
-            check_toggle(failures, env, "double click", normal, lambda p: double_click(env, p))
-            check_toggle(failures, env, "34263 of the right-click menu", normal, lambda p: menu_full_screen(env, p))
+            if without_controls:
+                check_full_screen_caption(failures, env, normal, True)
+            else:
+                check_toggle(failures, env, "double click", normal, lambda p: double_click(env, p))
+                check_toggle(failures, env, "34263 of the right-click menu", normal,
+                             lambda p: menu_full_screen(env, p))
+                check_full_screen_caption(failures, env, normal, False)
             # The clicks in the monitor gave it the keyboard (any click there does, full screen or
             # not); the X server's focus moved by xdotool does not activate a window of the
             # program, a click on the frame's status line does, as a user would click.
@@ -199,4 +241,4 @@ def main(program):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], "--without-controls" in sys.argv[2:]))

@@ -6,6 +6,7 @@
 #include "frames/VideoSettings.h"
 
 #include "audio/TransportServices.h"
+#include "core/AppServices.h"
 #include "core/ProgramPaths.h"
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
@@ -752,6 +753,61 @@ TEST_F(DockedMonitorTest, OpenGraphicsMakesOneMonitorAndItsFullScreenCommand) {
     CloseGraphicsWindow();
     EXPECT_EQ(GetGraphicsWindow(), nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
+}
+
+// The settings file's "Video" keys reach the monitor when the main screen opens it; a missing
+// key keeps its default. The files are written by crudini.
+TEST_F(DockedMonitorTest, OpeningReadsTheFullScreenSettingsOfTheSettingsFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+        bool controls, stretch;
+        int fullScreenMode;
+    } cases[] = {
+        {"no keys", {}, true, true, VIDEO_MODE_DSHOW_VMR9},
+        {"all off",
+         {{"DDrawShowControlsForMaximized", "0"},
+          {"DDrawStretchForMaximized", "0"},
+          {"VideoOptimizationModeFullscreen", "4"}},
+         false,
+         false,
+         VIDEO_MODE_DSHOW_OVERLAY},
+        {"controls only off, no full-screen mode",
+         {{"DDrawShowControlsForMaximized", "0"}, {"VideoOptimizationModeFullscreen", "-1"}},
+         false,
+         true,
+         -1},
+        {"not a number", {{"DDrawStretchForMaximized", "x"}}, true, true, VIDEO_MODE_DSHOW_VMR9},
+    };
+    RegisterVideoMonitorWindow();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string settings = (dir_.path() / ("settings" + std::to_string(n++) + ".ini")).string();
+        std::ofstream(settings) << "[Video]\nMaxFrameCaches=4\n";
+        for (const auto& [key, value] : c.keys)
+            ASSERT_EQ(
+                testsupport::RunCommand("crudini --set '" + settings + "' Video " + key + " '" + value + "'"),
+                0);
+        CNelk4App::SetSettingsFile(settings.c_str());
+        MonitorSettings() = VideoMonitorSettings{!c.controls, !c.stretch};
+        SetFullScreenVideoModeSetting(VIDEO_MODE_NONE - 7);
+        ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1) << c.name;
+        EXPECT_EQ(MonitorSettings().showControlsForMaximized, c.controls) << c.name;
+        EXPECT_EQ(MonitorSettings().stretchForMaximized, c.stretch) << c.name;
+        EXPECT_EQ(GetFullScreenVideoModeSetting(), c.fullScreenMode) << c.name;
+        // Without the controls full screen is the picture alone over the whole screen.
+        CGraphics* monitor = GetGraphicsWindow();
+        ASSERT_NE(monitor, nullptr);
+        monitor->SetFullScreen(true);
+        const SIZE area = monitor->GetVideoAreaSize();
+        if (c.stretch)
+            EXPECT_EQ(area.cy == win32::ScreenHeight(), !c.controls) << c.name << " " << area.cy;
+        monitor->SetFullScreen(false);
+        CloseGraphicsWindow();
+    }
+    CNelk4App::SetSettingsFile(nullptr);
+    MonitorSettings() = VideoMonitorSettings{};
+    SetFullScreenVideoModeSetting(VIDEO_MODE_DSHOW_VMR9);
 }
 
 // A screen layout manager, made the program's, whose editing screen shows the monitor.
