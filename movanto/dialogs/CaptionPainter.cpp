@@ -12,6 +12,11 @@ BOOL CCaptionPainter::Install(CWnd* window, UINT paintMessage) {
     return HookWindow(window);
 }
 
+BOOL CCaptionPainter::Attach(CWnd* window, UINT paintMessage, RestProc rest, void* context) {
+    m_paintMessage = paintMessage;
+    return AttachWindow(window ? window->GetSafeHwnd() : nullptr, rest, context);
+}
+
 void CCaptionPainter::DropBitmaps() {
     for (CBitmap& b : m_bitmaps)
         if (b.GetSafeHandle())

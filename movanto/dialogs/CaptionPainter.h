@@ -20,6 +20,23 @@ public:
     // Hooks the window; paintMessage is sent with wParam = the state (0 inactive, 1 active) and
     // lParam = a CaptionPaintRequest, or with 0 and 0 when colours or settings changed.
     BOOL Install(CWnd* window, UINT paintMessage);
+    // The same for a window that hands the painter its messages from its own procedure: it passes
+    // those Wants names to Dispatch, and the painter's default handling is rest.
+    BOOL Attach(CWnd* window, UINT paintMessage, RestProc rest, void* context);
+    // Whether an attached painter takes the message.
+    BOOL Wants(UINT message) const {
+        switch (message) {
+        case WM_NCPAINT:
+        case WM_NCACTIVATE:
+        case WM_SETTEXT:
+        case WM_SYSCOLORCHANGE:
+        case WM_WININICHANGE:
+        case WM_NCDESTROY:
+            return IsAttached();
+        default:
+            return FALSE;
+        }
+    }
 
     int GetCachedWidth() const { return m_cachedWidth; }
     BOOL IsActiveState() const { return m_active; }

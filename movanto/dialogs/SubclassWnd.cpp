@@ -52,7 +52,7 @@ BOOL CSubclassWnd::HookWindow(CWnd* window) {
 BOOL CSubclassWnd::HookWindow(HWND window) {
     if (!window) {
         if (m_hwnd) {
-            if (::IsWindow(m_hwnd) && m_previous)
+            if (m_previous && ::IsWindow(m_hwnd))
                 ::SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
             std::lock_guard<std::mutex> g(g_lock);
             g_hooked.erase(m_hwnd);
@@ -60,8 +60,29 @@ BOOL CSubclassWnd::HookWindow(HWND window) {
         }
         m_hwnd = nullptr;
         m_previous = nullptr;
+        m_rest = nullptr;
+        m_restContext = nullptr;
         return TRUE;
     }
+    if (!Take(window))
+        return FALSE;
+    m_previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC));
+    ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubclassWnd::HookProc));
+    return TRUE;
+}
+
+BOOL CSubclassWnd::AttachWindow(HWND window, RestProc rest, void* context) {
+    if (!window)
+        return HookWindow(static_cast<HWND>(nullptr));
+    if (!rest || !Take(window))
+        return FALSE;
+    m_rest = rest;
+    m_restContext = context;
+    return TRUE;
+}
+
+// The window becomes this object's, hooked or attached: FALSE for one that another object has.
+BOOL CSubclassWnd::Take(HWND window) {
     if (!::IsWindow(window))
         return FALSE;
     {
@@ -70,14 +91,10 @@ BOOL CSubclassWnd::HookWindow(HWND window) {
             return FALSE;
     }
     HookWindow(static_cast<HWND>(nullptr));
-    m_previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC));
     m_hwnd = window;
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        g_hooked[window] = this;
-        Changed();
-    }
-    ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubclassWnd::HookProc));
+    std::lock_guard<std::mutex> g(g_lock);
+    g_hooked[window] = this;
+    Changed();
     return TRUE;
 }
 
@@ -85,35 +102,48 @@ LRESULT CALLBACK CSubclassWnd::HookProc(HWND hwnd, UINT message, WPARAM wParam, 
     CSubclassWnd* self = Find(hwnd);
     if (!self || !self->m_previous)
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT CSubclassWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hwnd || !m_rest)
+        return 0;
+    return Handle(message, wParam, lParam);
+}
+
+LRESULT CSubclassWnd::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     // Nested messages keep the outer one for its Default.
-    const UINT savedMessage = self->m_message;
-    const WPARAM savedW = self->m_wParam;
-    const LPARAM savedL = self->m_lParam;
-    self->m_message = message;
-    self->m_wParam = wParam;
-    self->m_lParam = lParam;
-    LRESULT result = 0;
+    const UINT savedMessage = m_message;
+    const WPARAM savedW = m_wParam;
+    const LPARAM savedL = m_lParam;
+    m_message = message;
+    m_wParam = wParam;
+    m_lParam = lParam;
     if (message == WM_NCDESTROY) {
-        WNDPROC previous = self->m_previous;
-        self->HookWindow(static_cast<HWND>(nullptr));
-        result = ::CallWindowProcA(previous, hwnd, message, wParam, lParam);
-        return result;
+        const HWND hwnd = m_hwnd;
+        const WNDPROC previous = m_previous;
+        const RestProc rest = m_rest;
+        void* const context = m_restContext;
+        HookWindow(static_cast<HWND>(nullptr));
+        // The window's own handling may end the object: nothing of it is touched after this.
+        return previous ? ::CallWindowProcA(previous, hwnd, message, wParam, lParam)
+                        : rest(context, message, wParam, lParam);
     }
     // A message may destroy the window and the object with it (a frame's close): nothing of the
     // object is touched after that.
     bool destroyed = false;
-    bool* const outer = self->m_destroyed;
-    self->m_destroyed = &destroyed;
-    result = self->WindowProc(message, wParam, lParam);
+    bool* const outer = m_destroyed;
+    m_destroyed = &destroyed;
+    const LRESULT result = WindowProc(message, wParam, lParam);
     if (destroyed) {
         if (outer)
             *outer = true;
         return result;
     }
-    self->m_destroyed = outer;
-    self->m_message = savedMessage;
-    self->m_wParam = savedW;
-    self->m_lParam = savedL;
+    m_destroyed = outer;
+    m_message = savedMessage;
+    m_wParam = savedW;
+    m_lParam = savedL;
     return result;
 }
 
@@ -122,6 +152,8 @@ LRESULT CSubclassWnd::WindowProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*l
 }
 
 LRESULT CSubclassWnd::Default() {
+    if (m_rest)
+        return m_rest(m_restContext, m_message, m_wParam, m_lParam);
     if (!m_hwnd || !m_previous)
         return 0;
     return ::CallWindowProcA(m_previous, m_hwnd, m_message, m_wParam, m_lParam);

@@ -17,6 +17,16 @@ public:
     BOOL HookWindow(HWND window);
     HWND GetHookedWindow() const { return m_hwnd; }
 
+    // The window's own procedure hands its messages over (Dispatch) instead of a hook: a window
+    // that owns the object spares every other message the hook's way through. Default passes the
+    // current message to rest(context, ...), the window's procedure without the object. FALSE as
+    // HookWindow; null for window unhooks.
+    using RestProc = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL AttachWindow(HWND window, RestProc rest, void* context);
+    BOOL IsAttached() const { return m_rest != nullptr; }
+    // One message of the attached window, from its own procedure.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
     // The caption rectangle in window coordinates: inset by the sizing frame (resizable windows)
     // or the dialog frame, SM_CYCAPTION high (SM_CYSMCAPTION with small).
     static void GetCaptionRect(RECT* rect, HWND window, BOOL small = FALSE);
@@ -30,9 +40,13 @@ protected:
 
 private:
     static LRESULT CALLBACK HookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL Take(HWND window);
 
     HWND m_hwnd = nullptr;
     WNDPROC m_previous = nullptr;
+    RestProc m_rest = nullptr;
+    void* m_restContext = nullptr;
     UINT m_message = 0;
     WPARAM m_wParam = 0;
     LPARAM m_lParam = 0;

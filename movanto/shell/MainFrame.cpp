@@ -239,7 +239,7 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
         m_toolBar = hooks->create(this, m_screenMode);
     m_toolTip.Create(this);
     ReloadSkin();
-    m_caption.Install(this, WM_MAINFRAME_CAPTION_PAINT);
+    m_caption.Attach(this, WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::CaptionRest, this);
     RegisterLayoutWindow("MainFrame", 1, nullptr, TRUE);
     if (m_hWndMDIClient && m_mdiClient.SubclassWindow(m_hWndMDIClient))
         m_mdiClient.RegisterLayoutWindow("MDIClient", LAYOUT_WINDOW_VISIBLE_MDICLIENT, nullptr, TRUE);
@@ -547,6 +547,18 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The caption painter takes its few messages here, in place of a hook every message would
+    // pass through.
+    if (m_caption.Wants(message))
+        return m_caption.Dispatch(message, wParam, lParam);
+    return FrameWindowProc(message, wParam, lParam);
+}
+
+LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam) {
+    return static_cast<CMainFrame*>(frame)->FrameWindowProc(message, wParam, lParam);
+}
+
+LRESULT CMainFrame::FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Registered messages lie at 0xC000 and above; the names give the same numbers in every
     // process of the session.
     if (message >= 0xC000) {

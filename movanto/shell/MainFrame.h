@@ -189,6 +189,10 @@ private:
     void CreateMenuButtons();
     void CloseToolWindows();
     void WriteLastOpenProjects();
+    // The frame's window procedure without the caption painter, which WindowProc hands its
+    // messages to (CaptionRest: the painter's default handling).
+    LRESULT FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam);
 
     CMDIClientLayoutWnd m_mdiClient;
     CRect m_room{0, 0, 0, 0}; // LayoutRoomOnScreen in client coordinates

@@ -34,6 +34,20 @@ CommandLookup& LookupSlot(uintptr_t map, uint64_t key) {
     return t_commandLookups[h >> (64 - kCommandLookupBits)];
 }
 
+// The first lookup of a command for a class walks its maps; kept apart so that the way through
+// the kept answers stays short.
+[[gnu::noinline]] const AFX_MSGMAP_ENTRY* SearchCommand(const AFX_MSGMAP* map, UINT nMsg, UINT code, UINT nID,
+                                                         CommandLookup& kept, uintptr_t tag, uint64_t key) {
+    const AFX_MSGMAP_ENTRY* entry = nullptr;
+    for (; map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
+        entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
+        if (entry)
+            break;
+    }
+    kept = CommandLookup{tag, key, entry};
+    return entry;
+}
+
 } // namespace
 
 const AFX_MSGMAP_ENTRY* AFXAPI AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode,
@@ -67,16 +81,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         reinterpret_cast<uintptr_t>(&typeid(*this)) | (nCode == CN_UPDATE_COMMAND_UI ? 1u : 0u);
     const uint64_t key = (uint64_t(nID) << 32) | (uint64_t(nMsg & 0xFFFFu) << 16) | (code & 0xFFFFu);
     CommandLookup& kept = LookupSlot(tag, key);
-    if (kept.map == tag && kept.key == key) {
+    if (kept.map == tag && kept.key == key) [[likely]]
         entry = kept.entry;
-    } else {
-        for (const AFX_MSGMAP* map = GetMessageMap(); map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
-            entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
-            if (entry)
-                break;
-        }
-        kept = CommandLookup{tag, key, entry};
-    }
+    else
+        entry = SearchCommand(GetMessageMap(), nMsg, code, nID, kept, tag, key);
     if (!entry)
         return FALSE;
     if (pHandlerInfo) {

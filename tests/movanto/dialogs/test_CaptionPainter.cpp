@@ -17,7 +17,9 @@ namespace {
 constexpr UINT kPaintCaption = WM_APP + 7;
 std::vector<int> g_requests; // the state of each drawing request; -1 for a reset
 
-LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The window's procedure without the painter; the context is the window.
+LRESULT FrameRest(void* context, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = static_cast<HWND>(context);
     if (msg == kPaintCaption) {
         auto* request = reinterpret_cast<CaptionPaintRequest*>(lParam);
         g_requests.push_back(request ? static_cast<int>(wParam) : -1);
@@ -32,18 +34,48 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST(CaptionPainter, DrawsOncePerSizeAndStateAndLeavesForeignRegionsAlone) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = FrameProc;
-    wc.lpszClassName = "CaptionPainterTest";
-    RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "CaptionPainterTest", "Cadre", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
-                                 200, nullptr, nullptr, nullptr, nullptr);
+// A painter the window hands its messages to from its own procedure.
+CCaptionPainter* g_attached = nullptr;
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_attached && g_attached->Wants(msg))
+        return g_attached->Dispatch(msg, wParam, lParam);
+    return FrameRest(hwnd, msg, wParam, lParam);
+}
+
+// The painter hooked into the window, or attached to the window's own procedure.
+enum class Way { Hooked, Attached };
+
+class CaptionPainterWays : public ::testing::TestWithParam<Way> {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = "CaptionPainterTest";
+        RegisterClassA(&wc);
+    }
+    static HWND MakeFrame() {
+        return CreateWindowExA(0, "CaptionPainterTest", "Cadre", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                               200, nullptr, nullptr, nullptr, nullptr);
+    }
+    static BOOL Put(CCaptionPainter& painter, HWND frame) {
+        if (GetParam() == Way::Hooked)
+            return painter.Install(CWnd::FromHandle(frame), kPaintCaption);
+        if (!painter.Attach(CWnd::FromHandle(frame), kPaintCaption, &FrameRest, frame))
+            return FALSE;
+        g_attached = &painter;
+        return TRUE;
+    }
+    void TearDown() override { g_attached = nullptr; }
+};
+
+TEST_P(CaptionPainterWays, DrawsOncePerSizeAndStateAndLeavesForeignRegionsAlone) {
+    HWND frame = MakeFrame();
     ASSERT_TRUE(frame);
     g_requests.clear();
     {
         CCaptionPainter painter;
-        ASSERT_TRUE(painter.Install(CWnd::FromHandle(frame), kPaintCaption));
+        ASSERT_TRUE(Put(painter, frame));
         struct Step {
             const char* what;
             std::function<void()> act;
@@ -91,6 +123,7 @@ TEST(CaptionPainter, DrawsOncePerSizeAndStateAndLeavesForeignRegionsAlone) {
                   0)
             << out;
         EXPECT_EQ(out, "220 20 20\n");
+        g_attached = nullptr;
     }
     // Unhooked with the painter: the window's own procedure again.
     g_requests.clear();
@@ -98,5 +131,30 @@ TEST(CaptionPainter, DrawsOncePerSizeAndStateAndLeavesForeignRegionsAlone) {
     EXPECT_TRUE(g_requests.empty());
     DestroyWindow(frame);
 }
+
+// A window destroyed under its painter leaves it free: the painter takes another window, and a
+// second painter takes none that is taken.
+TEST_P(CaptionPainterWays, LetsGoOfAWindowDestroyedUnderIt) {
+    CCaptionPainter painter;
+    HWND first = MakeFrame();
+    ASSERT_TRUE(Put(painter, first));
+    CCaptionPainter other;
+    EXPECT_FALSE(other.Install(CWnd::FromHandle(first), kPaintCaption));
+    EXPECT_FALSE(other.Attach(CWnd::FromHandle(first), kPaintCaption, &FrameRest, first));
+    DestroyWindow(first);
+    EXPECT_EQ(painter.GetHookedWindow(), nullptr);
+    g_attached = nullptr;
+    HWND second = MakeFrame();
+    ASSERT_TRUE(Put(painter, second));
+    g_requests.clear();
+    SendMessageA(second, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(g_requests, std::vector<int>{0});
+    g_attached = nullptr;
+    painter.HookWindow(static_cast<HWND>(nullptr));
+    DestroyWindow(second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CaptionPainterWays, ::testing::Values(Way::Hooked, Way::Attached),
+                         [](const auto& info) { return info.param == Way::Hooked ? "Hooked" : "Attached"; });
 
 } // namespace
