@@ -14,8 +14,14 @@ pictures are read, each picture slide's thumbnail is ImageMagick's picture scale
 28 dB. Dragging slide 3 before slide 1 (xdotool)
 puts its object first with the track closed up behind it, no gap; Ctrl+Z restores the order.
 
-Usage: storyboard_xvfb.py ARRANGERDEMO MOVANTO_EDIT [--slides]   (exits 0 with "SKIP" when a tool is
-missing)
+With --program (MOVANTO in place of ARRANGERDEMO) the program itself runs on a movie of one
+ImageMagick picture: the "Scènes" command (34734, as the main screen's tool bar button sends it)
+turns its movie window into the multi-line storyboard, whose slide shows the picture (PSNR >= 28
+dB against ImageMagick's scaling), and "Timeline" (34736) brings back the arranger's picture as it
+was, pixel for pixel.
+
+Usage: storyboard_xvfb.py ARRANGERDEMO MOVANTO_EDIT [--slides]
+       storyboard_xvfb.py MOVANTO MOVANTO_EDIT --program   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import os
@@ -299,9 +305,11 @@ def movie_shot(env, control, frame, work, name):
 
 
 def colourful_box(picture):
-    """The bounding box (left, top, right, bottom) of the strongly coloured pixels, or None."""
+    """The bounding box (left, top, right, bottom) of the strongly coloured pixels, or None; rows
+    coloured nearly all along (the window's caption) are left out."""
     data = np.asarray(picture).astype(int)
     mask = (data.max(axis=2) - data.min(axis=2)) > 80
+    mask[mask.mean(axis=1) > 0.6] = False
     rows, cols = np.where(mask.any(axis=1))[0], np.where(mask.any(axis=0))[0]
     if not len(rows):
         return None
