@@ -11,6 +11,7 @@
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/VipTime.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/FotoOverViewBase.h"
@@ -74,6 +75,19 @@ void DrawDIBInto(HDRAWDIB drawDib, HDC dc, const RECT& target, BITMAPINFOHEADER*
         FreeDIB(resized, kResized);
 }
 
+// The frame cache's position of the object's source start: the source's milliseconds.
+int64_t SourceStartMs(const PlayListEntry* o) {
+    return int64_t(VipSamplesToMs(o->ple_PI, double(o->ple_StartSample)));
+}
+
+// A still picture fitted into the thumbnail area at its own aspect, centred.
+RECT PictureFit(const BITMAPINFOHEADER* picture, const RECT& area) {
+    const double aspect = double(picture->biWidth) / double(std::abs(picture->biHeight));
+    RECT fit = FitRectToAspect(aspect, area.right - area.left, area.bottom - area.top);
+    ::OffsetRect(&fit, area.left, area.top);
+    return fit;
+}
+
 } // namespace
 
 long StoryboardFrameRequestCount() {
@@ -99,15 +113,17 @@ bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, 
         auto* callback = new (std::nothrow) CThreadeGetFrameDrawItemCB(a, overview);
         IWOXVideoFrame* frame = nullptr;
         ++g_requests;
-        RequestFrameForSample(&frame, source, o->ple_StartSample, 0, callback, TFR_QUEUE, 0, o);
+        RequestFrameForSample(&frame, source, SourceStartMs(o), 0, callback, TFR_QUEUE, 0, o);
         if (callback)
             callback->Release();
         if (!frame)
             return false; // drawn when the frame arrives
         bool drawn = false;
         if (BITMAPINFOHEADER* bitmap = frame->GetBitmapInfo()) {
-            // The cached frame stays untouched: the copy is what gets drawn.
-            if (BITMAPINFOHEADER* copy = DuplicateDIB(bitmap, GetDIBBits(bitmap), kThumbnailCopy)) {
+            // The cached frame stays untouched: the copy is what gets drawn. The frame's bits are
+            // its own buffer, not necessarily behind the header.
+            BYTE* bits = frame->GetBits();
+            if (BITMAPINFOHEADER* copy = DuplicateDIB(bitmap, bits ? bits : GetDIBBits(bitmap), kThumbnailCopy)) {
                 DrawDIBInto(drawDib, dc, target, copy);
                 FreeDIB(copy, kThumbnailCopy);
                 drawn = true;
@@ -121,11 +137,23 @@ bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, 
     BITMAPINFOHEADER* picture = PictureOf(o);
     if (!picture || ::IsRectEmpty(&area))
         return false;
-    const double aspect = double(picture->biWidth) / double(std::abs(picture->biHeight));
-    RECT fit = FitRectToAspect(aspect, area.right - area.left, area.bottom - area.top);
-    ::OffsetRect(&fit, area.left, area.top);
+    const RECT fit = PictureFit(picture, area);
     HDRAWDIB drawDib = GetSampleDrawDib(source);
     DrawDIBInto(drawDib, dc, fit, picture);
+    return true;
+}
+
+bool ThumbnailPlace(const PlayListEntry* o, const RECT& target, const RECT& area, RECT* place) {
+    if (!o || !place || !o->ple_Sample)
+        return false;
+    if (o->ple_Sample->si_Flags & SI_VIDEO) {
+        *place = target;
+        return !::IsRectEmpty(&target);
+    }
+    BITMAPINFOHEADER* picture = o->ple_PI ? PictureOf(o) : nullptr;
+    if (!picture || ::IsRectEmpty(&area))
+        return false;
+    *place = PictureFit(picture, area);
     return true;
 }
 
@@ -144,7 +172,7 @@ STDMETHODIMP CThreadeGetFrameDrawItemCB::OnFrameReady(IWOXVideoFrame*, IUnknown*
         for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
             ProjektInfo* source = o->ple_PI;
             if (source && static_cast<IUnknown*>(source->pi_VideoReader) == stream &&
-                int64_t{o->ple_StartSample} == delivered)
+                SourceStartMs(o) == delivered)
                 m_overview->RedrawObjectItem(o);
         }
     stream->Release();

@@ -16,6 +16,9 @@ class CFotoOverViewBase;
 // picture, fitted); true when something was drawn now.
 bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, const RECT& area,
                        PlayListEntry* object);
+// Where DrawItemThumbnail puts the object's picture for the same rectangles; false when it
+// draws none.
+bool ThumbnailPlace(const PlayListEntry* object, const RECT& target, const RECT& area, RECT* place);
 // Frees the pictures kept for still-picture slides.
 void ClearStoryboardPictureCache();
 // Frame requests made by the drawer (for the checks that no read happens while painting).

@@ -10,6 +10,7 @@
 #include "shell/ProgramOptionBits.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocCommands.h"
+#include "views/ArrangerView.h"
 #include "views/DrawModeSwitch.h"
 
 #include <afxwin.h>
@@ -121,6 +122,8 @@ void SwitchArrangementDrawMode(ProjektInfo* p, int32_t requested) {
     const views::DrawModeTable table = views::CurrentDrawModeTable();
     p->pi_DrawMode =
         views::DrawModeSwitchTarget(table, p->pi_DrawMode, requested, SecondArrangerVariantChosen(), 1);
+    if (CWnd* view = static_cast<CWnd*>(p->pi_View); view && view->GetSafeHwnd())
+        views::ShowArrangementDrawMode(p, view->GetSafeHwnd(), views::ArrangerWindowOf(p));
     RedrawArrangement(p, 0);
 }
 

@@ -1,6 +1,10 @@
 #include "views/DrawModeSwitch.h"
 
 #include "model/records/ProjektInfo.h"
+#include "views/DrawModeWindows.h"
+
+#include <cstdio>
+#include <map>
 
 namespace views {
 
@@ -66,6 +70,92 @@ bool DrawModeCommandEnabled(uint32_t id, bool storyboard) {
     if (id >= 33512 || id == 33011 || id == 33021)
         return false;
     return true;
+}
+
+} // namespace views
+
+namespace views {
+namespace {
+
+// The storyboard windows of the movie views.
+std::map<HWND, IDrawModeWindow*>& Storyboards() {
+    static std::map<HWND, IDrawModeWindow*> windows;
+    return windows;
+}
+
+bool IsMultiLineDrawMode(const ProjektInfo* p) {
+    return p && (CurrentDrawModeTable().Of(p->pi_DrawMode) & DRAWMODE_MULTI_LINE) != 0;
+}
+
+IDrawModeWindow* StoryboardOf(HWND view) {
+    auto it = Storyboards().find(view);
+    return it == Storyboards().end() ? nullptr : it->second;
+}
+
+IDrawModeWindow* MakeStoryboard(ProjektInfo* p, HWND view) {
+    IDrawModeWindow* w = nullptr;
+    if (FAILED(CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w)) || !w) {
+        std::fprintf(stderr, "movanto: the multi-line storyboard is not available\n");
+        return nullptr;
+    }
+    if (FAILED(w->Create(p, view, p->pi_DrawMode)) || !w->GetHwnd()) {
+        std::fprintf(stderr, "movanto: the multi-line storyboard window could not be made\n");
+        w->Release();
+        return nullptr;
+    }
+    Storyboards()[view] = w;
+    return w;
+}
+
+} // namespace
+
+void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
+    if (!view || !::IsWindow(view))
+        return;
+    IDrawModeWindow* w = StoryboardOf(view);
+    if (IsMultiLineDrawMode(p)) {
+        if (!w)
+            w = MakeStoryboard(p, view);
+        if (!w)
+            return; // the arranger window stays
+        PlaceStoryboardWindow(view);
+        w->Show(SW_SHOW);
+        if (arranger && ::IsWindow(arranger))
+            ::ShowWindow(arranger, SW_HIDE);
+        ::InvalidateRect(w->GetHwnd(), nullptr, FALSE);
+        ::SetFocus(w->GetHwnd());
+        return;
+    }
+    if (w)
+        w->Show(SW_HIDE);
+    if (arranger && ::IsWindow(arranger)) {
+        ::ShowWindow(arranger, SW_SHOW);
+        ::InvalidateRect(arranger, nullptr, FALSE);
+    }
+}
+
+HWND StoryboardWindowOfView(HWND view) {
+    IDrawModeWindow* w = StoryboardOf(view);
+    return w ? w->GetHwnd() : nullptr;
+}
+
+void PlaceStoryboardWindow(HWND view) {
+    IDrawModeWindow* w = StoryboardOf(view);
+    if (!w || !::IsWindow(view))
+        return;
+    RECT client{};
+    ::GetClientRect(view, &client);
+    w->Move(&client);
+}
+
+void ReleaseStoryboardWindow(HWND view) {
+    auto it = Storyboards().find(view);
+    if (it == Storyboards().end())
+        return;
+    IDrawModeWindow* w = it->second;
+    Storyboards().erase(it);
+    w->Destroy();
+    w->Release();
 }
 
 } // namespace views

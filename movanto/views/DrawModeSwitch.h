@@ -5,6 +5,8 @@
 #include "model/Forward.h"
 #include "model/ViewServices.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 namespace views {
@@ -32,5 +34,21 @@ bool DrawModeSwitchAppliesToAll(const DrawModeTable& table, int32_t old, int32_t
 
 // Whether a command of the draw-mode update entries stays enabled.
 bool DrawModeCommandEnabled(uint32_t id, bool storyboard);
+
+} // namespace views
+
+namespace views {
+
+// The movie view shows the multi-line storyboard's draw-mode window in place of its arranger
+// window while the movie's draw mode carries the multi-line bit, and the arranger window again
+// otherwise. The storyboard window is made on first need, as a child of the view filling its
+// client area; when it cannot be made the arranger window stays. GUI thread only.
+void ShowArrangementDrawMode(ProjektInfo* arrangement, HWND view, HWND arranger);
+// The view's storyboard window, or null when it has none.
+HWND StoryboardWindowOfView(HWND view);
+// The view's storyboard window follows its client area.
+void PlaceStoryboardWindow(HWND view);
+// The view goes: its storyboard window is destroyed.
+void ReleaseStoryboardWindow(HWND view);
 
 } // namespace views

@@ -145,6 +145,7 @@ void CNelk4View::OnInitialUpdate() {
         RECT client{};
         ::GetClientRect(GetSafeHwnd(), &client);
         m_arranger = views::CreateArrangerWindow(p, GetSafeHwnd(), client);
+        views::ShowArrangementDrawMode(p, GetSafeHwnd(), m_arranger);
         // Files dropped on the rows (which accept none themselves) come to the view.
         ::DragAcceptFiles(GetSafeHwnd(), TRUE);
     }
@@ -155,6 +156,7 @@ void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
     if (m_arranger && ::IsWindow(m_arranger))
         ::MoveWindow(m_arranger, 0, 0, cx, cy, TRUE);
+    views::PlaceStoryboardWindow(GetSafeHwnd());
 }
 
 void CNelk4View::OnTimer(UINT_PTR id) {
@@ -188,6 +190,7 @@ void CNelk4View::OnActivateView(BOOL activate, CView* activated, CView* deactiva
 }
 
 void CNelk4View::OnDestroy() {
+    views::ReleaseStoryboardWindow(GetSafeHwnd());
     if (m_arranger && ::IsWindow(m_arranger))
         ::DestroyWindow(m_arranger);
     m_arranger = nullptr;

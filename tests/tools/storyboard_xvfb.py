@@ -7,7 +7,21 @@ ink is centred in it both ways (within 3 pixels); the list's background beside i
 colour, and the grid lines run along the cell's right and bottom edges. SIGTERM ends the demo with
 status 0.
 
-Usage: storyboard_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
+With --slides the movie holds, on its first track, ffmpeg clips (testsrc and smptebars from a
+source start past 0, a colour) and ImageMagick pictures, and a sox WAV on the second track: there
+is one slide per picture and video object of the first track, in timeline order, and once the
+pictures are read, each picture slide's thumbnail is ImageMagick's picture scaled to it, PSNR >=
+28 dB. Dragging slide 3 before slide 1 (xdotool)
+puts its object first with the track closed up behind it, no gap; Ctrl+Z restores the order.
+
+With --program (MOVANTO in place of ARRANGERDEMO) the program itself runs on a movie of one
+ImageMagick picture: the "Scènes" command (34734, as the main screen's tool bar button sends it)
+turns its movie window into the multi-line storyboard, whose slide shows the picture (PSNR >= 28
+dB against ImageMagick's scaling), and "Timeline" (34736) brings back the arranger's picture as it
+was, pixel for pixel.
+
+Usage: storyboard_xvfb.py ARRANGERDEMO MOVANTO_EDIT [--slides]
+       storyboard_xvfb.py MOVANTO MOVANTO_EDIT --program   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import os
@@ -19,6 +33,7 @@ import sys
 import tempfile
 import time
 
+import numpy as np
 from PIL import Image
 import xvfb_support
 from xvfb_support import Demo
@@ -31,7 +46,21 @@ def slides(text):
     for line in text.splitlines():
         words = shlex.split(line)
         if words and words[0] == "slide":
-            out.append({"name": words[2], "rect": tuple(int(v) for v in words[3:7]), "selected": words[8] == "1"})
+            slide = {"name": words[2], "rect": tuple(int(v) for v in words[3:7]), "selected": words[8] == "1"}
+            if len(words) >= 14 and words[9] == "thumb":
+                slide["thumb"] = tuple(int(v) for v in words[10:14])
+            out.append(slide)
+    return out
+
+
+def objects(text, track):
+    """The track's objects of the dump as (start, end, source start, source end), in list order."""
+    out = []
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if words and words[0] == "object" and int(words[1]) == track:
+            source = words.index("source")
+            out.append((int(words[3]), int(words[4]), int(words[source + 1]), int(words[source + 2])))
     return out
 
 
@@ -67,6 +96,287 @@ def check_hint(shot, origin, rect, failures):
     background = picture.getpixel((ox + right + 10, oy + bottom + 10))
     if any(line == background for line in lines):
         failures.append(f"no grid line along the cell's edges: {lines} on background {background}")
+
+
+RATE = 48000
+FPS = 25
+# The first track's objects: (file, source start in seconds); each object is one second long and
+# they lie back to back from 0.
+CLIPS = [("testsrc.avi", 1), ("swirl.bmp", 0), ("smptebars.avi", 2), ("colour.avi", 0), ("plasma.bmp", 0)]
+# The slides whose thumbnails are compared: the pictures. The clips' frames reach the slides
+# through the frame cache's reader threads, which do not repaint them on the X server yet.
+CHECKED = [name for name, _ in CLIPS if name.endswith(".bmp")]
+
+
+def make_media(work):
+    def ffmpeg(source, name):
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, "-c:v",
+                        "rawvideo", "-pix_fmt", "bgr24", os.path.join(work, name)], check=True, timeout=60)
+    ffmpeg("testsrc=d=3:r=25:s=320x240", "testsrc.avi")
+    ffmpeg("smptebars=d=3:r=25:s=320x240", "smptebars.avi")
+    ffmpeg("color=c=0x3070c0:d=3:r=25:s=320x240", "colour.avi")
+    subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-swirl", "120",
+                    os.path.join(work, "swirl.bmp")], check=True, timeout=60)
+    subprocess.run(["convert", "-size", "320x240", "-seed", "7", "plasma:red-blue", "-blur", "0x2",
+                    os.path.join(work, "plasma.bmp")], check=True, timeout=60)
+    subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", os.path.join(work, "tone.wav"), "synth", "2",
+                    "sine", "440", "vol", "0.5"], check=True, timeout=60)
+
+
+def expected_picture(work, name, source, width, height):
+    """ffmpeg's frame at the source start (a clip) or ImageMagick's picture, scaled to the size."""
+    path = os.path.join(work, name)
+    if name.endswith(".avi"):
+        raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vf",
+                              f"select=eq(n\\,{source * FPS}),scale={width}:{height}", "-frames:v", "1", "-f",
+                              "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    else:
+        raw = subprocess.run(["convert", path, "-resize", f"{width}x{height}!", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(height, width, 3).astype(float)
+
+
+def psnr(a, b):
+    mse = np.mean((a - b) ** 2)
+    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+
+
+def thumbnail_scores(env, work, origin, shown):
+    """Each slide's PSNR against its expected picture on a fresh screenshot."""
+    shot = os.path.join(work, "slides.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
+    if os.environ.get("MOVANTO_KEEP_CAPTURES"):
+        shutil.copy(shot, os.path.join(os.environ["MOVANTO_KEEP_CAPTURES"], "storyboard-slides.png"))
+    screen = np.asarray(Image.open(shot).convert("RGB")).astype(float)
+    ox, oy = origin
+    scores = []
+    for slide, (name, source) in zip(shown, CLIPS):
+        if name not in CHECKED:
+            continue
+        left, top, right, bottom = slide["thumb"]
+        seen = screen[oy + top:oy + bottom, ox + left:ox + right]
+        scores.append(psnr(seen, expected_picture(work, name, source, right - left, bottom - top)))
+    return scores
+
+
+def demo_window(env, demo):
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and demo.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "arrangerdemo"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env,
+                                      capture_output=True, text=True).stdout
+            values = dict(line.split("=", 1) for line in geometry.split())
+            return found[0], (int(values["X"]), int(values["Y"]))
+        time.sleep(0.2)
+    raise RuntimeError("no storyboard window on the X server")
+
+
+def closed_up(track):
+    """The objects lie back to back from 0 in timeline order."""
+    ordered = sorted(track)
+    return ordered[0][0] == 0 and all(a[1] == b[0] for a, b in zip(ordered, ordered[1:]))
+
+
+def timeline_order(track):
+    return [o[2:] for o in sorted(track)]
+
+
+def check_slides(demo_program, edit_program):
+    for tool in ("import", "xdotool", "ffmpeg", "convert", "sox"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    xvfb, env = xvfb_support.start_display(screen="1024x600x24")
+    if not env:
+        return 0
+    failures = []
+    demos = []
+    with tempfile.TemporaryDirectory() as work:
+        make_media(work)
+        film = os.path.join(work, "slides.ovq")
+        dump = os.path.join(work, "dump.txt")
+        lines = []
+        for n, (name, source) in enumerate(CLIPS):
+            verb = "place-picture" if name.endswith(".bmp") else "place"
+            lines.append(f"{verb} {os.path.join(work, name)} 0 {n}s")
+            lines.append(f"source {source}s {source + 1}s")
+        lines.append(f"place {os.path.join(work, 'tone.wav')} 1 0")
+        script = os.path.join(work, "script.txt")
+        with open(script, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        done, problem = xvfb_support.run_tool([edit_program, "--save", film, "new:2", script], env)
+        if problem:
+            print("FAIL:", problem)
+            return 1
+        demo = Demo([demo_program, film, "--multiline", "--dump", dump, "--size", "900x500"], env)
+        demos.append(demo)
+        try:
+            window, origin = demo_window(env, demo)
+            time.sleep(0.5)
+            text = xvfb_support.request_dump(demo, dump)
+            if text is None:
+                raise RuntimeError("no dump after SIGUSR1")
+            shown = slides(text)
+            before = objects(text, 0)
+            wanted = [(s * RATE, (s + 1) * RATE) for _, s in CLIPS]
+            if timeline_order(before) != wanted or not closed_up(before):
+                raise RuntimeError(f"movanto-edit made the first track {before}, not the clips back to back")
+            if len(shown) != len(CLIPS) or any("thumb" not in s for s in shown):
+                raise RuntimeError(f"the movie of {len(CLIPS)} picture and video objects on track 1 and a sound on "
+                                   f"track 2 shows the slides {shown}")
+            # Slides in timeline order: left to right on a row.
+            if [s["rect"][0] for s in shown] != sorted(s["rect"][0] for s in shown):
+                failures.append(f"the slides are not in timeline order: {shown}")
+            scores = []
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                scores = thumbnail_scores(env, work, origin, shown)
+                if min(scores) >= 28:
+                    break
+                time.sleep(0.5)
+            checked = [(name, source) for name, source in CLIPS if name in CHECKED]
+            print("thumbnail PSNR:", ", ".join(f"{name} {score:.1f} dB" for (name, _), score in zip(checked, scores)))
+            for (name, source), score in zip(checked, scores):
+                if score < 28:
+                    failures.append(f"the slide of {name} (source start {source} s) is {score:.1f} dB from its picture")
+            # Slide 3 dragged onto the left part of slide 1.
+            third, first = shown[2]["rect"], shown[0]["rect"]
+            ox, oy = origin
+            start = (ox + (third[0] + third[2]) // 2, oy + (third[1] + third[3]) // 2)
+            end = (ox + first[0] + 4, oy + (first[1] + first[3]) // 2)
+            xdo = lambda *args: subprocess.run(["xdotool", *map(str, args)], env=env, check=True, timeout=20)
+            xdo("mousemove", *start)
+            time.sleep(0.2)
+            xdo("mousedown", 1)
+            for step in range(1, 11):
+                xdo("mousemove", start[0] + (end[0] - start[0]) * step // 10, start[1] + (end[1] - start[1]) * step // 10)
+                time.sleep(0.05)
+            time.sleep(0.2)
+            xdo("mouseup", 1)
+            time.sleep(0.5)
+            text = xvfb_support.request_dump(demo, dump)
+            after = objects(text or "", 0)
+            moved = [wanted[2], wanted[0], wanted[1], wanted[3], wanted[4]]
+            if timeline_order(after) != moved or not closed_up(after):
+                failures.append(f"after dragging slide 3 before slide 1 the track is {after}, not {moved} back to back")
+            xdo("key", "--window", window, "ctrl+z")
+            time.sleep(0.5)
+            text = xvfb_support.request_dump(demo, dump)
+            undone = objects(text or "", 0)
+            if timeline_order(undone) != wanted or not closed_up(undone):
+                failures.append(f"Ctrl+Z after the drag leaves the track {undone}, not {wanted}")
+            demo.process.send_signal(signal.SIGTERM)
+            demo.wait(30)
+        except (RuntimeError, subprocess.TimeoutExpired, subprocess.CalledProcessError, KeyError, ValueError) as e:
+            failures.append(str(e))
+            demo.stop()
+        finally:
+            if demo.poll() is None:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return xvfb_support.judge(xvfb_support.report(failures), demos)
+
+
+SCENES, TIMELINE = 34734, 34736  # the main screen's "Scènes" and "Timeline" buttons
+
+
+def program_command(control, command):
+    """The command as the tool bar's button sends it to the frame (the check folder's request)."""
+    with open(os.path.join(control, "command-request"), "w") as f:
+        f.write(f"{command}\n")
+
+
+def movie_shot(env, control, frame, work, name):
+    """The movie window's part of a screenshot (PIL), or None when the program showed no movie."""
+    from movanto_layout_start_xvfb import layout_windows
+    answer = layout_windows(env, control, frame)
+    movies = [m for m in (answer[1] if answer else []) if m[0]]
+    if len(movies) != 1:
+        return None
+    shot = os.path.join(work, name + ".png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
+    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+    if keep:
+        shutil.copy(shot, os.path.join(keep, "storyboard-" + name + ".png"))
+    return Image.open(shot).convert("RGB").crop(movies[0][1])
+
+
+def colourful_box(picture):
+    """The bounding box (left, top, right, bottom) of the strongly coloured pixels, or None; rows
+    coloured nearly all along (the window's caption) are left out."""
+    data = np.asarray(picture).astype(int)
+    mask = (data.max(axis=2) - data.min(axis=2)) > 80
+    mask[mask.mean(axis=1) > 0.6] = False
+    rows, cols = np.where(mask.any(axis=1))[0], np.where(mask.any(axis=0))[0]
+    if not len(rows):
+        return None
+    return int(cols[0]), int(rows[0]), int(cols[-1]) + 1, int(rows[-1]) + 1
+
+
+def check_program(program, edit_program):
+    """The movie view of the program switched to the multi-line storyboard and back."""
+    for tool in ("import", "xdotool", "xwininfo", "crudini", "convert"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        picture = os.path.join(work, "swirl.bmp")
+        subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-swirl", "120", picture], check=True,
+                       timeout=60)
+        film = os.path.join(work, "Film.OVQ")
+        made = subprocess.run([edit_program, "new:2", "-", "--save", film], input=f"place-picture {picture} 0 0\n",
+                              text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+        if made.returncode:
+            print("FAIL: movanto-edit:", made.stderr)
+            return 1
+        xvfb, env = xvfb_support.start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        own_folders(env, work)
+        control = env["MOVANTO_CAPTURE_DIR"]
+        try:
+            demo, frame = start_on_edit_screen(program, env, [film])
+            if not frame:
+                failures.append("xdotool found no main frame within 60 s")
+                return xvfb_support.report(failures)
+            time.sleep(2.0)
+            before = movie_shot(env, control, frame, work, "timeline")
+            if before is None:
+                failures.append("the program shows no movie window")
+            else:
+                program_command(control, SCENES)
+                scores, box, after = [], None, None
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline:
+                    time.sleep(0.5)
+                    after = movie_shot(env, control, frame, work, "scenes")
+                    box = colourful_box(after) if after is not None else None
+                    if box and box[2] - box[0] > 8 and box[3] - box[1] > 8:
+                        w, h = box[2] - box[0], box[3] - box[1]
+                        seen = np.asarray(after.crop(box)).astype(float)
+                        scores.append(psnr(seen, expected_picture(work, "swirl.bmp", 0, w, h)))
+                        if scores[-1] >= 28:
+                            break
+                print("after the Scènes command: picture box", box, "PSNR", ", ".join(f"{v:.1f}" for v in scores))
+                if not scores or scores[-1] < 28:
+                    failures.append(f"the movie window shows no slide with the picture after the Scènes command "
+                                    f"(box {box}, PSNR {scores[-1:]})")
+                program_command(control, TIMELINE)
+                time.sleep(1.5)
+                back = movie_shot(env, control, frame, work, "timeline-again")
+                if back is None or xvfb_support.differing_pixels(os.path.join(work, "timeline.png"),
+                                                                 os.path.join(work, "timeline-again.png")) > 2000:
+                    failures.append("the Timeline command did not bring the arranger's picture back")
+            close_with_alt_f4(env, demo, frame, failures, "storyboard in the program")
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+    return xvfb_support.report(failures)
 
 
 def main(demo_program, edit_program):
@@ -129,6 +439,10 @@ def main(demo_program, edit_program):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[3] == "--program":
+        sys.exit(check_program(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) == 4 and sys.argv[3] == "--slides":
+        sys.exit(check_slides(sys.argv[1], sys.argv[2]))
     if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)

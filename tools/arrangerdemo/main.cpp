@@ -17,13 +17,16 @@
 //   object TRACK INDEX START END selected 0|1 name "N" source FROM TO group G
 //   marker TYPE POSITION "NAME"
 //   point TRACK INDEX CURVE POSITION VALUE
-//   slide INDEX "NAME" LEFT TOP RIGHT BOTTOM selected 0|1   (multi-line: window coordinates)
+//   slide INDEX "NAME" LEFT TOP RIGHT BOTTOM selected 0|1 [thumb LEFT TOP RIGHT BOTTOM]
+//     (multi-line: window coordinates; thumb: where the slide's picture is drawn)
 #include "views/ArrangerView.h"
 
 #include "DocumentCommandRoute.h"
 
 #include "audio/samples/SampleBaseHelpers.h"
 #include "audio/samples/SbGlobals.h"
+#include "frames/AviCache.h"
+#include "frames/CacheReaderThread.h"
 #include "model/MarkerListEntry.h"
 #include "model/ArrangerRows.h"
 #include "model/ModelWalk.h"
@@ -37,9 +40,14 @@
 #include "model/ViewServices.h"
 #include "objects/ObjectCommands.h"
 #include "objects/StoryboardDrawModeWindow.h"
+#include "objects/StoryboardThumbnails.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "video/MediaProjectBuilders.h"
+#include "video/ObjectFrames.h"
 #include "views/DocCommands.h"
 #include "views/FileDrop.h"
 
@@ -99,7 +107,13 @@ void DumpSlides(std::ostringstream& out, HWND top) {
         const char* name = o ? o->ple_Name : text.c_str();
         out << "slide " << index << " " << Quoted(name, std::strlen(name)) << " " << place.left << " " << place.top
             << " " << place.right << " " << place.bottom << " selected "
-            << ((c->GetItemState(e) & FOV_ITEM_SELECTED) ? 1 : 0) << "\n";
+            << ((c->GetItemState(e) & FOV_ITEM_SELECTED) ? 1 : 0);
+        RECT thumb{};
+        if (o && ThumbnailPlace(o, r.thumb, r.thumbArea, &thumb)) {
+            MapWindowPoints(c->m_hWnd, top, reinterpret_cast<POINT*>(&thumb), 2);
+            out << " thumb " << thumb.left << " " << thumb.top << " " << thumb.right << " " << thumb.bottom;
+        }
+        out << "\n";
     }
 }
 
@@ -213,6 +227,14 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    // The movie's video and picture objects are read through the import modules' readers, as
+    // in the program.
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
+    // The storyboard's thumbnails come through the frame cache's reader threads.
+    SetSourceReaderServices(GetEngineSourceReaderServices());
+    SetCacheReadServices(GetEngineCacheReadServices());
     ProjektInfo* a = LoadProjektFileByType(argv[1], 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
         std::fprintf(stderr, "arrangerdemo: %s is not a movie file that can be read\n", argv[1]);
@@ -321,7 +343,11 @@ int main(int argc, char** argv) {
     views::UnregisterArrangerViews();
     ForgetArrangerViewLayout(a);
     // The movie and its undo steps are freed: what their objects hold is no longer in use.
+    DestroyCacheReaderThreads();
     DeleteAllProjekts();
+    SetCacheReadServices(nullptr);
+    SetSourceReaderServices(nullptr);
+    StopFileImportController();
     win32::StopPresenter();
     return 0;
 }

@@ -586,17 +586,18 @@ TEST_F(StoryboardTest, CachedVideoFrameIsDrawnInTheSamePaint) {
         [](const ProjektInfo*) -> uint32_t { return SI_VIDEO; }, nullptr};
     SetSourceReaderServices(&services);
     ProjektInfo* a = FourClips();
-    ProjektInfo* source = MemoryWave(1000, 1); // the film's wave project
+    ProjektInfo* source = MemoryWave(48000, 1); // the film's wave project, 48 kHz
     ASSERT_NE(source, nullptr);
     SetCurrentArrangement(a);
     int readerStandIn = 0; // only its presence counts before a frame is read
     source->pi_VideoReader = reinterpret_cast<IWOXVideoStream*>(&readerStandIn);
     PlayListEntry* o = Nth(a, 0);
     o->ple_PI = source;
-    o->ple_StartSample = 40;
+    // The frame cache keeps its frames by the source's millisecond: 24000 samples are 500 ms.
+    o->ple_StartSample = 24000;
     BITMAPINFOHEADER* frame = AllocFilledDIB(64, 48, 24, 52, RGB(20, 200, 90));
     ASSERT_NE(frame, nullptr);
-    IWOXVideoFrame* stored = AddThreadResult(source, frame, 40, 0, true);
+    IWOXVideoFrame* stored = AddThreadResult(source, frame, 500, 0, true);
     ASSERT_NE(stored, nullptr);
     stored->Release();
     CMultiLineStoryBoard panel(IDD_FOTO_OVERVIEW, nullptr, a);
