@@ -283,12 +283,6 @@ def check_slides(demo_program, edit_program):
 SCENES, TIMELINE = 34734, 34736  # the main screen's "Scènes" and "Timeline" buttons
 
 
-def program_command(control, command):
-    """The command as the tool bar's button sends it to the frame (the check folder's request)."""
-    with open(os.path.join(control, "command-request"), "w") as f:
-        f.write(f"{command}\n")
-
-
 def movie_shot(env, control, frame, work, name):
     """The movie window's part of a screenshot (PIL), or None when the program showed no movie."""
     from movanto_layout_start_xvfb import layout_windows
@@ -323,6 +317,7 @@ def check_program(program, edit_program):
             print("SKIP:", tool, "is not installed")
             return 0
     from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen
+    from movanto_monitor_xvfb import send_commands
     failures = []
     with tempfile.TemporaryDirectory() as work:
         picture = os.path.join(work, "swirl.bmp")
@@ -349,7 +344,8 @@ def check_program(program, edit_program):
             if before is None:
                 failures.append("the program shows no movie window")
             else:
-                program_command(control, SCENES)
+                if not send_commands(env, control, frame, SCENES):
+                    failures.append("the program did not take the Scènes command within 10 s")
                 scores, box, after = [], None, None
                 deadline = time.monotonic() + 20
                 while time.monotonic() < deadline:
@@ -366,7 +362,8 @@ def check_program(program, edit_program):
                 if not scores or scores[-1] < 28:
                     failures.append(f"the movie window shows no slide with the picture after the Scènes command "
                                     f"(box {box}, PSNR {scores[-1:]})")
-                program_command(control, TIMELINE)
+                if not send_commands(env, control, frame, TIMELINE):
+                    failures.append("the program did not take the Timeline command within 10 s")
                 time.sleep(1.5)
                 back = movie_shot(env, control, frame, work, "timeline-again")
                 if back is None or xvfb_support.differing_pixels(os.path.join(work, "timeline.png"),
