@@ -159,7 +159,20 @@ def focus(env, frame):
     xdo(env, "mousemove", "--window", frame, "400", "400")
 
 
+def current_frame(env, frame, what):
+    """The frame's X window now: the one found at the start, or, when that one went (a screen or
+    layout switch can give the frame a new X window), the program's window named "Movanto…"."""
+    if xdo(env, "getwindowname", frame).returncode == 0:
+        return frame
+    shown = windows(env, "^Movanto")
+    if shown:
+        print(f"{what}: the frame's X window {frame} went; it is {shown[0]} now")
+        return shown[0]
+    return None
+
+
 def close_with_alt_f4(env, demo, frame, failures, what):
+    frame = current_frame(env, frame, what) or frame
     focus(env, frame)
     xdo(env, "key", "alt+F4")
     started = time.monotonic()
@@ -173,10 +186,12 @@ def close_with_alt_f4(env, demo, frame, failures, what):
             code = demo.wait(timeout=30)
             break
         except subprocess.TimeoutExpired:
-            shown = xdo(env, "getwindowname", frame).returncode == 0
+            now = current_frame(env, frame, what)
             print(f"{what}: the program still runs {time.monotonic() - started:.0f} s after Alt+F4, "
-                  f"its frame {'still shown' if shown else 'gone'}")
-            if attempt == 0 and shown:
+                  f"its frame {'still shown' if now else 'gone'}; visible windows: "
+                  f"{[(w, xdo(env, 'getwindowname', w).stdout.strip()) for w in windows(env, '.*')[:12]]}")
+            if attempt == 0 and now:
+                frame = now
                 focus(env, frame)
                 xdo(env, "key", "alt+F4")
     if code is None:
