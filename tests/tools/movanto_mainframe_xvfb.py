@@ -195,6 +195,7 @@ def close_with_alt_f4(env, demo, frame, failures, what):
                 focus(env, frame)
                 xdo(env, "key", "alt+F4")
     if code is None:
+        print_program_windows(env, what)
         print_stacks(demo, what)
         failures.append(f"{what}: Alt+F4 did not end the program within 60 s")
         return False
@@ -229,8 +230,32 @@ def start(program, env, args=()):
     print(f"no main frame: the program is {state}; visible windows: {shown or 'none'}")
     print("its standard error ends:", demo.err()[-1500:])
     if demo.process.poll() is None:
+        print_program_windows(env, "no main frame")
         print_stacks(demo, "no main frame")
     return demo, None
+
+
+def print_program_windows(env, what):
+    """What the running program itself holds of its windows (its check folder's "windows.txt":
+    layout windows and movies with their shown state and rectangles), beside what the X server
+    shows: told apart, a frame the program holds shown but the X server does not, or one it never
+    showed. Pointer moves on the screen wake its idle time."""
+    control = env.get("MOVANTO_CAPTURE_DIR")
+    if not control or not os.path.isdir(control):
+        return
+    answer = os.path.join(control, "windows.txt")
+    if os.path.exists(answer):
+        os.remove(answer)
+    open(os.path.join(control, "windows-request"), "w").close()
+    deadline, step = time.monotonic() + 10, 0
+    while not os.path.exists(answer) and time.monotonic() < deadline:
+        step += 1
+        xdo(env, "mousemove", str(300 + step % 20), "400")
+        time.sleep(0.1)
+    if os.path.exists(answer):
+        print(f"{what}: the program's own list of its windows:\n" + open(answer, errors="replace").read())
+    else:
+        print(f"{what}: the program gave no list of its windows within 10 s")
 
 
 def print_stacks(demo, what):
