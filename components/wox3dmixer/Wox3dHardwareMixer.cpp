@@ -9,6 +9,7 @@
 
 #include "frames/MediaSubtypes.h"
 
+#include <com/classfactory.h>
 #include <imaging/RuviIpl.h>
 #include <objbase.h>
 #include <vfw.h>
@@ -848,56 +849,13 @@ private:
     IUnknown* m_listener = nullptr;
 };
 
-class CMixerFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_refs); }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* mixer = new CWox3dHardwareMixer;
-        const HRESULT hr = mixer->QueryInterface(riid, object);
-        static_cast<IWoxVideoMode*>(mixer)->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~CMixerFactory() = default;
-    std::atomic<LONG> m_refs{1};
-};
-
 } // namespace
 
 MIXER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualGUID(clsid, kMixerClass))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new CMixerFactory;
-    const HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    // A new mixer holds its one reference from its making.
+    return GetSimpleClassObject(clsid, kMixerClass, riid, object, [] {
+        return static_cast<IWoxVideoMode*>(new (std::nothrow) CWox3dHardwareMixer);
+    });
 }
 
 MIXER_EXPORT HRESULT DllCanUnloadNow() {
