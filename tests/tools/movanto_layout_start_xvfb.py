@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, crudini, geometry, settings_file, start
+from movanto_mainframe_xvfb import ask_program, close_with_alt_f4, crudini, geometry, settings_file, start
 from movanto_mainframe_xvfb import windows as x_windows
 from xvfb_support import report, run_tool, start_display
 
@@ -29,18 +29,8 @@ IMPORT, SELECTOR, CLIENT, MOVIE, MONITOR = 0x80, 0x100, 0x1000, 0x8, 0x2
 def layout_windows(env, control, frame):
     """The program's answer: {id: (visible, rect, name)} and the movie windows [(visible, rect, title)];
     None when it gave none within 10 s (a pointer move wakes its idle time)."""
-    answer = os.path.join(control, "windows.txt")
-    if os.path.exists(answer):
-        os.remove(answer)
-    open(os.path.join(control, "windows-request"), "w").close()
-    deadline = time.monotonic() + 10
-    step = 0
-    while not os.path.exists(answer) and time.monotonic() < deadline:
-        step += 1
-        subprocess.run(["xdotool", "mousemove", "--window", frame, str(300 + step % 20), "400"], env=env,
-                       capture_output=True, timeout=20)
-        time.sleep(0.1)
-    if not os.path.exists(answer):
+    answer = ask_program(env, control, "windows-request", "windows.txt", window=frame)
+    if not answer:
         return None
     windows, movies = {}, []
     for line in open(answer, encoding="utf-8", errors="replace").read().splitlines():

@@ -235,24 +235,33 @@ def start(program, env, args=()):
     return demo, None
 
 
+def ask_program(env, control, request, answer, window=None, timeout=10):
+    """Leaves the request in the running program's check folder and waits for its answer file
+    there: its path, or None when there was none within the time-out. Pointer moves (over the
+    window, or the screen) wake the program's idle time, where it serves the requests."""
+    path = os.path.join(control, answer)
+    if os.path.exists(path):
+        os.remove(path)
+    open(os.path.join(control, request), "w").close()
+    deadline, step = time.monotonic() + timeout, 0
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        step += 1
+        place = [str(300 + step % 20), "400"]
+        xdo(env, "mousemove", *(["--window", window] if window else []), *place)
+        time.sleep(0.1)
+    return path if os.path.exists(path) else None
+
+
 def print_program_windows(env, what):
     """What the running program itself holds of its windows (its check folder's "windows.txt":
     layout windows and movies with their shown state and rectangles), beside what the X server
     shows: told apart, a frame the program holds shown but the X server does not, or one it never
-    showed. Pointer moves on the screen wake its idle time."""
+    showed."""
     control = env.get("MOVANTO_CAPTURE_DIR")
     if not control or not os.path.isdir(control):
         return
-    answer = os.path.join(control, "windows.txt")
-    if os.path.exists(answer):
-        os.remove(answer)
-    open(os.path.join(control, "windows-request"), "w").close()
-    deadline, step = time.monotonic() + 10, 0
-    while not os.path.exists(answer) and time.monotonic() < deadline:
-        step += 1
-        xdo(env, "mousemove", str(300 + step % 20), "400")
-        time.sleep(0.1)
-    if os.path.exists(answer):
+    answer = ask_program(env, control, "windows-request", "windows.txt")
+    if answer:
         print(f"{what}: the program's own list of its windows:\n" + open(answer, errors="replace").read())
     else:
         print(f"{what}: the program gave no list of its windows within 10 s")
