@@ -482,11 +482,12 @@ void ApplyOpacity(HWND hwnd, SDL_Window* window) {
     SDL_SetWindowOpacity(window, (flags & LWA_ALPHA) ? alpha / 255.0f : 1.0f);
 }
 
-// Brings the SDL window of a top-level window in line with it: made when it becomes visible,
-// closed when it is hidden or gone, moved, resized and renamed as it is.
+// Brings the SDL window of a top-level window in line with it: made when it is shown, closed when
+// it is hidden or gone, moved, resized and renamed as it is. Its visible style taken away for a
+// moment does not close it: the change tells the presenter nothing when the style comes back.
 void Presenter::SyncWindow(HWND hwnd) {
     RECT rect{};
-    const bool visible = IsWindow(hwnd) && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &rect) &&
+    const bool visible = IsWindow(hwnd) && IsShownOnScreen(hwnd) && GetWindowRect(hwnd, &rect) &&
                          !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD);
     if (!visible) {
         CloseWindow(hwnd);

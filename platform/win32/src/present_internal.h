@@ -47,6 +47,10 @@ bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects);
 // The window's region (SetWindowRgn) as rectangles moved by `offset` (the window's corner on the
 // screen for screen rectangles, 0 for window coordinates); false when it has none.
 bool WindowRegionRects(HWND hwnd, POINT offset, std::vector<RECT>& out);
+// Whether a window stands on the screen: it and its parents shown (by ShowWindow or SetWindowPos
+// and not hidden since) or of the visible style. A window whose visible style is taken away for a
+// moment, without being hidden, stays on the screen, as on the system.
+bool IsShownOnScreen(HWND hwnd);
 
 // Asks the X server whether it holds a key down, for the presenter thread alone; answers false
 // where that cannot be known (another video driver, no libX11, a key without a keysym here).

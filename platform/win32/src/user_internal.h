@@ -182,6 +182,10 @@ struct Window {
     DWORD layerFlags = 0;
 
     ShowState show = ShowState::Normal;
+    // Shown by ShowWindow or SetWindowPos and not hidden since. What stands on the screen follows
+    // this, not the visible style alone: a style cleared for a moment (to keep the default caption
+    // from being drawn, or by turning redraw off) leaves the window where it is on the screen.
+    bool mapped = false;
     RECT normalRect{}; // restored position while minimised or maximised
     POINT minPos{-1, -1};
     POINT maxPos{-1, -1};

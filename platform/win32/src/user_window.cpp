@@ -1,6 +1,8 @@
 // Creating and destroying windows, and what a window holds: long values, text, properties.
 #include "user_internal.h"
 
+#include "present_internal.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -749,6 +751,15 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 }
 
 namespace win32 {
+
+bool IsShownOnScreen(HWND hwnd) {
+    Lock l(UserLock());
+    const Window* w = Lookup(hwnd);
+    for (; w && !w->isDesktop; w = w->parent)
+        if (!(w->style & WS_VISIBLE) && !w->mapped)
+            return false;
+    return w && w == Desktop();
+}
 
 int GetChildWindowIds(HWND parent, int* ids, int capacity) {
     Lock l(UserLock());

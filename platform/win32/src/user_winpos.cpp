@@ -318,10 +318,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 RaiseOwned(w);
             zChanged = before != w->parent->children;
         }
-        if (wp.flags & SWP_SHOWWINDOW)
+        if (wp.flags & SWP_SHOWWINDOW) {
             w->style |= WS_VISIBLE;
-        if (wp.flags & SWP_HIDEWINDOW)
+            w->mapped = true;
+        }
+        if (wp.flags & SWP_HIDEWINDOW) {
             w->style &= ~WS_VISIBLE;
+            w->mapped = false;
+        }
         nowVisible = (w->style & WS_VISIBLE) != 0;
         top = IsTopLevel(w) && !w->messageOnly;
         clsStyle = w->cls ? w->cls->style : 0;
