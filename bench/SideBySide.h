@@ -57,3 +57,20 @@ InterleavedTimes TimeInterleaved(benchmark::State& state, O ours, P peer, int n)
         return {};
     return {o / rounds, p / rounds};
 }
+
+// The same for a second peer beside the one the benchmark's rounds time: a fixed number of rounds.
+template <typename O, typename P> InterleavedTimes TimeInterleavedRounds(O ours, P peer, int n, int rounds) {
+    double o = 0, p = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            o += TimeMs(ours, n);
+            p += TimeMs(peer, n);
+        } else {
+            p += TimeMs(peer, n);
+            o += TimeMs(ours, n);
+        }
+    }
+    if (rounds <= 0)
+        return {};
+    return {o / rounds, p / rounds};
+}

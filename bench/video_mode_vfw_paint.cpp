@@ -8,6 +8,9 @@
 // frame, and mutex_pair_allocations for 50 uncontended mutex waits and releases, of which a
 // paint makes two (its mode lock): same <= drawdib + 2 x mutex means the mode copies nothing.
 // The hardware mixer's paint of the same frame stands beside the same StretchDIBits.
+// Both also stand beside libswscale scaling the same pixels to the window's size into a picture of
+// its own (nearest for the compatibility mode's stretch, fast bilinear for the mixer's linear one),
+// an outside library doing the same work: swscale_ms and swscale_ratio = ours / libswscale.
 #include "AllocationCounter.h"
 #include "SideBySide.h"
 
@@ -17,9 +20,48 @@
 
 #include <vfw.h>
 
+#include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace {
 
 constexpr int kWindowWidth = 1024, kWindowHeight = 768;
+
+// libswscale's scaling of a bottom-up 24-bit DIB into a window-sized 32-bit picture.
+class SwsScale {
+public:
+    SwsScale(const BITMAPINFOHEADER* h, BYTE* bits, int flags)
+        : picture_(size_t(kWindowWidth) * kWindowHeight),
+          context_(sws_getContext(h->biWidth, h->biHeight, AV_PIX_FMT_BGR24, kWindowWidth, kWindowHeight,
+                                  AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr)) {
+        // A DIB's last row comes first: the scaler walks it from the top through a negative stride.
+        const int stride = ((h->biWidth * 3 + 3) / 4) * 4;
+        in_ = bits + (h->biHeight - 1) * stride;
+        inStride_ = -stride;
+        height_ = h->biHeight;
+    }
+    ~SwsScale() { sws_freeContext(context_); }
+    SwsScale(const SwsScale&) = delete;
+    SwsScale& operator=(const SwsScale&) = delete;
+    bool ok() const { return context_ != nullptr; }
+    void Draw() {
+        const uint8_t* in[4] = {in_, nullptr, nullptr, nullptr};
+        const int inStride[4] = {inStride_, 0, 0, 0};
+        uint8_t* out[4] = {reinterpret_cast<uint8_t*>(picture_.data()), nullptr, nullptr, nullptr};
+        const int outStride[4] = {kWindowWidth * 4, 0, 0, 0};
+        sws_scale(context_, in, inStride, 0, height_, out, outStride);
+    }
+
+private:
+    std::vector<uint32_t> picture_;
+    SwsContext* context_;
+    const uint8_t* in_ = nullptr;
+    int inStride_ = 0;
+    int height_ = 0;
+};
 
 void BM_VfWPaintBesideStretchDIBits(benchmark::State& state) {
     ResetVideoModesForTesting();
@@ -44,16 +86,22 @@ void BM_VfWPaintBesideStretchDIBits(benchmark::State& state) {
                                   reinterpret_cast<BITMAPINFO*>(h), DIB_RGB_COLORS, SRCCOPY);
                 },
                 20);
+            SwsScale scale(h, bits, SWS_POINT);
+            const InterleavedTimes px = scale.ok()
+                                            ? TimeInterleavedRounds([&] { paint->PaintVideo(frame, 0); },
+                                                                    [&] { scale.Draw(); }, 20, 10)
+                                            : InterleavedTimes{};
             // The two halves of ours alone, to show where the time goes.
             IWOXVideoFrame* cache = vfwtest::MakeRgbFrame(kWindowWidth, kWindowHeight);
             HDRAWDIB dd = DrawDibOpen();
             RECT to{0, 0, kWindowWidth, kWindowHeight}, from{0, 0, 720, 576};
             const double stretchMs = TimeMs(
-                [&] { StretchCopyBitmap(cache->GetBitmapInfo(), cache->GetBits(), &to, h, bits, &from); }, 20);
+                [&] { StretchCopyBitmap(cache->GetBitmapInfo(), cache->GetBits(), &to, h, bits, &from); },
+                20);
             const double drawMs = TimeMs(
                 [&] {
-                    DrawDibDraw(dd, dc, 0, 0, kWindowWidth, kWindowHeight, cache->GetBitmapInfo(), cache->GetBits(),
-                                0, 0, kWindowWidth, kWindowHeight, 0);
+                    DrawDibDraw(dd, dc, 0, 0, kWindowWidth, kWindowHeight, cache->GetBitmapInfo(),
+                                cache->GetBits(), 0, 0, kWindowWidth, kWindowHeight, 0);
                 },
                 20);
             state.counters["stretch_ms"] = stretchMs;
@@ -77,8 +125,8 @@ void BM_VfWPaintBesideStretchDIBits(benchmark::State& state) {
             g_counting = true;
             for (int i = 0; i < 50; ++i) {
                 HDC childDc = GetDC(child);
-                DrawDibDraw(plain, childDc, 0, 0, kWindowWidth, kWindowHeight, full->GetBitmapInfo(), full->GetBits(), 0,
-                            0, kWindowWidth, kWindowHeight, 0);
+                DrawDibDraw(plain, childDc, 0, 0, kWindowWidth, kWindowHeight, full->GetBitmapInfo(),
+                            full->GetBits(), 0, 0, kWindowWidth, kWindowHeight, 0);
                 ReleaseDC(child, childDc);
             }
             g_counting = false;
@@ -98,6 +146,8 @@ void BM_VfWPaintBesideStretchDIBits(benchmark::State& state) {
             state.counters["ours_ms"] = t.oursMs;
             state.counters["stretchdibits_ms"] = t.peerMs;
             state.counters["ratio"] = t.peerMs > 0 ? t.oursMs / t.peerMs : 0;
+            state.counters["swscale_ms"] = px.peerMs;
+            state.counters["swscale_ratio"] = px.peerMs > 0 ? px.oursMs / px.peerMs : 0;
 
             paint->Release();
         }
@@ -113,7 +163,7 @@ BENCHMARK(BM_VfWPaintBesideStretchDIBits)->Unit(benchmark::kMillisecond);
 
 // The hardware mixer of the component folder painting the same frame into the same window
 // (its linear stretch into the device's picture and DrawDibDraw of it) beside one StretchDIBits.
-// Counters: ours_ms, stretchdibits_ms, ratio (goal: at most 1.5).
+// Counters: ours_ms, stretchdibits_ms, ratio (goal: at most 1.5), swscale_ms, swscale_ratio.
 void BM_HardwareMixerPaintBesideStretchDIBits(benchmark::State& state) {
     ResetVideoModesForTesting();
     HWND window = vfwtest::MakeOwnerWindow(kWindowWidth, kWindowHeight);
@@ -136,12 +186,19 @@ void BM_HardwareMixerPaintBesideStretchDIBits(benchmark::State& state) {
                                   reinterpret_cast<BITMAPINFO*>(h), DIB_RGB_COLORS, SRCCOPY);
                 },
                 20);
+            SwsScale scale(h, bits, SWS_FAST_BILINEAR);
+            const InterleavedTimes px = scale.ok()
+                                            ? TimeInterleavedRounds([&] { paint->PaintVideo(frame, 0); },
+                                                                    [&] { scale.Draw(); }, 20, 10)
+                                            : InterleavedTimes{};
             ReleaseDC(window, dc);
             if (FAILED(painted))
                 state.SkipWithError("PaintVideo failed");
             state.counters["ours_ms"] = t.oursMs;
             state.counters["stretchdibits_ms"] = t.peerMs;
             state.counters["ratio"] = t.peerMs > 0 ? t.oursMs / t.peerMs : 0;
+            state.counters["swscale_ms"] = px.peerMs;
+            state.counters["swscale_ratio"] = px.peerMs > 0 ? px.oursMs / px.peerMs : 0;
             paint->Release();
         }
     }
