@@ -18,23 +18,6 @@
 
 namespace {
 
-// The asynchronous display and GPU-cache interface of a display mode that reads through the
-// hardware MPEG reader.
-const GUID kHardwareRendererInterface = {
-    0xF88D55CF, 0x9BEE, 0x4D70, {0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B, 0x8B}};
-
-bool ActiveVideoModeImplementsInterface() {
-    IUnknown* mode = nullptr;
-    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
-        return false;
-    void* p = nullptr;
-    const bool has = SUCCEEDED(mode->QueryInterface(kHardwareRendererInterface, &p)) && p;
-    if (p)
-        static_cast<IUnknown*>(p)->Release();
-    mode->Release();
-    return has;
-}
-
 uint32_t VideoOptionFlags() {
     return SaveSampleBase.ssb_VideoOptions;
 }
@@ -84,7 +67,7 @@ uint32_t ReaderFormatKey(const ProjektInfo* project) {
 
 void StartFileImportController() {
     ImportControllerServices services;
-    services.activeVideoModeHasHardwareRenderer = &ActiveVideoModeImplementsInterface;
+    services.activeVideoModeHasHardwareRenderer = &ActiveVideoModeHasAsyncDisplay;
     services.videoOptionFlags = &VideoOptionFlags;
     SetImportControllerServices(&services);
     ProgramFileTests tests;

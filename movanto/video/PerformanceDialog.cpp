@@ -24,10 +24,6 @@ constexpr UINT kFrameId = 1655;
 constexpr int kFrameBottomSpace = 150; // below the tree and list at creation
 constexpr int kFrameSizeSpace = 110;   // below them after a size change
 
-// {F88D55CF-9BEE-4D70-90FD-36DDEABC6B8B}: the display modes' interface for the frame allocator.
-const GUID kAllocatorFramesModeInterface = {
-    0xF88D55CF, 0x9BEE, 0x4D70, {0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B, 0x8B}};
-
 std::atomic<TVideoModeAllocatorFramesQuery> g_allocatorFramesQuery{nullptr};
 CPerformanceDialog* g_monitor = nullptr; // GUI thread
 
@@ -66,19 +62,6 @@ bool IsSlotOf(const PerfSlot* slot, std::initializer_list<EPerfPoint> points) {
         if (slot == &g_perfSlots[p])
             return true;
     return false;
-}
-
-bool ActiveVideoModeImplementsInterface() {
-    IUnknown* mode = nullptr;
-    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
-        return false;
-    IUnknown* answer = nullptr;
-    bool yes =
-        SUCCEEDED(mode->QueryInterface(kAllocatorFramesModeInterface, reinterpret_cast<void**>(&answer)));
-    if (answer)
-        answer->Release();
-    mode->Release();
-    return yes;
 }
 
 bool ActiveVideoModeNeedsAllocatorFrames() {
@@ -381,7 +364,7 @@ void CPerformanceDialog::RefreshList() {
 const char* CPerformanceDialog::GetValueFormat(uint32_t nodeId) {
     const bool cacheTakesPainting =
         SaveSampleBase.ssb_UseDynamicFrameCache != 0 &&
-        (!ActiveVideoModeImplementsInterface() || ActiveVideoModeNeedsAllocatorFrames());
+        (!ActiveVideoModeHasAsyncDisplay() || ActiveVideoModeNeedsAllocatorFrames());
     if (!cacheTakesPainting || !IsPlaying(nullptr, 0))
         return "%4.1f";
     const PerfSlot* slot = SlotOfNode(nodeId);

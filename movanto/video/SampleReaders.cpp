@@ -844,25 +844,6 @@ int64_t GetMediaFileLengthByName(const char* path, const ProjektInfo* arrangemen
     return GetMediaFileLengthInSamples(path, arrangement, module);
 }
 
-namespace {
-
-// The active display mode answers the asynchronous display and GPU-cache interface.
-bool DisplayModeOffersGpu() {
-    IUnknown* mode = nullptr;
-    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
-        return false;
-    IUnknown* async = nullptr;
-    const bool offers =
-        SUCCEEDED(mode->QueryInterface(IID_IWOXVideoModeAsyncDisplay, reinterpret_cast<void**>(&async))) &&
-        async;
-    if (async)
-        async->Release();
-    mode->Release();
-    return offers;
-}
-
-} // namespace
-
 CReaderPoolModeGuard::CReaderPoolModeGuard(const char* path, bool hardwareOff) {
     CFileImportController* controller = GetImportController();
     if (!controller || FAILED(controller->GetControllerFlags(&m_kept)))
@@ -871,7 +852,7 @@ CReaderPoolModeGuard::CReaderPoolModeGuard(const char* path, bool hardwareOff) {
     bool possible = false;
     const bool hardware = !hardwareOff && !(m_kept & FIC_HARDWARE_READING_OFF) && path &&
                           IsHardwareReaderPossibleForFile(path, &possible) && possible &&
-                          DisplayModeOffersGpu();
+                          ActiveVideoModeHasAsyncDisplay();
     controller->SetControllerFlag(hardware ? FIC_HARDWARE_READING_FORCED : FIC_HARDWARE_READING_OFF, TRUE);
 }
 

@@ -246,6 +246,20 @@ HRESULT GetActiveVideoMode(IUnknown** mode) {
     return hr;
 }
 
+bool ActiveVideoModeHasAsyncDisplay() {
+    IUnknown* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
+        return false;
+    IUnknown* async = nullptr;
+    const bool has =
+        SUCCEEDED(mode->QueryInterface(IID_IWOXVideoModeAsyncDisplay, reinterpret_cast<void**>(&async))) &&
+        async;
+    if (async)
+        async->Release();
+    mode->Release();
+    return has;
+}
+
 void SetOutputFrameRenderer(TOutputFrameRenderer renderer) {
     g_renderer.store(renderer);
 }

@@ -59,6 +59,9 @@ struct VideoOutputServices {
 };
 void SetVideoOutputServices(const VideoOutputServices* services); // null: none
 HRESULT GetActiveVideoMode(IUnknown** mode);
+// Whether the active display mode offers the asynchronous display and GPU frame cache
+// (IID_IWOXVideoModeAsyncDisplay, the hardware mixer's interface); false without a mode.
+bool ActiveVideoModeHasAsyncDisplay();
 
 // The engine's frame for a device; registered by the frame-composing engine. Without it no
 // frame comes (the paint ends with E_FAIL).
