@@ -37,22 +37,26 @@ struct InterleavedTimes {
     double peerMs = 0;
 };
 
+// One round of ours and the peer, n calls each, taking turns at going first by the round's number.
+template <typename O, typename P>
+void InterleavedRound(O& ours, P& peer, int n, int round, double& o, double& p) {
+    if (round % 2) {
+        o += TimeMs(ours, n);
+        p += TimeMs(peer, n);
+    } else {
+        p += TimeMs(peer, n);
+        o += TimeMs(ours, n);
+    }
+}
+
 // Ours and the peer n calls each per benchmark round, taking turns at going first, so both see
 // the same caches and clocks.
 template <typename O, typename P>
 InterleavedTimes TimeInterleaved(benchmark::State& state, O ours, P peer, int n) {
     double o = 0, p = 0;
     int rounds = 0;
-    for (auto _ : state) {
-        if (rounds % 2) {
-            o += TimeMs(ours, n);
-            p += TimeMs(peer, n);
-        } else {
-            p += TimeMs(peer, n);
-            o += TimeMs(ours, n);
-        }
-        ++rounds;
-    }
+    for (auto _ : state)
+        InterleavedRound(ours, peer, n, rounds++, o, p);
     if (rounds == 0)
         return {};
     return {o / rounds, p / rounds};
@@ -61,15 +65,8 @@ InterleavedTimes TimeInterleaved(benchmark::State& state, O ours, P peer, int n)
 // The same for a second peer beside the one the benchmark's rounds time: a fixed number of rounds.
 template <typename O, typename P> InterleavedTimes TimeInterleavedRounds(O ours, P peer, int n, int rounds) {
     double o = 0, p = 0;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2) {
-            o += TimeMs(ours, n);
-            p += TimeMs(peer, n);
-        } else {
-            p += TimeMs(peer, n);
-            o += TimeMs(ours, n);
-        }
-    }
+    for (int round = 0; round < rounds; ++round)
+        InterleavedRound(ours, peer, n, round, o, p);
     if (rounds <= 0)
         return {};
     return {o / rounds, p / rounds};
