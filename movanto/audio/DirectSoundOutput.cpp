@@ -711,7 +711,9 @@ int32_t GetQueuedPlayPosition() {
     g_lastEstimate = now;
     const int64_t end = GetEndOutputSample();
     if (end >= 0 && end < now) {
-        Log("Was tue ich hier?\n");
+        std::snprintf(line, sizeof line, "queued play position: the output at %ld is past its last sample %ld\n",
+                      static_cast<long>(now), static_cast<long>(end));
+        Log(line);
         return 0;
     }
     int32_t position = 0;

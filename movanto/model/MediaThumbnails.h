@@ -51,7 +51,7 @@ public:
 class IThumbnailVideoSource {
 public:
     virtual ~IThumbnailVideoSource() = default;
-    // The import type of the file (45 for the video files this Part handles).
+    // The import type of the file (45 for the video files thumbnailed here).
     virtual int32_t GetImportType(const char* path) = 0;
     // Opens a reader for the file with the four module arguments; false when there is none.
     virtual bool Open(const char* path, const DWORD moduleArguments[4]) = 0;

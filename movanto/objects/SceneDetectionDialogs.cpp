@@ -271,7 +271,7 @@ BOOL CSceneRecognitionDialog::OnInitDialog() {
     SetChecked(IDC_SR_CHECK_DV, dv);
     if (HWND box = ::GetDlgItem(m_hWnd, IDC_SR_CHECK_DV))
         ::EnableWindow(box, dv);
-    // What the Part calls the initialisation on show.
+    // The initialisation on show: whether any scene marker can be corrected.
     bool correctable = false;
     for (auto* m = CountedListFirst<MarkerListEntry>(m_source->pi_CursorList); m; m = CountedListNext(m))
         if (IsSceneMarker(m) && (GetSceneWords(m).w[10] & SCENE_FLAG_CORRECTABLE))

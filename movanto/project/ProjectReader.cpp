@@ -43,7 +43,6 @@ ProjektInfo* FindClashingArrangement(const char* folder, const char* name, const
 }
 
 // A name no open arrangement of the folder carries: "_A", "_B" ... before the extension.
-// (Local stand-in for the model's unique-name rule, which is not built yet.)
 bool MakeUniqueName(const char* folder, char* name, const ProjektInfo* except) {
     char base[MAX_PATH];
     std::snprintf(base, sizeof(base), "%s", name);

@@ -2,9 +2,8 @@
 // header, then "tmbd", its pixel rows), the picture description "tmpd", drawing a file's
 // thumbnail, and the numbered names of take files.
 //
-// Video frames are not built yet: a thumbnail is kept as a packed bitmap (a 40-byte header
-// followed by its rows, 24 or 32 bits, bottom-up) in CoreAlloc memory, the header's
-// biSizeImage exactly the row bytes behind it.
+// A thumbnail is kept as a packed bitmap (a 40-byte header followed by its rows, 24 or 32 bits,
+// bottom-up) in CoreAlloc memory, the header's biSizeImage exactly the row bytes behind it.
 #pragma once
 
 #include "model/records/ProjektInfo.h"
