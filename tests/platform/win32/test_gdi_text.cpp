@@ -603,9 +603,10 @@ TEST(GdiText, DrawTextAfterOtherTextsDrawsAsOnAFreshThread) {
     }
 }
 
-// Glyphs are painted by the covered runs of their cached bitmaps; visiting every pixel of the
-// bitmaps instead must give the very same bytes, whatever the face, size, colours, background
-// (antialiased edges blend into it) and clip, with glyphs cut by the clip on every side.
+// Glyphs are painted by the covered runs of their cached bitmaps, and the plain lines DrawText
+// keeps by the ink mask of the whole line; visiting every pixel of the bitmaps instead must give
+// the very same bytes, whatever the face, size, colours, background (antialiased edges blend
+// into it) and clip, with glyphs cut by the clip on every side and by the canvas's edges.
 TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
     struct Case {
         const char* face;
@@ -624,9 +625,12 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
         {"Verdana", -20, ANTIALIASED_QUALITY, 1, RGB(255, 255, 255), TRANSPARENT, {3, 9, 151, 22}, false},
         {"Times New Roman", -28, CLEARTYPE_QUALITY, 0, RGB(0, 90, 0), OPAQUE, {}, true},
         {"Courier New", -9, DEFAULT_QUALITY, 1, RGB(90, 90, 90), TRANSPARENT, {0, 0, 40, 40}, true},
+        // Wider than the canvas, slanted glyphs overlapping their neighbours.
+        {"Times New Roman", -30, DEFAULT_QUALITY, 1, RGB(120, 0, 40), TRANSPARENT, {}, true},
+        {"Tahoma", -13, DEFAULT_QUALITY, 0, RGB(0, 0, 0), OPAQUE, {29, 0, 131, 31}, false},
     };
     const char* texts[] = {"Vidéo 2026 — clip_017.avi", "WAVy glyphs: fijl ÅØ", "31/12/2026 10:33:44"};
-    auto paint = [](const Case& k, const char* text, bool pixels) {
+    auto paint = [](const Case& k, const char* text, bool pixels, bool drawText = false) {
         Canvas c(170, 40);
         // A background that is not one colour, so that every blended edge pixel shows.
         for (int y = 0; y < 40; ++y)
@@ -645,21 +649,34 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
         }
         const bool before = win32::SetGlyphPixelDrawing(pixels);
         const bool clipped = k.clip.right > k.clip.left;
-        ExtTextOut(c.dc, -2, 4, clipped ? ETO_CLIPPED : 0, clipped ? &k.clip : nullptr, text,
-                   static_cast<UINT>(std::strlen(text)), nullptr);
+        if (drawText) {
+            // Twice: the line laid out and kept, then painted from what was kept.
+            for (int i = 0; i < 2; ++i) {
+                RECT box = clipped ? k.clip : RECT{-2, 4, 170, 40};
+                DrawText(c.dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX | (clipped ? 0 : DT_NOCLIP));
+            }
+        } else {
+            ExtTextOut(c.dc, -2, 4, clipped ? ETO_CLIPPED : 0, clipped ? &k.clip : nullptr, text,
+                       static_cast<UINT>(std::strlen(text)), nullptr);
+        }
         win32::SetGlyphPixelDrawing(before);
         return std::vector<uint32_t>(c.bits(), c.bits() + 170 * 40);
     };
     for (const Case& k : cases)
-        for (const char* text : texts) {
-            const std::vector<uint32_t> runs = paint(k, text, false), plain = paint(k, text, true);
-            int changed = 0;
-            for (size_t i = 0; i < runs.size(); ++i)
-                changed += runs[i] != plain[i];
-            EXPECT_EQ(changed, 0) << k.face << " " << k.height << " \"" << text << "\"";
-            // The text reached the canvas at all.
-            EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip, k.region}, "", false));
-        }
+        for (const char* text : texts)
+            for (const bool drawText : {false, true}) {
+                const std::vector<uint32_t> runs = paint(k, text, false, drawText),
+                                            plain = paint(k, text, true, drawText);
+                int changed = 0;
+                for (size_t i = 0; i < runs.size(); ++i)
+                    changed += runs[i] != plain[i];
+                EXPECT_EQ(changed, 0)
+                    << k.face << " " << k.height << " \"" << text << "\"" << (drawText ? " DrawText" : "");
+                // The text reached the canvas at all.
+                EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip,
+                                           k.region},
+                                      "", false));
+            }
 }
 
 // Single lines of plain text are laid out once per font and painted from that layout; a format
