@@ -59,7 +59,7 @@ public:
     // character extra they were laid out with; null when not seen yet. A run stays valid while
     // the caller holds it, whatever the cache does meanwhile.
     std::shared_ptr<const Run> laidOutLine(const char* text, size_t bytes, int charExtra);
-    void keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<const Run> run);
+    void keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<Run> run);
 
 private:
     friend std::shared_ptr<RealFont> Realise(const LOGFONTA& lf);
@@ -75,8 +75,16 @@ private:
     const Glyph* ascii_[256] = {};
     std::unordered_map<uint32_t, const Glyph*> others_;
     std::deque<Glyph> store_;
+    // The kept lines: an open-addressed table probed from the key's hash, at most half full
+    // (grown by doubling); each run holds its key for the comparison, so a look-up reads the
+    // slots and the run it finds rather than a chain of nodes and their keys.
+    struct LineSlot {
+        size_t hash = 0;
+        std::shared_ptr<const Run> run;
+    };
     std::mutex linesMutex_;
-    std::unordered_map<std::string, std::shared_ptr<const Run>> lines_;
+    std::vector<LineSlot> lineSlots_;
+    size_t lineCount_ = 0;
 };
 
 // The font of a DC, realised at the DC's scale (cached on the DC), unrotated: metrics and
@@ -112,6 +120,8 @@ struct Run {
     int width = 0;
     // Made for the lines a font keeps (see BuildInkMask); PaintRun writes the glyphs through it.
     std::shared_ptr<const InkMask> ink;
+    // What a kept line is found by: the character extra's bytes, then the text's.
+    std::string key;
 };
 // Gives a laid-out run of a font without antialiasing its ink mask (nothing for other fonts, or
 // runs without ink or too large to be worth one).

@@ -759,3 +759,33 @@ TEST(GdiText, PlainLinesDrawAsTheGeneralLayoutDoes) {
             EXPECT_NE(general.pixels, draw(s, Case{" ", c.format, c.width}, DT_MODIFYSTRING).pixels);
         }
 }
+
+// A font keeps thousands of lines, each found again by its own bytes among the others, and
+// starts again once it holds its fill: lines laid out before, between and after are drawn as
+// the general layout draws them.
+TEST(GdiText, KeptLinesAreFoundAmongThousands) {
+    Canvas canvas(200, 20);
+    UseFont f(canvas.dc, MakeFont("Arial", -11, FW_NORMAL, DEFAULT_QUALITY));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    auto text = [](int i) { return "clip " + std::to_string(i * 7919 % 100000) + ".avi"; };
+    auto draw = [&](const std::string& s, UINT extraFormat) {
+        RECT all{0, 0, 200, 20};
+        FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT box{2, 2, 198, 18};
+        DrawText(canvas.dc, s.c_str(), -1, &box, DT_SINGLELINE | DT_NOPREFIX | extraFormat);
+        return std::vector<uint32_t>(canvas.bits(), canvas.bits() + 200 * 20);
+    };
+    constexpr int kLines = 6000;
+    std::vector<std::vector<uint32_t>> first;
+    for (int i = 0; i < kLines; ++i) {
+        const std::vector<uint32_t> kept = draw(text(i), 0);
+        if (i % 131 == 0)
+            first.push_back(kept);
+    }
+    for (int i = 0, k = 0; i < kLines; i += 131, ++k) {
+        SCOPED_TRACE(text(i));
+        const std::vector<uint32_t> general = draw(text(i), DT_MODIFYSTRING);
+        EXPECT_TRUE(first[static_cast<size_t>(k)] == general);
+        EXPECT_TRUE(draw(text(i), 0) == general);
+    }
+}
