@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include <immintrin.h>
+
 #ifndef GRADIENT_FILL_TRIANGLE
 #define GRADIENT_FILL_TRIANGLE 0x00000002u
 #endif
@@ -67,6 +69,38 @@ inline uint32_t OverPixel(uint32_t s, uint32_t d) {
     return out;
 }
 
+// Pixels from..to of a row of premultiplied source over the destination.
+inline void BlendRow(const uint32_t* srow, uint32_t* drow, int from, int to) {
+    for (int x = from; x < to; ++x) {
+        const uint32_t v = srow[x];
+        const uint32_t a = v >> 24;
+        if (a == 255u)
+            drow[x] = v;
+        else if (a != 0u || (v & 0xFFFFFFu) != 0u)
+            drow[x] = OverPixel(v, drow[x]);
+    }
+}
+
+// The same, eight pixels a step where each of them is opaque or wholly clear (the pictures of
+// masked image lists are nothing else): opaque ones are taken, clear ones keep the destination.
+__attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* srow, uint32_t* drow, int w) {
+    const __m256i full = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + x));
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(v, full), full);
+        const __m256i clear = _mm256_cmpeq_epi32(v, zero);
+        if (_mm256_movemask_epi8(_mm256_or_si256(opaque, clear)) != -1) {
+            BlendRow(srow, drow, x, x + 8);
+            continue;
+        }
+        auto* at = reinterpret_cast<__m256i*>(drow + x);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), v, opaque));
+    }
+    BlendRow(srow, drow, x, w);
+}
+
 // An unstretched blend at full constant alpha, box by box of the clip within the destination
 // rectangle, without setting pixman images up: the small pictures of lists and buttons are
 // drawn this way many times a paint. Pixels of alpha 255 are copied, those of alpha 0 leave
@@ -89,14 +123,11 @@ void BlendUnstretched(const Region& clip, const RECT& dest, Surface& d, const Su
                     drow[x] = srow[x] | 0xFF000000u;
                 continue;
             }
-            for (int x = 0; x < w; ++x) {
-                const uint32_t v = srow[x];
-                const uint32_t a = v >> 24;
-                if (a == 255u)
-                    drow[x] = v;
-                else if (a != 0u || (v & 0xFFFFFFu) != 0u)
-                    drow[x] = OverPixel(v, drow[x]);
-            }
+            static const bool wide = __builtin_cpu_supports("avx2");
+            if (wide)
+                BlendRowAvx2(srow, drow, w);
+            else
+                BlendRow(srow, drow, 0, w);
         }
     }
 }

@@ -235,6 +235,7 @@ std::optional<int> DrawPlainLine(DC& dc, RealFont& font, const Layouter& lay, Sc
             chars.push_back(Char{cp, 0});
         lay.measure(chars);
         auto made = std::make_shared<Run>(lay.run(chars));
+        BuildInkMask(font, *made);
         font.keepLaidOutLine(text, len, extra, made);
         run = std::move(made);
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <strings.h>
 #include <unistd.h>
 
@@ -517,17 +518,50 @@ constexpr size_t kLaidOutLines = 4096;
 
 std::shared_ptr<const Run> RealFont::laidOutLine(const char* text, size_t bytes, int charExtra) {
     const std::string& key = LineKey(text, bytes, charExtra);
+    const size_t hash = std::hash<std::string_view>{}(key);
     std::lock_guard<std::mutex> g(linesMutex_);
-    auto it = lines_.find(key);
-    return it != lines_.end() ? it->second : nullptr;
+    const size_t mask = lineSlots_.size() - 1;
+    for (size_t i = hash & mask; !lineSlots_.empty(); i = (i + 1) & mask) {
+        const LineSlot& slot = lineSlots_[i];
+        if (!slot.run)
+            break;
+        if (slot.hash == hash && slot.run->key == key)
+            return slot.run;
+    }
+    return nullptr;
 }
 
-void RealFont::keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<const Run> run) {
-    const std::string& key = LineKey(text, bytes, charExtra);
+void RealFont::keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<Run> run) {
+    run->key = LineKey(text, bytes, charExtra);
+    const size_t hash = std::hash<std::string_view>{}(run->key);
     std::lock_guard<std::mutex> g(linesMutex_);
-    if (lines_.size() >= kLaidOutLines)
-        lines_.clear();
-    lines_[key] = std::move(run);
+    auto place = [this](size_t h, std::shared_ptr<const Run> r) {
+        const size_t mask = lineSlots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            LineSlot& slot = lineSlots_[i];
+            if (!slot.run || (slot.hash == h && slot.run->key == r->key)) {
+                lineCount_ += slot.run ? 0 : 1;
+                slot.hash = h;
+                slot.run = std::move(r);
+                return;
+            }
+        }
+    };
+    if (lineCount_ >= kLaidOutLines) {
+        lineSlots_.assign(lineSlots_.size(), LineSlot{});
+        lineCount_ = 0;
+    }
+    if (lineSlots_.empty()) {
+        lineSlots_.resize(64);
+    } else if ((lineCount_ + 1) * 2 > lineSlots_.size()) {
+        std::vector<LineSlot> old(lineSlots_.size() * 2);
+        old.swap(lineSlots_);
+        lineCount_ = 0;
+        for (LineSlot& slot : old)
+            if (slot.run)
+                place(slot.hash, std::move(slot.run));
+    }
+    place(hash, std::move(run));
 }
 
 void RealFont::glyphs(const uint32_t* cps, size_t n, const Glyph** out) {

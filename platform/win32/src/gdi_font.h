@@ -59,7 +59,7 @@ public:
     // character extra they were laid out with; null when not seen yet. A run stays valid while
     // the caller holds it, whatever the cache does meanwhile.
     std::shared_ptr<const Run> laidOutLine(const char* text, size_t bytes, int charExtra);
-    void keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<const Run> run);
+    void keepLaidOutLine(const char* text, size_t bytes, int charExtra, std::shared_ptr<Run> run);
 
 private:
     friend std::shared_ptr<RealFont> Realise(const LOGFONTA& lf);
@@ -75,8 +75,16 @@ private:
     const Glyph* ascii_[256] = {};
     std::unordered_map<uint32_t, const Glyph*> others_;
     std::deque<Glyph> store_;
+    // The kept lines: an open-addressed table probed from the key's hash, at most half full
+    // (grown by doubling); each run holds its key for the comparison, so a look-up reads the
+    // slots and the run it finds rather than a chain of nodes and their keys.
+    struct LineSlot {
+        size_t hash = 0;
+        std::shared_ptr<const Run> run;
+    };
     std::mutex linesMutex_;
-    std::unordered_map<std::string, std::shared_ptr<const Run>> lines_;
+    std::vector<LineSlot> lineSlots_;
+    size_t lineCount_ = 0;
 };
 
 // The font of a DC, realised at the DC's scale (cached on the DC), unrotated: metrics and
@@ -92,13 +100,32 @@ void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps,
 // One code point of UTF-8 at s[i], as DecodeText reads it; i moves past it.
 uint32_t DecodeOne(const unsigned char* s, size_t bytes, size_t& i);
 
+// The covered pixels of all the glyphs of a run as one bit mask over their bounding box, for
+// fonts without antialiasing (every covered pixel takes the text colour, whichever glyph covers
+// it): a line is then written row after row in wide steps rather than glyph after glyph in short
+// spans. Column x of row y is bit (x & 7) of bits[y * rowBytes + (x >> 3)]; each row keeps one
+// zero byte past its last column.
+struct InkMask {
+    int left = 0, top = 0; // the box's corner: from the run's start and from its cell's top
+    int width = 0, rows = 0;
+    int rowBytes = 0;
+    std::vector<uint8_t> bits;
+};
+
 // A run of text laid out: glyphs and pen positions (pixels from the run's start).
 struct Run {
     std::vector<uint32_t> cps;
     std::vector<const Glyph*> glyphs;
     std::vector<int> x; // start of each character; x.back() + its advance = width
     int width = 0;
+    // Made for the lines a font keeps (see BuildInkMask); PaintRun writes the glyphs through it.
+    std::shared_ptr<const InkMask> ink;
+    // What a kept line is found by: the character extra's bytes, then the text's.
+    std::string key;
 };
+// Gives a laid-out run of a font without antialiasing its ink mask (nothing for other fonts, or
+// runs without ink or too large to be worth one).
+void BuildInkMask(const RealFont& font, Run& run);
 // Lays out code points with the font's advances, extra spacing per character and optional
 // explicit advances (ExtTextOut's lpDx, in device pixels).
 void LayoutRun(RealFont& font, Run& run, int charExtra, const int* dx = nullptr);

@@ -57,6 +57,63 @@ void FillPixels(uint32_t* row, size_t count, uint32_t value) {
 
 namespace {
 
+inline bool MaskBit(const uint8_t* bits, int c) {
+    return (bits[c >> 3] >> (c & 7)) & 1;
+}
+
+void WriteMaskedPixelsPlain(uint32_t* first, ptrdiff_t strideBytes, const uint8_t* bits, size_t rowBytes,
+                            int col0, int col1, int rows, uint32_t value) {
+    auto* rowBytesOut = reinterpret_cast<uint8_t*>(first);
+    for (int r = 0; r < rows; ++r, rowBytesOut += strideBytes, bits += rowBytes) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(rowBytesOut);
+        for (int c = col0; c < col1; ++c)
+            if (MaskBit(bits, c))
+                p[c - col0] = value;
+    }
+}
+
+// Eight pixels a step, each set or kept by its bit: no branch per covered run, which is what
+// the short runs of small text cost.
+__attribute__((target("avx2"))) void WriteMaskedPixelsAvx2(uint32_t* first, ptrdiff_t strideBytes,
+                                                           const uint8_t* bits, size_t rowBytes, int col0,
+                                                           int col1, int colLimit, int rows, uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    auto* rowBytesOut = reinterpret_cast<uint8_t*>(first);
+
+    for (int r = 0; r < rows; ++r, rowBytesOut += strideBytes, bits += rowBytes) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(rowBytesOut);
+        int c = col0;
+        for (; c < col1 && c + 8 <= colLimit; c += 8) {
+            // The byte holding bit c and the next one (the row keeps a byte past col1).
+            const unsigned pair = bits[c >> 3] | (static_cast<unsigned>(bits[(c >> 3) + 1]) << 8);
+            const unsigned eight = (pair >> (c & 7)) & 0xFF;
+            const __m256i set = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(eight)), lanes), lanes);
+            auto* at = reinterpret_cast<__m256i*>(p + (c - col0));
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), v, set));
+        }
+        for (; c < col1; ++c)
+            if (MaskBit(bits, c))
+                p[c - col0] = value;
+    }
+}
+
+} // namespace
+
+void WriteMaskedPixels(uint32_t* first, ptrdiff_t strideBytes, const uint8_t* bits, size_t rowBytes, int col0,
+                       int col1, int colLimit, int rows, uint32_t value) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (col0 >= col1 || rows <= 0)
+        return;
+    if (wide)
+        WriteMaskedPixelsAvx2(first, strideBytes, bits, rowBytes, col0, col1, colLimit, rows, value);
+    else
+        WriteMaskedPixelsPlain(first, strideBytes, bits, rowBytes, col0, col1, rows, value);
+}
+
+namespace {
+
 // From the end of the row to its start. A forward copy whose destination lies a little above
 // its source in the low twelve address bits makes each load wait on an older store to another
 // address with the same low bits (4K aliasing); copying downwards no load meets such a store.

@@ -1,5 +1,6 @@
 // Text output and measuring: TextOut, ExtTextOut, extents, metrics, widths, tabbed text.
 #include "gdi_font.h"
+#include "gdi_pixel_rows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +49,54 @@ void LayoutRun(RealFont& font, Run& run, int charExtra, const int* dx) {
         pen += dx ? dx[i] : adv;
     }
     run.width = pen;
+}
+
+void BuildInkMask(const RealFont& font, Run& run) {
+    run.ink.reset();
+    if (font.antialias)
+        return;
+    // The box of every glyph's bitmap, from the run's start and the cell's top.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (size_t i = 0; i < run.cps.size(); ++i) {
+        const Glyph* g = run.glyphs[i];
+        if (run.cps[i] < 0x20 || !g || g->coverage.empty() || g->width <= 0 || g->rows <= 0)
+            continue;
+        const int gx = run.x[i] + g->left, gy = font.tm.tmAscent - g->top;
+        if (!any) {
+            x0 = gx, y0 = gy, x1 = gx + g->width, y1 = gy + g->rows;
+            any = true;
+        } else {
+            x0 = std::min(x0, gx), y0 = std::min(y0, gy);
+            x1 = std::max(x1, gx + g->width), y1 = std::max(y1, gy + g->rows);
+        }
+    }
+    // Lines far wider or taller than a list's texts keep painting glyph by glyph.
+    constexpr int kLargest = 4096;
+    if (!any || x1 - x0 > kLargest || y1 - y0 > kLargest / 8)
+        return;
+    auto ink = std::make_shared<InkMask>();
+    ink->left = x0;
+    ink->top = y0;
+    ink->width = x1 - x0;
+    ink->rows = y1 - y0;
+    ink->rowBytes = (ink->width + 7) / 8 + 1;
+    ink->bits.assign(static_cast<size_t>(ink->rowBytes) * static_cast<size_t>(ink->rows), 0);
+    for (size_t i = 0; i < run.cps.size(); ++i) {
+        const Glyph* g = run.glyphs[i];
+        if (run.cps[i] < 0x20 || !g || g->coverage.empty() || g->width <= 0 || g->rows <= 0)
+            continue;
+        const int gx = run.x[i] + g->left - x0, gy = font.tm.tmAscent - g->top - y0;
+        for (int y = 0; y < g->rows; ++y) {
+            const uint8_t* cov = g->coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width);
+            uint8_t* bits =
+                ink->bits.data() + static_cast<size_t>(gy + y) * static_cast<size_t>(ink->rowBytes);
+            for (int x = 0; x < g->width; ++x)
+                if (cov[x])
+                    bits[(gx + x) >> 3] = static_cast<uint8_t>(bits[(gx + x) >> 3] | (1u << ((gx + x) & 7)));
+        }
+    }
+    run.ink = std::move(ink);
 }
 
 namespace {
@@ -154,7 +203,21 @@ void PaintRun(DrawScope& scope, RealFont& font, const Run& run, int x, int top, 
                 std::fill(s.row(y) + bb[i].x1, s.row(y) + bb[i].x2, bk);
     }
     int baseline = top + tm.tmAscent;
-    if (!prefixOnly) {
+    if (!prefixOnly && run.ink && !font.antialias && !g_pixelGlyphs.load(std::memory_order_relaxed)) {
+        // The whole line's ink through each clip box, row after row.
+        const InkMask& ink = *run.ink;
+        const int mx = x + ink.left, my = top + ink.top;
+        for (int b = 0; b < n; ++b) {
+            const int y0 = std::max<int>(my, boxes[b].y1), y1 = std::min<int>(my + ink.rows, boxes[b].y2);
+            const int x0 = std::max<int>(mx, boxes[b].x1), x1 = std::min<int>(mx + ink.width, boxes[b].x2);
+            if (y0 >= y1 || x0 >= x1)
+                continue;
+            WriteMaskedPixels(
+                s.row(y0) + x0, s.stride(),
+                ink.bits.data() + static_cast<size_t>(y0 - my) * static_cast<size_t>(ink.rowBytes),
+                static_cast<size_t>(ink.rowBytes), x0 - mx, x1 - mx, boxes[b].x2 - mx, y1 - y0, color);
+        }
+    } else if (!prefixOnly) {
         for (size_t i = 0; i < run.cps.size(); ++i) {
             if (run.cps[i] < 0x20)
                 continue;

@@ -292,7 +292,8 @@ TEST(GdiBlit, AlphaBlendMatchesTheBlendFormula) {
 }
 
 // Every source alpha over a spread of destinations, through a clip of two boxes: the same bytes
-// as pixman's OVER of the same pixels gives, and nothing outside the clip written.
+// as pixman's OVER of the same pixels gives, and nothing outside the clip written. Some rows are
+// what masked pictures are, opaque and clear pixels only, here and there one of another alpha.
 TEST(GdiBlit, AlphaBlendPerPixelGivesPixmansOverWithinTheClip) {
     constexpr int kW = 256, kH = 64;
     Canvas src(kW, kH), dst(kW, kH);
@@ -306,6 +307,10 @@ TEST(GdiBlit, AlphaBlendPerPixelGivesPixmansOverWithinTheClip) {
                 return y % 16 == 15 ? random() & 0xFFu : a == 0 ? 0u : random() % (a + 1);
             };
             src.set(x, y, (a << 24) | (channel() << 16) | (channel() << 8) | channel());
+            if (y % 16 >= 4 && y % 16 < 10) {
+                const uint32_t colour = static_cast<uint32_t>(random()) & 0xFFFFFFu;
+                src.set(x, y, (x + y) % 41 == 0 ? 0x80402010u : (random() & 3) ? 0xFF000000u | colour : 0u);
+            }
             dst.set(x, y, static_cast<uint32_t>(random()));
             expected[static_cast<size_t>(y * kW + x)] = dst.raw(x, y);
         }

@@ -603,9 +603,10 @@ TEST(GdiText, DrawTextAfterOtherTextsDrawsAsOnAFreshThread) {
     }
 }
 
-// Glyphs are painted by the covered runs of their cached bitmaps; visiting every pixel of the
-// bitmaps instead must give the very same bytes, whatever the face, size, colours, background
-// (antialiased edges blend into it) and clip, with glyphs cut by the clip on every side.
+// Glyphs are painted by the covered runs of their cached bitmaps, and the plain lines DrawText
+// keeps by the ink mask of the whole line; visiting every pixel of the bitmaps instead must give
+// the very same bytes, whatever the face, size, colours, background (antialiased edges blend
+// into it) and clip, with glyphs cut by the clip on every side and by the canvas's edges.
 TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
     struct Case {
         const char* face;
@@ -624,9 +625,12 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
         {"Verdana", -20, ANTIALIASED_QUALITY, 1, RGB(255, 255, 255), TRANSPARENT, {3, 9, 151, 22}, false},
         {"Times New Roman", -28, CLEARTYPE_QUALITY, 0, RGB(0, 90, 0), OPAQUE, {}, true},
         {"Courier New", -9, DEFAULT_QUALITY, 1, RGB(90, 90, 90), TRANSPARENT, {0, 0, 40, 40}, true},
+        // Wider than the canvas, slanted glyphs overlapping their neighbours.
+        {"Times New Roman", -30, DEFAULT_QUALITY, 1, RGB(120, 0, 40), TRANSPARENT, {}, true},
+        {"Tahoma", -13, DEFAULT_QUALITY, 0, RGB(0, 0, 0), OPAQUE, {29, 0, 131, 31}, false},
     };
     const char* texts[] = {"Vidéo 2026 — clip_017.avi", "WAVy glyphs: fijl ÅØ", "31/12/2026 10:33:44"};
-    auto paint = [](const Case& k, const char* text, bool pixels) {
+    auto paint = [](const Case& k, const char* text, bool pixels, bool drawText = false) {
         Canvas c(170, 40);
         // A background that is not one colour, so that every blended edge pixel shows.
         for (int y = 0; y < 40; ++y)
@@ -645,21 +649,34 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
         }
         const bool before = win32::SetGlyphPixelDrawing(pixels);
         const bool clipped = k.clip.right > k.clip.left;
-        ExtTextOut(c.dc, -2, 4, clipped ? ETO_CLIPPED : 0, clipped ? &k.clip : nullptr, text,
-                   static_cast<UINT>(std::strlen(text)), nullptr);
+        if (drawText) {
+            // Twice: the line laid out and kept, then painted from what was kept.
+            for (int i = 0; i < 2; ++i) {
+                RECT box = clipped ? k.clip : RECT{-2, 4, 170, 40};
+                DrawText(c.dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX | (clipped ? 0 : DT_NOCLIP));
+            }
+        } else {
+            ExtTextOut(c.dc, -2, 4, clipped ? ETO_CLIPPED : 0, clipped ? &k.clip : nullptr, text,
+                       static_cast<UINT>(std::strlen(text)), nullptr);
+        }
         win32::SetGlyphPixelDrawing(before);
         return std::vector<uint32_t>(c.bits(), c.bits() + 170 * 40);
     };
     for (const Case& k : cases)
-        for (const char* text : texts) {
-            const std::vector<uint32_t> runs = paint(k, text, false), plain = paint(k, text, true);
-            int changed = 0;
-            for (size_t i = 0; i < runs.size(); ++i)
-                changed += runs[i] != plain[i];
-            EXPECT_EQ(changed, 0) << k.face << " " << k.height << " \"" << text << "\"";
-            // The text reached the canvas at all.
-            EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip, k.region}, "", false));
-        }
+        for (const char* text : texts)
+            for (const bool drawText : {false, true}) {
+                const std::vector<uint32_t> runs = paint(k, text, false, drawText),
+                                            plain = paint(k, text, true, drawText);
+                int changed = 0;
+                for (size_t i = 0; i < runs.size(); ++i)
+                    changed += runs[i] != plain[i];
+                EXPECT_EQ(changed, 0)
+                    << k.face << " " << k.height << " \"" << text << "\"" << (drawText ? " DrawText" : "");
+                // The text reached the canvas at all.
+                EXPECT_NE(runs, paint(Case{k.face, k.height, k.quality, k.italic, k.ink, k.bkMode, k.clip,
+                                           k.region},
+                                      "", false));
+            }
 }
 
 // Single lines of plain text are laid out once per font and painted from that layout; a format
@@ -741,4 +758,34 @@ TEST(GdiText, PlainLinesDrawAsTheGeneralLayoutDoes) {
             // The text reached the canvas.
             EXPECT_NE(general.pixels, draw(s, Case{" ", c.format, c.width}, DT_MODIFYSTRING).pixels);
         }
+}
+
+// A font keeps thousands of lines, each found again by its own bytes among the others, and
+// starts again once it holds its fill: lines laid out before, between and after are drawn as
+// the general layout draws them.
+TEST(GdiText, KeptLinesAreFoundAmongThousands) {
+    Canvas canvas(200, 20);
+    UseFont f(canvas.dc, MakeFont("Arial", -11, FW_NORMAL, DEFAULT_QUALITY));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    auto text = [](int i) { return "clip " + std::to_string(i * 7919 % 100000) + ".avi"; };
+    auto draw = [&](const std::string& s, UINT extraFormat) {
+        RECT all{0, 0, 200, 20};
+        FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT box{2, 2, 198, 18};
+        DrawText(canvas.dc, s.c_str(), -1, &box, DT_SINGLELINE | DT_NOPREFIX | extraFormat);
+        return std::vector<uint32_t>(canvas.bits(), canvas.bits() + 200 * 20);
+    };
+    constexpr int kLines = 6000;
+    std::vector<std::vector<uint32_t>> first;
+    for (int i = 0; i < kLines; ++i) {
+        const std::vector<uint32_t> kept = draw(text(i), 0);
+        if (i % 131 == 0)
+            first.push_back(kept);
+    }
+    for (int i = 0, k = 0; i < kLines; i += 131, ++k) {
+        SCOPED_TRACE(text(i));
+        const std::vector<uint32_t> general = draw(text(i), DT_MODIFYSTRING);
+        EXPECT_TRUE(first[static_cast<size_t>(k)] == general);
+        EXPECT_TRUE(draw(text(i), 0) == general);
+    }
 }
