@@ -636,7 +636,11 @@ void CExportQuickConfDlg::OnSettingChosen(UINT id) {
         v.esv_Interlace = CExportReservoirInterlace::Normalize(int32_t(data));
         done = offer.Set(ESV_INTERLACE, v);
     }
-    if (done) {
+    // A refused aspect ratio may have left the automatic mode switched: the dialog shows the
+    // exporter's state again in any case.
+    if (!done && id == IDC_QC_ASPECT)
+        GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter refused the aspect ratio");
+    if (done || id == IDC_QC_ASPECT) {
         MarkCustom();
         UpdateAll(false);
     }

@@ -683,6 +683,77 @@ TEST_F(QuickConfTest, TheConfiguredJobCarriesThePlayOutFolderAndAntiFlicker) {
     writer->Release();
 }
 
+namespace {
+
+// The JPEG-frame writer that answers every question about its settings and refuses every change.
+class WriterRefusingSets : public WriterWithParameters, public IWOXExportSettings {
+public:
+    WriterRefusingSets() : WriterWithParameters({}) {
+        WriterWithParameters::QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&m_settings));
+    }
+    ~WriterRefusingSets() { m_settings->Release(); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualGUID(iid, IID_IWOXExportSettings)) {
+            *out = static_cast<IWOXExportSettings*>(this);
+            return S_OK;
+        }
+        return WriterWithParameters::QueryInterface(iid, out);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP DoWithSettings(ExportSettingValues* v, uint32_t mode) override {
+        return (mode & 0xFFu) == ESV_SET ? E_FAIL : m_settings->DoWithSettings(v, mode);
+    }
+    STDMETHODIMP ShowSettingsDialog(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) override {
+        return m_settings->ShowSettingsDialog(a, b, c, d);
+    }
+
+private:
+    IWOXExportSettings* m_settings = nullptr;
+};
+
+} // namespace
+
+// A refused resolution leaves the dialog as it was: the preset stays, the box keeps the user's
+// choice until the next refresh. A refused aspect ratio shows the exporter's state again and
+// marks the settings as the user's own.
+TEST_F(QuickConfTest, RefusedChoicesLeaveTheWriterAsItWas) {
+    const std::string folder = GetPresetFolder(VSI_TYPE_JPEG_FRAMES, 0);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(P("out"));
+    WriterRefusingSets writer;
+    const JpegExportSettings start = StateOf(&writer);
+    std::ofstream(folder + "Mine.pru", std::ios::binary).write(reinterpret_cast<const char*>(&start), sizeof start);
+    const struct {
+        int box;
+        bool reselected; // the box shows the exporter's value again
+        const char* preset;
+    } cases[] = {{IDC_QC_RESOLUTION, false, "Mine"}, {IDC_QC_ASPECT, true, "Personnalisé"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        QuickConfData data;
+        data.exporter = &writer;
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        LRESULT before = -1, other = -1, after = -1;
+        std::string preset;
+        DialogScript script([&](HWND dlg) {
+            HWND box = GetDlgItem(dlg, c.box);
+            before = SendMessageA(box, CB_GETCURSEL, 0, 0);
+            other = before == 0 ? 1 : 0;
+            Choose(dlg, c.box, other);
+            after = SendMessageA(box, CB_GETCURSEL, 0, 0);
+            preset = Text(dlg, IDC_QC_PRESET);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+        EXPECT_EQ(after, c.reselected ? before : other);
+        EXPECT_EQ(preset, c.preset);
+        const JpegExportSettings now = StateOf(&writer);
+        EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0);
+    }
+}
+
 // The configurator takes the smart-render mark of OK into the job it hands on.
 TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
     std::filesystem::create_directories(P("out"));
