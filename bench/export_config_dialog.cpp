@@ -1,13 +1,15 @@
 // Opening the quick export configuration over the JPEG-frame writer (every combo box filled
 // through DoWithSettings, the presets listed and matched), beside opening the same skinned
-// dialog (its template, its skin description, the skinned fader over its placeholder) with the
-// combo boxes left empty. Both run in one process, many times, answered at once through the
-// answer hook; headless.
+// dialog (its template, its skin description, the skinned fader over its placeholder, its
+// buttons' icons) with the combo boxes left empty. Both run in one process, many times, answered
+// at once through the answer hook; headless.
 #include "SideBySide.h"
 
+#include "Formate/ExportFileDlgHelper.h"
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/JpegVideoExport.h"
 #include "WOXRuviBeautyDialog.h"
+#include "resources/image_ids.h"
 #include "win32/userinject.h"
 
 #include <benchmark/benchmark.h>
@@ -63,12 +65,24 @@ protected:
                 m_fader.InitControl();
         }
         CenterWindow(GetParent());
+        // Its buttons' icons.
+        CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_TARGET_FOLDER, &m_icons[0], IDC_QC_TARGET_BROWSE);
+        CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_PRESET_DELETE, &m_icons[1], IDC_QC_PRESET_DELETE);
+        CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_PRESET_SAVE, &m_icons[2], IDC_QC_PRESET_SAVE);
         SetWindowText("Exportation ORVEL Video");
         return TRUE;
     }
 
+public:
+    ~EmptySkinnedDialog() override {
+        for (HICON icon : m_icons)
+            if (icon)
+                DestroyIcon(icon);
+    }
+
 private:
     CWOX_Fader m_fader;
+    HICON m_icons[3] = {};
 };
 
 void BM_SameDialogEmpty(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,6 +68,10 @@ void Setup() {
     if (!mkdtemp(pattern))
         benchsupport::Fail("export_config_presets", "no temporary folder");
     benchsupport::RemoveAtExit(pattern);
+    // A program folder of its own, without the shipped presets: the list holds the bench's alone.
+    const std::string program = std::string(pattern) + "/program";
+    std::filesystem::create_directories(program);
+    setenv("MOVANTO_PROGRAM_DIR", program.c_str(), 1);
     static Configuration configuration(pattern);
     g_folder = GetPresetFolder(0x800000, 0);
     if (g_folder.empty())

@@ -263,6 +263,30 @@ def folder_icon():
     return rgba
 
 
+def save_icon():
+    # 16x16 RGBA: a blue diskette, its label light at the top and the shutter dark at the bottom.
+    rgba = np.zeros((16, 16, 4))
+    y, x = np.mgrid[0:16, 0:16]
+    body = (x >= 1) & (x <= 14) & (y >= 1) & (y <= 14) & ~((x == 14) & (y == 1))
+    rgba[body] = (40, 80, 170, 255)
+    rgba[(x >= 4) & (x <= 11) & (y >= 2) & (y <= 6)] = (235, 240, 250, 255)
+    rgba[(x >= 4) & (x <= 11) & (y >= 9) & (y <= 14)] = (20, 36, 80, 255)
+    rgba[(x >= 8) & (x <= 9) & (y >= 10) & (y <= 13)] = (150, 170, 210, 255)
+    edge = body & ~(np.roll(body, 1, 0) & np.roll(body, -1, 0) & np.roll(body, 1, 1) & np.roll(body, -1, 1))
+    rgba[edge] = (16, 30, 70, 255)
+    return rgba
+
+
+def delete_icon():
+    # 16x16 RGBA: a red cross of two thick diagonals.
+    rgba = np.zeros((16, 16, 4))
+    y, x = np.mgrid[0:16, 0:16]
+    inside = (x >= 2) & (x <= 13) & (y >= 2) & (y <= 13)
+    cross = inside & ((np.abs(x - y) <= 1) | (np.abs(x + y - 15) <= 1))
+    rgba[cross] = (200, 40, 40, 255)
+    return rgba
+
+
 def write_program_images(folder):
     # The program's own pictures, compiled in by id through resources/images/images.tsv.
     os.makedirs(folder, exist_ok=True)
@@ -270,6 +294,8 @@ def write_program_images(folder):
     write_png(os.path.join(folder, "drag_drop.png"), drag_cursor(True))
     write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
     write_png(os.path.join(folder, "folder.png"), folder_icon())
+    write_png(os.path.join(folder, "preset_save.png"), save_icon())
+    write_png(os.path.join(folder, "preset_delete.png"), delete_icon())
 
 
 # ---- Time-code field: the units button's icons ----

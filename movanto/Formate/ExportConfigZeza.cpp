@@ -390,6 +390,10 @@ void CExportConfigZeza::ShowConfigurator() {
     data.playOutMode = int32_t(m_job.ejp_TransferKind);
     data.defaultPlayOutMode = m_defaultPlayOut;
     data.allowedPlayOutModes = m_job.ejp_TransferModes;
+    CopyText(data.playOutFolder, sizeof data.playOutFolder, m_job.ejp_szAuxText2);
+    data.antiFlicker = (m_job.ejp_OutputFlags & EJO_ANTI_FLICKER) ? 1 : 0;
+    data.presetData = m_presetData;
+    data.presetDataSize = m_presetSize;
     CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
     dialog.SetTitlePrefix(m_titlePrefix.c_str());
     const HRESULT hr = dialog.Show(&data);
@@ -399,12 +403,17 @@ void CExportConfigZeza::ShowConfigurator() {
         Fail(OLE_E_NOCACHE, "CExportConfigZeza::ShowConfigurator: user cancel");
     m_job.ejp_EndAction = data.shutdown ? EJE_SHUTDOWN_ON_SUCCESS : 0;
     m_job.ejp_TransferKind = uint32_t(data.playOutMode);
+    m_job.SetAuxText2(data.playOutFolder);
     CopyText(m_lastPreset, sizeof m_lastPreset, data.preset);
     m_overwrite = data.overwrite != 0;
     // What the smart-render check found at OK.
     m_job.ejp_ModeFlags =
         (m_job.ejp_ModeFlags & ~EJM_SMART_COPY_OPTIONS) | (data.modeFlags & EJM_SMART_COPY_OPTIONS);
     m_job.ejp_OutputFlags = (m_job.ejp_OutputFlags & ~EJO_GOP_COPY) | (data.outputFlags & EJO_GOP_COPY);
+    if (data.antiFlicker)
+        m_job.ejp_OutputFlags |= EJO_ANTI_FLICKER;
+    else
+        m_job.ejp_OutputFlags &= ~EJO_ANTI_FLICKER;
     // An existing target is replaced by the engine after a successful export.
     if (m_overwrite)
         m_job.ejp_OutputFlags |= EJO_OVERWRITE;

@@ -6,11 +6,13 @@
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
+#include "Formate/PlayOutEngine.h"
 #include "Formate/SkinnedFaders.h"
 #include "core/AppServices.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
 #include "core/ConfiguredDirectories.h"
 #include "Formate/ExportServices.h"
 #include "dialogs/DirDialog.h"
@@ -19,6 +21,8 @@
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
 #include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
+#include "resources/image_ids.h"
 
 #include <afxwin.h>
 #include <commdlg.h>
@@ -57,9 +61,9 @@ void BuildTemplate(UINT id) {
     const DWORD v = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
     const DWORD combo = tab | CBS_DROPDOWNLIST | WS_VSCROLL;
     t.AddItem("Static", "Préréglages :", v, IDC_STATIC, 7, 9, 70, 10);
-    t.AddItem("ComboBox", "", combo | CBS_SORT, IDC_QC_PRESET, 80, 7, 150, 120);
-    t.AddItem("Button", "SUPPR.", tab, IDC_QC_PRESET_DELETE, 234, 7, 40, 13);
-    t.AddItem("Button", "ENREG.", tab, IDC_QC_PRESET_SAVE, 278, 7, 40, 13);
+    t.AddItem("ComboBox", "", combo | CBS_SORT, IDC_QC_PRESET, 80, 7, 130, 120);
+    t.AddItem("Button", "SUPPR.", tab, IDC_QC_PRESET_DELETE, 214, 7, 52, 13);
+    t.AddItem("Button", "ENREG.", tab, IDC_QC_PRESET_SAVE, 270, 7, 52, 13);
     const struct {
         const char* label;
         int box, more;
@@ -87,12 +91,14 @@ void BuildTemplate(UINT id) {
     t.AddItem("Static", "max", v | SS_RIGHT, IDC_QC_FADER_HIGH, 302, 129, 20, 8);
     t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 138, 316, 18);
     t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 158, 290, 13);
-    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 158, 20, 13);
+    t.AddItem("Button", "...", tab | BS_ICON, IDC_QC_TARGET_BROWSE, 302, 158, 20, 13);
     t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 176, 200, 10);
+    t.AddItem("Button", "Anti-scintillement", tab | BS_AUTOCHECKBOX, IDC_QC_ANTI_FLICKER, 212, 176, 110, 10);
     t.AddItem("Button", "Exporte seulement la zone entre les marqueurs", tab | BS_AUTOCHECKBOX, IDC_QC_RANGE, 7,
               188, 250, 10);
     t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 200,
-              250, 10);
+              220, 10);
+    t.AddItem("Button", "Dossier d'exportation", tab, IDC_QC_TO_EXPORT_FOLDER, 236, 198, 86, 13);
     // The transfer form asks what happens with the written file.
     short bottom = 216;
     if (id == IDD_EXPORT_QUICK_CONF_TRANSFER) {
@@ -105,6 +111,7 @@ void BuildTemplate(UINT id) {
         t.cy = short(t.cy + 36);
     }
     t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, bottom, 60, 14);
+    t.AddItem("Button", "Aide", tab, IDC_QC_HELP, 72, bottom, 50, 14);
     t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, bottom, 50, 14);
     t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, bottom, 50, 14);
     win32::RegisterDialogTemplate(id, t);
@@ -143,6 +150,8 @@ ON_BN_CLICKED(IDC_QC_RANGE, &CExportQuickConfDlg::OnRangeToggled)
 ON_CBN_SELCHANGE(IDC_QC_PLAYOUT, &CExportQuickConfDlg::OnPlayOutChosen)
 ON_BN_CLICKED(IDC_QC_PLAYOUT_BROWSE, &CExportQuickConfDlg::OnPlayOutBrowse)
 ON_EN_KILLFOCUS(IDC_QC_PLAYOUT_FOLDER, &CExportQuickConfDlg::OnPlayOutFolderEdited)
+ON_BN_CLICKED(IDC_QC_TO_EXPORT_FOLDER, &CExportQuickConfDlg::OnToExportFolder)
+ON_BN_CLICKED(IDC_QC_HELP, &CExportQuickConfDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -154,14 +163,18 @@ CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
     m_aspect.SetCompareFunction(&CExportReservoirAspectRatio::CompareData);
 }
 
-CExportQuickConfDlg::~CExportQuickConfDlg() = default;
+CExportQuickConfDlg::~CExportQuickConfDlg() {
+    for (HICON icon : m_icons)
+        if (icon)
+            DestroyIcon(icon);
+}
 
 HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
     if (!data || !data->exporter)
         return E_FAIL;
     m_data = data;
     m_entryTarget = data->target;
-    m_entryPlayOutFolder = data->playOutFolder;
+    m_playOutFolder = data->playOutFolder;
     if (FAILED(data->exporter->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&m_settings))))
         m_settings = nullptr;
     if (FAILED(data->exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status))))
@@ -210,6 +223,9 @@ BOOL CExportQuickConfDlg::OnInitDialog() {
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
     PlaceFader(this, IDC_QC_BITRATE_FADER, &m_ownFader);
     CenterWindow(GetParent());
+    CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_TARGET_FOLDER, &m_icons[0], IDC_QC_TARGET_BROWSE);
+    CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_PRESET_DELETE, &m_icons[1], IDC_QC_PRESET_DELETE);
+    CExportFileDlgHelper::SetButtonIcon(m_hWnd, IDI_EXPORT_PRESET_SAVE, &m_icons[2], IDC_QC_PRESET_SAVE);
     ExporterStreamInfo info{};
     info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
     info.vsi_ValidMask = VSI_MASK_TYPE;
@@ -229,6 +245,8 @@ BOOL CExportQuickConfDlg::OnInitDialog() {
     CheckDlgButton(IDC_QC_OVERWRITE, m_data->overwrite ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_QC_RANGE, m_data->rangeMode == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_QC_SHUTDOWN, m_data->shutdown ? BST_CHECKED : BST_UNCHECKED);
+    if (GetDlgItem(IDC_QC_ANTI_FLICKER))
+        CheckDlgButton(IDC_QC_ANTI_FLICKER, m_data->antiFlicker ? BST_CHECKED : BST_UNCHECKED);
     if (m_data->restrictions & 0x8) {
         CheckDlgButton(IDC_QC_RANGE, BST_CHECKED);
         GetDlgItem(IDC_QC_RANGE)->EnableWindow(FALSE);
@@ -350,13 +368,13 @@ void CExportQuickConfDlg::FillPlayOut() {
     }
     ::SendMessageA(box, CB_SETCURSEL, WPARAM(selected), 0);
     ::EnableWindow(box, ::SendMessageA(box, CB_GETCOUNT, 0, 0) > 1);
-    // The modes that write into a folder show it.
-    const bool folder = m_data->playOutMode == 16 || m_data->playOutMode == 32 || m_data->playOutMode == 64;
+    // The modes that copy into a device's folder show it.
+    const bool folder = IsDeviceTransferKind(uint32_t(m_data->playOutMode));
     for (int id : {IDC_QC_PLAYOUT_BROWSE, IDC_QC_PLAYOUT_FOLDER_LABEL})
         EnableItem(m_hWnd, id, folder);
     if (HWND edit = ::GetDlgItem(m_hWnd, IDC_QC_PLAYOUT_FOLDER)) {
         ::EnableWindow(edit, folder);
-        ::SetWindowTextA(edit, folder ? m_data->playOutFolder : "");
+        ::SetWindowTextA(edit, folder ? m_playOutFolder.c_str() : "");
     }
 }
 
@@ -365,14 +383,16 @@ void CExportQuickConfDlg::OnPlayOutBrowse() {
     GetProgramFolderPath(folder, nullptr, nullptr, false);
     if (!BrowseForFolder(IDS_QC_PLAYOUT_FOLDER_TITLE, folder, GetSafeHwnd()))
         return;
-    std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", folder);
+    m_playOutFolder = folder;
     FillPlayOut();
 }
 
 void CExportQuickConfDlg::OnPlayOutFolderEdited() {
     if (!GetDlgItem(IDC_QC_PLAYOUT_FOLDER) || !GetDlgItem(IDC_QC_PLAYOUT_FOLDER)->IsWindowEnabled())
         return;
-    GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, m_data->playOutFolder, sizeof m_data->playOutFolder);
+    char folder[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder, sizeof folder);
+    m_playOutFolder = folder;
     FillPlayOut();
 }
 
@@ -616,7 +636,11 @@ void CExportQuickConfDlg::OnSettingChosen(UINT id) {
         v.esv_Interlace = CExportReservoirInterlace::Normalize(int32_t(data));
         done = offer.Set(ESV_INTERLACE, v);
     }
-    if (done) {
+    // A refused aspect ratio may have left the automatic mode switched: the dialog shows the
+    // exporter's state again in any case.
+    if (!done && id == IDC_QC_ASPECT)
+        GlobalLogPrintf(1, "CExportQuickConfDlg: the exporter refused the aspect ratio");
+    if (done || id == IDC_QC_ASPECT) {
         MarkCustom();
         UpdateAll(false);
     }
@@ -777,16 +801,59 @@ void CExportQuickConfDlg::OnBrowse() {
 
 void CExportQuickConfDlg::OnReset() {
     const uint32_t sub = m_data->exporterFlags & 0xFF;
-    m_status->SetStatus(nullptr, 0, sub + 0x100000u);
+    // The job's preset when it has one, else the exporter's defaults.
+    if (!m_data->presetData || m_data->presetDataSize == 0 ||
+        FAILED(m_status->SetStatus(m_data->presetData, int64_t(m_data->presetDataSize), m_data->exporterFlags)))
+        m_status->SetStatus(nullptr, 0, sub + 0x100000u);
+    // The proposal again, in the export folder: the target given on entry is forgotten. The name
+    // is the movie's unless the job keeps its own.
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    const std::string ext = Extension();
+    if (target[0] && !ext.empty())
+        CExportFileDlgHelper::ReplaceExtension(target, ext.c_str());
+    const char* name = (m_data->outputFlags & 0x800u) || !m_data->arrangement ? target
+                                                                               : m_data->arrangement->pi_FileName;
+    CString exportFolder;
+    GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, exportFolder, 0);
+    char composed[MAX_PATH] = "";
+    CExportFileDlgHelper::ComposeTargetPath(exportFolder, name[0] ? name : "export", ext.c_str(), "", composed,
+                                            false);
+    SetDlgItemText(IDC_QC_TARGET, composed);
+    m_entryTarget.clear();
+    SetPlayOutMode(int32_t(m_data->defaultPlayOutMode));
+    m_playOutFolder = m_data->playOutFolder;
     if (!(m_data->restrictions & 0x8))
         CheckDlgButton(IDC_QC_RANGE, BST_UNCHECKED);
     CheckDlgButton(IDC_QC_OVERWRITE, BST_UNCHECKED);
     CheckDlgButton(IDC_QC_SHUTDOWN, BST_UNCHECKED);
+    if (GetDlgItem(IDC_QC_ANTI_FLICKER))
+        CheckDlgButton(IDC_QC_ANTI_FLICKER, BST_UNCHECKED);
     if (m_type != 0xFFFFFFFFu)
         ResetExporterSettingsKey(m_type, sub);
-    SetPlayOutMode(int32_t(m_data->defaultPlayOutMode));
-    std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", m_entryPlayOutFolder.c_str());
     UpdateAll(true);
+}
+
+void CExportQuickConfDlg::OnHelpButton() {
+    // Each form has its topic.
+    CNelk4App::WinHelp(DWORD_PTR(m_templateId) + 0x20000u, HELP_CONTEXT);
+}
+
+void CExportQuickConfDlg::OnToExportFolder() {
+    // The target's name, into the configured export folder.
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    CString exportFolder;
+    GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, exportFolder, 0);
+    const char* name = target;
+    for (const char* c = target; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    char moved[MAX_PATH] = "";
+    if (name[0] && !exportFolder.IsEmpty() && CombinePathBuffer(moved, sizeof moved, exportFolder, name))
+        SetDlgItemText(IDC_QC_TARGET, moved);
+    if (CWnd* edit = GetDlgItem(IDC_QC_TARGET))
+        edit->SetFocus();
 }
 
 void CExportQuickConfDlg::OnAdvanced() {
@@ -828,6 +895,18 @@ bool CExportQuickConfDlg::CheckDiskSpace(const char* target) {
     req.SetButtonTextID(0, IDS_QC_IGNORE);
     req.SetButtonTextID(1, IDS_QC_CANCEL);
     return req.DoModal() == 0; // "Ignorer"
+}
+
+void CExportQuickConfDlg::SaveDiscProjectBeforeShutdown() {
+    if (!HasDiscProject())
+        return;
+    std::string path = GetDiscProjectFolder();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += GetDiscProjectFileName();
+    if (!SaveVIPWithDiscProject(GetDiscProjectInfo(), path.c_str(), 0))
+        GlobalLogPrintf(1, "CExportQuickConfDlg: the disc project could not be saved to %s before the shutdown",
+                        path.c_str());
 }
 
 bool CExportQuickConfDlg::CheckSmartRender() {
@@ -878,6 +957,20 @@ void CExportQuickConfDlg::CloseWithOK() {
         m_data->rangeMode = IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED ? 1 : 0;
     m_data->overwrite = overwrite ? 1 : 0;
     m_data->shutdown = IsDlgButtonChecked(IDC_QC_SHUTDOWN) == BST_CHECKED ? 1 : 0;
+    // The computer goes off after the export: the disc project is saved with the movies first.
+    if (m_data->shutdown)
+        SaveDiscProjectBeforeShutdown();
     std::snprintf(m_data->target, sizeof m_data->target, "%s", target);
+    if (GetDlgItem(IDC_QC_ANTI_FLICKER))
+        m_data->antiFlicker = IsDlgButtonChecked(IDC_QC_ANTI_FLICKER) == BST_CHECKED ? 1 : 0;
+    if (IsDeviceTransferKind(uint32_t(m_data->playOutMode))) {
+        // The edit's text as it stands, also when OK came without the edit losing the focus.
+        if (CWnd* edit = GetDlgItem(IDC_QC_PLAYOUT_FOLDER); edit && edit->IsWindowEnabled()) {
+            char folder[MAX_PATH] = "";
+            GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder, sizeof folder);
+            m_playOutFolder = folder;
+        }
+        std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", m_playOutFolder.c_str());
+    }
     EndDialog(IDOK);
 }

@@ -49,6 +49,9 @@ struct ProjektInfo;
 #define IDC_QC_RANGE 1010
 #define IDC_QC_SHUTDOWN 1011
 #define IDC_QC_RESET 387
+#define IDC_QC_TO_EXPORT_FOLDER 6788
+#define IDC_QC_ANTI_FLICKER 34520
+#define IDC_QC_HELP 5543
 
 // The record the caller fills and gets back.
 struct QuickConfData {
@@ -75,6 +78,12 @@ struct QuickConfData {
     uint32_t allowedPlayOutModes = 0;
     // The folder the modes 16, 32 and 64 write into.
     char playOutFolder[MAX_PATH] = {};
+    // 1: the render step's anti-flicker filter.
+    uint8_t antiFlicker = 0;
+    // The state block of the job's preset, which "Réinitialiser" gives back to the exporter (not
+    // owned; null without a preset).
+    const uint8_t* presetData = nullptr;
+    uint32_t presetDataSize = 0;
 };
 
 class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog, public CWOX_FaderListener {
@@ -105,6 +114,8 @@ protected:
     afx_msg void OnPlayOutChosen();
     afx_msg void OnPlayOutBrowse();
     afx_msg void OnPlayOutFolderEdited();
+    afx_msg void OnToExportFolder();
+    afx_msg void OnHelpButton();
     void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
     DECLARE_MESSAGE_MAP()
 
@@ -133,6 +144,8 @@ private:
     // The checks of OK in their order and, when all pass, the choices into the record; a check
     // that raises keeps the dialog open.
     void CloseWithOK();
+    // The disc project with its movies into its file, when one is open.
+    void SaveDiscProjectBeforeShutdown();
     // The exporter's smart-render plan of the movie: true when the export may go on.
     bool CheckSmartRender();
     // The exporter allows the MPEG HD play-out (mode 128).
@@ -151,7 +164,10 @@ private:
     int64_t m_estimate = -1; // bytes, -1 undetermined
     uint32_t m_type = 0;
     std::string m_titlePrefix;
-    std::string m_entryTarget, m_entryPlayOutFolder;
+    std::string m_entryTarget;
+    // The play-out folder as shown; the record gets it at OK.
+    std::string m_playOutFolder;
+    HICON m_icons[3] = {}; // the target's browse, "SUPPR." and "ENREG." buttons
     CExportPresets m_presets;
     std::unique_ptr<CWOX_Fader> m_ownFader; // made over the template's placeholder
     bool m_faderListened = false;

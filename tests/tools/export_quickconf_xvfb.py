@@ -5,7 +5,13 @@ its own: the window ImageMagick's import captures equals the headless capture of
 that the headless OK gives. Then the next resolution, chosen by xdotool in the clicked combo box,
 is in the writer's state accepted by Return, as in the headless OK after selecting that item.
 OK and Annuler stand beside Réinitialiser, and Return in the target edit, after a new name is
-typed there, accepts the dialog with that name.
+typed there, accepts the dialog with that name. On the form that asks what happens with the
+written file, a mode that copies into a device's folder, taken by xdotool in the clicked combo box,
+with a folder typed into the enabled folder edit and the anti-flicker box clicked, is accepted by
+Return with that mode, that folder and the filter, as the headless OK with the same changes.
+
+Pillow finds every control the dialog shows drawn at its rectangle in the X server's capture, and
+the next item of the frame-rate and aspect-ratio combo boxes is taken as the resolution's is.
 
 Usage: export_quickconf_xvfb.py MOVANTO_DIALOG   (exits 0 with "SKIP" when Xvfb, xdotool, import or
 compare is missing)
@@ -57,12 +63,12 @@ def wait_drawn(env, window, png, shot, seconds=20):
     return ae
 
 
-def control_rects(tool, settings, root):
+def control_rects(tool, settings, root, extra=()):
     """The controls of the headless dialog, from its window's top left corner:
     {id: ((l, t, r, b), selected item or None)}."""
     where = os.path.join(root, "controls")
-    _, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--control-dir", where, "--cancel"],
-                          dict(os.environ, MOVANTO_HEADLESS="1"))
+    _, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", *extra, "--control-dir", where,
+                           "--cancel"], dict(os.environ, MOVANTO_HEADLESS="1"))
     if problem:
         return None
     rects = {}
@@ -75,14 +81,35 @@ def control_rects(tool, settings, root):
     return rects
 
 
-def chosen_resolution(tool, settings, env, rects, headless_png, shot):
-    """Clicks the resolution combo, takes the next item with Down and Return and accepts the dialog
-    with Return; the writer's state must be that of the headless OK after selecting that item."""
-    if 1007 not in rects or rects[1007][1] is None:
-        return ["the headless dialog lists no resolution combo"]
-    (left, top, right, bottom), selected = rects[1007]
+def controls_drawn(shot, rects):
+    """Pillow reads the X server's capture: every control the dialog shows is drawn at its
+    rectangle (more than one colour there), and the caption is the writer's."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return []
+    problems = []
+    with Image.open(shot) as img:
+        for ident in (5713, 5539, 5541, 1007, 3868, 1006, 3869, 1014, 3870, 1003, 3858, 1004, 1000, 1001, 1002,
+                      34520, 1010, 1011, 6788, 387, 5543, 1, 2):
+            if ident not in rects:
+                problems.append(f"control {ident} is not on the dialog")
+                continue
+            l, t, r, b = rects[ident][0]
+            colours = img.convert("RGB").crop((l, t, r, b)).getcolors(maxcolors=4096)
+            if colours is not None and len(colours) < 2:
+                problems.append(f"nothing drawn at control {ident} ({l},{t}-{r},{b})")
+    return problems
+
+
+def chosen_item(tool, settings, env, rects, headless_png, shot, ident, name):
+    """Clicks the combo box, takes the next item with Down and Return and accepts the dialog with
+    Return; the writer's state must be that of the headless OK after selecting that item."""
+    if ident not in rects or rects[ident][1] is None:
+        return [f"the headless dialog lists no {name} combo"]
+    (left, top, right, bottom), selected = rects[ident]
     expected, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--select",
-                                  f"1007={selected + 1}", "--ok"], dict(os.environ, MOVANTO_HEADLESS="1"))
+                                  f"{ident}={selected + 1}", "--ok"], dict(os.environ, MOVANTO_HEADLESS="1"))
     if problem:
         return [f"headless selection: {problem}"]
     proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv"], env=env,
@@ -92,21 +119,21 @@ def chosen_resolution(tool, settings, env, rects, headless_png, shot):
         if not window:
             proc.kill()
             _, err = proc.communicate(timeout=30)
-            return [f"no quick configuration window for choosing (movanto-dialog: {err[-500:]!r})"]
+            return [f"no quick configuration window for choosing the {name} (movanto-dialog: {err[-500:]!r})"]
         # A click before the dialog is placed and drawn can land beside the combo box.
         if wait_drawn(env, window, headless_png, shot) != 0:
-            return ["the quick configuration window for choosing does not show the headless capture"]
+            return [f"the quick configuration window for choosing the {name} does not show the headless capture"]
         xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, capture_output=True, timeout=20)
         xdo("mousemove", "--window", window, str((left + right) // 2), str((top + bottom) // 2))
         xdo("click", "1")
         # The keys go to the list once it is open: its window is the program's second one.
         if not shown_windows(env, lambda n: n >= 2):
-            return ["the clicked resolution combo opened no list"]
+            return [f"the clicked {name} combo opened no list"]
         xdo("key", "--window", window, "Down")
         time.sleep(0.3)
         xdo("key", "--window", window, "Return")
         if not shown_windows(env, lambda n: n == 1):
-            return ["Return left the resolution list open"]
+            return [f"Return left the {name} list open"]
         end = time.monotonic() + 5
         while proc.poll() is None and time.monotonic() < end:
             time.sleep(0.2)
@@ -118,10 +145,10 @@ def chosen_resolution(tool, settings, env, rects, headless_png, shot):
             proc.kill()
             proc.wait()
     if proc.returncode != 0:
-        return [f"choosing: movanto-dialog ended with {proc.returncode}: {err[-500:]}"]
+        return [f"choosing the {name}: movanto-dialog ended with {proc.returncode}: {err[-500:]}"]
     lines, wanted = out.split("\n"), expected.stdout.split("\n")
     if len(lines) < 2 or not lines[0].startswith("accepted ") or lines[1] != wanted[1]:
-        return [f"the chosen resolution gave {out[:200]!r}, the headless selection {expected.stdout[:200]!r}"]
+        return [f"the chosen {name} gave {out[:200]!r}, the headless selection {expected.stdout[:200]!r}"]
     return []
 
 
@@ -175,6 +202,66 @@ def return_in_the_target(tool, settings, env, rects, headless_png, shot, root):
     return []
 
 
+# The transfer form offering e-mail and the three device folders (8, 16, 32, 64): the list holds
+# "Ne pas reproduire" first, then the modes in their order, so 32 is three items down.
+PLAY_OUT = ["--play-out", "0x78"]
+
+
+def folder_play_out(tool, settings, env, root):
+    """Mode 32 chosen in the clicked play-out combo, a folder typed into the folder edit, the
+    anti-flicker box clicked, then Return: the same end as the headless OK with those changes."""
+    png = os.path.join(root, "transfer.png")
+    folder = os.path.join(root, "phone")
+    headless = dict(os.environ, MOVANTO_HEADLESS="1")
+    _, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", *PLAY_OUT, "--capture", png, "--cancel"],
+                          headless)
+    if problem:
+        return [f"headless transfer form: {problem}"]
+    expected, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", *PLAY_OUT, "--select", "5337=3",
+                                  "--set", f"6402={folder}", "--check", "34520=1", "--ok"], headless)
+    if problem:
+        return [f"headless transfer form: {problem}"]
+    wanted = expected.stdout.split("\n")
+    if f"playout 32 {folder}" not in wanted or "antiflicker 1" not in wanted:
+        return [f"the headless transfer form gave {expected.stdout[:300]!r}"]
+    rects = control_rects(tool, settings, os.path.join(root, "transfer"), PLAY_OUT)
+    if not rects or any(i not in rects for i in (5337, 6402, 34520)):
+        return ["the headless transfer form lists no play-out combo, folder edit or anti-flicker box"]
+    proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv", *PLAY_OUT], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = window_of(env, "Exportation")
+        if not window or wait_drawn(env, window, png, os.path.join(root, "transfer_x.png")) != 0:
+            return ["the transfer form on the X server does not show the headless capture"]
+        xdo = lambda *a: subprocess.run(["xdotool", *a], env=env, capture_output=True, timeout=20)
+        click = lambda r: (xdo("mousemove", "--window", window, str((r[0] + r[2]) // 2), str((r[1] + r[3]) // 2)),
+                           xdo("click", "1"))
+        click(rects[5337][0])
+        if not shown_windows(env, lambda n: n >= 2):
+            return ["the clicked play-out combo opened no list"]
+        for _ in range(3):
+            xdo("key", "--window", window, "Down")
+            time.sleep(0.1)
+        xdo("key", "--window", window, "Return")
+        if not shown_windows(env, lambda n: n == 1):
+            return ["Return left the play-out list open"]
+        click(rects[34520][0])
+        click(rects[6402][0])
+        xdo("type", "--window", window, folder)
+        key_to_closing_window(env, window, "Return")
+        out, err = proc.communicate(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    lines = out.split("\n")
+    if proc.returncode != 0 or lines[:1] != wanted[:1] or f"playout 32 {folder}" not in lines or \
+            "antiflicker 1" not in lines:
+        return [f"the transfer form gave {proc.returncode} {out[:300]!r}, the headless OK {expected.stdout[:300]!r}: "
+                f"{err[-300:]}"]
+    return []
+
+
 def main():
     tool = sys.argv[1]
     for needed in ("import", "compare"):
@@ -198,9 +285,10 @@ def main():
         proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv"], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            window = window_of(env, "Exportation")
+            # The caption of the .woxv writer's export type.
+            window = window_of(env, "^Exportation ORVEL Video$")
             if not window:
-                failures.append("no quick configuration window")
+                failures.append("no window \"Exportation ORVEL Video\"")
             else:
                 # Polled: the first frames may still be on their way to the server.
                 ae = wait_drawn(env, window, headless_png, os.path.join(root, "x.png"))
@@ -224,10 +312,13 @@ def main():
                     failures.append("no control list from the headless dialog")
                 else:
                     failures += buttons_placed(rects)
-                    failures += chosen_resolution(tool, settings, env, rects, headless_png,
-                                                  os.path.join(root, "choose.png"))
+                    failures += controls_drawn(os.path.join(root, "x.png"), rects)
+                    for ident, name in ((1007, "resolution"), (1006, "frame rate"), (1014, "aspect ratio")):
+                        failures += chosen_item(tool, settings, env, rects, headless_png,
+                                                os.path.join(root, "choose.png"), ident, name)
                     failures += return_in_the_target(tool, settings, env, rects, headless_png,
                                                      os.path.join(root, "typed.png"), root)
+                    failures += folder_play_out(tool, settings, env, root)
             xvfb.terminate()
             xvfb.wait()
     return report(failures)

@@ -101,6 +101,8 @@ struct Options {
     enum { Run, Ok, Cancel } action = Run;
     int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
+    // quickconf: the transfer form offering these play-out modes (--play-out MASK), -1 the plain form.
+    long long playOutModes = -1;
 };
 
 std::string g_usageFile;
@@ -940,9 +942,11 @@ int RunJpegConf(const Options& o) {
 }
 
 // "quickconf [woxv|wav|dv]": the quick export configuration over a built-in writer at its
-// defaults (default woxv), the target proposed in the settings file's folder. The changes are
-// made once it is shown, --capture writes it, --ok presses OK; the end prints "accepted TARGET"
-// and the writer's state block as hex ("status HEX"), or "cancelled".
+// defaults (default woxv), the target proposed in the settings file's folder; with --play-out
+// MASK the form that asks what happens with the written file, offering the modes of MASK. The
+// changes are made once it is shown, --capture writes it, --ok presses OK; the end prints
+// "accepted TARGET", the writer's state block as hex ("status HEX"), "antiflicker 0|1" and, on
+// the transfer form, "playout MODE FOLDER", or "cancelled".
 int RunQuickConf(const Options& o) {
     const std::string kindName = o.page.empty() ? "woxv" : o.page;
     const ShippedPresetKind* kind = FindShippedPresetKind(kindName.c_str());
@@ -956,9 +960,12 @@ int RunQuickConf(const Options& o) {
     data.exporterFlags = kind->subType;
     const std::string folder = g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
     std::snprintf(data.target, sizeof data.target, "%s/export", folder.c_str());
+    const bool transfer = o.playOutModes >= 0;
+    if (transfer)
+        data.allowedPlayOutModes = uint32_t(o.playOutModes);
     int result = 0;
     const win32::AnswerHook previous = InstallModalAnswerHook(o, &result, false);
-    CExportQuickConfDlg dialog;
+    CExportQuickConfDlg dialog(nullptr, transfer ? IDD_EXPORT_QUICK_CONF_TRANSFER : IDD_EXPORT_QUICK_CONF);
     const HRESULT hr = dialog.Show(&data);
     if (!Interactive(o))
         win32::SetAnswerHook(previous);
@@ -971,7 +978,9 @@ int RunQuickConf(const Options& o) {
             std::snprintf(two, sizeof two, "%02x", b);
             hex += two;
         }
-        std::printf("accepted %s\nstatus %s\n", data.target, hex.c_str());
+        std::printf("accepted %s\nstatus %s\nantiflicker %u\n", data.target, hex.c_str(), unsigned(data.antiFlicker));
+        if (transfer)
+            std::printf("playout %d %s\n", int(data.playOutMode), data.playOutFolder);
     } else {
         std::printf("cancelled\n");
     }
@@ -1108,7 +1117,8 @@ int Usage() {
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
-                 "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog quickconf [woxv|wav|dv] [--play-out MASK] [--select ID=INDEX]... [--check ID=0|1]...\n"
+                 "                      [--set ID=TEXT]... [--ok|--cancel]\n"
                  "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--fader ID=POS]...\n"
                  "                      [--ok|--cancel]\n"
@@ -1172,6 +1182,12 @@ int main(int argc, char** argv) {
             o.clickTab = std::atoi(argv[++i]);
         else if (a == "--fake-display-modes")
             o.fakeModes = true;
+        else if (a == "--play-out" && more) {
+            char* end = nullptr;
+            o.playOutModes = std::strtoll(argv[++i], &end, 0);
+            if (!end || *end || o.playOutModes < 0 || o.playOutModes > 0xFFFFFFFFll)
+                return Usage();
+        }
         else if (a.rfind("--", 0) == 0)
             return Usage();
         else

@@ -15,6 +15,11 @@
 // 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).
 // The browse buttons' folder: a 16 x 16 icon.
 #define IDI_BROWSE_FOLDER 7201
+// The quick export configuration's buttons: the target's browse (the same folder), the preset's
+// save (a diskette) and delete (a cross), 16 x 16 icons.
+#define IDI_EXPORT_TARGET_FOLDER 874
+#define IDI_EXPORT_PRESET_SAVE 5749
+#define IDI_EXPORT_PRESET_DELETE 5751
 // The video monitor's tool cursors: 906 the pipette of the point and colour picking, 1028 the
 // rubber band, 1030 the zoom (the arranger shows its own cross for 1030 where it registers one).
 #define IDC_MONITOR_PIPETTE 906

@@ -6,6 +6,7 @@
 #include "NoShippedPresets.h"
 
 #include "Formate/ExportConfigZeza.h"
+#include "core/ConfiguredDirectories.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -54,6 +55,19 @@ JpegExportSettings StateOf(IWOXVideoExport* w) {
 }
 
 using QuickConfTest = formatetest::PresetFolderTest;
+
+// The configured export folder for one test, the earlier one back at its end.
+class ScopedExportFolder {
+public:
+    explicit ScopedExportFolder(const std::string& folder) {
+        GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, m_saved, 0);
+        SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (folder + "/").c_str(), 0);
+    }
+    ~ScopedExportFolder() { SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, m_saved, 0); }
+
+private:
+    CString m_saved;
+};
 
 } // namespace
 
@@ -306,7 +320,9 @@ TEST_F(QuickConfTest, PlayOutModesOfTheTransferForm) {
         int32_t after; // the record's mode after choosing the last item (and the reset)
     } cases[] = {
         {8u | 16u | 128u | 2048u, 8, false,
-         {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true, 2048},
+         {"Ne pas reproduire", "Transférer par e-mail", "Copier sur un lecteur vidéo portable",
+          "Périphérique compatible MTP"},
+         true, 2048},
         {8u | 2048u, 2048, true, {"Ne pas reproduire", "Transférer par e-mail", "Périphérique compatible MTP"}, true,
          8},
         {0u, 8, false, {"Ne pas reproduire"}, false, 0},
@@ -339,6 +355,127 @@ TEST_F(QuickConfTest, PlayOutModesOfTheTransferForm) {
         else if (c.mode == 8)
             EXPECT_EQ(selected, "Transférer par e-mail");
     }
+    writer->Release();
+}
+
+// The modes that copy into a device's folder show the folder and give it to the record at OK; the
+// others leave the folder disabled and the record's folder as it came, as do Annuler and
+// "Réinitialiser" (the default mode and the folder the record brought).
+TEST_F(QuickConfTest, FolderModesGiveTheirFolderAtOk) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    std::filesystem::create_directories(P("out"));
+    const ScopedExportFolder exports(P("out"));
+    const std::string entry = P("card"), typed = P("phone");
+    const struct {
+        uint32_t mode;  // chosen in the combo box
+        bool reset, ok; // "Réinitialiser" before closing; OK or Annuler
+        bool folderShown;
+        int32_t mode_after;
+        std::string folder_after;
+    } cases[] = {
+        {32, false, true, true, 32, typed},
+        {64, false, true, true, 64, typed},
+        {8, false, true, false, 8, entry},
+        {64, false, false, true, 64, entry},
+        {64, true, true, true, 16, entry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.reset * 2 + c.ok);
+        QuickConfData data;
+        data.exporter = writer;
+        data.allowedPlayOutModes = 8u | 16u | 32u | 64u;
+        data.playOutMode = 16;
+        data.defaultPlayOutMode = 16;
+        std::snprintf(data.playOutFolder, sizeof data.playOutFolder, "%s", entry.c_str());
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        bool shown = false, browseEnabled = false, openedWithEntry = false;
+        std::string shownFolder;
+        DialogScript script([&](HWND dlg) {
+            openedWithEntry = Text(dlg, IDC_QC_PLAYOUT_FOLDER) == entry;
+            HWND box = GetDlgItem(dlg, IDC_QC_PLAYOUT);
+            for (LRESULT i = 0, n = SendMessageA(box, CB_GETCOUNT, 0, 0); i < n; ++i)
+                if (SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0) == LRESULT(c.mode))
+                    Choose(dlg, IDC_QC_PLAYOUT, i);
+            HWND edit = GetDlgItem(dlg, IDC_QC_PLAYOUT_FOLDER);
+            shown = IsWindowEnabled(edit) != FALSE;
+            browseEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_QC_PLAYOUT_BROWSE)) != FALSE;
+            shownFolder = Text(dlg, IDC_QC_PLAYOUT_FOLDER);
+            if (shown)
+                SetWindowTextA(edit, typed.c_str());
+            if (c.reset)
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_RESET, BN_CLICKED), 0);
+            if (!c.ok)
+                return int(IDCANCEL);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+        CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
+        EXPECT_EQ(dialog.Show(&data), c.ok ? S_OK : S_FALSE);
+        EXPECT_TRUE(openedWithEntry);
+        EXPECT_EQ(shown, c.folderShown);
+        EXPECT_EQ(browseEnabled, c.folderShown);
+        EXPECT_EQ(shownFolder, c.folderShown ? entry : "");
+        EXPECT_EQ(data.playOutMode, c.mode_after);
+        EXPECT_EQ(std::string(data.playOutFolder), c.folder_after);
+    }
+    writer->Release();
+}
+
+// The anti-flicker box shows the record's value and gives the user's back at OK, "Réinitialiser"
+// clears it and gives the exporter the job's preset back (its defaults without one), and the
+// export-folder button moves the target's name into the export folder.
+TEST_F(QuickConfTest, AntiFlickerResetAndTheExportFolderButton) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    std::filesystem::create_directories(P("out"));
+    std::filesystem::create_directories(P("films"));
+    const ScopedExportFolder exports(P("films"));
+    IWOXStatus* status = nullptr;
+    writer->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status));
+    status->SetStatus(nullptr, 0, 0x100000u);
+    const JpegExportSettings defaults = StateOf(writer);
+    JpegExportSettings preset = defaults;
+    preset.jes_Width = 352;
+    preset.jes_Height = 288;
+    JpegExportSettings other = defaults;
+    other.jes_Width = 640;
+    other.jes_Height = 480;
+    for (const bool withPreset : {true, false}) {
+        SCOPED_TRACE(withPreset);
+        status->SetStatus(&other, sizeof other, 0);
+        QuickConfData data;
+        data.exporter = writer;
+        data.antiFlicker = 1;
+        if (withPreset) {
+            data.presetData = reinterpret_cast<const uint8_t*>(&preset);
+            data.presetDataSize = sizeof preset;
+        }
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        bool checkedAtOpening = false, clearedByReset = false;
+        std::string moved;
+        DialogScript script([&](HWND dlg) {
+            checkedAtOpening = IsDlgButtonChecked(dlg, IDC_QC_ANTI_FLICKER) == BST_CHECKED;
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_RESET, BN_CLICKED), 0);
+            clearedByReset = IsDlgButtonChecked(dlg, IDC_QC_ANTI_FLICKER) == BST_UNCHECKED;
+            CheckDlgButton(dlg, IDC_QC_ANTI_FLICKER, withPreset ? BST_CHECKED : BST_UNCHECKED);
+            SetDlgItemTextA(dlg, IDC_QC_TARGET, P("out/holiday.woxv").c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_TO_EXPORT_FOLDER, BN_CLICKED), 0);
+            moved = Text(dlg, IDC_QC_TARGET);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return 0;
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_OK);
+        EXPECT_TRUE(checkedAtOpening);
+        EXPECT_TRUE(clearedByReset);
+        EXPECT_EQ(data.antiFlicker, withPreset ? 1 : 0);
+        EXPECT_EQ(moved, P("films/holiday.woxv"));
+        EXPECT_EQ(std::string(data.target), P("films/holiday.woxv"));
+        const JpegExportSettings now = StateOf(writer);
+        const JpegExportSettings& wanted = withPreset ? preset : defaults;
+        EXPECT_EQ(now.jes_Width, wanted.jes_Width);
+        EXPECT_EQ(now.jes_Height, wanted.jes_Height);
+    }
+    status->Release();
     writer->Release();
 }
 
@@ -501,6 +638,119 @@ TEST_F(QuickConfTest, WriterParametersReachThePlayOutAndTheSmartRenderCheck) {
         EXPECT_EQ(selected, c.mode == 128 ? "MPEG HD" : "Transférer par e-mail");
         EXPECT_EQ(data.modeFlags, c.modeFlags);
         EXPECT_EQ(data.outputFlags, 0u);
+    }
+}
+
+// The configurator gives the dialog the job's play-out folder and anti-flicker filter and takes the
+// user's back into the job: a folder mode also limits the files to 2 GiB.
+TEST_F(QuickConfTest, TheConfiguredJobCarriesThePlayOutFolderAndAntiFlicker) {
+    std::filesystem::create_directories(P("out"));
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_pExporter = writer;
+    job.SetTargetFile(P("out/film.woxv").c_str());
+    job.ejp_ModeFlags = EJM_EASY_PREPARE;
+    job.ejp_OutputFlags = EJO_ANTI_FLICKER;
+    job.ejp_TransferKind = 16;
+    job.ejp_TransferModes = 16u | 32u;
+    job.SetAuxText2(P("card").c_str());
+    std::string shownFolder;
+    bool antiFlickerShown = false;
+    DialogScript script([&](HWND dlg) {
+        shownFolder = Text(dlg, IDC_QC_PLAYOUT_FOLDER);
+        antiFlickerShown = IsDlgButtonChecked(dlg, IDC_QC_ANTI_FLICKER) == BST_CHECKED;
+        HWND box = GetDlgItem(dlg, IDC_QC_PLAYOUT);
+        for (LRESULT i = 0, n = SendMessageA(box, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (SendMessageA(box, CB_GETITEMDATA, WPARAM(i), 0) == 32)
+                Choose(dlg, IDC_QC_PLAYOUT, i);
+        SetDlgItemTextA(dlg, IDC_QC_PLAYOUT_FOLDER, P("phone").c_str());
+        CheckDlgButton(dlg, IDC_QC_ANTI_FLICKER, BST_UNCHECKED);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    });
+    ExportJobParams out;
+    CExportConfigZeza configurator;
+    ASSERT_EQ(configurator.Configure(&job, &out), S_OK);
+    EXPECT_EQ(shownFolder, P("card"));
+    EXPECT_TRUE(antiFlickerShown);
+    EXPECT_EQ(out.ejp_TransferKind, 32u);
+    EXPECT_EQ(std::string(out.ejp_szAuxText2), P("phone"));
+    EXPECT_EQ(out.ejp_OutputFlags & EJO_ANTI_FLICKER, 0u);
+    EXPECT_EQ(out.ejp_MaxFileSize, 0x80000000ull);
+    if (out.ejp_pExporter)
+        out.ejp_pExporter->Release();
+    writer->Release();
+}
+
+namespace {
+
+// The JPEG-frame writer that answers every question about its settings and refuses every change.
+class WriterRefusingSets : public WriterWithParameters, public IWOXExportSettings {
+public:
+    WriterRefusingSets() : WriterWithParameters({}) {
+        WriterWithParameters::QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&m_settings));
+    }
+    ~WriterRefusingSets() { m_settings->Release(); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualGUID(iid, IID_IWOXExportSettings)) {
+            *out = static_cast<IWOXExportSettings*>(this);
+            return S_OK;
+        }
+        return WriterWithParameters::QueryInterface(iid, out);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP DoWithSettings(ExportSettingValues* v, uint32_t mode) override {
+        return (mode & 0xFFu) == ESV_SET ? E_FAIL : m_settings->DoWithSettings(v, mode);
+    }
+    STDMETHODIMP ShowSettingsDialog(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) override {
+        return m_settings->ShowSettingsDialog(a, b, c, d);
+    }
+
+private:
+    IWOXExportSettings* m_settings = nullptr;
+};
+
+} // namespace
+
+// A refused resolution leaves the dialog as it was: the preset stays, the box keeps the user's
+// choice until the next refresh. A refused aspect ratio shows the exporter's state again and
+// marks the settings as the user's own.
+TEST_F(QuickConfTest, RefusedChoicesLeaveTheWriterAsItWas) {
+    const std::string folder = GetPresetFolder(VSI_TYPE_JPEG_FRAMES, 0);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(P("out"));
+    WriterRefusingSets writer;
+    const JpegExportSettings start = StateOf(&writer);
+    std::ofstream(folder + "Mine.pru", std::ios::binary).write(reinterpret_cast<const char*>(&start), sizeof start);
+    const struct {
+        int box;
+        bool reselected; // the box shows the exporter's value again
+        const char* preset;
+    } cases[] = {{IDC_QC_RESOLUTION, false, "Mine"}, {IDC_QC_ASPECT, true, "Personnalisé"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        QuickConfData data;
+        data.exporter = &writer;
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        LRESULT before = -1, other = -1, after = -1;
+        std::string preset;
+        DialogScript script([&](HWND dlg) {
+            HWND box = GetDlgItem(dlg, c.box);
+            before = SendMessageA(box, CB_GETCURSEL, 0, 0);
+            other = before == 0 ? 1 : 0;
+            Choose(dlg, c.box, other);
+            after = SendMessageA(box, CB_GETCURSEL, 0, 0);
+            preset = Text(dlg, IDC_QC_PRESET);
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+        EXPECT_EQ(after, c.reselected ? before : other);
+        EXPECT_EQ(preset, c.preset);
+        const JpegExportSettings now = StateOf(&writer);
+        EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0);
     }
 }
 
