@@ -433,16 +433,16 @@ void CMultiLineStoryBoard::DrawPlayCursor(int32_t position) {
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     TreeElement* firstFramed = nullptr;
     bool repaint = false;
-    for (TreeElement* e = m_control->GetFirstVisibleItem(); e; e = m_control->GetNextVisibleItem(e)) {
+    ForEachShownItem([&](TreeElement* e) {
         if (!DrawCursorInItem(dc, e, position))
-            continue;
+            return;
         if (!firstFramed)
             firstFramed = e;
         PlayListEntry* o = GetItemObject(e);
         if (m_lastCursorObject != -1 && o->ple_ID != m_lastCursorObject)
             repaint = true;
         m_lastCursorObject = o->ple_ID;
-    }
+    });
     ::ReleaseDC(m_control->m_hWnd, dc);
     const bool scrolled = firstFramed && m_control->EnsureVisible(firstFramed);
     if (scrolled || repaint)

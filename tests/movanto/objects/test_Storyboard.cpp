@@ -432,6 +432,33 @@ TEST_F(StoryboardPanelTest, DroppingSlideThreeBeforeSlideOneReordersAndUndoResto
     EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
+// A frame that arrives redraws the slide of its object wherever that slide sits in the grid (the
+// control's own visible walk runs from the top row's last cell and reached no other slide), and
+// the visible range runs from the first slide to the last.
+TEST_F(StoryboardPanelTest, ArrivedFrameRedrawsItsSlideInAnyCellAndTheRangeCoversAllShownSlides) {
+    ProjektInfo* a = FourClips();
+    Open(a);
+    panel->MoveWindow(0, 0, 600, 400);
+    panel->ShowWindow(SW_SHOW); // a hidden window gathers no region to repaint
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd && ::IsWindowVisible(c->m_hWnd));
+    for (int n = 0; n < 4; ++n) {
+        PlayListEntry* o = Nth(a, n);
+        SlideRects r;
+        ASSERT_TRUE(panel->GetItemRects(panel->FindObjectItem(o), &r));
+        ::ValidateRect(c->m_hWnd, nullptr);
+        panel->RedrawObjectItem(o);
+        RECT update{};
+        EXPECT_TRUE(::GetUpdateRect(c->m_hWnd, &update, FALSE)) << o->ple_Name << " is not redrawn";
+        EXPECT_TRUE(::EqualRect(&update, &r.slide)) << o->ple_Name << ": " << update.left << "," << update.top
+                                                     << " .. " << update.right << "," << update.bottom;
+    }
+    int32_t start = -1, end = -1;
+    panel->GetVisibleRange(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1000);
+}
+
 TEST_F(StoryboardPanelTest, DropsThatMoveNothingChangeNothing) {
     ProjektInfo* a = FourClips();
     Open(a);
