@@ -12,6 +12,7 @@
 #include "model/ViewServices.h"
 #include "RuViCore/NumericHelpers.h"
 #include "frames/AviCache.h"
+#include "frames/CacheReaderThread.h"
 #include "frames/VideoFrame.h"
 #include "frames/bm_lpbi.h"
 #include "objects/StoryboardDrawModeWindow.h"
@@ -457,6 +458,74 @@ TEST_F(StoryboardPanelTest, ArrivedFrameRedrawsItsSlideInAnyCellAndTheRangeCover
     panel->GetVisibleRange(&start, &end);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 1000);
+}
+
+// A paint of 60 slides whose frames are in the cache draws every thumbnail from there and reads
+// no frame (a missed lookup, as a position in the wrong unit gives, reads on the painting thread
+// when the reader threads are off).
+TEST_F(StoryboardPanelTest, PaintOfSixtyCachedSlidesDrawsEachFrameAndReadsNone) {
+    struct StandInReader : IUnknown {
+        STDMETHODIMP QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+    };
+    static StandInReader reader;
+    static int reads = 0;
+    static const SourceReaderServices sources{
+        [](ProjektInfo*) -> IUnknown* { return &reader; },
+        [](ProjektInfo*, int64_t position, int64_t* frame) { return *frame = position, true; },
+        [](const ProjektInfo*) -> uint32_t { return SI_VIDEO; }, nullptr};
+    static const CacheReadServices reading{
+        [](IUnknown*, int64_t, const char*, int) -> IWOXVideoFrame* { return ++reads, nullptr; }, nullptr, nullptr,
+        nullptr};
+    SetSourceReaderServices(&sources);
+    SetCacheReadServices(&reading);
+    constexpr int kSlides = 60;
+    ProjektInfo* a = NewArrangement(1, 48000 * kSlides);
+    ProjektInfo* source = MemoryWave(48000 * kSlides, 1);
+    ASSERT_NE(source, nullptr);
+    source->pi_VideoReader = reinterpret_cast<IWOXVideoStream*>(&reader);
+    SetCurrentArrangement(a);
+    auto colour = [](int i) { return RGB(4 * i, 250 - 4 * i, (40 * i) & 0xFF); };
+    for (int i = 0; i < kSlides; ++i) {
+        PlayListEntry* o = Clip(a, 0, 48000 * i, 48000, &g_video, "");
+        o->ple_PI = source;
+        o->ple_StartSample = 48000 * i; // i seconds into the source: its frame is kept at i * 1000 ms
+        BITMAPINFOHEADER* frame = AllocFilledDIB(96, 72, 24, 52, colour(i));
+        ASSERT_NE(frame, nullptr);
+        if (IWOXVideoFrame* stored = AddThreadResult(source, frame, 1000 * i, 0, true))
+            stored->Release();
+        FreeDIB(frame, 52);
+    }
+    Open(a);
+    panel->MoveWindow(0, 0, 1500, 760);
+    panel->ShowWindow(SW_SHOW);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd);
+    const long requests = StoryboardFrameRequestCount();
+    c->Invalidate(FALSE);
+    c->UpdateWindow();
+    EXPECT_EQ(reads, 0) << "frames read while painting";
+    int shown = 0;
+    HDC dc = ::GetDC(c->m_hWnd);
+    for (int i = 0; i < kSlides; ++i) {
+        SlideRects r;
+        ASSERT_TRUE(panel->GetItemRects(panel->FindObjectItem(Nth(a, i)), &r));
+        RECT client{}, inside{};
+        c->GetClientRect(&client);
+        if (!::IntersectRect(&inside, &r.thumb, &client) || !::EqualRect(&inside, &r.thumb))
+            continue;
+        ++shown;
+        EXPECT_EQ(::GetPixel(dc, (r.thumb.left + r.thumb.right) / 2, (r.thumb.top + r.thumb.bottom) / 2), colour(i))
+            << "slide " << i;
+    }
+    ::ReleaseDC(c->m_hWnd, dc);
+    EXPECT_EQ(shown, kSlides) << "the panel shows every slide";
+    EXPECT_EQ(StoryboardFrameRequestCount() - requests, kSlides);
+    DropThreadResults(source, 0);
+    source->pi_VideoReader = nullptr;
+    SetCacheReadServices(nullptr);
+    SetSourceReaderServices(nullptr);
 }
 
 TEST_F(StoryboardPanelTest, DropsThatMoveNothingChangeNothing) {
