@@ -15,6 +15,9 @@
 #include "frames/CacheReaderThread.h"
 #include "frames/VideoFrame.h"
 #include "frames/bm_lpbi.h"
+#include "layout/RuviToolTip.h"
+#include "model/PlaceholderDescription.h"
+#include "model/TemplatePlaceholders.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "objects/StoryboardItems.h"
 #include "objects/StoryboardPanel.h"
@@ -526,6 +529,50 @@ TEST_F(StoryboardPanelTest, PaintOfSixtyCachedSlidesDrawsEachFrameAndReadsNone) 
     source->pi_VideoReader = nullptr;
     SetCacheReadServices(nullptr);
     SetSourceReaderServices(nullptr);
+}
+
+// The pointer over a slide: an unfilled template placeholder asks for the recordings in the
+// panel's tip at once; a filled one and an ordinary clip show none.
+TEST_F(StoryboardPanelTest, DropHintAsksForRecordingsOverAnUnfilledPlaceholderOnly) {
+    ProjektInfo* a = FourClips();
+    PlaceholderInfo* open = NewPlaceholderInfo();
+    PlaceholderInfo* filled = NewPlaceholderInfo();
+    ASSERT_TRUE(open && filled);
+    filled->ph_Flags |= PH_FLAG_FILLED;
+    SetObjectPlaceholder(Nth(a, 0), open);
+    SetObjectPlaceholder(Nth(a, 2), filled);
+    ReleasePlaceholderRef(open);
+    ReleasePlaceholderRef(filled);
+    Open(a);
+    panel->MoveWindow(0, 0, 600, 400);
+    panel->ShowWindow(SW_SHOW);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd);
+    auto centre = [&](int n) {
+        SlideRects r;
+        panel->GetItemRects(panel->FindObjectItem(Nth(a, n)), &r);
+        POINT p{(r.slide.left + r.slide.right) / 2, (r.slide.top + r.slide.bottom) / 2};
+        ::ClientToScreen(c->m_hWnd, &p);
+        return p;
+    };
+    const struct {
+        int slide;
+        bool tip;
+    } cases[] = {{0, true}, {1, false}, {0, true}, {2, false}, {3, false}};
+    for (const auto& k : cases) {
+        // What the list reports for the pointer moving over the slide.
+        tagsTLCNItemsData record;
+        record.x = centre(k.slide).x;
+        record.y = centre(k.slide).y;
+        EXPECT_EQ(panel->SendMessage(WM_FOV_LIST_NOTIFY, TLCN_QUERYCURSOR, reinterpret_cast<LPARAM>(&record)), 0)
+            << "the list keeps its cursor";
+        CWOXRuvi_ToolTip* tip = panel->GetDropHintTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->IsTipShown(), k.tip) << "slide " << k.slide;
+        if (k.tip)
+            EXPECT_STREQ(tip->GetShownText(), "Veuillez insérer vos enregistrements ici.");
+    }
+    EXPECT_EQ(CMultiLineStoryBoard::DropHintText(nullptr), "");
 }
 
 TEST_F(StoryboardPanelTest, DropsThatMoveNothingChangeNothing) {
