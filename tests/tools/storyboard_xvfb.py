@@ -19,7 +19,8 @@ With --program (MOVANTO in place of ARRANGERDEMO) the program itself runs on a m
 colour clip and an ImageMagick picture: the "Scènes" command (34734, as the main screen's tool bar
 button sends it) turns its movie window into the multi-line storyboard, whose slides show the
 clip's first frame once the frame cache delivered it and the picture (PSNR >= 28 dB against
-ffmpeg's frame and ImageMagick's scaling), and "Timeline" (34736) brings back the arranger's
+ffmpeg's frame and ImageMagick's scaling), a right click on the clip's slide opens the object
+menu (Escape closes it), and "Timeline" (34736) brings back the arranger's
 picture as it was, pixel for pixel (checked on a second round: the arranger's own clip thumbnail
 appears once the frame is cached).
 
@@ -390,6 +391,29 @@ def check_program(program, edit_program):
                 if not scores or min(scores) < 28:
                     failures.append(f"the movie window does not show the clip's frame and the picture as slides after "
                                     f"the Scènes command (boxes {boxes}, PSNR {scores})")
+                if len(boxes) == len(shown):
+                    # A right click on the clip's slide opens the object menu (a window of its
+                    # own over the movie); Escape closes it again.
+                    b = boxes[0]
+                    point = (rect[0] + (b[0] + b[2]) // 2, rect[1] + (b[1] + b[3]) // 2)
+                    still = os.path.join(work, "menu-before.png")
+                    subprocess.run(["import", "-window", "root", still], env=env, check=True, timeout=30)
+                    subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3"], env=env,
+                                   check=True, timeout=20)
+                    menu = os.path.join(work, "menu.png")
+                    opened = False
+                    deadline = time.monotonic() + 5
+                    while not opened and time.monotonic() < deadline:
+                        time.sleep(0.3)
+                        subprocess.run(["import", "-window", "root", menu], env=env, check=True, timeout=30)
+                        opened = xvfb_support.differing_pixels(still, menu) > 2000
+                    if os.environ.get("MOVANTO_KEEP_CAPTURES"):
+                        shutil.copy(menu, os.path.join(os.environ["MOVANTO_KEEP_CAPTURES"], "storyboard-menu.png"))
+                    print("a right click on the clip's slide", "opens" if opened else "does not open", "its menu")
+                    if not opened:
+                        failures.append("a right click on the clip's slide shows no object menu")
+                    subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=20)
+                    time.sleep(0.5)
                 if not send_commands(env, control, frame, TIMELINE):
                     failures.append("the program did not take the Timeline command within 10 s")
                 time.sleep(1.5)
