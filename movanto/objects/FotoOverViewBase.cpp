@@ -256,7 +256,11 @@ void CFotoOverViewBase::RefreshList(UINT flags) {
 void CFotoOverViewBase::FindTopItemIndex() {
     if (!m_control)
         return;
-    TreeElement* first = m_control->GetFirstVisibleItem();
+    TreeElement* first = nullptr;
+    ForEachShownItem([&](TreeElement* e) {
+        if (!first)
+            first = e;
+    });
     int32_t i = 0;
     for (TreeElement* e = m_control->GetChildItem(TLI_ROOT); e && e != first; e = m_control->GetNextSiblingItem(e))
         ++i;
@@ -316,16 +320,14 @@ void CFotoOverViewBase::RedrawObjectItem(PlayListEntry* object) {
         return;
     RECT client{};
     m_control->GetClientRect(&client);
-    for (TreeElement* e = m_control->GetFirstVisibleItem(); e; e = m_control->GetNextVisibleItem(e)) {
-        if (GetItemObject(e) != object)
-            continue;
+    ForEachShownItem([&](TreeElement* e) {
         SlideRects r;
-        if (!GetItemRects(e, &r))
-            continue;
+        if (GetItemObject(e) != object || !GetItemRects(e, &r))
+            return;
         RECT inside{};
         if (::IntersectRect(&inside, &r.thumb, &client) && ::EqualRect(&inside, &r.thumb))
             ::InvalidateRect(m_control->m_hWnd, &r.slide, FALSE);
-    }
+    });
 }
 
 PlayListEntry* CFotoOverViewBase::ObjectAtPoint(POINT screen) {
@@ -366,9 +368,17 @@ void CFotoOverViewBase::ScrollToObjectAt(int32_t position, int mode) {
 void CFotoOverViewBase::GetVisibleRange(int32_t* start, int32_t* end) {
     if (!m_control)
         return;
-    if (PlayListEntry* o = GetItemObject(m_control->GetFirstVisibleItem()); o && start)
+    TreeElement *first = nullptr, *last = nullptr;
+    ForEachShownItem([&](TreeElement* e) {
+        if (!GetItemObject(e))
+            return;
+        if (!first)
+            first = e;
+        last = e;
+    });
+    if (PlayListEntry* o = GetItemObject(first); o && start)
         *start = o->ple_StartZeit;
-    if (PlayListEntry* o = GetItemObject(m_control->GetLastVisibleItem()); o && end)
+    if (PlayListEntry* o = GetItemObject(last); o && end)
         *end = o->ple_EndZeit;
 }
 

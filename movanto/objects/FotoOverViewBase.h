@@ -86,6 +86,22 @@ protected:
     RECT ItemAreaInControl() const;
     // An item's cell in the control's client coordinates.
     RECT ItemCell(TreeElement* item);
+    // Calls visit(item) for every item whose cell lies at least partly in the item area, in list
+    // order (left to right, row by row). The control's own walk from its first visible item
+    // follows its paint pass, which in the grid runs from the last cell back: it would reach
+    // only the last cell of the top row.
+    template <class Visit>
+    void ForEachShownItem(Visit visit) {
+        if (!m_control)
+            return;
+        const RECT area = ItemAreaInControl();
+        for (TreeElement* e = m_control->GetChildItem(TLI_ROOT); e; e = m_control->GetNextSiblingItem(e)) {
+            const RECT cell = ItemCell(e);
+            RECT inside{};
+            if (::IntersectRect(&inside, &cell, &area))
+                visit(e);
+        }
+    }
 
     ProjektInfo* m_arrangement;
     CWOXTreeListBaseV1_16* m_control = nullptr;

@@ -8,6 +8,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
+#include "model/TemplatePlaceholders.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/TimelineColors.h"
@@ -15,6 +16,7 @@
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectOperations.h"
 #include "objects/StoryboardThumbnails.h"
+#include "layout/RuviToolTip.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/StoryboardShare.h"
 
@@ -35,6 +37,8 @@ namespace {
 using namespace modelwalk;
 
 const char kStyleFile[] = "woxgui4_0_style_mlsb.ini";
+// The drop hint's one tool of the panel's tip (the tip library takes no tool 0).
+constexpr UINT_PTR kDropHintTool = 1;
 const char kStyleSection[] = "Ruvi-FotoOverview";
 
 bool IsInsertMark(const TreeElement* e) {
@@ -98,7 +102,10 @@ int32_t CursorPosition(ProjektInfo* a) {
 CMultiLineStoryBoard::CMultiLineStoryBoard(UINT templateId, CWnd* parent, ProjektInfo* arrangement)
     : CFotoOverViewBase(templateId, parent, arrangement) {}
 
-CMultiLineStoryBoard::~CMultiLineStoryBoard() = default;
+CMultiLineStoryBoard::~CMultiLineStoryBoard() {
+    if (m_tip && m_tip->m_hWnd)
+        m_tip->DestroyWindow();
+}
 
 void CMultiLineStoryBoard::RegisterTemplate() {
     win32::DialogTemplate t;
@@ -433,16 +440,16 @@ void CMultiLineStoryBoard::DrawPlayCursor(int32_t position) {
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     TreeElement* firstFramed = nullptr;
     bool repaint = false;
-    for (TreeElement* e = m_control->GetFirstVisibleItem(); e; e = m_control->GetNextVisibleItem(e)) {
+    ForEachShownItem([&](TreeElement* e) {
         if (!DrawCursorInItem(dc, e, position))
-            continue;
+            return;
         if (!firstFramed)
             firstFramed = e;
         PlayListEntry* o = GetItemObject(e);
         if (m_lastCursorObject != -1 && o->ple_ID != m_lastCursorObject)
             repaint = true;
         m_lastCursorObject = o->ple_ID;
-    }
+    });
     ::ReleaseDC(m_control->m_hWnd, dc);
     const bool scrolled = firstFramed && m_control->EnsureVisible(firstFramed);
     if (scrolled || repaint)
@@ -465,6 +472,38 @@ void CMultiLineStoryBoard::ShowContextMenu(const tagsTLCNItemsData* record) {
     CWnd* frame = AfxGetMainWnd();
     if (GetItemObject(item) && frame)
         views::ShowSkinnedPopupMenu(IDR_MENU_VIDEO_OBJECT, record->x + 10, record->y + 10, frame->m_hWnd);
+}
+
+std::string CMultiLineStoryBoard::DropHintText(const PlayListEntry* object) {
+    if (!IsUnfilledPlaceholder(object))
+        return {};
+    return LoadResStringDefault(IDS_STORYBOARD_DROP_HINT, "Veuillez insérer vos enregistrements ici.");
+}
+
+void CMultiLineStoryBoard::ShowDropHint(POINT screen) {
+    PlayListEntry* o = ObjectAtPoint(screen);
+    if (!o || !m_hWnd)
+        return;
+    if (!m_tip) {
+        auto tip = std::make_unique<CWOXRuvi_ToolTip>();
+        if (!tip->Create(this))
+            return;
+        m_tip = std::move(tip);
+    }
+    // The list reports every pointer move; only a move to another point counts.
+    if (screen.x == m_lastHintPoint.x && screen.y == m_lastHintPoint.y)
+        return;
+    m_lastHintPoint = screen;
+    const std::string text = DropHintText(o);
+    m_tip->Suspend();
+    if (text.empty() || m_tip->IsTipShown())
+        return;
+    // The tool lies in the panel's client coordinates, around the pointer.
+    POINT client = screen;
+    ::ScreenToClient(m_hWnd, &client);
+    m_tip->UpdateToolText(text.c_str(), kDropHintTool, RECT{client.x - 2, client.y - 18, client.x + 98, client.y + 82});
+    m_tip->SetDelayTime(TTDT_INITIAL, 1000);
+    m_tip->ShowTool(kDropHintTool);
 }
 
 LRESULT CMultiLineStoryBoard::OnListNotify(UINT code, LPARAM value) {
@@ -500,6 +539,8 @@ LRESULT CMultiLineStoryBoard::OnListNotify(UINT code, LPARAM value) {
         return 1;
     }
     case TLCN_QUERYCURSOR:
+        if (const auto* r = reinterpret_cast<const tagsTLCNItemsData*>(value))
+            ShowDropHint(POINT{r->x, r->y});
         return 0;
     case TLCN_PAINTSTART:
         RebuildList();
@@ -517,6 +558,9 @@ LRESULT CMultiLineStoryBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_DESTROY:
         ClearStoryboardPictureCache();
+        if (m_tip && m_tip->m_hWnd)
+            m_tip->DestroyWindow();
+        m_tip.reset();
         break;
     case WM_SIZE:
         // The content placeholder is the panel's only control: it takes the whole client area.

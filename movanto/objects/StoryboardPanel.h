@@ -11,8 +11,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #define IDR_MENU_VIDEO_OBJECT 1011
+#define IDS_STORYBOARD_DROP_HINT 7272
+
+class CWOXRuvi_ToolTip;
 #define FOV_HINT_COLOUR_DEFAULT RGB(255, 250, 250)
 
 class CMultiLineStoryBoard : public CFotoOverViewBase {
@@ -47,6 +51,14 @@ public:
     void DrawGridLines(HDC dc);
     void DrawPlayCursor(int32_t position);
     void ForgetCursorObject() { m_lastCursorObject = -1; }
+    // The pointer over the list at the screen point: over an unfilled template placeholder the
+    // panel's tip asks for the recordings at once (its tool 100 x 100 pixels around the point);
+    // elsewhere the tip goes. An unchanged point changes nothing.
+    void ShowDropHint(POINT screenPoint);
+    // The text that tip shows over the object: empty but for an unfilled placeholder.
+    static std::string DropHintText(const PlayListEntry* object);
+    // The panel's tip (null until a hint was shown).
+    CWOXRuvi_ToolTip* GetDropHintTip() const { return m_tip.get(); }
 
 protected:
     LRESULT OnListNotify(UINT code, LPARAM record) override;
@@ -64,4 +76,6 @@ protected:
     // The style picture and its pressed form.
     std::unique_ptr<CWOX_DIB> m_fov;
     std::unique_ptr<CWOX_DIB> m_fovDown;
+    std::unique_ptr<CWOXRuvi_ToolTip> m_tip;
+    POINT m_lastHintPoint{0, 0};
 };

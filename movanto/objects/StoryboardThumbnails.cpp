@@ -61,10 +61,18 @@ BITMAPINFOHEADER* PictureOf(const PlayListEntry* o) {
 
 constexpr TMemoryType kResized = 17;
 
-// Resampled to the target's size first (area-averaged when reducing), then drawn 1:1; a picture
-// the resampler refuses is stretched by the drawing.
+// Reduced to the target's size first (area-averaged), then drawn 1:1; a picture the target is
+// larger than (the cache's small video frames) is stretched by the drawing with interpolation,
+// as is one the resampler refuses.
 void DrawDIBInto(HDRAWDIB drawDib, HDC dc, const RECT& target, BITMAPINFOHEADER* dib) {
     const LONG w = target.right - target.left, h = target.bottom - target.top;
+    if (w >= dib->biWidth && h >= std::abs(dib->biHeight)) {
+        const RECT whole{0, 0, dib->biWidth, std::abs(dib->biHeight)};
+        const int mode = ::SetStretchBltMode(dc, HALFTONE);
+        PaintVideo(drawDib, dc, target, dib, GetDIBBits(dib), whole, false);
+        ::SetStretchBltMode(dc, mode);
+        return;
+    }
     BITMAPINFOHEADER* resized = (w != dib->biWidth || h != std::abs(dib->biHeight))
                                     ? ResizeDIB(dib, GetDIBBits(dib), w, h, false)
                                     : nullptr;

@@ -10,15 +10,19 @@ status 0.
 With --slides the movie holds, on its first track, ffmpeg clips (testsrc and smptebars from a
 source start past 0, a colour) and ImageMagick pictures, and a sox WAV on the second track: there
 is one slide per picture and video object of the first track, in timeline order, and once the
-pictures are read, each picture slide's thumbnail is ImageMagick's picture scaled to it, PSNR >=
-28 dB. Dragging slide 3 before slide 1 (xdotool)
+frame cache has delivered the clips' frames (they arrive after the first paint and redraw their
+slides), each slide's thumbnail is ffmpeg's frame at the object's source start (a clip) or
+ImageMagick's picture scaled to it, PSNR >= 28 dB. Dragging slide 3 before slide 1 (xdotool)
 puts its object first with the track closed up behind it, no gap; Ctrl+Z restores the order.
 
-With --program (MOVANTO in place of ARRANGERDEMO) the program itself runs on a movie of one
-ImageMagick picture: the "Scènes" command (34734, as the main screen's tool bar button sends it)
-turns its movie window into the multi-line storyboard, whose slide shows the picture (PSNR >= 28
-dB against ImageMagick's scaling), and "Timeline" (34736) brings back the arranger's picture as it
-was, pixel for pixel.
+With --program (MOVANTO in place of ARRANGERDEMO) the program itself runs on a movie of an ffmpeg
+colour clip and an ImageMagick picture: the "Scènes" command (34734, as the main screen's tool bar
+button sends it) turns its movie window into the multi-line storyboard, whose slides show the
+clip's first frame once the frame cache delivered it and the picture (PSNR >= 28 dB against
+ffmpeg's frame and ImageMagick's scaling), a right click on the clip's slide opens the object
+menu (Escape closes it), and "Timeline" (34736) brings back the arranger's
+picture as it was, pixel for pixel (checked on a second round: the arranger's own clip thumbnail
+appears once the frame is cached).
 
 Usage: storyboard_xvfb.py ARRANGERDEMO MOVANTO_EDIT [--slides]
        storyboard_xvfb.py MOVANTO MOVANTO_EDIT --program   (exits 0 with "SKIP" when a tool is missing)
@@ -103,9 +107,6 @@ FPS = 25
 # The first track's objects: (file, source start in seconds); each object is one second long and
 # they lie back to back from 0.
 CLIPS = [("testsrc.avi", 1), ("swirl.bmp", 0), ("smptebars.avi", 2), ("colour.avi", 0), ("plasma.bmp", 0)]
-# The slides whose thumbnails are compared: the pictures. The clips' frames reach the slides
-# through the frame cache's reader threads, which do not repaint them on the X server yet.
-CHECKED = [name for name, _ in CLIPS if name.endswith(".bmp")]
 
 
 def make_media(work):
@@ -151,8 +152,6 @@ def thumbnail_scores(env, work, origin, shown):
     ox, oy = origin
     scores = []
     for slide, (name, source) in zip(shown, CLIPS):
-        if name not in CHECKED:
-            continue
         left, top, right, bottom = slide["thumb"]
         seen = screen[oy + top:oy + bottom, ox + left:ox + right]
         scores.append(psnr(seen, expected_picture(work, name, source, right - left, bottom - top)))
@@ -236,9 +235,8 @@ def check_slides(demo_program, edit_program):
                 if min(scores) >= 28:
                     break
                 time.sleep(0.5)
-            checked = [(name, source) for name, source in CLIPS if name in CHECKED]
-            print("thumbnail PSNR:", ", ".join(f"{name} {score:.1f} dB" for (name, _), score in zip(checked, scores)))
-            for (name, source), score in zip(checked, scores):
+            print("thumbnail PSNR:", ", ".join(f"{name} {score:.1f} dB" for (name, _), score in zip(CLIPS, scores)))
+            for (name, source), score in zip(CLIPS, scores):
                 if score < 28:
                     failures.append(f"the slide of {name} (source start {source} s) is {score:.1f} dB from its picture")
             # Slide 3 dragged onto the left part of slide 1.
@@ -283,31 +281,51 @@ def check_slides(demo_program, edit_program):
 SCENES, TIMELINE = 34734, 34736  # the main screen's "Scènes" and "Timeline" buttons
 
 
-def movie_shot(env, control, frame, work, name):
-    """The movie window's part of a screenshot (PIL), or None when the program showed no movie."""
+def movie_rect(env, control, frame):
+    """Where the program shows its one movie window on the screen, or None."""
     from movanto_layout_start_xvfb import layout_windows
     answer = layout_windows(env, control, frame)
     movies = [m for m in (answer[1] if answer else []) if m[0]]
-    if len(movies) != 1:
-        return None
+    return movies[0][1] if len(movies) == 1 else None
+
+
+def screen_part(env, work, name, rect):
+    """The rectangle's part of a screenshot (PIL), taken without touching the program."""
     shot = os.path.join(work, name + ".png")
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
     keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
     if keep:
         shutil.copy(shot, os.path.join(keep, "storyboard-" + name + ".png"))
-    return Image.open(shot).convert("RGB").crop(movies[0][1])
+    return Image.open(shot).convert("RGB").crop(rect)
 
 
-def colourful_box(picture):
-    """The bounding box (left, top, right, bottom) of the strongly coloured pixels, or None; rows
-    coloured nearly all along (the window's caption) are left out."""
+def movie_shot(env, control, frame, work, name):
+    """The movie window's part of a screenshot (PIL), or None when the program showed no movie."""
+    rect = movie_rect(env, control, frame)
+    return screen_part(env, work, name, rect) if rect else None
+
+
+def colourful_boxes(picture):
+    """The bounding boxes (left, top, right, bottom) of the strongly coloured pixels, one per run of
+    columns holding any, left to right; rows coloured nearly all along (the window's caption) are
+    left out."""
     data = np.asarray(picture).astype(int)
     mask = (data.max(axis=2) - data.min(axis=2)) > 80
     mask[mask.mean(axis=1) > 0.6] = False
-    rows, cols = np.where(mask.any(axis=1))[0], np.where(mask.any(axis=0))[0]
-    if not len(rows):
-        return None
-    return int(cols[0]), int(rows[0]), int(cols[-1]) + 1, int(rows[-1]) + 1
+    columns = mask.any(axis=0)
+    boxes = []
+    x = 0
+    while x < len(columns):
+        if not columns[x]:
+            x += 1
+            continue
+        end = x
+        while end < len(columns) and columns[end]:
+            end += 1
+        rows = np.where(mask[:, x:end].any(axis=1))[0]
+        boxes.append((x, int(rows[0]), end, int(rows[-1]) + 1))
+        x = end
+    return boxes
 
 
 def check_program(program, edit_program):
@@ -323,8 +341,13 @@ def check_program(program, edit_program):
         picture = os.path.join(work, "swirl.bmp")
         subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-swirl", "120", picture], check=True,
                        timeout=60)
+        clip = os.path.join(work, "colour.avi")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=0x3070c0:d=2:r=25:s=320x240", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip],
+                       check=True, timeout=60)
         film = os.path.join(work, "Film.OVQ")
-        made = subprocess.run([edit_program, "new:2", "-", "--save", film], input=f"place-picture {picture} 0 0\n",
+        made = subprocess.run([edit_program, "new:2", "-", "--save", film],
+                              input=f"place {clip} 0 0\nsource 0 1s\nplace-picture {picture} 0 1s\n",
                               text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
         if made.returncode:
             print("FAIL: movanto-edit:", made.stderr)
@@ -340,34 +363,72 @@ def check_program(program, edit_program):
                 failures.append("xdotool found no main frame within 60 s")
                 return xvfb_support.report(failures)
             time.sleep(2.0)
-            before = movie_shot(env, control, frame, work, "timeline")
+            rect = movie_rect(env, control, frame)
+            before = screen_part(env, work, "timeline", rect) if rect else None
             if before is None:
                 failures.append("the program shows no movie window")
             else:
                 if not send_commands(env, control, frame, SCENES):
                     failures.append("the program did not take the Scènes command within 10 s")
-                scores, box, after = [], None, None
+                # The clip's slide, then the picture's: ffmpeg's frame and ImageMagick's picture.
+                # Nothing moves the pointer or asks the program meanwhile: the clip's frame comes
+                # after the first paint and must redraw its slide by itself.
+                shown = [("colour.avi", 0), ("swirl.bmp", 0)]
+                scores, boxes, after = [], [], None
                 deadline = time.monotonic() + 20
                 while time.monotonic() < deadline:
                     time.sleep(0.5)
-                    after = movie_shot(env, control, frame, work, "scenes")
-                    box = colourful_box(after) if after is not None else None
-                    if box and box[2] - box[0] > 8 and box[3] - box[1] > 8:
-                        w, h = box[2] - box[0], box[3] - box[1]
-                        seen = np.asarray(after.crop(box)).astype(float)
-                        scores.append(psnr(seen, expected_picture(work, "swirl.bmp", 0, w, h)))
-                        if scores[-1] >= 28:
+                    after = screen_part(env, work, "scenes", rect)
+                    boxes = [b for b in (colourful_boxes(after) if after is not None else [])
+                             if b[2] - b[0] > 8 and b[3] - b[1] > 8]
+                    if len(boxes) == len(shown):
+                        scores = [psnr(np.asarray(after.crop(b)).astype(float),
+                                       expected_picture(work, name, source, b[2] - b[0], b[3] - b[1]))
+                                  for b, (name, source) in zip(boxes, shown)]
+                        if min(scores) >= 28:
                             break
-                print("after the Scènes command: picture box", box, "PSNR", ", ".join(f"{v:.1f}" for v in scores))
-                if not scores or scores[-1] < 28:
-                    failures.append(f"the movie window shows no slide with the picture after the Scènes command "
-                                    f"(box {box}, PSNR {scores[-1:]})")
+                print("after the Scènes command: slide boxes", boxes, "PSNR", ", ".join(f"{v:.1f}" for v in scores))
+                if not scores or min(scores) < 28:
+                    failures.append(f"the movie window does not show the clip's frame and the picture as slides after "
+                                    f"the Scènes command (boxes {boxes}, PSNR {scores})")
+                if len(boxes) == len(shown):
+                    # A right click on the clip's slide opens the object menu (a window of its
+                    # own over the movie); Escape closes it again.
+                    b = boxes[0]
+                    point = (rect[0] + (b[0] + b[2]) // 2, rect[1] + (b[1] + b[3]) // 2)
+                    still = os.path.join(work, "menu-before.png")
+                    subprocess.run(["import", "-window", "root", still], env=env, check=True, timeout=30)
+                    subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3"], env=env,
+                                   check=True, timeout=20)
+                    menu = os.path.join(work, "menu.png")
+                    opened = False
+                    deadline = time.monotonic() + 5
+                    while not opened and time.monotonic() < deadline:
+                        time.sleep(0.3)
+                        subprocess.run(["import", "-window", "root", menu], env=env, check=True, timeout=30)
+                        opened = xvfb_support.differing_pixels(still, menu) > 2000
+                    if os.environ.get("MOVANTO_KEEP_CAPTURES"):
+                        shutil.copy(menu, os.path.join(os.environ["MOVANTO_KEEP_CAPTURES"], "storyboard-menu.png"))
+                    print("a right click on the clip's slide", "opens" if opened else "does not open", "its menu")
+                    if not opened:
+                        failures.append("a right click on the clip's slide shows no object menu")
+                    subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=20)
+                    time.sleep(0.5)
                 if not send_commands(env, control, frame, TIMELINE):
                     failures.append("the program did not take the Timeline command within 10 s")
                 time.sleep(1.5)
                 back = movie_shot(env, control, frame, work, "timeline-again")
-                if back is None or xvfb_support.differing_pixels(os.path.join(work, "timeline.png"),
-                                                                 os.path.join(work, "timeline-again.png")) > 2000:
+                # The arranger shows the clip's own thumbnail only once the frame is in the cache,
+                # which the slide's request put there: the picture compared is the arranger's as
+                # the first round left it, before a second Scènes and Timeline.
+                again = None
+                if back is not None and send_commands(env, control, frame, SCENES):
+                    time.sleep(1.5)
+                    if send_commands(env, control, frame, TIMELINE):
+                        time.sleep(1.5)
+                        again = movie_shot(env, control, frame, work, "timeline-third")
+                if again is None or xvfb_support.differing_pixels(os.path.join(work, "timeline-again.png"),
+                                                                  os.path.join(work, "timeline-third.png")) > 2000:
                     failures.append("the Timeline command did not bring the arranger's picture back")
             close_with_alt_f4(env, demo, frame, failures, "storyboard in the program")
         finally:

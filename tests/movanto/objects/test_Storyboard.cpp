@@ -12,8 +12,12 @@
 #include "model/ViewServices.h"
 #include "RuViCore/NumericHelpers.h"
 #include "frames/AviCache.h"
+#include "frames/CacheReaderThread.h"
 #include "frames/VideoFrame.h"
 #include "frames/bm_lpbi.h"
+#include "layout/RuviToolTip.h"
+#include "model/PlaceholderDescription.h"
+#include "model/TemplatePlaceholders.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "objects/StoryboardItems.h"
 #include "objects/StoryboardPanel.h"
@@ -320,6 +324,15 @@ protected:
         EXPECT_TRUE(panel->CreateModeless(IDD_FOTO_OVERVIEW, &parent));
         return panel;
     }
+    // Whether the list took the panel's width (the default skin lays it out; without the skin
+    // beside the tests the control keeps no useful size).
+    bool ListFillsPanel(int width) {
+        RECT control{};
+        if (!panel->GetControl())
+            return false;
+        panel->GetControl()->GetWindowRect(&control);
+        return control.right - control.left == width;
+    }
     std::vector<std::string> Items() {
         std::vector<std::string> out;
         CWOXTreeListBaseV1_16* c = panel->GetControl();
@@ -430,6 +443,151 @@ TEST_F(StoryboardPanelTest, DroppingSlideThreeBeforeSlideOneReordersAndUndoResto
     EXPECT_EQ(Order(a), "A 0-100 B 100-300 C 300-600 D 600-1000");
     panel->RebuildList();
     EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+// A frame that arrives redraws the slide of its object wherever that slide sits in the grid (the
+// control's own visible walk runs from the top row's last cell and reached no other slide), and
+// the visible range runs from the first slide to the last.
+TEST_F(StoryboardPanelTest, ArrivedFrameRedrawsItsSlideInAnyCellAndTheRangeCoversAllShownSlides) {
+    ProjektInfo* a = FourClips();
+    Open(a);
+    panel->MoveWindow(0, 0, 600, 400);
+    panel->ShowWindow(SW_SHOW); // a hidden window gathers no region to repaint
+    if (!ListFillsPanel(600))
+        GTEST_SKIP() << "the default skin is not staged beside the tests";
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd && ::IsWindowVisible(c->m_hWnd));
+    for (int n = 0; n < 4; ++n) {
+        PlayListEntry* o = Nth(a, n);
+        SlideRects r;
+        ASSERT_TRUE(panel->GetItemRects(panel->FindObjectItem(o), &r));
+        ::ValidateRect(c->m_hWnd, nullptr);
+        panel->RedrawObjectItem(o);
+        RECT update{};
+        EXPECT_TRUE(::GetUpdateRect(c->m_hWnd, &update, FALSE)) << o->ple_Name << " is not redrawn";
+        EXPECT_TRUE(::EqualRect(&update, &r.slide)) << o->ple_Name << ": " << update.left << "," << update.top
+                                                     << " .. " << update.right << "," << update.bottom;
+    }
+    int32_t start = -1, end = -1;
+    panel->GetVisibleRange(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1000);
+}
+
+// A paint of 60 slides whose frames are in the cache draws every thumbnail from there and reads
+// no frame (a missed lookup, as a position in the wrong unit gives, reads on the painting thread
+// when the reader threads are off).
+TEST_F(StoryboardPanelTest, PaintOfSixtyCachedSlidesDrawsEachFrameAndReadsNone) {
+    struct StandInReader : IUnknown {
+        STDMETHODIMP QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+    };
+    static StandInReader reader;
+    static int reads = 0;
+    static const SourceReaderServices sources{
+        [](ProjektInfo*) -> IUnknown* { return &reader; },
+        [](ProjektInfo*, int64_t position, int64_t* frame) { return *frame = position, true; },
+        [](const ProjektInfo*) -> uint32_t { return SI_VIDEO; }, nullptr};
+    static const CacheReadServices reading{
+        [](IUnknown*, int64_t, const char*, int) -> IWOXVideoFrame* { return ++reads, nullptr; }, nullptr, nullptr,
+        nullptr};
+    SetSourceReaderServices(&sources);
+    SetCacheReadServices(&reading);
+    constexpr int kSlides = 60;
+    ProjektInfo* a = NewArrangement(1, 48000 * kSlides);
+    ProjektInfo* source = MemoryWave(48000 * kSlides, 1);
+    ASSERT_NE(source, nullptr);
+    source->pi_VideoReader = reinterpret_cast<IWOXVideoStream*>(&reader);
+    SetCurrentArrangement(a);
+    auto colour = [](int i) { return RGB(4 * i, 250 - 4 * i, (40 * i) & 0xFF); };
+    for (int i = 0; i < kSlides; ++i) {
+        PlayListEntry* o = Clip(a, 0, 48000 * i, 48000, &g_video, "");
+        o->ple_PI = source;
+        o->ple_StartSample = 48000 * i; // i seconds into the source: its frame is kept at i * 1000 ms
+        BITMAPINFOHEADER* frame = AllocFilledDIB(96, 72, 24, 52, colour(i));
+        ASSERT_NE(frame, nullptr);
+        if (IWOXVideoFrame* stored = AddThreadResult(source, frame, 1000 * i, 0, true))
+            stored->Release();
+        FreeDIB(frame, 52);
+    }
+    Open(a);
+    panel->MoveWindow(0, 0, 1500, 760);
+    panel->ShowWindow(SW_SHOW);
+    if (!ListFillsPanel(1500))
+        GTEST_SKIP() << "the default skin is not staged beside the tests";
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd);
+    const long requests = StoryboardFrameRequestCount();
+    c->Invalidate(FALSE);
+    c->UpdateWindow();
+    EXPECT_EQ(reads, 0) << "frames read while painting";
+    int shown = 0;
+    HDC dc = ::GetDC(c->m_hWnd);
+    for (int i = 0; i < kSlides; ++i) {
+        SlideRects r;
+        ASSERT_TRUE(panel->GetItemRects(panel->FindObjectItem(Nth(a, i)), &r));
+        RECT client{}, inside{};
+        c->GetClientRect(&client);
+        if (!::IntersectRect(&inside, &r.thumb, &client) || !::EqualRect(&inside, &r.thumb))
+            continue;
+        ++shown;
+        EXPECT_EQ(::GetPixel(dc, (r.thumb.left + r.thumb.right) / 2, (r.thumb.top + r.thumb.bottom) / 2), colour(i))
+            << "slide " << i;
+    }
+    ::ReleaseDC(c->m_hWnd, dc);
+    EXPECT_EQ(shown, kSlides) << "the panel shows every slide";
+    EXPECT_EQ(StoryboardFrameRequestCount() - requests, kSlides);
+    DropThreadResults(source, 0);
+    source->pi_VideoReader = nullptr;
+    SetCacheReadServices(nullptr);
+    SetSourceReaderServices(nullptr);
+}
+
+// The pointer over a slide: an unfilled template placeholder asks for the recordings in the
+// panel's tip at once; a filled one and an ordinary clip show none.
+TEST_F(StoryboardPanelTest, DropHintAsksForRecordingsOverAnUnfilledPlaceholderOnly) {
+    ProjektInfo* a = FourClips();
+    PlaceholderInfo* open = NewPlaceholderInfo();
+    PlaceholderInfo* filled = NewPlaceholderInfo();
+    ASSERT_TRUE(open && filled);
+    filled->ph_Flags |= PH_FLAG_FILLED;
+    SetObjectPlaceholder(Nth(a, 0), open);
+    SetObjectPlaceholder(Nth(a, 2), filled);
+    ReleasePlaceholderRef(open);
+    ReleasePlaceholderRef(filled);
+    Open(a);
+    panel->MoveWindow(0, 0, 600, 400);
+    panel->ShowWindow(SW_SHOW);
+    if (!ListFillsPanel(600))
+        GTEST_SKIP() << "the default skin is not staged beside the tests";
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_TRUE(c && c->m_hWnd);
+    auto centre = [&](int n) {
+        SlideRects r;
+        panel->GetItemRects(panel->FindObjectItem(Nth(a, n)), &r);
+        POINT p{(r.slide.left + r.slide.right) / 2, (r.slide.top + r.slide.bottom) / 2};
+        ::ClientToScreen(c->m_hWnd, &p);
+        return p;
+    };
+    const struct {
+        int slide;
+        bool tip;
+    } cases[] = {{0, true}, {1, false}, {0, true}, {2, false}, {3, false}};
+    for (const auto& k : cases) {
+        // What the list reports for the pointer moving over the slide.
+        tagsTLCNItemsData record;
+        record.x = centre(k.slide).x;
+        record.y = centre(k.slide).y;
+        EXPECT_EQ(panel->SendMessage(WM_FOV_LIST_NOTIFY, TLCN_QUERYCURSOR, reinterpret_cast<LPARAM>(&record)), 0)
+            << "the list keeps its cursor";
+        CWOXRuvi_ToolTip* tip = panel->GetDropHintTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->IsTipShown(), k.tip) << "slide " << k.slide;
+        if (k.tip)
+            EXPECT_STREQ(tip->GetShownText(), "Veuillez insérer vos enregistrements ici.");
+    }
+    EXPECT_EQ(CMultiLineStoryBoard::DropHintText(nullptr), "");
 }
 
 TEST_F(StoryboardPanelTest, DropsThatMoveNothingChangeNothing) {
