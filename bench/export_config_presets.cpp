@@ -1,6 +1,6 @@
 // The preset list of one export type (LoadList: folder listing, translation names, read-only and
-// hidden checks) and FindMatchingPreset (the exporter's block against every file) over 500
-// presets, beside readdir plus read of the same files.
+// hidden checks) and FindMatchingPreset (the job's preset found among the 500 by its path, its file
+// against the exporter's block), beside readdir plus read of the same files.
 #include "BenchFolder.h"
 #include "SideBySide.h"
 
@@ -58,6 +58,7 @@ public:
 };
 
 std::string g_folder;
+std::string g_jobPreset; // the job's preset: the last file
 std::vector<double> g_load, g_find, g_peer;
 CWAVExport* g_writer = nullptr;
 
@@ -81,12 +82,14 @@ void Setup() {
     for (int i = 0; i < kPresets; ++i) {
         const WavExportStatus s{uint32_t(1 + i % 2), uint32_t(8000 + i), 0};
         const std::string name = "preset" + std::to_string(i);
-        std::ofstream(g_folder + name + ".pru", std::ios::binary).write(reinterpret_cast<const char*>(&s), sizeof s);
+        std::ofstream(g_folder + name + ".pru", std::ios::binary)
+            .write(reinterpret_cast<const char*>(&s), sizeof s);
         ini << "[" << name << "]\nname=Réglage " << i << "\n";
     }
     g_writer = new CWAVExport();
     const WavExportStatus last{uint32_t(1 + (kPresets - 1) % 2), uint32_t(8000 + kPresets - 1), 0};
     g_writer->SetStatus(&last, sizeof last, 0); // the match is the last file
+    g_jobPreset = g_folder + "preset" + std::to_string(kPresets - 1) + ".pru";
 }
 
 void BM_LoadList(benchmark::State& state) {
@@ -104,7 +107,7 @@ void BM_FindMatchingPreset(benchmark::State& state) {
     CExportPresets presets;
     presets.LoadList(0x800000, 0, 0);
     Timed(state, g_find, [&] {
-        if (presets.FindMatchingPreset(static_cast<IWOXVideoExport*>(g_writer), 0) < 0)
+        if (presets.FindMatchingPreset(static_cast<IWOXVideoExport*>(g_writer), 0, {g_jobPreset.c_str()}) < 0)
             benchsupport::Fail("export_config_presets", "no match");
     });
 }

@@ -388,17 +388,24 @@ HRESULT CExportPresets::Save(char* path, IUnknown* exporter, uint32_t flags) {
     }
 }
 
-int CExportPresets::FindMatchingPreset(IUnknown* exporter, uint32_t exporterFlags) const {
+int CExportPresets::FindMatchingPreset(IUnknown* exporter, uint32_t exporterFlags,
+                                       std::initializer_list<const char*> candidates) const {
     std::vector<uint8_t> current;
     if (FAILED(GetExporterStatusBlock(exporter, &current, exporterFlags)) || current.empty())
         return -1;
     std::vector<uint8_t> stored(current.size());
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const SExportPresetData& e = m_entries[i];
-        if (!e.path[0] || SizeOfFile(e.path) != int64_t(current.size()))
+    for (const char* candidate : candidates) {
+        if (!candidate || !candidate[0])
             continue;
-        if (ReadWhole(e.path, stored.data(), uint32_t(stored.size())) && stored == current)
-            return static_cast<int>(i);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const SExportPresetData& e = m_entries[i];
+            if (strcasecmp(e.path, candidate) != 0)
+                continue;
+            if (SizeOfFile(e.path) == int64_t(current.size()) &&
+                ReadWhole(e.path, stored.data(), uint32_t(stored.size())) && stored == current)
+                return static_cast<int>(i);
+            break;
+        }
     }
     return -1;
 }

@@ -7,6 +7,7 @@
 #include "Formate/ExportInterfaces.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,10 @@ public:
 
     uint32_t GetType() const { return m_type; }
     uint32_t GetSubType() const { return m_subType; }
-    // The first entry whose file holds exactly the exporter's current state block, or -1.
-    int FindMatchingPreset(IUnknown* exporter, uint32_t exporterFlags) const;
+    // The entry of the first candidate path (letter case aside) whose file holds exactly the
+    // exporter's current state block, or -1; empty or null candidates are passed over.
+    int FindMatchingPreset(IUnknown* exporter, uint32_t exporterFlags,
+                           std::initializer_list<const char*> candidates) const;
 
     // Loads the preset (a path, a name in "Default", or a name in the exporter's preset folder).
     static HRESULT Load(const char* name, IUnknown* exporter, uint32_t exporterFlags, uint32_t flags);

@@ -713,7 +713,9 @@ void CExportQuickConfDlg::FillPresets() {
 }
 
 int CExportQuickConfDlg::FindMatchingPreset() {
-    const int entry = m_presets.FindMatchingPreset(m_data->exporter, m_data->exporterFlags);
+    // The job's preset file first, then the preset last chosen here.
+    const int entry = m_presets.FindMatchingPreset(m_data->exporter, m_data->exporterFlags,
+                                                   {m_data->presetFile, m_data->preset});
     if (entry < 0)
         return -1;
     for (int i = 0; i < m_presetBox.GetCount(); ++i)

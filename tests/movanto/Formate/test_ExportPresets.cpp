@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,10 +125,16 @@ TEST(ExportPresetFolders, TypeAndSubTypeNames) {
     const struct {
         uint32_t type, sub;
         const char* folder;
-    } cases[] = {{0x12345, 200, "0x12345-0xc8/"}, {4, 0, "MPEG/"},          {4, 27, "MPEG-DVD/"},
-                 {1, 67, "Avi/"},                 {8, 0, "DvAvi/"},         {0x4000000, 60, "Still-JPG/"},
-                 {0x4000000, 65, "Still-BMP/"},   {0xE000000, 73, "MPEG4-Blu-ray/"},
-                 {0x800000, 0, "Wav/"},           {1024, 110, "Woxv-EDL/"}};
+    } cases[] = {{0x12345, 200, "0x12345-0xc8/"},
+                 {4, 0, "MPEG/"},
+                 {4, 27, "MPEG-DVD/"},
+                 {1, 67, "Avi/"},
+                 {8, 0, "DvAvi/"},
+                 {0x4000000, 60, "Still-JPG/"},
+                 {0x4000000, 65, "Still-BMP/"},
+                 {0xE000000, 73, "MPEG4-Blu-ray/"},
+                 {0x800000, 0, "Wav/"},
+                 {1024, 110, "Woxv-EDL/"}};
     for (const auto& c : cases)
         EXPECT_EQ(ExportPresetFolderName(c.type, c.sub), c.folder) << c.type << " " << c.sub;
 }
@@ -223,17 +231,30 @@ TEST_F(ExportPresetsTest, SaveWritesTheStatusBlockAndMatches) {
 
     ASSERT_EQ(presets.LoadList(VSI_TYPE_WAV, 0, 0), S_OK);
     ASSERT_EQ(presets.GetCount(), 2);
-    const int stereo = presets.FindMatchingPreset(exporter, 0);
-    ASSERT_GE(stereo, 0);
+    // Only the named candidates match, in their order, each by its file's content; the path's
+    // letter case does not count.
+    SExportPresetData first{}, second{};
+    ASSERT_EQ(presets.GetEntry(0, &first), S_OK);
+    ASSERT_EQ(presets.GetEntry(1, &second), S_OK);
     std::string name;
-    presets.GetName(stereo, &name);
-    EXPECT_EQ(name, "Stereo");
+    presets.GetName(0, &name);
+    const int stereo = name == "Stereo" ? 0 : 1;
+    const std::string stereoPath = stereo == 0 ? first.path : second.path;
+    const std::string monoPath = stereo == 0 ? second.path : first.path;
+    std::string shouted = stereoPath;
+    for (char& c : shouted)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {monoPath.c_str(), stereoPath.c_str()}), stereo);
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {nullptr, "", shouted.c_str()}), stereo);
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {monoPath.c_str()}), -1)
+        << "a preset not named matched";
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {}), -1);
     // Applying the other preset changes the exporter and the match.
     ASSERT_EQ(presets.Apply(1 - stereo, exporter, 0), S_OK);
     EXPECT_EQ(StatusOf(writer).ws_Channels, 1u);
-    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0), 1 - stereo);
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {stereoPath.c_str(), monoPath.c_str()}), 1 - stereo);
     SetWav(writer, 6, 44100);
-    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0), -1);
+    EXPECT_EQ(presets.FindMatchingPreset(exporter, 0, {stereoPath.c_str(), monoPath.c_str()}), -1);
 
     EXPECT_EQ(presets.SaveIndex(stereo, exporter, EXPORT_PRESET_NO_ASK | EXPORT_PRESET_REPLACE), S_OK);
     EXPECT_EQ(StatusOf(writer).ws_Channels, 6u);
@@ -256,7 +277,8 @@ TEST_F(ExportPresetsTest, LoadResolvesInOrderAndResetsOnlyWhenAsked) {
     EXPECT_EQ(std::string(path), folder + "Voice.prs");
     EXPECT_EQ(CExportPresets::ResolvePresetPath("Voice.prs", path, sizeof path, nullptr, 0), S_FALSE);
     EXPECT_STREQ(path, "");
-    EXPECT_EQ(CExportPresets::ResolvePresetPath("Presets/Wav/Voice.prs", path, sizeof path, nullptr, 0), S_OK);
+    EXPECT_EQ(CExportPresets::ResolvePresetPath("Presets/Wav/Voice.prs", path, sizeof path, nullptr, 0),
+              S_OK);
     EXPECT_EQ(CExportPresets::ResolvePresetPath(elsewhere.c_str(), path, 4, nullptr, 0), E_FAIL);
 
     ASSERT_EQ(CExportPresets::Load("Voice.prs", exporter, 0, 0), S_OK);
@@ -321,7 +343,8 @@ TEST_F(ExportPresetsTest, ShippedPresetsAreTheWritersDefaults) {
         ASSERT_NE(made, nullptr);
         std::vector<uint8_t> block;
         ASSERT_EQ(GetExporterStatusBlock(made, &block, kind.subType), S_OK);
-        const std::string file = shipped + "/Presets/" + ExportPresetFolderName(kind.type, kind.subType) + "Standard.prs";
+        const std::string file =
+            shipped + "/Presets/" + ExportPresetFolderName(kind.type, kind.subType) + "Standard.prs";
         EXPECT_EQ(Read(file), std::string(block.begin(), block.end()));
 
         CExportPresets presets;
@@ -332,7 +355,7 @@ TEST_F(ExportPresetsTest, ShippedPresetsAreTheWritersDefaults) {
         EXPECT_EQ(e.flags & EXPORT_PRESET_SYSTEM, EXPORT_PRESET_SYSTEM);
         EXPECT_STRNE(e.name, "Standard"); // the translated name
         EXPECT_EQ(presets.Apply(0, made, 0), S_OK);
-        EXPECT_EQ(presets.FindMatchingPreset(made, kind.subType), 0);
+        EXPECT_EQ(presets.FindMatchingPreset(made, kind.subType, {e.path}), 0);
         made->Release();
     }
     const std::string wav = GetPresetFolder(VSI_TYPE_WAV, 0);

@@ -73,7 +73,7 @@ private:
 
 TEST_F(QuickConfTest, ChoicesReachTheWriterAndPresetsFollow) {
     IWOXVideoExport* writer = CreateJpegVideoExport();
-    // A user preset holding the writer's current state is the one selected.
+    // The job's preset, a user preset holding the writer's current state, is the one selected.
     const std::string folder = GetPresetFolder(VSI_TYPE_JPEG_FRAMES, 0);
     std::filesystem::create_directories(folder);
     const JpegExportSettings start = StateOf(writer);
@@ -81,6 +81,7 @@ TEST_F(QuickConfTest, ChoicesReachTheWriterAndPresetsFollow) {
 
     QuickConfData data;
     data.exporter = writer;
+    std::snprintf(data.presetFile, sizeof data.presetFile, "%s", (folder + "Mine.pru").c_str());
     std::snprintf(data.target, sizeof data.target, "%s", P("out/film.avi").c_str());
     std::filesystem::create_directories(P("out"));
     std::string chosen;
@@ -733,6 +734,7 @@ TEST_F(QuickConfTest, RefusedChoicesLeaveTheWriterAsItWas) {
         SCOPED_TRACE(c.box);
         QuickConfData data;
         data.exporter = &writer;
+        std::snprintf(data.presetFile, sizeof data.presetFile, "%s", (folder + "Mine.pru").c_str());
         std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
         LRESULT before = -1, other = -1, after = -1;
         std::string preset;
