@@ -152,6 +152,7 @@ ON_BN_CLICKED(IDC_QC_PLAYOUT_BROWSE, &CExportQuickConfDlg::OnPlayOutBrowse)
 ON_EN_KILLFOCUS(IDC_QC_PLAYOUT_FOLDER, &CExportQuickConfDlg::OnPlayOutFolderEdited)
 ON_BN_CLICKED(IDC_QC_TO_EXPORT_FOLDER, &CExportQuickConfDlg::OnToExportFolder)
 ON_BN_CLICKED(IDC_QC_HELP, &CExportQuickConfDlg::OnHelpButton)
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
@@ -264,7 +265,27 @@ BOOL CExportQuickConfDlg::OnInitDialog() {
         GetDlgItem(IDC_QC_SHUTDOWN)->EnableWindow(FALSE);
     }
     UpdateAll(true);
+    // The target's whole text selected, and OK takes the focus.
+    SendDlgItemMessage(IDC_QC_TARGET, EM_SETSEL, 0, -1);
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        GotoDlgCtrl(ok);
+        return FALSE;
+    }
     return TRUE;
+}
+
+// The skinned buttons want every key and hand it to the dialog: Return with one of them focused
+// (OK at the start) accepts the dialog and Escape leaves it, as with the system's buttons.
+void CExportQuickConfDlg::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_RETURN) {
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    if (key == VK_ESCAPE) {
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
+    CWOXRuvi_BeautyDialog::OnKeyDown(key, repeat, flags);
 }
 
 void CExportQuickConfDlg::Fill(CWOX_DataSortedComboBox& box, const ExportOffer& offer) {

@@ -100,6 +100,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     afx_msg void OnSettingChosen(UINT id);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnContentChosen();
     afx_msg void OnMore(UINT id);
     afx_msg void OnPresetChosen();

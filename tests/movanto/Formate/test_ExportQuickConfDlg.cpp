@@ -756,6 +756,43 @@ TEST_F(QuickConfTest, RefusedChoicesLeaveTheWriterAsItWas) {
     }
 }
 
+// At the start OK holds the focus and the target's whole text is selected: Return accepts the
+// dialog, Escape leaves it.
+TEST_F(QuickConfTest, OkTakesTheFocusAndItsReturnAcceptsAndEscapeLeaves) {
+    std::filesystem::create_directories(P("out"));
+    const struct {
+        UINT key;
+        HRESULT result;
+    } cases[] = {{VK_RETURN, S_OK}, {VK_ESCAPE, S_FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        IWOXVideoExport* writer = CreateJpegVideoExport();
+        QuickConfData data;
+        data.exporter = writer;
+        std::snprintf(data.target, sizeof data.target, "%s", P("out/film.woxv").c_str());
+        DialogScript script([&](HWND dlg) {
+            HWND ok = GetDlgItem(dlg, IDOK);
+            EXPECT_EQ(GetFocus(), ok);
+            DWORD from = 1, to = 0;
+            SendDlgItemMessageA(dlg, IDC_QC_TARGET, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                                reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(from, 0u);
+            EXPECT_EQ(to, DWORD(Text(dlg, IDC_QC_TARGET).size()));
+            // The key as the keyboard gives it: to the focused control, through the dialog's keys.
+            PostMessageA(ok, WM_KEYDOWN, c.key, 1);
+            MSG msg;
+            for (int i = 0; i < 100 && IsWindowVisible(dlg); ++i)
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    if (!IsDialogMessageA(dlg, &msg))
+                        DispatchMessageA(&msg);
+            return 0;
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), c.result);
+        writer->Release();
+    }
+}
+
 // The configurator takes the smart-render mark of OK into the job it hands on.
 TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
     std::filesystem::create_directories(P("out"));
