@@ -23,6 +23,9 @@
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
 #include "views/ArrangerToolTip.h"
+#include "views/ArrangerToolStrip.h"
+#include "views/DrawModeSwitch.h"
+#include "model/ObjectListServices.h"
 #include "views/ModelDumpDialog.h"
 #include "views/RubberCurveMouse.h"
 #include "views/TrackViewLayout.h"
@@ -36,6 +39,8 @@
 #include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
+
+#include <win32/commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -560,6 +565,21 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     return chosen;
 }
 
+// The object the right press selected offers its menu: not in the storyboard, not in the
+// plain mouse mode 0, not off the objects (the ruler, empty rows). The press's own gesture ends
+// first, so that the mouse does not drag it after the menu.
+void OpenActiveObjectMenu(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
+    if (GetEditToolWord() == 0 || IsStoryboardDrawMode(a))
+        return;
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, x, y, &part);
+    if (!o || !modelwalk::IsSelected(o))
+        return;
+    if (g_hasSink && g_sink.cancel)
+        g_sink.cancel(a);
+    ServiceShowObjectPopupMenu(window, x, y, ArrangerObjectMenuId(o), 0);
+}
+
 // Requests may come from any thread; the window is only touched from its own.
 void ServiceRedrawWindow(ProjektInfo* a) {
     HWND w = ArrangerWindowOf(a);
@@ -626,13 +646,31 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const uint32_t keys = static_cast<uint32_t>(wParam);
     switch (msg) {
     case WM_SIZE:
+        PlaceArrangerToolStrip(hwnd);
         if (a) {
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            LayoutArrangerViews(a, client);
+            LayoutArrangerViews(a, ArrangerViewsArea(hwnd));
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
+    case WM_COMMAND: {
+        // The strip's buttons: the mouse modes and the zoom-level menu are the document's commands.
+        const UINT id = LOWORD(wParam);
+        if (a && HIWORD(wParam) == BN_CLICKED &&
+            ((id >= MOUSEMODE_BUTTON_FIRST && id <= MOUSEMODE_BUTTON_LAST) || id == IDC_VIP_ZOOM_MENU_BUTTON)) {
+            RunDocCommand(a, id);
+            UpdateArrangerToolStrip(hwnd);
+            SetFocus(hwnd);
+            return 0;
+        }
+        break;
+    }
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hwnd, IDC_ZOOM_ARRANGEMENT)) {
+            if (a)
+                MoveZoomFader(a, static_cast<int32_t>(SendMessageA(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0)));
+            return 0;
+        }
+        break;
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN:
@@ -640,6 +678,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_PAINT: {
+        UpdateArrangerToolStrip(hwnd);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         if (a)
@@ -703,6 +742,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_sink.rButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
+        if (a && !(keys & MK_LBUTTON))
+            OpenActiveObjectMenu(hwnd, a, x, y);
         return 0;
     case WM_MOUSEMOVE:
         if (!a)
@@ -764,6 +805,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
+        ForgetArrangerToolStrip(hwnd);
         StopToolTip(hwnd);
         g_tips.erase(hwnd);
         if (g_tipOwner == hwnd)
@@ -1001,9 +1043,7 @@ HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rec
         return nullptr;
     g_windows[w] = arrangement;
     GetArrangerViewLayout(arrangement)->avl_Window = w;
-    RECT client{};
-    GetClientRect(w, &client);
-    LayoutArrangerViews(arrangement, client);
+    LayoutArrangerViews(arrangement, ArrangerViewsArea(w));
     InvalidateRect(w, nullptr, FALSE);
     return w;
 }
@@ -1032,8 +1072,7 @@ void SetMyViews(ProjektInfo* a, bool reset) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
-    RECT client{};
-    GetClientRect(w, &client);
+    const RECT client = ArrangerViewsArea(w);
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);

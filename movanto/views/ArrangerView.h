@@ -68,6 +68,8 @@ HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
 // Paints the whole window content (all views) into dc.
 void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
+// All views into dc, in the quick form (no waveforms or thumbnails) or the complete one.
+void PaintViews(HDC dc, ProjektInfo* arrangement, bool complete);
 
 // The redraw after a change: every view at once in its quick form (the waveforms left out), and
 // completely 250 ms after the last of a burst of changes (each call restarts the one-shot timer;
