@@ -4,6 +4,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "model/Markers.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "views/ArrangerInput.h"
 #include "views/DocCommands.h"
 
@@ -37,7 +38,10 @@ bool Playing() {
     return IsPlayingFlagSet();
 }
 
+// The cursor is the START marker; a movie without one gets it where its cursor stands.
 void StepCursor(ProjektInfo* a, uint32_t key, int32_t repeat, uint32_t keyFlags, int32_t speed, ProjektInfo* other) {
+    if (!GetRangeStartMarker(a))
+        SetCursorToPosition(a, a->RangeInfo.ri_Left);
     HandleMarkerKey(a, key, repeat, keyFlags, speed, other);
 }
 

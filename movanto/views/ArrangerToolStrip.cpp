@@ -156,6 +156,7 @@ void BeginZoomFaderDrag(ProjektInfo* a) {
         return;
     g_drag.runs = true;
     g_drag.arrangement = a;
+    KeepCurrentViewShown(a);
     const TrackViewState* view = GetCurrentTrackView(a);
     g_drag.spans = FaderSpansFor(view ? int64_t{view->tvs_End} - view->tvs_Start : 0, view != nullptr);
 }

@@ -665,9 +665,16 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hwnd, IDC_ZOOM_ARRANGEMENT)) {
-            if (a)
-                MoveZoomFader(a, static_cast<int32_t>(SendMessageA(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0)));
+        if (HWND fader = reinterpret_cast<HWND>(lParam); fader && fader == GetDlgItem(hwnd, IDC_ZOOM_ARRANGEMENT)) {
+            // A move begins the drag when the press did not (a key, a click beside the thumb);
+            // its end lets the fader spring back.
+            if (LOWORD(wParam) == TB_ENDTRACK) {
+                EndZoomFaderDrag(fader);
+            } else if (a) {
+                if (!ZoomFaderDragRuns())
+                    BeginZoomFaderDrag(a);
+                MoveZoomFader(a, static_cast<int32_t>(SendMessageA(fader, TBM_GETPOS, 0, 0)));
+            }
             return 0;
         }
         break;
@@ -1093,6 +1100,7 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
     ArrangerViewLayout* layout = GetArrangerViewLayout(a);
     const int32_t views = ViewCount(a);
     const int32_t count = TrackCount(a);
+    KeepCurrentViewShown(a);
     const int32_t width = client.right - client.left;
     const int32_t viewHeight = (client.bottom - client.top) / views;
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
@@ -1144,9 +1152,15 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
     PaintViews(dc, a, true);
 }
 
+void KeepCurrentViewShown(ProjektInfo* a) {
+    if (a)
+        a->pi_CurrentView = std::clamp(a->pi_CurrentView, 0, ViewCount(a) - 1);
+}
+
 void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     if (!dc || !a)
         return;
+    KeepCurrentViewShown(a);
     HWND w = ArrangerWindowOf(a);
     if (w) {
         const std::string title = TitleWithModifiedMark(a->pi_FileName, a->pi_ChangeCount != 0);

@@ -68,6 +68,9 @@ HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
 // Paints the whole window content (all views) into dc.
 void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
+// The current view is one of those shown: a loaded file may name one past them, whose zoom and
+// scrolling nobody would see. Every layout, paint, wheel and fader step keeps it so.
+void KeepCurrentViewShown(ProjektInfo* arrangement);
 // All views into dc, in the quick form (no waveforms or thumbnails) or the complete one.
 void PaintViews(HDC dc, ProjektInfo* arrangement, bool complete);
 

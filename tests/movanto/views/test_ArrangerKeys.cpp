@@ -163,10 +163,60 @@ TEST_F(ArrangerKeysTest, TheFaderGivesSixteenTimesTheSpanAtItsLeftStopAndASixtee
         EXPECT_EQ(tvs.tvs_End, c.end) << c.what;
         views::EndZoomFaderDrag(nullptr);
     }
+    // Past the arrangement's end the left stop grows it.
+    a->pi_Size = 100000;
+    tvs.tvs_Start = 10000;
+    tvs.tvs_End = 30000;
+    views::BeginZoomFaderDrag(a);
+    EXPECT_TRUE(views::MoveZoomFader(a, 0));
+    EXPECT_EQ(tvs.tvs_End, 320000);
+    EXPECT_EQ(a->pi_Size, 320000);
+    views::EndZoomFaderDrag(nullptr);
     tvs.tvs_Start = 10000;
     tvs.tvs_End = 30000;
     EXPECT_FALSE(views::MoveZoomFader(a, 0)) << "a move without a drag";
     EXPECT_EQ(tvs.tvs_End, 30000);
+}
+
+
+TEST_F(ArrangerKeysTest, TheStripsFaderZoomsAndSpringsBackAndItsButtonsSetTheMouseMode) {
+    views::RegisterArrangerViews();
+    a->pi_ViewCount = 1;
+    a->pi_CurrentView = 1; // as a file may name it: the fader would zoom a view nobody sees
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 900, 300});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(a->pi_CurrentView, 0);
+    ASSERT_TRUE(views::AddArrangerToolStrip(w));
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(views::ArrangerViewsArea(w).bottom, client.bottom - ARRANGER_STRIP_HEIGHT);
+    HWND fader = GetDlgItem(w, IDC_ZOOM_ARRANGEMENT);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(SendMessageA(fader, TBM_GETPOS, 0, 0), ZOOM_FADER_RANGE / 2);
+    TrackViewState& tvs = Track(a, 0)->si_TrackViews[0];
+    tvs.tvs_Start = 10000;
+    tvs.tvs_End = 30000;
+    MoveRangeStartMarker(a, 20000, -1, 0);
+    SendMessageA(fader, TBM_SETPOS, TRUE, 0);
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0), reinterpret_cast<LPARAM>(fader));
+    EXPECT_EQ(tvs.tvs_End - tvs.tvs_Start, 320000) << "the left stop";
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(fader));
+    EXPECT_FALSE(views::ZoomFaderDragRuns());
+    EXPECT_EQ(SendMessageA(fader, TBM_GETPOS, 0, 0), ZOOM_FADER_RANGE / 2) << "sprung back";
+    EXPECT_EQ(tvs.tvs_End - tvs.tvs_Start, 320000) << "the span stays";
+
+    const uint32_t mode = GetEditToolWord();
+    HWND rubber = GetDlgItem(w, 484);
+    ASSERT_NE(rubber, nullptr);
+    SendMessageA(w, WM_COMMAND, MAKEWPARAM(484, BN_CLICKED), reinterpret_cast<LPARAM>(rubber));
+    EXPECT_EQ(GetEditToolWord(), MouseModeBitsOfCommand(484));
+    EXPECT_EQ(SendMessageA(rubber, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageA(GetDlgItem(w, 482), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SetEditToolWord(mode);
+    DestroyWindow(w);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
 }
 
 } // namespace
