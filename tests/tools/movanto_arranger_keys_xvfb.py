@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Runs movanto on a film movanto-edit made from a sox WAVE file, on an X server of its own, and
 reads the movie window's pixels (ImageMagick's screenshot, PIL):
+- space plays the film into the audio capture (MOVANTO_AUDIO=capture:), space again stops it: soxi
+  reads the capture, a second long or more;
 - the right arrow moves the play cursor's line to the right; held for 1 s (xdotool keydown/keyup)
   it moves on by the key repeat, several single steps far;
 - the zoom fader below the tracks dragged to its left stop shows 16 times the span: the objects
@@ -25,7 +27,7 @@ from movanto_modified_close_xvfb import NON, click_button, question
 from movanto_mainframe_xvfb import windows
 from xvfb_support import report, run_tool, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import", "crudini")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "soxi", "import", "crudini")
 BACKGROUND = (64, 64, 72)      # the arranger window's own background (the strip around its controls)
 CURSOR_ON_ROW = (55, 55, 47)   # the cursor line inverted over an empty row
 MODE_BUTTON_STEP = 74          # the strip's mode buttons, from its left edge: 482, 483, 484 ...
@@ -81,7 +83,8 @@ def main(program, edit_program):
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        played = os.path.join(root, "played.wav")
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + played)
         demo = None
         try:
             demo, frame = start_on_edit_screen(program, env, [film])
@@ -117,6 +120,13 @@ def main(program, edit_program):
                                     f"{3 * step} px at the least expected")
                 else:
                     print(f"held 1 s it moved on {held - one} px ({(held - one) / step:.0f} steps)")
+
+            # Space plays, space again stops.
+            focus(env, frame)
+            xdo(env, "key", "space")
+            time.sleep(2.0)
+            xdo(env, "key", "space")
+            time.sleep(0.5)
 
             # The zoom fader's left stop: 16 times the span.
             _, picture = movie_pixels(env, control, frame, root, "strip")
@@ -164,6 +174,15 @@ def main(program, edit_program):
                 failures.append("Alt+F4 did not end the program within 20 s")
             demo.stop()
             demo = None
+            # The capture is complete once the program ended.
+            seconds = None
+            if os.path.exists(played):
+                done = subprocess.run(["soxi", "-D", played], capture_output=True, text=True, timeout=20)
+                seconds = float(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
+            if seconds is None or seconds < 1.0:
+                failures.append(f"space played {seconds} s into the capture")
+            else:
+                print(f"space played {seconds:.2f} s into the capture (soxi)")
             ini = settings_file(env["MOVANTO_SHARED_DIR"])
             mode = crudini(ini, "DrawModeOptions", "MouseMode") if ini else None
             if found and mode != "4":
