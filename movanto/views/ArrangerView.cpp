@@ -342,6 +342,22 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
         DrawObjectCurves(o, dc, row, a);
 }
 
+// The snap grid's lines across the row's background, under its objects, while the grid is on.
+void PaintGrid(HDC dc, ProjektInfo* a, const TrackViewState& row, const RECT& area) {
+    int32_t first = 0, step = 0, lines = 0;
+    if (!a->pi_RasterOn || !views::GetGridLines(dc, a, &row, 0, &first, &step, &lines) || step <= 0)
+        return;
+    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_GRID);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int32_t i = 0; i < lines; ++i) {
+        const int32_t x = PositionToViewXClamped(&row, static_cast<int32_t>(int64_t{first} + int64_t{i} * step));
+        MoveToEx(dc, x, area.top, nullptr);
+        LineTo(dc, x, area.bottom);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
@@ -349,6 +365,7 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bo
     Fill(dc, area, ARRANGER_ROW);
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    PaintGrid(dc, a, *row, area);
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
         TrackViewLayout layout{};
         if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))

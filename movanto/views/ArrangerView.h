@@ -90,6 +90,7 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 // Colours of the plain painting.
 #define ARRANGER_BACKGROUND RGB(64, 64, 72)
 #define ARRANGER_ROW RGB(200, 200, 208)
+#define ARRANGER_GRID RGB(176, 176, 188) // the snap grid's lines on a row
 #define ARRANGER_OBJECT RGB(112, 160, 224)
 #define ARRANGER_OBJECT_SELECTED RGB(240, 200, 96)
 #define ARRANGER_OBJECT_FRAME RGB(0, 0, 0)

@@ -29,7 +29,8 @@ from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "soxi", "import", "crudini")
 BACKGROUND = (64, 64, 72)      # the arranger window's own background (the strip around its controls)
-CURSOR_ON_ROW = (55, 55, 47)   # the cursor line inverted over an empty row
+# The cursor line inverted over an empty row and over a grid line there.
+CURSOR_ON_ROW = ((55, 55, 47), (79, 79, 67))
 MODE_BUTTON_STEP = 74          # the strip's mode buttons, from its left edge: 482, 483, 484 ...
 RUBBER_BUTTON = 2              # "Courbes", command 484
 
@@ -40,7 +41,7 @@ def cursor_x(picture):
     data = picture.load()
     best, best_count = None, 0
     for x in range(width):
-        n = sum(1 for y in range(height) if data[x, y] == CURSOR_ON_ROW)
+        n = sum(1 for y in range(height) if data[x, y] in CURSOR_ON_ROW)
         if n > best_count:
             best, best_count = x, n
     return best if best_count >= 10 else None

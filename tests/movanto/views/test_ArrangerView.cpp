@@ -259,6 +259,7 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
 TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {
     PlayListEntry* o = model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
     o->ple_Volume = 0;
+    a->pi_RasterOn = 0; // the rows' plain background, without the grid's lines
     HDC screen = GetDC(window);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
