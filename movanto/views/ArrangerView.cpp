@@ -549,6 +549,12 @@ bool IsTransitionMenu(UINT menuId) {
     }
 }
 
+// The menus of an object's kind, whose items follow the document's gates.
+bool IsObjectMenu(UINT menuId) {
+    return menuId == IDR_POPUPMENU_AVI_DISC || menuId == IDR_MENU_AUDIO_OBJECT || menuId == IDR_MENU_SETTINGS ||
+           menuId == IDR_POPUP_TTL_AVCOMPOSER;
+}
+
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -559,6 +565,9 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
+    ProjektInfo* shown = window ? ArrangementOfWindow(window) : nullptr;
+    if (IsObjectMenu(menuId))
+        PrepareObjectMenu(popup, menuId, shown ? GetCurrentObject(shown) : nullptr, shown);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     // A sound object of a medium with several streams offers the choice of its stream.
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;

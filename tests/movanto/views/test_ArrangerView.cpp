@@ -3,6 +3,8 @@
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerMenus.h"
+#include "views/DocCommands.h"
+#include "model/ProjektConstruction.h"
 #include "core/AppServices.h"
 
 #include "../model/SearchTestModel.h"
@@ -304,7 +306,29 @@ TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
     EXPECT_EQ(GetViewDC(a, 0), nullptr);
 }
 
+// The object menus' items follow the document's gates: the sound tools and the object
+// properties are present, with a selected object in the current movie.
+class ObjectMenuGates {
+public:
+    explicit ObjectMenuGates(searchtest::TestModel& model, ProjektInfo* a) : m_saved(GetDocumentNeighbours()) {
+        DocumentNeighbours n = m_saved;
+        n.audioTool = [](ProjektInfo*, PlayListEntry*, UINT) {};
+        n.openObjectProperties = [](ProjektInfo*) {};
+        SetDocumentNeighbourServices(&n);
+        model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY))->ple_Flags = PLE_SELECTED;
+        SetCurrentArrangement(a);
+    }
+    ~ObjectMenuGates() {
+        SetCurrentArrangement(nullptr);
+        SetDocumentNeighbourServices(&m_saved);
+    }
+
+private:
+    DocumentNeighbours m_saved;
+};
+
 TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
+    ObjectMenuGates gates(model, a);
     std::vector<std::string> offered;
     auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
         offered = q.buttons;
@@ -341,6 +365,7 @@ TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
 // The item chosen in an object menu runs as a command of the main frame (which routes it to the
 // active view and its document); without a main frame it only comes back to the caller.
 TEST_F(ArrangerWindowTest, AChosenObjectMenuItemGoesToTheMainFrame) {
+    ObjectMenuGates gates(model, a);
     static std::vector<WPARAM> commands;
     commands.clear();
     WNDCLASSA wc{};
