@@ -603,6 +603,8 @@ void OpenActiveObjectMenu(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
         return;
     if (g_hasSink && g_sink.cancel)
         g_sink.cancel(a);
+    // The press's selection is shown with the menu: the release that would draw it never comes.
+    InvalidateRect(window, nullptr, FALSE);
     ServiceShowObjectPopupMenu(window, x, y, ArrangerObjectMenuId(o), 0);
 }
 

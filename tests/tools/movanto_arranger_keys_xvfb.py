@@ -5,6 +5,8 @@ reads the movie window's pixels (ImageMagick's screenshot, PIL):
   reads the capture, a second long or more;
 - the right arrow moves the play cursor's line to the right; held for 1 s (xdotool keydown/keyup)
   it moves on by the key repeat, several single steps far;
+- a right click on a sound object selects it and opens its menu beside the click (the menu's
+  face colour fills the place), Escape closes it;
 - the zoom fader below the tracks dragged to its left stop shows 16 times the span: the objects
   fill a small part of the pixels they filled before;
 - the mouse-mode button "Courbes" of the strip below the tracks makes the rubber mode the
@@ -31,6 +33,8 @@ TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "soxi", "import", "crudini")
 BACKGROUND = (64, 64, 72)      # the arranger window's own background (the strip around its controls)
 # The cursor line inverted over an empty row and over a grid line there.
 CURSOR_ON_ROW = ((55, 55, 47), (79, 79, 67))
+SELECTED = (240, 200, 96)      # a selected object's body
+MENU_FACE = (212, 208, 200)    # the popup menu's background
 MODE_BUTTON_STEP = 74          # the strip's mode buttons, from its left edge: 482, 483, 484 ...
 RUBBER_BUTTON = 2              # "Courbes", command 484
 
@@ -128,6 +132,44 @@ def main(program, edit_program):
             time.sleep(2.0)
             xdo(env, "key", "space")
             time.sleep(0.5)
+
+            # A right click on the first sound object: selected, and its menu beside the click.
+            _, picture = movie_pixels(env, control, frame, root, "before-menu")
+            data, (width, height) = picture.load(), picture.size
+            body = [(x, y) for y in range(height) for x in range(0, width, 4) if data[x, y] == OBJECT]
+            if not body:
+                failures.append("no object to right-click")
+            else:
+                top = min(y for _, y in body)
+                cx, cy = min(x for x, y in body if y == top) + 120, top + 14
+                box = (cx + 14, cy + 14, cx + 120, cy + 60)
+
+                def menu_pixels(name):
+                    from PIL import Image
+                    shot = os.path.join(root, name + ".png")
+                    subprocess.run(["import", "-window", "root", shot], env=env, timeout=30, check=True)
+                    region = Image.open(shot).convert("RGB").crop(
+                        (rect[0] + box[0], rect[1] + box[1], rect[0] + box[2], rect[1] + box[3]))
+                    return count_colour(region, MENU_FACE)
+
+                before_menu = menu_pixels("no-menu")
+                xdo(env, "mousemove", str(rect[0] + cx), str(rect[1] + cy), "click", "3")
+                time.sleep(1.0)
+                shown_menu = menu_pixels("menu")
+                xdo(env, "key", "Escape")
+                time.sleep(0.5)
+                after_menu = menu_pixels("menu-closed")
+                _, picture = movie_pixels(env, control, frame, root, "menu-selected")
+                selected = count_colour(picture, SELECTED) if picture else 0
+                area = (box[2] - box[0]) * (box[3] - box[1])
+                if shown_menu * 2 < area or before_menu * 10 > area or after_menu * 10 > area:
+                    failures.append(f"the object menu's face colour fills {before_menu}, {shown_menu}, {after_menu} "
+                                    f"of {area} pixels beside the click (before, open, after Escape)")
+                elif selected < 1000:
+                    failures.append(f"the right click selected no object ({selected} selected pixels)")
+                else:
+                    print(f"a right click selected the object ({selected} px) and opened its menu "
+                          f"({shown_menu} of {area} px beside the click), Escape closed it")
 
             # The zoom fader's left stop: 16 times the span.
             _, picture = movie_pixels(env, control, frame, root, "strip")
