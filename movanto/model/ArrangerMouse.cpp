@@ -304,13 +304,20 @@ void DecideAudio(ProjektInfo* a, PlayListEntry* o) {
     ShowMessageByID(soundAtStart ? kNoOriginalSoundMessage : kNoAudioObjectMessage, MB_OK);
 }
 
-// The object menus: effect settings, audio objects, video and pictures.
+constexpr UINT kTitleObjectMenu = 781;
+
+// The object menus: effect settings, video and pictures, titles, and the sound menu for the
+// others; an object without media gets the video menu.
 UINT ObjectMenuId(const PlayListEntry* o) {
+    if (!o || !o->ple_Sample)
+        return IDR_POPUPMENU_AVI_DISC;
     if (IsKind(o, SI_EFFECTLIB))
         return IDR_MENU_SETTINGS;
-    if (IsKind(o, SI_AUDIO_MASK | SI_MIDI))
-        return IDR_MENU_AUDIO_OBJECT;
-    return IDR_POPUPMENU_AVI_DISC;
+    if (IsKind(o, SI_VIDEO | SI_PICTURE))
+        return IDR_POPUPMENU_AVI_DISC;
+    if (IsKind(o, SI_TITLE))
+        return kTitleObjectMenu;
+    return IDR_MENU_AUDIO_OBJECT;
 }
 
 int32_t ReferenceOfMode(PlayListEntry* o) {
@@ -1267,4 +1274,8 @@ bool TakeArrangerEditorRequestFor(TArrangerEditor editor, ArrangerEditorRequest*
     if (EditorRequest.er_Count == 0 || EditorRequest.er_Editor != editor)
         return false;
     return TakeArrangerEditorRequest(request);
+}
+
+UINT ArrangerObjectMenuId(const PlayListEntry* object) {
+    return ObjectMenuId(object);
 }

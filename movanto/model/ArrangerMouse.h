@@ -84,6 +84,9 @@ ArrangerGesture& GetArrangerGesture();
 // the arrangement still exists. A drag that moved objects keeps them where they are, as one undo
 // step. A gesture whose arrangement is no longer open is dropped without touching it.
 void CancelArrangerGesture(ProjektInfo* arrangement);
+// The context menu of an object by its media: 920 effects, 1011 video and pictures, 781 titles,
+// 1013 the others (sound, MIDI); 1011 for an object without media.
+UINT ArrangerObjectMenuId(const PlayListEntry* object);
 // A gesture of the views that changed the arrangement asks for its undo step; the button up (or
 // the end of a cut gesture) records it, as one step with the drag's own in the same arrangement.
 // A lasso or an object drag under way still finishes.

@@ -10,7 +10,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 #include "views/DrawModeSwitch.h"
+
+#include <afxwin.h>
 
 #include <algorithm>
 
@@ -25,7 +28,47 @@ bool IsSeparator(HMENU menu, int position) {
            !GetSubMenu(menu, position);
 }
 
+// An item of a popup being prepared: the document's update entry sets its state.
+class MenuItemState : public CCmdUI {
+public:
+    MenuItemState(HMENU menu, UINT position, UINT id) : m_menu(menu) {
+        m_nIndex = position;
+        m_nID = id;
+    }
+    void Enable(BOOL on) override {
+        m_bEnableChanged = TRUE;
+        EnableMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+    }
+    void SetCheck(int check) override {
+        CheckMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+    }
+    void SetRadio(BOOL on) override { SetCheck(on ? 1 : 0); }
+    void SetText(LPCTSTR) override {} // the menu's own texts stay
+
+private:
+    HMENU m_menu;
+};
+
 } // namespace
+
+void PrepareObjectMenu(HMENU menu, UINT, PlayListEntry*, ProjektInfo* a) {
+    if (!menu)
+        return;
+    // The transitions' own items (50000 and up) are the transition services', which fill them.
+    constexpr UINT kFirstTransition = 50000;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            PrepareObjectMenu(sub, 0, nullptr, a);
+            continue;
+        }
+        const UINT id = GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1) || id >= kFirstTransition || IsSeparator(menu, i))
+            continue;
+        MenuItemState item(menu, static_cast<UINT>(i), id);
+        UpdateDocCommand(a, &item, id);
+    }
+}
 
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));

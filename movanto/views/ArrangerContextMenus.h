@@ -21,6 +21,11 @@ namespace views {
 // `align` takes TPM_RIGHTALIGN and the like.
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner, UINT align = 0);
 
+// The object menu's items take the states the document's update entries give them for the
+// arrangement (its selected object, the neighbours present): an item whose command cannot run
+// is greyed, a switch is checked; items without an update entry, and the transitions (50000 and
+// up, the transition services'), keep the menu's own state.
+void PrepareObjectMenu(HMENU menu, UINT menuId, PlayListEntry* object, ProjektInfo* arrangement);
 // Menu 1011 keeps only its first three items on the simple main screen (mode 0).
 void TrimVideoObjectMenu(HMENU menu, UINT menuId, int32_t mainScreenMode);
 // A separator right after another one goes, in every submenu too.

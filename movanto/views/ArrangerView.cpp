@@ -23,6 +23,9 @@
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
 #include "views/ArrangerToolTip.h"
+#include "views/ArrangerToolStrip.h"
+#include "views/DrawModeSwitch.h"
+#include "model/ObjectListServices.h"
 #include "views/ModelDumpDialog.h"
 #include "views/RubberCurveMouse.h"
 #include "views/TrackViewLayout.h"
@@ -36,6 +39,8 @@
 #include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
+
+#include <win32/commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -337,6 +342,22 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
         DrawObjectCurves(o, dc, row, a);
 }
 
+// The snap grid's lines across the row's background, under its objects, while the grid is on.
+void PaintGrid(HDC dc, ProjektInfo* a, const TrackViewState& row, const RECT& area) {
+    int32_t first = 0, step = 0, lines = 0;
+    if (!a->pi_RasterOn || !views::GetGridLines(dc, a, &row, 0, &first, &step, &lines) || step <= 0)
+        return;
+    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_GRID);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int32_t i = 0; i < lines; ++i) {
+        const int32_t x = PositionToViewXClamped(&row, static_cast<int32_t>(int64_t{first} + int64_t{i} * step));
+        MoveToEx(dc, x, area.top, nullptr);
+        LineTo(dc, x, area.bottom);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
@@ -344,6 +365,7 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bo
     Fill(dc, area, ARRANGER_ROW);
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    PaintGrid(dc, a, *row, area);
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
         TrackViewLayout layout{};
         if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
@@ -527,6 +549,12 @@ bool IsTransitionMenu(UINT menuId) {
     }
 }
 
+// The menus of an object's kind, whose items follow the document's gates.
+bool IsObjectMenu(UINT menuId) {
+    return menuId == IDR_POPUPMENU_AVI_DISC || menuId == IDR_MENU_AUDIO_OBJECT || menuId == IDR_MENU_SETTINGS ||
+           menuId == IDR_POPUP_TTL_AVCOMPOSER;
+}
+
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -537,6 +565,9 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
+    ProjektInfo* shown = window ? ArrangementOfWindow(window) : nullptr;
+    if (IsObjectMenu(menuId))
+        PrepareObjectMenu(popup, menuId, shown ? GetCurrentObject(shown) : nullptr, shown);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     // A sound object of a medium with several streams offers the choice of its stream.
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
@@ -558,6 +589,23 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
         if (HWND frame = GetMainFrameHwnd())
             PostMessageA(frame, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;
+}
+
+// The object the right press selected offers its menu: not in the storyboard, not in the
+// plain mouse mode 0, not off the objects (the ruler, empty rows). The press's own gesture ends
+// first, so that the mouse does not drag it after the menu.
+void OpenActiveObjectMenu(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
+    if (GetEditToolWord() == 0 || IsStoryboardDrawMode(a))
+        return;
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, x, y, &part);
+    if (!o || !modelwalk::IsSelected(o))
+        return;
+    if (g_hasSink && g_sink.cancel)
+        g_sink.cancel(a);
+    // The press's selection is shown with the menu: the release that would draw it never comes.
+    InvalidateRect(window, nullptr, FALSE);
+    ServiceShowObjectPopupMenu(window, x, y, ArrangerObjectMenuId(o), 0);
 }
 
 // Requests may come from any thread; the window is only touched from its own.
@@ -626,13 +674,38 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const uint32_t keys = static_cast<uint32_t>(wParam);
     switch (msg) {
     case WM_SIZE:
+        PlaceArrangerToolStrip(hwnd);
         if (a) {
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            LayoutArrangerViews(a, client);
+            LayoutArrangerViews(a, ArrangerViewsArea(hwnd));
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
+    case WM_COMMAND: {
+        // The strip's buttons: the mouse modes and the zoom-level menu are the document's commands.
+        const UINT id = LOWORD(wParam);
+        if (a && HIWORD(wParam) == BN_CLICKED &&
+            ((id >= MOUSEMODE_BUTTON_FIRST && id <= MOUSEMODE_BUTTON_LAST) || id == IDC_VIP_ZOOM_MENU_BUTTON)) {
+            RunDocCommand(a, id);
+            UpdateArrangerToolStrip(hwnd);
+            SetFocus(hwnd);
+            return 0;
+        }
+        break;
+    }
+    case WM_HSCROLL:
+        if (HWND fader = reinterpret_cast<HWND>(lParam); fader && fader == GetDlgItem(hwnd, IDC_ZOOM_ARRANGEMENT)) {
+            // A move begins the drag when the press did not (a key, a click beside the thumb);
+            // its end lets the fader spring back.
+            if (LOWORD(wParam) == TB_ENDTRACK) {
+                EndZoomFaderDrag(fader);
+            } else if (a) {
+                if (!ZoomFaderDragRuns())
+                    BeginZoomFaderDrag(a);
+                MoveZoomFader(a, static_cast<int32_t>(SendMessageA(fader, TBM_GETPOS, 0, 0)));
+            }
+            return 0;
+        }
+        break;
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN:
@@ -640,6 +713,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_PAINT: {
+        UpdateArrangerToolStrip(hwnd);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         if (a)
@@ -703,6 +777,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_sink.rButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
+        if (a && !(keys & MK_LBUTTON))
+            OpenActiveObjectMenu(hwnd, a, x, y);
         return 0;
     case WM_MOUSEMOVE:
         if (!a)
@@ -764,6 +840,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
+        ForgetArrangerToolStrip(hwnd);
         StopToolTip(hwnd);
         g_tips.erase(hwnd);
         if (g_tipOwner == hwnd)
@@ -1001,9 +1078,7 @@ HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rec
         return nullptr;
     g_windows[w] = arrangement;
     GetArrangerViewLayout(arrangement)->avl_Window = w;
-    RECT client{};
-    GetClientRect(w, &client);
-    LayoutArrangerViews(arrangement, client);
+    LayoutArrangerViews(arrangement, ArrangerViewsArea(w));
     InvalidateRect(w, nullptr, FALSE);
     return w;
 }
@@ -1032,8 +1107,7 @@ void SetMyViews(ProjektInfo* a, bool reset) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
-    RECT client{};
-    GetClientRect(w, &client);
+    const RECT client = ArrangerViewsArea(w);
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
@@ -1054,6 +1128,7 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
     ArrangerViewLayout* layout = GetArrangerViewLayout(a);
     const int32_t views = ViewCount(a);
     const int32_t count = TrackCount(a);
+    KeepCurrentViewShown(a);
     const int32_t width = client.right - client.left;
     const int32_t viewHeight = (client.bottom - client.top) / views;
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
@@ -1105,9 +1180,15 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
     PaintViews(dc, a, true);
 }
 
+void KeepCurrentViewShown(ProjektInfo* a) {
+    if (a)
+        a->pi_CurrentView = std::clamp(a->pi_CurrentView, 0, ViewCount(a) - 1);
+}
+
 void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     if (!dc || !a)
         return;
+    KeepCurrentViewShown(a);
     HWND w = ArrangerWindowOf(a);
     if (w) {
         const std::string title = TitleWithModifiedMark(a->pi_FileName, a->pi_ChangeCount != 0);

@@ -68,6 +68,11 @@ HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
 // Paints the whole window content (all views) into dc.
 void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
+// The current view is one of those shown: a loaded file may name one past them, whose zoom and
+// scrolling nobody would see. Every layout, paint, wheel and fader step keeps it so.
+void KeepCurrentViewShown(ProjektInfo* arrangement);
+// All views into dc, in the quick form (no waveforms or thumbnails) or the complete one.
+void PaintViews(HDC dc, ProjektInfo* arrangement, bool complete);
 
 // The redraw after a change: every view at once in its quick form (the waveforms left out), and
 // completely 250 ms after the last of a burst of changes (each call restarts the one-shot timer;
@@ -85,6 +90,7 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 // Colours of the plain painting.
 #define ARRANGER_BACKGROUND RGB(64, 64, 72)
 #define ARRANGER_ROW RGB(200, 200, 208)
+#define ARRANGER_GRID RGB(176, 176, 188) // the snap grid's lines on a row
 #define ARRANGER_OBJECT RGB(112, 160, 224)
 #define ARRANGER_OBJECT_SELECTED RGB(240, 200, 96)
 #define ARRANGER_OBJECT_FRAME RGB(0, 0, 0)

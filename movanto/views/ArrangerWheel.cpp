@@ -8,6 +8,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerInput.h"
+#include "views/ArrangerView.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ bool StoreRange(ProjektInfo* a, const ViewRange& r) {
 } // namespace
 
 bool ApplyArrangerWheel(ProjektInfo* a, int32_t delta, uint32_t keyFlags) {
+    KeepCurrentViewShown(a);
     const WheelAction action = WheelActionFor(delta, keyFlags);
     TrackViewState* tvs = a ? GetCurrentTrackView(a) : nullptr;
     if (action == WheelAction::None || !tvs)

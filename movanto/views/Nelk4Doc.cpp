@@ -7,7 +7,9 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
+#include "views/ArrangerKeys.h"
 #include "views/ArrangerView.h"
+#include "views/ArrangerToolStrip.h"
 #include "views/AudioStreamMenu.h"
 #include "views/DrawModeSwitch.h"
 #include "views/FileDrop.h"
@@ -145,6 +147,7 @@ void CNelk4View::OnInitialUpdate() {
         RECT client{};
         ::GetClientRect(GetSafeHwnd(), &client);
         m_arranger = views::CreateArrangerWindow(p, GetSafeHwnd(), client);
+        views::AddArrangerToolStrip(m_arranger);
         views::ShowArrangementDrawMode(p, GetSafeHwnd(), m_arranger);
         // Files dropped on the rows (which accept none themselves) come to the view.
         ::DragAcceptFiles(GetSafeHwnd(), TRUE);
@@ -213,6 +216,18 @@ BOOL CNelk4ChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (GlobalNewProjekt && GlobalNewProjekt->pd_Reserved1 == 0)
         cs.style |= WS_MINIMIZE;
     return CMDIChildWnd::PreCreateWindow(cs);
+}
+
+BOOL CNelk4ChildFrame::PreTranslateMessage(MSG* msg) {
+    if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
+        CWnd* main = AfxGetMainWnd();
+        const HWND root = msg->hwnd ? ::GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+        auto* view = dynamic_cast<CNelk4View*>(GetActiveView());
+        ProjektInfo* p = view && view->GetDocument() ? view->GetDocument()->GetProjekt() : nullptr;
+        if (main && root == main->GetSafeHwnd() && views::RouteArrangerKey(*msg, p))
+            return TRUE;
+    }
+    return CMDIChildWnd::PreTranslateMessage(msg);
 }
 
 void CNelk4App::OnWindowNew() {

@@ -65,6 +65,9 @@ class CNelk4ChildFrame : public CNelkMDIChildLayoutWnd {
 public:
     // Minimised when the description being built asks for an invisible document.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The movie's playback and cursor keys come before the accelerators, wherever the keys of
+    // the main frame's window are typed (not into an edit control).
+    BOOL PreTranslateMessage(MSG* msg) override;
 };
 
 // Makes the arrangement template, adds it to the application (when given) and takes the

@@ -452,6 +452,38 @@ TEST_F(ArrangerMouseTest, TheSmartToolDragsTheChainOfTouchingObjects) {
     EXPECT_EQ(far->ple_StartZeit, 10000);
 }
 
+TEST_F(ArrangerMouseTest, TheMenuButtonsMenuFollowsTheMediaKind) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        UINT menu;
+    } cases[] = {
+        {"effect", SI_EFFECTLIB, IDR_MENU_SETTINGS},
+        {"video", SI_VIDEO, IDR_POPUPMENU_AVI_DISC},
+        {"picture", SI_PICTURE, IDR_POPUPMENU_AVI_DISC},
+        {"sound", SI_MEMORY, IDR_MENU_AUDIO_OBJECT},
+        {"MIDI", SI_MIDI, IDR_MENU_AUDIO_OBJECT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_view.menus.clear();
+        ProjektInfo* a = Plain(2);
+        SampleInfo* kind = model->Media(c.kind);
+        kind->si_Size = 1000000;
+        Clip(Track(a, 0), 20000, 40000, false, kind);
+        const int32_t x = X(40000) - 10, y = kRowHeight - 3;
+        Drag(a, x, y, x + 30, y);
+        EXPECT_EQ(g_view.menus, std::vector<UINT>{c.menu});
+    }
+    // Titles have no menu button; their right-click menu is the title menu.
+    for (const auto& [kind, menu] : {std::pair{SI_TITLE, 781u}, {SI_TITLE | SI_PICTURE, 1011u}}) {
+        SampleInfo* media = model->Media(kind);
+        PlayListEntry* o = Clip(Track(Plain(1), 0), 0, 1000, false, media);
+        EXPECT_EQ(ArrangerObjectMenuId(o), menu) << kind;
+    }
+    EXPECT_EQ(ArrangerObjectMenuId(nullptr), 1011u);
+}
+
 TEST_F(ArrangerMouseTest, TransitionButtonsOpenTheMenuOfTheirPlaceBetweenClips) {
     g_view.transitionButtons = true;
     struct Case {

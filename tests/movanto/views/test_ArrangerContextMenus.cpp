@@ -1,10 +1,13 @@
 // The marker menus of the track area and the object menus' preparation.
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
 #include "model/Markers.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -53,6 +56,51 @@ TEST(ArrangerContextMenus, DoubledSeparatorsGoInEverySubmenu) {
     EXPECT_EQ(Items(sub), (std::vector<std::string>{"-", "C"}));
     views::RemoveDuplicateSeparators(nullptr);
     DestroyMenu(menu);
+}
+
+// The object menu's items follow the document's gates (here the object properties: a selected
+// object of the current movie and the dialog present), in submenus too; an item the document
+// has no update for keeps its state.
+TEST(ArrangerContextMenus, ObjectMenuItemsTakeTheDocumentsStates) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(1, 1000000);
+    PlayListEntry* o = model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY));
+    const DocumentNeighbours saved = GetDocumentNeighbours();
+    auto build = [] {
+        HMENU sub = CreatePopupMenu();
+        AppendMenuA(sub, MF_STRING, 33072, "Propriétés");
+        HMENU menu = CreatePopupMenu();
+        AppendMenuA(menu, MF_STRING, 33072, "Propriétés");
+        AppendMenuA(menu, MF_STRING | MF_GRAYED, 61000, "Ailleurs");
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Sous-menu");
+        return std::make_pair(menu, sub);
+    };
+    auto greyed = [](HMENU m, int i) { return (GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0; };
+    struct Case {
+        const char* what;
+        bool current, selected, dialog, enabled;
+    } cases[] = {
+        {"nothing selected", true, false, true, false},
+        {"no dialog", true, true, false, false},
+        {"a selected object and the dialog", true, true, true, true},
+        {"no current movie", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        DocumentNeighbours n = saved;
+        n.openObjectProperties = c.dialog ? +[](ProjektInfo*) {} : nullptr;
+        SetDocumentNeighbourServices(&n);
+        SetCurrentArrangement(c.current ? a : nullptr);
+        o->ple_Flags = c.selected ? PLE_SELECTED : 0;
+        auto [menu, sub] = build();
+        views::PrepareObjectMenu(menu, IDR_MENU_AUDIO_OBJECT, o, a);
+        EXPECT_EQ(greyed(menu, 0), !c.enabled) << c.what;
+        EXPECT_EQ(greyed(sub, 0), !c.enabled) << c.what << ", in the submenu";
+        EXPECT_TRUE(greyed(menu, 1)) << c.what << ": not the document's";
+        DestroyMenu(menu);
+    }
+    SetCurrentArrangement(nullptr);
+    SetDocumentNeighbourServices(&saved);
+    views::PrepareObjectMenu(nullptr, 0, nullptr, a);
 }
 
 TEST(ArrangerContextMenus, TheSimpleScreensVideoMenuKeepsItsFirstThreeItems) {

@@ -1,5 +1,6 @@
 // What the arranger paints: the body colour by kind and state, the header and ruler, the marker
 // flags and the START-END band, and objects whose media cannot be read drawn plainly.
+#include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 
 #include "../model/SearchTestModel.h"
@@ -105,6 +106,18 @@ TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
     EXPECT_EQ(GetPixel(dc, flag.left, flag.bottom), ARRANGER_MARKER_START);
     EXPECT_EQ(GetPixel(dc, flag.right, flag.top), ARRANGER_MARKER_START);
     EXPECT_NE(GetPixel(dc, flag.right + 1, flag.top), ARRANGER_MARKER_START);
+    // The grid's lines cross the empty part of a row, not the objects; without the grid none.
+    int32_t first = 0, step = 0, lines = 0;
+    ASSERT_TRUE(views::GetGridLines(dc, a, &r1, 0, &first, &step, &lines));
+    int32_t grid = first;
+    while (grid < 450000)
+        grid += step;
+    const int32_t gridX = PositionToViewXClamped(&r1, grid);
+    EXPECT_EQ(GetPixel(dc, gridX, r1.tvs_Y + 2), ARRANGER_GRID);
+    EXPECT_EQ(GetPixel(dc, gridX + 2, r1.tvs_Y + 2), ARRANGER_ROW);
+    a->pi_RasterOn = 0;
+    views::PaintArrangerViews(dc, a);
+    EXPECT_EQ(GetPixel(dc, gridX, r1.tvs_Y + 2), ARRANGER_ROW);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -3,12 +3,15 @@
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerMenus.h"
+#include "views/DocCommands.h"
+#include "model/ProjektConstruction.h"
 #include "core/AppServices.h"
 
 #include "../model/SearchTestModel.h"
 #include "ArrangerWindowFixture.h"
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/Ruler.h"
 #include "model/PlayListEntry.h"
@@ -258,6 +261,7 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
 TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {
     PlayListEntry* o = model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
     o->ple_Volume = 0;
+    a->pi_RasterOn = 0; // the rows' plain background, without the grid's lines
     HDC screen = GetDC(window);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
@@ -302,7 +306,29 @@ TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
     EXPECT_EQ(GetViewDC(a, 0), nullptr);
 }
 
+// The object menus' items follow the document's gates: the sound tools and the object
+// properties are present, with a selected object in the current movie.
+class ObjectMenuGates {
+public:
+    explicit ObjectMenuGates(searchtest::TestModel& model, ProjektInfo* a) : m_saved(GetDocumentNeighbours()) {
+        DocumentNeighbours n = m_saved;
+        n.audioTool = [](ProjektInfo*, PlayListEntry*, UINT) {};
+        n.openObjectProperties = [](ProjektInfo*) {};
+        SetDocumentNeighbourServices(&n);
+        model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY))->ple_Flags = PLE_SELECTED;
+        SetCurrentArrangement(a);
+    }
+    ~ObjectMenuGates() {
+        SetCurrentArrangement(nullptr);
+        SetDocumentNeighbourServices(&m_saved);
+    }
+
+private:
+    DocumentNeighbours m_saved;
+};
+
 TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
+    ObjectMenuGates gates(model, a);
     std::vector<std::string> offered;
     auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
         offered = q.buttons;
@@ -339,6 +365,7 @@ TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
 // The item chosen in an object menu runs as a command of the main frame (which routes it to the
 // active view and its document); without a main frame it only comes back to the caller.
 TEST_F(ArrangerWindowTest, AChosenObjectMenuItemGoesToTheMainFrame) {
+    ObjectMenuGates gates(model, a);
     static std::vector<WPARAM> commands;
     commands.clear();
     WNDCLASSA wc{};
@@ -555,6 +582,45 @@ void RecordRDown(HDC, ProjektInfo*, int32_t, int32_t, uint32_t) {
 }
 void RecordCancel(ProjektInfo*) {
     g_sinkRecord.calls.push_back("cancel");
+}
+
+// A right press on an object selects it and opens the menu of its kind at the press + (10, 10);
+// beside the objects (an empty row) no menu opens.
+TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
+    auto previous = win32::SetAnswerHook([](const win32::Question&) { return 0; }); // nothing chosen
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 400000;
+    }
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        UINT menu;
+    } cases[] = {
+        {"sound", SI_MEMORY, IDR_MENU_AUDIO_OBJECT},
+        {"video", SI_VIDEO, IDR_POPUPMENU_AVI_DISC},
+        {"title", SI_TITLE, IDR_POPUP_TTL_AVCOMPOSER},
+    };
+    int track = 0;
+    for (const Case& c : cases) {
+        PlayListEntry* o = model.AddObject(model.Track(a, track), 100000, 300000, model.Media(c.kind));
+        const int32_t x = PositionToViewXClamped(&Row(track), 200000), y = Row(track).tvs_Y + Row(track).tvs_Height / 2;
+        views::LastPopupMenu(nullptr);
+        SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+        SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+        EXPECT_TRUE(modelwalk::IsSelected(o)) << c.what;
+        POINT at{};
+        EXPECT_EQ(views::LastPopupMenu(&at), c.menu) << c.what;
+        POINT want{x + 10, y + 10};
+        ClientToScreen(window, &want);
+        EXPECT_EQ(at.x, want.x) << c.what;
+        EXPECT_EQ(at.y, want.y) << c.what;
+        ++track;
+    }
+    // The fourth row is empty: the last menu stays the last one opened.
+    SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, Row(3).tvs_Y + 2));
+    EXPECT_EQ(views::LastPopupMenu(nullptr), IDR_POPUP_TTL_AVCOMPOSER);
+    win32::SetAnswerHook(previous);
 }
 
 // The window tells the button-up how long the button was held, by the tick clock that message

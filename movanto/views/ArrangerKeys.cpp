@@ -1,0 +1,197 @@
+#include "views/ArrangerKeys.h"
+
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
+#include "model/Markers.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "views/ArrangerInput.h"
+#include "views/DocCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace views {
+
+namespace {
+
+constexpr uint32_t kLeft = VK_LEFT, kRight = VK_RIGHT;
+
+// Playback stopped for a step goes on when the arrow goes up.
+bool g_resumeAfterStep = false;
+
+struct ArrowRepeat {
+    bool runs = false;
+    ProjektInfo* arrangement = nullptr;
+    // The current arrangement, measured on when the stepped one is not shown.
+    ProjektInfo* other = nullptr;
+    int64_t last = -1;
+    UINT_PTR timer = 0;
+};
+ArrowRepeat g_repeat;
+
+bool Held(int vk) {
+    return GetKeyState(vk) < 0;
+}
+
+bool Playing() {
+    return IsPlayingFlagSet();
+}
+
+// The cursor is the START marker; a movie without one gets it where its cursor stands.
+void StepCursor(ProjektInfo* a, uint32_t key, int32_t repeat, uint32_t keyFlags, int32_t speed, ProjektInfo* other) {
+    if (!GetRangeStartMarker(a))
+        SetCursorToPosition(a, a->RangeInfo.ri_Left);
+    HandleMarkerKey(a, key, repeat, keyFlags, speed, other);
+}
+
+void CALLBACK RepeatTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ArrowKeyRepeatTick(static_cast<int64_t>(GetTickCount64()), Held(VK_LEFT), Held(VK_RIGHT));
+}
+
+bool IsEditControl(HWND window) {
+    char name[16] = {};
+    return window && GetClassNameA(window, name, sizeof name) > 0 && _stricmp(name, "Edit") == 0;
+}
+
+} // namespace
+
+bool HandleArrowKeyDown(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* a) {
+    if (!a)
+        a = GetCurrentArrangement();
+    const uint32_t arrow = ArrowKeyFor(key, Held(VK_LEFT), Held(VK_RIGHT));
+    if (!a || !arrow)
+        return false;
+    if (keyFlags & ARRANGER_KEY_REPEATING) {
+        StartArrowKeyRepeat(arrow, repeat, keyFlags, a);
+        return true;
+    }
+    g_resumeAfterStep = Playing();
+    if (g_resumeAfterStep)
+        StopPlaybackAndSetMarker(a, 1);
+    StepCursor(a, arrow, repeat, keyFlags, -1, nullptr);
+    return true;
+}
+
+bool HandlePlaybackKeyDown(uint32_t key, int32_t, uint32_t keyFlags, ProjektInfo* a) {
+    if (!a)
+        a = GetCurrentArrangement();
+    if (!a)
+        return false;
+    PlaybackKeyState s;
+    s.repeating = (keyFlags & ARRANGER_KEY_REPEATING) != 0;
+    s.modifiers = Held(VK_SHIFT) || Held(VK_CONTROL) || Held(VK_MENU);
+    s.extended = (keyFlags & ARRANGER_KEY_EXTENDED) != 0;
+    s.playing = Playing();
+    switch (PlaybackKeyDown(key, s)) {
+    case PlaybackKey::NotHandled:
+        return false;
+    case PlaybackKey::Handled:
+        return true;
+    case PlaybackKey::TogglePlayback:
+        TogglePlayback(a, 0);
+        return true;
+    case PlaybackKey::StopAndSetMarker:
+        StopPlaybackAndSetMarker(a, 1);
+        return true;
+    case PlaybackKey::StartFramePreview:
+        // The one-frame preview belongs to the video preview, which this program lacks.
+        NoteAbsentNeighbour("frame preview", static_cast<UINT>(key));
+        return true;
+    }
+    return false;
+}
+
+bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* a) {
+    if (!a)
+        a = GetCurrentArrangement();
+    if (!g_resumeAfterStep || (key != kLeft && key != kRight))
+        return false;
+    g_resumeAfterStep = false;
+    if (a)
+        TogglePlayback(a, 0);
+    return a != nullptr;
+}
+
+bool RouteArrangerKey(const MSG& msg, ProjektInfo* a) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP)
+        return false;
+    const uint32_t key = static_cast<uint32_t>(msg.wParam);
+    const bool ownKey = key == VK_SPACE || key == VK_LEFT || key == VK_RIGHT || key == VK_NUMPAD0;
+    if (ownKey && IsEditControl(msg.hwnd))
+        return false;
+    if (!a || !IsOpenArrangement(a))
+        return false;
+    const uint32_t flags = HIWORD(msg.lParam);
+    const int32_t repeat = LOWORD(msg.lParam);
+    if (msg.message == WM_KEYUP) {
+        HandlePlaybackKeyUp(key, a);
+        return false; // the release goes on to the window
+    }
+    return HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a);
+}
+
+void StartArrowKeyRepeat(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* a) {
+    if (g_repeat.runs)
+        return;
+    g_repeat = ArrowRepeat{};
+    g_repeat.arrangement = a;
+    g_repeat.other = a && !IsVisibleArrangement(a) ? GetCurrentArrangement() : nullptr;
+    if (a)
+        StepCursor(a, key, repeat, keyFlags, -1, g_repeat.other);
+    g_repeat.timer = SetTimer(nullptr, 0, static_cast<UINT>(GetKeyRepeatInterval()), &RepeatTimer);
+    // Without a timer each press still steps once.
+    g_repeat.runs = g_repeat.timer != 0;
+}
+
+int32_t ArrowKeyRepeatTick(int64_t now, bool leftHeld, bool rightHeld) {
+    if (!g_repeat.runs)
+        return 0;
+    ProjektInfo* a = g_repeat.arrangement;
+    if ((!leftHeld && !rightHeld) || !a || !IsOpenArrangement(a)) {
+        EndArrowKeyRepeat();
+        return 0;
+    }
+    const uint32_t key = leftHeld ? kLeft : kRight;
+    const int32_t interval = GetKeyRepeatInterval();
+    const int32_t steps = RepeatStepCount(now, g_repeat.last, interval);
+    char line[96];
+    std::snprintf(line, sizeof line, "Speed = %ld, CurentTime-s_dwPrevTime = %ld\n", static_cast<long>(interval),
+                  static_cast<long>(g_repeat.last < 0 ? 0 : now - g_repeat.last));
+    OutputDebugStringA(line);
+    ProjektInfo* other = g_repeat.other && IsOpenArrangement(g_repeat.other) ? g_repeat.other : nullptr;
+    for (int32_t i = 0; i < steps; ++i)
+        StepCursor(a, key, 1, ARRANGER_KEY_REPEATING, 10, other);
+    g_repeat.last = now;
+    return steps;
+}
+
+bool ArrowKeyRepeatRuns() {
+    return g_repeat.runs;
+}
+
+void EndArrowKeyRepeat() {
+    if (g_repeat.timer)
+        KillTimer(nullptr, g_repeat.timer);
+    g_repeat = ArrowRepeat{};
+}
+
+int32_t GetKeyRepeatInterval(bool reread) {
+    static int32_t interval = -1;
+    if (interval >= 0 && !reread)
+        return interval;
+    char text[32] = {};
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Keyboard", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD type = 0, size = sizeof text - 1;
+        if (RegQueryValueExA(key, "KeyboardSpeed", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ)
+            text[0] = 0;
+        RegCloseKey(key);
+    }
+    interval = KeyRepeatInterval(text);
+    return interval;
+}
+
+} // namespace views

@@ -1,0 +1,44 @@
+// The keys of a movie: space and the up arrow play and stop, the left and right arrows step the
+// play cursor (held, on a repeat timer of their own), the down arrow, numeric-pad 0 and the
+// numeric-pad insert preview one frame or stop. The movie's frame hands its key messages here
+// before the accelerators. GUI thread only.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace views {
+
+// The key flags of a key message (its lParam's upper word).
+#define ARRANGER_KEY_REPEATING 0x4000u // the key was already down
+#define ARRANGER_KEY_EXTENDED 0x100u
+
+// Left or right (Shift and Ctrl count as the arrow held with them): a repeating key starts the
+// repeat, else playback stops (to go on when the key goes up) and the cursor steps once. False
+// for other keys or without arrangement.
+bool HandleArrowKeyDown(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* arrangement);
+// Space, up, down, numeric-pad 0 and insert; false for other keys or without arrangement.
+bool HandlePlaybackKeyDown(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* arrangement);
+// Playback stopped by a step goes on when the arrow goes up; true when it did.
+bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* arrangement);
+
+// A key message of the movie's window: key-down to the arrow keys, then the playback keys;
+// key-up to the playback keys. Keys typed into an edit control stay there. True when taken.
+bool RouteArrangerKey(const MSG& msg, ProjektInfo* arrangement);
+
+// The held arrow's repeat: one step at once, then every tick as many steps as whole intervals
+// passed since the last one. Ignored while a repeat runs.
+void StartArrowKeyRepeat(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* arrangement);
+// One tick at `now` (the tick clock's milliseconds) with the arrows held as given: the repeat
+// ends when none is. The steps done (0 when it ended).
+int32_t ArrowKeyRepeatTick(int64_t now, bool leftHeld, bool rightHeld);
+bool ArrowKeyRepeatRuns();
+void EndArrowKeyRepeat();
+// The repeat interval from "Control Panel\Keyboard"/"KeyboardSpeed", read once per run (35 ms
+// without a usable value); `reread` reads it again.
+int32_t GetKeyRepeatInterval(bool reread = false);
+
+} // namespace views
