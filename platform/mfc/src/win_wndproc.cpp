@@ -102,7 +102,7 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     if (nMsg == WM_QUERYAFXWNDPROC)
         return 1;
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
     if (!pWnd || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
