@@ -599,6 +599,10 @@ LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM
 }
 
 LRESULT CMainFrame::FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The idle pass's update goes straight to the frame's message map: the layout has no part in
+    // it.
+    if (message == WM_IDLEUPDATECMDUI)
+        return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     // Registered messages lie at 0xC000 and above; the names give the same numbers in every
     // process of the session.
     if (message >= 0xC000) {
