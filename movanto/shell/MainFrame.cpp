@@ -526,18 +526,54 @@ void CMainFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
 
 // ---- Commands ----
 
+namespace {
+
+// The WM_COMMAND of a menu or key that a frame routes on this thread, from the message's start
+// until its command is offered: the active movie window, asked of the MDI client once for the
+// enabled check and the command both, the application, and the frame's own entries of the id,
+// looked up once for both. Kept per thread: another thread that asks the frame for a command never takes this one's
+// route, and nothing of it lives in the frame, which a command may destroy.
+struct CommandRoute {
+    const CMainFrame* frame = nullptr; // null: no command is being routed
+    CMDIChildWnd* child = nullptr;
+    UINT id = 0;
+    CWinApp* app = nullptr;
+    bool ownKnown = false;
+    AFX_CMDENTRIES own{nullptr, nullptr};
+};
+thread_local CommandRoute t_route;
+
+} // namespace
+
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (m_routingCommand) {
+    CommandRoute& route = t_route;
+    if (route.frame == this) {
         // The same order as the MDI frame's: the active movie, then the frame and the application.
         // The command itself is the last to take the kept movie window: what its handler routes
         // asks the client again (the handler may close or change the movie).
-        CMDIChildWnd* child = m_routingChild;
-        if (nCode == CN_COMMAND)
-            m_routingCommand = false;
+        CMDIChildWnd* child = route.child;
+        const bool command = nCode == CN_COMMAND;
+        if (command)
+            route.frame = nullptr;
         if (child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
             return TRUE;
-        if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        if (nID == route.id && (command || nCode == CN_UPDATE_COMMAND_UI)) {
+            // The frame's own order: its active view, its own maps, the application.
+            CView* view = GetActiveView();
+            if (view && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+                return TRUE;
+            if (!route.ownKnown) {
+                route.own = FindCommandEntries(nID);
+                route.ownKnown = true;
+            }
+            const AFX_MSGMAP_ENTRY* own = command ? route.own.command : route.own.update;
+            if (own && DispatchCommandEntry(own, nID, pExtra, pHandlerInfo))
+                return TRUE;
+            if (route.app && route.app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+                return TRUE;
+        } else if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
             return TRUE;
+        }
     } else if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
     }
@@ -547,6 +583,10 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A command goes straight to its routing (what the window procedure below does with it): the
+    // caption painter, the layout and the frame's other messages have no part in it.
+    if (message == WM_COMMAND)
+        return OnCommand(wParam, lParam) ? 1 : DefWindowProc(message, wParam, lParam);
     // The caption painter takes its few messages here, in place of a hook every message would
     // pass through.
     if (m_caption.Wants(message))
@@ -559,6 +599,10 @@ LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM
 }
 
 LRESULT CMainFrame::FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The idle pass's update goes straight to the frame's message map: the layout has no part in
+    // it.
+    if (message == WM_IDLEUPDATECMDUI)
+        return CMDIFrameWnd::WindowProc(message, wParam, lParam);
     // Registered messages lie at 0xC000 and above; the names give the same numbers in every
     // process of the session.
     if (message >= 0xC000) {
@@ -675,15 +719,12 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(menu);
     // A command handler may send commands of its own, or change the active movie: each routing
-    // asks again, and the outer one's is put back.
-    const bool outerRouting = m_routingCommand;
-    CMDIChildWnd* outerChild = m_routingChild;
+    // asks again, and the outer one's is put back (also when the handler destroyed the frame).
     // Commands of menus and keys are asked whether they are enabled before they run.
-    m_routingCommand = lParam == 0;
-    m_routingChild = m_routingCommand ? MDIGetActive() : nullptr;
+    const CommandRoute outerRoute = t_route;
+    t_route = lParam == 0 ? CommandRoute{this, MDIGetActive(), id, AfxGetApp()} : CommandRoute{};
     const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
-    m_routingCommand = outerRouting;
-    m_routingChild = outerChild;
+    t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
 }

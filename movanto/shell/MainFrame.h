@@ -226,10 +226,6 @@ private:
     bool m_startUpDone = false;
     bool m_closeAsked = false;
     int m_screenMode = 1;
-    // From a WM_COMMAND's start until its command is offered: the active movie window, asked of
-    // the MDI client once for the enabled check and the command both.
-    bool m_routingCommand = false;
-    CMDIChildWnd* m_routingChild = nullptr;
     int m_playSteps = 0;
     int m_previewSteps = 0;
     int m_shuttleSteps = 0;

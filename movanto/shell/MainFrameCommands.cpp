@@ -364,12 +364,6 @@ void SetMainFrameWindowActions(const TMainFrameWindowActions* actions) {
     g_actions = actions ? *actions : TMainFrameWindowActions{};
 }
 
-int RecentFileIndexOfCommand(UINT command) {
-    if (command >= ID_MAINFRAME_RECENT_FIRST && command < ID_MAINFRAME_RECENT_FIRST + kMainFrameRecentCount)
-        return int(command - ID_MAINFRAME_RECENT_FIRST);
-    return -1;
-}
-
 bool RunMainFrameCommand(UINT command) {
     if (const int recent = RecentFileIndexOfCommand(command); recent >= 0) {
         if (!HasMainFrameCommandHandler(command))

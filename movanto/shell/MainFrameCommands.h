@@ -119,4 +119,8 @@ UINT MainMenuOfButton(UINT buttonId, bool discScreen);
 inline UINT RecentFileCommand(int index) {
     return ID_MAINFRAME_RECENT_FIRST + UINT(index);
 }
-int RecentFileIndexOfCommand(UINT command);
+inline int RecentFileIndexOfCommand(UINT command) {
+    if (command >= ID_MAINFRAME_RECENT_FIRST && command < ID_MAINFRAME_RECENT_FIRST + kMainFrameRecentCount)
+        return int(command - ID_MAINFRAME_RECENT_FIRST);
+    return -1;
+}

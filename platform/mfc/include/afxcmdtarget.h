@@ -21,6 +21,14 @@ public:
     // only looked up. TRUE when handled.
     virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+    // The update and the command entry of a command id in this object's maps (and their bases'),
+    // answered by one lookup: a route that offers both to the same object asks once.
+    AFX_CMDENTRIES FindCommandEntries(UINT nID) const;
+    // What OnCmdMsg does with an entry of this object's maps for the command: calls it (pExtra the
+    // CCmdUI of an update) or, with pHandlerInfo, only names it. FALSE without an entry.
+    BOOL DispatchCommandEntry(const AFX_MSGMAP_ENTRY* entry, UINT nID, void* pExtra,
+                              AFX_CMDHANDLERINFO* pHandlerInfo);
+
     // The wait cursor while the object is busy.
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -29,6 +37,11 @@ public:
 protected:
     static const AFX_MSGMAP* PASCAL GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
+
+private:
+    // The kept entries of the id for the message and code (a command's with its update entry).
+    const AFX_CMDENTRIES& LookupEntries(UINT nID, UINT nMsg, UINT code) const;
+    BOOL CallEntry(const AFX_MSGMAP_ENTRY* entry, UINT nID, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 };
 
 class CCmdUI {

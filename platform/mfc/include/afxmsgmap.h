@@ -69,6 +69,12 @@ struct AFX_NOTIFY {
     NMHDR* pNMHDR;
 };
 
+// What a class's maps hold for one command id: its update handler and its command handler.
+struct AFX_CMDENTRIES {
+    const AFX_MSGMAP_ENTRY* update;
+    const AFX_MSGMAP_ENTRY* command;
+};
+
 // Filled by OnCmdMsg instead of calling the handler when given.
 struct AFX_CMDHANDLERINFO {
     CCmdTarget* pTarget;

@@ -18,34 +18,47 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 
 namespace {
 
-// One kept command lookup: the object's class (its lowest bit set for an update), the message, code
-// and id in one word, and the entry found (null: the class's maps hold none).
+// One kept command lookup: the object's class, the message, code and id in one word, and the
+// entries found (null: the class's maps hold none). A command (WM_COMMAND, code 0) keeps its
+// update entry beside its command entry, so that the enabled check and the command of one id
+// share one lookup; any other message and code keeps its one entry as `command`.
 struct CommandLookup {
-    uintptr_t map = 0;
+    uintptr_t type = 0;
     uint64_t key = 0;
-    const AFX_MSGMAP_ENTRY* entry = nullptr;
+    AFX_CMDENTRIES entries{nullptr, nullptr};
 };
 constexpr unsigned kCommandLookupBits = 9;
 thread_local CommandLookup t_commandLookups[1u << kCommandLookupBits];
 
-CommandLookup& LookupSlot(uintptr_t map, uint64_t key) {
+constexpr uint64_t CommandKey(UINT nID, UINT nMsg, UINT code) {
+    return (uint64_t(nID) << 32) | (uint64_t(nMsg & 0xFFFFu) << 16) | (code & 0xFFFFu);
+}
+
+// The id's bits reach the slot through the product's high half; the class's through its own
+// address, which is known only after a load: its part of the index is the shortest.
+CommandLookup& LookupSlot(uintptr_t type, uint64_t key) {
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-    const uint64_t h = (key ^ (map * kMix)) * kMix;
-    return t_commandLookups[h >> (64 - kCommandLookupBits)];
+    const uint64_t h = ((key * kMix) >> 32) ^ (type >> 3);
+    return t_commandLookups[h & ((1u << kCommandLookupBits) - 1)];
 }
 
 // The first lookup of a command for a class walks its maps; kept apart so that the way through
-// the kept answers stays short.
-[[gnu::noinline]] const AFX_MSGMAP_ENTRY* SearchCommand(const AFX_MSGMAP* map, UINT nMsg, UINT code, UINT nID,
-                                                         CommandLookup& kept, uintptr_t tag, uint64_t key) {
-    const AFX_MSGMAP_ENTRY* entry = nullptr;
+// the kept answers stays short. A command's update entry is looked for in the same walk.
+[[gnu::noinline]] const AFX_CMDENTRIES& SearchCommand(const AFX_MSGMAP* map, UINT nMsg, UINT code, UINT nID,
+                                                       CommandLookup& kept, uintptr_t type, uint64_t key) {
+    const bool command = nMsg == WM_COMMAND && code == CN_COMMAND;
+    AFX_CMDENTRIES found{nullptr, nullptr};
     for (; map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
-        entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
-        if (entry)
+        if (!found.command)
+            found.command = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
+        if (command && !found.update)
+            found.update =
+                AfxFindMessageEntry(map->lpEntries, WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), nID);
+        if (found.command && (found.update || !command))
             break;
     }
-    kept = CommandLookup{tag, key, entry};
-    return entry;
+    kept = CommandLookup{type, key, found};
+    return kept.entries;
 }
 
 } // namespace
@@ -60,31 +73,25 @@ const AFX_MSGMAP_ENTRY* AFXAPI AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* lpEnt
     return nullptr;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    // The message number travels in the high word of nCode (WM_NOTIFY, reflected messages).
-    UINT nMsg = 0;
-    UINT code = static_cast<UINT>(nCode);
-    if (nCode != CN_UPDATE_COMMAND_UI) {
-        nMsg = HIWORD(code);
-        code = LOWORD(code);
-    }
-    if (nMsg == 0)
-        nMsg = WM_COMMAND;
+// Message maps are fixed at compile time: what a class's maps hold for a command is looked up
+// once per thread and kept (a command goes through several targets' maps on its way). Every
+// class's map is its message-map declaration's static table, so the object's class names the
+// maps without asking for them.
+inline const AFX_CMDENTRIES& CCmdTarget::LookupEntries(UINT nID, UINT nMsg, UINT code) const {
+    const uintptr_t type = reinterpret_cast<uintptr_t>(&typeid(*this));
+    const uint64_t key = CommandKey(nID, nMsg, code);
+    CommandLookup& kept = LookupSlot(type, key);
+    if (kept.type == type && kept.key == key) [[likely]]
+        return kept.entries;
+    return SearchCommand(GetMessageMap(), nMsg, code, nID, kept, type, key);
+}
 
-    const AFX_MSGMAP_ENTRY* entry = nullptr;
-    // Message maps are fixed at compile time: what a class's maps hold for a command is looked up
-    // once per thread and kept (a command goes through several targets' maps on its way). Every
-    // class's map is its message-map declaration's static table, so the object's class names the
-    // maps without asking for them.
-    static_assert(alignof(std::type_info) >= 2, "the lowest bit of the class tells an update");
-    const uintptr_t tag =
-        reinterpret_cast<uintptr_t>(&typeid(*this)) | (nCode == CN_UPDATE_COMMAND_UI ? 1u : 0u);
-    const uint64_t key = (uint64_t(nID) << 32) | (uint64_t(nMsg & 0xFFFFu) << 16) | (code & 0xFFFFu);
-    CommandLookup& kept = LookupSlot(tag, key);
-    if (kept.map == tag && kept.key == key) [[likely]]
-        entry = kept.entry;
-    else
-        entry = SearchCommand(GetMessageMap(), nMsg, code, nID, kept, tag, key);
+AFX_CMDENTRIES CCmdTarget::FindCommandEntries(UINT nID) const {
+    return LookupEntries(nID, WM_COMMAND, CN_COMMAND);
+}
+
+inline BOOL CCmdTarget::CallEntry(const AFX_MSGMAP_ENTRY* entry, UINT nID, void* pExtra,
+                                 AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (!entry)
         return FALSE;
     if (pHandlerInfo) {
@@ -92,8 +99,26 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         pHandlerInfo->pmf = entry->pfn;
         return TRUE;
     }
-    AFX_MSGCALL call{nMsg, 0, 0, nID, pExtra};
+    // The entry's message is the one asked for (WM_COMMAND for commands and updates).
+    AFX_MSGCALL call{entry->nMessage, 0, 0, nID, pExtra};
     return entry->pfn(this, call) != 0;
+}
+
+BOOL CCmdTarget::DispatchCommandEntry(const AFX_MSGMAP_ENTRY* entry, UINT nID, void* pExtra,
+                                      AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return CallEntry(entry, nID, pExtra, pHandlerInfo);
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The message number travels in the high word of nCode (WM_NOTIFY, reflected messages); an
+    // update is WM_COMMAND's, kept beside the command of its id.
+    if (nCode == CN_UPDATE_COMMAND_UI)
+        return CallEntry(LookupEntries(nID, WM_COMMAND, CN_COMMAND).update, nID, pExtra, pHandlerInfo);
+    UINT nMsg = HIWORD(static_cast<UINT>(nCode));
+    const UINT code = LOWORD(static_cast<UINT>(nCode));
+    if (nMsg == 0)
+        nMsg = WM_COMMAND;
+    return CallEntry(LookupEntries(nID, nMsg, code).command, nID, pExtra, pHandlerInfo);
 }
 
 void CCmdTarget::BeginWaitCursor() {

@@ -118,10 +118,6 @@ void CFrameWnd::OnDestroy() {
 
 // ---------------------------------------------------------------------------------------------
 
-CView* CFrameWnd::GetActiveView() const {
-    return m_pViewActive;
-}
-
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
     CView* pViewOld = m_pViewActive;
     if (pViewNew == pViewOld)

@@ -24,25 +24,22 @@ namespace afx {
 // Every message of every window looks its object up: each thread remembers its last answers and
 // asks the map again only when an entry was added or removed since (the map's generation).
 template <class Handle, class Object> class HandleMap {
+    struct Kept {
+        const HandleMap* map = nullptr;
+        uint64_t generation = 0;
+        Handle handle{};
+        Object* object = nullptr;
+    };
+
 public:
     Object* LookupPermanent(Handle h) {
-        struct Kept {
-            const HandleMap* map = nullptr;
-            uint64_t generation = 0;
-            Handle handle{};
-            Object* object = nullptr;
-        };
         constexpr size_t kKept = 64;
         thread_local Kept kept[kKept];
         Kept& slot = kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
         if (slot.map == this && slot.handle == h &&
-            slot.generation == generation_.load(std::memory_order_acquire))
+            slot.generation == generation_.load(std::memory_order_acquire)) [[likely]]
             return slot.object;
-        std::lock_guard<std::mutex> g(lock_);
-        auto it = permanent_.find(h);
-        Object* object = it == permanent_.end() ? nullptr : it->second;
-        slot = Kept{this, generation_.load(std::memory_order_relaxed), h, object};
-        return object;
+        return Search(h, slot);
     }
     void SetPermanent(Handle h, Object* object) {
         std::lock_guard<std::mutex> g(lock_);
@@ -60,6 +57,16 @@ public:
     }
 
 private:
+    // The map asked under its lock, the answer kept in the thread's slot: apart from the way
+    // through the kept answers, which every message takes.
+    [[gnu::noinline]] Object* Search(Handle h, Kept& slot) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = permanent_.find(h);
+        Object* object = it == permanent_.end() ? nullptr : it->second;
+        slot = Kept{this, generation_.load(std::memory_order_relaxed), h, object};
+        return object;
+    }
+
     std::mutex lock_;
     std::unordered_map<Handle, Object*> permanent_;
     std::atomic<uint64_t> generation_{1};
@@ -106,7 +113,14 @@ struct ThreadState {
     void DeleteTemps();
 };
 
-ThreadState& State();
+// This thread's state, made at its first use (every message asks for it).
+extern constinit thread_local ThreadState* t_state;
+ThreadState& NewState();
+inline ThreadState& State() {
+    if (ThreadState* state = t_state) [[likely]]
+        return *state;
+    return NewState();
+}
 
 // The window procedure call with the framework's bookkeeping (current message, exceptions).
 LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
@@ -121,7 +135,11 @@ LPCTSTR FrameOrViewClass(); // "AfxFrameOrView": window background
 LPCTSTR MDIFrameClass();    // "AfxMDIFrame"
 
 // The application object (set by CWinApp's constructor).
-CWinApp*& AppSlot();
+// The application object; asked on every command's way.
+inline CWinApp*& AppSlot() {
+    static CWinApp* app = nullptr;
+    return app;
+}
 
 // Width or height of a creation rectangle: rectDefault's CW_USEDEFAULT corner stays "default".
 inline int SpanOf(LONG from, LONG to) {

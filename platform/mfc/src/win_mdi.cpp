@@ -89,6 +89,11 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
         hActive = reinterpret_cast<HWND>(
             ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(pbMaximized)));
     }
+    if (!hActive) {
+        if (pbMaximized)
+            *pbMaximized = FALSE;
+        return nullptr;
+    }
     CWnd* pWnd = CWnd::FromHandlePermanent(hActive);
     // Only framework children count (a raw child has no frame object to route to).
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) {

@@ -16,11 +16,11 @@ HandleMap<HMENU, CMenu>& MenuMap() {
     return map;
 }
 
-namespace {
-
 // A plain pointer: it stays readable while other thread objects are torn down (an application
 // object destroyed at exit may still ask for the state; it then gets a fresh one).
-thread_local ThreadState* t_state = nullptr;
+constinit thread_local ThreadState* t_state = nullptr;
+
+namespace {
 
 struct StateOwner {
     ~StateOwner() {
@@ -74,17 +74,12 @@ void ThreadState::DeleteTemps() {
         t.release(t.object);
 }
 
-ThreadState& State() {
+ThreadState& NewState() {
     if (!t_state) {
         (void)&t_owner; // makes sure the owner exists on this thread
         t_state = new ThreadState;
     }
     return *t_state;
-}
-
-CWinApp*& AppSlot() {
-    static CWinApp* app = nullptr;
-    return app;
 }
 
 CString LoadResString(UINT id) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
+[[gnu::noinline]] const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
     for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         if (message < 0xC000u) {
             if (const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map->lpEntries, message, 0, 0))
@@ -28,7 +28,7 @@ const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
 // The entry of the message in the class's map chain (registered messages by their number).
 // Message maps are static tables that never change, so the answers for the ordinary messages
 // are remembered per thread: every message of every window passes here.
-const AFX_MSGMAP_ENTRY* FindWndEntry(const AFX_MSGMAP* map, UINT message) {
+[[gnu::always_inline]] inline const AFX_MSGMAP_ENTRY* FindWndEntry(const AFX_MSGMAP* map, UINT message) {
     if (!map || message >= 0xC000u)
         return SearchWndEntry(map, message);
     struct Slot {
@@ -102,7 +102,7 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     if (nMsg == WM_QUERYAFXWNDPROC)
         return 1;
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
     if (!pWnd || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);

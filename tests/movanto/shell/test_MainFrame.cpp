@@ -140,8 +140,49 @@ TEST_F(MainFrameTest, CommandsGoToTheMovieThenTheApplicationThenTheFramesTable) 
         g_route.clear();
         EXPECT_EQ(frame->OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr), c.routed);
         EXPECT_EQ(g_route, c.takers);
+        // A WM_COMMAND from a menu or a key takes the same road.
+        for (WORD source : {0, 1}) {
+            g_route.clear();
+            ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(c.id, source), 0);
+            EXPECT_EQ(g_route, c.takers);
+        }
     }
-    // A WM_COMMAND from a key or menu takes the same road.
+}
+
+TEST_F(MainFrameTest, ARoutedCommandsHandlerMaySendCommandsOrDestroyTheFrame) {
+    ASSERT_NE(OpenMovie(), nullptr);
+    // A disabled command is refused: the preview's in point has a handler, but no file preview
+    // runs.
+    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
+    static int previewIns = 0;
+    ASSERT_TRUE(SetMainFrameCommandHandler(33396, [] { ++previewIns; }));
+    ::SendMessageA(hwnd, WM_COMMAND, 33396, 0);
+    EXPECT_EQ(previewIns, 0);
+    SetMainFrameCommandHandler(33396, previewIn);
+
+    // A handler that sends commands of its own: each takes its whole road, and the outer road goes
+    // on as before.
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] {
+        ::SendMessageA(GetMainFrameHwnd(), WM_COMMAND, kAppOnly, 0);
+        ::SendMessageA(GetMainFrameHwnd(), WM_COMMAND, kChildOnly, 0);
+        g_route.push_back("guide");
+    }));
+    g_route.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+    ::SendMessageA(hwnd, WM_COMMAND, kChildAndApp, 0);
+    EXPECT_EQ(g_route, (std::vector<std::string>{"application", "child", "guide", "child"}));
+
+    // A handler that destroys the frame: the routing leaves the gone frame alone, and the next
+    // frame routes afresh.
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { ::DestroyWindow(GetMainFrameHwnd()); }));
+    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_FALSE(IsCurrentMessageMenuCommand());
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
+    hwnd = frame->m_hWnd;
     g_route.clear();
     ::SendMessageA(hwnd, WM_COMMAND, kAppOnly, 0);
     EXPECT_EQ(g_route, std::vector<std::string>{"application"});

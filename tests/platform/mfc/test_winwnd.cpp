@@ -274,6 +274,80 @@ TEST_F(WinWndTest, CmdUIEnablesMenuItemsByHandlers) {
     wnd.DestroyWindow();
 }
 
+std::vector<std::string> g_taken;
+
+// Command targets whose update and command handlers of one id stand in different maps.
+class CLowerTarget : public CCmdTarget {
+protected:
+    afx_msg void OnUpdateA(CCmdUI*) { g_taken.push_back("lower update A"); }
+    afx_msg void OnB() { g_taken.push_back("lower B"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLowerTarget, CCmdTarget)
+ON_UPDATE_COMMAND_UI(41001, &CLowerTarget::OnUpdateA)
+ON_COMMAND(41002, &CLowerTarget::OnB)
+END_MESSAGE_MAP()
+
+class CUpperTarget : public CLowerTarget {
+protected:
+    afx_msg void OnA() { g_taken.push_back("upper A"); }
+    afx_msg void OnUpdateB(CCmdUI*) { g_taken.push_back("upper update B"); }
+    afx_msg void OnRange(UINT id) { g_taken.push_back("upper range " + std::to_string(id)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CUpperTarget, CLowerTarget)
+ON_COMMAND(41001, &CUpperTarget::OnA)
+ON_UPDATE_COMMAND_UI(41002, &CUpperTarget::OnUpdateB)
+ON_COMMAND_RANGE(41010, 41019, &CUpperTarget::OnRange)
+END_MESSAGE_MAP()
+
+// The update and the command entry of an id are found together: each from the map that holds it,
+// whichever of the two is asked first, and apart for each class.
+TEST_F(WinWndTest, UpdateAndCommandOfAnIdAreEachFoundInTheMapThatHoldsThem) {
+    CLowerTarget lower;
+    CUpperTarget upper;
+    struct Case {
+        CCmdTarget* target;
+        UINT id;
+        int code;
+        BOOL handled;
+        const char* taker; // null: none
+    };
+    const Case cases[] = {
+        {&upper, 41001, CN_UPDATE_COMMAND_UI, TRUE, "lower update A"}, // the update asked first
+        {&upper, 41001, CN_COMMAND, TRUE, "upper A"},
+        {&upper, 41002, CN_COMMAND, TRUE, "lower B"}, // the command asked first
+        {&upper, 41002, CN_UPDATE_COMMAND_UI, TRUE, "upper update B"},
+        {&lower, 41001, CN_COMMAND, FALSE, nullptr},
+        {&lower, 41002, CN_UPDATE_COMMAND_UI, FALSE, nullptr},
+        {&lower, 41002, CN_COMMAND, TRUE, "lower B"},
+        {&upper, 41015, CN_COMMAND, TRUE, "upper range 41015"},
+        {&upper, 41015, CN_UPDATE_COMMAND_UI, FALSE, nullptr},
+        {&upper, 41099, CN_COMMAND, FALSE, nullptr},
+        {&upper, 41001, static_cast<int>(MAKELONG(0, WM_NOTIFY)), FALSE, nullptr}, // not a command
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.code << (c.target == &upper ? " upper" : " lower"));
+        g_taken.clear();
+        CCmdUI state;
+        state.m_nID = c.id;
+        EXPECT_EQ(c.target->OnCmdMsg(c.id, c.code, c.code == CN_UPDATE_COMMAND_UI ? &state : nullptr, nullptr),
+                  c.handled);
+        EXPECT_EQ(g_taken, c.taker ? std::vector<std::string>{c.taker} : std::vector<std::string>{});
+    }
+    const AFX_CMDENTRIES both = upper.FindCommandEntries(41002);
+    ASSERT_TRUE(both.update && both.command);
+    EXPECT_EQ(both.update->nCode, static_cast<UINT>(CN_UPDATE_COMMAND_UI));
+    EXPECT_EQ(both.command->nCode, static_cast<UINT>(CN_COMMAND));
+    // Only naming the handler runs nothing.
+    g_taken.clear();
+    AFX_CMDHANDLERINFO info{nullptr, nullptr};
+    EXPECT_TRUE(upper.OnCmdMsg(41002, CN_COMMAND, nullptr, &info));
+    EXPECT_EQ(info.pTarget, &upper);
+    EXPECT_EQ(info.pmf, both.command->pfn);
+    EXPECT_TRUE(g_taken.empty());
+}
+
 TEST_F(WinWndTest, ControlNotificationsAreReflectedFirst) {
     CProbeWnd parent;
     ASSERT_TRUE(parent.CreateTopLevel());
