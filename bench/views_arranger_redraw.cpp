@@ -9,6 +9,7 @@
 // Prints what it measured and the ratios.
 #include "BenchArrangement.h"
 #include "BenchStereoSample.h"
+#include "DibSurface.h"
 #include "SideBySide.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ArrangerRows.h"
@@ -36,7 +37,7 @@ constexpr int64_t kFrames = 3600LL * 48000;
 constexpr int32_t kObjectLength = 10 * 48000; // ten seconds, back to back
 
 struct Scene {
-    Scene() : movie(kTracks) {
+    Scene() : movie(kTracks), surface(kWidth, kHeight), pictureSurface(kWidth, kHeight) {
         // The sound: its first overview level in memory (peaks of a slow swell).
         std::vector<int16_t> peaks(static_cast<size_t>(kFrames / 128 * 2));
         for (size_t i = 0; i < peaks.size(); ++i)
@@ -79,33 +80,12 @@ struct Scene {
             t->si_TrackViews[0].tvs_End = a->pi_Size;
         }
         views::LayoutArrangerViews(a, RECT{0, 0, kWidth, kHeight});
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kWidth;
-        bi.bmiHeader.biHeight = -kHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        picture = CreateCompatibleDC(nullptr);
-        pictureBitmap = CreateDIBSection(picture, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        oldPicture = SelectObject(picture, pictureBitmap);
-    }
-    ~Scene() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        SelectObject(picture, oldPicture);
-        DeleteObject(pictureBitmap);
-        DeleteDC(picture);
     }
     BenchArrangement movie;
     SampleInfo sound, level, video;
-    HDC dc = nullptr, picture = nullptr;
-    HBITMAP bitmap = nullptr, pictureBitmap = nullptr;
-    HGDIOBJ old = nullptr, oldPicture = nullptr;
+    // The drawing and the picture the quick redraw's peer copies from.
+    DibSurface surface, pictureSurface;
+    HDC dc = surface.dc, picture = pictureSurface.dc;
 };
 
 Scene& TheScene() {
