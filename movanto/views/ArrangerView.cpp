@@ -565,12 +565,11 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
-    ProjektInfo* shown = window ? ArrangementOfWindow(window) : nullptr;
+    ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
     if (IsObjectMenu(menuId))
-        PrepareObjectMenu(popup, menuId, shown ? GetCurrentObject(shown) : nullptr, shown);
+        PrepareObjectMenu(popup, menuId, a ? GetCurrentObject(a) : nullptr, a);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     // A sound object of a medium with several streams offers the choice of its stream.
-    ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
     if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
         AddAudioStreamSubmenu(popup, GetCurrentObject(a));
     // The transition menus take the transitions found on disk, for the object their choice
