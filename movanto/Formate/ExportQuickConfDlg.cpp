@@ -408,13 +408,19 @@ void CExportQuickConfDlg::OnPlayOutBrowse() {
     FillPlayOut();
 }
 
-void CExportQuickConfDlg::OnPlayOutFolderEdited() {
-    if (!GetDlgItem(IDC_QC_PLAYOUT_FOLDER) || !GetDlgItem(IDC_QC_PLAYOUT_FOLDER)->IsWindowEnabled())
-        return;
+bool CExportQuickConfDlg::TakePlayOutFolderEdit() {
+    CWnd* edit = GetDlgItem(IDC_QC_PLAYOUT_FOLDER);
+    if (!edit || !edit->IsWindowEnabled())
+        return false;
     char folder[MAX_PATH] = "";
     GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder, sizeof folder);
     m_playOutFolder = folder;
-    FillPlayOut();
+    return true;
+}
+
+void CExportQuickConfDlg::OnPlayOutFolderEdited() {
+    if (TakePlayOutFolderEdit())
+        FillPlayOut();
 }
 
 bool CExportQuickConfDlg::IsMpegHdAllowed() const {
@@ -868,10 +874,8 @@ void CExportQuickConfDlg::OnToExportFolder() {
     GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
     CString exportFolder;
     GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, exportFolder, 0);
-    const char* name = target;
-    for (const char* c = target; *c; ++c)
-        if (*c == '/' || *c == '\\')
-            name = c + 1;
+    char name[MAX_PATH] = "";
+    SplitPathFolderFile(target, nullptr, name);
     char moved[MAX_PATH] = "";
     if (name[0] && !exportFolder.IsEmpty() && CombinePathBuffer(moved, sizeof moved, exportFolder, name))
         SetDlgItemText(IDC_QC_TARGET, moved);
@@ -988,11 +992,7 @@ void CExportQuickConfDlg::CloseWithOK() {
         m_data->antiFlicker = IsDlgButtonChecked(IDC_QC_ANTI_FLICKER) == BST_CHECKED ? 1 : 0;
     if (IsDeviceTransferKind(uint32_t(m_data->playOutMode))) {
         // The edit's text as it stands, also when OK came without the edit losing the focus.
-        if (CWnd* edit = GetDlgItem(IDC_QC_PLAYOUT_FOLDER); edit && edit->IsWindowEnabled()) {
-            char folder[MAX_PATH] = "";
-            GetDlgItemText(IDC_QC_PLAYOUT_FOLDER, folder, sizeof folder);
-            m_playOutFolder = folder;
-        }
+        TakePlayOutFolderEdit();
         std::snprintf(m_data->playOutFolder, sizeof m_data->playOutFolder, "%s", m_playOutFolder.c_str());
     }
     EndDialog(IDOK);

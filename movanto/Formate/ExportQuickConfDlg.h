@@ -147,6 +147,8 @@ private:
     void CloseWithOK();
     // The disc project with its movies into its file, when one is open.
     void SaveDiscProjectBeforeShutdown();
+    // The play-out folder edit's text as the folder, while the edit is enabled; false otherwise.
+    bool TakePlayOutFolderEdit();
     // The exporter's smart-render plan of the movie: true when the export may go on.
     bool CheckSmartRender();
     // The exporter allows the MPEG HD play-out (mode 128).
