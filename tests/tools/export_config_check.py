@@ -2,7 +2,8 @@
 """The export value dialogs of movanto-dialog, headless: typed values pass the two-step correction
 (the first OK selects, the second corrects, a third accepts); and the shipped export presets are
 the writers' state blocks that movanto-export --dump-status writes (cmp), each with the display
-name crudini reads from its translation.ini.
+name crudini reads from its translation.ini. "ENREG." saves the writer's state block as it stands
+(cmp with the block the accepted dialog prints), and the list then selects that preset.
 
 A configured WAV export of a movie made with movanto-edit takes its preset (soxi reads the
 preset's channels and rate); the same job again without the preset gets the remembered state and
@@ -66,6 +67,52 @@ def configured_exports(export, edit):
     return failures
 
 
+def saved_preset(dialog):
+    """"ENREG." in the quick configuration over the .woxv writer, after a resolution and a frame rate
+    were chosen: the saved preset is the writer's state block that the accepted dialog prints (cmp),
+    its fields (read by the writer's settings table) the chosen values, and the preset list shows it
+    selected once it is saved."""
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, MOVANTO_HEADLESS="1", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"), MOVANTO_SHARED_DIR=os.path.join(work, "shared"))
+        settings = os.path.join(work, "settings.ini")
+        with open(settings, "w") as f:
+            f.write(f"[Paths]\nExportDirectory={work}/\n")
+        controls = os.path.join(work, "controls")
+        chosen = ["--select", "1007=2", "--select", "1006=2", "--press", "5541", "--save-as", "Mine.pru"]
+        r = subprocess.run([dialog, "--settings", settings, "quickconf", "woxv", *chosen, "--control-dir", controls,
+                            "--ok"],
+                           capture_output=True, text=True, env=env, timeout=60)
+        status = [line[7:] for line in r.stdout.splitlines() if line.startswith("status ")]
+        saved = [os.path.join(d, "Mine.pru") for d, _, files in os.walk(work) if "Mine.pru" in files]
+        if r.returncode != 0 or len(status) != 1 or len(saved) != 1:
+            return [f"ENREG.: {r.stdout} {r.stderr} saved {saved}"]
+        dump = os.path.join(work, "status.bin")
+        with open(dump, "wb") as f:
+            f.write(bytes.fromhex(status[0]))
+        if subprocess.run(["cmp", saved[0], dump]).returncode != 0:
+            failures.append("the saved preset is not the writer's state block")
+        with open(saved[0], "rb") as f:
+            block = f.read()
+        if len(block) != 136:
+            return failures + [f"the saved preset holds {len(block)} bytes"]
+        kind, size, width, height, rate = struct.unpack_from("<IIiid", block, 0)
+        if (kind, size, width, height) != (1024, 136, 320, 240) or abs(rate - 15.0) > 1e-9:
+            failures.append(f"the saved preset holds {kind} {size} {width}x{height} {rate}, wanted 320x240 at 15")
+        try:
+            with open(os.path.join(controls, "controls")) as f:
+                line = next(line.split() for line in f if line.startswith("control 5713 "))
+            with open(os.path.join(controls, "combo-5713"), encoding="utf-8") as f:
+                names = f.read().split("\n")
+            shown = names[int(line[7])]
+        except (OSError, StopIteration, IndexError, ValueError):
+            shown = None
+        if shown != "Mine":
+            failures.append(f"after the save the preset list shows {shown!r}, wanted 'Mine'")
+    return failures
+
+
 def main():
     dialog, export, presets = sys.argv[1:4]
     failures = []
@@ -99,6 +146,7 @@ def main():
             width, height = struct.unpack_from("<ii", block, 8)
             if (width, height) == (640, 480) or width <= 0 or height <= 0:
                 failures.append(f"quickconf: the chosen resolution did not reach the writer ({width}x{height})")
+    failures += saved_preset(dialog)
     with tempfile.TemporaryDirectory() as tmp:
         for kind, folder in KINDS.items():
             out = os.path.join(tmp, kind + ".prs")

@@ -2,8 +2,9 @@
 """The quick export configuration dialog of movanto-dialog over the .woxv writer on an X server of
 its own: the window ImageMagick's import captures equals the headless capture of the same dialog
 (compare -metric AE gives 0), and Enter typed by xdotool accepts it with the writer's state block
-that the headless OK gives. Then the next resolution, chosen by xdotool in the clicked combo box,
-is in the writer's state accepted by Return, as in the headless OK after selecting that item.
+that the headless OK gives. Then each resolution, chosen by xdotool in the clicked combo box, is in
+the writer's state accepted by Return, as in the headless OK after selecting that item, and the
+state's width and height (read by the field table of the writer's settings) are the item's.
 OK and Annuler stand beside Réinitialiser, and Return in the target edit, after a new name is
 typed there, accepts the dialog with that name. On the form that asks what happens with the
 written file, a mode that copies into a device's folder, taken by xdotool in the clicked combo box,
@@ -11,7 +12,7 @@ with a folder typed into the enabled folder edit and the anti-flicker box clicke
 Return with that mode, that folder and the filter, as the headless OK with the same changes.
 
 Pillow finds every control the dialog shows drawn at its rectangle in the X server's capture, and
-the next item of the frame-rate and aspect-ratio combo boxes is taken as the resolution's is.
+each item of the frame-rate and aspect-ratio combo boxes is taken as each resolution is.
 
 Usage: export_quickconf_xvfb.py MOVANTO_DIALOG   (exits 0 with "SKIP" when Xvfb, xdotool, import or
 compare is missing)
@@ -19,6 +20,7 @@ compare is missing)
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -65,8 +67,9 @@ def wait_drawn(env, window, png, shot, seconds=20):
 
 def control_rects(tool, settings, root, extra=()):
     """The controls of the headless dialog, from its window's top left corner:
-    {id: ((l, t, r, b), selected item or None)}."""
+    {id: ((l, t, r, b), selected item or None, [item texts] or None)}."""
     where = os.path.join(root, "controls")
+    shutil.rmtree(where, ignore_errors=True)
     _, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", *extra, "--control-dir", where,
                            "--cancel"], dict(os.environ, MOVANTO_HEADLESS="1"))
     if problem:
@@ -76,8 +79,12 @@ def control_rects(tool, settings, root, extra=()):
         for line in f:
             parts = line.split()
             if len(parts) >= 6 and parts[0] == "control":
-                selected = int(parts[7]) if len(parts) == 8 and parts[6] == "selected" else None
-                rects[int(parts[1])] = (tuple(int(p) for p in parts[2:6]), selected)
+                ident, selected, items = int(parts[1]), None, None
+                if len(parts) == 10 and parts[6] == "selected":
+                    selected = int(parts[7])
+                    with open(os.path.join(where, f"combo-{ident}"), encoding="utf-8") as texts:
+                        items = texts.read().split("\n")[:int(parts[9])]
+                rects[ident] = (tuple(int(p) for p in parts[2:6]), selected, items)
     return rects
 
 
@@ -102,16 +109,41 @@ def controls_drawn(shot, rects):
     return problems
 
 
-def chosen_item(tool, settings, env, rects, headless_png, shot, ident, name):
-    """Clicks the combo box, takes the next item with Down and Return and accepts the dialog with
-    Return; the writer's state must be that of the headless OK after selecting that item."""
-    if ident not in rects or rects[ident][1] is None:
-        return [f"the headless dialog lists no {name} combo"]
-    (left, top, right, bottom), selected = rects[ident]
-    expected, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--select",
-                                  f"{ident}={selected + 1}", "--ok"], dict(os.environ, MOVANTO_HEADLESS="1"))
-    if problem:
-        return [f"headless selection: {problem}"]
+def status_block(out):
+    """The writer's settings block from movanto-dialog's "status" line, as its fields are laid out:
+    width, height, frame rate and aspect ratio."""
+    for line in out.split("\n"):
+        if line.startswith("status "):
+            block = bytes.fromhex(line[7:])
+            if len(block) != 136:
+                return None
+            kind, size, width, height, rate = struct.unpack_from("<IIiid", block, 0)
+            (aspect,) = struct.unpack_from("<d", block, 32)
+            if kind != 1024 or size != 136:
+                return None
+            return {"width": width, "height": height, "rate": rate, "aspect": aspect}
+    return None
+
+
+def holds_item(status, ident, text):
+    """Whether the writer's settings hold the item's value: "640x480", "29.97", "16:9" or "2.21"."""
+    if status is None:
+        return False
+    if ident == 1007:
+        width, height = (int(v) for v in text.split("x"))
+        return (status["width"], status["height"]) == (width, height)
+    if ident == 1006:
+        return abs(status["rate"] - float(text)) < 0.005
+    if ":" in text:
+        width, height = (float(v) for v in text.split(":"))
+        return abs(status["aspect"] - width / height) < 1e-3
+    return abs(status["aspect"] - float(text)) < 1e-3
+
+
+def pick_item(tool, settings, env, rect, selected, index, headless_png, shot, ident, name):
+    """Clicks the combo box, walks from its selected item to the wanted one with the arrow keys, takes
+    it with Return and accepts the dialog with Return: what movanto-dialog prints, or a problem."""
+    left, top, right, bottom = rect
     proc = subprocess.Popen([tool, "--settings", settings, "quickconf", "woxv"], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
@@ -119,24 +151,25 @@ def chosen_item(tool, settings, env, rects, headless_png, shot, ident, name):
         if not window:
             proc.kill()
             _, err = proc.communicate(timeout=30)
-            return [f"no quick configuration window for choosing the {name} (movanto-dialog: {err[-500:]!r})"]
+            return None, f"no quick configuration window for choosing the {name} (movanto-dialog: {err[-500:]!r})"
         # A click before the dialog is placed and drawn can land beside the combo box.
         if wait_drawn(env, window, headless_png, shot) != 0:
-            return [f"the quick configuration window for choosing the {name} does not show the headless capture"]
+            return None, f"the quick configuration window for choosing the {name} does not show the headless capture"
         xdo = lambda *a: subprocess.run(["xdotool"] + list(a), env=env, capture_output=True, timeout=20)
         xdo("mousemove", "--window", window, str((left + right) // 2), str((top + bottom) // 2))
         xdo("click", "1")
         # The keys go to the list once it is open: its window is the program's second one.
         if not shown_windows(env, lambda n: n >= 2):
-            return [f"the clicked {name} combo opened no list"]
-        xdo("key", "--window", window, "Down")
+            return None, f"the clicked {name} combo opened no list"
+        step = "Down" if index > selected else "Up"
+        for _ in range(abs(index - selected)):
+            xdo("key", "--window", window, step)
         time.sleep(0.3)
         xdo("key", "--window", window, "Return")
         if not shown_windows(env, lambda n: n == 1):
-            return [f"Return left the {name} list open"]
-        end = time.monotonic() + 5
-        while proc.poll() is None and time.monotonic() < end:
-            time.sleep(0.2)
+            return None, f"Return left the {name} list open"
+        # The list's Return stays in the list: the dialog is still open and takes the next one.
+        time.sleep(0.3)
         if proc.poll() is None:
             key_to_closing_window(env, window, "Return")
         out, err = proc.communicate(timeout=30)
@@ -145,11 +178,40 @@ def chosen_item(tool, settings, env, rects, headless_png, shot, ident, name):
             proc.kill()
             proc.wait()
     if proc.returncode != 0:
-        return [f"choosing the {name}: movanto-dialog ended with {proc.returncode}: {err[-500:]}"]
-    lines, wanted = out.split("\n"), expected.stdout.split("\n")
-    if len(lines) < 2 or not lines[0].startswith("accepted ") or lines[1] != wanted[1]:
-        return [f"the chosen {name} gave {out[:200]!r}, the headless selection {expected.stdout[:200]!r}"]
-    return []
+        return None, f"choosing the {name}: movanto-dialog ended with {proc.returncode}: {err[-500:]}"
+    return out, None
+
+
+def every_item(tool, settings, env, rects, headless_png, shot, ident, name):
+    """Each item of the combo box, chosen by xdotool, is in the writer's settings accepted by Return:
+    the block the headless OK gives after selecting that item, holding the item's value."""
+    if ident not in rects or rects[ident][1] is None:
+        return [f"the headless dialog lists no {name} combo"]
+    rect, selected, items = rects[ident]
+    if len(items) < 2:
+        return [f"the {name} combo lists {len(items)} items"]
+    problems = []
+    for index, text in enumerate(items):
+        expected, problem = run_tool([tool, "--settings", settings, "quickconf", "woxv", "--select",
+                                      f"{ident}={index}", "--ok"], dict(os.environ, MOVANTO_HEADLESS="1"))
+        if problem:
+            problems.append(f"headless selection of {name} {text!r}: {problem}")
+            continue
+        if not holds_item(status_block(expected.stdout), ident, text):
+            problems.append(f"the headless selection of {name} {text!r} gave {expected.stdout[:300]!r}")
+        if index == selected:
+            continue  # Return on the opened dialog is checked as it stands
+        out, problem = pick_item(tool, settings, env, rect, selected, index, headless_png, shot, ident, name)
+        if problem:
+            problems.append(problem)
+            continue
+        lines, wanted = out.split("\n"), expected.stdout.split("\n")
+        if len(lines) < 2 or not lines[0].startswith("accepted ") or lines[1] != wanted[1]:
+            problems.append(f"the chosen {name} {text!r} gave {out[:200]!r}, "
+                            f"the headless selection {expected.stdout[:200]!r}")
+        elif not holds_item(status_block(out), ident, text):
+            problems.append(f"the chosen {name} {text!r} is not in the writer's settings: {out[:300]!r}")
+    return problems
 
 
 def buttons_placed(rects):
@@ -164,7 +226,7 @@ def buttons_placed(rects):
         if not r:
             problems.append(f"no {name} button")
             continue
-        (l, t, rr, b), _ = r
+        (l, t, rr, b) = r[0]
         if (t, b) != (reset[0][1], reset[0][3]) or l <= left or rr - l < 40:
             problems.append(f"{name} at {l},{t}-{rr},{b}, Réinitialiser at {reset[0]}")
         left = rr
@@ -182,7 +244,7 @@ def return_in_the_target(tool, settings, env, rects, headless_png, shot, root):
         window = window_of(env, "Exportation")
         if not window or wait_drawn(env, window, headless_png, shot) != 0:
             return ["no quick configuration window for typing"]
-        (l, t, r, b), _ = target
+        (l, t, r, b) = target[0]
         xdo = lambda *a: subprocess.run(["xdotool", *a], env=env, capture_output=True, timeout=20)
         xdo("mousemove", "--window", window, str((l + r) // 2), str((t + b) // 2))
         xdo("click", "1")
@@ -314,8 +376,8 @@ def main():
                     failures += buttons_placed(rects)
                     failures += controls_drawn(os.path.join(root, "x.png"), rects)
                     for ident, name in ((1007, "resolution"), (1006, "frame rate"), (1014, "aspect ratio")):
-                        failures += chosen_item(tool, settings, env, rects, headless_png,
-                                                os.path.join(root, "choose.png"), ident, name)
+                        failures += every_item(tool, settings, env, rects, headless_png,
+                                               os.path.join(root, "choose.png"), ident, name)
                     failures += return_in_the_target(tool, settings, env, rects, headless_png,
                                                      os.path.join(root, "typed.png"), root)
                     failures += folder_play_out(tool, settings, env, root)

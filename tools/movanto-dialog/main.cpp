@@ -4,7 +4,7 @@
 //   movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]
 //                  [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]...
 //                  [--fader ID=POS]... [--click-tab N] [--ok | --cancel] [--control-dir D]
-//                  [--fake-display-modes]
+//                  [--fake-display-modes] [--save-as PATH]
 //
 // DIALOG is a name of the table below: "settings", whose PAGE is "playback", "folders", "options",
 // "display" or a number (a page template or the id of a control on a page); "newproject";
@@ -23,6 +23,7 @@
 // coordinates), on D/capture-request it captures to D/capture.png and writes D/captured, and
 // D/quit ends it. --usage names the usage-counter file (default: "usage.ini" beside the settings).
 // --fake-display-modes lists a Direct 3D mode with deinterlacing that cannot be switched to.
+// --save-as answers a file dialog asking where to save with PATH.
 // "cleaning MOVIE OBJECT" opens the video cleaning dialog on the object (INDEX on the first track,
 // or TRACK:INDEX) of a movie file, "film MOVIE [tv]" the film effect dialog (on its TV-crop tab);
 // the changes reach the controls of the dialog and its pages, --click-tab selects a page, and
@@ -101,6 +102,7 @@ struct Options {
     enum { Run, Ok, Cancel } action = Run;
     int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
+    std::string saveAs; // the answer to a file dialog asking where to save
     // quickconf: the transfer form offering these play-out modes (--play-out MASK), -1 the plain form.
     long long playOutModes = -1;
 };
@@ -149,7 +151,13 @@ std::vector<tDeinterlaceModeEntry> Modes(int mode) {
 bool Switch(int mode) {
     return mode == 0;
 }
-const tVideoModeBackend kBackend{&Caps, &Modes, &Switch};
+const tVideoModeBackend kBackend = [] {
+    tVideoModeBackend b{};
+    b.capabilities = &Caps;
+    b.deinterlaceModes = &Modes;
+    b.switchTo = &Switch;
+    return b;
+}();
 } // namespace fakemodes
 
 // Makes one change on the control of the id that find gives; the notification goes to the window
@@ -775,7 +783,7 @@ HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result)
         *result = 1;
     if (!o.controlDir.empty()) {
         // Where the controls are, from the window's top left corner (the same dialog on an X
-        // server is clicked there), with the selected item of a combo box.
+        // server is clicked there), with the selected item of a combo box and how many it lists.
         std::filesystem::create_directories(o.controlDir);
         std::ofstream list(o.controlDir + "/controls");
         RECT w;
@@ -787,8 +795,17 @@ HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result)
                  << r.right - w.left << " " << r.bottom - w.top;
             char kind[32] = "";
             ::GetClassNameA(c, kind, sizeof kind);
-            if (strcasecmp(kind, "ComboBox") == 0)
-                list << " selected " << ::SendMessageA(c, CB_GETCURSEL, 0, 0);
+            if (strcasecmp(kind, "ComboBox") == 0) {
+                const LRESULT count = ::SendMessageA(c, CB_GETCOUNT, 0, 0);
+                list << " selected " << ::SendMessageA(c, CB_GETCURSEL, 0, 0) << " items " << count;
+                // The texts of its items, one a line, in a file of the combo box's own.
+                std::ofstream items(o.controlDir + "/combo-" + std::to_string(::GetDlgCtrlID(c)));
+                for (LRESULT i = 0; i < count; ++i) {
+                    std::string text(std::max<LRESULT>(::SendMessageA(c, CB_GETLBTEXTLEN, i, 0), 0) + 1, '\0');
+                    text.resize(std::max<LRESULT>(::SendMessageA(c, CB_GETLBTEXT, i, LPARAM(text.data())), 0));
+                    items << text << "\n";
+                }
+            }
             list << "\n";
         }
     }
@@ -802,6 +819,10 @@ win32::AnswerHook InstallModalAnswerHook(const Options& o, int* result, bool pre
     if (Interactive(o))
         return {};
     return win32::SetAnswerHook([&o, result, pressOk](const win32::Question& q) {
+        if (q.kind == "SaveFileName" && !o.saveAs.empty() && q.pathAnswer) {
+            *q.pathAnswer = o.saveAs;
+            return int(IDOK);
+        }
         if (q.kind.rfind("Dialog:", 0) != 0)
             return q.defaultAnswer;
         HWND dlg = PrepareModalDialog(q, o, result);
@@ -1118,7 +1139,7 @@ int Usage() {
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--play-out MASK] [--select ID=INDEX]... [--check ID=0|1]...\n"
-                 "                      [--set ID=TEXT]... [--ok|--cancel]\n"
+                 "                      [--set ID=TEXT]... [--press ID]... [--save-as PATH] [--ok|--cancel]\n"
                  "       movanto-dialog batch [FILE.bcf] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog burnmpeg [dvd|vcd|svcd|minidvd] | burnwm [--set ID=TEXT]... [--fader ID=POS]...\n"
                  "                      [--ok|--cancel]\n"
@@ -1180,6 +1201,8 @@ int main(int argc, char** argv) {
             o.action = Options::Cancel;
         else if (a == "--click-tab" && more)
             o.clickTab = std::atoi(argv[++i]);
+        else if (a == "--save-as" && more)
+            o.saveAs = argv[++i];
         else if (a == "--fake-display-modes")
             o.fakeModes = true;
         else if (a == "--play-out" && more) {
