@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -30,12 +31,13 @@ struct PoolChunk {
 
 // The free records as a ring of their addresses, head first. Taking and giving back touch the
 // ring only, never a record: a list threaded through the records would read each record it
-// hands out (a cache miss per record on a cold pool, one after the other). The ring holds as many
-// addresses as the slot has records, so giving one back never allocates.
+// hands out (a cache miss per record on a cold pool, one after the other). The ring has room for
+// at least as many addresses as the slot has records, so giving one back never allocates.
 struct FreeRing {
     std::vector<void*> ring;
     size_t head = 0;
     int32_t count = 0;
+    size_t records = 0; // the slot's records: more free ones than these means one came back twice
 
     size_t Capacity() const { return ring.size(); }
     // The place of the i-th free address (i below the capacity), without a division.
@@ -43,15 +45,20 @@ struct FreeRing {
         const size_t at = head + i;
         return at >= ring.size() ? at - ring.size() : at;
     }
-    // Room for capacity addresses, the free ones kept in order. May throw std::bad_alloc.
-    void Grow(size_t capacity) {
-        std::vector<void*> grown(capacity);
-        for (int32_t i = 0; i < count; ++i)
-            grown[static_cast<size_t>(i)] = ring[At(static_cast<size_t>(i))];
-        ring.swap(grown);
-        head = 0;
+    // Room for the addresses of a slot of `total` records, the free ones kept in order; the room
+    // at least doubles when it grows, so a slot growing chunk by chunk copies its addresses a few
+    // times, not once a chunk. May throw std::bad_alloc; the ring is then unchanged.
+    void Grow(size_t total) {
+        if (total > ring.size()) {
+            std::vector<void*> grown(std::max(total, 2 * ring.size()));
+            for (int32_t i = 0; i < count; ++i)
+                grown[static_cast<size_t>(i)] = ring[At(static_cast<size_t>(i))];
+            ring.swap(grown);
+            head = 0;
+        }
+        records = total;
     }
-    bool Full() const { return static_cast<size_t>(count) >= ring.size(); }
+    bool Full() const { return static_cast<size_t>(count) >= records; }
     // False when every record of the slot is free already (a record given back twice).
     bool PushHead(void* record) {
         if (Full())
@@ -163,6 +170,7 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
         s.free.Grow(static_cast<size_t>(s.recordCount) + static_cast<size_t>(count));
         s.chunksByAddress.emplace(chunk->memory, chunk);
     } catch (const std::bad_alloc&) {
+        s.free.Grow(static_cast<size_t>(s.recordCount)); // the ring keeps its room, the count goes back
         CoreFree(chunk->memory, used * count, slot);
         CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
         return false;

@@ -125,6 +125,15 @@ TEST(ElementPoolsTest, FreeRecordsKeepTheirOrderAcrossARefill) {
     EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 8);
     FreeElement(out[0], kSlotGrowth, 0); // every record is back already: not taken twice
     EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 8);
+    // A third chunk: the ring of free addresses has more room than the slot has records, yet a
+    // record given back twice is still refused.
+    void* more[12] = {};
+    ASSERT_TRUE(TakeElements(kSlotGrowth, 24, "test", __LINE__, 4, more, 12));
+    EXPECT_EQ(GetPoolChunkCount(kSlotGrowth), 3);
+    for (void* p : more)
+        FreeElement(p, kSlotGrowth, 0);
+    FreeElement(more[5], kSlotGrowth, POOL_FLAG_REALTIME);
+    EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 12);
 }
 
 TEST(ElementPoolsTest, RealtimeAllocationKeepsTwoRecordsBack) {
