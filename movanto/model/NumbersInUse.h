@@ -1,70 +1,97 @@
-// A multiset of object numbers kept as sorted runs: what was in use when it was made (sorted
-// once), the numbers added since in rising order (the running counter until it wraps), and two
-// small sorted runs of numbers added out of order (copies) and taken away, folded into the first
-// run when they grow, so that no change moves the whole set.
+// A multiset of object numbers: how many objects (in the open arrangements and their undo copies)
+// carry each number. An open-addressed table of (number, count) kept at most half full: a change
+// touches its own number only, whatever the size of the set, and allocates only when the table
+// doubles.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 class NumbersInUse {
 public:
     NumbersInUse() = default;
-    explicit NumbersInUse(std::vector<int32_t> taken) : taken_(std::move(taken)) {
-        std::sort(taken_.begin(), taken_.end());
+    // May throw std::bad_alloc.
+    explicit NumbersInUse(const std::vector<int32_t>& taken) {
+        Rehash(TableSizeFor(taken.size()));
+        for (int32_t n : taken)
+            Place(n, 1);
     }
-    bool Contains(int32_t n) const {
-        return Occurrences(taken_, n) + Occurrences(drawn_, n) + Occurrences(added_, n) >
-               Occurrences(removed_, n);
-    }
+    bool Contains(int32_t n) const { return !slots_.empty() && slots_[Find(n)].count != 0; }
     // May throw std::bad_alloc; the set is then unchanged.
     void Add(int32_t n) {
-        if (drawn_.empty() || n >= drawn_.back()) {
-            drawn_.push_back(n);
-            return;
-        }
-        added_.insert(std::upper_bound(added_.begin(), added_.end(), n), n);
-        FoldWhenLarge();
+        if ((used_ + 1) * 2 > slots_.size())
+            Rehash(TableSizeFor(used_ + 1));
+        Place(n, 1);
     }
-    // One occurrence of n goes; nothing when n is not in the set. May throw std::bad_alloc.
+    // One occurrence of n goes; nothing when n is not in the set.
     void Remove(int32_t n) {
-        if (!Contains(n))
+        if (slots_.empty())
             return;
-        if (!drawn_.empty() && drawn_.back() == n) {
-            drawn_.pop_back();
+        size_t hole = Find(n);
+        if (slots_[hole].count == 0 || --slots_[hole].count != 0)
             return;
+        --used_;
+        // The numbers after the hole that would no longer be found across it move back into it.
+        const size_t mask = slots_.size() - 1;
+        for (size_t j = (hole + 1) & mask; slots_[j].count != 0; j = (j + 1) & mask) {
+            const size_t home = Home(slots_[j].number);
+            if (((j - home) & mask) >= ((j - hole) & mask)) {
+                slots_[hole] = slots_[j];
+                slots_[j].count = 0;
+                hole = j;
+            }
         }
-        removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), n), n);
-        FoldWhenLarge();
     }
 
 private:
-    static size_t Occurrences(const std::vector<int32_t>& run, int32_t n) {
-        const auto [first, last] = std::equal_range(run.begin(), run.end(), n);
-        return static_cast<size_t>(last - first);
+    struct Slot {
+        int32_t number = 0;
+        uint32_t count = 0; // 0: empty
+    };
+
+    // A power of two at least twice the numbers to hold, 16 at the least.
+    static size_t TableSizeFor(size_t numbers) {
+        size_t size = 16;
+        while (size < 2 * numbers)
+            size *= 2;
+        return size;
     }
-    void FoldWhenLarge() {
-        const size_t side = added_.size() + removed_.size();
-        if (side <= 64 + (taken_.size() + drawn_.size()) / 16)
+    size_t Home(int32_t n) const {
+        return static_cast<size_t>((uint64_t(uint32_t(n)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    // The slot of n, or the empty slot where it would go (the table always has one).
+    size_t Find(int32_t n) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = Home(n);
+        while (slots_[i].count != 0 && slots_[i].number != n)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void Place(int32_t n, uint32_t count) {
+        Slot& s = slots_[Find(n)];
+        if (s.count == 0) {
+            s.number = n;
+            ++used_;
+        }
+        s.count += count;
+    }
+    void Rehash(size_t size) {
+        if (size <= slots_.size())
             return;
-        std::vector<int32_t> all;
-        all.reserve(taken_.size() + drawn_.size() + added_.size());
-        std::merge(taken_.begin(), taken_.end(), drawn_.begin(), drawn_.end(), std::back_inserter(all));
-        const auto middle = all.insert(all.end(), added_.begin(), added_.end());
-        std::inplace_merge(all.begin(), middle, all.end());
-        std::vector<int32_t> kept;
-        kept.reserve(all.size());
-        std::set_difference(all.begin(), all.end(), removed_.begin(), removed_.end(),
-                            std::back_inserter(kept));
-        taken_ = std::move(kept);
-        drawn_.clear();
-        added_.clear();
-        removed_.clear();
+        std::vector<Slot> old(size); // may throw: nothing has changed yet
+        old.swap(slots_);
+        int bits = 0;
+        while ((size_t(1) << bits) < size)
+            ++bits;
+        shift_ = 64 - bits;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.count != 0)
+                Place(s.number, s.count);
     }
 
-    std::vector<int32_t> taken_, drawn_, added_, removed_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0; // numbers with a count
+    int shift_ = 64;
 };

@@ -123,7 +123,7 @@ CObjectNumberBatch::CObjectNumberBatch() {
     try {
         std::vector<int32_t> taken;
         ForEachNumberedObject([&](const PlayListEntry* o) { taken.push_back(o->ple_Number); });
-        BatchNumbers = new NumbersInUse(std::move(taken));
+        BatchNumbers = new NumbersInUse(taken);
     } catch (const std::bad_alloc&) {
         BatchNumbers = nullptr; // draws fall back to walking the objects
     }

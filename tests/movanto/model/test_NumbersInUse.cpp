@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 
 TEST(NumbersInUse, TakenAndDrawnNumbersAcrossAWrapOfTheCounter) {
     NumbersInUse numbers({40, 7, 2147483647, 12});
@@ -21,7 +23,7 @@ TEST(NumbersInUse, TakenAndDrawnNumbersAcrossAWrapOfTheCounter) {
         EXPECT_FALSE(numbers.Contains(n)) << n;
 }
 
-TEST(NumbersInUse, CopiesAndRemovalsCountLikeAMultisetThroughEveryFold) {
+TEST(NumbersInUse, CopiesAndRemovalsCountLikeAMultiset) {
     NumbersInUse numbers({5, 5, 9});
     std::map<int32_t, int> expected{{5, 2}, {9, 1}};
     std::mt19937 random(3);
@@ -45,4 +47,47 @@ TEST(NumbersInUse, CopiesAndRemovalsCountLikeAMultisetThroughEveryFold) {
     }
     for (int32_t n = 0; n <= counter + 1; ++n)
         ASSERT_EQ(numbers.Contains(n), expected.count(n) == 1) << n;
+    // Every occurrence taken away again, in another order: each number stays found until its last
+    // one goes, and nothing is left.
+    std::vector<int32_t> all;
+    for (const auto& [n, times] : expected)
+        all.insert(all.end(), static_cast<size_t>(times), n);
+    std::shuffle(all.begin(), all.end(), random);
+    for (int32_t n : all) {
+        ASSERT_TRUE(numbers.Contains(n)) << n;
+        numbers.Remove(n);
+        if (--expected[n] == 0) {
+            ASSERT_FALSE(numbers.Contains(n)) << n;
+        }
+    }
+    for (int32_t n = 0; n <= counter + 1; ++n)
+        ASSERT_FALSE(numbers.Contains(n)) << n;
+}
+
+// Numbers spread over the whole range (copies of old files, a counter that wrapped) share places
+// in the table; each is still found until its last occurrence goes.
+TEST(NumbersInUse, NumbersSharingPlacesAreFoundUntilTheirLastOccurrenceGoes) {
+    std::mt19937 random(11);
+    std::vector<int32_t> drawn;
+    for (int i = 0; i < 3000; ++i)
+        drawn.push_back(static_cast<int32_t>(random()));
+    NumbersInUse numbers(std::vector<int32_t>(drawn.begin(), drawn.begin() + 1000));
+    std::map<int32_t, int> expected;
+    for (int i = 0; i < 1000; ++i)
+        ++expected[drawn[static_cast<size_t>(i)]];
+    for (int step = 0; step < 30000; ++step) {
+        const int32_t n = drawn[random() % drawn.size()];
+        if (random() % 2) {
+            numbers.Add(n);
+            ++expected[n];
+        } else {
+            numbers.Remove(n);
+            if (auto it = expected.find(n); it != expected.end() && --it->second == 0)
+                expected.erase(it);
+        }
+        if (step % 97 == 0) {
+            for (int32_t m : drawn)
+                ASSERT_EQ(numbers.Contains(m), expected.count(m) == 1) << m << " at step " << step;
+        }
+    }
 }
