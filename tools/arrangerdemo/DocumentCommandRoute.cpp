@@ -72,7 +72,10 @@ struct DocumentCommandRoute::Parts {
     RoutedDocument document;
     CommandWindow window;
     HACCEL keys = nullptr;
-    ToolBarFrame* tools = nullptr; // deletes itself when its window is destroyed
+    HWND tools = nullptr; // the tool bar's frame, which deletes itself when its window is destroyed
+    ToolBarFrame* Tools() const {
+        return tools && ::IsWindow(tools) ? dynamic_cast<ToolBarFrame*>(CWnd::FromHandlePermanent(tools)) : nullptr;
+    }
 };
 
 DocumentCommandRoute::DocumentCommandRoute() = default;
@@ -84,8 +87,8 @@ DocumentCommandRoute::~DocumentCommandRoute() {
 void DocumentCommandRoute::Close() {
     if (!m_parts)
         return;
-    if (m_parts->tools && m_parts->tools->GetSafeHwnd())
-        m_parts->tools->DestroyWindow();
+    if (ToolBarFrame* tools = m_parts->Tools())
+        tools->DestroyWindow();
     m_parts->tools = nullptr;
     if (m_parts->keys)
         DestroyAcceleratorTable(m_parts->keys);
@@ -114,13 +117,13 @@ bool DocumentCommandRoute::TranslateKey(MSG* msg) {
 }
 
 bool DocumentCommandRoute::ShowToolBar(const RECT& place, const char* workText) {
-    if (!m_parts || m_parts->tools)
+    if (!m_parts || m_parts->Tools())
         return false;
     auto* frame = new ToolBarFrame(&m_parts->document);
-    if (!frame->Create(nullptr, "arrangerdemo tools", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(place))) {
-        delete frame;
+    // A frame whose creation failed is not deleted here: one destroyed in its creation has
+    // deleted itself.
+    if (!frame->Create(nullptr, "arrangerdemo tools", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(place)))
         return false;
-    }
     if (!frame->bar.CreateBar(frame, WS_VISIBLE | CBRS_TOP, GetToolDialogDescription(1))) {
         frame->DestroyWindow();
         return false;
@@ -130,16 +133,13 @@ bool DocumentCommandRoute::ShowToolBar(const RECT& place, const char* workText) 
     frame->SetTimer(ToolBarFrame::kIdleTimer, 100, nullptr);
     frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
     frame->UpdateWindow();
-    m_parts->tools = frame;
+    m_parts->tools = frame->m_hWnd;
     return true;
 }
 
-HWND DocumentCommandRoute::ToolBarWindow() const {
-    return m_parts && m_parts->tools ? m_parts->tools->GetSafeHwnd() : nullptr;
-}
-
 bool DocumentCommandRoute::ToolBarPlace(RECT* screen) const {
-    CWnd* dialog = m_parts && m_parts->tools ? m_parts->tools->bar.GetToolDialog() : nullptr;
+    ToolBarFrame* tools = m_parts ? m_parts->Tools() : nullptr;
+    CWnd* dialog = tools ? tools->bar.GetToolDialog() : nullptr;
     if (!screen || !dialog || !dialog->GetSafeHwnd())
         return false;
     return ::GetWindowRect(dialog->m_hWnd, screen) != FALSE;

@@ -30,8 +30,6 @@ public:
     // document, and the buttons follow the document's update gates. False when the bar could not
     // be made (the skin holds no description).
     bool ShowToolBar(const RECT& place, const char* workText);
-    // The frame of the tool bar (null without one).
-    HWND ToolBarWindow() const;
     // Where the bar's skinned dialog lies on the screen; false without a tool bar.
     bool ToolBarPlace(RECT* screen) const;
     // Destroys the tool bar, the command window and the key table (also done on destruction).
