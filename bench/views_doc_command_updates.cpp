@@ -1,7 +1,7 @@
 // One idle update pass of the movie document: every id of its command map asked for its item
 // state through the map (the first update entry found, its gates and condition), beside a plain
-// loop that calls the condition evaluators directly, one numbered condition per id with its facts
-// gathered (the cost of a pass in which every entry asked a condition).
+// loop that calls the condition evaluators directly, one numbered condition per id with the facts
+// it reads gathered (the cost of a pass in which every entry asked a condition).
 // Counters: pass_us (ours), peer_us (the plain loop), ratio = ours / peer (goal: at most 2), and
 // frame_share = pass / 16.7 ms (goal: at most 0.25).
 #include "BenchArrangement.h"
@@ -58,8 +58,11 @@ void UpdatePassBesideConditions(benchmark::State& state) {
             sink += ui.enabled + ui.checked;
         },
         [&] {
-            for (size_t i = 0; i < ids.size(); ++i)
-                sink += DocConditionHolds(static_cast<int>(1 + i % 19), GatherDocConditionFacts(p));
+            // Each condition gathers only the facts it reads, as the update entries' evaluators do.
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const int n = static_cast<int>(DOC_CONDITION_FIRST + i % DOC_CONDITION_LAST);
+                sink += DocConditionHolds(n, GatherDocConditionFacts(p, DocConditionFactGroups(n)));
+            }
         },
         20);
     benchmark::DoNotOptimize(sink);

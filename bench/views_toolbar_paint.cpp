@@ -1,9 +1,12 @@
 // The main window's tool bar painted as its window paints it (its erase draws the layer that holds
-// the sliced skin background and the work display's text) beside one halftone StretchBlt of
-// the same skin bitmap over the same 1280 x 48 pixels, in one run. Goal: ratio <= 2.
+// the sliced skin background and the work display's text) beside pixman scaling the same skin
+// bitmap over the same 1280 x 48 pixels in one composite (bilinear, as one halftone StretchBlt
+// stretches it), both into the same DIB section, in one run. Goal: ratio <= 2.
 //
-// Counters: ours_ms and stretchblt_ms per paint, ratio = ours / stretchblt; new_text_ms: a paint
-// after the work text changed (the layer is composed again), for reference.
+// Counters: ours_ms and pixman_ms per paint, ratio = ours / pixman; new_text_ms: a paint after the
+// work text changed (the layer is composed again), for reference.
+#include "DibSurface.h"
+#include "PixmanPeer.h"
 #include "SideBySide.h"
 
 #include "views/ToolDialogBar.h"
@@ -12,6 +15,7 @@
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,9 +37,10 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
     frame->RecalcLayout();
     CRect client;
     bar.GetClientRect(&client);
-    bar.PlaceTextArea(client.Width());
+    const int width = client.Width(), height = client.Height();
+    bar.PlaceTextArea(width);
     bar.SetWorkText("Rendu du film : 42 %", false);
-    // The peer stretches its own copy of the skin bitmap (the bar's is selected into its DC).
+    // The peer scales its own copy of the skin bitmap's pixels (the bar's is selected into its DC).
     const std::string skin = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + "mainscreen/toolbar_background.bmp";
     HBITMAP copy = reinterpret_cast<HBITMAP>(LoadImageA(nullptr, skin.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     BITMAP info{};
@@ -44,34 +49,46 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
         frame->DestroyWindow();
         return;
     }
-    // Both draw into the same back buffer of the bar's size.
-    HDC screen = ::GetDC(bar.m_hWnd);
-    HDC window = CreateCompatibleDC(screen);
-    HBITMAP target = CreateCompatibleBitmap(screen, client.Width(), client.Height());
-    HGDIOBJ oldTarget = SelectObject(window, target);
-    HDC source = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(source, copy);
+    DibSurface pixels(info.bmWidth, info.bmHeight);
+    {
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, copy);
+        BitBlt(pixels.dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(copy);
+    }
+    pixman_image_t* bitmap =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, info.bmWidth, info.bmHeight, pixels.bits, info.bmWidth * 4);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(info.bmWidth) / width),
+                                pixman_double_to_fixed(double(info.bmHeight) / height));
+    pixman_image_set_transform(bitmap, &scale);
+    pixman_image_set_filter(bitmap, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(bitmap, PIXMAN_REPEAT_PAD);
+    // Both draw into the same DIB section of the bar's size.
+    DibPixmanSurface window(width, height);
     // The bar's erase paints it whole, work text included; its paint then has nothing left.
     auto ours = [&] {
-        bar.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(window), 0);
+        bar.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(window.dc), 0);
         GdiFlush();
     };
     auto peer = [&] {
-        SetStretchBltMode(window, HALFTONE);
-        StretchBlt(window, 0, 0, client.Width(), client.Height(), source, 0, 0, info.bmWidth, info.bmHeight,
-                   SRCCOPY);
-        GdiFlush();
+        pixman_image_composite32(PIXMAN_OP_SRC, bitmap, nullptr, window.pix, 0, 0, 0, 0, 0, 0, width, height);
     };
-    // Both paint the bar's pixels: the peer covers a filled buffer, ours keeps the bitmap's corner.
-    const RECT all{0, 0, client.Width(), client.Height()};
-    HBRUSH fill = CreateSolidBrush(RGB(1, 2, 3));
-    FillRect(window, &all, fill);
-    DeleteObject(fill);
+    // Both paint the bar's pixels: the peer covers a filled surface, ours keeps the bitmap's corner.
+    constexpr uint32_t kFill = 0x010203;
+    std::fill(window.bits, window.bits + width * height, kFill);
     peer();
-    const bool peerPainted = GetPixel(window, client.Width() - 3, client.Height() / 2) != RGB(1, 2, 3);
+    const bool peerPainted = (window.bits[height / 2 * width + width - 3] & 0xffffff) != kFill;
     ours();
-    if (!peerPainted || GetPixel(window, 2, 2) != GetPixel(source, 2, 2)) {
+    const bool oursPainted = (window.bits[2 * width + 2] & 0xffffff) == (pixels.bits[2 * info.bmWidth + 2] & 0xffffff);
+    if (!peerPainted || !oursPainted) {
         state.SkipWithError("the two paints do not show the skin bitmap");
+        pixman_image_unref(bitmap);
+        bar.DestroyWindow();
+        frame->DestroyWindow();
         return;
     }
     const InterleavedTimes t = TimeInterleaved(state, ours, peer, 50);
@@ -84,19 +101,15 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
             ours();
         },
         200);
-    SelectObject(source, old);
-    DeleteObject(copy);
-    DeleteDC(source);
-    SelectObject(window, oldTarget);
-    DeleteObject(target);
-    DeleteDC(window);
-    ::ReleaseDC(bar.m_hWnd, screen);
+    pixman_image_unref(bitmap);
     bar.DestroyWindow();
     frame->DestroyWindow();
     state.counters["ours_ms"] = t.oursMs;
-    state.counters["stretchblt_ms"] = t.peerMs;
+    state.counters["pixman_ms"] = t.peerMs;
     state.counters["new_text_ms"] = newText;
     state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("tool bar paint %.4f ms, pixman's scaled composite %.4f ms: ratio %.2f (goal <= 2)\n", t.oursMs,
+                t.peerMs, t.oursMs / t.peerMs);
 }
 
 } // namespace

@@ -7,7 +7,9 @@ each key the model dump the demo writes on SIGUSR1 is judged: Ctrl+A selects eve
 Suppr deletes the selected objects and Ctrl+Y deletes them again after Ctrl+Z; Ctrl+D puts beside
 each selected object a selected copy a fifth of the longest selected object later; Ctrl+L gives
 the selected objects one group number. Ctrl+Z after each edit gives back the objects of the dump
-before it. Ctrl+S writes the movie in place: reopened it holds the same objects, and a RIFF walk
+before it. The demo shows the main window's top tool bar below its window: its buttons Supprimer
+and Annuler give the dumps Suppr and Ctrl+Z gave, and in ImageMagick's screenshot (PIL) the bar's
+corner bands equal the skin bitmap's and its work display shows the movie's name. Ctrl+S writes the movie in place: reopened it holds the same objects, and a RIFF walk
 finds them in a form of the same parts in the same order. SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
@@ -21,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import configparser
 
 import xvfb_support
 from xvfb_support import Demo
@@ -89,6 +93,57 @@ def form_parts(path):
     return [p.decode("latin-1") for p in parts]
 
 
+def skin_folder(demo_program):
+    """The staged skin's tool bar folder beside the demo."""
+    return os.path.join(os.path.dirname(os.path.abspath(demo_program)), "..", "share", "movanto", "Bitmaps",
+                        "woxgui.4.0", "mainscreen")
+
+
+def button_centres(folder, names):
+    """The centres of the named buttons in the editing screen's tool bar description."""
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "TopToolbar.ini"), encoding="latin-1")
+    centres = {}
+    for name in names:
+        left, top, right, bottom = (int(v) for v in ini[name]["rect"].split(","))
+        centres[name] = ((left + right) // 2, (top + bottom) // 2)
+    return centres
+
+
+def tool_bar_place(demo):
+    """Where the demo says its tool bar's dialog lies on the screen: left, top, width, height."""
+    for line in demo.out().splitlines():
+        words = line.split()
+        if words[:3] == ["arrangerdemo:", "tool", "bar"] and len(words) == 7:
+            left, top, right, bottom = (int(v) for v in words[3:])
+            return left, top, right - left, bottom - top
+    return None
+
+
+def check_tool_bar_picture(env, work, folder, place, failures):
+    """The tool bar in a screenshot of the screen: its corner bands are the skin bitmap's pixel for
+    pixel and its work display's area shows text (toolbar_capture_check.py)."""
+    if not shutil.which("import"):
+        print("SKIP: ImageMagick's import is not installed; the tool bar's picture is not checked")
+        return
+    shot = os.path.join(work, "screen.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    skin = configparser.ConfigParser(interpolation=None)
+    skin.read(os.path.join(folder, "ToolbarSkin.ini"))
+    top, bottom, left, right = skin["MAINFRAME"]["BANDS"].split(",")
+    sleft, stop, _, sbottom = (int(v) for v in skin["MAINFRAME"]["STATUSBAR"].split(","))
+    x, y, width, height = place
+    checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "movanto", "views",
+                           "toolbar_capture_check.py")
+    done = subprocess.run([sys.executable, checker, shot, os.path.join(folder, skin["MAINFRAME"]["BITMAP"]),
+                           str(x), str(y), str(width), str(height), top, bottom, left, right, str(sleft), str(stop),
+                           str(width - 4), str(sbottom)], capture_output=True, text=True)
+    if done.returncode != 0:
+        failures.append(f"the tool bar's picture: {done.stdout.strip()} {done.stderr.strip()}")
+    else:
+        print(f"the tool bar at {x},{y} ({width} x {height}) shows the skin bitmap's corners and the work text")
+
+
 def spans(objects):
     return [(o["track"], o["start"], o["end"], o["source"]) for o in objects]
 
@@ -111,7 +166,7 @@ def main():
                                        f"place {{wave}} 0 {RATE}\nplace {{wave}} 2 {5 * RATE}\nsource 0 {RATE}\n", 4)
         if not film:
             return 1
-        demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
+        demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480", "--toolbar"], env)
         demos.append(demo)
         try:
             window = window_of(demo, env)
@@ -175,6 +230,33 @@ def main():
             if redone:
                 failures.append(f"Ctrl+Y did not delete again: {redone}")
             undone_to(selected, "Ctrl+Y")
+
+            # The tool bar's Supprimer and Annuler give the dumps of Suppr and Ctrl+Z.
+            place = tool_bar_place(demo)
+            if not place or not subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "arrangerdemo tools"],
+                                               env=env, capture_output=True, text=True).stdout.split():
+                raise RuntimeError(f"no tool bar on the X server (the demo said {place})")
+            folder = skin_folder(demo_program)
+            check_tool_bar_picture(env, work, folder, place, failures)
+            centres = button_centres(folder, ("ID_EDIT2_UNDO", "ID_DELETE_OBJECTS"))
+
+            def click(name):
+                """A click on a tool bar button; the dump once the demo has handled it."""
+                bx, by = centres[name]
+                subprocess.run(["xdotool", "mousemove", str(place[0] + bx), str(place[1] + by), "click", "1"],
+                               env=env, check=True)
+                time.sleep(0.4)
+                text = xvfb_support.request_dump(demo, dump)
+                if text is None:
+                    raise RuntimeError(f"no dump after the button {name}")
+                return text
+
+            by_button = objects_of(click("ID_DELETE_OBJECTS"))
+            if by_button != after_delete:
+                failures.append(f"the button Supprimer gave {by_button}, not Suppr's {after_delete}")
+            by_button = objects_of(click("ID_EDIT2_UNDO"))
+            if by_button != selected:
+                failures.append(f"the button Annuler gave {by_button}, not Ctrl+Z's {selected}")
 
             # Ctrl+D: beside each selected object a selected copy a fifth of the longest later.
             before = objects_of(press("ctrl+a"))

@@ -1,6 +1,6 @@
 // arrangerdemo: shows one movie file in the arrangement window, on the display or headless.
 //
-//   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH] [--multiline]
+//   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH] [--multiline] [--toolbar]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
 // mouse as the program's does; with --multiline it shows the multi-line storyboard's draw-mode
@@ -8,7 +8,9 @@
 // view. The key R switches the mouse to the curve mode, O back to the object mode, as the main
 // screen's mouse-mode buttons do; the other keys of the movie document's command table (Ctrl+A,
 // Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the model dump
-// (to PATH, else standard output); closing the window, Escape or SIGTERM writes it once more and
+// (to PATH, else standard output); with --toolbar the main window's top tool bar shows in a
+// window of its own below it, its buttons running the document's commands and its work display
+// showing the movie's name; closing the window, Escape or SIGTERM writes it once more and
 // ends the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
@@ -196,12 +198,13 @@ int main(int argc, char** argv) {
     action.sa_handler = OnEndSignal;
     sigaction(SIGTERM, &action, nullptr);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]\n");
+        std::fprintf(stderr, "usage: arrangerdemo FILE.OVQ [--dump PATH] [--size WxH] [--multiline] [--toolbar]\n");
         return 2;
     }
     std::string dumpPath;
     int width = 1000, height = 480;
     bool multiline = false;
+    bool toolbar = false;
     for (int i = 2; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--dump" && i + 1 < argc) {
@@ -209,6 +212,8 @@ int main(int argc, char** argv) {
             dumpPath = std::filesystem::absolute(argv[++i]).string();
         } else if (key == "--multiline") {
             multiline = true;
+        } else if (key == "--toolbar") {
+            toolbar = true;
         } else if (key == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 100 || height < 100 ||
                 width > 4000 || height > 4000) {
@@ -276,6 +281,12 @@ int main(int argc, char** argv) {
     DocumentCommandRoute commands;
     if (!commands.Create(a))
         std::fprintf(stderr, "arrangerdemo: the movie's commands could not be set up; its keys do nothing\n");
+    RECT bar{};
+    if (toolbar && !commands.ShowToolBar(RECT{0, height, width, height + 48}, a->pi_FileName))
+        std::fprintf(stderr, "arrangerdemo: the skin holds no tool bar; the demo goes on without it\n");
+    else if (toolbar && commands.ToolBarPlace(&bar))
+        std::printf("arrangerdemo: tool bar %ld %ld %ld %ld\n", static_cast<long>(bar.left),
+                    static_cast<long>(bar.top), static_cast<long>(bar.right), static_cast<long>(bar.bottom));
     DragAcceptFiles(window, TRUE);
     // The keys and the wheel go to the window with the focus.
     SetFocus(window);
