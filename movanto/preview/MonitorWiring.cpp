@@ -122,17 +122,13 @@ MonitorWindowHooks WindowHooks() {
         g->VideoRectToFrameRect(&client, video);
         layout->StoreRect(client, flags);
     };
-    // The active layout's trial calculation with the monitor's stored rectangle: its outcome,
-    // 2 when the candidate does not fit.
+    // The active layout's trial calculation with the monitor's stored rectangle (the main frame
+    // left where it is, a free layout allowed): 2 when the candidate does not fit.
     h.checkLayout = [] {
         CScreenLayoutManager* manager = GetScreenLayoutManager();
-        CLayout* layout = manager ? manager->GetActiveLayout() : nullptr;
-        if (!layout)
-            return 0;
-        tLayoutRectMap rects;
-        const DWORD result = layout->Calculate(&rects, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, nullptr,
-                                               layout->GetMaximizedWindows());
-        return int((result >> 16) & 0xFF);
+        const uint32_t maximized = manager ? manager->GetActiveMaximizedWindows() : 0;
+        return LayoutTrialOutcome(
+            CheckLayout(nullptr, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, nullptr, maximized));
     };
     h.applyLayout = [](DWORD flags) {
         ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), flags, 0, 0);
