@@ -744,6 +744,9 @@ TEST_F(LayoutCalculationTest, TheTrialCalculationTellsWhetherAStoredRectangleFit
     WriteSurface(surface);
     MakeEditScreen();
     SetScreenLayoutManager(layoutManager.get());
+    struct Unset {
+        ~Unset() { SetScreenLayoutManager(nullptr); }
+    } unset;
     layoutManager->ApplyLayoutState({0x7, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
     CLayout* edit = layoutManager->GetActiveLayout();
     ASSERT_NE(edit, nullptr);
@@ -773,7 +776,6 @@ TEST_F(LayoutCalculationTest, TheTrialCalculationTellsWhetherAStoredRectangleFit
         ::GetWindowRect(video->GetSafeHwnd(), &now);
         EXPECT_EQ(RectText(now), RectText(placed)) << "a trial moves no window";
     }
-    SetScreenLayoutManager(nullptr);
 }
 
 // A layout window shown while the active layout does not hold it is refused before its class
