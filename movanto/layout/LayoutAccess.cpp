@@ -77,6 +77,14 @@ bool ResetActiveLayoutToSource() {
     return true;
 }
 
+DWORD CheckLayout(tLayoutRectMap* rects, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows) {
+    CLayout* active = g_manager ? g_manager->GetActiveLayout() : nullptr;
+    if (!active)
+        return 0;
+    tLayoutRectMap local;
+    return active->Calculate(rects ? rects : &local, flags, otherLayout, maximizedWindows);
+}
+
 void ReapplyActiveLayout() {
     if (!g_manager)
         return;

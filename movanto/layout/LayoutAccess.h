@@ -4,7 +4,13 @@
 
 #include "layout/LayoutTypes.h"
 
+#include <map>
+
+class CLayout;
 class CScreenLayoutManager;
+
+// Rectangles of a layout calculation by layout window id (as layout/Layout.h names them).
+using tLayoutRectMap = std::map<tLayoutWndID, RECT>;
 
 // The manager of the running application: the one the shell's start-up made (null before it and
 // after the exit deleted it).
@@ -26,6 +32,14 @@ bool HasOtherKindLayout();
 void ToggleLayoutKind();
 int EnablePositionSaving(int enable);
 void StoreWindowRect(tLayoutWndID windowId, const RECT& rect, DWORD flags);
+// A trial calculation of the active layout with the rectangles it holds now: nothing is moved or
+// stored. The result's third byte is the outcome (LayoutTrialOutcome), 2 when a window would fall
+// below its minimum size and the layout would rather become free: the rectangle tried does not
+// fit. The calculated rectangles go to the map when one is given. 0 without an active layout.
+DWORD CheckLayout(tLayoutRectMap* rects, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows);
+inline int LayoutTrialOutcome(DWORD result) {
+    return static_cast<int>((result >> 16) & 0xFF);
+}
 inline tLayoutNumber LayoutNumberFromInt(int value) {
     return value;
 }

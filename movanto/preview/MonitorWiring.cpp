@@ -120,19 +120,22 @@ MonitorWindowHooks WindowHooks() {
             return;
         RECT client{};
         g->VideoRectToFrameRect(&client, video);
-        layout->StoreRect(client, flags);
+        // The monitor's new size (stored with a snapshot of every window) reaches the layouts
+        // linked to the active one; a size tried for the trial calculation, and the rectangle put
+        // back after it, stay in the active layout.
+        CLayout* active = layout->m_manager ? layout->m_manager->GetActiveLayout() : nullptr;
+        if (flags & LAYOUT_RECT_SNAPSHOT_ALL)
+            layout->StoreRect(client, flags);
+        else if (active)
+            active->SetWindowRect(layout->m_id, client, flags);
     };
-    // The active layout's trial calculation with the monitor's stored rectangle: its outcome,
-    // 2 when the candidate does not fit.
+    // The active layout's trial calculation with the monitor's stored rectangle (the main frame
+    // left where it is, a free layout allowed): 2 when the candidate does not fit.
     h.checkLayout = [] {
         CScreenLayoutManager* manager = GetScreenLayoutManager();
-        CLayout* layout = manager ? manager->GetActiveLayout() : nullptr;
-        if (!layout)
-            return 0;
-        tLayoutRectMap rects;
-        const DWORD result = layout->Calculate(&rects, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, nullptr,
-                                               layout->GetMaximizedWindows());
-        return int((result >> 16) & 0xFF);
+        const uint32_t maximized = manager ? manager->GetActiveMaximizedWindows() : 0;
+        return LayoutTrialOutcome(
+            CheckLayout(nullptr, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, nullptr, maximized));
     };
     h.applyLayout = [](DWORD flags) {
         ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), flags, 0, 0);

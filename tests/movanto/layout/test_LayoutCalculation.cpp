@@ -732,6 +732,77 @@ TEST_F(LayoutCalculationTest, BadInputLosesNothing) {
 
 namespace {
 
+// The trial calculation of the active layout takes the rectangle stored for a window as it is
+// and says whether the layout can hold it: a video window below its minimum size (200 x 150)
+// makes an embedded layout that may turn free answer outcome 2. Nothing is moved or stored.
+TEST_F(LayoutCalculationTest, TheTrialCalculationTellsWhetherAStoredRectangleFits) {
+    EXPECT_EQ(CheckLayout(nullptr, LAYOUT_CALC_ALLOW_FREE, nullptr, 0), 0u) << "no manager";
+    std::string surface = kSurface;
+    const std::string embedded = "options=LAYOUT_OPT_EMBEDDED\ndefaultFocus";
+    surface.replace(surface.find(embedded), embedded.size(),
+                    "options=LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE\ndefaultFocus");
+    WriteSurface(surface);
+    MakeEditScreen();
+    SetScreenLayoutManager(layoutManager.get());
+    struct Unset {
+        ~Unset() { SetScreenLayoutManager(nullptr); }
+    } unset;
+    layoutManager->ApplyLayoutState({0x7, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+    CLayout* edit = layoutManager->GetActiveLayout();
+    ASSERT_NE(edit, nullptr);
+    RECT placed{};
+    ::GetWindowRect(video->GetSafeHwnd(), &placed);
+    struct Case {
+        RECT stored;
+        DWORD flags;
+        int outcome;
+    } cases[] = {
+        {RECT{0, 0, 384, 288}, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, 1},
+        {RECT{0, 0, 160, 120}, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, 2},
+        {RECT{0, 0, 199, 300}, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, 2},
+        // Without leave to turn free the layout repairs the size itself.
+        {RECT{0, 0, 160, 120}, LAYOUT_CALC_NOT_MAINFRAME, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(RectText(c.stored));
+        edit->SetWindowRect(0x2, c.stored, 0);
+        tLayoutRectMap rects;
+        EXPECT_EQ(LayoutTrialOutcome(CheckLayout(&rects, c.flags, nullptr, 0)), c.outcome);
+        EXPECT_EQ(rects.count(0x1), 0u) << "the main frame is left out";
+        RECT kept{};
+        ASSERT_TRUE(edit->GetWindowRect(0x2, &kept, 0));
+        EXPECT_EQ(RectText(kept), RectText(c.stored));
+        RECT now{};
+        ::GetWindowRect(video->GetSafeHwnd(), &now);
+        EXPECT_EQ(RectText(now), RectText(placed)) << "a trial moves no window";
+    }
+}
+
+// A layout window shown while the active layout does not hold it is refused before its class
+// and its layout part see the message; one the layout holds, and one without id, are not.
+TEST_F(LayoutCalculationTest, ShowingAWindowTheActiveLayoutDoesNotHoldIsRefused) {
+    class CountingWnd : public TestLayoutWnd {
+    public:
+        void OnShowWindowAfter(WPARAM show, LPARAM) override { shown += show ? 1 : 0; }
+        int shown = 0;
+    };
+    MakeEditScreen();
+    layoutManager->ApplyLayoutState({0x3, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+    struct Case {
+        tLayoutWndID id;
+        int shown;
+    } cases[] = {{0x4000, 0}, {0x2, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* w = AddWindow<CountingWnd>(c.id ? c.id : 0x8000, RECT{0, 0, 40, 40}, "counted", WS_POPUP);
+        w->m_id = c.id;
+        w->SendMessage(WM_SHOWWINDOW, TRUE, 0);
+        EXPECT_EQ(w->shown, c.shown);
+        w->SendMessage(WM_SHOWWINDOW, FALSE, 0);
+        EXPECT_EQ(w->shown, c.shown) << "hiding is never refused nor counted";
+    }
+}
+
 TEST_F(LayoutCalculationTest, ToggleWindowsKeepsToTheAllowedSetAndMayForceTheFreeTwin) {
     std::string surface = kSurface;
     surface.replace(surface.find("flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT\n"),

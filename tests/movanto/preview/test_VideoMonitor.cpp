@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -868,6 +869,66 @@ TEST_F(DockedMonitorTest, FittingAMovieIntoAFreeLayoutKeepsItsSize) {
     ASSERT_TRUE(MonitorSizeForVIP(&size, &movie, false, true));
     EXPECT_EQ(size.cx, 768);
     EXPECT_EQ(size.cy, 576);
+    CloseGraphicsWindow();
+    UnregisterVideoPreviewServices();
+    SetScreenLayoutManager(nullptr);
+    SetMainFrameCommandHandler(34263, nullptr);
+}
+
+// The sizes tried while fitting a movie into the layout stay in the active layout: a layout whose
+// monitor size is linked to the active one keeps its own; the monitor's real new size reaches it.
+TEST_F(DockedMonitorTest, SizesTriedInTheLayoutNeverReachTheLinkedLayouts) {
+    _tLayoutDescriptionBlock block{};
+    block.count = 2;
+    const char* names[2] = {"monitor", "twin"};
+    const uint32_t kinds[2] = {LAYOUT_OPT_FREE | LAYOUT_OPT_ACTUAL_SET, LAYOUT_OPT_EMBEDDED};
+    for (int i = 0; i < 2; ++i) {
+        block.descriptions[i].visibleWindows = LAYOUT_WINDOW_VISIBLE_VIDEO;
+        block.descriptions[i].options = kinds[i];
+        block.descriptions[i].number = LAYOUT_NUM_EDIT;
+        block.descriptions[i].name = names[i];
+        block.descriptions[i].allowedWindows = 0xFFFF;
+    }
+    auto manager = std::make_unique<CScreenLayoutManager>();
+    manager->Init(&block, LAYOUT_NUM_EDIT);
+    SetScreenLayoutManager(manager.get());
+    RegisterVideoPreviewServices();
+    RegisterVideoMonitorWindow();
+    ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
+    CLayout* active = manager->GetActiveLayout();
+    CLayout* twin = nullptr;
+    for (CLayout* l : manager->GetLayouts())
+        if (l != active)
+            twin = l;
+    ASSERT_TRUE(active && twin);
+    ASSERT_STREQ(active->GetName(), "monitor");
+    _tLayoutWindowInfo info{};
+    ASSERT_TRUE(active->GetWindowInfo(GRAPHICS_LAYOUT_WINDOW_ID, &info));
+    info.flags |= LAYOUT_WND_FLAG_LINK_SIZE_SAME_NUMBER;
+    active->SetWindowInfo(GRAPHICS_LAYOUT_WINDOW_ID, info);
+    const RECT own{40, 50, 440, 400};
+    twin->SetWindowRect(GRAPHICS_LAYOUT_WINDOW_ID, own, LAYOUT_RECT_ALWAYS | LAYOUT_RECT_NO_ADJUST);
+    auto twinRect = [&] {
+        RECT r{};
+        EXPECT_TRUE(twin->GetWindowRect(GRAPHICS_LAYOUT_WINDOW_ID, &r, 0));
+        return r;
+    };
+    ProjektInfo movie{};
+    movie.pi_Type = PI_TYPE_ARRANGEMENT;
+    movie.pi_Res[0] = 720;
+    movie.pi_Res[1] = 576;
+    movie.pi_AspectRatio = 4.0 / 3.0;
+    SIZE size{};
+    ASSERT_TRUE(MonitorSizeForVIP(&size, &movie, false, true));
+    EXPECT_EQ(size.cx, 768);
+    const RECT afterTrial = twinRect();
+    EXPECT_EQ(std::memcmp(&afterTrial, &own, sizeof own), 0)
+        << afterTrial.left << "," << afterTrial.top << "," << afterTrial.right << "," << afterTrial.bottom;
+
+    SetVideoMonitorVideoSize(384, 288);
+    const RECT afterResize = twinRect();
+    EXPECT_EQ(afterResize.left, own.left);
+    EXPECT_NE(afterResize.right - afterResize.left, own.right - own.left) << "the real size is linked";
     CloseGraphicsWindow();
     UnregisterVideoPreviewServices();
     SetScreenLayoutManager(nullptr);
