@@ -1,6 +1,7 @@
 #include "views/DrawModeSwitch.h"
 
 #include "model/records/ProjektInfo.h"
+#include "views/DocumentInterface.h"
 #include "views/DrawModeWindows.h"
 
 #include <cstdio>
@@ -60,6 +61,13 @@ int32_t DrawModeSwitchTarget(const DrawModeTable& t, int32_t old, int32_t reques
 
 bool DrawModeSwitchAppliesToAll(const DrawModeTable& t, int32_t old, int32_t target) {
     return t.IsArrangerVariant(old) && t.IsArrangerVariant(target);
+}
+
+void ApplyGlobalDrawMode() {
+    if (IsSimpleInterface())
+        SwitchToSimpleInterface();
+    else
+        SwitchToAdvancedInterface();
 }
 
 bool DrawModeCommandEnabled(uint32_t id, bool storyboard) {
