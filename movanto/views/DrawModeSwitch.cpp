@@ -128,8 +128,10 @@ void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
             return; // the arranger window stays
         PlaceStoryboardWindow(view);
         w->Show(SW_SHOW);
-        if (arranger && ::IsWindow(arranger))
-            ::ShowWindow(arranger, SW_HIDE);
+        if (arranger && ::IsWindow(arranger)) {
+            const HWND host = ::GetParent(arranger);
+            ::ShowWindow(host && host != view ? host : arranger, SW_HIDE);
+        }
         ::InvalidateRect(w->GetHwnd(), nullptr, FALSE);
         ::SetFocus(w->GetHwnd());
         return;
@@ -138,6 +140,8 @@ void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
         w->Show(SW_HIDE);
     if (arranger && ::IsWindow(arranger)) {
         ::ShowWindow(arranger, SW_SHOW);
+        if (HWND host = ::GetParent(arranger); host && host != view)
+            ::ShowWindow(host, SW_SHOW); // the draw-mode window holding the track area
         ::InvalidateRect(arranger, nullptr, FALSE);
     }
 }
