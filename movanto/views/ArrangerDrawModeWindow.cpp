@@ -243,6 +243,11 @@ LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
             return ::SendMessageA(main, message, wParam, lParam);
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        // The wheel reaches the window that has the keyboard: here it is the track area's.
+        if (m_track && ::IsWindow(m_track))
+            return ::SendMessageA(m_track, message, wParam, lParam);
+        break;
     case WM_SIZE: {
         const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
         PlaceTrackWindow();
@@ -250,7 +255,7 @@ LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
     }
     default:
         // The mouse over the window itself (not over its track area) goes to the view.
-        if (message >= WM_MOUSEFIRST && message <= WM_MOUSEWHEEL && parent && message != WM_MOUSEWHEEL) {
+        if (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL && parent) {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ::MapWindowPoints(m_hWnd, parent, &p, 1);
             return ::SendMessageA(parent, message, wParam, MAKELPARAM(p.x, p.y));

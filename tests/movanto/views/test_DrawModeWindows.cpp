@@ -6,6 +6,7 @@
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
+#include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
@@ -246,6 +247,13 @@ TEST_F(SharedDrawModeWindows, TheArrangersWindowIsSkinnedHoldsTheTrackAreaAndHan
     SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(5, 7));
     EXPECT_EQ(LOWORD(g_seen.lastMouse), 15);
     EXPECT_EQ(HIWORD(g_seen.lastMouse), 27);
+    // The wheel that reaches the window itself (it had the keyboard) is the track area's: Ctrl
+    // and a turn towards the user zoom out.
+    const TrackViewState* row = GetCurrentTrackView(a);
+    ASSERT_NE(row, nullptr);
+    const int32_t span = row->tvs_End - row->tvs_Start;
+    SendMessageA(dialog, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_GT(row->tvs_End - row->tvs_Start, span);
     // The arrows typed in the track area are left to the view's frame.
     MSG key{own->TrackWindow(), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};
     EXPECT_FALSE(CWnd::FromHandlePermanent(dialog)->PreTranslateMessage(&key));
