@@ -12,6 +12,7 @@
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
 #include "preview/MonitorTools.h"
+#include "preview/VideoMonitor.h"
 #include "preview/VideoPreviewServices.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
@@ -22,7 +23,10 @@
 #include "titles/TitleProjects.h"
 #include "titles/Transitions.h"
 #include "titles/TtlTitleEditor.h"
+#include "views/ArrangerKeys.h"
+#include "views/ArrangerNavigation.h"
 #include "views/DocCommands.h"
+#include "views/DrawModeSwitch.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 #include "easyfx/EasyFxServices.h"
@@ -31,7 +35,11 @@
 #include "vfx/VfxProgramServices.h"
 #include "vfx/VideoCleaningDlg.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdio>
 
@@ -90,6 +98,47 @@ void ConnectTransitionsToPluginHost() {
     SetTransitionHostHooks(&hooks);
 }
 
+// The video monitor reaches the movie views: its keys go to the movie, an import takes the
+// program's draw mode again, and the film overview zooms the movie's current view onto the point
+// or rectangle of its first view.
+int CurrentViewOf(const ProjektInfo* p) {
+    return p->pi_CurrentView >= 0 && p->pi_CurrentView < MAX_TRACK_VIEWS ? p->pi_CurrentView : 0;
+}
+
+void ConnectMonitorToViews() {
+    static const TMonitorViewHooks viewHooks = [] {
+        TMonitorViewHooks h{};
+        h.routeKeyToArrangement = [](ProjektInfo* p, const MSG* msg) {
+            MSG copy = msg ? *msg : MSG{};
+            return msg && views::RouteKeyToArrangement(nullptr, &copy, p, false) != 0;
+        };
+        h.applyGlobalDrawMode = &views::ApplyGlobalDrawMode;
+        h.zoomArrangerToPoint = [](ProjektInfo* p, POINT point) {
+            if (p)
+                views::ZoomArrangerToPoint(p, CurrentViewOf(p), 0, point);
+        };
+        h.zoomArrangerToRect = [](ProjektInfo* p, const RECT& r) {
+            if (p)
+                views::ZoomArrangerToRect(p, CurrentViewOf(p), 0, r);
+        };
+        h.activeDrawMode = []() -> int {
+            const ProjektInfo* p = GetCurrentArrangement();
+            return p && p->pi_View ? p->pi_DrawMode : -1;
+        };
+        return h;
+    }();
+    SetMonitorViewHooks(&viewHooks);
+    static const MonitorToolHooks toolHooks = [] {
+        MonitorToolHooks h{};
+        h.zoomArrangerToPoint = viewHooks.zoomArrangerToPoint;
+        h.zoomArrangerToRect = viewHooks.zoomArrangerToRect;
+        h.isPlaying = [] { return IsPlaying(nullptr, 0); };
+        return h;
+    }();
+    // Over the preview's own entries, which hold whether playback runs.
+    SetMonitorToolHooks(&toolHooks);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +169,7 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.
     RegisterEasyFxServices();
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
@@ -149,6 +199,8 @@ int main(int argc, char** argv) {
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
+    SetMonitorToolHooks(nullptr);
+    SetMonitorViewHooks(nullptr);
     SetTransitionHostHooks(nullptr);
     UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();

@@ -1982,13 +1982,21 @@ def storyboard_window_ini():
             "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n")
 
 
+def draw_mode_window_ini(what):
+    return (f"; The {what}'s draw-mode window on the main screen: the track area fills it.\n"
+            "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n")
+
+
 def write_multiline_storyboard_skin(out):
     write_bmp(os.path.join(out, "woxgui4_0_fov.bmp"), storyboard_overview_picture(FACE_TOP, FACE_BOTTOM))
     write_bmp(os.path.join(out, "woxgui4_0_fov_down.bmp"), storyboard_overview_picture(FACE_BOTTOM, FACE_TOP))
     write_bmp(os.path.join(out, "woxgui4_0_fov_high.bmp"), storyboard_overview_picture(ACCENT, FACE_TOP))
     os.makedirs(os.path.join(out, "mainscreen"), exist_ok=True)
     for name, text in ((os.path.join(out, "woxgui4_0_style_mlsb.ini"), storyboard_style_ini()),
-                       (os.path.join(out, "mainscreen", "CMLStoryBoardDrawModeWindow.ini"), storyboard_window_ini())):
+                       (os.path.join(out, "mainscreen", "CMLStoryBoardDrawModeWindow.ini"), storyboard_window_ini()),
+                       (os.path.join(out, "mainscreen", "CArrangerDrawModeWindow.ini"), draw_mode_window_ini("arranger")),
+                       (os.path.join(out, "mainscreen", "CStoryBoardDrawModeWindow.ini"),
+                        draw_mode_window_ini("single-line storyboard"))):
         with open(name, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
 

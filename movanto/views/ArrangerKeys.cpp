@@ -8,6 +8,8 @@
 #include "views/ArrangerInput.h"
 #include "views/DocCommands.h"
 
+#include <afxwin.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -129,6 +131,56 @@ bool RouteArrangerKey(const MSG& msg, ProjektInfo* a) {
         return false; // the release goes on to the window
     }
     return HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a);
+}
+
+namespace {
+
+// The dialog's parent as the keys see it: its owner, else its parent window, else its frame.
+CWnd* KeyParentOf(CWnd* dialog) {
+    const HWND h = dialog->GetSafeHwnd();
+    if (HWND owner = h ? ::GetWindow(h, GW_OWNER) : nullptr)
+        if (CWnd* w = CWnd::FromHandlePermanent(owner))
+            return w;
+    if (HWND parent = h ? ::GetParent(h) : nullptr)
+        if (CWnd* w = CWnd::FromHandlePermanent(parent))
+            return w;
+    return dialog->GetParentFrame();
+}
+
+} // namespace
+
+int RouteKeyToArrangement(CWnd* dialog, MSG* msg, ProjektInfo* a, bool passToFrames) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP))
+        return 0;
+    const uint32_t key = static_cast<uint32_t>(msg->wParam);
+    const bool ownKey = key == VK_SPACE || key == VK_LEFT || key == VK_RIGHT || key == VK_NUMPAD0;
+    if (ownKey && (msg->message == WM_KEYUP || IsEditControl(msg->hwnd)))
+        return 0;
+    if (!a)
+        a = GetCurrentArrangement();
+    if (a && IsOpenArrangement(a)) {
+        const uint32_t flags = HIWORD(msg->lParam);
+        const int32_t repeat = LOWORD(msg->lParam);
+        if (msg->message == WM_KEYDOWN) {
+            // The production wizards' key hook has no wizard to ask in this program.
+            if (HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a) ||
+                HandlePlaybackKeyUp(key, a))
+                return 1;
+        } else if (HandlePlaybackKeyUp(key, a)) {
+            return 1;
+        }
+    }
+    if (!passToFrames || !dialog || !dialog->GetSafeHwnd())
+        return 0;
+    if (CFrameWnd* top = dialog->GetTopLevelFrame(); top && top->InModalState())
+        return 0;
+    CWnd* parent = KeyParentOf(dialog);
+    if (!parent || parent == dialog)
+        return 0;
+    if (parent->PreTranslateMessage(msg))
+        return 1;
+    CFrameWnd* frame = parent->GetParentFrame();
+    return frame && frame != parent && frame->PreTranslateMessage(msg) ? 1 : 0;
 }
 
 void StartArrowKeyRepeat(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* a) {

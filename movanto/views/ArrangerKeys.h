@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CWnd;
+
 namespace views {
 
 // The key flags of a key message (its lParam's upper word).
@@ -28,6 +30,15 @@ bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* arrangement);
 // A key message of the movie's window: key-down to the arrow keys, then the playback keys;
 // key-up to the playback keys. Keys typed into an edit control stay there. True when taken.
 bool RouteArrangerKey(const MSG& msg, ProjektInfo* arrangement);
+
+// For dialogs and pages that must not swallow the arrangement's keys: key-down goes in turn to the
+// arrow keys, the playback keys and the playback key-up; key-up to the playback key-up (the
+// arrangement given, else the current one). Space, the arrows and numeric-pad 0 are left alone
+// when typed into an edit control, and on every key-up. Not taken and `passToFrames` set (and the
+// dialog's top-level frame not modal), the message is offered to the dialog's parent (its owner,
+// else its parent window, else its parent frame) and then to that window's parent frame.
+// 1 when taken, else 0.
+int RouteKeyToArrangement(CWnd* dialog, MSG* msg, ProjektInfo* arrangement, bool passToFrames);
 
 // The held arrow's repeat: one step at once, then every tick as many steps as whole intervals
 // passed since the last one. Ignored while a repeat runs.

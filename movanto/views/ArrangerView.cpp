@@ -724,6 +724,9 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
         StopToolTip(hwnd);
+        // A press gives the tracks the keyboard, and with it the wheel.
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
         if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
         SetCapture(hwnd);

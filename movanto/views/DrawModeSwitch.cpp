@@ -1,6 +1,7 @@
 #include "views/DrawModeSwitch.h"
 
 #include "model/records/ProjektInfo.h"
+#include "views/DocumentInterface.h"
 #include "views/DrawModeWindows.h"
 
 #include <cstdio>
@@ -62,6 +63,13 @@ bool DrawModeSwitchAppliesToAll(const DrawModeTable& t, int32_t old, int32_t tar
     return t.IsArrangerVariant(old) && t.IsArrangerVariant(target);
 }
 
+void ApplyGlobalDrawMode() {
+    if (IsSimpleInterface())
+        SwitchToSimpleInterface();
+    else
+        SwitchToAdvancedInterface();
+}
+
 bool DrawModeCommandEnabled(uint32_t id, bool storyboard) {
     if (!storyboard)
         return true;
@@ -120,8 +128,10 @@ void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
             return; // the arranger window stays
         PlaceStoryboardWindow(view);
         w->Show(SW_SHOW);
-        if (arranger && ::IsWindow(arranger))
-            ::ShowWindow(arranger, SW_HIDE);
+        if (arranger && ::IsWindow(arranger)) {
+            const HWND host = ::GetParent(arranger);
+            ::ShowWindow(host && host != view ? host : arranger, SW_HIDE);
+        }
         ::InvalidateRect(w->GetHwnd(), nullptr, FALSE);
         ::SetFocus(w->GetHwnd());
         return;
@@ -130,6 +140,8 @@ void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
         w->Show(SW_HIDE);
     if (arranger && ::IsWindow(arranger)) {
         ::ShowWindow(arranger, SW_SHOW);
+        if (HWND host = ::GetParent(arranger); host && host != view)
+            ::ShowWindow(host, SW_SHOW); // the draw-mode window holding the track area
         ::InvalidateRect(arranger, nullptr, FALSE);
     }
 }

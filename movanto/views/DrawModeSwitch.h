@@ -32,6 +32,10 @@ int32_t DrawModeSwitchTarget(const DrawModeTable& table, int32_t old, int32_t re
 // A switch between the two arranger variants is made on every shown arrangement.
 bool DrawModeSwitchAppliesToAll(const DrawModeTable& table, int32_t old, int32_t target);
 
+// The program-wide choice applied again to every shown arrangement: the simple interface puts
+// them in the single-line storyboard, the advanced one in the timeline.
+void ApplyGlobalDrawMode();
+
 // Whether a command of the draw-mode update entries stays enabled.
 bool DrawModeCommandEnabled(uint32_t id, bool storyboard);
 

@@ -3,9 +3,8 @@
 
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
+#include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerView.h"
-
-#include <com/unknown.h>
 
 #include <map>
 #include <set>
@@ -14,129 +13,6 @@
 namespace views {
 
 namespace {
-
-#define STORYBOARD_WINDOW_CLASS "MovantoStoryboardDrawMode"
-
-enum class Kind { Arranger, Storyboard };
-
-// The arranger window is the arranger's own window (ArrangerView.h) made a child of the view; the
-// single-line storyboard window shows the storyboard's frame.
-class DrawModeWindow final : public CUnknown, public IDrawModeWindow, public IDrawModeWindowMouseHandler {
-public:
-    explicit DrawModeWindow(Kind kind) : CUnknown("DrawModeWindow", nullptr), m_kind(kind) {}
-    ~DrawModeWindow() override { Destroy(); }
-    DECLARE_IUNKNOWN
-
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (IsEqualIID(riid, IID_IDrawModeWindow))
-            return GetInterface(static_cast<IDrawModeWindow*>(this), object);
-        if (IsEqualIID(riid, IID_IDrawModeWindowMouseHandler))
-            return GetInterface(static_cast<IDrawModeWindowMouseHandler*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-
-    STDMETHODIMP Create(ProjektInfo* arrangement, HWND parent, LONG key) override {
-        if (!arrangement || !parent || !IsWindow(parent))
-            return E_FAIL;
-        RECT r{};
-        GetClientRect(parent, &r);
-        if (m_kind == Kind::Arranger) {
-            m_hwnd = CreateArrangerWindow(arrangement, parent, r);
-        } else {
-            if (!RegisterStoryboardClass())
-                return E_FAIL;
-            m_hwnd = CreateWindowExA(0, STORYBOARD_WINDOW_CLASS, "", WS_CHILD, r.left, r.top,
-                                     r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
-        }
-        if (!m_hwnd)
-            return E_FAIL;
-        LONG style = GetWindowLongA(m_hwnd, GWL_STYLE);
-        style = (style & ~static_cast<LONG>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        SetWindowLongA(m_hwnd, GWL_STYLE, style);
-        SetParent(m_hwnd, parent);
-        m_key = key;
-        return S_OK;
-    }
-    STDMETHODIMP Destroy() override {
-        if (!m_hwnd || !IsWindow(m_hwnd))
-            return E_FAIL;
-        const BOOL done = DestroyWindow(m_hwnd);
-        m_hwnd = nullptr;
-        return done ? S_OK : E_FAIL;
-    }
-    STDMETHODIMP Show(int command) override {
-        const BOOL wasVisible = IsVisible();
-        if (m_hwnd)
-            ShowWindow(m_hwnd, command);
-        return wasVisible ? S_OK : E_FAIL;
-    }
-    STDMETHODIMP Move(const RECT* r) override {
-        if (m_hwnd && r)
-            MoveWindow(m_hwnd, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
-        return S_OK;
-    }
-    STDMETHODIMP_(BOOL) IsVisible() override { return m_hwnd && IsWindowVisible(m_hwnd); }
-    STDMETHODIMP_(BOOL) ContainsWindow(HWND window) override {
-        return m_hwnd && window && (window == m_hwnd || IsChild(m_hwnd, window));
-    }
-    STDMETHODIMP_(HWND) GetHwnd() override { return m_hwnd; }
-    STDMETHODIMP EnableToolTips(BOOL enable) override {
-        m_toolTips = enable != FALSE;
-        return S_OK;
-    }
-    STDMETHODIMP_(LONG) GetKey() override { return m_key; }
-    STDMETHODIMP SetViewWindow(HWND view) override {
-        if (view != m_view) {
-            m_view = view;
-            if (m_hwnd)
-                InvalidateRect(m_hwnd, nullptr, TRUE);
-        }
-        return S_OK;
-    }
-    STDMETHODIMP_(HWND) GetViewWindow() override { return m_view; }
-    STDMETHODIMP Reserved1() override { return S_OK; }
-    STDMETHODIMP Reserved2() override { return S_OK; }
-
-    STDMETHODIMP AutoScroll(POINT, BOOL) override { return E_FAIL; }
-    STDMETHODIMP Operation2() override { return E_NOTIMPL; }
-    STDMETHODIMP Operation3() override { return E_NOTIMPL; }
-    STDMETHODIMP SetDragValue(LONG value) override {
-        m_dragValue = value;
-        return S_OK;
-    }
-
-private:
-    static LRESULT CALLBACK StoryboardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_ERASEBKGND)
-            return 1;
-        if (msg == WM_PAINT) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            HBRUSH brush = CreateSolidBrush(ARRANGER_BACKGROUND);
-            FillRect(dc, &ps.rcPaint, brush);
-            DeleteObject(brush);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    static bool RegisterStoryboardClass() {
-        WNDCLASSA wc{};
-        if (GetClassInfoA(nullptr, STORYBOARD_WINDOW_CLASS, &wc))
-            return true;
-        wc.lpfnWndProc = StoryboardProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = STORYBOARD_WINDOW_CLASS;
-        return RegisterClassA(&wc) != 0;
-    }
-
-    Kind m_kind;
-    LONG m_key = -1;
-    HWND m_hwnd = nullptr;
-    HWND m_view = nullptr;
-    bool m_toolTips = false;
-    LONG m_dragValue = 0;
-};
 
 // The program-wide map from key to window; every entry holds one reference per attached view.
 std::map<LONG, IDrawModeWindow*> g_map;
@@ -158,9 +34,8 @@ HWND ParentOf(HWND w) {
 }
 
 void PointWindowAt(IDrawModeWindow* w, ProjektInfo* arrangement) {
-    if (arrangement && w->GetKey() == 0)
-        if (HWND h = w->GetHwnd(); h && ArrangementOfWindow(h))
-            AttachArrangerWindow(h, arrangement);
+    if (auto* own = dynamic_cast<CArrOrSBDrawModeWndBase*>(w))
+        own->ShowArrangement(arrangement);
 }
 
 } // namespace
@@ -169,11 +44,11 @@ HRESULT CreateDrawModeWindow(REFCLSID clsid, IDrawModeWindow** out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    DrawModeWindow* made = nullptr;
+    CArrOrSBDrawModeWndBase* made = nullptr;
     if (IsEqualGUID(clsid, CLSID_CArrangerDrawModeWindow))
-        made = new (std::nothrow) DrawModeWindow(Kind::Arranger);
+        made = new (std::nothrow) CArrangerDrawModeWindow;
     else if (IsEqualGUID(clsid, CLSID_CStoryBoardDrawModeWindow))
-        made = new (std::nothrow) DrawModeWindow(Kind::Storyboard);
+        made = new (std::nothrow) CStoryBoardDrawModeWindow;
     else if (IsEqualGUID(clsid, CLSID_CMultiLineSBDrawModeWindow)) {
         IDrawModeWindow* w = nullptr;
         if (SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDrawModeWindow,
@@ -186,7 +61,7 @@ HRESULT CreateDrawModeWindow(REFCLSID clsid, IDrawModeWindow** out) {
     }
     if (!made)
         return E_OUTOFMEMORY;
-    return made->NonDelegatingQueryInterface(IID_IDrawModeWindow, reinterpret_cast<void**>(out));
+    return made->QueryInterface(IID_IDrawModeWindow, reinterpret_cast<void**>(out));
 }
 
 LONG DrawModeWindowKey(int32_t drawMode) {

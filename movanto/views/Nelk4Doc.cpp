@@ -8,6 +8,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "views/ArrangerKeys.h"
+#include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerToolStrip.h"
 #include "views/AudioStreamMenu.h"
@@ -143,11 +144,8 @@ void CNelk4View::OnInitialUpdate() {
         p->pi_View = this;
         CFrameWnd* frame = GetParentFrame();
         p->pi_FrameWnd = frame ? frame->GetSafeHwnd() : nullptr;
-        // The rows live in the arranger window that fills the view.
-        RECT client{};
-        ::GetClientRect(GetSafeHwnd(), &client);
-        m_arranger = views::CreateArrangerWindow(p, GetSafeHwnd(), client);
-        views::AddArrangerToolStrip(m_arranger);
+        // The rows live in the track area of the arranger's draw-mode window over the view.
+        m_arranger = views::MakeViewDrawModeWindow(p, GetSafeHwnd());
         views::ShowArrangementDrawMode(p, GetSafeHwnd(), m_arranger);
         // Files dropped on the rows (which accept none themselves) come to the view.
         ::DragAcceptFiles(GetSafeHwnd(), TRUE);
@@ -157,8 +155,7 @@ void CNelk4View::OnInitialUpdate() {
 
 void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
-    if (m_arranger && ::IsWindow(m_arranger))
-        ::MoveWindow(m_arranger, 0, 0, cx, cy, TRUE);
+    views::PlaceViewDrawModeWindow(GetSafeHwnd());
     views::PlaceStoryboardWindow(GetSafeHwnd());
 }
 
@@ -194,8 +191,7 @@ void CNelk4View::OnActivateView(BOOL activate, CView* activated, CView* deactiva
 
 void CNelk4View::OnDestroy() {
     views::ReleaseStoryboardWindow(GetSafeHwnd());
-    if (m_arranger && ::IsWindow(m_arranger))
-        ::DestroyWindow(m_arranger);
+    views::ReleaseViewDrawModeWindow(GetSafeHwnd());
     m_arranger = nullptr;
     // The project may already be gone when its document closes it first.
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {

@@ -13,6 +13,7 @@
 #include "model/ObjectListServices.h"
 #include "model/TrackQueries.h"
 
+#include <afxwin.h>
 #include <win32/commctrl.h>
 #include <windows.h>
 
@@ -138,6 +139,69 @@ TEST_F(ArrangerKeysTest, TheFrameTakesArrowsAndPlaybackKeysButNotTypingIntoEdits
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_KEYUP, VK_RIGHT), a)) << "releases go on to the window";
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_CHAR, 'x'), a));
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_RIGHT), nullptr));
+    DestroyWindow(edit);
+}
+
+// A window that takes the letter keys offered to it.
+class LetterTaker : public CWnd {
+public:
+    BOOL PreTranslateMessage(MSG* msg) override {
+        ++offered;
+        return msg->message == WM_KEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z';
+    }
+    int offered = 0;
+};
+
+TEST_F(ArrangerKeysTest, DialogsHandTheMoviesKeysOnAndTheRestToTheirParent) {
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM key;
+        HWND window;
+        int taken;
+        int32_t to;
+    } cases[] = {
+        {"the right arrow steps", WM_KEYDOWN, VK_RIGHT, nullptr, 1, 21000},
+        {"typed into an edit it stays there", WM_KEYDOWN, VK_RIGHT, edit, 0, 20000},
+        {"its release is left alone", WM_KEYUP, VK_RIGHT, nullptr, 0, 20000},
+        {"space plays (a repeat toggles nothing)", WM_KEYDOWN, VK_SPACE, nullptr, 1, 20000},
+        {"a letter is no key of the movie", WM_KEYDOWN, 'A', nullptr, 0, 20000},
+        {"nor a character", WM_CHAR, 'a', nullptr, 0, 20000},
+    };
+    for (const Case& c : cases) {
+        MoveRangeStartMarker(a, 20000, -1, 0);
+        MSG m = Key(c.message, c.key, c.key == VK_SPACE ? ARRANGER_KEY_REPEATING : 0, c.window);
+        EXPECT_EQ(views::RouteKeyToArrangement(nullptr, &m, a, true), c.taken) << c.what;
+        EXPECT_EQ(GetCursorPosition(a), c.to) << c.what;
+    }
+    // Without an arrangement given the current one is meant.
+    SetCurrentArrangement(a);
+    MoveRangeStartMarker(a, 20000, -1, 0);
+    MSG right = Key(WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(views::RouteKeyToArrangement(nullptr, &right, nullptr, false), 1);
+    EXPECT_EQ(GetCursorPosition(a), 21000);
+    SetCurrentArrangement(nullptr);
+
+    // Not taken, a key goes to the dialog's parent when asked.
+    LetterTaker parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr));
+    CWnd dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "dialog", WS_CHILD, 0, 0, 50, 20, parent.GetSafeHwnd(), nullptr));
+    MSG letter = Key(WM_KEYDOWN, 'A');
+    EXPECT_EQ(views::RouteKeyToArrangement(&dialog, &letter, a, false), 0) << "not passed on";
+    EXPECT_EQ(parent.offered, 0);
+    EXPECT_EQ(views::RouteKeyToArrangement(&dialog, &letter, a, true), 1);
+    EXPECT_EQ(parent.offered, 1);
+    MSG digit = Key(WM_KEYDOWN, '1');
+    EXPECT_EQ(views::RouteKeyToArrangement(&dialog, &digit, a, true), 0) << "the parent declines";
+    MSG typedRight = Key(WM_KEYDOWN, VK_RIGHT, 0, edit);
+    EXPECT_EQ(views::RouteKeyToArrangement(&dialog, &typedRight, a, true), 0)
+        << "typing into an edit reaches no parent either";
+    EXPECT_EQ(parent.offered, 2);
+    dialog.DestroyWindow();
+    parent.DestroyWindow();
     DestroyWindow(edit);
 }
 

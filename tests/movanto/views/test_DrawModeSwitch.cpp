@@ -1,7 +1,12 @@
 // Which mode a draw-mode switch lands on and what a storyboard-type mode disables.
 #include "views/DrawModeSwitch.h"
 
+#include "../model/ArrangementFixture.h"
 #include "model/records/ProjektInfo.h"
+#include "shell/ProgramOptionBits.h"
+#include "views/DocumentInterface.h"
+
+#include <afxwin.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +74,45 @@ TEST(DrawModeSwitch, AStoryboardDisablesItsCommandRanges) {
         EXPECT_FALSE(views::IsStoryboardDrawMode(&p)) << mode;
     }
     EXPECT_FALSE(views::IsStoryboardDrawMode(nullptr));
+}
+
+class GlobalDrawModeTest : public arrangementtest::ArrangementTest {
+protected:
+    void TearDown() override {
+        ProgramOptionWord &= ~PROGRAM_OPTION_SIMPLE_INTERFACE;
+        ArrangementTest::TearDown();
+    }
+};
+
+TEST_F(GlobalDrawModeTest, TheProgramsInterfaceChoiceIsAppliedToTheShownMoviesAgain) {
+    CWnd view; // never created: the movies only need to have one
+    ProjektInfo* shown = NewArrangement(1);
+    ProjektInfo* unshown = NewArrangement(1);
+    ASSERT_TRUE(shown && unshown);
+    shown->pi_View = &view;
+    const int32_t singleLine = views::CurrentDrawModeTable().FirstWith(DRAWMODE_SINGLE_LINE);
+    ASSERT_GE(singleLine, 0);
+    struct Case {
+        bool simple;
+        int32_t from, shownTo;
+    } cases[] = {
+        {true, 0, singleLine},
+        {true, singleLine, singleLine},
+        {false, singleLine, 0},
+        {false, 2, 2}, // the second arranger variant is no storyboard
+    };
+    for (const Case& c : cases) {
+        shown->pi_DrawMode = unshown->pi_DrawMode = c.from;
+        if (c.simple)
+            ProgramOptionWord |= PROGRAM_OPTION_SIMPLE_INTERFACE;
+        else
+            ProgramOptionWord &= ~PROGRAM_OPTION_SIMPLE_INTERFACE;
+        views::ApplyGlobalDrawMode();
+        EXPECT_EQ(shown->pi_DrawMode, c.shownTo) << c.simple << " from " << c.from;
+        EXPECT_EQ(unshown->pi_DrawMode, c.from) << "a movie without view keeps its mode";
+        EXPECT_EQ(IsSimpleInterface(), c.simple);
+    }
+    shown->pi_View = nullptr;
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 // The shared draw-mode windows: the class table, the interfaces the arranger and storyboard
 // windows answer, and two views sharing, moving and releasing the windows through the map.
 #include "views/DrawModeWindows.h"
+#include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerView.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
+#include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
+#include <afxwin.h>
 #include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +99,11 @@ TEST_F(SharedDrawModeWindows, TwoViewsShareTheWindowsWhichMoveToTheActiveOne) {
     ASSERT_NE(arranger, nullptr);
     EXPECT_EQ(GetParent(arranger), viewA);
     EXPECT_EQ(views::GetDrawModeWindowWnd(viewA, 2), arranger); // modes 0 and 2 share it
-    EXPECT_EQ(views::ArrangementOfWindow(arranger), a);
+    // The arranger's track area inside it shows the view's arrangement.
+    const HWND track = views::DrawModeTrackWindow(arranger);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(GetParent(track), arranger);
+    EXPECT_EQ(views::ArrangementOfWindow(track), a);
 
     views::ActivateDrawModeWindow(viewA, a, 1, true);
     EXPECT_TRUE(Shown(viewA, 1));
@@ -113,7 +125,7 @@ TEST_F(SharedDrawModeWindows, TwoViewsShareTheWindowsWhichMoveToTheActiveOne) {
     views::AttachDrawModeWindows(viewB, b);
     EXPECT_EQ(views::DrawModeWindowCount(), 2u);
     EXPECT_EQ(GetParent(arranger), viewB);
-    EXPECT_EQ(views::ArrangementOfWindow(arranger), b);
+    EXPECT_EQ(views::ArrangementOfWindow(track), b);
     EXPECT_EQ(views::GetDrawModeWindowWnd(viewA, 0), nullptr); // it belongs to the other view now
     EXPECT_TRUE(views::IsOwnDrawModeWindow(viewB, arranger));
 
@@ -152,6 +164,115 @@ TEST_F(SharedDrawModeWindows, TheWindowsFillThePlaceholderOrTheView) {
     EXPECT_EQ(r.right - r.left, 300);
     views::ReleaseDrawModeWindows(viewA);
     EXPECT_EQ(views::DrawModeWindowCount(), 0u);
+}
+
+TEST(DrawModeSkinFile, TheSmallScreenFormIsTakenOnlyWhereTheSkinHasIt) {
+    char pattern[] = "/tmp/drawmodeskinXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    std::filesystem::create_directories(folder + "mainscreen");
+    const char* cls = "CArrangerDrawModeWindow";
+    EXPECT_EQ(views::GetDrawModeSkinFileName(cls, 800, folder), "CArrangerDrawModeWindow.ini") << "no small form";
+    std::ofstream(folder + "CArrangerDrawModeWindow_800.ini") << "[dialog]\n";
+    struct Case {
+        int width;
+        const char* want;
+    } cases[] = {{800, "CArrangerDrawModeWindow_800.ini"}, {640, "CArrangerDrawModeWindow_800.ini"},
+                 {801, "CArrangerDrawModeWindow.ini"}, {1920, "CArrangerDrawModeWindow.ini"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(views::GetDrawModeSkinFileName(cls, c.width, folder), c.want) << c.width;
+    EXPECT_EQ(views::GetDrawModeSkinFileName(nullptr, 800, folder), "");
+    std::filesystem::remove_all(pattern);
+}
+
+// A view that notes what reaches it.
+struct SeenByView {
+    UINT lastCommand = 0;
+    UINT commands = 0;
+    LPARAM lastMouse = 0;
+};
+SeenByView g_seen;
+
+LRESULT CALLBACK NotingViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) {
+        g_seen.lastCommand = LOWORD(wParam);
+        ++g_seen.commands;
+    } else if (msg == WM_MOUSEMOVE) {
+        g_seen.lastMouse = lParam;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(SharedDrawModeWindows, TheArrangersWindowIsSkinnedHoldsTheTrackAreaAndHandsOnWhatIsTheViews) {
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(nullptr, "DrawModeNotingView", &wc)) {
+        wc.lpfnWndProc = NotingViewProc;
+        wc.lpszClassName = "DrawModeNotingView";
+        RegisterClassA(&wc);
+    }
+    HWND view = CreateWindowExA(0, "DrawModeNotingView", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    g_seen = {};
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CArrangerDrawModeWindow, &w), S_OK);
+    ASSERT_EQ(w->Create(a, view, 0), S_OK);
+    EXPECT_EQ(w->Create(a, view, 0), E_FAIL) << "made once";
+    auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(w);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->LoadedSkinFile(), "CArrangerDrawModeWindow.ini");
+    const HWND dialog = w->GetHwnd();
+    EXPECT_EQ(GetParent(dialog), view);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(w->GetKey(), 0);
+
+    // The track area fills the window wherever it goes.
+    const RECT place{10, 20, 410, 320};
+    w->Move(&place);
+    RECT track{}, client{};
+    GetWindowRect(own->TrackWindow(), &track);
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(track.right - track.left, client.right);
+    EXPECT_EQ(track.bottom - track.top, client.bottom);
+    EXPECT_EQ(views::ArrangementOfWindow(own->TrackWindow()), a);
+    EXPECT_TRUE(w->ContainsWindow(own->TrackWindow()));
+    EXPECT_FALSE(w->ContainsWindow(view));
+
+    // The frame's size buttons go to the view, its close button nowhere.
+    SendMessageA(dialog, WM_COMMAND, ID_MAIN_MAXIMIZE, 0);
+    EXPECT_EQ(g_seen.lastCommand, static_cast<UINT>(ID_MAIN_MAXIMIZE));
+    SendMessageA(dialog, WM_COMMAND, ID_MAIN_CLOSE, 0);
+    EXPECT_EQ(g_seen.commands, 1u);
+    // The mouse over the window itself reaches the view in the view's coordinates.
+    SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(5, 7));
+    EXPECT_EQ(LOWORD(g_seen.lastMouse), 15);
+    EXPECT_EQ(HIWORD(g_seen.lastMouse), 27);
+    // The wheel that reaches the window itself (it had the keyboard) is the track area's: Ctrl
+    // and a turn towards the user zoom out.
+    const TrackViewState* row = GetCurrentTrackView(a);
+    ASSERT_NE(row, nullptr);
+    const int32_t span = row->tvs_End - row->tvs_Start;
+    SendMessageA(dialog, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_GT(row->tvs_End - row->tvs_Start, span);
+    // The arrows typed in the track area are left to the view's frame.
+    MSG key{own->TrackWindow(), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};
+    EXPECT_FALSE(CWnd::FromHandlePermanent(dialog)->PreTranslateMessage(&key));
+
+    EXPECT_EQ(w->Release(), 0u);
+    EXPECT_FALSE(IsWindow(dialog));
+    DestroyWindow(view);
+}
+
+TEST_F(SharedDrawModeWindows, TheStoryboardsWindowIsSkinnedWithoutATrackArea) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CStoryBoardDrawModeWindow, &w), S_OK);
+    ASSERT_EQ(w->Create(a, viewA, 1), S_OK);
+    auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(w);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->LoadedSkinFile(), "CStoryBoardDrawModeWindow.ini");
+    EXPECT_EQ(own->TrackWindow(), nullptr);
+    EXPECT_EQ(views::DrawModeTrackWindow(w->GetHwnd()), nullptr);
+    EXPECT_EQ(w->Release(), 0u);
 }
 
 } // namespace

@@ -1,0 +1,329 @@
+#include "views/ArrangerDrawModeWindow.h"
+
+#include "shell/SkinFileNames.h"
+#include "views/ArrangerToolStrip.h"
+#include "views/ArrangerView.h"
+#include "views/ToolDialogNames.h"
+
+#include <win32/dialog.h>
+
+#include <afxwin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace views {
+
+namespace {
+
+// The tooltip text request of a tool window.
+constexpr int kToolTipTextRequest = -520;
+
+bool FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The views' own arranger draw-mode windows, one reference each.
+std::map<HWND, IDrawModeWindow*> g_viewWindows;
+
+RECT PlacementRect(HWND view) {
+    RECT r{};
+    if (HWND placeholder = ::GetDlgItem(view, IDC_PLACEHOLDER)) {
+        ::GetWindowRect(placeholder, &r);
+        ::MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+        ::GetClientRect(view, &r);
+    }
+    return r;
+}
+
+HWND MainFrameWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+
+} // namespace
+
+std::string GetDrawModeSkinFileName(const char* className, int screenWidth, const std::string& skinFolder) {
+    if (!className || !*className)
+        return {};
+    std::string name(className, strnlen(className, MAX_PATH - 1));
+    if (screenWidth <= 800 && FileExists(skinFolder + name + "_800.ini"))
+        name += "_800";
+    name += ".ini";
+    const std::string inMainScreen = skinFolder + DRAWMODE_SKIN_SUBFOLDER + name;
+    CString skinned(inMainScreen.c_str());
+    ApplySkinToFileName(skinned);
+    std::string result = static_cast<const char*>(skinned);
+    const size_t slash = result.find_last_of("/\\");
+    if (slash != std::string::npos)
+        result.erase(0, slash + 1);
+    if (result.size() > MAX_PATH - 1)
+        result.resize(MAX_PATH - 1);
+    return result;
+}
+
+CArrOrSBDrawModeWndBase::CArrOrSBDrawModeWndBase(UINT templateId, const char* className)
+    : CWOXRuvi_BeautyDialog(templateId), m_templateId(templateId), m_className(className) {
+    RegisterTemplates();
+}
+
+CArrOrSBDrawModeWndBase::~CArrOrSBDrawModeWndBase() {
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void CArrOrSBDrawModeWndBase::RegisterTemplates() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // Empty frames of 442 x 233 dialog units: the arranger's a hidden child, the storyboard's shown.
+    win32::DialogTemplate arranger;
+    arranger.style = WS_CHILD | WS_CLIPCHILDREN;
+    arranger.cx = 442;
+    arranger.cy = 233;
+    win32::RegisterDialogTemplate(IDD_ARRANGER_DRAWMODE, arranger);
+    win32::DialogTemplate storyboard;
+    storyboard.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    storyboard.cx = 442;
+    storyboard.cy = 233;
+    win32::RegisterDialogTemplate(IDD_STORYBOARD_DRAWMODE, storyboard);
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDrawModeWindow))
+        *object = static_cast<IDrawModeWindow*>(this);
+    else if (IsEqualIID(riid, IID_IDrawModeWindowMouseHandler))
+        *object = static_cast<IDrawModeWindowMouseHandler*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CArrOrSBDrawModeWndBase::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&m_refs));
+}
+
+STDMETHODIMP_(ULONG) CArrOrSBDrawModeWndBase::Release() {
+    const LONG left = InterlockedDecrement(&m_refs);
+    if (left == 0) {
+        Destroy();
+        delete this;
+    }
+    return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::Create(ProjektInfo* arrangement, HWND parent, LONG key) {
+    if (!arrangement || !parent || !::IsWindow(parent) || m_hWnd)
+        return E_FAIL;
+    if (!CreateModeless(m_templateId, CWnd::FromHandle(parent)) || !m_hWnd)
+        return E_FAIL;
+    LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+    style = (style & ~static_cast<LONG>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    ::SetWindowLongA(m_hWnd, GWL_STYLE, style);
+    ::SetParent(m_hWnd, parent);
+    m_key = key;
+    if (!MakeContents(arrangement)) {
+        DestroyWindow();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::Destroy() {
+    if (!m_hWnd)
+        return E_FAIL;
+    m_track = nullptr;
+    return DestroyWindow() ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::Show(int command) {
+    const BOOL wasVisible = IsVisible();
+    if (m_hWnd)
+        ::ShowWindow(m_hWnd, command);
+    return wasVisible ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::Move(const RECT* r) {
+    if (m_hWnd && r)
+        ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
+    return S_OK;
+}
+
+STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::IsVisible() {
+    return m_hWnd && ::IsWindowVisible(m_hWnd);
+}
+
+STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::ContainsWindow(HWND window) {
+    for (HWND h = window; h && m_hWnd; h = ::GetParent(h))
+        if (h == m_hWnd)
+            return TRUE;
+    return FALSE;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::EnableToolTips(BOOL enable) {
+    if (m_hWnd)
+        CWnd::EnableToolTips(enable);
+    return S_OK;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::SetViewWindow(HWND view) {
+    if (view != m_view) {
+        m_view = view;
+        if (m_hWnd)
+            ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CArrOrSBDrawModeWndBase::SetDragValue(LONG value) {
+    m_dragValue = value;
+    return S_OK;
+}
+
+void CArrOrSBDrawModeWndBase::ShowArrangement(ProjektInfo* arrangement) {
+    if (arrangement && m_track && ::IsWindow(m_track) && ArrangementOfWindow(m_track) != arrangement)
+        AttachArrangerWindow(m_track, arrangement);
+}
+
+BOOL CArrOrSBDrawModeWndBase::OnInitDialog() {
+    // The names first: a description that cannot be loaded still leaves them registered.
+    RegisterMainScreenNames(*this);
+    const std::string folder = ResolveSkinFolder(nullptr);
+    const std::string file = GetDrawModeSkinFileName(m_className, ::GetSystemMetrics(SM_CXSCREEN), folder);
+    if (LoadDialogDescription((DRAWMODE_SKIN_SUBFOLDER + file).c_str(), TRUE, nullptr, FALSE)) {
+        m_skinFile = file;
+        RegisterMainScreenButtons(*this);
+    }
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    // Files dropped here are the view's: the view accepts them (a drop on this window would only
+    // be sent on to it).
+    return FALSE;
+}
+
+void CArrOrSBDrawModeWndBase::PlaceTrackWindow() {
+    if (!m_track || !::IsWindow(m_track))
+        return;
+    RECT r{};
+    if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_PLACEHOLDER)) {
+        ::GetWindowRect(placeholder, &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+        ::GetClientRect(m_hWnd, &r);
+    }
+    ::MoveWindow(m_track, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    const bool child = m_hWnd && (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD);
+    switch (message) {
+    case WM_HSCROLL:
+    case WM_DROPFILES:
+        return parent ? ::SendMessageA(parent, message, wParam, lParam) : 0;
+    case WM_NOTIFY:
+        if (lParam && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(kToolTipTextRequest))
+            if (HWND main = MainFrameWindow())
+                return ::SendMessageA(main, message, wParam, lParam);
+        break;
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (child && (id == ID_MAIN_MAXIMIZE || id == ID_MAIN_RESTORE))
+            return parent ? ::SendMessageA(parent, message, wParam, lParam) : 0;
+        if (child && id == ID_MAIN_CLOSE)
+            return 0;
+        if (HWND main = MainFrameWindow())
+            return ::SendMessageA(main, message, wParam, lParam);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        // The wheel reaches the window that has the keyboard: here it is the track area's.
+        if (m_track && ::IsWindow(m_track))
+            return ::SendMessageA(m_track, message, wParam, lParam);
+        break;
+    case WM_SIZE: {
+        const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+        PlaceTrackWindow();
+        return r;
+    }
+    default:
+        // The mouse over the window itself (not over its track area) goes to the view.
+        if (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL && parent) {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::MapWindowPoints(m_hWnd, parent, &p, 1);
+            return ::SendMessageA(parent, message, wParam, MAKELPARAM(p.x, p.y));
+        }
+        break;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+CArrangerDrawModeWindow::CArrangerDrawModeWindow()
+    : CArrOrSBDrawModeWndBase(IDD_ARRANGER_DRAWMODE, "CArrangerDrawModeWindow") {}
+
+bool CArrangerDrawModeWindow::MakeContents(ProjektInfo* arrangement) {
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    m_track = CreateArrangerWindow(arrangement, m_hWnd, r);
+    if (!m_track)
+        return false;
+    AddArrangerToolStrip(m_track);
+    PlaceTrackWindow();
+    return true;
+}
+
+CStoryBoardDrawModeWindow::CStoryBoardDrawModeWindow()
+    : CArrOrSBDrawModeWndBase(IDD_STORYBOARD_DRAWMODE, "CStoryBoardDrawModeWindow") {}
+
+HWND MakeViewDrawModeWindow(ProjektInfo* arrangement, HWND view) {
+    if (!arrangement || !view || !::IsWindow(view) || g_viewWindows.count(view))
+        return nullptr;
+    IDrawModeWindow* w = nullptr;
+    if (FAILED(CreateDrawModeWindow(CLSID_CArrangerDrawModeWindow, &w)) || !w)
+        return nullptr;
+    if (FAILED(w->Create(arrangement, view, DrawModeWindowKey(0)))) {
+        w->Release();
+        return nullptr;
+    }
+    g_viewWindows[view] = w;
+    w->SetViewWindow(view);
+    const RECT r = PlacementRect(view);
+    w->Move(&r);
+    w->Show(SW_SHOW);
+    return static_cast<CArrOrSBDrawModeWndBase*>(w)->TrackWindow();
+}
+
+void PlaceViewDrawModeWindow(HWND view) {
+    if (IDrawModeWindow* w = ViewDrawModeWindow(view)) {
+        const RECT r = PlacementRect(view);
+        w->Move(&r);
+    }
+}
+
+void ReleaseViewDrawModeWindow(HWND view) {
+    auto it = g_viewWindows.find(view);
+    if (it == g_viewWindows.end())
+        return;
+    IDrawModeWindow* w = it->second;
+    g_viewWindows.erase(it);
+    w->Release();
+}
+
+HWND DrawModeTrackWindow(HWND drawModeWindow) {
+    auto* w = dynamic_cast<CArrOrSBDrawModeWndBase*>(CWnd::FromHandlePermanent(drawModeWindow));
+    return w ? w->TrackWindow() : nullptr;
+}
+
+IDrawModeWindow* ViewDrawModeWindow(HWND view) {
+    auto it = g_viewWindows.find(view);
+    return it == g_viewWindows.end() ? nullptr : it->second;
+}
+
+} // namespace views
