@@ -257,6 +257,31 @@ TEST_F(ObjectsTest, FlagWordsChangeWhereAskedAndMarkWhatChanged) {
     o[2]->ple_PI = nullptr;
 }
 
+TEST_F(ObjectsTest, TrackHoldIsKeptAndRestoredPerTrackOverEveryArrangement) {
+    ProjektInfo* a = NewArrangement(2);
+    ProjektInfo* b = NewArrangement(1);
+    AddObject(a, 0, 0, 100);
+    Track(a, 1)->si_PartnerFlags = TRACK_FLAG_HELD | TRACK_PASTE_LOCKED;
+    Track(b, 0)->si_PartnerFlags = 0;
+    EXPECT_TRUE(AreAllObjectsInside(a, 0, 100));
+    SaveAndSetTrackFlag(a);
+    SaveAndSetTrackFlag(b);
+    for (SampleInfo* t : {Track(a, 0), Track(a, 1), Track(b, 0)})
+        EXPECT_TRUE(t->si_PartnerFlags & TRACK_FLAG_HELD);
+    EXPECT_FALSE(AreAllObjectsInside(a, 0, 100)); // a held track with objects
+    RestoreTrackFlag(a);
+    EXPECT_EQ(Track(a, 0)->si_PartnerFlags, 0u);
+    EXPECT_EQ(Track(a, 1)->si_PartnerFlags, TRACK_FLAG_HELD | TRACK_PASTE_LOCKED);
+    EXPECT_TRUE(Track(b, 0)->si_PartnerFlags & TRACK_FLAG_HELD); // only the arrangement asked
+    EXPECT_TRUE(AreAllObjectsInside(a, 0, 100));
+    SaveAndSetTrackFlag(a);
+    RestoreTrackFlag(nullptr); // every open arrangement
+    EXPECT_EQ(Track(a, 0)->si_PartnerFlags, 0u);
+    EXPECT_EQ(Track(a, 1)->si_PartnerFlags, TRACK_FLAG_HELD | TRACK_PASTE_LOCKED);
+    EXPECT_EQ(Track(b, 0)->si_PartnerFlags, 0u);
+    SaveAndSetTrackFlag(nullptr); // nothing to do
+}
+
 TEST_F(ObjectsTest, SourceRangeDeletionTakesOnlyAudioOfOtherProjects) {
     ProjektInfo* a = NewArrangement(1);
     ProjektInfo* kept = MemoryWave(480000, 1, 16, "Kept.wav");
