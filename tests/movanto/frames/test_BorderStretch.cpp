@@ -80,7 +80,10 @@ TEST(BorderStretch, HeightCountsRowsFromTheTopAndBordersComeFirst) {
 TEST(BorderStretch, RefusalsKeepTheSlotsBitmap) {
     CDIB* slot = Pattern(20, 4);
     CDIB* held = slot;
-    struct Case { int enabled; LONG left, right, width; } cases[] = {
+    struct Case {
+        int enabled;
+        LONG left, right, width;
+    } cases[] = {
         {0, 2, 2, 30},   // switched off
         {1, 12, 12, 30}, // borders wider than the bitmap
         {1, 5, 5, 8},    // new width narrower than the borders
@@ -127,7 +130,8 @@ std::unique_ptr<CDIB> LoadPicture(const std::string& path) {
 }
 
 void WritePpm(CDIB& dib, const std::string& path) {
-    std::string out = "P6\n" + std::to_string(dib.GetWidth()) + " " + std::to_string(dib.GetHeight()) + "\n255\n";
+    std::string out =
+        "P6\n" + std::to_string(dib.GetWidth()) + " " + std::to_string(dib.GetHeight()) + "\n255\n";
     for (LONG y = 0; y < dib.GetHeight(); ++y)
         for (LONG x = 0; x < dib.GetWidth(); ++x) {
             const BYTE* p = dib.GetPixelAddress(x, y);
@@ -155,8 +159,8 @@ std::string ScaledColumns(const testsupport::ScopedTempDir& dir, const std::stri
     char mapping[96];
     std::snprintf(mapping, sizeof mapping, "%.12f,0,0,1,%.12f,0", scale, shift);
     const std::string out = dir.file("ref.ppm");
-    const std::string cut = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
-                            std::to_string(y);
+    const std::string cut =
+        std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
     EXPECT_EQ(testsupport::RunCommand("convert '" + in + "' -crop " + cut +
                                       " +repage -virtual-pixel edge -filter point -interpolate bilinear "
                                       "-define distort:viewport=" +
@@ -173,7 +177,8 @@ TEST(BorderStretch, BordersArePixelsOfImageMagicksPictureAndTheMiddleItsScaling)
         GTEST_SKIP() << "ImageMagick is not installed";
     testsupport::ScopedTempDir dir;
     const std::string in = dir.file("in.bmp"), ours = dir.file("ours.ppm");
-    ASSERT_EQ(testsupport::RunCommand("convert -size 100x40 -seed 5 plasma:fractal -type TrueColor BMP3:" + in), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("convert -size 100x40 -seed 5 plasma:fractal -type TrueColor BMP3:" + in), 0);
 
     CDIB* slot = LoadPicture(in).release();
     ASSERT_EQ(slot->GetBitCount(), 24);
@@ -184,7 +189,8 @@ TEST(BorderStretch, BordersArePixelsOfImageMagicksPictureAndTheMiddleItsScaling)
     EXPECT_EQ(Compare("AE", ours, "10x40+0+0", in, "10x40+0+0"), 0);
     EXPECT_EQ(Compare("AE", ours, "20x40+130+0", in, "20x40+80+0"), 0);
     // A middle cut one column off gives about 29 dB.
-    const double middle = Compare("PSNR", ours, "120x40+10+0", ScaledColumns(dir, in, 10, 0, 70, 40, 120), "120x40+0+0");
+    const double middle =
+        Compare("PSNR", ours, "120x40+10+0", ScaledColumns(dir, in, 10, 0, 70, 40, 120), "120x40+0+0");
     std::printf("70 middle columns scaled to 120: PSNR %.1f dB beside ImageMagick\n", middle);
     EXPECT_GT(middle, 45.0);
 
@@ -197,7 +203,7 @@ TEST(BorderStretch, BordersArePixelsOfImageMagicksPictureAndTheMiddleItsScaling)
     ASSERT_EQ(slot->GetHeight(), 70);
     WritePpm(*slot, ours);
     delete slot;
-    EXPECT_EQ(Compare("AE", ours, "6x8+0+0", in, "6x8+0+0"), 0);       // top left
+    EXPECT_EQ(Compare("AE", ours, "6x8+0+0", in, "6x8+0+0"), 0);         // top left
     EXPECT_EQ(Compare("AE", ours, "10x12+80+58", in, "10x12+90+28"), 0); // bottom right
     const double top = Compare("PSNR", ours, "74x8+6+0", ScaledColumns(dir, in, 6, 0, 84, 8, 74), "74x8+0+0");
     std::printf("84 top columns scaled to 74: PSNR %.1f dB beside ImageMagick\n", top);
