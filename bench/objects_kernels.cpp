@@ -2,7 +2,7 @@
 // CopySampleMemory of 100 MB of loaded pages beside memmove (target <= 1.2); ResampleLinear16 and
 // TimeStretch16 over 10 minutes beside the same fixed-point loops over a plain buffer (<= 1.5);
 // TimeStretch16 beside the engine's Rubber Band StretchFrames on the same input (below 1); a
-// range delete and a paste on a 10-minute stereo hard-disk wave project beside pread/pwrite
+// range delete and a paste on an hour-long stereo hard-disk wave project beside pread/pwrite
 // moving the same bytes (<= 1.5); GetFreeGroupNumber over 10 arrangements of 5,000 objects beside
 // one pass into a bit set (<= 2). Prints each ratio of the mean times over the rounds.
 #include "audio/WaveTempoChange.h"
@@ -204,7 +204,7 @@ void BM_StretchBesideRubberBand(benchmark::State& state) {
 }
 
 void BM_RangeEditsOnDiskBesidePreadPwrite(benchmark::State& state) {
-    constexpr int32_t kFrames = 10 * 60 * 48000;
+    constexpr int32_t kFrames = 60 * 60 * 48000;
     constexpr int32_t kCut = 2 * 48000;
     ProjektInfo* p = Wave(kFrames, true, SI_HARDDISK | SI_WAVE, "bench_range.hdp");
     Fill(modelwalk::FirstTrack(p));
@@ -252,7 +252,7 @@ void BM_RangeEditsOnDiskBesidePreadPwrite(benchmark::State& state) {
                 std::abort();
         },
         1);
-    Report("a delete and a paste of 2 s on a 10-minute stereo hard-disk project beside pread/pwrite", t,
+    Report("a delete and a paste of 2 s on an hour-long stereo hard-disk project beside pread/pwrite", t,
            "<= 1.5");
     close(fd);
     std::remove(peerPath.c_str());

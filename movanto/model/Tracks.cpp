@@ -43,6 +43,7 @@ void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     t->si_SubSample = nullptr;
     t->si_FileFlags = SI_FILEFLAGS_NEW;
     t->si_PartnerFlags = 0;
+    t->si_SavedFlags = 0;
     // The WAVE header written while the sample is built needs the rate.
     if (project)
         t->si_SampleRate = project->pi_Periods;

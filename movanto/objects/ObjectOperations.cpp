@@ -815,6 +815,30 @@ void ClearProjectFlagsOfAllArrangements(uint32_t bits) {
             a->pi_Flags &= ~bits;
 }
 
+void SaveAndSetTrackFlag(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
+        t->si_SavedFlags = (t->si_SavedFlags & ~TRACK_SAVED_HELD) |
+                           ((t->si_PartnerFlags & TRACK_FLAG_HELD) ? TRACK_SAVED_HELD : 0u);
+        t->si_PartnerFlags |= TRACK_FLAG_HELD;
+    }
+}
+
+void RestoreTrackFlag(ProjektInfo* a) {
+    if (!a) {
+        RestoreTrackFlagOfAll();
+        return;
+    }
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        t->si_PartnerFlags = (t->si_PartnerFlags & ~TRACK_FLAG_HELD) |
+                             ((t->si_SavedFlags & TRACK_SAVED_HELD) ? TRACK_FLAG_HELD : 0u);
+}
+
+void RestoreTrackFlagOfAll() {
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        if (modelwalk::IsArrangement(a))
+            RestoreTrackFlag(a);
+}
+
 void ClearProjectFlagsEverywhere(uint32_t bits, ProjektInfo* a) {
     for (ProjektInfo* w = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr; w;
          w = modelwalk::NextProjekt(w))

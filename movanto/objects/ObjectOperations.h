@@ -148,5 +148,17 @@ void ClearProjectFlagsOfAllArrangements(uint32_t bits);
 // Clears pi_Flags bits on every open wave project and on the arrangement's MIDI sub-projects.
 void ClearProjectFlagsEverywhere(uint32_t bits, ProjektInfo* arrangement);
 
+// si_PartnerFlags: the track is held out of a whole-arrangement change (AreAllObjectsInside
+// answers false for it while it has objects).
+#define TRACK_FLAG_HELD 0x1u
+// si_SavedFlags: TRACK_FLAG_HELD as SaveAndSetTrackFlag found it.
+#define TRACK_SAVED_HELD 0x2u
+// Every track of the arrangement: its TRACK_FLAG_HELD is kept in TRACK_SAVED_HELD, then set.
+void SaveAndSetTrackFlag(ProjektInfo* arrangement);
+// Every track of the arrangement: TRACK_FLAG_HELD becomes what was kept. Null: every open
+// arrangement (RestoreTrackFlagOfAll).
+void RestoreTrackFlag(ProjektInfo* arrangement);
+void RestoreTrackFlagOfAll();
+
 // Resource texts.
 #define IDS_NO_GROUP_NUMBER_FREE 1607 // "Aucun numéro de groupe libre !"

@@ -178,7 +178,7 @@ bool AreAllObjectsInside(ProjektInfo* a, int32_t from, int32_t to) {
         return false;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if ((t->si_PartnerFlags & 0x1u) || o->ple_StartZeit < from || o->ple_EndZeit > to)
+            if ((t->si_PartnerFlags & TRACK_FLAG_HELD) || o->ple_StartZeit < from || o->ple_EndZeit > to)
                 return false;
     return true;
 }

@@ -203,6 +203,7 @@ struct SampleInfo {
     void* si_VideoEffectState; // the track's video-effect state (video effects)
     void* si_HeldObject;       // one object held by the track, released with it
     uint32_t si_PartnerFlags;  // SI_PARTNER_BY_SAMPLE
+    uint32_t si_SavedFlags;    // bit 0x2: si_PartnerFlags bit 0x1 as SaveAndSetTrackFlag found it
     // Running state of the object curve filters of the mix (left and right of the first filter,
     // then of the second), carried from block to block so the pieces join; float and 16-bit mix.
     float si_CurveFilterFloat[4];

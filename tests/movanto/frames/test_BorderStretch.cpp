@@ -1,12 +1,18 @@
 // Skin bitmaps stretched with fixed borders: the border columns and rows come through unchanged,
-// the middle is the scaler's picture of the source middle, and refusals keep the caller's bitmap.
+// the middle is the scaler's picture of the source middle (and near ImageMagick's scaling of it),
+// and refusals keep the caller's bitmap.
 #include "frames/BorderStretch.h"
 #include "frames/bm_cdib.h"
+#include "TestSupport.h"
 
+#include <afx.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -74,7 +80,10 @@ TEST(BorderStretch, HeightCountsRowsFromTheTopAndBordersComeFirst) {
 TEST(BorderStretch, RefusalsKeepTheSlotsBitmap) {
     CDIB* slot = Pattern(20, 4);
     CDIB* held = slot;
-    struct Case { int enabled; LONG left, right, width; } cases[] = {
+    struct Case {
+        int enabled;
+        LONG left, right, width;
+    } cases[] = {
         {0, 2, 2, 30},   // switched off
         {1, 12, 12, 30}, // borders wider than the bitmap
         {1, 5, 5, 8},    // new width narrower than the borders
@@ -105,4 +114,98 @@ TEST(BorderStretch, OtherDepthsGetTheNewSizeWithoutContent) {
     for (DWORD i = 0; i < slot->GetImageSize(); ++i)
         ASSERT_EQ(slot->GetBits()[i], 0) << i;
     delete slot;
+}
+
+// ImageMagick draws the picture; its bilinear interpolation samples the source band where the
+// scaler's columns lie (column k at (k + 1) times the 16.16 step, from the band's first column):
+// the borders of ours are its pixels exactly and the scaled columns agree with it.
+namespace {
+
+std::unique_ptr<CDIB> LoadPicture(const std::string& path) {
+    std::string bytes = testsupport::ReadFileText(path);
+    CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), UINT(bytes.size()));
+    auto dib = std::make_unique<CDIB>();
+    EXPECT_TRUE(dib->LoadBMP(file)) << path;
+    return dib;
+}
+
+void WritePpm(CDIB& dib, const std::string& path) {
+    std::string out =
+        "P6\n" + std::to_string(dib.GetWidth()) + " " + std::to_string(dib.GetHeight()) + "\n255\n";
+    for (LONG y = 0; y < dib.GetHeight(); ++y)
+        for (LONG x = 0; x < dib.GetWidth(); ++x) {
+            const BYTE* p = dib.GetPixelAddress(x, y);
+            out += char(p[2]), out += char(p[1]), out += char(p[0]);
+        }
+    testsupport::WriteFileText(path, out);
+}
+
+// compare's figure for two pictures, each cut to a rectangle ("WxH+X+Y").
+double Compare(const std::string& metric, const std::string& a, const std::string& aCut, const std::string& b,
+               const std::string& bCut) {
+    std::string said;
+    testsupport::RunCommand("compare -metric " + metric + " '" + a + "[" + aCut + "]' '" + b + "[" + bCut +
+                                "]' null: 2>&1",
+                            &said);
+    return said.rfind("inf", 0) == 0 ? 1e9 : std::atof(said.c_str());
+}
+
+// ImageMagick's picture of the columns [x, x + w) of the rows [y, y + h), scaled to width columns.
+std::string ScaledColumns(const testsupport::ScopedTempDir& dir, const std::string& in, int x, int y, int w,
+                          int h, int width) {
+    const double step = double((int64_t(w) << 16) / width) / 65536.0;
+    // Destination centre X + 0.5 takes the source centre (X + 1) * step + 0.5.
+    const double scale = 1.0 / step, shift = -(0.5 * step + 0.5) / step;
+    char mapping[96];
+    std::snprintf(mapping, sizeof mapping, "%.12f,0,0,1,%.12f,0", scale, shift);
+    const std::string out = dir.file("ref.ppm");
+    const std::string cut =
+        std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    EXPECT_EQ(testsupport::RunCommand("convert '" + in + "' -crop " + cut +
+                                      " +repage -virtual-pixel edge -filter point -interpolate bilinear "
+                                      "-define distort:viewport=" +
+                                      std::to_string(width) + "x" + std::to_string(h) +
+                                      "+0+0 -distort AffineProjection " + mapping + " +repage " + out),
+              0);
+    return out;
+}
+
+} // namespace
+
+TEST(BorderStretch, BordersArePixelsOfImageMagicksPictureAndTheMiddleItsScaling) {
+    if (!testsupport::HaveTool("convert") || !testsupport::HaveTool("compare"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    testsupport::ScopedTempDir dir;
+    const std::string in = dir.file("in.bmp"), ours = dir.file("ours.ppm");
+    ASSERT_EQ(
+        testsupport::RunCommand("convert -size 100x40 -seed 5 plasma:fractal -type TrueColor BMP3:" + in), 0);
+
+    CDIB* slot = LoadPicture(in).release();
+    ASSERT_EQ(slot->GetBitCount(), 24);
+    ASSERT_NE(StretchDIBWidth(1, &slot, 10, 20, 150), nullptr);
+    ASSERT_EQ(slot->GetWidth(), 150);
+    WritePpm(*slot, ours);
+    delete slot;
+    EXPECT_EQ(Compare("AE", ours, "10x40+0+0", in, "10x40+0+0"), 0);
+    EXPECT_EQ(Compare("AE", ours, "20x40+130+0", in, "20x40+80+0"), 0);
+    // A middle cut one column off gives about 29 dB.
+    const double middle =
+        Compare("PSNR", ours, "120x40+10+0", ScaledColumns(dir, in, 10, 0, 70, 40, 120), "120x40+0+0");
+    std::printf("70 middle columns scaled to 120: PSNR %.1f dB beside ImageMagick\n", middle);
+    EXPECT_GT(middle, 45.0);
+
+    // Both axes, the height first over the whole width, then the width. The top rows are only
+    // scaled along; the rows of the middle are the scaler's own (it repeats and blends rows when
+    // it enlarges), checked by the width test above.
+    slot = LoadPicture(in).release();
+    ASSERT_NE(StretchDIBWithBorders(1, &slot, 6, 8, 10, 12, 90, 70), nullptr);
+    ASSERT_EQ(slot->GetWidth(), 90);
+    ASSERT_EQ(slot->GetHeight(), 70);
+    WritePpm(*slot, ours);
+    delete slot;
+    EXPECT_EQ(Compare("AE", ours, "6x8+0+0", in, "6x8+0+0"), 0);         // top left
+    EXPECT_EQ(Compare("AE", ours, "10x12+80+58", in, "10x12+90+28"), 0); // bottom right
+    const double top = Compare("PSNR", ours, "74x8+6+0", ScaledColumns(dir, in, 6, 0, 84, 8, 74), "74x8+0+0");
+    std::printf("84 top columns scaled to 74: PSNR %.1f dB beside ImageMagick\n", top);
+    EXPECT_GT(top, 45.0);
 }

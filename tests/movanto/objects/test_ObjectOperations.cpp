@@ -2,6 +2,7 @@
 #include "ObjectsFixture.h"
 
 #include "core/ProgramListeners.h"
+#include "model/ObjectList.h"
 #include "model/SearchServices.h"
 #include "model/TrackInsertion.h"
 #include "model/UndoHistory.h"
@@ -10,6 +11,7 @@
 #include "objects/ObjectOperations.h"
 #include "objects/RangeOperations.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -257,6 +259,31 @@ TEST_F(ObjectsTest, FlagWordsChangeWhereAskedAndMarkWhatChanged) {
     o[2]->ple_PI = nullptr;
 }
 
+TEST_F(ObjectsTest, TrackHoldIsKeptAndRestoredPerTrackOverEveryArrangement) {
+    ProjektInfo* a = NewArrangement(2);
+    ProjektInfo* b = NewArrangement(1);
+    AddObject(a, 0, 0, 100);
+    Track(a, 1)->si_PartnerFlags = TRACK_FLAG_HELD | TRACK_PASTE_LOCKED;
+    Track(b, 0)->si_PartnerFlags = 0;
+    EXPECT_TRUE(AreAllObjectsInside(a, 0, 100));
+    SaveAndSetTrackFlag(a);
+    SaveAndSetTrackFlag(b);
+    for (SampleInfo* t : {Track(a, 0), Track(a, 1), Track(b, 0)})
+        EXPECT_TRUE(t->si_PartnerFlags & TRACK_FLAG_HELD);
+    EXPECT_FALSE(AreAllObjectsInside(a, 0, 100)); // a held track with objects
+    RestoreTrackFlag(a);
+    EXPECT_EQ(Track(a, 0)->si_PartnerFlags, 0u);
+    EXPECT_EQ(Track(a, 1)->si_PartnerFlags, TRACK_FLAG_HELD | TRACK_PASTE_LOCKED);
+    EXPECT_TRUE(Track(b, 0)->si_PartnerFlags & TRACK_FLAG_HELD); // only the arrangement asked
+    EXPECT_TRUE(AreAllObjectsInside(a, 0, 100));
+    SaveAndSetTrackFlag(a);
+    RestoreTrackFlag(nullptr); // every open arrangement
+    EXPECT_EQ(Track(a, 0)->si_PartnerFlags, 0u);
+    EXPECT_EQ(Track(a, 1)->si_PartnerFlags, TRACK_FLAG_HELD | TRACK_PASTE_LOCKED);
+    EXPECT_EQ(Track(b, 0)->si_PartnerFlags, 0u);
+    SaveAndSetTrackFlag(nullptr); // nothing to do
+}
+
 TEST_F(ObjectsTest, SourceRangeDeletionTakesOnlyAudioOfOtherProjects) {
     ProjektInfo* a = NewArrangement(1);
     ProjektInfo* kept = MemoryWave(480000, 1, 16, "Kept.wav");
@@ -396,4 +423,78 @@ TEST_F(ObjectsTest, RemovingAtTheCursorClosesTheFirstTracksGap) {
     EXPECT_FALSE(RemoveObjectAtCursor(a));
     EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-150"}));
     EXPECT_FALSE(RemoveObjectAtCursor(nullptr));
+}
+
+// A looped object over a 100000-sample source: fitting cuts the whole-source loop down to the
+// played part when that is longer than 11025 samples; unfitting gives the loop back whole and
+// moves the start into the first round. The document's command changes the selected ones only.
+TEST_F(ObjectsTest, LoopsFitToThePlayedPartAndWidenBack) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* source = MemoryWave(100000, 1);
+    ASSERT_EQ(source->pi_Size, 100000);
+    struct Case {
+        const char* what;
+        bool fit;
+        int32_t start, end, loopStart, loopEnd;
+        float factor;
+        bool changed;
+        int32_t newStart, newEnd, newLoopStart, newLoopEnd; // the originals afterwards
+    } cases[] = {
+        {"fit into the third round", true, 250000, 280000, 0, 100000, 1.0f, true, 50000, 80000, 50000, 80000},
+        {"fit past the source's end", true, 80000, 120000, 0, 100000, 1.0f, true, 80000, 120000, 80000, 100000},
+        {"played part of the loop too short", true, 90000, 130000, 0, 100000, 1.0f, false, 90000, 130000, 0, 100000},
+        {"11025 samples are not enough", true, 0, 11025, 0, 100000, 1.0f, false, 0, 11025, 0, 100000},
+        {"a loop that is not the whole source", true, 20000, 60000, 10, 100000, 1.0f, false, 20000, 60000, 10, 100000},
+        {"unfit from the third round", false, 110005, 120005, 50000, 80000, 1.0f, true, 50005, 60005, 0, 100000},
+        {"already whole", false, 20000, 60000, 0, 100000, 1.0f, false, 20000, 60000, 0, 100000},
+        {"fit with a time factor", true, 250000, 280001, 0, 100000, 2.0f, true, 50000, 80001, 50000, 80001},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry* o = AddObject(a, 0, 0, 1000, PLE_LOOPING);
+        o->ple_PI = source;
+        o->ple_OrigStartSample = c.start, o->ple_OrigEndSample = c.end;
+        o->ple_OrigLoopStart = c.loopStart, o->ple_OrigLoopEnd = c.loopEnd;
+        o->ple_TimeFactor = c.factor;
+        const bool changed = c.fit ? FitLoopToObject(a, o) : UnfitLoopFromObject(a, o);
+        EXPECT_EQ(changed, c.changed) << c.what;
+        EXPECT_EQ(o->ple_OrigStartSample, c.newStart) << c.what;
+        EXPECT_EQ(o->ple_OrigEndSample, c.newEnd) << c.what;
+        EXPECT_EQ(o->ple_OrigLoopStart, c.newLoopStart) << c.what;
+        EXPECT_EQ(o->ple_OrigLoopEnd, c.newLoopEnd) << c.what;
+        if (c.changed) {
+            // The current positions follow, divided by the time factor and rounded.
+            EXPECT_EQ(o->ple_StartSample, std::lround(c.newStart / c.factor)) << c.what;
+            EXPECT_EQ(o->ple_EndSample, std::lround(c.newEnd / c.factor)) << c.what;
+            EXPECT_EQ(o->ple_LoopEnd, std::lround(c.newLoopEnd / c.factor)) << c.what;
+            EXPECT_TRUE(o->ple_Flags & PLE_CHANGED) << c.what;
+        }
+        o->ple_PI = nullptr;
+        DeleteObjectFromArrangement(a, o);
+    }
+
+    PlayListEntry* chosen = AddObject(a, 0, 0, 1000, PLE_LOOPING | PLE_SELECTED);
+    PlayListEntry* other = AddObject(a, 0, 2000, 3000, PLE_LOOPING);
+    for (PlayListEntry* o : {chosen, other}) {
+        o->ple_PI = source;
+        o->ple_OrigStartSample = 250000, o->ple_OrigEndSample = 280000;
+        o->ple_OrigLoopStart = 0, o->ple_OrigLoopEnd = 100000;
+        o->ple_TimeFactor = 1.0f;
+    }
+    const int32_t changes = GetProjektChangeCount(a), undo = GetUndoCount(a);
+    ASSERT_NE(GetDocObjectServices().runCommand, nullptr);
+    EXPECT_TRUE(GetDocObjectServices().runCommand(a, CMD_LOOP_FIT));
+    EXPECT_EQ(chosen->ple_OrigLoopStart, 50000);
+    EXPECT_EQ(other->ple_OrigLoopStart, 0);
+    EXPECT_EQ(GetProjektChangeCount(a), changes + 1);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_TRUE(GetDocObjectServices().runCommand(a, CMD_LOOP_UNFIT));
+    EXPECT_EQ(chosen->ple_OrigLoopEnd, 100000);
+    EXPECT_EQ(chosen->ple_OrigStartSample, 50000);
+    // Nothing to fit: no undo step, no change.
+    chosen->ple_OrigStartSample = 0, chosen->ple_OrigEndSample = 5000;
+    const int32_t before = GetUndoCount(a);
+    EXPECT_TRUE(GetDocObjectServices().runCommand(a, CMD_LOOP_FIT));
+    EXPECT_EQ(GetUndoCount(a), before);
+    for (PlayListEntry* o : {chosen, other})
+        o->ple_PI = nullptr;
 }

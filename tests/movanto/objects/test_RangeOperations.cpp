@@ -190,6 +190,48 @@ TEST_F(RangeTest, RefusalsChangeNothing) {
     EXPECT_EQ(Dump(a), before);
 }
 
+// Sound an object plays stays where it is: each command that would move or drop it refuses with
+// its message; an extract around the object keeps it on its sound.
+TEST_F(RangeTest, RangesObjectsPlayAreRefusedByEachCommand) {
+    ProjektInfo* w = MemoryWave(1000, 1);
+    ProjektInfo* a = NewArrangement(1, 1000);
+    PlayListEntry* o = PlayFrom(a, w, 0, 400, 600);
+    ASSERT_TRUE(o);
+    ASSERT_EQ(CopyRangeOf(w, 0, 100), 1); // a clip to paste
+    ShownMessagesProbe shown;
+    struct Case {
+        const char* what;
+        std::function<bool()> run; // true when the command answered done
+        const char* message;
+    } cases[] = {
+        {"delete inside the object", [&] { return DeleteRangeOf(w, 550, 700, 0) != 0; }, "de cette plage"},
+        {"cut inside the object", [&] { return CutRangeOf(w, 450, 500) != nullptr; }, "de cette plage"},
+        {"paste inside the object",
+         [&] {
+             w->RangeInfo.ri_Left = w->RangeInfo.ri_Right = 500;
+             return PasteRangeAt(w, 500, 1, 0) != 0;
+         },
+         "de cette plage"},
+        {"extract after the object", [&] { return ExtractRangeOf(w, 650, 900) != 0; }, "avant le marqueur de début"},
+        {"extract before the object", [&] { return ExtractRangeOf(w, 100, 350) != 0; }, "après le marqueur de fin"},
+    };
+    for (const Case& c : cases) {
+        shown.texts.clear();
+        EXPECT_FALSE(c.run()) << c.what;
+        EXPECT_TRUE(shown.Contains(c.message)) << c.what;
+        EXPECT_EQ(w->pi_Size, 1000) << c.what;
+        EXPECT_EQ(Track(w, 0)->si_Size, 1000) << c.what;
+        EXPECT_EQ(o->ple_StartSample, 400) << c.what;
+        EXPECT_EQ(o->ple_EndSample, 600) << c.what;
+    }
+    shown.texts.clear();
+    ASSERT_EQ(ExtractRangeOf(w, 300, 700), 1);
+    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_EQ(w->pi_Size, 400);
+    EXPECT_EQ(o->ple_StartSample, 100);
+    EXPECT_EQ(o->ple_EndSample, 300);
+}
+
 TEST_F(RangeTest, ArrangementRangesSplitDeleteAndShiftObjectsAndLockedTracksKeepTheirs) {
     ProjektInfo* a = NewArrangement(2, 10000);
     AddObject(a, 0, 0, 3000);

@@ -1,6 +1,7 @@
 // The master tempo change, the aspect switches of video objects, stereo partners, unique file
-// names and renaming a project's files.
+// names, renaming a project's files and the uploads of the absent online album.
 #include "ObjectsFixture.h"
+#include "../model/TraceLogCapture.h"
 
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -13,6 +14,7 @@
 #include "model/ListEntries.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "views/DocCommands.h"
 #include "views/DocumentRoutines.h"
 
 #include <sys/stat.h>
@@ -313,3 +315,15 @@ TEST_F(ObjectsTest, SplitStereoNeedsTwoChannels) {
 }
 
 } // namespace
+
+// Without the online album nothing is collected or uploaded; the media pool's upload command says
+// so in the log and leaves the list empty.
+TEST_F(ObjectsTest, UploadsAnswerThatTheOnlineAlbumIsNotAvailable) {
+    modeltest::TraceLogCapture log;
+    std::vector<std::string> files{"stale.avi"};
+    EXPECT_FALSE(CollectUploadableFiles(nullptr, &files));
+    EXPECT_TRUE(files.empty());
+    EXPECT_FALSE(CanUploadMediaPoolSelection(0));
+    EXPECT_TRUE(RunDocCommand(NewArrangement(1), 34280));
+    EXPECT_TRUE(log.Has("UploadMediaPoolSelection INFO the online album is not available"));
+}
