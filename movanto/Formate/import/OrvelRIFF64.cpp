@@ -53,8 +53,8 @@ template <typename T> T* NewZeroed() {
 } // namespace
 
 void R64ReadHeader(const uint8_t* raw, bool list, R64ListHeader* header) {
-    std::memcpy(header->rl_id, raw + r64list::Id.offset, r64list::Id.width);
-    header->rl_ui64Size = r64list::DataSize.Read(raw);
+    std::memcpy(header->rl_id, raw + r64chunk::Id.offset, r64chunk::Id.width);
+    header->rl_ui64Size = r64chunk::DataSize.Read(raw);
     if (list)
         std::memcpy(header->rl_form, raw + r64list::Form.offset, r64list::Form.width);
     else
@@ -62,8 +62,8 @@ void R64ReadHeader(const uint8_t* raw, bool list, R64ListHeader* header) {
 }
 
 void R64WriteHeader(const R64ListHeader& header, bool list, uint8_t* raw) {
-    std::memcpy(raw + r64list::Id.offset, header.rl_id, r64list::Id.width);
-    r64list::DataSize.Write(raw, header.rl_ui64Size);
+    std::memcpy(raw + r64chunk::Id.offset, header.rl_id, r64chunk::Id.width);
+    r64chunk::DataSize.Write(raw, header.rl_ui64Size);
     if (list)
         std::memcpy(raw + r64list::Form.offset, header.rl_form, r64list::Form.width);
 }
@@ -238,7 +238,7 @@ bool R64Descend(HANDLE file, R64ListInfo* buffer, const R64ListInfo* parent) {
                  __LINE__, unsigned(GetLastError()));
         return false;
     }
-    const bool isList = R64IsListId(reinterpret_cast<const char*>(raw + r64list::Id.offset));
+    const bool isList = R64IsListId(reinterpret_cast<const char*>(raw + r64chunk::Id.offset));
     if (isList) {
         if (!ReadExact(file, raw + r64list::Form.offset, r64list::Form.width)) {
             TraceLog("%s(%ld) R64Descend:  ERROR failed to read riff chunk (GetLastError() = %u)\n", __FILE__,

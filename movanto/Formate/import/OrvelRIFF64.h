@@ -43,9 +43,9 @@ inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
 RECORD_FIELDS_CHECK(r64chunk);
 namespace r64list {
 inline constexpr uint32_t kSize = 24;
-inline constexpr recordfields::BytesField Id{"rl_id", 0, 8};
-inline constexpr recordfields::Field<uint64_t> DataSize{"rl_ui64Size", 8};
-inline constexpr recordfields::BytesField Form{"rl_form", 16, 8};
+inline constexpr recordfields::BytesField Id = r64chunk::Id;
+inline constexpr recordfields::Field<uint64_t> DataSize = r64chunk::DataSize;
+inline constexpr recordfields::BytesField Form{"rl_form", r64chunk::kSize, 8};
 inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info(), Form.Info()};
 } // namespace r64list
 RECORD_FIELDS_CHECK(r64list);
