@@ -13,6 +13,7 @@
 #include "project/PhysicalProjects.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFinder.h"
+#include "project/ProjectFormWalk.h"
 
 #include <win32/find_names.h>
 
@@ -49,46 +50,6 @@ CProjectFinder FinderOf(const _t_projectFindInfo& r) {
     return CProjectFinder(r.path[0], r.path[1], r.path[2], r.path[3], r.path[4]);
 }
 
-// One chunk of a form held in memory: its id, list type and data, bounded by its holder.
-struct TChunk {
-    uint32_t id = 0;
-    uint32_t type = 0;             // lists only
-    const uint8_t* data = nullptr; // after the type for a list
-    size_t size = 0;
-    bool cut = false; // the chunk claims more than its holder has
-};
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Hands each chunk of [data, data + size) to visit, which answers false to stop; a chunk that runs
-// past its holder is handed cut to what there is, and is the last.
-template <class Visit> bool ForEachChunk(const uint8_t* data, size_t size, Visit&& visit) {
-    size_t at = 0;
-    while (at + 8 <= size) {
-        TChunk c;
-        c.id = Le32(data + at);
-        const uint32_t declared = Le32(data + at + 4);
-        const size_t room = size - at - 8;
-        c.cut = declared > room;
-        size_t length = c.cut ? room : declared;
-        c.data = data + at + 8;
-        if (c.id == FOURCC_RIFF || c.id == FOURCC_LIST) {
-            if (length < 4)
-                return false;
-            c.type = Le32(c.data);
-            c.data += 4;
-            length -= 4;
-        }
-        c.size = length;
-        if (!visit(c) || c.cut)
-            return !c.cut;
-        at += 8 + size_t(declared) + (declared & 1u);
-    }
-    return true;
-}
-
 // Bytes a file is read into: the read fills them, so they are not cleared first.
 template <class T> struct TUnclearedAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = TUnclearedAllocator<U>; };
@@ -120,29 +81,7 @@ bool LoadFile(const char* path, TFileBytes* bytes) {
 
 // The contents of the file's "KVOR" form (after its type), cut to the file.
 bool LoadForm(const char* path, TFileBytes* bytes, const uint8_t** data, size_t* size) {
-    if (!LoadFile(path, bytes) || bytes->size() < 12)
-        return false;
-    const uint8_t* b = bytes->data();
-    if (Le32(b) != FOURCC_RIFF || Le32(b + 8) != CKID_KVOR)
-        return false;
-    const size_t declared = Le32(b + 4);
-    *data = b + 12;
-    *size = (declared < 4 ? 0 : declared - 4);
-    if (*size > bytes->size() - 12)
-        *size = bytes->size() - 12;
-    return true;
-}
-
-bool FindChunk(const uint8_t* data, size_t size, uint32_t id, TChunk* out) {
-    bool found = false;
-    ForEachChunk(data, size, [&](const TChunk& c) {
-        if (c.id != id)
-            return true;
-        *out = c;
-        found = true;
-        return false;
-    });
-    return found;
+    return LoadFile(path, bytes) && ProjectFormContents(bytes->data(), bytes->size(), data, size);
 }
 
 // A path recorded as folder and name; empty when either is empty.
@@ -180,27 +119,7 @@ BOOL IsMovieFileContent(const char* path) {
     HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
     if (!file)
         return FALSE;
-    uint8_t head[12];
-    bool movie = false;
-    if (CoreFileRead(file, head, 12, path, 0) == 12 && Le32(head) == FOURCC_RIFF &&
-        Le32(head + 8) == CKID_KVOR) {
-        const int64_t end = int64_t(Le32(head + 4)) + 8;
-        int64_t at = 12;
-        for (int i = 0; i < 64 && at + 8 <= end; ++i) {
-            uint8_t ck[8];
-            if (CoreFileSeek(file, static_cast<int32_t>(at), 1) != at ||
-                CoreFileRead(file, ck, 8, path, 0) != 8)
-                break;
-            if (Le32(ck) == kOvkh) {
-                movie = true;
-                break;
-            }
-            const uint32_t size = Le32(ck + 4);
-            at += 8 + int64_t(size) + (size & 1u);
-            if (at > INT32_MAX)
-                break;
-        }
-    }
+    const bool movie = ProjectFormHasChunk(file, path, kOvkh);
     CoreFileClose(file);
     return movie ? TRUE : FALSE;
 }
@@ -483,11 +402,11 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
     bool ok = true;
     // One record serves every entry: each is loaded over it, the rest of it cleared.
     CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
-    const bool walked = ForEachChunk(data, size, [&](const TChunk& ck) {
+    const bool walked = ForEachFormChunk(data, size, [&](const TFormChunk& ck) {
         if (ck.id != FOURCC_LIST || ck.type != CKID_phys)
             return true;
-        ok = ForEachChunk(ck.data, ck.size,
-                          [&](const TChunk& entry) {
+        ok = ForEachFormChunk(ck.data, ck.size,
+                          [&](const TFormChunk& entry) {
                               if (entry.id != CKID_file)
                                   return true;
                               const size_t want =
@@ -599,17 +518,17 @@ BOOL CHardDiskCleaner::ReadMovieFile(const char* path, std::vector<std::unique_p
     size_t size = 0;
     if (!list || !LoadForm(path, &bytes, &data, &size))
         return FALSE;
-    ForEachChunk(data, size, [&](const TChunk& ck) {
+    ForEachFormChunk(data, size, [&](const TFormChunk& ck) {
         if (ck.id != FOURCC_LIST)
             return true;
         if (ck.type == CKID_OVKL)
-            return ForEachChunk(ck.data, ck.size, [&](const TChunk& vipl) {
+            return ForEachFormChunk(ck.data, ck.size, [&](const TFormChunk& vipl) {
                 if (vipl.id != FOURCC_LIST || vipl.type != CKID_VIPL)
                     return true;
                 return ReadReferencedFilesIn(path, vipl.data, vipl.size, list) != FALSE;
             });
         if (ck.type == CKID_SDIP)
-            return ForEachChunk(ck.data, ck.size, [&](const TChunk& dpin) {
+            return ForEachFormChunk(ck.data, ck.size, [&](const TFormChunk& dpin) {
                 if (dpin.id == CKID_DPIN && visitDpin)
                     visitDpin(dpin.data, dpin.size);
                 return true;
@@ -702,9 +621,9 @@ BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, con
     if (n.HasExtension(".DIP")) {
         GetPrivateProfileStringA("COMMON", "OutDirName", "", raw, MAX_PATH, path);
     } else {
-        TChunk dipr, cmmn, outd;
-        if (!dpin || !FindChunk(dpin, dpinSize, kDipr, &dipr) ||
-            !FindChunk(dipr.data, dipr.size, kCmmn, &cmmn) || !FindChunk(cmmn.data, cmmn.size, kOutd, &outd))
+        TFormChunk dipr, cmmn, outd;
+        if (!dpin || !FindFormChunk(dpin, dpinSize, kDipr, &dipr) ||
+            !FindFormChunk(dipr.data, dipr.size, kCmmn, &cmmn) || !FindFormChunk(cmmn.data, cmmn.size, kOutd, &outd))
             return FALSE;
         const size_t count = outd.cut ? MAX_PATH : (outd.size < MAX_PATH ? outd.size : MAX_PATH);
         if (outd.size < count)

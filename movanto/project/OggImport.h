@@ -1,5 +1,5 @@
-// Ogg Vorbis files read through libvorbisfile: the stream's format and length, and its audio
-// decoded to 16-bit interleaved values.
+// Ogg Vorbis files read through the import layer's Ogg Vorbis decoder: the stream's format and
+// length, and its audio decoded to 16-bit interleaved values.
 #pragma once
 
 #include <windows.h>

@@ -39,6 +39,7 @@
 
 #include <afx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -533,4 +534,46 @@ ProjektInfo* LoadRiffProjectFromFile(const char* path, HMMIO file, int windowFla
         return nullptr;
     }
     return project;
+}
+
+bool FindFormChunk(const uint8_t* data, size_t size, uint32_t id, TFormChunk* out) {
+    bool found = false;
+    ForEachFormChunk(data, size, [&](const TFormChunk& c) {
+        if (c.id != id)
+            return true;
+        *out = c;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool ProjectFormContents(const uint8_t* bytes, size_t size, const uint8_t** data, size_t* contentSize) {
+    if (!bytes || size < 12 || FormLe32(bytes) != FOURCC_RIFF || FormLe32(bytes + 8) != mmioFOURCC('K', 'V', 'O', 'R'))
+        return false;
+    const size_t declared = FormLe32(bytes + 4);
+    *data = bytes + 12;
+    *contentSize = std::min(declared < 4 ? 0 : declared - 4, size - 12);
+    return true;
+}
+
+bool ProjectFormHasChunk(HMMIO file, const char* path, FOURCC id) {
+    uint8_t head[12];
+    if (!file || CoreFileSeek(file, 0, 1) != 0 || CoreFileRead(file, head, 12, path, 0) != 12 ||
+        FormLe32(head) != FOURCC_RIFF || FormLe32(head + 8) != mmioFOURCC('K', 'V', 'O', 'R'))
+        return false;
+    const int64_t end = int64_t(FormLe32(head + 4)) + 8;
+    int64_t at = 12;
+    for (int i = 0; i < 64 && at + 8 <= end; ++i) {
+        uint8_t ck[8];
+        if (CoreFileSeek(file, static_cast<int32_t>(at), 1) != at || CoreFileRead(file, ck, 8, path, 0) != 8)
+            return false;
+        if (FormLe32(ck) == id)
+            return true;
+        const uint32_t size = FormLe32(ck + 4);
+        at += 8 + int64_t(size) + (size & 1u);
+        if (at > INT32_MAX)
+            return false;
+    }
+    return false;
 }

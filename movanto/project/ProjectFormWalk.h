@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Open flags handed from the caller to every reader (bits not listed pass through untouched).
@@ -57,3 +58,61 @@ void ApplyArrangementHeader(ProjektInfo* project, const CFileRecord& header, int
 // the reader creates the arrangement itself with NewProjekt.
 typedef ProjektInfo* (*TArrangementWindowFactory)(ProjektDescription* description);
 void SetArrangementWindowFactory(TArrangementWindowFactory factory);
+
+// ---- A project form held in memory -------------------------------------------------------------
+// The side readers that only look into a form (the disk cleaner's media lists, movie lists and
+// disc output folders) walk its bytes without loading a project. A chunk that claims more than
+// its holder has is cut to what there is, so a file cut short is read as far as it goes.
+
+// One chunk of a form in memory: its id, list type and data, bounded by its holder.
+struct TFormChunk {
+    uint32_t id = 0;
+    uint32_t type = 0;             // lists only
+    const uint8_t* data = nullptr; // after the type for a list
+    size_t size = 0;
+    bool cut = false; // the chunk claims more than its holder has
+};
+
+inline uint32_t FormLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Hands each chunk of [data, data + size) to visit, which answers false to stop; a chunk that runs
+// past its holder is handed cut to what there is, and is the last. False when a visit or a cut
+// chunk ended the walk, or a list is too short for its type.
+template <class Visit> bool ForEachFormChunk(const uint8_t* data, size_t size, Visit&& visit) {
+    size_t at = 0;
+    while (at + 8 <= size) {
+        TFormChunk c;
+        c.id = FormLe32(data + at);
+        const uint32_t declared = FormLe32(data + at + 4);
+        const size_t room = size - at - 8;
+        c.cut = declared > room;
+        size_t length = c.cut ? room : declared;
+        c.data = data + at + 8;
+        if (c.id == FOURCC_RIFF || c.id == FOURCC_LIST) {
+            if (length < 4)
+                return false;
+            c.type = FormLe32(c.data);
+            c.data += 4;
+            length -= 4;
+        }
+        c.size = length;
+        if (!visit(c) || c.cut)
+            return !c.cut;
+        at += 8 + size_t(declared) + (declared & 1u);
+    }
+    return true;
+}
+
+// The first chunk id in [data, data + size); false when there is none.
+bool FindFormChunk(const uint8_t* data, size_t size, uint32_t id, TFormChunk* out);
+
+// The contents of the "KVOR" form that starts bytes (after its type), cut to the bytes; false when
+// the bytes do not start with one.
+bool ProjectFormContents(const uint8_t* bytes, size_t size, const uint8_t** data, size_t* contentSize);
+
+// Whether the "KVOR" form that starts the open file has a top-level chunk id among its first 64.
+// Only the chunk heads are read (media files may be gigabytes long); a form cut short is read as
+// far as it goes. The file position is left anywhere.
+bool ProjectFormHasChunk(HMMIO file, const char* path, FOURCC id);

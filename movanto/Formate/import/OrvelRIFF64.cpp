@@ -52,6 +52,32 @@ template <typename T> T* NewZeroed() {
 
 } // namespace
 
+void R64ReadHeader(const uint8_t* raw, bool list, R64ListHeader* header) {
+    std::memcpy(header->rl_id, raw + r64chunk::Id.offset, r64chunk::Id.width);
+    header->rl_ui64Size = r64chunk::DataSize.Read(raw);
+    if (list)
+        std::memcpy(header->rl_form, raw + r64list::Form.offset, r64list::Form.width);
+    else
+        std::memset(header->rl_form, 0, sizeof header->rl_form);
+}
+
+void R64WriteHeader(const R64ListHeader& header, bool list, uint8_t* raw) {
+    std::memcpy(raw + r64chunk::Id.offset, header.rl_id, r64chunk::Id.width);
+    r64chunk::DataSize.Write(raw, header.rl_ui64Size);
+    if (list)
+        std::memcpy(raw + r64list::Form.offset, header.rl_form, r64list::Form.width);
+}
+
+void R32ReadHeader(const uint8_t* raw, R32Chunk* header) {
+    std::memcpy(header->rc_id, raw + r32chunk::Id.offset, r32chunk::Id.width);
+    header->rc_ui32Size = r32chunk::DataSize.Read(raw);
+}
+
+void R32WriteHeader(const R32Chunk& header, uint8_t* raw) {
+    std::memcpy(raw + r32chunk::Id.offset, header.rc_id, r32chunk::Id.width);
+    r32chunk::DataSize.Write(raw, header.rc_ui32Size);
+}
+
 bool R64IsListId(const char* id) {
     return SameId(id, R64_ID_RIFF, 8) || SameId(id, R64_ID_LIST64, 8) || SameId(id, R64_ID_LIST32, 8);
 }
@@ -81,10 +107,11 @@ bool R64CreateChunk(HANDLE file, R64ChunkInfo** chunk, const char* id) {
     if (!info)
         return false;
     const int64_t position = R64Seek(file, 0, FILE_CURRENT);
-    R64Chunk header;
-    std::memcpy(header.rc_id, id, 8);
-    header.rc_ui64Size = 0;
-    if (position < 0 || !WriteExact(file, &header, sizeof(header))) {
+    R64ListHeader header = {};
+    std::memcpy(header.rl_id, id, 8);
+    uint8_t raw[r64chunk::kSize];
+    R64WriteHeader(header, false, raw);
+    if (position < 0 || !WriteExact(file, raw, sizeof(raw))) {
         if (allocated)
             free(info);
         return false;
@@ -103,14 +130,16 @@ bool Ascend(HANDLE file, const char* id, uint64_t position, uint64_t* size, cons
     if (end < 0 || uint64_t(end) <= position + header)
         return false;
     const uint64_t newSize = uint64_t(end) - position - header;
-    R64ListHeader record;
+    R64ListHeader record = {};
     std::memcpy(record.rl_id, id, 8);
     record.rl_ui64Size = newSize;
     if (form)
         std::memcpy(record.rl_form, form, 8);
+    uint8_t raw[r64list::kSize];
+    R64WriteHeader(record, header == r64list::kSize, raw);
     if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
         return false;
-    const bool written = WriteExact(file, &record, DWORD(header));
+    const bool written = WriteExact(file, raw, DWORD(header));
     if (R64Seek(file, end, FILE_BEGIN) != end || !written)
         return false;
     *size = newSize;
@@ -135,7 +164,9 @@ bool R64CreateList(HANDLE file, R64ListInfo** list, const char* id, const char* 
     std::memcpy(header.rl_id, id, 8);
     if (form)
         std::memcpy(header.rl_form, form, 8);
-    if (position < 0 || !WriteExact(file, &header, sizeof(header))) {
+    uint8_t raw[r64list::kSize];
+    R64WriteHeader(header, true, raw);
+    if (position < 0 || !WriteExact(file, raw, sizeof(raw))) {
         if (allocated)
             free(info);
         return false;
@@ -163,7 +194,9 @@ bool R64CreateChunk32(HANDLE file, R32ChunkInfo** chunk, const char* id, uint32_
     R32Chunk header;
     std::memcpy(header.rc_id, id, 4);
     header.rc_ui32Size = size;
-    if (position < 0 || !WriteExact(file, &header, sizeof(header))) {
+    uint8_t raw[r32chunk::kSize];
+    R32WriteHeader(header, raw);
+    if (position < 0 || !WriteExact(file, raw, sizeof(raw))) {
         if (allocated)
             free(info);
         return false;
@@ -198,23 +231,23 @@ bool R64Descend(HANDLE file, R64ListInfo* buffer, const R64ListInfo* parent) {
         if (!SeekWithinFile(file, target))
             return false;
     }
-    R64ListHeader header;
+    uint8_t raw[r64list::kSize];
     DWORD got = 0;
-    if (!ReadFile(file, &header, 16, &got, nullptr) || got < 16) {
+    if (!ReadFile(file, raw, r64chunk::kSize, &got, nullptr) || got < r64chunk::kSize) {
         TraceLog("%s(%ld) R64Descend:  ERROR failed to read riff chunk (GetLastError() = %u)\n", __FILE__,
                  __LINE__, unsigned(GetLastError()));
         return false;
     }
-    const bool isList = R64IsListId(header.rl_id);
+    const bool isList = R64IsListId(reinterpret_cast<const char*>(raw + r64chunk::Id.offset));
     if (isList) {
-        if (!ReadExact(file, header.rl_form, 8)) {
+        if (!ReadExact(file, raw + r64list::Form.offset, r64list::Form.width)) {
             TraceLog("%s(%ld) R64Descend:  ERROR failed to read riff chunk (GetLastError() = %u)\n", __FILE__,
                      __LINE__, unsigned(GetLastError()));
             return false;
         }
-    } else {
-        std::memset(header.rl_form, 0, 8);
     }
+    R64ListHeader header;
+    R64ReadHeader(raw, isList, &header);
     R64ListInfo read;
     std::memcpy(read.id, header.rl_id, 8);
     read.size = header.rl_ui64Size;
@@ -310,9 +343,11 @@ bool R64Descend32(HANDLE file, R32ListInfo* buffer, const R64ListInfo* parent) {
         return false;
     if (!SeekWithinFile(file, target))
         return false;
-    R32Chunk header;
-    if (!ReadExact(file, &header, sizeof(header)))
+    uint8_t raw[r32chunk::kSize];
+    if (!ReadExact(file, raw, sizeof(raw)))
         return false;
+    R32Chunk header;
+    R32ReadHeader(raw, &header);
     if (SaturatingAdd(target + 8, header.rc_ui32Size) > parentEnd)
         return false;
     std::memcpy(buffer->id, header.rc_id, 4);

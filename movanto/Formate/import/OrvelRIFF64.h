@@ -3,6 +3,8 @@
 // handle; the descriptors are heap records the callers own (R64FreeDescriptor).
 #pragma once
 
+#include "imaging/RecordFields.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -11,26 +13,56 @@
 #define R64_ID_LIST64 "WXLIST64"
 #define R64_ID_LIST32 "WXLIST32"
 
-#pragma pack(push, 1)
-// On disk: id, number of data bytes behind the 16-byte header.
+// The headers as records in memory; on disk they are the layouts below, read and written
+// little-endian field by field (R64ReadHeader and the others).
+// id, number of data bytes behind the 16-byte header.
 struct R64Chunk {
     char rc_id[8];
     uint64_t rc_ui64Size;
 };
-// On disk: id, number of bytes behind the 24-byte header, form type.
+// id, number of bytes behind the 24-byte header, form type.
 struct R64ListHeader {
     char rl_id[8];
     uint64_t rl_ui64Size;
     char rl_form[8];
 };
-// On disk: 4-byte id, 32-bit size.
+// 4-byte id, 32-bit size.
 struct R32Chunk {
     char rc_id[4];
     uint32_t rc_ui32Size;
 };
-#pragma pack(pop)
-static_assert(sizeof(R64Chunk) == 16 && sizeof(R64ListHeader) == 24 && sizeof(R32Chunk) == 8,
-              "container headers keep their stored sizes");
+
+// The stored headers: a chunk's 16 bytes, a list's 24 (the chunk's with the form type behind),
+// and a small chunk's 8.
+namespace r64chunk {
+inline constexpr uint32_t kSize = 16;
+inline constexpr recordfields::BytesField Id{"rc_id", 0, 8};
+inline constexpr recordfields::Field<uint64_t> DataSize{"rc_ui64Size", 8};
+inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
+} // namespace r64chunk
+RECORD_FIELDS_CHECK(r64chunk);
+namespace r64list {
+inline constexpr uint32_t kSize = 24;
+inline constexpr recordfields::BytesField Id = r64chunk::Id;
+inline constexpr recordfields::Field<uint64_t> DataSize = r64chunk::DataSize;
+inline constexpr recordfields::BytesField Form{"rl_form", r64chunk::kSize, 8};
+inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info(), Form.Info()};
+} // namespace r64list
+RECORD_FIELDS_CHECK(r64list);
+namespace r32chunk {
+inline constexpr uint32_t kSize = 8;
+inline constexpr recordfields::BytesField Id{"rc_id", 0, 4};
+inline constexpr recordfields::Field<uint32_t> DataSize{"rc_ui32Size", 4};
+inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
+} // namespace r32chunk
+RECORD_FIELDS_CHECK(r32chunk);
+
+// A list header from its 24 stored bytes, or a chunk's from its first 16 (with form set to
+// zero); and back (a chunk's 16 bytes, a list's 24).
+void R64ReadHeader(const uint8_t* raw, bool list, R64ListHeader* header);
+void R64WriteHeader(const R64ListHeader& header, bool list, uint8_t* raw);
+void R32ReadHeader(const uint8_t* raw, R32Chunk* header);
+void R32WriteHeader(const R32Chunk& header, uint8_t* raw);
 
 // In memory. position is the file offset of the first header byte; 0 in a walking buffer means
 // "nothing read yet" (the walk starts at the first child).

@@ -754,7 +754,9 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) 
         std::memcpy(header.rl_id, list->id, 8);
         header.rl_ui64Size = uint64_t(end) - list->position - 24;
         std::memcpy(header.rl_form, list->form, 8);
-        ok = WoxvWriteAt(file, list->position, &header, 24);
+        uint8_t raw[r64list::kSize];
+        R64WriteHeader(header, true, raw);
+        ok = WoxvWriteAt(file, list->position, raw, r64list::kSize);
     }
     ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, (headerFlags & WOXV_FLAG_SCRAMBLED) != 0) && SetEndOfFile(file);
     if (ok) {
@@ -763,7 +765,9 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) 
         std::memcpy(header.rl_id, root->id, 8);
         header.rl_ui64Size = uint64_t(size) - 24;
         std::memcpy(header.rl_form, root->form, 8);
-        ok = size > 24 && WoxvWriteAt(file, 0, &header, 24);
+        uint8_t raw[r64list::kSize];
+        R64WriteHeader(header, true, raw);
+        ok = size > 24 && WoxvWriteAt(file, 0, raw, r64list::kSize);
     }
     R64Free(&list);
     R64Free(&root);

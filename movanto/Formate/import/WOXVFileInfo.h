@@ -159,13 +159,7 @@ inline constexpr recordfields::Span kFields[] = {Id.Info(), Length.Info()};
 RECORD_FIELDS_CHECK(woxvfield);
 
 // The 16-byte header of a 64-bit chunk: its id and the number of data bytes behind it.
-namespace woxvchunk {
-inline constexpr uint32_t kSize = 16;
-inline constexpr recordfields::BytesField Id{"rc_id", 0, 8};
-inline constexpr recordfields::Field<uint64_t> DataSize{"rc_ui64Size", 8};
-inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
-} // namespace woxvchunk
-RECORD_FIELDS_CHECK(woxvchunk);
+namespace woxvchunk = r64chunk;
 
 // The records to and from their stored bytes (each layout's kSize bytes).
 void ReadWoxvRecord(const uint8_t* raw, WOXVHeader* record);

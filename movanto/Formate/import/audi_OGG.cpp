@@ -1,11 +1,12 @@
 // Ogg Vorbis import to wave files, comment parsing and lookups.
 #include "Formate/import/audi_OGG.h"
 
+#include "Formate/import/OggVorbisDecoder.h"
+
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
 
 #include <msacm.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,34 +25,19 @@ constexpr char kPublisher[] = "Movanto";
 
 std::atomic<int32_t> g_FailWritePiece{0};
 
-// An Ogg file open through vorbisfile, closed with the object.
+// An Ogg file open through the decoder, its open failure logged on request.
 class OggFile {
 public:
-    explicit OggFile(const char* path, bool logErrors) {
-        FILE* f = path ? fopen(path, "rb") : nullptr;
-        if (!f)
-            return;
-        const int r = ov_open(f, &m_File, nullptr, 0);
-        if (r != 0) {
-            if (logErrors)
-                GlobalLogPrintfOwnLevel("ov_open() failed:\t%s\n", VorbisErrorName(r));
-            fclose(f);
-            return;
-        }
-        m_Open = true;
+    OggFile(const char* path, bool logErrors) {
+        const int r = path ? m_Decoder.Open(path) : 0;
+        if (r != 0 && r != COggVorbisDecoder::kNotOpened && logErrors)
+            GlobalLogPrintfOwnLevel("ov_open() failed:\t%s\n", VorbisErrorName(r));
     }
-    ~OggFile() {
-        if (m_Open)
-            ov_clear(&m_File);
-    }
-    OggFile(const OggFile&) = delete;
-    OggFile& operator=(const OggFile&) = delete;
-    bool IsOpen() const { return m_Open; }
-    OggVorbis_File* Get() { return &m_File; }
+    bool IsOpen() const { return m_Decoder.IsOpen(); }
+    COggVorbisDecoder& Get() { return m_Decoder; }
 
 private:
-    OggVorbis_File m_File{};
-    bool m_Open = false;
+    COggVorbisDecoder m_Decoder;
 };
 
 // Copies at most room - 1 bytes of text and terminates.
@@ -222,20 +208,65 @@ bool WriteTags(HMMIO file, const WaveTagInfo& tags) {
     ruvi.rci_Version = 1;
     if (tags.wti_Tempo != 0)
         SetRuviChunkTempo(&ruvi, tags.wti_Tempo);
+    uint8_t stored[ruvichunk::kSize] = {};
+    WriteRuviChunk(ruvi, stored);
     MMCKINFO chunk{};
     chunk.ckid = mmioFOURCC('r', 'u', 'v', 'i');
     return mmioCreateChunk(file, &chunk, 0) == MMSYSERR_NOERROR &&
-           mmioWrite(file, reinterpret_cast<const char*>(&ruvi), sizeof(ruvi)) == LONG(sizeof(ruvi)) &&
+           mmioWrite(file, reinterpret_cast<const char*>(stored), LONG(sizeof(stored))) == LONG(sizeof(stored)) &&
            mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR;
 }
 
-void ParseFileComments(OggVorbis_File* vf, OggCommentResult* result) {
-    vorbis_comment* vc = ov_comment(vf, 0);
-    if (vc && vc->comments > 0)
-        ParseOggComments(vc->user_comments, vc->comment_lengths, vc->comments, result);
+void ParseFileComments(const COggVorbisDecoder& ogg, OggCommentResult* result) {
+    if (ogg.CommentCount() > 0)
+        ParseOggComments(ogg.Comments(), ogg.CommentLengths(), ogg.CommentCount(), result);
 }
 
 } // namespace
+
+void WriteRuviChunk(const RuviChunkInfo& r, uint8_t* raw) {
+    using namespace ruvichunk;
+    Version.Write(raw, r.rci_Version);
+    BG.Write(raw, r.rci_BG);
+    FG.Write(raw, r.rci_FG);
+    TextColor.Write(raw, r.rci_TextColor);
+    BPMInt.Write(raw, r.rci_BPMInt);
+    BPMFrc.Write(raw, r.rci_BPMFrc);
+    TZ.Write(raw, r.rci_TZ);
+    TN.Write(raw, r.rci_TN);
+    IconNumber.Write(raw, r.rci_IconNumber);
+    std::memcpy(raw + Harmony.offset, r.rci_Harmony, Harmony.width);
+    std::memcpy(raw + InstGroup.offset, r.rci_InstGroup, InstGroup.width);
+    std::memcpy(raw + InstSubGroup.offset, r.rci_InstSubGroup, InstSubGroup.width);
+    TSAlgoInfo.Write(raw, r.rci_TSAlgoInfo);
+    BPMIntPatchQel.Write(raw, r.rci_BPMIntPatchQel);
+    BPMFrcPatchQel.Write(raw, r.rci_BPMFrcPatchQel);
+    std::memcpy(raw + HarmonyPatchQel.offset, r.rci_HarmonyPatchQel, HarmonyPatchQel.width);
+    BPMIntPatchAuto.Write(raw, r.rci_BPMIntPatchAuto);
+    BPMFrcPatchAuto.Write(raw, r.rci_BPMFrcPatchAuto);
+}
+
+void ReadRuviChunk(const uint8_t* raw, RuviChunkInfo* r) {
+    using namespace ruvichunk;
+    r->rci_Version = Version.Read(raw);
+    r->rci_BG = BG.Read(raw);
+    r->rci_FG = FG.Read(raw);
+    r->rci_TextColor = TextColor.Read(raw);
+    r->rci_BPMInt = BPMInt.Read(raw);
+    r->rci_BPMFrc = BPMFrc.Read(raw);
+    r->rci_TZ = TZ.Read(raw);
+    r->rci_TN = TN.Read(raw);
+    r->rci_IconNumber = IconNumber.Read(raw);
+    std::memcpy(r->rci_Harmony, raw + Harmony.offset, Harmony.width);
+    std::memcpy(r->rci_InstGroup, raw + InstGroup.offset, InstGroup.width);
+    std::memcpy(r->rci_InstSubGroup, raw + InstSubGroup.offset, InstSubGroup.width);
+    r->rci_TSAlgoInfo = TSAlgoInfo.Read(raw);
+    r->rci_BPMIntPatchQel = BPMIntPatchQel.Read(raw);
+    r->rci_BPMFrcPatchQel = BPMFrcPatchQel.Read(raw);
+    std::memcpy(r->rci_HarmonyPatchQel, raw + HarmonyPatchQel.offset, HarmonyPatchQel.width);
+    r->rci_BPMIntPatchAuto = BPMIntPatchAuto.Read(raw);
+    r->rci_BPMFrcPatchAuto = BPMFrcPatchAuto.Read(raw);
+}
 
 void SetRuviChunkTempo(RuviChunkInfo* info, double tempo) {
     if (!info || !(tempo > 0) || tempo > 100000)
@@ -336,18 +367,18 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
     OggFile ogg(oggPath, true);
     if (!ogg.IsOpen())
         return E_FAIL;
-    OggVorbis_File* vf = ogg.Get();
-    const vorbis_info* vi = ov_info(vf, 0);
-    if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate <= 0)
+    COggVorbisDecoder& decoder = ogg.Get();
+    TOggVorbisFormat stream;
+    if (!decoder.Format(0, &stream) || stream.channels < 1 || stream.channels > 8 || stream.sampleRate <= 0)
         return E_FAIL;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(vi->channels);
-    format.nSamplesPerSec = DWORD(vi->rate);
+    format.nChannels = WORD(stream.channels);
+    format.nSamplesPerSec = DWORD(stream.sampleRate);
     format.wBitsPerSample = 16;
-    format.nBlockAlign = WORD(2 * vi->channels);
+    format.nBlockAlign = WORD(2 * stream.channels);
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    const ogg_int64_t length = ov_pcm_total(vf, 0);
+    const int64_t length = stream.frames;
 
     HMMIO file = CoreFileOpen(wavePath, MMIO_CREATE | MMIO_WRITE, 0);
     MMCKINFO riff{};
@@ -380,12 +411,10 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
         return fail();
     int32_t pieces = 0;
     for (;;) {
-        int link = 0;
-        const long got = ov_read(vf, piece.get(), kDecodePiece, 0, 2, 1, &link);
-        if (got == OV_HOLE)
-            continue; // a gap in the pages: decoding goes on behind it
-        if (got < 1 || link != 0)
-            break; // the end, a damaged stream, or the next stream of a chain
+        // The first stream of a chain only; a damaged stream ends the data.
+        const int64_t got = decoder.Read(piece.get(), kDecodePiece, true);
+        if (got < 1)
+            break;
         ++pieces;
         const bool failHook = g_FailWritePiece.load() == pieces;
         if (failHook || mmioWrite(file, piece.get(), LONG(got)) != got)
@@ -394,7 +423,7 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
     if (mmioAscend(file, &data, 0) != MMSYSERR_NOERROR)
         return fail();
     OggCommentResult comments;
-    ParseFileComments(vf, &comments);
+    ParseFileComments(decoder, &comments);
     if (comments.hasComments && !WriteTags(file, comments.tags))
         return fail();
     const bool closed = mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR;
@@ -422,15 +451,15 @@ char* GetOggComment(const char* oggPath, const char* key, int32_t size) {
     OggFile ogg(oggPath, false);
     if (!ogg.IsOpen())
         return nullptr;
-    vorbis_comment* vc = ov_comment(ogg.Get(), 0);
-    if (!vc)
-        return nullptr;
+    const COggVorbisDecoder& decoder = ogg.Get();
+    const char* const* comments = decoder.Comments();
+    const int* lengths = decoder.CommentLengths();
     const char* found = nullptr;
     size_t foundLength = 0;
     const size_t keyLength = std::strlen(key);
-    for (int i = 0; i < vc->comments; ++i) {
-        const char* c = vc->user_comments[i];
-        const size_t n = c ? strnlen(c, size_t(std::max(vc->comment_lengths[i], 0))) : 0;
+    for (int i = 0; i < decoder.CommentCount(); ++i) {
+        const char* c = comments[i];
+        const size_t n = c ? strnlen(c, size_t(std::max(lengths[i], 0))) : 0;
         if (n > keyLength && c[keyLength] == '=' && std::memcmp(c, key, keyLength) == 0) {
             found = c + keyLength + 1;
             foundLength = n - keyLength - 1;
@@ -463,11 +492,12 @@ uint32_t GetOggLengthAndRate(const char* oggPath, int32_t* rate) {
     OggFile ogg(oggPath, false);
     if (!ogg.IsOpen())
         return 0;
-    const vorbis_info* vi = ov_info(ogg.Get(), 0);
-    if (rate && vi)
-        *rate = int32_t(vi->rate);
-    const ogg_int64_t total = ov_pcm_total(ogg.Get(), 0);
-    return total > 0 ? uint32_t(total) : 0;
+    TOggVorbisFormat stream;
+    if (!ogg.Get().Format(0, &stream))
+        return 0;
+    if (rate)
+        *rate = stream.sampleRate;
+    return stream.frames > 0 ? uint32_t(stream.frames) : 0;
 }
 
 bool StartOggPreview(const char*, int32_t* length, int32_t* rate) {

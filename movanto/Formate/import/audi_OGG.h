@@ -3,6 +3,8 @@
 // marker comments, and the names of vorbisfile's error codes.
 #pragma once
 
+#include "imaging/RecordFields.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -15,8 +17,7 @@
 // The Ogg file type of the import table.
 #define OGG_IMPORT_TYPE 124
 
-#pragma pack(push, 1)
-// The tags of a file as its comments give them (160 bytes).
+// The tags of a file as its comments give them (in memory only).
 struct WaveTagInfo {
     char wti_Title[32];
     char wti_Artist[32];
@@ -32,7 +33,8 @@ struct WaveTagInfo {
     float wti_Tempo;
 };
 
-// The music-information record, the payload of the "ruvi" chunk (176 bytes).
+// The music-information record, the payload of the "ruvi" chunk; stored as the ruvichunk layout
+// below.
 struct RuviChunkInfo {
     uint32_t rci_Version;
     uint32_t rci_BG;
@@ -53,15 +55,39 @@ struct RuviChunkInfo {
     uint32_t rci_BPMIntPatchAuto;
     uint32_t rci_BPMFrcPatchAuto;
 };
-#pragma pack(pop)
-static_assert(sizeof(WaveTagInfo) == 160 && offsetof(WaveTagInfo, wti_Genre) == 134 &&
-                  offsetof(WaveTagInfo, wti_Tempo) == 156,
-              "WaveTagInfo keeps its stored layout");
-static_assert(sizeof(RuviChunkInfo) == 176 && offsetof(RuviChunkInfo, rci_Harmony) == 34 &&
-                  offsetof(RuviChunkInfo, rci_TSAlgoInfo) == 124 &&
-                  offsetof(RuviChunkInfo, rci_HarmonyPatchQel) == 136 &&
-                  offsetof(RuviChunkInfo, rci_BPMIntPatchAuto) == 168,
-              "RuviChunkInfo keeps its stored layout");
+
+// The "ruvi" chunk's 176 stored bytes, little-endian.
+namespace ruvichunk {
+inline constexpr uint32_t kSize = 176;
+inline constexpr recordfields::Field<uint32_t> Version{"rci_Version", 0};
+inline constexpr recordfields::Field<uint32_t> BG{"rci_BG", 4};
+inline constexpr recordfields::Field<uint32_t> FG{"rci_FG", 8};
+inline constexpr recordfields::Field<uint32_t> TextColor{"rci_TextColor", 12};
+inline constexpr recordfields::Field<uint32_t> BPMInt{"rci_BPMInt", 16};
+inline constexpr recordfields::Field<uint32_t> BPMFrc{"rci_BPMFrc", 20};
+inline constexpr recordfields::Field<uint32_t> TZ{"rci_TZ", 24};
+inline constexpr recordfields::Field<uint32_t> TN{"rci_TN", 28};
+inline constexpr recordfields::Field<uint16_t> IconNumber{"rci_IconNumber", 32};
+inline constexpr recordfields::BytesField Harmony{"rci_Harmony", 34, 30};
+inline constexpr recordfields::BytesField InstGroup{"rci_InstGroup", 64, 30};
+inline constexpr recordfields::BytesField InstSubGroup{"rci_InstSubGroup", 94, 30};
+inline constexpr recordfields::Field<uint32_t> TSAlgoInfo{"rci_TSAlgoInfo", 124};
+inline constexpr recordfields::Field<uint32_t> BPMIntPatchQel{"rci_BPMIntPatchQel", 128};
+inline constexpr recordfields::Field<uint32_t> BPMFrcPatchQel{"rci_BPMFrcPatchQel", 132};
+inline constexpr recordfields::BytesField HarmonyPatchQel{"rci_HarmonyPatchQel", 136, 32};
+inline constexpr recordfields::Field<uint32_t> BPMIntPatchAuto{"rci_BPMIntPatchAuto", 168};
+inline constexpr recordfields::Field<uint32_t> BPMFrcPatchAuto{"rci_BPMFrcPatchAuto", 172};
+inline constexpr recordfields::Span kFields[] = {
+    Version.Info(),        BG.Info(),           FG.Info(),          TextColor.Info(),        BPMInt.Info(),
+    BPMFrc.Info(),         TZ.Info(),           TN.Info(),          IconNumber.Info(),       Harmony.Info(),
+    InstGroup.Info(),      InstSubGroup.Info(), TSAlgoInfo.Info(),  BPMIntPatchQel.Info(),   BPMFrcPatchQel.Info(),
+    HarmonyPatchQel.Info(), BPMIntPatchAuto.Info(), BPMFrcPatchAuto.Info()};
+} // namespace ruvichunk
+RECORD_FIELDS_CHECK(ruvichunk);
+
+// The record to and from its 176 stored bytes.
+void WriteRuviChunk(const RuviChunkInfo& info, uint8_t* raw);
+void ReadRuviChunk(const uint8_t* raw, RuviChunkInfo* info);
 
 // The tempo into the record's integer and fraction fields.
 void SetRuviChunkTempo(RuviChunkInfo* info, double tempo);

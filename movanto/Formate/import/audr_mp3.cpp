@@ -1,6 +1,7 @@
 // The MP3 and Ogg Vorbis readers, the MPEG header probe and the ID3v1 lookup.
 #include "Formate/import/audr_mp3.h"
 
+#include "Formate/import/OggVorbisDecoder.h"
 #include "Formate/import/audi_OGG.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/ComponentLibrary.h"
@@ -12,7 +13,6 @@
 #include "model/records/ProjektInfo.h"
 
 #include <mp3util.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -576,39 +576,28 @@ COGGReader::~COGGReader() {
 bool COGGReader::Open(const char* path) {
     if (!m_Alive || !path)
         return false;
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return false;
-    auto* vf = new (std::nothrow) OggVorbis_File{};
-    if (!vf) {
-        fclose(f);
-        return false;
-    }
-    const int r = ov_open(f, vf, nullptr, 0);
+    auto decoder = std::make_unique<COggVorbisDecoder>();
+    const int r = decoder->Open(path);
     if (r != 0) {
-        GlobalLogPrintfOwnLevel("ov_open() failed:\t%s\n", VorbisErrorName(r));
-        fclose(f);
-        delete vf;
+        if (r != COggVorbisDecoder::kNotOpened)
+            GlobalLogPrintfOwnLevel("ov_open() failed:\t%s\n", VorbisErrorName(r));
         return false;
     }
     // A chained file is read as its first logical stream.
-    const vorbis_info* vi = ov_info(vf, 0);
-    const ogg_int64_t total = ov_pcm_total(vf, ov_streams(vf) > 1 ? 0 : -1);
-    if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate <= 0 || total < 0) {
-        ov_clear(vf);
-        delete vf;
+    TOggVorbisFormat stream;
+    if (!decoder->Format(decoder->Links() > 1 ? 0 : COggVorbisDecoder::kWholeFile, &stream) ||
+        stream.channels < 1 || stream.channels > 8 || stream.sampleRate <= 0 || stream.frames < 0)
         return false;
-    }
-    m_File = vf;
+    m_File = std::move(decoder);
     m_Position = 0;
-    m_Total = total;
-    m_BitRate = std::max(ov_bitrate(vf, ov_streams(vf) > 1 ? 0 : -1), 0L);
+    m_Total = stream.frames;
+    m_BitRate = long(stream.bitRate);
     m_Output = WAVEFORMATEX{};
     m_Output.wFormatTag = WAVE_FORMAT_PCM;
-    m_Output.nChannels = WORD(vi->channels);
-    m_Output.nSamplesPerSec = DWORD(vi->rate);
+    m_Output.nChannels = WORD(stream.channels);
+    m_Output.nSamplesPerSec = DWORD(stream.sampleRate);
     m_Output.wBitsPerSample = 16;
-    m_Output.nBlockAlign = WORD(2 * vi->channels);
+    m_Output.nBlockAlign = WORD(2 * stream.channels);
     m_Output.nAvgBytesPerSec = m_Output.nSamplesPerSec * m_Output.nBlockAlign;
     return true;
 }
@@ -625,11 +614,8 @@ STDMETHODIMP COGGReader::OpenAudio(const char* path, const WOXAudioReaderState*,
 }
 
 STDMETHODIMP COGGReader::CloseAudio() {
-    if (m_Alive && m_File) {
-        ov_clear(m_File);
-        delete m_File;
-        m_File = nullptr;
-    }
+    if (m_Alive)
+        m_File.reset();
     return 0;
 }
 
@@ -664,7 +650,7 @@ STDMETHODIMP COGGReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
     auto* out = static_cast<char*>(buffer);
     if (start != m_Position) {
         ++m_Seeks;
-        const int r = start < m_Total ? ov_pcm_seek(m_File, start) : OV_EINVAL;
+        const int r = start < m_Total ? m_File->Seek(start) : COggVorbisDecoder::kInvalidArgument;
         if (r != 0) {
             GlobalLogPrintfOwnLevel("seek failed: %s\n", VorbisErrorName(r));
             std::memset(out, 0, size_t(bytes));
@@ -672,14 +658,8 @@ STDMETHODIMP COGGReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
         }
         m_Position = start;
     }
-    int32_t done = 0;
-    while (done < bytes) {
-        int link = 0;
-        const long got = ov_read(m_File, out + done, bytes - done, 0, 2, 1, &link);
-        if (got < 1 || link != 0)
-            break; // the end, an error, or the next stream of a chain
-        done += int32_t(got);
-    }
+    // The end, a damaged stream or the next stream of a chain end the samples.
+    const int32_t done = int32_t(m_File->Read(out, bytes, true));
     if (done < bytes)
         std::memset(out + done, 0, size_t(bytes - done));
     m_Position += done / m_Output.nBlockAlign;

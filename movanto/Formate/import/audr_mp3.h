@@ -1,14 +1,15 @@
 // The MP3 reader (through the decoder component "mp3util.DLL"), the Ogg Vorbis reader (through
-// vorbisfile), the quick MPEG header probe and the ID3v1 lookup.
+// the Ogg Vorbis decoder), the quick MPEG header probe and the ID3v1 lookup.
 #pragma once
 
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/OggVorbisDecoder.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-struct OggVorbis_File;
 
 // True when a valid MPEG audio frame header is found behind any ID3v2 tag (outs may be null):
 // the length in sample frames, the 16-bit PCM format and the bit rate in kbit/s.
@@ -104,7 +105,7 @@ public:
 private:
     bool Open(const char* path);
 
-    OggVorbis_File* m_File = nullptr; // null when closed
+    std::unique_ptr<COggVorbisDecoder> m_File; // null when closed
     int64_t m_Position = 0;
     int64_t m_Total = 0;
     long m_BitRate = 0;

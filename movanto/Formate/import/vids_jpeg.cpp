@@ -279,16 +279,22 @@ HRESULT CJpegVideoStream::ReadHeaders() {
             } else if (producer) {
                 m_producerRecord = std::move(record);
             } else {
+                // Six little-endian words.
                 m_scrambleRecord = std::make_unique<uint32_t[]>(6);
-                std::memcpy(m_scrambleRecord.get(), record.get(), 24);
+                for (uint32_t i = 0; i < 6; ++i)
+                    m_scrambleRecord[i] = recordfields::Field<uint32_t>{"word", 4 * i}.Read(record.get());
             }
         } else if (SameId(walk.id, WOXV_ID_WAVEFORMAT)) {
             auto format = std::make_unique<WAVEFORMATEX>();
             *format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-            if (readInto(format.get(), 18))
+            uint8_t stored[wavefmtex::kSize] = {};
+            const size_t count = size_t(std::min<uint64_t>(walk.size, wavefmtex::kSize));
+            if (readInto(stored, wavefmtex::kSize)) {
+                ReadStoredWaveFormat(stored, count, format.get());
                 m_waveFormat = std::move(format);
-            else
+            } else {
                 result = E_FAIL;
+            }
         }
         const bool framesList = SameId(walk.id, R64_ID_LIST64) && SameId(walk.form, WOXV_FORM_FRAMES);
         if (!R64SkipChunk(file, &walk))

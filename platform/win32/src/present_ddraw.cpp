@@ -1,8 +1,9 @@
 // The built-in "ddraw.dll": the process's monitors as DirectDraw devices (the primary with a
 // null GUID, each other with a GUID of its own), no hardware overlay, and the vertical blank of
 // the presenter's refresh clock at the device monitor's rate. Loaded into the process with the
-// window library, as a program's imports load the system's.
-#include "win32/ddraw7.h"
+// window library, as a program's imports load the system's. The same device object is the
+// program's DirectDraw (ddraw.h: DirectDrawCreate for the primary display).
+#include <ddraw.h>
 
 #include "win32/errors.h"
 #include "win32/present.h"
@@ -37,15 +38,22 @@ uint64_t NowNanoseconds() {
     return static_cast<uint64_t>(c.QuadPart);
 }
 
-class DirectDraw7 final : public IDirectDraw7 {
+// One display device, offered as DirectDraw 7 and as the first DirectDraw interface (whose
+// members are a part of the seventh's).
+class DirectDrawDevice final : public IDirectDraw7, public IDirectDraw {
 public:
-    explicit DirectDraw7(DWORD hz) : hz_(hz ? hz : 60) {}
+    explicit DirectDrawDevice(DWORD hz) : hz_(hz ? hz : 60) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
         if (!object)
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDirectDraw7) {
             *object = static_cast<IDirectDraw7*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (riid == IID_IDirectDraw) {
+            *object = static_cast<IDirectDraw*>(this);
             AddRef();
             return S_OK;
         }
@@ -91,7 +99,7 @@ public:
     }
 
 private:
-    ~DirectDraw7() = default;
+    ~DirectDrawDevice() = default;
     std::atomic<long> refs_{1};
     DWORD hz_;
 };
@@ -151,7 +159,7 @@ HRESULT DirectDrawCreateEx(GUID* guid, LPVOID* directDraw, REFIID iid, IUnknown*
         if (index < 0)
             return DDERR_INVALIDDIRECTDRAWGUID;
     }
-    *directDraw = static_cast<IDirectDraw7*>(new DirectDraw7(count > index ? monitors[index].refreshHz : 60));
+    *directDraw = static_cast<IDirectDraw7*>(new DirectDrawDevice(count > index ? monitors[index].refreshHz : 60));
     return DD_OK;
 }
 
@@ -172,3 +180,15 @@ FARPROC Lookup(const char* name) {
 }();
 
 } // namespace
+
+HRESULT WINAPI DirectDrawCreate(GUID* device, LPDIRECTDRAW* directDraw, IUnknown* outer) {
+    if (!directDraw)
+        return DDERR_INVALIDPARAMS;
+    *directDraw = nullptr;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    if (device && *device != GUID{})
+        return DDERR_INVALIDPARAMS;
+    *directDraw = static_cast<IDirectDraw*>(new DirectDrawDevice(win32::PresenterRefreshHz()));
+    return DD_OK;
+}

@@ -71,12 +71,19 @@ TEST(OggImport, DecodesWithCommentsLikeOggdec) {
     EXPECT_EQ(chunks[1].first, "data");
     EXPECT_EQ(chunks[2].first, "LIST");
     EXPECT_EQ(chunks[3].first, "ruvi");
-    ASSERT_EQ(chunks[3].second.size(), sizeof(RuviChunkInfo));
-    RuviChunkInfo ruvi;
-    std::memcpy(&ruvi, chunks[3].second.data(), sizeof(ruvi));
-    EXPECT_EQ(ruvi.rci_Version, 1u);
-    EXPECT_EQ(ruvi.rci_BPMInt, 123u);
-    EXPECT_EQ(ruvi.rci_BPMFrc, 50000000u);
+    // The stored record: version at 0, the tempo's integer and fraction at 16 and 20.
+    const Bytes& ruvi = chunks[3].second;
+    ASSERT_EQ(ruvi.size(), 176u);
+    const auto le32 = [&](size_t at) {
+        return uint32_t(ruvi[at]) | uint32_t(ruvi[at + 1]) << 8 | uint32_t(ruvi[at + 2]) << 16 |
+               uint32_t(ruvi[at + 3]) << 24;
+    };
+    EXPECT_EQ(le32(0), 1u);
+    EXPECT_EQ(le32(16), 123u);
+    EXPECT_EQ(le32(20), 50000000u);
+    RuviChunkInfo read{};
+    ReadRuviChunk(ruvi.data(), &read);
+    EXPECT_EQ(read.rci_BPMFrc, 50000000u);
 
     char* title = GetOggTitle(ogg.c_str());
     ASSERT_NE(title, nullptr);

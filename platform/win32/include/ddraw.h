@@ -1,15 +1,10 @@
-// DirectDraw as far as the program asks it: the vertical-blank status of the display, from a
-// clock at the display's refresh rate (60 Hz without a display).
+// DirectDraw as far as the program asks it: the vertical-blank status of the display, from the
+// presenter's refresh clock at the primary monitor's rate (60 Hz without a display). The same
+// device object serves DirectDraw 7 (win32/ddraw7.h) of the built-in "ddraw.dll".
 #pragma once
 
-#include <unknwn.h>
-
-#define DD_OK 0
-#define DDERR_INVALIDPARAMS E_INVALIDARG
-#define DDERR_UNSUPPORTED E_NOTIMPL
-
-#define DDWAITVB_BLOCKBEGIN 0x00000001u
-#define DDWAITVB_BLOCKEND 0x00000004u
+#include "win32/ddraw7.h"
+#include "win32/present.h"
 
 DEFINE_GUID(IID_IDirectDraw, 0x6C14DB80, 0xA733, 0x11CE, 0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60);
 
@@ -30,5 +25,7 @@ extern "C" HRESULT WINAPI DirectDrawCreate(GUID* device, LPDIRECTDRAW* directDra
 namespace win32::audio {
 // The clock's phase: the blank is the first 1/20 of each refresh period, counted from the
 // monotonic clock (QueryPerformanceCounter). Exposed for tests.
-bool IsInVerticalBlankAt(uint64_t nanoseconds, DWORD refreshHz);
+inline bool IsInVerticalBlankAt(uint64_t nanoseconds, DWORD refreshHz) {
+    return win32::IsInVerticalBlankAt(nanoseconds, refreshHz);
+}
 } // namespace win32::audio
