@@ -5,6 +5,7 @@
 #include "model/ObjectList.h"
 #include "model/SearchServices.h"
 #include "model/TrackInsertion.h"
+#include "model/Tracks.h"
 #include "model/UndoHistory.h"
 #include "objects/ObjectCopies.h"
 #include "views/DocObjectServices.h"
@@ -432,6 +433,9 @@ TEST_F(ObjectsTest, LoopsFitToThePlayedPartAndWidenBack) {
     ProjektInfo* a = NewArrangement(1);
     ProjektInfo* source = MemoryWave(100000, 1);
     ASSERT_EQ(source->pi_Size, 100000);
+    // The objects below point at the source directly; a user of its sample keeps it open over
+    // the undo steps the commands record, as an object placed on it would.
+    ASSERT_NE(LockSample(Track(source, 0)), nullptr);
     struct Case {
         const char* what;
         bool fit;
@@ -497,4 +501,5 @@ TEST_F(ObjectsTest, LoopsFitToThePlayedPartAndWidenBack) {
     EXPECT_EQ(GetUndoCount(a), before);
     for (PlayListEntry* o : {chosen, other})
         o->ple_PI = nullptr;
+    UnLockSample(Track(source, 0));
 }
