@@ -1,9 +1,13 @@
 // The arrangement mix in the float mix format:
 // - MixArrangementBuffer over 16 tracks of 4 objects each (quadratic and cosine fades, a volume
-//   curve on every object) for one 4096-frame buffer at 48 kHz, beside cblas_saxpy summing the
-//   same 16 source blocks (as floats, one gain each) into one buffer. Goal: within 4x, no
-//   allocation per buffer. Counters: ours_ms, peer_ms, ratio = ours / peer, allocations (while
-//   ours was timed).
+//   curve on every object) for one 4096-frame buffer at 48 kHz, beside a libavfilter graph doing
+//   the same steps on the same samples: each track's 16-bit stereo, copied from the clip's memory
+//   blocks into a frame, converted to floats, multiplied sample by sample by its gains
+//   (amultiply) and the 16 tracks summed (amix, unscaled), on one thread. The peer's gains (fade
+//   in, volume curve, fade out and the track's volume, the same shape) are a table per track
+//   worked out before timing; ours works them out per buffer, the one step the peer is spared.
+//   Goal: within 4x, no allocation per buffer. Counters: ours_ms, peer_ms, ratio = ours / peer,
+//   allocations (while ours was timed).
 // - ConvertMixToDevice from float to 16-bit over 10 s of stereo beside swr_convert (FLT to S16).
 //   Goal: at least as fast. Counters: ours_ms, swr_ms, speedup = swr / ours.
 #include "BenchArrangement.h"
@@ -22,10 +26,13 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <benchmark/benchmark.h>
-#include <cblas.h>
 
 extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -33,8 +40,10 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -117,6 +126,111 @@ struct MixArrangement : BenchArrangement {
     }
 };
 
+double g_oursMs = 0, g_peerMs = 0;
+long g_mixAllocations = -1;
+
+// 16 tracks through libavfilter: [sN] 16-bit stereo and [gN] float gains into amultiply, the
+// products into amix without scaling, on one thread. The frames are made once and handed in
+// again every buffer.
+struct MixGraph {
+    MixGraph() {
+        graph = avfilter_graph_alloc();
+        if (!graph)
+            return;
+        graph->nb_threads = 1;
+        AVFilterInOut* outputs = nullptr;
+        std::string description, mix;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        for (int t = 0; t < kTracks; ++t) {
+            for (const bool isGain : {false, true}) {
+                const AVSampleFormat format = isGain ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
+                const std::string name = (isGain ? "g" : "s") + std::to_string(t);
+                char args[160];
+                std::snprintf(args, sizeof args,
+                              "time_base=1/48000:sample_rate=48000:sample_fmt=%s:channel_layout=stereo",
+                              av_get_sample_fmt_name(format));
+                AVFilterContext* source = nullptr;
+                if (avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), name.c_str(), args,
+                                                 nullptr, graph) < 0) {
+                    avfilter_inout_free(&outputs);
+                    return;
+                }
+                AVFilterInOut* io = avfilter_inout_alloc();
+                io->name = av_strdup(name.c_str());
+                io->filter_ctx = source;
+                io->pad_idx = 0;
+                io->next = outputs;
+                outputs = io;
+                AVFrame* frame = av_frame_alloc();
+                frame->format = format;
+                av_channel_layout_copy(&frame->ch_layout, &stereo);
+                frame->sample_rate = 48000;
+                frame->nb_samples = kFrames;
+                if (av_frame_get_buffer(frame, 0) < 0) {
+                    av_frame_free(&frame);
+                    avfilter_inout_free(&outputs);
+                    return;
+                }
+                std::memset(frame->data[0], 0, size_t(kFrames) * 2 * (isGain ? sizeof(float) : sizeof(int16_t)));
+                (isGain ? gains : sources).push_back(source);
+                (isGain ? gainFrames : sourceFrames).push_back(frame);
+            }
+            const std::string n = std::to_string(t);
+            description += "[s" + n + "][g" + n + "]amultiply[m" + n + "];";
+            mix += "[m" + n + "]";
+        }
+        description += mix + "amix=inputs=" + std::to_string(kTracks) + ":normalize=0[out]";
+        AVFilterInOut* in = nullptr;
+        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                         graph) >= 0) {
+            in = avfilter_inout_alloc();
+            in->name = av_strdup("out");
+            in->filter_ctx = sink;
+            in->pad_idx = 0;
+            in->next = nullptr;
+            ok = avfilter_graph_parse_ptr(graph, description.c_str(), &in, &outputs, nullptr) >= 0 &&
+                 avfilter_graph_config(graph, nullptr) >= 0;
+        }
+        avfilter_inout_free(&in);
+        avfilter_inout_free(&outputs);
+        out = av_frame_alloc();
+    }
+    ~MixGraph() {
+        for (AVFrame*& f : sourceFrames)
+            av_frame_free(&f);
+        for (AVFrame*& f : gainFrames)
+            av_frame_free(&f);
+        av_frame_free(&out);
+        avfilter_graph_free(&graph);
+    }
+    MixGraph(const MixGraph&) = delete;
+    MixGraph& operator=(const MixGraph&) = delete;
+    // One buffer through the graph: the frames handed in, the mixed frames taken out; the number
+    // of frames mixed.
+    int Buffer() {
+        for (size_t t = 0; t < sources.size(); ++t) {
+            sourceFrames[t]->pts = gainFrames[t]->pts = pts;
+            if (av_buffersrc_add_frame_flags(sources[t], sourceFrames[t], AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+                av_buffersrc_add_frame_flags(gains[t], gainFrames[t], AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+                return -1;
+        }
+        pts += kFrames;
+        int mixed = 0;
+        while (av_buffersink_get_frame(sink, out) >= 0) {
+            mixed += out->nb_samples;
+            av_frame_unref(out);
+        }
+        return mixed;
+    }
+    AVFilterGraph* graph = nullptr;
+    std::vector<AVFilterContext*> sources, gains;
+    std::vector<AVFrame*> sourceFrames, gainFrames;
+    AVFilterContext* sink = nullptr;
+    AVFrame* out = nullptr;
+    int64_t pts = 0;
+    bool ok = false;
+};
+
 void BM_MixArrangementBuffer(benchmark::State& state) {
     MixArrangement a;
     if (!a.project || !a.source) {
@@ -142,21 +256,46 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
         ReleasePlayUnit(&u);
         return;
     }
-    // The peer: the same 16 tracks' source blocks as floats, each added at one gain.
-    std::vector<std::vector<float>> blocks(kTracks, std::vector<float>(2 * kFrames));
-    std::vector<float> work(2 * kFrames);
+    // The peer: each track's samples gathered from the clip's blocks into its frame, and its
+    // gains, through amultiply into amix.
+    MixGraph graph;
+    if (!graph.ok) {
+        state.SkipWithError("the libavfilter graph was not made");
+        ReleasePlayUnit(&u);
+        return;
+    }
+    struct Stretch {
+        const int16_t* samples;
+        int32_t count; // samples, both channels
+        int track;
+        size_t at; // samples into the track's frame
+    };
+    std::vector<Stretch> stretches;
     for (int t = 0; t < kTracks; ++t)
         for (int k = 0; k < kObjects; ++k) {
+            // Quadratic fade in over the first quarter, a volume ramp up and down, cosine fade out
+            // over the last quarter, and the track's volume, both channels alike.
+            auto* g = reinterpret_cast<float*>(graph.gainFrames[static_cast<size_t>(t)]->data[0]) +
+                      2 * static_cast<size_t>(k) * kObjectFrames;
+            const int32_t fade = kObjectFrames / 4;
+            for (int32_t f = 0; f < kObjectFrames; ++f) {
+                const double x = double(f) / kObjectFrames;
+                double v = 0.6 * (x < 0.5 ? 0.5 + x : 1.5 - x);
+                if (f < fade)
+                    v *= (double(f) / fade) * (double(f) / fade);
+                if (f >= kObjectFrames - fade)
+                    v *= 0.5 + 0.5 * std::cos(3.14159265358979 * (f - (kObjectFrames - fade)) / fade);
+                g[2 * static_cast<size_t>(f)] = g[2 * static_cast<size_t>(f) + 1] = static_cast<float>(v);
+            }
             int64_t at = 2 * static_cast<int64_t>(MixArrangement::Offset(t, k));
-            float* to = blocks[static_cast<size_t>(t)].data() + 2 * k * kObjectFrames;
+            size_t to = 2 * static_cast<size_t>(k) * kObjectFrames;
             int32_t left = 2 * kObjectFrames;
             for (BlockEntry* b = FindBlockEntry(a.source, at); b && left > 0; b = CountedListNext(b)) {
                 if (!b->be_Memory || at < b->be_FirstSample || at >= b->be_EndSample)
                     break;
                 const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, b->be_EndSample - at));
-                ConvertInt16ToFloat(to, static_cast<const int16_t*>(b->be_Memory) + (at - b->be_FirstSample),
-                                    n);
-                to += n;
+                stretches.push_back({static_cast<const int16_t*>(b->be_Memory) + (at - b->be_FirstSample), n, t, to});
+                to += static_cast<size_t>(n);
                 at += n;
                 left -= n;
             }
@@ -166,12 +305,12 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
                 return;
             }
         }
-    std::vector<float> sum(2 * kFrames);
-    openblas_set_num_threads(1); // one thread, as the mix runs
     auto peer = [&] {
-        std::memset(sum.data(), 0, sum.size() * sizeof(float));
-        for (int t = 0; t < kTracks; ++t)
-            cblas_saxpy(2 * kFrames, 0.6f, blocks[static_cast<size_t>(t)].data(), 1, sum.data(), 1);
+        for (const Stretch& st : stretches)
+            std::memcpy(reinterpret_cast<int16_t*>(graph.sourceFrames[static_cast<size_t>(st.track)]->data[0]) +
+                            st.at,
+                        st.samples, static_cast<size_t>(st.count) * sizeof(int16_t));
+        return graph.Buffer();
     };
     auto ours = [&] {
         u.pu_MixPosition = 0;
@@ -183,7 +322,11 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
         return;
     }
     ClearPositionQueues();
-    peer();
+    if (peer() != kFrames) {
+        state.SkipWithError("the graph gave another length");
+        ReleasePlayUnit(&u);
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     Clock::duration oursTime{}, peerTime{};
     g_allocations = 0;
@@ -194,9 +337,8 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
         const auto t1 = Clock::now();
         g_counting = false;
         benchmark::ClobberMemory();
-        peer();
+        benchmark::DoNotOptimize(peer());
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum.data());
         benchmark::ClobberMemory();
         oursTime += t1 - t0;
         peerTime += t2 - t1;
@@ -207,6 +349,9 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
     state.counters["peer_ms"] = Millis(peerTime) / n;
     state.counters["ratio"] = Millis(oursTime) / Millis(peerTime);
     state.counters["allocations"] = static_cast<double>(g_allocations.load());
+    g_oursMs = Millis(oursTime) / n;
+    g_peerMs = Millis(peerTime) / n;
+    g_mixAllocations = static_cast<long>(g_allocations.load());
     ReleasePlayUnit(&u);
 }
 
@@ -268,4 +413,14 @@ BENCHMARK(BM_MixArrangementBuffer)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMixToDevice)->Name("ConvertMixToDevice_FloatTo16_10s")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_peerMs > 0)
+        std::printf("arrangement mix, 16 tracks of 4 objects, one 4096-frame buffer: ours %.4f ms, libavfilter "
+                    "amultiply + amix %.4f ms (its gains tabulated beforehand), ratio %.2f (target <= 4), "
+                    "allocations %ld\n",
+                    g_oursMs, g_peerMs, g_oursMs / g_peerMs, g_mixAllocations);
+    return 0;
+}

@@ -1,8 +1,10 @@
 // Ten minutes of a looping wave project (16-bit stereo noise in memory) through the DirectSound
 // ring buffer, fed every 2 ms, beside the same ten minutes through waveOut's four buffers, both
-// on the null device's virtual clock; the process CPU time of each, goal within 1.2x. And the
-// CPU of a feeder tick that has nothing to write beside an empty callback of the same periodic
-// multimedia timer, goal within 5x.
+// on the null device's virtual clock; the process CPU time of each. And the CPU of a feeder tick
+// that has nothing to write beside an empty callback of the same periodic multimedia timer. No
+// outside program plays a project through these outputs on this clock: both pairs are two forms
+// of our own code (the ring-buffer output beside waveOut, the feeder tick beside an empty one);
+// they show what the ring buffer costs, and name no goal.
 //
 // Counters: waveout_cpu_ms, ring_cpu_ms, ratio = ring / waveout; empty_tick_us, feeder_tick_us
 // (process CPU per callback, the timer's own dispatch included), tick_ratio.
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -161,6 +164,10 @@ void BM_RingBufferBesideWaveOut(benchmark::State& state) {
     state.counters["empty_tick_us"] = emptyTick;
     state.counters["feeder_tick_us"] = feederTick;
     state.counters["tick_ratio"] = feederTick / emptyTick;
+    std::printf("ten minutes through the ring buffer %.1f ms CPU / through waveOut %.1f ms CPU: ratio %.2f; "
+                "feeder tick %.2f us / empty tick %.2f us: ratio %.2f (two forms of our own code each, no "
+                "outside peer, no goal)\n",
+                ringCpu, waveCpu, ringCpu / waveCpu, feederTick, emptyTick, feederTick / emptyTick);
     SetDirectSoundOutputChosen(false);
     SelectWaveOutOutput();
     UnloadDirectSound();

@@ -1,7 +1,9 @@
 // The main screen's explorer window: a switch between tabs whose views are made beside one frame
 // of a 60 Hz display (16.7 ms), and a tab's first view (its configuration, description, main
 // window, tool bar and list at its folder) beside loading the same description into an empty
-// skinned dialog.
+// skinned dialog. The tab switch is measured against the display's frame, a time budget rather
+// than a peer. No outside program makes these views: the first view beside the loaded
+// description is two forms of our own code; it shows what the view adds, and names no goal.
 #include "SideBySide.h"
 
 #include "ExplorerV3/ExplorerLayoutWindow.h"
@@ -70,6 +72,7 @@ void BM_TabSwitchBesideOneFrame(benchmark::State& state) {
     state.counters["switch_ms"] = ms;
     state.counters["frame_ms"] = kFrameMs;
     state.counters["frames"] = ms / kFrameMs;
+    std::printf("tab switch %.3f ms beside one 60 Hz frame's %.1f ms: %.2f frames\n", ms, kFrameMs, ms / kFrameMs);
     ExplorerDestroyLayoutWindow();
 }
 BENCHMARK(BM_TabSwitchBesideOneFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -116,6 +119,9 @@ void BM_FirstViewBesideLoadDescription(benchmark::State& state) {
     state.counters["first_view_ms"] = times.oursMs;
     state.counters["load_description_ms"] = times.peerMs;
     state.counters["ratio"] = times.peerMs > 0 ? times.oursMs / times.peerMs : 0;
+    std::printf("first view %.2f ms / its description loaded into an empty dialog %.2f ms: ratio %.2f (two "
+                "forms of our own code, no outside peer, no goal)\n",
+                times.oursMs, times.peerMs, times.peerMs > 0 ? times.oursMs / times.peerMs : 0);
     host.DestroyWindow();
 }
 BENCHMARK(BM_FirstViewBesideLoadDescription)->Iterations(10)->Unit(benchmark::kMillisecond);

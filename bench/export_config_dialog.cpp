@@ -3,6 +3,8 @@
 // dialog (its template, its skin description, the skinned fader over its placeholder, its
 // buttons' icons) with the combo boxes left empty. Both run in one process, many times, answered
 // at once through the answer hook; headless.
+// No outside program opens this dialog, so the pair is two forms of our own code (the filled
+// dialog beside itself left empty): it shows what the filling costs, and names no goal.
 #include "SideBySide.h"
 
 #include "Formate/ExportFileDlgHelper.h"
@@ -108,7 +110,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_filled.empty() && !g_empty.empty())
-        std::printf("quick configuration filled / same dialog empty: ratio %.2f (target <= 1.5)\n",
-                    Median(g_filled) / Median(g_empty));
+        std::printf("quick configuration filled %.3f ms / same dialog empty %.3f ms: ratio %.2f "
+                    "(two forms of our own code, no outside peer, no goal)\n",
+                    Median(g_filled) * 1e3, Median(g_empty) * 1e3, Median(g_filled) / Median(g_empty));
     return 0;
 }

@@ -3,7 +3,9 @@
 // the template file read and its bitmaps loaded on every build) and from warm ones (the parsed
 // description and the template cache entry held),
 // beside reading the same two files line by line with std::getline in the same run.
-// Goal: warm <= 2x the plain read.
+// No outside program builds these dialogs: most of a build is its windows, which the plain read
+// does not make, so the read is only the floor of the build's file work, and cold beside warm is
+// two forms of our own code. The ratios are printed as measured, with no goal.
 //
 // The skin is taken from $MOVANTO_SKIN_DIR, else from resources/skin/ of the source tree.
 // Summary line: cold and warm build times, plain read time, the two ratios, the warm
@@ -148,7 +150,8 @@ void PrintSummary() {
     }
     const double plain = MedianMicros([] { benchmark::DoNotOptimize(PlainReadOnce()); }, kRuns);
     std::printf("dialog build of %d controls: cold %.1f us, warm %.1f us, plain getline read %.1f us; "
-                "cold/plain %.2f, warm/plain %.2f (goal warm/plain <= 2); "
+                "cold/plain %.2f, warm/plain %.2f (the plain read is the file work alone and cold beside "
+                "warm two forms of our own code: no outside peer, no goal); "
                 "description alone (warm, no windows) %.1f us, %.2f x plain; the windows (made, skinned, "
                 "placed, destroyed) %.0f%% of the warm build\n",
                 3 * kPerKind, cold, warm, plain, cold / plain, warm / plain, described, described / plain,

@@ -1,8 +1,9 @@
 // 10,000 WM_COMMANDs sent to the main frame and routed (enabled check, then active movie, frame,
 // application, the frame's own commands) to one of the program's own command handlers, "Fermer les
 // menus" (it closes an open menu, none here), beside 10,000 direct calls of that same handler; and one idle
-// update pass of the frame's command states beside the update handlers called directly. The routing should
-// stay within 5x, the idle pass within 2x.
+// update pass of the frame's command states beside the update handlers called directly. No outside
+// program routes these commands: both pairs are two forms of our own code (routed beside direct), they
+// show what the routing costs, and name no goal.
 #include "core/AppServices.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
@@ -102,10 +103,10 @@ int main(int argc, char** argv) {
         idle = std::min(idle, Seconds(IdlePass, 1000));
         updates = std::min(updates, Seconds(DirectUpdates, 1000));
     }
-    std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; target within 5x)\n",
+    std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
                 routed / direct, routed * 1e9 / kCommands, direct * 1e9 / kCommands);
     std::printf("idle update pass / update handlers called directly: %.2fx (%.2f us vs %.2f us per pass; "
-                "target within 2x)\n",
+                "two forms of our own code, no outside peer, no goal)\n",
                 idle / updates, idle * 1e6 / 1000, updates * 1e6 / 1000);
     ::DestroyWindow(g_frame);
     return 0;

@@ -2,7 +2,10 @@
 // the 12-megapixel picture and fits it into the output, the second finds it in the object's
 // cache, in the same run.
 //
-// Counters: ms of the first request, µs of the second; ratio = first / second (goal: at least 100).
+// No outside library keeps this cache, so the pair is two forms of our own code (a miss beside a
+// hit): it shows what the cache saves, and names no goal.
+//
+// Counters: ms of the first request, µs of the second; ratio = first / second.
 #include "frames/PhotoFrames.h"
 
 #include "PhotoBench.h"
@@ -10,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -43,6 +47,9 @@ void BM_PhotoCacheHit(benchmark::State& state) {
     state.counters["first_ms"] = Median(first) * 1e3;
     state.counters["second_us"] = Median(second) * 1e6;
     state.counters["ratio"] = Median(first) / Median(second);
+    std::printf("photo render frame: first request %.2f ms, cached second %.2f us, ratio %.0f (two forms of "
+                "our own code, no outside peer, no goal)\n",
+                Median(first) * 1e3, Median(second) * 1e6, Median(first) / Median(second));
 }
 BENCHMARK(BM_PhotoCacheHit)->Iterations(8)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // 1920x1080 compositions of the engine beside libavfilter doing the same in the same run (its
 // inputs already in yuv420p, the format its filters work in):
-// - two layers scaled into fractional rectangles over a full-frame picture beside scale+overlay
-//   (goal ratio <= 1.2);
+// - two layers scaled into fractional rectangles (one of them with moving curves) over a
+//   full-frame picture beside scale+overlay twice (goal ratio <= 1.2);
 // - a layer turned by 17 degrees beside rotate+overlay, and a layer in a perspective quad beside
 //   perspective+overlay (goal ratio <= 1.0 each);
 // - a four-layer frame (bottom, scaled, turned, keyed perspective) beside the equivalent graph
@@ -100,9 +100,10 @@ std::string PictureFile(const char* name, int w, int h, int seed) {
     return path;
 }
 
-// An arrangement of picture layers, bottom first.
+// An arrangement of picture layers, bottom first. The third layer is turned, or only scaled
+// when turnThird is false.
 struct Scene {
-    explicit Scene(int layers) {
+    explicit Scene(int layers, bool turnThird = true) {
         InitSampleBase();
         CountedListInit(&arrangement.pi_SampleInfoList);
         arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
@@ -123,7 +124,8 @@ struct Scene {
             SFXSetActive(o, RFX_WIDTH);
             SFXSetValue(o, RFX_HEIGHT, -18000, 0);
             SFXSetActive(o, RFX_HEIGHT);
-            SetRotationDeg(o, nullptr, 0, RFX_ROTATION_Z, 17.0);
+            if (turnThird)
+                SetRotationDeg(o, nullptr, 0, RFX_ROTATION_Z, 17.0);
         }
         if (layers >= 4) {
             PlayListEntry* o = Layer(PictureFile("bench_layer3.bmp", 1280, 720, 3));
@@ -272,8 +274,8 @@ struct Graph {
 };
 
 void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes,
-             const std::string& graphText, bool countAllocations) {
-    Scene scene(layers);
+             const std::string& graphText, bool countAllocations, bool turnThird = true) {
+    Scene scene(layers, turnThird);
     Graph graph(sizes, graphText);
     if (!graph.ok || !scene.Frame(0)) {
         state.SkipWithError("no graph or no frame");
@@ -302,14 +304,15 @@ void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes
 const SIZE kBottom{kW, kH}, kLayer{1280, 720};
 
 void BM_TwoScaledLayers(benchmark::State& state) {
-    // The engine's second layer of this scene is the scaled one; two scaled layers are two scenes'
-    // worth of the same step, so the graph scales and overlays once per layer of the scene.
-    Compare(state, 2, {kBottom, kLayer}, "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[out]",
-            false);
+    // Both upper layers are scaled (the third one left unturned); the graph scales and overlays
+    // each of them in turn.
+    Compare(state, 3, {kBottom, kLayer, kLayer},
+            "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
+            "[in2]scale=576:324:flags=bilinear[b];[t][b]overlay=672:378[out]",
+            false, false);
 }
 
 void BM_TurnedLayer(benchmark::State& state) {
-    Scene scene(3);
     Compare(state, 3, {kBottom, kLayer, kLayer},
             "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
             "[in2]scale=576:324:flags=bilinear,format=yuva420p,rotate=17*PI/180:ow=rotw(17*PI/180):"

@@ -1,7 +1,7 @@
 // The selective (edge-preserving) blur at radius 3 and 4 on a 1920x1080 RGB24 frame: the vector
 // form beside the plain form in the same run, both giving the same bytes (checked here once
-// before timing). The peer is the plain form: no outside library does this blur.
-// Goal: the vector form clearly faster (ratio < 1).
+// before timing). No outside library does this blur, so the pair is two forms of our own code
+// (the vector form beside the plain one): it shows what the vector form gains, and names no goal.
 //
 // Counters: vector_ms and plain_ms per frame, ratio = vector / plain.
 #include "BenchFrame24.h"
@@ -51,7 +51,9 @@ void BM_SelectiveBlurVectorBesidePlain(benchmark::State& state) {
     state.counters["vector_ms"] = t.oursMs;
     state.counters["plain_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
-    std::printf("selective blur radius %d: vector %.1f ms, plain %.1f ms, ratio %.3f\n", radius, t.oursMs,
+    std::printf("selective blur radius %d: vector %.1f ms, plain %.1f ms, ratio %.3f (two forms of our own "
+                "code, no outside peer, no goal)\n",
+                radius, t.oursMs,
                 t.peerMs, t.oursMs / t.peerMs);
 }
 

@@ -2,14 +2,15 @@
 // over an overview of its hour of sound, the others video objects, whose tiles the frame cache
 // would give and which this benchmark leaves to the frame-cache benchmarks: their bodies are
 // drawn plain on both sides).
-// - the complete redraw beside the same fills, frames, column lines and text made directly into
-//   a memory DC (target: at most 2x);
-// - the quick redraw beside one BitBlt of the track area (target: at most 1.5x);
+// - the complete redraw beside cairo making the same fills, frames, column lines and text
+//   straight into an image over the same pixels (target: at most 2x);
+// - the quick redraw beside pixman copying the track area's pixels once (target: at most 1.5x);
 // - a Ctrl+wheel step (the zoom and the quick redraw it asks for) beside half a 16.7 ms frame.
 // Prints what it measured and the ratios.
 #include "BenchArrangement.h"
 #include "BenchStereoSample.h"
 #include "DibSurface.h"
+#include "PixmanPeer.h"
 #include "SideBySide.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ArrangerRows.h"
@@ -24,6 +25,8 @@
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
@@ -84,7 +87,7 @@ struct Scene {
     BenchArrangement movie;
     SampleInfo sound, level, video;
     // The drawing and the picture the quick redraw's peer copies from.
-    DibSurface surface, pictureSurface;
+    DibPixmanSurface surface, pictureSurface;
     HDC dc = surface.dc, picture = pictureSurface.dc;
 };
 
@@ -93,51 +96,78 @@ Scene& TheScene() {
     return scene;
 }
 
-// The peer of the complete redraw: for each shown object the body fill, its frame, a volume
-// line, the name, and for sound one vertical line a pixel column from the same overview's peaks,
-// drawn straight into the memory DC with brushes and pens made once.
-void PlainDrawing(Scene& s) {
+// The peer of the complete redraw: cairo drawing, for each shown object, the body fill, its
+// frame, a volume line, the name, and for sound one vertical line a pixel column from the same
+// overview's peaks, into an image over the same pixels, without antialiasing (as the arranger
+// draws), on a context made once.
+struct CairoDrawing {
+    explicit CairoDrawing(DibSurface& d)
+        : surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(d.bits), CAIRO_FORMAT_RGB24,
+                                                      kWidth, kHeight, kWidth * 4)),
+          cr(cairo_create(surface)) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, 1.0);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 11.0);
+    }
+    ~CairoDrawing() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    CairoDrawing(const CairoDrawing&) = delete;
+    CairoDrawing& operator=(const CairoDrawing&) = delete;
+    void Fill(int l, int t, int r, int b, double red, double green, double blue) {
+        cairo_set_source_rgb(cr, red, green, blue);
+        cairo_rectangle(cr, l, t, r - l, b - t);
+        cairo_fill(cr);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+void PlainDrawing(Scene& s, CairoDrawing& c) {
     ProjektInfo* a = s.movie.project;
-    HDC dc = s.dc;
-    HBRUSH background = CreateSolidBrush(RGB(64, 64, 72)), row = CreateSolidBrush(RGB(200, 200, 208));
-    HBRUSH body = CreateSolidBrush(RGB(112, 160, 224)), frame = CreateSolidBrush(RGB(0, 0, 0));
-    HPEN wave = CreatePen(PS_SOLID, 1, RGB(24, 48, 112)), volume = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    const RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc, &all, background);
+    cairo_t* cr = c.cr;
+    c.Fill(0, 0, kWidth, kHeight, 64 / 255.0, 64 / 255.0, 72 / 255.0);
     std::vector<views::WaveColumn> columns;
     for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t)) {
         const TrackViewState& r = t->si_TrackViews[0];
-        const RECT area{r.tvs_X, r.tvs_Y, r.tvs_X + r.tvs_Width, r.tvs_Y + r.tvs_Height};
-        FillRect(dc, &area, row);
+        const int top = r.tvs_Y, bottom = r.tvs_Y + r.tvs_Height;
+        c.Fill(r.tvs_X, top, r.tvs_X + r.tvs_Width, bottom, 200 / 255.0, 200 / 255.0, 208 / 255.0);
         const double perPixel = double(r.tvs_End - r.tvs_Start) / r.tvs_Width;
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
             const int left = r.tvs_X + int((o->ple_StartZeit - r.tvs_Start) / perPixel);
             const int right = r.tvs_X + int((o->ple_EndZeit - r.tvs_Start) / perPixel);
-            const RECT box{left, area.top, right, area.bottom};
-            FillRect(dc, &box, body);
+            c.Fill(left, top, right, bottom, 112 / 255.0, 160 / 255.0, 224 / 255.0);
             if (o->ple_Sample == &s.sound) {
                 views::ReadWaveColumns(&s.sound, o->ple_StartSample, perPixel, right - left - 2, columns);
-                SelectObject(dc, wave);
-                const int mid = (area.top + area.bottom) / 2, half = (area.bottom - area.top - 2) / 2;
+                const int mid = (top + bottom) / 2, half = (bottom - top - 2) / 2;
                 for (int i = 0; i < right - left - 2; ++i) {
-                    MoveToEx(dc, left + 1 + i, mid - int(columns[size_t(i)].high * half), nullptr);
-                    LineTo(dc, left + 1 + i, mid - int(columns[size_t(i)].low * half) + 1);
+                    const double x = left + 1 + i + 0.5;
+                    cairo_move_to(cr, x, mid - int(columns[size_t(i)].high * half));
+                    cairo_line_to(cr, x, mid - int(columns[size_t(i)].low * half) + 1);
                 }
+                cairo_set_source_rgb(cr, 24 / 255.0, 48 / 255.0, 112 / 255.0);
+                cairo_stroke(cr);
             }
-            FrameRect(dc, &box, frame);
-            SelectObject(dc, volume);
-            MoveToEx(dc, left + 1, area.top + 4, nullptr);
-            LineTo(dc, right - 1, area.top + 4);
-            RECT text{left + 3, area.top + 1, right - 2, area.top + 14};
-            DrawTextA(dc, o->ple_Name, -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+            cairo_stroke(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_move_to(cr, left + 1, top + 4.5);
+            cairo_line_to(cr, right - 1, top + 4.5);
+            cairo_stroke(cr);
+            // The name, cut at the object's right end.
+            cairo_save(cr);
+            cairo_rectangle(cr, left + 3, top + 1, right - left - 5, 13);
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_move_to(cr, left + 3, top + 11);
+            cairo_show_text(cr, o->ple_Name);
+            cairo_restore(cr);
         }
     }
-    DeleteObject(background);
-    DeleteObject(row);
-    DeleteObject(body);
-    DeleteObject(frame);
-    DeleteObject(wave);
-    DeleteObject(volume);
+    cairo_surface_flush(c.surface);
 }
 
 InterleavedTimes g_complete, g_fast;
@@ -145,8 +175,10 @@ double g_wheelMs = 0;
 
 void BM_CompleteRedraw(benchmark::State& state) {
     Scene& s = TheScene();
+    CairoDrawing cairoDrawing(s.surface);
     g_complete = TimeInterleaved(
-        state, [&] { views::PaintViews(s.dc, s.movie.project, true); }, [&] { PlainDrawing(s); }, 3);
+        state, [&] { views::PaintViews(s.dc, s.movie.project, true); }, [&] { PlainDrawing(s, cairoDrawing); },
+        3);
 }
 BENCHMARK(BM_CompleteRedraw)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -154,7 +186,11 @@ void BM_FastRedraw(benchmark::State& state) {
     Scene& s = TheScene();
     g_fast = TimeInterleaved(
         state, [&] { views::PaintViews(s.dc, s.movie.project, false); },
-        [&] { BitBlt(s.dc, 0, 0, kWidth, kHeight, s.picture, 0, 0, SRCCOPY); }, 5);
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, s.pictureSurface.pix, nullptr, s.surface.pix, 0, 0, 0, 0, 0, 0,
+                                     kWidth, kHeight);
+        },
+        5);
 }
 BENCHMARK(BM_FastRedraw)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -179,11 +215,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_complete.peerMs > 0)
-        std::printf("complete redraw, 8 tracks and 200 objects at 1920x900: %.3f ms beside the direct drawing's "
+        std::printf("complete redraw, 8 tracks and 200 objects at 1920x900: %.3f ms beside cairo drawing the same in "
                     "%.3f ms, ratio %.2f (target: at most 2)\n",
                     g_complete.oursMs, g_complete.peerMs, g_complete.oursMs / g_complete.peerMs);
     if (g_fast.peerMs > 0)
-        std::printf("quick redraw: %.3f ms beside one BitBlt of the track area's %.3f ms, ratio %.2f (target: at "
+        std::printf("quick redraw: %.3f ms beside pixman copying the track area's %.3f ms, ratio %.2f (target: at "
                     "most 1.5)\n",
                     g_fast.oursMs, g_fast.peerMs, g_fast.oursMs / g_fast.peerMs);
     std::printf("a Ctrl+wheel step with its quick redraw: %.3f ms (target: at most 8.35 ms, half a frame)\n",
