@@ -1,6 +1,8 @@
 """What the outside checks of movanto-export share: recording failures, running a program with
-the headless environment, and the exit status at the end."""
+the headless environment, the exit status at the end, and the JPEG-frame writer's settings block
+read by its field table."""
 import os
+import struct
 import subprocess
 import sys
 
@@ -23,3 +25,14 @@ def finish():
         print(len(failures), "failures")
         sys.exit(1)
     print("ok")
+
+
+def jpeg_export_settings(block):
+    """The JPEG-frame writer's settings block (136 bytes, little-endian) by its field table: kind
+    and size at 0 and 4, width and height at 8 and 12, the frame rate (f64) at 16, the aspect ratio
+    (f64) at 32; None for a block of another length."""
+    if len(block) != 136:
+        return None
+    kind, size, width, height, rate = struct.unpack_from("<IIiid", block, 0)
+    (aspect,) = struct.unpack_from("<d", block, 32)
+    return {"kind": kind, "size": size, "width": width, "height": height, "rate": rate, "aspect": aspect}

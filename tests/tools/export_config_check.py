@@ -18,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 
+from export_checks import jpeg_export_settings
+
 CASES = [
     # dialog, start value, typed (control id, text), OK presses, expected stdout lines, exit code
     ("framerate", "25", ("390", "abc"), 3, ["shown abc", "shown 0.00001", "accepted 0.00001"], 0),
@@ -95,11 +97,12 @@ def saved_preset(dialog):
             failures.append("the saved preset is not the writer's state block")
         with open(saved[0], "rb") as f:
             block = f.read()
-        if len(block) != 136:
+        fields = jpeg_export_settings(block)
+        if fields is None:
             return failures + [f"the saved preset holds {len(block)} bytes"]
-        kind, size, width, height, rate = struct.unpack_from("<IIiid", block, 0)
-        if (kind, size, width, height) != (1024, 136, 320, 240) or abs(rate - 15.0) > 1e-9:
-            failures.append(f"the saved preset holds {kind} {size} {width}x{height} {rate}, wanted 320x240 at 15")
+        got = (fields["kind"], fields["size"], fields["width"], fields["height"])
+        if got != (1024, 136, 320, 240) or abs(fields["rate"] - 15.0) > 1e-9:
+            failures.append(f"the saved preset holds {got} at {fields['rate']}, wanted 320x240 at 15")
         try:
             with open(os.path.join(controls, "controls")) as f:
                 line = next(line.split() for line in f if line.startswith("control 5713 "))
@@ -139,11 +142,11 @@ def main():
         r = subprocess.run([dialog, "quickconf", "woxv", "--select", "1007=0", "--ok"], capture_output=True,
                            text=True, env=qenv, timeout=60)
         lines = dict(line.split(" ", 1) for line in r.stdout.splitlines() if " " in line)
-        block = bytes.fromhex(lines.get("status", ""))
-        if r.returncode != 0 or not lines.get("accepted", "").endswith(".woxv") or len(block) != 136:
+        fields = jpeg_export_settings(bytes.fromhex(lines.get("status", "")))
+        if r.returncode != 0 or not lines.get("accepted", "").endswith(".woxv") or fields is None:
             failures.append(f"quickconf: {r.stdout} {r.stderr}")
         else:
-            width, height = struct.unpack_from("<ii", block, 8)
+            width, height = fields["width"], fields["height"]
             if (width, height) == (640, 480) or width <= 0 or height <= 0:
                 failures.append(f"quickconf: the chosen resolution did not reach the writer ({width}x{height})")
     failures += saved_preset(dialog)

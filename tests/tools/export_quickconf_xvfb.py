@@ -20,12 +20,12 @@ compare is missing)
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+from export_checks import jpeg_export_settings
 from xvfb_support import differing_pixels, key_to_closing_window, report, run_tool, start_display
 
 
@@ -110,18 +110,14 @@ def controls_drawn(shot, rects):
 
 
 def status_block(out):
-    """The writer's settings block from movanto-dialog's "status" line, as its fields are laid out:
-    width, height, frame rate and aspect ratio."""
+    """The writer's settings block from movanto-dialog's "status" line, by the writer's field table
+    (a block that is not the writer's gives None)."""
     for line in out.split("\n"):
         if line.startswith("status "):
-            block = bytes.fromhex(line[7:])
-            if len(block) != 136:
+            fields = jpeg_export_settings(bytes.fromhex(line[7:]))
+            if fields is None or fields["kind"] != 1024 or fields["size"] != 136:
                 return None
-            kind, size, width, height, rate = struct.unpack_from("<IIiid", block, 0)
-            (aspect,) = struct.unpack_from("<d", block, 32)
-            if kind != 1024 or size != 136:
-                return None
-            return {"width": width, "height": height, "rate": rate, "aspect": aspect}
+            return fields
     return None
 
 
