@@ -349,3 +349,59 @@ TEST(WaveReader, MpegLayer3InWave) {
 }
 
 } // namespace
+
+// The stored 18-byte wave format read from the "fmt " chunk of files sox wrote: the values soxi
+// reads from the same file, the format tag of the encoding, and the chunk's bytes written back. A
+// 16-byte chunk (plain PCM) leaves the extra size the record held.
+TEST(StoredWaveFormat, FormatChunksSoxWroteReadAsSoxiReadsThem) {
+    if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("soxi"))
+        GTEST_SKIP() << "sox missing";
+    const struct {
+        const char* encoding;
+        int channels, rate;
+        uint16_t tag, bits;
+        uint32_t chunkBytes;
+    } cases[] = {{"-e ima-adpcm", 1, 22050, 0x11, 4, 20},
+                 {"-e ms-adpcm", 2, 32000, 0x02, 4, 50},
+                 {"-b 16 -e signed-integer", 2, 48000, 0x01, 16, 16}};
+    testsupport::ScopedTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("fmt.wav");
+        std::remove(path.c_str());
+        ASSERT_TRUE(MakeSoxWave(path, c.encoding, 0.2, c.channels, c.rate)) << c.encoding;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> file(4096);
+        file.resize(std::fread(file.data(), 1, file.size(), f));
+        std::fclose(f);
+        // The "fmt " chunk after the 12-byte form header (sox writes it first).
+        ASSERT_GE(file.size(), 20u + c.chunkBytes) << c.encoding;
+        ASSERT_EQ(std::memcmp(file.data() + 12, "fmt ", 4), 0) << c.encoding;
+        const uint32_t size = uint32_t(file[16]) | uint32_t(file[17]) << 8 | uint32_t(file[18]) << 16 |
+                              uint32_t(file[19]) << 24;
+        ASSERT_EQ(size, c.chunkBytes) << c.encoding;
+        const uint8_t* chunk = file.data() + 20;
+
+        WAVEFORMATEX format{};
+        format.cbSize = 7; // what a plain PCM chunk leaves alone
+        ReadStoredWaveFormat(chunk, size, &format);
+        std::string soxi;
+        ASSERT_EQ(testsupport::RunCommand("soxi -r " + path, &soxi), 0);
+        EXPECT_EQ(format.nSamplesPerSec, uint32_t(std::stoul(soxi))) << c.encoding;
+        soxi.clear();
+        ASSERT_EQ(testsupport::RunCommand("soxi -c " + path, &soxi), 0);
+        EXPECT_EQ(format.nChannels, std::stoul(soxi)) << c.encoding;
+        EXPECT_EQ(format.wFormatTag, c.tag) << c.encoding;
+        EXPECT_EQ(format.wBitsPerSample, c.bits) << c.encoding;
+        if (size >= 18) {
+            EXPECT_EQ(format.cbSize, size - 18) << c.encoding;
+            uint8_t back[18];
+            WriteStoredWaveFormat(format, back);
+            EXPECT_EQ(std::memcmp(back, chunk, 18), 0) << c.encoding;
+        } else {
+            EXPECT_EQ(format.cbSize, 7) << c.encoding;
+            EXPECT_EQ(format.nBlockAlign, c.channels * 2) << c.encoding;
+            EXPECT_EQ(format.nAvgBytesPerSec, uint32_t(c.rate * c.channels * 2)) << c.encoding;
+        }
+    }
+}
