@@ -5,6 +5,7 @@
 #include "RuViCore/NumericHelpers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
+#include "model/SearchServices.h"
 #include "model/ViewServices.h"
 #include "core/ServiceSeams.h"
 
@@ -151,6 +152,8 @@ int32_t RedrawDirtyTrackViews(ProjektInfo* arrangement) {
             }
         }
     }
+    if (marked)
+        RedrawArrangementWindow(arrangement);
     return marked;
 }
 

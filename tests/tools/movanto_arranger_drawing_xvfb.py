@@ -35,6 +35,8 @@ SOUND = (112, 160, 224)        # a sound object's body
 VIDEO = (120, 184, 120)        # a video object's body
 FRAME = (0, 0, 0)              # the objects' frame
 WAVE = (24, 48, 112)           # the waveform's columns
+TRACK = (200, 200, 208)        # an empty track row
+GRID = (176, 176, 188)         # the grid lines across it
 LEAST_PSNR = 30.0
 CACHE_HEIGHT = 72           # the frame cache's thumbnails, 4:3 of the clip
 
@@ -47,6 +49,40 @@ def body_rect(picture, colour):
     if len(xs) < 200:
         return None
     return int(xs.min()) - 1, int(ys.min()) - 1, int(xs.max()) + 2, int(ys.max()) + 2
+
+
+def covered_rect(picture):
+    """(left, top, right, bottom) of the object when tiles already cover its whole body: below the
+    first track row that shows only the track background, the block of rows where the background
+    is gone (without the one-colour lines dividing the rows), over the columns that are background
+    in that first row."""
+    data = np.asarray(picture)
+    background = np.all(data == TRACK, axis=2) | np.all(data == GRID, axis=2)
+    share = background[:, 110:-30].mean(axis=1)
+    empty = np.flatnonzero(share > 0.9)
+    if len(empty) == 0:
+        return None
+    first = int(empty[0])
+    rows = [y for y in range(first, data.shape[0]) if share[y] < 0.2]
+    if len(rows) < 20:
+        return None
+    top = rows[0]
+    bottom = top
+    while bottom < data.shape[0] and share[bottom] < 0.2:
+        bottom += 1
+    columns = np.flatnonzero(background[first])
+    if len(columns) < 300:
+        return None
+    left, right = int(columns.min()), int(columns.max()) + 1
+
+    def uniform(y):  # the rows' dividing lines border the block
+        return bool(np.all(data[y, left:right] == data[y, left]))
+
+    while top < bottom and uniform(top):
+        top += 1
+    while bottom > top and uniform(bottom - 1):
+        bottom -= 1
+    return left, top, right, bottom
 
 
 def make_film(edit_program, root, base, what):
@@ -108,8 +144,8 @@ def check_tile(failures, picture, clip, rect, quiet=False):
     at the body's top left corner, against ffmpeg's frame 0 scaled to the frame cache's thumbnail
     (area averaging) and that stretched to the tile (PIL, nearest pixel); the size and place are
     searched a pixel or two around the body's. The rows the object's name takes and the frame's
-    columns are left out. The object's rectangle comes from its plain body, drawn before the
-    tiles cover it."""
+    columns are left out. The object's rectangle comes from its plain body while the tiles have
+    not covered it, else from where they hide the track's background."""
     left, top, right, bottom = rect
     seen = np.asarray(picture).astype(float)
     best = (-1.0, None)
@@ -148,7 +184,7 @@ def wait_for_drawing(env, control, frame, root, what, media, seconds, place):
         if picture is None:
             continue
         if place[0] is None:
-            place[0] = body_rect(picture, colour)
+            place[0] = body_rect(picture, colour) or (covered_rect(picture) if what == "tile" else None)
         if place[0] is None:
             continue
         if what == "waveform":
@@ -185,18 +221,6 @@ def main(program, edit_program, what):
             # The complete drawing (waveforms, tiles from the frame cache) follows the quick one.
             place = [None]
             picture = wait_for_drawing(env, control, frame, root, what, media, 10, place)
-            if picture is None and what == "tile":
-                # The frames the strip asked for arrive later; a person's next edit redraws the
-                # object with them: Ctrl+A, then a click on the empty first track.
-                print("NOTE: the tiles are not drawn on their own within 10 s of the film's start; "
-                      "an edit redraws them")
-                rect, _ = movie_pixels(env, control, frame, root, "before-edit")
-                if rect:
-                    focus(env, frame)
-                    xdo(env, "key", "ctrl+a")
-                    time.sleep(0.5)
-                    xdo(env, "mousemove", str(rect[0] + 300), str(rect[1] + 95), "click", "1")
-                picture = wait_for_drawing(env, control, frame, root, what, media, 10, place)
             if picture is None:
                 _, picture = movie_pixels(env, control, frame, root, what)
             if picture is None:

@@ -4,6 +4,8 @@
 
 #include "ObjectListFixture.h"
 #include "RuViCore/NumericHelpers.h"
+#include "model/ObjectListServices.h"
+#include "model/SearchServices.h"
 #include "model/TimeStretch.h"
 
 #include <gtest/gtest.h>
@@ -435,4 +437,28 @@ TEST_F(ObjectListTest, EdgeMovesKeepMediaAndSourceRangeInStep) {
     ExtendObjectEnd(back, -300, a);
     EXPECT_EQ(back->ple_StartSample, 5300);
     EXPECT_EQ(FindFirstAudioOrVideoObject(a), o);
+}
+
+// A frame that arrives for a thumbnail marks its object; the redraw of the marked rows must reach
+// the arrangement's window, else the tile stays empty until the next edit.
+TEST_F(ObjectListTest, RedrawingMarkedRowsAsksTheWindowToRepaint) {
+    static int repaints = 0;
+    static ProjektInfo* repainted = nullptr;
+    repaints = 0;
+    ArrangerViewPainter painter{};
+    painter.redrawWindow = [](ProjektInfo* arrangement) {
+        ++repaints;
+        repainted = arrangement;
+    };
+    SetArrangerViewPainter(&painter);
+    SampleInfo* t = model.Track(a, 1);
+    PlayListEntry* o = model.AddObject(t, 100, 200);
+    EXPECT_EQ(RedrawDirtyTrackViews(a), 0);
+    EXPECT_EQ(repaints, 0);
+    o->ple_Flags |= PLE_CHANGED;
+    EXPECT_EQ(RedrawDirtyTrackViews(a), 1);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(repainted, a);
+    EXPECT_NE(t->si_ChangeWords[0], 0);
+    SetArrangerViewPainter(nullptr);
 }
