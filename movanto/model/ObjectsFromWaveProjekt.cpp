@@ -32,7 +32,9 @@ constexpr uint32_t kFreeLengthKinds = SI_PICTURE | SI_TITLE | SI_EFFECTLIB;
 constexpr uint32_t kPictureSecondColourFx = 0xFAA092u;
 constexpr uint32_t kKeyAlpha = 0x40000000u;
 
-TObjectCreationOptions g_options{};
+// A sound of another rate plays at its own speed unless the program says otherwise.
+constexpr TObjectCreationOptions kDefaultCreationOptions{CREATE_OPTION_RESAMPLE, false, 0, {0, 0}};
+TObjectCreationOptions g_options = kDefaultCreationOptions;
 
 bool EndsWith(const std::string& text, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -56,7 +58,7 @@ bool FolderHasVfxFiles(const std::string& folder) {
 } // namespace
 
 void SetObjectCreationOptions(const TObjectCreationOptions* options) {
-    g_options = options ? *options : TObjectCreationOptions{};
+    g_options = options ? *options : kDefaultCreationOptions;
 }
 
 const TObjectCreationOptions& GetObjectCreationOptions() {

@@ -17,7 +17,7 @@ struct TObjectCreationOptions {
     int32_t fadeMillis; // their length
     int32_t fadeKinds[2];
 };
-void SetObjectCreationOptions(const TObjectCreationOptions* options);
+void SetObjectCreationOptions(const TObjectCreationOptions* options); // null: the defaults (resampling on)
 const TObjectCreationOptions& GetObjectCreationOptions();
 
 // updateFlags bits.

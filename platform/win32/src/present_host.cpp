@@ -842,10 +842,17 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
             // Outside our windows SDL reports no motion: tell the layer where the mouse went,
-            // so hover and mouse-leave tracking end.
-            int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            InjectMouseMove(x, y);
+            // so hover and mouse-leave tracking end. The server is asked where the pointer is:
+            // it may have gone into another of our windows (a tip shown under it), where the
+            // move must land on the window below as before.
+            POINT at{};
+            auto it = shown_.find(hwnd);
+            if (it == shown_.end() || !XPointerPosition(it->second.window, &at)) {
+                int x = 0, y = 0;
+                SDL_GetGlobalMouseState(&x, &y);
+                at = POINT{x, y};
+            }
+            InjectMouseMove(at.x, at.y);
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             auto it = shown_.find(hwnd);
             if (it != shown_.end())

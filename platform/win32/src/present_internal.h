@@ -41,6 +41,10 @@ void GuardLostDisplay(void (*onLost)());
 int XConnectionOfWindow(SDL_Window* window);
 // The X window that shows an SDL window; 0 on another video driver.
 unsigned long XWindowOf(SDL_Window* window);
+// Where the X server has the pointer, in screen coordinates, asked of the server through the
+// window's connection; false on another video driver. (SDL's own global state is only as new as
+// the last raw motion it was told of, which pointers moved by XTest never send.)
+bool XPointerPosition(SDL_Window* window, POINT* at);
 // Gives an SDL window on the X11 driver the outline of the rectangles (window coordinates), or
 // its whole rectangle again for null; false on another driver or without the SHAPE extension.
 bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects);

@@ -147,6 +147,26 @@ unsigned long XWindowOf(SDL_Window* window) {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+bool XPointerPosition(SDL_Window* window, POINT* at) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !at || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    using QueryPointerFn = int (*)(Display*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*,
+                                   int*, unsigned int*);
+    static const auto queryPointer = X11Function<QueryPointerFn>("XQueryPointer");
+    if (!queryPointer)
+        return false;
+    unsigned long root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!queryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX,
+                      &windowY, &mask))
+        return false; // on another screen
+    *at = POINT{rootX, rootY};
+    return true;
+}
+
 bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -128,12 +128,12 @@ protected:
                   0);
         return path;
     }
-    ProjektInfo* Arrangement(int32_t tracks) {
+    ProjektInfo* Arrangement(int32_t tracks, int32_t rate = 44100) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = tracks;
         d.pd_Sample.sd_Length = 1;
-        d.pd_SampleRate = 44100;
+        d.pd_SampleRate = rate;
         d.pd_FileName = "Film.OVQ";
         d.pd_Folder = dir.path().c_str();
         ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
@@ -393,6 +393,38 @@ TEST_F(MixdownTest, TwoTracksEqualSoxMixAtHalf) {
         testsupport::RunCommand("sox -D -m -v 0.5 '" + a1 + "' -v 0.5 '" + b1 + "' -b 16 '" + want + "'"), 0);
     EXPECT_LE(MaxDifference(Wave16(dir.file("both.WAV")), Wave16(want)), 1);
     FfprobeSilent(dir.file("both.WAV"));
+}
+
+// A 44.1 kHz file on a 48 kHz movie keeps its length and its pitch: the object spans its second
+// in movie samples, and the mixdown is sox's conversion of the file to 48 kHz.
+TEST_F(MixdownTest, AFileOfAnotherRateKeepsItsLengthAndPitch) {
+    RegisterAudioFXMainServices();
+    const std::string tone = Sox("tone.wav", 2, "synth 1 sine 1000 vol 0.5");
+    ProjektInfo* a = Arrangement(1, 48000);
+    PlayListEntry* o = Place(a, tone, 0, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->ple_EndZeit - o->ple_StartZeit, 48000, 1);
+    ASSERT_EQ(MixdownToHdProjekt(a, dir.file("tone48.HDP").c_str(), MIXDOWN_FILE_ONLY, 0, 48000, -1), 1);
+    const std::string want = dir.file("want48.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -v 0.5 '" + tone + "' -b 16 '" + want + "' rate -v 48000"), 0);
+    const std::vector<int32_t> mixed = Wave16(dir.file("tone48.WAV"));
+    const std::vector<int32_t> reference = Wave16(want);
+    EXPECT_NEAR(double(mixed.size()), double(reference.size()), 2.0 * 2);
+    // The same tone, at most a few samples late (the resampler's delay): at the best lag the two
+    // agree closely sample by sample.
+    const size_t n = std::min(mixed.size(), reference.size());
+    double best = -1e9;
+    for (int lag = -8; lag <= 8; lag += 2) { // interleaved stereo: whole frames
+        double error = 0.0, power = 0.0;
+        for (size_t i = 960; i + 960 < n; ++i) {
+            const double d = double(mixed[i + lag]) - reference[i];
+            error += d * d;
+            power += double(reference[i]) * reference[i];
+        }
+        best = std::max(best, 10.0 * std::log10(power / std::max(error, 1.0)));
+    }
+    EXPECT_GT(best, 30.0) << "best " << best;
+    UnregisterAudioFXMainServices();
 }
 
 // The wave export: stereo as it plays, mono the left channel alone (sox's remix 1), headers as
