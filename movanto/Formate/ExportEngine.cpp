@@ -43,6 +43,9 @@ namespace {
 constexpr uint64_t kSplitReserve = 10485760; // 10 MiB
 constexpr uint64_t kWavLimit = 2000000000;
 constexpr const char* kEngine = "ExportEngine: ";
+// The 3D manager's window hears these when an export starts and when it ends.
+constexpr UINT kThreeDExportStarts = 1028;
+constexpr UINT kThreeDExportEnds = 1027;
 
 [[noreturn]] void Throw(HRESULT hr, const char* text = nullptr) {
     throw CInfoException(hr, text);
@@ -658,8 +661,8 @@ void CExportEngine::ComputeRange() {
         start = m_arrangement->RangeInfo.ri_Left;
         length = static_cast<int64_t>(double(m_arrangement->pi_Periods) / m_vsi.vsi_FrameRate - 1.0);
     } else if (m_job.ejp_RangeMode == EJR_MARKERS) {
-        start = m_arrangement->RangeInfo.ri_Left;
-        length = int64_t(m_arrangement->RangeInfo.ri_Right) - start;
+        GetRangeOrWholeArrangement(m_arrangement, &start, &length,
+                                   (mode & (EJM_PREPARED | EJM_EASY_PREPARE | EJM_QUIET)) != 0, true);
         if (length <= 0) {
             GlobalLogPrintf(5, "No valid export range available! Export length is adapted!");
             start = 0;
@@ -677,6 +680,30 @@ void CExportEngine::ComputeRange() {
         Throw(E_FAIL, "No valid bouncing range!");
     m_rangeStart = start;
     m_rangeLength = length;
+}
+
+void GetRangeOrWholeArrangement(const ProjektInfo* arrangement, int64_t* start, int64_t* length, bool quiet,
+                                bool useMarkers) {
+    const int64_t end = arrangement->pi_Size;
+    *start = 0;
+    *length = end;
+    if (!useMarkers)
+        return;
+    const int64_t left = arrangement->RangeInfo.ri_Left, right = arrangement->RangeInfo.ri_Right;
+    *start = left;
+    *length = right - left;
+    if (quiet || right <= left || (left <= 0 && right >= end))
+        return;
+    // The markers hold only part of the movie: the user chooses that part or the whole movie.
+    CFlexReq req(nullptr, 2);
+    req.SetText("Les marqueurs de début et de fin contiennent uniquement une plage du film. Souhaitez-vous "
+                "exporter cette plage uniquement ou le film entier ?");
+    req.SetButtonText(0, "Partie");
+    req.SetButtonText(1, "Tout");
+    if (req.DoModal() == 1) {
+        *start = 0;
+        *length = end;
+    }
 }
 
 void CExportEngine::AdaptAspectRatio() {
@@ -792,6 +819,11 @@ void CExportEngine::StartExportRun() {
     m_arrangement->pi_ExportFlags = (m_arrangement->pi_ExportFlags & ~PI_EXPORT_MASK) | PI_EXPORT_RUNNING;
     EnterExportMode(true);
     m_exportModeEntered = true;
+    if (const auto window = GetExportServices().threeDManagerWindow) {
+        m_threeDWindow = window();
+        if (m_threeDWindow)
+            SendMessageA(m_threeDWindow, kThreeDExportStarts, 1, 0);
+    }
     AllocateFrameBuffers();
 }
 
@@ -825,6 +857,10 @@ void CExportEngine::EndExportRun() {
     EndBouncePerformanceLog(m_arrangement);
     if (m_arrangement)
         m_arrangement->pi_ExportFlags &= ~PI_EXPORT_MASK;
+    if (m_threeDWindow) {
+        SendMessageA(m_threeDWindow, kThreeDExportEnds, 0, 0);
+        m_threeDWindow = nullptr;
+    }
     if (m_exportModeEntered) {
         EnterExportMode(false);
         m_exportModeEntered = false;
