@@ -19,13 +19,17 @@
 #include "core/Logger.h"
 #include "dialogs/FlexReq.h"
 #include "model/ProjektConstruction.h"
+#include "model/CursorStepping.h"
 #include "model/EffectPointsServices.h"
+#include "model/GapDetector.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
 #include "model/ModelWalk.h"
+#include "model/VipTime.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -495,6 +499,7 @@ void CExportEngine::PrepareExport() {
     PrepareAudioFormat();
     ComputeRange();
     AdaptAspectRatio();
+    CheckGaps();
     AnalyzeArrangement();
     PrepareFileSplitting();
     PrepareResampling();
@@ -724,6 +729,46 @@ void CExportEngine::AdaptAspectRatio() {
 
 // The plan of the range: announced to an exporter that takes it, then made for the frame loop.
 // The loop renders every segment: the steps that copy source material are not part of it.
+// Stretches of the range without any picture are shown before a picture is exported: the user goes
+// on, or stops to go to the longest of them, or stops.
+void CExportEngine::CheckGaps() {
+    if (m_job.ejp_ModeFlags & (EJM_QUIET | EJM_NO_VIDEO | EJM_SINGLE_FRAME))
+        return;
+    GapResult gaps{};
+    DetectGaps(&gaps, m_arrangement, SI_VIDEO | SI_PICTURE | SI_TITLE, static_cast<int32_t>(m_rangeStart),
+               static_cast<int32_t>(m_rangeStart + m_rangeLength));
+    if (gaps.gr_Count <= 0)
+        return;
+    char position[64] = {};
+    FormatVipPosition(m_arrangement, gaps.gr_LongestStart, position, sizeof position, 0);
+    const char* go = "Ignorer";
+    const char* next = "Aller à l'emplacement libre suivant";
+    const char* stop = "Annuler";
+    CFlexReq req(nullptr, 3);
+    req.SetCheckMode(2, "HintForGapsWhileExporting");
+    req.SetText("Des plages ne contenant aucune image ou aucun matériel vidéo ont été détectées dans votre "
+                "film « %s » :\n\nNombre des plages trouvées :\t%d\nPosition de la plage la plus longue "
+                ":\t%s\n\nSi vous avez volontairement créé ces plages, choisissez « %s » pour poursuivre "
+                "l'exportation. Choisissez cependant « %s » pour interrompre la procédure et sauter "
+                "directement à la prochaine plage la plus longue ou encore « %s » pour supprimer "
+                "manuellement ces plages.\n\nAstuce : dans le menu « Fichiers », sous « Assistants » > « "
+                "Recherche de plages vides », utilisez les rubriques « À l'emplacement vide suivant » et « À "
+                "l'emplacement vide précédent » pour naviguer dans le film entre les plages trouvées "
+                "concernées.",
+                static_cast<const char*>(m_arrangement->pi_FileName), gaps.gr_Count, position, go, next,
+                stop);
+    req.SetButtonText(0, go);
+    req.SetButtonText(1, next);
+    req.SetButtonText(2, stop);
+    const int answer = req.DoModal();
+    // A question nobody could answer lets the export go on, as "Ignorer" does.
+    if (answer == 0 || answer < 0)
+        return;
+    if (answer == 1)
+        MoveRangeStartMarker(m_arrangement, gaps.gr_LongestStart, 10, 0);
+    Throw(OLE_E_NOCACHE, "empty stretches in the range");
+}
+
 void CExportEngine::AnalyzeArrangement() {
     uint32_t flags = 0;
     if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)

@@ -94,6 +94,7 @@ private:
     void PrepareAudioFormat();
     void ComputeRange();
     void AdaptAspectRatio();
+    void CheckGaps();
     void AnalyzeArrangement();
     void SetChapters();
     void PrepareFileSplitting();

@@ -11,6 +11,7 @@
 #include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
@@ -741,4 +742,63 @@ TEST_F(ExportTest, RangeModes) {
         if (c.answer)
             EXPECT_NE(asked[0].find("uniquement une plage du film"), std::string::npos);
     }
+}
+
+// A stretch of the range without pictures is shown before a picture export: "Ignorer" goes on,
+// "Aller à l'emplacement libre suivant" stops with the start marker on the stretch, "Annuler"
+// stops; a quiet job is not asked.
+TEST_F(ExportTest, EmptyStretchesAreShownBeforeAPictureExport) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    // Two objects the gap test takes for pictures, 0.4 s apart.
+    PlayListEntry* first = Place(a, Sox("p1.wav", 2, "synth 0.4 sine 440"), 0, 0);
+    PlayListEntry* second = Place(a, Sox("p2.wav", 2, "synth 0.4 sine 660"), 0, 35280);
+    ASSERT_TRUE(first && second);
+    // Stretches are looked for in movies a view shows.
+    int view = 0;
+    a->pi_View = &view;
+    struct Case {
+        const char* name;
+        uint32_t modeFlags;
+        int answer; // 1 "Ignorer", 2 "Aller à...", 3 "Annuler"; 0: not to be asked
+        HRESULT expected;
+        int32_t cursor;
+    } cases[] = {
+        {"Ignorer", 0, 1, S_OK, 100},
+        {"Aller à l'emplacement libre suivant", 0, 2, OLE_E_NOCACHE, 17640},
+        {"Annuler", 0, 3, OLE_E_NOCACHE, 100},
+        {"quiet", EJM_QUIET, 0, S_OK, 100},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetRangeMarkers(a, 100, 200), 1);
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        e.SetVideo(32, 24, 25.0);
+        ExportJobParams job = Job(a, &e, dir.file("gaps" + std::to_string(++round) + ".bin"));
+        job.ejp_ModeFlags = c.modeFlags;
+        std::vector<std::string> asked;
+        first->ple_Sample->si_Flags |= SI_PICTURE;
+        second->ple_Sample->si_Flags |= SI_PICTURE;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            // The objects are sound: they render as such once the question is answered.
+            first->ple_Sample->si_Flags &= ~SI_PICTURE;
+            second->ple_Sample->si_Flags &= ~SI_PICTURE;
+            return q.kind == "MessageBox" ? IDOK : c.answer;
+        });
+        CExport run;
+        const HRESULT hr = run.Run(&job);
+        win32::SetAnswerHook(previous);
+        first->ple_Sample->si_Flags &= ~SI_PICTURE;
+        second->ple_Sample->si_Flags &= ~SI_PICTURE;
+        EXPECT_EQ(hr, c.expected);
+        ASSERT_EQ(asked.size(), c.answer ? 1u : 0u);
+        if (c.answer)
+            EXPECT_NE(asked[0].find("Nombre des plages trouvées :\t1\n"), std::string::npos) << asked[0];
+        EXPECT_EQ(e.Count("InitWriter"), c.expected == S_OK ? 1u : 0u);
+        EXPECT_EQ(a->RangeInfo.ri_Left, c.cursor);
+    }
+    a->pi_View = nullptr;
 }
