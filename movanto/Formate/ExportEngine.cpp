@@ -1045,6 +1045,12 @@ void CExportEngine::PrePass() {
 }
 
 void CExportEngine::OpenProgress() {
+    // A cancel left in the program's progress by an earlier operation does not stop this export,
+    // also when no progress is shown.
+    if (m_callback && (m_job.ejp_ModeFlags & (EJM_NO_PROGRESS | EJM_NO_PROGRESS_FRAME))) {
+        HRESULT zero = S_OK;
+        m_callback->SetMode(UIC_SET_CONTINUE_RESULT, &zero, sizeof zero);
+    }
     if (m_job.ejp_ModeFlags & EJM_NO_PROGRESS)
         return;
     if (m_status) {

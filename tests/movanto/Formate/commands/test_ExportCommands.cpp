@@ -114,4 +114,16 @@ TEST_F(ExportCommandsTest, ProgressOnTheStatusBarAndEscapeCancels) {
     EXPECT_EQ(exporter.Count("Finish"), 1u);
     EXPECT_EQ(g_bar.closed, 1);
     ExpectFailedAndRestored(run, a);
+
+    // Escape let go, the cancel left in the program's progress does not stop an export that
+    // shows none.
+    g_bar = StatusBar{};
+    MockExporter quiet;
+    quiet.SetAudio(2, 44100);
+    ExportJobParams silent = Job(a, &quiet, dir.file("silent.bin"));
+    silent.ejp_ModeFlags |= EJM_NO_PROGRESS;
+    CExport again;
+    EXPECT_EQ(again.Run(&silent), S_OK);
+    EXPECT_EQ(quiet.Count("WriteAudioBuffer"), 50u);
+    EXPECT_EQ(g_bar.opened, 0);
 }
