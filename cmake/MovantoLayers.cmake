@@ -200,7 +200,7 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # The document's export commands and the shell's entries of the export services.
 movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
-  USES movanto_Formate movanto_views movanto_shell)
+  USES movanto_Formate movanto_views movanto_vfx movanto_shell)
 # 25: disc authoring host.
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)

@@ -19,13 +19,17 @@
 #include "core/Logger.h"
 #include "dialogs/FlexReq.h"
 #include "model/ProjektConstruction.h"
+#include "model/CursorStepping.h"
 #include "model/EffectPointsServices.h"
+#include "model/GapDetector.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
 #include "model/ModelWalk.h"
+#include "model/VipTime.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -43,6 +47,9 @@ namespace {
 constexpr uint64_t kSplitReserve = 10485760; // 10 MiB
 constexpr uint64_t kWavLimit = 2000000000;
 constexpr const char* kEngine = "ExportEngine: ";
+// The 3D manager's window hears these when an export starts and when it ends.
+constexpr UINT kThreeDExportStarts = 1028;
+constexpr UINT kThreeDExportEnds = 1027;
 
 [[noreturn]] void Throw(HRESULT hr, const char* text = nullptr) {
     throw CInfoException(hr, text);
@@ -492,6 +499,7 @@ void CExportEngine::PrepareExport() {
     PrepareAudioFormat();
     ComputeRange();
     AdaptAspectRatio();
+    CheckGaps();
     AnalyzeArrangement();
     PrepareFileSplitting();
     PrepareResampling();
@@ -658,8 +666,8 @@ void CExportEngine::ComputeRange() {
         start = m_arrangement->RangeInfo.ri_Left;
         length = static_cast<int64_t>(double(m_arrangement->pi_Periods) / m_vsi.vsi_FrameRate - 1.0);
     } else if (m_job.ejp_RangeMode == EJR_MARKERS) {
-        start = m_arrangement->RangeInfo.ri_Left;
-        length = int64_t(m_arrangement->RangeInfo.ri_Right) - start;
+        GetRangeOrWholeArrangement(m_arrangement, &start, &length,
+                                   (mode & (EJM_PREPARED | EJM_EASY_PREPARE | EJM_QUIET)) != 0, true);
         if (length <= 0) {
             GlobalLogPrintf(5, "No valid export range available! Export length is adapted!");
             start = 0;
@@ -677,6 +685,30 @@ void CExportEngine::ComputeRange() {
         Throw(E_FAIL, "No valid bouncing range!");
     m_rangeStart = start;
     m_rangeLength = length;
+}
+
+void GetRangeOrWholeArrangement(const ProjektInfo* arrangement, int64_t* start, int64_t* length, bool quiet,
+                                bool useMarkers) {
+    const int64_t end = arrangement->pi_Size;
+    *start = 0;
+    *length = end;
+    if (!useMarkers)
+        return;
+    const int64_t left = arrangement->RangeInfo.ri_Left, right = arrangement->RangeInfo.ri_Right;
+    *start = left;
+    *length = right - left;
+    if (quiet || right <= left || (left <= 0 && right >= end))
+        return;
+    // The markers hold only part of the movie: the user chooses that part or the whole movie.
+    CFlexReq req(nullptr, 2);
+    req.SetText("Les marqueurs de début et de fin contiennent uniquement une plage du film. Souhaitez-vous "
+                "exporter cette plage uniquement ou le film entier ?");
+    req.SetButtonText(0, "Partie");
+    req.SetButtonText(1, "Tout");
+    if (req.DoModal() == 1) {
+        *start = 0;
+        *length = end;
+    }
 }
 
 void CExportEngine::AdaptAspectRatio() {
@@ -697,6 +729,46 @@ void CExportEngine::AdaptAspectRatio() {
 
 // The plan of the range: announced to an exporter that takes it, then made for the frame loop.
 // The loop renders every segment: the steps that copy source material are not part of it.
+// Stretches of the range without any picture are shown before a picture is exported: the user goes
+// on, or stops to go to the longest of them, or stops.
+void CExportEngine::CheckGaps() {
+    if (m_job.ejp_ModeFlags & (EJM_QUIET | EJM_NO_VIDEO | EJM_SINGLE_FRAME))
+        return;
+    GapResult gaps{};
+    DetectGaps(&gaps, m_arrangement, SI_VIDEO | SI_PICTURE | SI_TITLE, static_cast<int32_t>(m_rangeStart),
+               static_cast<int32_t>(m_rangeStart + m_rangeLength));
+    if (gaps.gr_Count <= 0)
+        return;
+    char position[64] = {};
+    FormatVipPosition(m_arrangement, gaps.gr_LongestStart, position, sizeof position, 0);
+    const char* go = "Ignorer";
+    const char* next = "Aller à l'emplacement libre suivant";
+    const char* stop = "Annuler";
+    CFlexReq req(nullptr, 3);
+    req.SetCheckMode(2, "HintForGapsWhileExporting");
+    req.SetText("Des plages ne contenant aucune image ou aucun matériel vidéo ont été détectées dans votre "
+                "film « %s » :\n\nNombre des plages trouvées :\t%d\nPosition de la plage la plus longue "
+                ":\t%s\n\nSi vous avez volontairement créé ces plages, choisissez « %s » pour poursuivre "
+                "l'exportation. Choisissez cependant « %s » pour interrompre la procédure et sauter "
+                "directement à la prochaine plage la plus longue ou encore « %s » pour supprimer "
+                "manuellement ces plages.\n\nAstuce : dans le menu « Fichiers », sous « Assistants » > « "
+                "Recherche de plages vides », utilisez les rubriques « À l'emplacement vide suivant » et « À "
+                "l'emplacement vide précédent » pour naviguer dans le film entre les plages trouvées "
+                "concernées.",
+                static_cast<const char*>(m_arrangement->pi_FileName), gaps.gr_Count, position, go, next,
+                stop);
+    req.SetButtonText(0, go);
+    req.SetButtonText(1, next);
+    req.SetButtonText(2, stop);
+    const int answer = req.DoModal();
+    // A question nobody could answer lets the export go on, as "Ignorer" does.
+    if (answer == 0 || answer < 0)
+        return;
+    if (answer == 1)
+        MoveRangeStartMarker(m_arrangement, gaps.gr_LongestStart, 10, 0);
+    Throw(OLE_E_NOCACHE, "empty stretches in the range");
+}
+
 void CExportEngine::AnalyzeArrangement() {
     uint32_t flags = 0;
     if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)
@@ -792,6 +864,11 @@ void CExportEngine::StartExportRun() {
     m_arrangement->pi_ExportFlags = (m_arrangement->pi_ExportFlags & ~PI_EXPORT_MASK) | PI_EXPORT_RUNNING;
     EnterExportMode(true);
     m_exportModeEntered = true;
+    if (const auto window = GetExportServices().threeDManagerWindow) {
+        m_threeDWindow = window();
+        if (m_threeDWindow)
+            SendMessageA(m_threeDWindow, kThreeDExportStarts, 1, 0);
+    }
     AllocateFrameBuffers();
 }
 
@@ -825,6 +902,10 @@ void CExportEngine::EndExportRun() {
     EndBouncePerformanceLog(m_arrangement);
     if (m_arrangement)
         m_arrangement->pi_ExportFlags &= ~PI_EXPORT_MASK;
+    if (m_threeDWindow) {
+        SendMessageA(m_threeDWindow, kThreeDExportEnds, 0, 0);
+        m_threeDWindow = nullptr;
+    }
     if (m_exportModeEntered) {
         EnterExportMode(false);
         m_exportModeEntered = false;
@@ -964,6 +1045,12 @@ void CExportEngine::PrePass() {
 }
 
 void CExportEngine::OpenProgress() {
+    // A cancel left in the program's progress by an earlier operation does not stop this export,
+    // also when no progress is shown.
+    if (m_callback && (m_job.ejp_ModeFlags & (EJM_NO_PROGRESS | EJM_NO_PROGRESS_FRAME))) {
+        HRESULT zero = S_OK;
+        m_callback->SetMode(UIC_SET_CONTINUE_RESULT, &zero, sizeof zero);
+    }
     if (m_job.ejp_ModeFlags & EJM_NO_PROGRESS)
         return;
     if (m_status) {

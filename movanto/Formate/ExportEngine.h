@@ -28,6 +28,12 @@ bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, P
 const int16_t* MixNextAudioBlock(PlayUnit* unit, int32_t frames, int32_t* position);
 void CloseMixdownPlayUnit(PlayUnit* unit);
 
+// The range to export: without markers the whole arrangement, else the marked range; when that
+// holds only part of the arrangement and the caller is not quiet, the user chooses "Partie" (the
+// range) or "Tout" (the whole arrangement). An empty marked range comes back as it is.
+void GetRangeOrWholeArrangement(const ProjektInfo* arrangement, int64_t* start, int64_t* length, bool quiet,
+                                bool useMarkers);
+
 // Samples of a frame: trunc((index + 1) x perFrame) - trunc(index x perFrame).
 int32_t SamplesOfFrame(int64_t index, double perFrame);
 // The mono form of interleaved stereo, in place: left (mode flag 0x2000), right (0x4000) or the
@@ -88,6 +94,7 @@ private:
     void PrepareAudioFormat();
     void ComputeRange();
     void AdaptAspectRatio();
+    void CheckGaps();
     void AnalyzeArrangement();
     void SetChapters();
     void PrepareFileSplitting();
@@ -150,6 +157,8 @@ private:
     int32_t m_progressStep = 0;
     bool m_cancelled = false;
     bool m_exportModeEntered = false;
+    // The 3D manager's window, told that an export runs (message 1028) until it ends (1027).
+    HWND m_threeDWindow = nullptr;
     bool m_playUnitOpen = false;
     HRESULT m_result = E_PENDING;
     std::vector<std::pair<std::string, uint64_t>> m_files;

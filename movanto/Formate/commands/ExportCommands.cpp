@@ -5,8 +5,11 @@
 #include "Formate/ProjectExporter.h"
 #include "core/Logger.h"
 #include "dialogs/SystemSettingsRecord.h"
+#include "preview/VideoModeFactory.h"
 #include "shell/ExportShellEntries.h"
 #include "shell/UsageCounters.h"
+#include "vfx/GlobalUserInterface.h"
+#include "vfx/Vfx3dManagerLink.h"
 #include "views/DocCommands.h"
 
 namespace {
@@ -55,6 +58,21 @@ uint32_t* ProgramFlags2() {
     return settings ? &settings->pv.pv_Flags2 : nullptr;
 }
 
+// The views' test, which tells the user when the project is no movie.
+bool RequireMovie(ProjektInfo* project) {
+    return RequireArrangement(project) != 0;
+}
+
+// The effect pages' progress on the status bar, cancelled with Escape; its references do not count.
+IWOXUserInterfaceCallback* GlobalProgress() {
+    return GetGlobalUserInterface();
+}
+
+// The 3D manager's window, while the active display mode renders through the manager.
+HWND ThreeDManagerWindow() {
+    return ActiveVideoModeImplementsInterface() ? Get3DManager()->ErrorWindow() : nullptr;
+}
+
 const ExportServices kServices = [] {
     ExportServices s{};
     s.countUsage = &CountUsage;
@@ -62,6 +80,9 @@ const ExportServices kServices = [] {
     s.exportRunningMark = &ExportRunningMark;
     s.ignoreNewCamcorders = &IgnoreNewCamcorders;
     s.optionWord2 = &ProgramFlags2;
+    s.requireArrangement = &RequireMovie;
+    s.globalUserInterface = &GlobalProgress;
+    s.threeDManagerWindow = &ThreeDManagerWindow;
     return s;
 }();
 

@@ -7,9 +7,11 @@
 #include "core/AppServices.h"
 #include "core/ProgramPaths.h"
 #include "Formate/ExportHelper.h"
+#include "Formate/ExportServices.h"
 #include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
@@ -643,4 +645,160 @@ TEST_F(ExportTest, TwoWholeVideoExportsInARow) {
         EXPECT_GT(e.Count("WriteVideoFrame"), 0u);
     }
     EXPECT_EQ(GetPlayStopRequest(), 0);
+}
+
+// The 3D manager's window, when the program gives one, hears 1028 (wParam 1) as the export starts
+// and 1027 once it ended, whether it succeeded or was cancelled.
+TEST_F(ExportTest, ThreeDManagerWindowHearsTheExport) {
+    static std::vector<std::pair<UINT, WPARAM>> heard;
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == 1027 || m == 1028)
+                heard.emplace_back(m, w);
+            return DefWindowProcA(h, m, w, l);
+        };
+        wc.lpszClassName = "ThreeDManagerTestWindow";
+        RegisterClassA(&wc);
+        return wc.lpszClassName;
+    }();
+    static HWND window;
+    window = CreateWindowExA(0, cls, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ExportServices services{};
+    services.threeDManagerWindow = [] { return window; };
+    SetExportServices(&services);
+    ProjektInfo* a = ToneMovie("synth 0.4 sine 440");
+    ASSERT_NE(a, nullptr);
+    for (const int cancelAt : {0, 3}) {
+        SCOPED_TRACE(cancelAt);
+        heard.clear();
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        CancellingCallback callback(cancelAt);
+        ExportJobParams job = Job(a, &e, dir.file("3d.bin"));
+        job.ejp_pUserInterface = &callback;
+        CExport run;
+        EXPECT_EQ(run.Run(&job), cancelAt ? OLE_E_NOCACHE : S_OK);
+        const std::vector<std::pair<UINT, WPARAM>> expected = {{1028, 1}, {1027, 0}};
+        EXPECT_EQ(heard, expected);
+    }
+    SetExportServices(nullptr);
+    DestroyWindow(window);
+}
+
+// The range of each range mode. Markers holding part of the movie ask "Partie" or "Tout" unless
+// the job is quiet; markers around the whole movie, or none, ask nothing.
+TEST_F(ExportTest, RangeModes) {
+    ProjektInfo* a = ToneMovie("synth 1 sine 440");
+    ASSERT_NE(a, nullptr);
+    const int64_t size = a->pi_Size;
+    struct Case {
+        const char* name;
+        int32_t rangeMode;
+        uint32_t modeFlags;
+        int32_t left, right;
+        int answer; // the requester's button, 1 "Partie", 2 "Tout"; 0: not to be asked
+        int64_t start, length;
+    } cases[] = {
+        {"whole", EJR_WHOLE, EJM_QUIET, 4410, 8820, 0, 0, size},
+        {"markers, quiet", EJR_MARKERS, EJM_QUIET, 4410, 8820, 0, 4410, 4410},
+        {"markers, Partie", EJR_MARKERS, 0, 4410, 8820, 1, 4410, 4410},
+        {"markers, Tout", EJR_MARKERS, 0, 4410, 8820, 2, 0, size},
+        {"markers around the movie", EJR_MARKERS, 0, 0, int32_t(size), 0, 0, size},
+        {"no marked range", EJR_MARKERS, 0, 4410, 4410, 0, 0, size},
+        {"explicit", EJR_EXPLICIT, 0, 4410, 8820, 0, 100, 2000},
+        // The exporter's capability asks for it.
+        {"single frame at the cursor", EJR_WHOLE, EJM_QUIET | EJM_SINGLE_FRAME, 4410, 8820, 0, 4410, 1763},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->RangeInfo.ri_Left = c.left;
+        a->RangeInfo.ri_Right = c.right;
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        if (c.modeFlags & EJM_SINGLE_FRAME)
+            e.info.vsi_Flags |= VSI_CAP_SINGLE_FRAME;
+        ExportJobParams job = Job(a, &e, dir.file("range" + std::to_string(++round) + ".bin"));
+        job.ejp_ModeFlags = c.modeFlags & ~EJM_SINGLE_FRAME;
+        job.ejp_RangeMode = c.rangeMode;
+        job.ejp_RangeStart = 100;
+        job.ejp_RangeLength = 2000;
+        std::vector<std::string> asked;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            return q.kind == "MessageBox" ? IDOK : c.answer;
+        });
+        CExport run;
+        const HRESULT hr = run.Run(&job);
+        win32::SetAnswerHook(previous);
+        ASSERT_EQ(hr, S_OK);
+        int64_t start = -1, length = -1;
+        EXPECT_EQ(run.GetExportRange(&start, &length), S_OK);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(length, c.length);
+        ASSERT_EQ(asked.size(), c.answer ? 1u : 0u);
+        if (c.answer)
+            EXPECT_NE(asked[0].find("uniquement une plage du film"), std::string::npos);
+    }
+}
+
+// A stretch of the range without pictures is shown before a picture export: "Ignorer" goes on,
+// "Aller à l'emplacement libre suivant" stops with the start marker on the stretch, "Annuler"
+// stops; a quiet job is not asked.
+TEST_F(ExportTest, EmptyStretchesAreShownBeforeAPictureExport) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(a, nullptr);
+    // Two objects the gap test takes for pictures, 0.4 s apart.
+    PlayListEntry* first = Place(a, Sox("p1.wav", 2, "synth 0.4 sine 440"), 0, 0);
+    PlayListEntry* second = Place(a, Sox("p2.wav", 2, "synth 0.4 sine 660"), 0, 35280);
+    ASSERT_TRUE(first && second);
+    // Stretches are looked for in movies a view shows.
+    int view = 0;
+    a->pi_View = &view;
+    struct Case {
+        const char* name;
+        uint32_t modeFlags;
+        int answer; // 1 "Ignorer", 2 "Aller à...", 3 "Annuler"; 0: not to be asked
+        HRESULT expected;
+        int32_t cursor;
+    } cases[] = {
+        {"Ignorer", 0, 1, S_OK, 100},
+        {"Aller à l'emplacement libre suivant", 0, 2, OLE_E_NOCACHE, 17640},
+        {"Annuler", 0, 3, OLE_E_NOCACHE, 100},
+        {"quiet", EJM_QUIET, 0, S_OK, 100},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetRangeMarkers(a, 100, 200), 1);
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        e.SetVideo(32, 24, 25.0);
+        ExportJobParams job = Job(a, &e, dir.file("gaps" + std::to_string(++round) + ".bin"));
+        job.ejp_ModeFlags = c.modeFlags;
+        std::vector<std::string> asked;
+        first->ple_Sample->si_Flags |= SI_PICTURE;
+        second->ple_Sample->si_Flags |= SI_PICTURE;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            // The objects are sound: they render as such once the question is answered.
+            first->ple_Sample->si_Flags &= ~SI_PICTURE;
+            second->ple_Sample->si_Flags &= ~SI_PICTURE;
+            return q.kind == "MessageBox" ? IDOK : c.answer;
+        });
+        CExport run;
+        const HRESULT hr = run.Run(&job);
+        win32::SetAnswerHook(previous);
+        first->ple_Sample->si_Flags &= ~SI_PICTURE;
+        second->ple_Sample->si_Flags &= ~SI_PICTURE;
+        EXPECT_EQ(hr, c.expected);
+        ASSERT_EQ(asked.size(), c.answer ? 1u : 0u);
+        if (c.answer)
+            EXPECT_NE(asked[0].find("Nombre des plages trouvées :\t1\n"), std::string::npos) << asked[0];
+        EXPECT_EQ(e.Count("InitWriter"), c.expected == S_OK ? 1u : 0u);
+        EXPECT_EQ(a->RangeInfo.ri_Left, c.cursor);
+    }
+    a->pi_View = nullptr;
 }

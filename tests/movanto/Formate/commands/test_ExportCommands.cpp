@@ -1,0 +1,129 @@
+// The export engine inside the program: with the export commands registered it asks the views
+// whether the project is a movie (telling the user otherwise) and shows its progress through the
+// effect pages' status-bar progress, which Escape cancels.
+#include "../ExportFixture.h"
+
+#include "Formate/ExportServices.h"
+#include "Formate/commands/ExportCommands.h"
+#include "vfx/GlobalUserInterface.h"
+
+#include <win32/messagebox.h>
+
+#include <filesystem>
+
+using namespace exporttest;
+
+namespace {
+
+// What reached the status bar; Escape is held down from the given progress step on (0: never).
+struct StatusBar {
+    int opened = 0, updates = 0, closed = 0;
+    int escapeFrom = 0;
+};
+StatusBar g_bar;
+
+const GlobalUserInterfaceServices kBar = [] {
+    GlobalUserInterfaceServices s{};
+    s.openProgress = [](const char*, void*, uint32_t) { ++g_bar.opened; };
+    s.updateProgress = [](int32_t) { ++g_bar.updates; };
+    s.closeProgress = [] { ++g_bar.closed; };
+    s.escapeCounts = [] { return true; };
+    s.escapeState = []() -> int16_t {
+        return g_bar.escapeFrom > 0 && g_bar.updates >= g_bar.escapeFrom ? int16_t(-32768) : int16_t(0);
+    };
+    s.wait = [](int32_t) {};
+    return s;
+}();
+
+class ExportCommandsTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        g_bar = StatusBar{};
+        SetGlobalUserInterfaceServices(&kBar);
+        m_previous = win32::SetAnswerHook([this](const win32::Question& q) {
+            asked.push_back(q.text);
+            return q.kind == "MessageBox" ? IDOK : 1; // the cancel question: "Oui", stop
+        });
+    }
+    void TearDown() override {
+        win32::SetAnswerHook(m_previous);
+        UnregisterExportCommands();
+        SetGlobalUserInterfaceServices(nullptr);
+        ExportTest::TearDown();
+    }
+    std::vector<std::string> asked;
+
+private:
+    win32::AnswerHook m_previous;
+};
+
+} // namespace
+
+// A wave project is no movie: refused before the exporter is asked anything, with the views'
+// message in the program, silently by the model's test without it.
+TEST_F(ExportCommandsTest, ANonMovieIsRefusedWithTheViewsMessage) {
+    const std::string wav = Sox("w.wav", 2, "synth 0.2 sine 440");
+    CProjectLoader loader(wav.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* wave = nullptr;
+    ASSERT_EQ(loader.Load(&wave, 5, nullptr, 0, 0, -1, 120.0f), S_OK);
+    ASSERT_NE(wave, nullptr);
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "registered" : "alone");
+        if (registered)
+            RegisterExportCommands();
+        asked.clear();
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        ExportJobParams job = Job(wave, &exporter, dir.file("w.bin"));
+        CExport run;
+        EXPECT_EQ(run.Run(&job), E_INVALIDARG);
+        EXPECT_TRUE(exporter.calls.empty());
+        EXPECT_EQ(asked.size(), registered ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("w.bin")));
+    }
+}
+
+// Without a callback of the job's own, the progress goes to the status bar; Escape held down
+// during the export asks whether to stop, and "Oui" stops it with the writer finished.
+TEST_F(ExportCommandsTest, ProgressOnTheStatusBarAndEscapeCancels) {
+    RegisterExportCommands();
+    ProjektInfo* a = ToneMovie("synth 2 sine 440");
+    ASSERT_NE(a, nullptr);
+    {
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        ExportJobParams job = Job(a, &exporter, dir.file("whole.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        EXPECT_EQ(g_bar.opened, 1);
+        EXPECT_EQ(g_bar.closed, 1);
+        EXPECT_GT(g_bar.updates, 0);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(exporter.Count("WriteAudioBuffer"), 50u);
+    }
+    g_bar = StatusBar{};
+    g_bar.escapeFrom = 1;
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    ExportJobParams job = Job(a, &exporter, dir.file("cut.bin"));
+    CExport run;
+    EXPECT_EQ(run.Run(&job), OLE_E_NOCACHE);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_LT(exporter.Count("WriteAudioBuffer"), 50u);
+    EXPECT_EQ(exporter.Count("Finish"), 1u);
+    EXPECT_EQ(g_bar.closed, 1);
+    ExpectFailedAndRestored(run, a);
+
+    // Escape let go, the cancel left in the program's progress does not stop an export that
+    // shows none.
+    g_bar = StatusBar{};
+    MockExporter quiet;
+    quiet.SetAudio(2, 44100);
+    ExportJobParams silent = Job(a, &quiet, dir.file("silent.bin"));
+    silent.ejp_ModeFlags |= EJM_NO_PROGRESS;
+    CExport again;
+    EXPECT_EQ(again.Run(&silent), S_OK);
+    EXPECT_EQ(quiet.Count("WriteAudioBuffer"), 50u);
+    EXPECT_EQ(g_bar.opened, 0);
+}
