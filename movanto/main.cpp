@@ -1,8 +1,10 @@
 // movanto: the program's one application object runs the start-up step table, shows the main frame
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
+#include "Formate/ExportServices.h"
 #include "Formate/commands/ExportCommands.h"
 #include "DspNew/EqualiserDesign.h"
+#include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "core/AppServices.h"
@@ -139,6 +141,14 @@ void ConnectMonitorToViews() {
     SetMonitorToolHooks(&toolHooks);
 }
 
+// The export engine hands the files it wrote to the explorer, which shows them in their folder.
+void ConnectExportsToExplorer() {
+    static ExportServices services;
+    services = GetExportServices();
+    services.registerExportedFile = [](const char* path) { ExplorerShowExportedFile(path); };
+    SetExportServices(&services);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +189,10 @@ int main(int argc, char** argv) {
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();
-    // The document's export commands reach the project exporter.
+    // The document's export commands reach the project exporter; a written file is shown in the
+    // explorer.
     RegisterExportCommands();
+    ConnectExportsToExplorer();
     // The explorer: its window in the layouts that list it, the access functions through which
     // the rest of the program asks it, and the state of its five tabs in the settings.
     RegisterMainScreenExplorer();
