@@ -131,10 +131,7 @@ STDMETHODIMP CMultiLineSBDrawModeWindow::Create(ProjektInfo* arrangement, HWND p
     m_arrangement = arrangement;
     if (!CreateModeless(IDD_FOTO_OVERVIEW, CWnd::FromHandle(parent)) || !m_hWnd)
         return E_FAIL;
-    LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
-    style = (style & ~static_cast<LONG>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongA(m_hWnd, GWL_STYLE, style);
-    ::SetParent(m_hWnd, parent);
+    views::AdoptDrawModeChild(m_hWnd, parent);
     m_key = key;
     return S_OK;
 }
@@ -146,15 +143,11 @@ STDMETHODIMP CMultiLineSBDrawModeWindow::Destroy() {
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::Show(int command) {
-    if (!m_hWnd)
-        return E_FAIL;
-    return ::ShowWindow(m_hWnd, command) ? S_OK : E_FAIL;
+    return views::ShowDrawModeChild(m_hWnd, command);
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::Move(const RECT* r) {
-    if (m_hWnd && r)
-        ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
-    return S_OK;
+    return views::MoveDrawModeChild(m_hWnd, r);
 }
 
 STDMETHODIMP_(BOOL) CMultiLineSBDrawModeWindow::IsVisible() {
@@ -162,10 +155,7 @@ STDMETHODIMP_(BOOL) CMultiLineSBDrawModeWindow::IsVisible() {
 }
 
 STDMETHODIMP_(BOOL) CMultiLineSBDrawModeWindow::ContainsWindow(HWND window) {
-    for (HWND h = window; h && m_hWnd; h = ::GetParent(h))
-        if (h == m_hWnd)
-            return TRUE;
-    return FALSE;
+    return views::DrawModeChildContains(m_hWnd, window);
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::EnableToolTips(BOOL enable) {
@@ -175,11 +165,7 @@ STDMETHODIMP CMultiLineSBDrawModeWindow::EnableToolTips(BOOL enable) {
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::SetViewWindow(HWND view) {
-    const bool changed = view != m_view;
-    m_view = view;
-    if (changed && m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    return S_OK;
+    return views::SetDrawModeChildView(m_hWnd, &m_view, view);
 }
 
 ProjektInfo* CMultiLineSBDrawModeWindow::GetArrangement() {

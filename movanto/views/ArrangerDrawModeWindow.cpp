@@ -125,10 +125,7 @@ STDMETHODIMP CArrOrSBDrawModeWndBase::Create(ProjektInfo* arrangement, HWND pare
         return E_FAIL;
     if (!CreateModeless(m_templateId, CWnd::FromHandle(parent)) || !m_hWnd)
         return E_FAIL;
-    LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
-    style = (style & ~static_cast<LONG>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    ::SetWindowLongA(m_hWnd, GWL_STYLE, style);
-    ::SetParent(m_hWnd, parent);
+    AdoptDrawModeChild(m_hWnd, parent);
     m_key = key;
     if (!MakeContents(arrangement)) {
         DestroyWindow();
@@ -145,16 +142,11 @@ STDMETHODIMP CArrOrSBDrawModeWndBase::Destroy() {
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::Show(int command) {
-    const BOOL wasVisible = IsVisible();
-    if (m_hWnd)
-        ::ShowWindow(m_hWnd, command);
-    return wasVisible ? S_OK : E_FAIL;
+    return ShowDrawModeChild(m_hWnd, command);
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::Move(const RECT* r) {
-    if (m_hWnd && r)
-        ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
-    return S_OK;
+    return MoveDrawModeChild(m_hWnd, r);
 }
 
 STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::IsVisible() {
@@ -162,10 +154,7 @@ STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::IsVisible() {
 }
 
 STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::ContainsWindow(HWND window) {
-    for (HWND h = window; h && m_hWnd; h = ::GetParent(h))
-        if (h == m_hWnd)
-            return TRUE;
-    return FALSE;
+    return DrawModeChildContains(m_hWnd, window);
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::EnableToolTips(BOOL enable) {
@@ -175,12 +164,7 @@ STDMETHODIMP CArrOrSBDrawModeWndBase::EnableToolTips(BOOL enable) {
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::SetViewWindow(HWND view) {
-    if (view != m_view) {
-        m_view = view;
-        if (m_hWnd)
-            ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    }
-    return S_OK;
+    return SetDrawModeChildView(m_hWnd, &m_view, view);
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::SetDragValue(LONG value) {

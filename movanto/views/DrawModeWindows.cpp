@@ -229,4 +229,39 @@ size_t DrawModeWindowCount() {
     return g_map.size();
 }
 
+void AdoptDrawModeChild(HWND window, HWND parent) {
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    style = (style & ~static_cast<LONG>(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    SetWindowLongA(window, GWL_STYLE, style);
+    SetParent(window, parent);
+}
+
+HRESULT ShowDrawModeChild(HWND window, int command) {
+    if (!window)
+        return E_FAIL;
+    return ShowWindow(window, command) ? S_OK : E_FAIL;
+}
+
+HRESULT MoveDrawModeChild(HWND window, const RECT* r) {
+    if (window && r)
+        MoveWindow(window, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
+    return S_OK;
+}
+
+BOOL DrawModeChildContains(HWND window, HWND other) {
+    for (HWND h = other; h && window; h = GetParent(h))
+        if (h == window)
+            return TRUE;
+    return FALSE;
+}
+
+HRESULT SetDrawModeChildView(HWND window, HWND* view, HWND newView) {
+    if (newView != *view) {
+        *view = newView;
+        if (window)
+            InvalidateRect(window, nullptr, TRUE);
+    }
+    return S_OK;
+}
+
 } // namespace views

@@ -117,4 +117,14 @@ void ReleaseDrawModeWindows(HWND view);
 // Windows in the map (for the checks of the shared state).
 size_t DrawModeWindowCount();
 
+// What every draw-mode window does with its own window, whatever dialog it is made of.
+// The dialog made modeless becomes a clipped child of the view's window.
+void AdoptDrawModeChild(HWND window, HWND parent);
+// S_OK when the window was visible before the command, else E_FAIL (also without a window).
+HRESULT ShowDrawModeChild(HWND window, int command);
+HRESULT MoveDrawModeChild(HWND window, const RECT* rect);
+BOOL DrawModeChildContains(HWND window, HWND other);
+// The window shows another view: it is drawn again.
+HRESULT SetDrawModeChildView(HWND window, HWND* view, HWND newView);
+
 } // namespace views
