@@ -8,16 +8,15 @@
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
 // shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
-// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y", and last, when a
-// geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
-// coordinates), on D/capture-request writes D/preview.png (the picture the preview shows),
+// "edit ID X Y" for its value edits and the row's length edit, "button ID X Y" for its buttons, "preview X
+// Y", and last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the
+// preview's coordinates), on D/capture-request writes D/preview.png (the picture the preview shows),
 // D/frame.png (the frame at the movie's own size) and D/captured, and D/quit ends it. At the end it
-// prints the objects
-// ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
-// ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
-// shown page's value edits
-// ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
-// with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
+// prints the texts of the row's length edit and the shown page's value edits ("edit ID TEXT"),
+// the objects ("object TRACK INDEX KIND START END"), their effects that are on or not at the
+// default ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT.
+// --curves also opens the effect curves dialog for that object: D/ready ends with
+// "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
 // the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
 // pages). --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the
@@ -29,6 +28,7 @@
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/TimeLineCtrl.h"
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_SizePos.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -257,7 +257,8 @@ std::vector<uint8_t> RenderFrame(ProjektInfo* arrangement, int32_t position, Vid
         return rows;
     const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
     const int stride = (size.cx * 3 + 3) & ~3;
-    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy) {
+    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == size.cx &&
+        std::abs(h->biHeight) == size.cy) {
         rows.assign(size_t(stride) * size.cy, 0);
         for (int y = 0; y < size.cy; ++y) {
             const int from = h->biHeight > 0 ? y : size.cy - 1 - y;
@@ -303,8 +304,20 @@ PlayListEntry* FirstPictureObject(ProjektInfo* a) {
     return nullptr;
 }
 
-void WriteReady(CNonModalObjectDialog* page) {
+bool IsLengthEdit(CWnd* w) {
+    return dynamic_cast<CZezaFx_LengthEdit*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) != nullptr;
+}
+
+void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
     std::ofstream ready(g_controlDir + "/ready.tmp");
+    if (row)
+        for (CWnd* w = row->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
+            if (IsLengthEdit(w)) {
+                CRect r;
+                w->GetWindowRect(&r);
+                ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
+                      << "\n";
+            }
     for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
         CRect r;
         w->GetWindowRect(&r);
@@ -495,7 +508,8 @@ int main(int argc, char** argv) {
     }
     shown->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
     // The previous/next row under the pages.
-    if (CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main))
+    CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main);
+    if (row)
         row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (curves)
@@ -508,8 +522,8 @@ int main(int argc, char** argv) {
         keyed = SimpleFxItem::Make(o, RFX_CONTRAST);
         if (!keyed->HasCurve())
             for (int32_t fifth : {1, 2, 4})
-                keyed->SetValue(o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 5 * fifth, 1000 * fifth,
-                                true);
+                keyed->SetValue(o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 5 * fifth,
+                                1000 * fifth, true);
         keys = std::make_unique<CTimeLineCtrl>();
         keys->SetStyle(0x7);
         if (keys->Create(IDD_TIMELINE_CTRL, &main)) {
@@ -523,7 +537,7 @@ int main(int argc, char** argv) {
     }
     if (!g_controlDir.empty()) {
         std::filesystem::create_directories(g_controlDir);
-        WriteReady(shown);
+        WriteReady(shown, row);
         SetTimer(main.GetSafeHwnd(), kPollTimer, 20, nullptr);
     }
 
@@ -574,7 +588,8 @@ int main(int argc, char** argv) {
         if (!p->IsWindowVisible())
             continue;
         for (CWnd* w = p->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
-            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) ||
+                IsLengthEdit(w)) {
                 CString text;
                 w->GetWindowText(text);
                 std::printf("edit %d %s\n", w->GetDlgCtrlID(), static_cast<const char*>(text));
