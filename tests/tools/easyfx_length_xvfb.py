@@ -63,7 +63,7 @@ def type_length(work, env, demos, movie, name, text, saved):
     at = None
     for line in open(os.path.join(control, "ready")):
         f = line.split()
-        if f[0] == "edit" and int(f[1]) == LENGTH_EDIT:
+        if f[0] == "length" and int(f[1]) == LENGTH_EDIT:
             at = (f[2], f[3])
     check(at is not None, f"{name}: the row's length edit is listed")
     if at:

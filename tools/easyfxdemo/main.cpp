@@ -8,13 +8,13 @@
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
 // shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
-// "edit ID X Y" for its value edits and the row's length edit, "button ID X Y" for its buttons, "preview X
-// Y", and last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the
-// preview's coordinates), on D/capture-request writes D/preview.png (the picture the preview shows),
-// D/frame.png (the frame at the movie's own size) and D/captured, and D/quit ends it. At the end it
-// prints the texts of the row's length edit and the shown page's value edits ("edit ID TEXT"),
-// the objects ("object TRACK INDEX KIND START END"), their effects that are on or not at the
-// default ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT.
+// "edit ID X Y" for its value edits, "length ID X Y" for the row's length edit, "button ID X Y" for its
+// buttons, "preview X Y", and last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP
+// RIGHT BOTTOM" in the preview's coordinates), on D/capture-request writes D/preview.png (the picture the
+// preview shows), D/frame.png (the frame at the movie's own size) and D/captured, and D/quit ends it. At the
+// end it prints the texts of the row's length edit and the shown page's value edits ("edit ID TEXT"), the
+// objects ("object TRACK INDEX KIND START END"), their effects that are on or not at the default ("effect ID
+// VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT.
 // --curves also opens the effect curves dialog for that object: D/ready ends with
 // "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
 // the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
@@ -315,8 +315,8 @@ void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
             if (IsLengthEdit(w)) {
                 CRect r;
                 w->GetWindowRect(&r);
-                ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
-                      << "\n";
+                ready << "length " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
+                      << r.CenterPoint().y << "\n";
             }
     for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
         CRect r;
