@@ -4,7 +4,8 @@ xdotool) on a movie of two ten-second pictures made by movanto-edit, a plain red
 testsrc picture behind it: "2,5" gives the first picture 2.5 s and the second one follows it, so
 that the saved movie, rendered again by movanto-edit (--frame), shows the testsrc picture at 2.6 s
 (PSNR >= 35 dB against ffmpeg's decoding of it) and still the red one at 2.4 s; "0" and "abc" change
-nothing and the edit shows the length again.
+nothing and the edit shows the length again; Ctrl+Z after "2,5" gives both pictures their places
+back.
 
 Usage: easyfx_length_xvfb.py EASYFXDEMO MOVANTO_EDIT   (SKIP without Xvfb or xdotool)
 """
@@ -50,9 +51,9 @@ def edit(work, script, *args):
     return run_tool([EDIT, *args, path], dict(os.environ, MOVANTO_HEADLESS="1"), timeout=180)
 
 
-def type_length(work, env, demos, movie, name, text, saved):
+def type_length(work, env, demos, movie, name, text, saved, undo=False):
     """easyfxdemo's optimisation page and row on the movie, text typed into the row's length edit
-    and committed with Return; the demo's dump."""
+    and committed with Return, then with undo Ctrl+Z; the demo's dump."""
     control = os.path.join(work, "control-" + name)
     demo = Demo([DEMO, "--control-dir", control, "--save", saved, movie], env)
     demos.append(demo)
@@ -70,6 +71,9 @@ def type_length(work, env, demos, movie, name, text, saved):
         subprocess.run(["xdotool", "mousemove", *at, "click", "1", "key", "ctrl+a", "type", "--", text],
                        env=env, check=True)
         subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+        if undo:
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "key", "ctrl+z"], env=env, check=True)
     time.sleep(0.5)
     open(os.path.join(control, "quit"), "w").close()
     try:
@@ -112,6 +116,9 @@ def main():
             check(f"object 0 1 {PICTURE} {short} {short + ten}\n" in dump,
                   f"2,5: the second picture follows it: {dump}")
             check(f"edit {LENGTH_EDIT} 2.5\n" in dump, f"2,5: the edit shows the new length: {dump}")
+            undone = type_length(work, env, demos, movie, "undone", "2,5", os.path.join(work, "undone.ovq"), True)
+            check(f"object 0 0 {PICTURE} 0 {ten}\n" in undone and f"object 0 1 {PICTURE} {ten} {2 * ten}\n" in undone,
+                  f"2,5 and Ctrl+Z: one undo step gives both pictures their places back: {undone}")
             shots = {s: os.path.join(work, f"at{s}.png") for s in ("2.4", "2.6")}
             args = []
             for s, path in shots.items():
