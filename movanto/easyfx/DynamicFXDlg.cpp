@@ -424,6 +424,12 @@ bool CDynamicFXDlg::CommitValue() {
         ShowMessageByID(3605, MB_OK);
         return false;
     }
+    // Typed text that is no number reads as 0; without a selected curve it is refused (with the
+    // message) and the shown value restored.
+    if (RefuseWithoutSelectedCurve(true)) {
+        RefreshSlider();
+        return false;
+    }
     m_slider.Press(CPoint(0, 0), true);
     RefreshSlider();
     return true;

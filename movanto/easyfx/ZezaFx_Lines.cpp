@@ -129,19 +129,20 @@ bool CZezaFx_LengthEdit::IsModified() const {
     return GetSafeHwnd() && WindowText(*this) != m_shownText;
 }
 
+int32_t CZezaFx_LengthEdit::ShownSamples() const {
+    if (!m_object || !m_arrangement)
+        return 0;
+    if (m_mode == kObjectLength)
+        return m_object->ple_EndZeit - m_object->ple_StartZeit;
+    CTransitionInfo info;
+    PlayListEntry* clip = TransitionClip(m_object);
+    return clip && info.UpdateForPLE(clip) ? info.GetLength(m_arrangement) : 0;
+}
+
 void CZezaFx_LengthEdit::ShowLength(bool idleFormat) {
     std::string text;
-    if (m_object && m_arrangement) {
-        int32_t samples = 0;
-        if (m_mode == kObjectLength) {
-            samples = m_object->ple_EndZeit - m_object->ple_StartZeit;
-        } else if (PlayListEntry* clip = TransitionClip(m_object)) {
-            CTransitionInfo info;
-            if (info.UpdateForPLE(clip))
-                samples = info.GetLength(m_arrangement);
-        }
-        text = FormatLengthText(VipSamplesToMs(m_arrangement, samples) * 0.001, idleFormat);
-    }
+    if (m_object && m_arrangement)
+        text = FormatLengthText(VipSamplesToMs(m_arrangement, ShownSamples()) * 0.001, idleFormat);
     if (GetSafeHwnd() && WindowText(*this) != text)
         SetWindowText(text.c_str());
     m_shownText = text;
@@ -153,12 +154,19 @@ bool CZezaFx_LengthEdit::CommitLength() {
     if (m_object && m_arrangement && GetSafeHwnd() &&
         ParseTypedSeconds(WindowText(*this).c_str(), &seconds)) {
         const int32_t samples = RoundToInt(VipMsToSamples(m_arrangement, seconds * 1000.0), 0.5);
+        const int32_t before = ShownSamples();
         if (samples > 0) {
             if (m_mode == kObjectLength)
                 changed = transitions::ChangePLELength(m_arrangement, m_object, samples, true, false);
             else if (PlayListEntry* clip = TransitionClip(m_object))
                 changed = transitions::SetTransitionLength(m_arrangement, clip, samples, true);
         }
+        // A new length is an edit of the movie like any other: counted, so that closing asks to
+        // save it, and one undo step, through the window the edit sits in.
+        if (changed && ShownSamples() != before)
+            if (auto* owner =
+                    dynamic_cast<CNonModalObjectDialog*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd))))
+                owner->CommitChange(true);
     }
     ShowLength(::GetFocus() != GetSafeHwnd());
     return changed;

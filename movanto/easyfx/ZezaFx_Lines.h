@@ -29,6 +29,8 @@ public:
     bool CommitLength();
     void ShowLength(bool idleFormat);
     bool IsModified() const;
+    // The length shown: the object's, or that of the transition into it (0 unbound).
+    int32_t ShownSamples() const;
     // The clip whose transition leads into the object (null: none).
     static PlayListEntry* TransitionClip(PlayListEntry* object);
     BOOL PreTranslateMessage(MSG* msg) override;

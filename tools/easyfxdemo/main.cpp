@@ -1,34 +1,39 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq]
-//              [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--answer-file PATH] [--control-dir D]
+//              [--save OUT.ovq] [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
-// pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
-// shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
-// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y", and last, when a
-// geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
-// coordinates), on D/capture-request writes D/preview.png (the picture the preview shows),
-// D/frame.png (the frame at the movie's own size) and D/captured, and D/quit ends it. At the end it
-// prints the objects
-// ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
-// ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
-// shown page's value edits
-// ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
-// with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
-// the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
+// pages in the order of the host, Ctrl+Z undoes one step, Escape ends.
+// With --control-dir, once shown it writes D/ready: "fader ID X50 X80 Y" in screen coordinates
+// for every fader of the page, "edit ID X Y" for its value edits, "length ID X Y" for the row's
+// length edit, "button ID X Y" for its buttons, "preview X Y", and last, when a geometry page
+// shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
+// coordinates. On D/capture-request it writes D/preview.png (the picture the preview shows),
+// D/frame.png (the frame at the movie's own size) and D/captured; D/quit ends it.
+// At the end it prints the texts of the row's length edit and the shown page's value edits
+// ("edit ID TEXT"), the objects ("object TRACK INDEX KIND START END"), their effects that are on
+// or not at the default ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is
+// written to OUT.
+// --curves also opens the effect curves dialog for that object: D/ready ends with
+// "curvebutton ID X Y" for each of its buttons and "curvebox INDEX X Y" for the check box of
+// each item of its curve list, and the dump lists the object's active curves ("curve ID") and
+// red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
-// pages). --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the
-// three angles (degrees) as an image effect preset, and ends. --timeline shows the keyframe
-// timeline under the pages with the picture's contrast curve (three points when it has none): D/ready
-// then has "row LEFT TOP WIDTH HEIGHT FROM TO" (the row's screen place and its visible source
-// range) and the dump "point ID POSITION VALUE" for every point of the active curves.
+// pages); --answer-file PATH answers every file dialog with PATH.
+// --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the three
+// angles (degrees) as an image effect preset, and ends.
+// --timeline shows the keyframe timeline under the pages with the picture's contrast curve (three
+// points when it has none): D/ready then has "row LEFT TOP WIDTH HEIGHT FROM TO" (the row's screen
+// place and its visible source range) and the dump "point ID POSITION VALUE" for every point of
+// the active curves.
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/TimeLineCtrl.h"
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_SizePos.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -85,6 +90,8 @@ constexpr UINT_PTR kPollTimer = 1;
 ProjektInfo* g_arrangement = nullptr;
 std::vector<uint8_t> g_frame; // kPreviewWidth x kPreviewHeight, 24-bit rows bottom-up, padded
 std::string g_controlDir;
+// The path every file dialog is answered with (empty: none).
+std::string g_answerFile;
 CTimeLineCtrl* g_timeline = nullptr; // with --timeline, under the pages
 constexpr int kTimelineTop = 350;
 
@@ -257,7 +264,8 @@ std::vector<uint8_t> RenderFrame(ProjektInfo* arrangement, int32_t position, Vid
         return rows;
     const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
     const int stride = (size.cx * 3 + 3) & ~3;
-    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy) {
+    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == size.cx &&
+        std::abs(h->biHeight) == size.cy) {
         rows.assign(size_t(stride) * size.cy, 0);
         for (int y = 0; y < size.cy; ++y) {
             const int from = h->biHeight > 0 ? y : size.cy - 1 - y;
@@ -303,8 +311,20 @@ PlayListEntry* FirstPictureObject(ProjektInfo* a) {
     return nullptr;
 }
 
-void WriteReady(CNonModalObjectDialog* page) {
+bool IsLengthEdit(CWnd* w) {
+    return dynamic_cast<CZezaFx_LengthEdit*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) != nullptr;
+}
+
+void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
     std::ofstream ready(g_controlDir + "/ready.tmp");
+    if (row)
+        for (CWnd* w = row->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
+            if (IsLengthEdit(w)) {
+                CRect r;
+                w->GetWindowRect(&r);
+                ready << "length " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
+                      << r.CenterPoint().y << "\n";
+            }
     for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
         CRect r;
         w->GetWindowRect(&r);
@@ -340,6 +360,16 @@ void WriteReady(CNonModalObjectDialog* page) {
     CRect p;
     g_preview.GetWindowRect(&p);
     ready << "preview " << p.left << " " << p.top << "\n";
+    if (CDynamicFXDlg* dlg = easyfx::CurrentCurveDialog())
+        for (CWnd* w = dlg->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+            char cls[32] = {};
+            ::GetClassNameA(w->GetSafeHwnd(), cls, sizeof cls);
+            CRect r;
+            w->GetWindowRect(&r);
+            if (_stricmp(cls, "Button") == 0 && w->IsWindowVisible())
+                ready << "curvebutton " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
+                      << r.CenterPoint().y << "\n";
+        }
     if (CDynamicFXDlg* dlg = easyfx::CurrentCurveDialog())
         for (int i = 0; i < dlg->m_curves.GetItemCount(); ++i) {
             CRect r;
@@ -419,6 +449,8 @@ int main(int argc, char** argv) {
             timeline = true;
         } else if (a == "--answer-first")
             answerFirst = true;
+        else if (a == "--answer-file" && i + 1 < argc)
+            g_answerFile = argv[++i];
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
         else if (input.empty() && a[0] != '-')
@@ -472,9 +504,16 @@ int main(int argc, char** argv) {
         return written == 1 ? 0 : 1;
     }
     SetRealTimeFrameDrawer(&DrawPreview);
-    if (answerFirst)
-        win32::SetAnswerHook(
-            [](const win32::Question& q) { return q.kind == "Requester" ? 1 : q.defaultAnswer; });
+    if (answerFirst || !g_answerFile.empty()) {
+        static bool first = answerFirst;
+        win32::SetAnswerHook([](const win32::Question& q) {
+            if (q.kind == "FileDialog" && !g_answerFile.empty() && q.pathAnswer) {
+                *q.pathAnswer = g_answerFile;
+                return IDOK;
+            }
+            return first && q.kind == "Requester" ? 1 : q.defaultAnswer;
+        });
+    }
     static const VideoMonitorTrackerServices monitor{[]() -> CEasyFxTrackerOwner* { return &g_preview; }};
     SetVideoMonitorTrackerServices(&monitor);
 
@@ -495,7 +534,8 @@ int main(int argc, char** argv) {
     }
     shown->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
     // The previous/next row under the pages.
-    if (CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main))
+    CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main);
+    if (row)
         row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (curves)
@@ -508,8 +548,8 @@ int main(int argc, char** argv) {
         keyed = SimpleFxItem::Make(o, RFX_CONTRAST);
         if (!keyed->HasCurve())
             for (int32_t fifth : {1, 2, 4})
-                keyed->SetValue(o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 5 * fifth, 1000 * fifth,
-                                true);
+                keyed->SetValue(o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 5 * fifth,
+                                1000 * fifth, true);
         keys = std::make_unique<CTimeLineCtrl>();
         keys->SetStyle(0x7);
         if (keys->Create(IDD_TIMELINE_CTRL, &main)) {
@@ -523,7 +563,7 @@ int main(int argc, char** argv) {
     }
     if (!g_controlDir.empty()) {
         std::filesystem::create_directories(g_controlDir);
-        WriteReady(shown);
+        WriteReady(shown, row);
         SetTimer(main.GetSafeHwnd(), kPollTimer, 20, nullptr);
     }
 
@@ -574,7 +614,8 @@ int main(int argc, char** argv) {
         if (!p->IsWindowVisible())
             continue;
         for (CWnd* w = p->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
-            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) ||
+                IsLengthEdit(w)) {
                 CString text;
                 w->GetWindowText(text);
                 std::printf("edit %d %s\n", w->GetDlgCtrlID(), static_cast<const char*>(text));

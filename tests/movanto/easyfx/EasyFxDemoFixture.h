@@ -36,10 +36,14 @@ struct Ready {
 
 inline Ready ReadReady(const fs::path& file) {
     Ready r;
-    std::istringstream in(ReadFileText(file));
-    std::string kind;
-    int id = 0;
-    while (in >> kind >> id) {
+    std::istringstream lines(ReadFileText(file));
+    // One control a line; kinds read nowhere here are passed over.
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string kind;
+        int id = 0;
+        if (!(in >> kind >> id))
+            continue;
         if (kind == "preview" || kind == "tracker" || kind == "row") {
             std::vector<int>& v = kind == "preview" ? r.preview : kind == "row" ? r.row : r.tracker;
             v = {id};
@@ -152,7 +156,8 @@ protected:
     // The PSNR against source of captures taken again until done accepts it, for ten seconds at
     // the most: keys typed through xdotool reach the page on the X server's time, not the check's.
     template <typename Done>
-    double PsnrOnceSettled(const fs::path& control, const std::string& name, const fs::path& source, Done done) {
+    double PsnrOnceSettled(const fs::path& control, const std::string& name, const fs::path& source,
+                           Done done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         double psnr = Psnr(Capture(control, name), source);
         while (!done(psnr) && std::chrono::steady_clock::now() < end) {

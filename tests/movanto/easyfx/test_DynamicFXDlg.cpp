@@ -124,10 +124,12 @@ TEST_F(DynamicFXDlgTest, WithoutASelectedCurveTheSliderRefusesAndTypedValuesOutO
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Aucun des effets dynamiques actifs n'est sélectionné.");
     EXPECT_EQ(dlg->m_slider.GetPos(), 0);
-    for (const char* typed : {"40000", "-40000"}) {
+    // Out of range, or no number (read as 0) and refused for want of a selected curve.
+    for (const char* typed : {"40000", "-40000", "-", "abc"}) {
         boxes.clear();
         dlg->m_value.SetWindowText(typed);
         EXPECT_FALSE(dlg->CommitValue()) << typed;
+        EXPECT_EQ(boxes.size(), 1u) << typed << ": one message";
         CString shown;
         dlg->m_value.GetWindowText(shown);
         EXPECT_STREQ(shown, "32767") << typed;

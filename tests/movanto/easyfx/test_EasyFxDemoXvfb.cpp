@@ -157,3 +157,103 @@ TEST_F(EasyFxDemoXvfb, ClickingACurvesCheckBoxInTheCurvesDialogSwitchesTheCurveO
 }
 
 } // namespace
+
+namespace {
+
+// The screen places of the curves dialog's controls of one kind in a ready file ("curvebutton ID
+// X Y" or "curvebox INDEX X Y").
+std::map<int, std::pair<int, int>> CurveControls(const fs::path& ready, const std::string& wanted) {
+    std::map<int, std::pair<int, int>> at;
+    std::istringstream in(ReadFileText(ready));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::string kind;
+        int id = 0, cx = 0, cy = 0;
+        if (l >> kind >> id >> cx >> cy && kind == wanted)
+            at[id] = {cx, cy};
+    }
+    return at;
+}
+
+// A curve preset of the "Zoom" parameter (8) taken from another, twenty-second object, written
+// here from the file's layout with Python's struct ("RIFF" "SMOK", "orul": parameter, -1, flags;
+// "orup": position as 64 bits, value, second value, parameter, 0, relative position as a double).
+// The load button of the curves dialog puts it on the picture, switched off until its box in the
+// curve list is ticked, at the same values.
+TEST_F(EasyFxDemoXvfb, ACurvePresetOfAnotherObjectLoadsThroughTheCurvesDialog) {
+    const std::string preset = dir.file("zoom.MOK");
+    ASSERT_EQ(
+        RunCommand("/usr/bin/python3 -c 'import struct, sys\n"
+                   "def chunk(i, p): return i + struct.pack(\"<I\", len(p)) + p\n"
+                   "body = chunk(b\"orul\", struct.pack(\"<iiI\", 8, -1, 0) + bytes(36))\n"
+                   "for pos, value, rel in ((0, 1000, 0.0), (480000, -5000, 0.5), (960000, 9000, 1.0)):\n"
+                   "    body += chunk(b\"orup\", struct.pack(\"<qiiiid\", pos, value, 0, 8, 0, rel))\n"
+                   "open(sys.argv[1], \"wb\").write(chunk(b\"RIFF\", b\"SMOK\" + body))' '" +
+                   preset + "'"),
+        0);
+    testsupport::ScopedXvfb x(dir, "1280x700x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const auto load = [&](bool fixed, bool switchOn) {
+        return [&, fixed, switchOn](const Ready&, const fs::path& control) {
+            const auto buttons = CurveControls(control / "ready", "curvebutton");
+            const auto boxes = CurveControls(control / "ready", "curvebox");
+            ASSERT_TRUE(buttons.count(839) && buttons.count(2153) && boxes.count(2))
+                << ReadFileText(control / "ready");
+            const auto click = [&](const std::pair<int, int>& at) {
+                x.Xdotool("mousemove " + std::to_string(at.first) + " " + std::to_string(at.second) +
+                          " click 1");
+            };
+            if (fixed)
+                click(buttons.at(2153));
+            click(buttons.at(839));
+            x.Xdotool("sleep 0.3");
+            if (switchOn)
+                click(boxes.at(2));
+            x.Xdotool("sleep 0.3");
+        };
+    };
+    // The points of the parameter in a dump, and the first object's length.
+    const auto pointsOf = [](const std::string& dump, int* length) {
+        std::istringstream in(dump);
+        std::vector<std::pair<int, int>> points;
+        *length = -1;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream l(line);
+            std::string kind;
+            int a = 0, b = 0, c = 0, d = 0, e = 0;
+            l >> kind;
+            if (kind == "object" && *length < 0 && l >> a >> b >> c >> d >> e)
+                *length = e - d;
+            else if (kind == "point" && l >> a >> b >> c && a == 8)
+                points.emplace_back(b, c);
+        }
+        return points;
+    };
+    const int values[] = {1000, -5000, 9000};
+    // With "Courbe fixe" ticked the curve is fitted to the picture by its relative positions;
+    // without, it keeps the positions it had on the other object.
+    for (const bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "fixed" : "as saved");
+        const std::string on =
+            Run(x, fixed ? "fixed" : "saved", load(fixed, true), "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE",
+                "--curves --answer-file '" + preset + "'");
+        EXPECT_NE(on.find("curve 8\n"), std::string::npos) << on << lastErrors;
+        int length = 0;
+        const auto points = pointsOf(on, &length);
+        ASSERT_EQ(points.size(), 3u) << on;
+        ASSERT_EQ(length, 480000) << on;
+        const double span = fixed ? length : 960000;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(points[i].first, span * 0.5 * double(i), 1920) << i << ", within a frame";
+            EXPECT_EQ(points[i].second, values[i]) << i;
+        }
+    }
+
+    // Loaded, not switched on in the curve list: the curve stays off.
+    const std::string off = Run(x, "off", load(false, false), "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE",
+                                "--curves --answer-file '" + preset + "'");
+    EXPECT_NE(off.find("undo "), std::string::npos) << off << lastErrors;
+    EXPECT_EQ(off.find("curve 8\n"), std::string::npos) << off;
+}
+
+} // namespace

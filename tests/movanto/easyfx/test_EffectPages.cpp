@@ -360,17 +360,24 @@ TEST_F(EffectPagesTest, RowLengthEditSetsAPictureLengthAndIgnoresTextThatIsNoLen
 
     accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
     ASSERT_EQ(row->GetBoundObject(), picture);
-    for (const char* bad : {"0", "abc"}) {
+    const int32_t undos = Undos(), changes = GetProjektChangeCount(arrangement);
+    for (const char* bad : {"0", "abc", "10"}) {
         edit.SetWindowText(bad);
-        EXPECT_FALSE(edit.CommitLength()) << bad;
+        EXPECT_EQ(edit.CommitLength(), std::string(bad) == "10")
+            << bad << ": only the length it has is no error";
         EXPECT_EQ(picture->ple_EndZeit, 20 * kSecond);
         CString shown;
         edit.GetWindowText(shown);
         EXPECT_STREQ(shown, "10 s") << "the display is restored";
     }
+    EXPECT_EQ(Undos(), undos) << "nothing changed, nothing recorded";
+    EXPECT_EQ(GetProjektChangeCount(arrangement), changes);
     edit.SetWindowText("2,5");
     EXPECT_TRUE(edit.CommitLength());
     EXPECT_EQ(picture->ple_EndZeit - picture->ple_StartZeit, int32_t(2.5 * kSecond));
+    // Counted (closing asks to save it) and undone in one step.
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_GT(GetProjektChangeCount(arrangement), changes);
 
     accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, audio);
     EXPECT_FALSE(edit.IsWindowEnabled()) << "no length for a sound object";
