@@ -6,7 +6,7 @@
 #include "core/UserInterfaceCallback.h"
 
 #include "Formate/import/ImportInterfaces.h"
-#include "imaging/RecordFields.h"
+#include "imaging/WaveRecordLayouts.h"
 
 #include <msacm.h>
 #include <windows.h>
@@ -77,23 +77,7 @@ static_assert(sizeof(WOXAudioFileDetails) == 176 && offsetof(WOXAudioFileDetails
                   offsetof(WOXAudioFileDetails, afd_Format) == 152,
               "WOXAudioFileDetails keeps its stored offsets");
 
-// The wave format as files store it (18 bytes, the size of the extra bytes last): the format
-// chunks of the JPEG-frame files. Read field by field, little-endian.
-namespace wavefmtex {
-inline constexpr uint32_t kSize = 18;
-inline constexpr recordfields::Field<uint16_t> FormatTag{"wFormatTag", 0};
-inline constexpr recordfields::Field<uint16_t> Channels{"nChannels", 2};
-inline constexpr recordfields::Field<uint32_t> SamplesPerSec{"nSamplesPerSec", 4};
-inline constexpr recordfields::Field<uint32_t> AvgBytesPerSec{"nAvgBytesPerSec", 8};
-inline constexpr recordfields::Field<uint16_t> BlockAlign{"nBlockAlign", 12};
-inline constexpr recordfields::Field<uint16_t> BitsPerSample{"wBitsPerSample", 14};
-inline constexpr recordfields::Field<uint16_t> ExtraSize{"cbSize", 16};
-inline constexpr recordfields::Span kFields[] = {FormatTag.Info(),      Channels.Info(),   SamplesPerSec.Info(),
-                                                 AvgBytesPerSec.Info(), BlockAlign.Info(), BitsPerSample.Info(),
-                                                 ExtraSize.Info()};
-} // namespace wavefmtex
-RECORD_FIELDS_CHECK(wavefmtex);
-
+// The wave format as files store it (imaging/WaveRecordLayouts.h, `wavefmtex`), read field by field.
 // The first count stored bytes (at most 18) over *format: a shorter record leaves the bytes of
 // the fields behind it as format held them.
 void ReadStoredWaveFormat(const uint8_t* raw, size_t count, WAVEFORMATEX* format);

@@ -2,6 +2,7 @@
 
 #include "dshow/vfw.h"
 #include "imaging/ImageRecordLayouts.h"
+#include "imaging/WaveRecordLayouts.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,19 +62,6 @@ inline constexpr recordfields::Span kFields[] = {
     Quality.Info(), SampleSize.Info(), FrameLeft.Info(), FrameTop.Info(), FrameRight.Info(), FrameBottom.Info()};
 } // namespace avistrh
 RECORD_FIELDS_CHECK(avistrh);
-
-namespace avistrfaudio {
-inline constexpr uint32_t kSize = 16;
-inline constexpr recordfields::Field<uint16_t> FormatTag{"wf_FormatTag", 0};
-inline constexpr recordfields::Field<uint16_t> Channels{"wf_Channels", 2};
-inline constexpr recordfields::Field<uint32_t> SamplesPerSec{"wf_SamplesPerSec", 4};
-inline constexpr recordfields::Field<uint32_t> AvgBytesPerSec{"wf_AvgBytesPerSec", 8};
-inline constexpr recordfields::Field<uint16_t> BlockAlign{"wf_BlockAlign", 12};
-inline constexpr recordfields::Field<uint16_t> BitsPerSample{"wf_BitsPerSample", 14};
-inline constexpr recordfields::Span kFields[] = {FormatTag.Info(),      Channels.Info(),   SamplesPerSec.Info(),
-                                                 AvgBytesPerSec.Info(), BlockAlign.Info(), BitsPerSample.Info()};
-} // namespace avistrfaudio
-RECORD_FIELDS_CHECK(avistrfaudio);
 
 bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi) {
     *isAvi = false;
@@ -169,9 +157,9 @@ bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi)
                                         return false;
                                     if (s.height < 0)
                                         s.height = -s.height;
-                                } else if (s.type == Tag('a', 'u', 'd', 's') && ssize >= avistrfaudio::kSize) {
-                                    s.channels = avistrfaudio::Channels.Read(d);
-                                    s.sampleRate = int32_t(avistrfaudio::SamplesPerSec.Read(d));
+                                } else if (s.type == Tag('a', 'u', 'd', 's') && ssize >= wavefmtex::kSizePcm) {
+                                    s.channels = wavefmtex::Channels.Read(d);
+                                    s.sampleRate = int32_t(wavefmtex::SamplesPerSec.Read(d));
                                 }
                             }
                             q += 8 + ssize + (ssize & 1);
