@@ -89,6 +89,7 @@ struct AvEncodeSession::State {
             av_div_q(AVRational{s.aspectNumerator, s.aspectDenominator}, AVRational{s.width, s.height});
         v->bit_rate = s.videoBitrate;
         v->rc_max_rate = s.maxVideoBitrate;
+        v->rc_min_rate = s.minVideoBitrate;
         v->rc_buffer_size = int(s.vbvBufferBits);
         v->gop_size = s.gopSize;
         v->max_b_frames = s.bFrames;
@@ -126,6 +127,7 @@ struct AvEncodeSession::State {
             std::memset(cpb, 0, sizeof *cpb);
             cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
             cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);
+            cpb->min_bitrate = decltype(cpb->min_bitrate)(s.minVideoBitrate);
         }
         picture->format = v->pix_fmt;
         picture->width = v->width;

@@ -262,6 +262,10 @@ public:
         s.aspectDenominator = Wide() ? 9 : 3;
         s.videoBitrate = m_status.mms_VideoBitrate;
         s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
+        // A sub-type of one rate (the video CD) is a constant bitrate stream: players read it at
+        // that rate, so easy pictures are padded up to it.
+        if (Sub().minRate == Sub().maxRate)
+            s.minVideoBitrate = s.videoBitrate;
         s.vbvBufferBits = Sub().vbvBits;
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;

@@ -9,7 +9,8 @@ MPEG exporter module, and reads the results with outside readers:
   - the stream pushed into the component (--buffer) gives the same disc; a cancel from the
     component's progress stops the authoring;
   - a video file beside the movie is converted by the program too: two titles of their lengths;
-  - a video CD: mpeg1video 352x288 in an MPEG program stream;
+  - a video CD: mpeg1video 352x288 in an MPEG program stream, its video at a constant
+    1150 kbit/s (ffprobe's packet sizes over the movie's length);
   - three 12-minute movies fitted to a Mini-DVD (three hour-long ones on a DVD take too long
     here): the VOBs' bytes (du -b) within its capacity, their bit rate over the titles' time
     within the fitted video and audio bitrate.
@@ -101,6 +102,12 @@ def main():
                      "-of", "compact=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout
         check("codec_name=mpeg1video|width=352|height=288" in probe and "format_name=mpeg" in probe,
               "VCD: mpeg1video 352x288 in MPEG-PS: " + probe)
+        # A video CD is read at one rate: the video stream holds 1150 kbit/s over the whole movie,
+        # easy pictures (the test pattern) padded up to it.
+        sizes = run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
+                     "-of", "csv=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout.split()
+        rate = sum(int(v) for v in sizes if v.isdigit()) * 8 / 30
+        check(0.97 * 1150000 <= rate <= 1.03 * 1150000, "VCD video at 1150 kbit/s: %.0f bit/s" % rate)
 
         # A video file beside the movie: the program converts it too, through a movie of its own.
         clip = os.path.join(work, "clip.mp4")
