@@ -1,6 +1,6 @@
 // The disc-maker component: disc objects with their movies, type and video norm, their metrics,
 // and the edit tab it draws into the program's window (movie list, disc type, fill level and a
-// "Graver" button, and "Encodeur..." for the host's encoder settings). It reaches the program only through the callbacks of the init block.
+// "Graver" button, "Encodeur..." for the host's encoder settings and the list of disc types). It reaches the program only through the callbacks of the init block.
 #include "discwright.h"
 
 #include "DiscAuthoring.h"

@@ -190,7 +190,7 @@ public:
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t) override {
-        return format && format->nSamplesPerSec == 48000 && format->nChannels == 2 &&
+        return format && format->nSamplesPerSec == SampleRate() && format->nChannels == 2 &&
                        format->wBitsPerSample == 16
                    ? S_OK
                    : E_FAIL;
@@ -224,8 +224,8 @@ public:
         if (mask & VSI_MASK_AUDIO) {
             info->vsi_wFormatTag = WAVE_FORMAT_PCM;
             info->vsi_nChannels = 2;
-            info->vsi_nSamplesPerSec = 48000;
-            info->vsi_nAvgBytesPerSec = 192000;
+            info->vsi_nSamplesPerSec = SampleRate();
+            info->vsi_nAvgBytesPerSec = SampleRate() * 4;
             info->vsi_nBlockAlign = 4;
             info->vsi_wBitsPerSample = 16;
             valid |= VSI_MASK_AUDIO;
@@ -236,9 +236,9 @@ public:
         }
         if (mask & VSI_MASK_DESCRIPTION) {
             std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
-                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s",
+                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: %u Hz, %s",
                           Sub().name, Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL",
-                          m_status.mms_VideoBitrate / 1000, Wide() ? ", 16:9" : "",
+                          m_status.mms_VideoBitrate / 1000, Wide() ? ", 16:9" : "", SampleRate(),
                           m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
             valid |= VSI_MASK_DESCRIPTION;
         }
@@ -249,6 +249,9 @@ public:
         if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
         if (frame->biWidth != Sub().width || std::abs(frame->biHeight) != Rows() || frame->biBitCount != 24)
+            return E_INVALIDARG;
+        // The sound comes at the rate the module asked for (the engine resamples to it).
+        if (audio && (audio->nSamplesPerSec != SampleRate() || audio->nChannels != 2))
             return E_INVALIDARG;
         AvEncodeSettings s;
         s.muxer = Sub().muxer;
@@ -268,6 +271,7 @@ public:
             s.minVideoBitrate = s.videoBitrate;
         s.vbvBufferBits = Sub().vbvBits;
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
+        s.sampleRate = int32_t(SampleRate());
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
         s.muxRate = Sub().muxRate;
         s.muxerOptions = Sub().muxerOptions;
@@ -580,6 +584,8 @@ private:
         return E_INVALIDARG;
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
+    // A video CD's sound is 44.1 kHz MPEG audio; the DVD kinds and Blu-ray take 48 kHz.
+    uint32_t SampleRate() const { return m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 44100u : 48000u; }
     int32_t Rows() const {
         if (m_status.mms_SubType == MCMPEG_SUBTYPE_VCD)
             return m_status.mms_Ntsc ? 240 : 288;
