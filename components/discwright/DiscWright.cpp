@@ -1145,3 +1145,52 @@ DW_API void DwLastBitrates(int64_t* video, int64_t* audio) {
     if (audio)
         *audio = g_audioBitrate;
 }
+
+// A photo page of the disc: a 24-bit BMP file encoded by the host as a still of the disc's type
+// (slot 17) into out (its extension made ".mpg" in place; MAX_PATH characters), lasting duration
+// in unit (0 samples at 48 kHz, 1 milliseconds, other: frames). 0 done, 1 refused or failed, 2
+// no host still encoder, 3 a file that is not a 24-bit BMP.
+DW_API int32_t DwEncodeStill(DiscHandle h, const char* bmpPath, char* out, int32_t unit, int64_t duration,
+                             int32_t ntsc) {
+    const TDisc* disc = FindDisc(h);
+    auto encode = reinterpret_cast<DiscCbEncodeStillImage>(g.callbacks.slots[17 - 1]);
+    if (!disc || !out || !bmpPath)
+        return 3;
+    if (!encode)
+        return 2;
+    FILE* f = std::fopen(bmpPath, "rb");
+    if (!f)
+        return 3;
+    std::vector<uint8_t> file;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        file.insert(file.end(), chunk, chunk + n);
+    std::fclose(f);
+    BITMAPINFOHEADER header{};
+    uint32_t offset = 0;
+    if (file.size() < 14 + sizeof header || file[0] != 'B' || file[1] != 'M')
+        return 3;
+    std::memcpy(&offset, file.data() + 10, 4);
+    std::memcpy(&header, file.data() + 14, sizeof header);
+    const int64_t width = header.biWidth, height = std::llabs(static_cast<int64_t>(header.biHeight));
+    const int64_t stride = (width * 3 + 3) & ~int64_t(3);
+    if (header.biSize < sizeof header || header.biBitCount != 24 || header.biCompression != BI_RGB || width <= 0 ||
+        width > 16384 || height <= 0 || height > 16384 || offset < 14 + header.biSize ||
+        offset + stride * height > static_cast<int64_t>(file.size()))
+        return 3;
+    // The header followed by the rows, as the host takes a picture; the host works the image size
+    // out over whole groups of four pixels, so the rows have room for that.
+    const int64_t room = ((width + 3) & ~int64_t(3)) * 3 * height;
+    header.biSize = sizeof header;
+    header.biClrUsed = 0;
+    header.biSizeImage = static_cast<DWORD>(stride * height);
+    std::vector<uint8_t> picture(sizeof header + static_cast<size_t>(std::max(room, stride * height)));
+    std::memcpy(picture.data(), &header, sizeof header);
+    std::memcpy(picture.data() + sizeof header, file.data() + offset, static_cast<size_t>(stride * height));
+    // The picture kind of the disc's type: DVD 0, VCD 1, SVCD 2, Mini-DVD 3.
+    const int32_t kind = disc->type >= 0 && disc->type <= 3 ? disc->type : 0;
+    TStillImageRequest request{picture.data(), kind, ntsc, out, unit, duration, nullptr, nullptr};
+    const int32_t result = encode(&request);
+    Log("Still %s -> %s: %d", bmpPath, out, result);
+    return result;
+}

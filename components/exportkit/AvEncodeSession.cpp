@@ -134,8 +134,8 @@ struct AvEncodeSession::State {
         picture->height = v->height;
         if (av_frame_get_buffer(picture, 32) < 0)
             return E_OUTOFMEMORY;
-        scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
+        scale = sws_getContext(s.sourceWidth > 0 ? s.sourceWidth : s.width, s.sourceHeight > 0 ? s.sourceHeight : s.height,
+                               AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scale)
             return E_FAIL;
         return S_OK;
@@ -317,7 +317,9 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         return S_OK;
     const int rows = std::abs(frame->biHeight);
     const int stride = ((frame->biWidth * 3) + 3) & ~3;
-    if (frame->biWidth != m->settings.width || rows != m->settings.height || frame->biBitCount != 24 ||
+    const AvEncodeSettings& s = m->settings;
+    if (frame->biWidth != (s.sourceWidth > 0 ? s.sourceWidth : s.width) ||
+        rows != (s.sourceHeight > 0 ? s.sourceHeight : s.height) || frame->biBitCount != 24 ||
         frame->biSizeImage < DWORD(stride * rows))
         return E_INVALIDARG;
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(frame) + frame->biSize + 4 * frame->biClrUsed;

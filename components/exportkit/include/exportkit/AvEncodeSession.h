@@ -28,6 +28,8 @@ struct AvEncodeSettings {
     const char* videoOptions = nullptr;
     const char* audioCodec = "mp2"; // or "ac3"; null: no sound
     int32_t width = 720, height = 576;
+    // The size of the pictures handed in, scaled to the encoded size; 0: the encoded size.
+    int32_t sourceWidth = 0, sourceHeight = 0;
     int32_t rateNumerator = 25, rateDenominator = 1;
     int32_t aspectNumerator = 4, aspectDenominator = 3; // display aspect
     int64_t videoBitrate = 8000000;
