@@ -5,6 +5,9 @@
 // A third case converts a 2-minute movie of the program (movanto-edit places the testsrc clip and
 // a sox sine on it): the program renders it and its MPEG exporter module encodes it for the
 // component, beside ffmpeg -target pal-dvd from the clip and the sine, both authored by dvdauthor.
+// A fourth encodes a photo page: a 720x576 BMP (ImageMagick) as a still of 75 frames through the
+// component and the program's still encoder (movanto-disc still), beside ffmpeg -loop 1 -frames:v 75
+// -target pal-dvd on the same picture.
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -124,9 +127,33 @@ void BM_ConvertTwoMinuteProgramMovie(benchmark::State& state) {
     Compare(state, {film}, {Input(clip) + " " + Input(tone)}, "4:3");
 }
 
+void BM_StillOfSeventyFiveFrames(benchmark::State& state) {
+    const fs::path page = kRoot / "page.bmp";
+    if (!fs::exists(page))
+        Run("convert -size 720x576 xc:skyblue -fill red -draw 'rectangle 100,100 300,300' -type TrueColor 'BMP3:" +
+            page.string() + "'");
+    std::vector<double> ours, peer;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (Run("MOVANTO_HEADLESS=1 '" MOVANTO_DISC_TOOL "' still '" + page.string() + "' '" +
+                (kRoot / "still.bmp").string() + "' 3000") != 0)
+            std::fprintf(stderr, "movanto-disc still failed\n");
+        auto t1 = std::chrono::steady_clock::now();
+        Run("ffmpeg -y -loop 1 -i '" + page.string() + "' -frames:v 75 -target pal-dvd -an '" +
+            (kRoot / "peer_still.mpg").string() + "'");
+        auto t2 = std::chrono::steady_clock::now();
+        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+        peer.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["ours_s"] = Median(ours);
+    state.counters["ffmpeg_s"] = Median(peer);
+    state.counters["ratio"] = Median(peer) > 0 ? Median(ours) / Median(peer) : 0;
+}
+
 BENCHMARK(BM_AuthorTwoMinuteMovie)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_AuthorFourTitles)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ConvertTwoMinuteProgramMovie)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StillOfSeventyFiveFrames)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
