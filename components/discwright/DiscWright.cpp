@@ -1,6 +1,6 @@
 // The disc-maker component: disc objects with their movies, type and video norm, their metrics,
 // and the edit tab it draws into the program's window (movie list, disc type, fill level and a
-// "Graver" button, and "Encodeur..." for the host's encoder settings). It reaches the program only through the callbacks of the init block.
+// "Graver" button, "Encodeur..." for the host's encoder settings and the list of disc types). It reaches the program only through the callbacks of the init block.
 #include "discwright.h"
 
 #include "DiscAuthoring.h"
@@ -45,6 +45,7 @@ struct TState {
     HWND tab = nullptr;
     HWND button = nullptr;
     HWND encoderButton = nullptr;
+    HWND typeBox = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
     uint32_t nextChapter = 1;
@@ -56,6 +57,10 @@ TState g;
 constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files beside the movies
 constexpr int kGraverButton = 100;
 constexpr int kEncoderButton = 101;
+constexpr int kTypeBox = 102;
+
+// The disc types the person can choose in the tab (the kinds authored here), in the list's order.
+constexpr int32_t kChoosableTypes[] = {0, 1, 2, 3, 12};
 
 void Log(const char* format, ...) {
     const char* path = std::getenv("MOVANTO_DISCWRIGHT_LOG");
@@ -102,6 +107,35 @@ const char* TypeName(int32_t type) {
 
 void AuthorFromTab();
 uint64_t EstimatedMovieBytes(const TDisc& disc);
+
+// The type list shows the shown disc's type (none selected for a type it does not offer).
+void SelectTypeInBox() {
+    const TDisc* disc = FindDisc(g.shownDisc);
+    if (!g.typeBox || !disc)
+        return;
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kChoosableTypes)); ++i)
+        if (kChoosableTypes[i] == disc->type)
+            index = i;
+    SendMessageA(g.typeBox, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+// The person chose a type in the list: the disc takes it and the program hears of the change
+// (slot 35), which switches its encoder module to the type.
+void TypeChosen() {
+    TDisc* disc = FindDisc(g.shownDisc);
+    const LRESULT index = SendMessageA(g.typeBox, CB_GETCURSEL, 0, 0);
+    if (!disc || index < 0 || index >= static_cast<LRESULT>(std::size(kChoosableTypes)))
+        return;
+    if (g.working) {
+        SelectTypeInBox();
+        return;
+    }
+    disc->type = kChoosableTypes[index];
+    g.tabMessage.clear();
+    auto changed = reinterpret_cast<DiscCbConstant>(g.callbacks.slots[35 - 1]);
+    Log("Type chosen %d result %d", disc->type, changed ? changed() : -1);
+}
 
 constexpr UINT_PTR kFollowTimer = 1;
 
@@ -176,12 +210,20 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.encoderButton)
             MoveWindow(g.encoderButton, LOWORD(lParam) - 220, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.typeBox) // moved only: its height is its field's, the list drops below it
+            SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(wnd, nullptr, TRUE);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kGraverButton) {
             Log("Graver disc=%u", g.shownDisc);
             AuthorFromTab();
+            InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        }
+        if (LOWORD(wParam) == kTypeBox && HIWORD(wParam) == CBN_SELCHANGE) {
+            TypeChosen();
             InvalidateRect(wnd, nullptr, TRUE);
             return 0;
         }
@@ -282,6 +324,8 @@ DW_API int32_t SetDiscType(DiscHandle h, int32_t type) {
         return 3;
     disc->type = type;
     Log("SetDiscType %u %d", h, type);
+    if (h == g.shownDisc)
+        SelectTypeInBox();
     if (g.tab)
         InvalidateRect(g.tab, nullptr, TRUE);
     return 0;
@@ -368,6 +412,11 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.encoderButton = CreateWindowExA(
             0, "BUTTON", "Encodeur...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 220, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEncoderButton)), nullptr, nullptr);
+        g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
+                                    area.right - 370, area.bottom - 38, 140, 160, g.tab,
+                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(kTypeBox)), nullptr, nullptr);
+        for (int32_t type : kChoosableTypes)
+            SendMessageA(g.typeBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TypeName(type)));
         if (host)
             SetTimer(g.tab, kFollowTimer, 250, nullptr);
     } else {
@@ -375,6 +424,7 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         ShowWindow(g.tab, SW_SHOW);
         InvalidateRect(g.tab, nullptr, TRUE);
     }
+    SelectTypeInBox();
     Log("ShowEditTab %u flags=0x%x", h, flags);
     return 0;
 }
@@ -1094,4 +1144,53 @@ DW_API void DwLastBitrates(int64_t* video, int64_t* audio) {
         *video = g_videoBitrate;
     if (audio)
         *audio = g_audioBitrate;
+}
+
+// A photo page of the disc: a 24-bit BMP file encoded by the host as a still of the disc's type
+// (slot 17) into out (its extension made ".mpg" in place; MAX_PATH characters), lasting duration
+// in unit (0 samples at 48 kHz, 1 milliseconds, other: frames). 0 done, 1 refused or failed, 2
+// no host still encoder, 3 a file that is not a 24-bit BMP.
+DW_API int32_t DwEncodeStill(DiscHandle h, const char* bmpPath, char* out, int32_t unit, int64_t duration,
+                             int32_t ntsc) {
+    const TDisc* disc = FindDisc(h);
+    auto encode = reinterpret_cast<DiscCbEncodeStillImage>(g.callbacks.slots[17 - 1]);
+    if (!disc || !out || !bmpPath)
+        return 3;
+    if (!encode)
+        return 2;
+    FILE* f = std::fopen(bmpPath, "rb");
+    if (!f)
+        return 3;
+    std::vector<uint8_t> file;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        file.insert(file.end(), chunk, chunk + n);
+    std::fclose(f);
+    BITMAPINFOHEADER header{};
+    uint32_t offset = 0;
+    if (file.size() < 14 + sizeof header || file[0] != 'B' || file[1] != 'M')
+        return 3;
+    std::memcpy(&offset, file.data() + 10, 4);
+    std::memcpy(&header, file.data() + 14, sizeof header);
+    const int64_t width = header.biWidth, height = std::llabs(static_cast<int64_t>(header.biHeight));
+    const int64_t stride = (width * 3 + 3) & ~int64_t(3);
+    if (header.biSize < sizeof header || header.biBitCount != 24 || header.biCompression != BI_RGB || width <= 0 ||
+        width > 16384 || height <= 0 || height > 16384 || offset < 14 + header.biSize ||
+        offset + stride * height > static_cast<int64_t>(file.size()))
+        return 3;
+    // The header followed by the rows, as the host takes a picture; the host works the image size
+    // out over whole groups of four pixels, so the rows have room for that.
+    const int64_t room = ((width + 3) & ~int64_t(3)) * 3 * height;
+    header.biSize = sizeof header;
+    header.biClrUsed = 0;
+    header.biSizeImage = static_cast<DWORD>(stride * height);
+    std::vector<uint8_t> picture(sizeof header + static_cast<size_t>(std::max(room, stride * height)));
+    std::memcpy(picture.data(), &header, sizeof header);
+    std::memcpy(picture.data() + sizeof header, file.data() + offset, static_cast<size_t>(stride * height));
+    // The picture kind of the disc's type: DVD 0, VCD 1, SVCD 2, Mini-DVD 3.
+    const int32_t kind = disc->type >= 0 && disc->type <= 3 ? disc->type : 0;
+    TStillImageRequest request{picture.data(), kind, ntsc, out, unit, duration, nullptr, nullptr};
+    const int32_t result = encode(&request);
+    Log("Still %s -> %s: %d", bmpPath, out, result);
+    return result;
 }

@@ -89,6 +89,7 @@ struct AvEncodeSession::State {
             av_div_q(AVRational{s.aspectNumerator, s.aspectDenominator}, AVRational{s.width, s.height});
         v->bit_rate = s.videoBitrate;
         v->rc_max_rate = s.maxVideoBitrate;
+        v->rc_min_rate = s.minVideoBitrate;
         v->rc_buffer_size = int(s.vbvBufferBits);
         v->gop_size = s.gopSize;
         v->max_b_frames = s.bFrames;
@@ -126,14 +127,15 @@ struct AvEncodeSession::State {
             std::memset(cpb, 0, sizeof *cpb);
             cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
             cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);
+            cpb->min_bitrate = decltype(cpb->min_bitrate)(s.minVideoBitrate);
         }
         picture->format = v->pix_fmt;
         picture->width = v->width;
         picture->height = v->height;
         if (av_frame_get_buffer(picture, 32) < 0)
             return E_OUTOFMEMORY;
-        scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
+        scale = sws_getContext(s.sourceWidth > 0 ? s.sourceWidth : s.width, s.sourceHeight > 0 ? s.sourceHeight : s.height,
+                               AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scale)
             return E_FAIL;
         return S_OK;
@@ -315,7 +317,9 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         return S_OK;
     const int rows = std::abs(frame->biHeight);
     const int stride = ((frame->biWidth * 3) + 3) & ~3;
-    if (frame->biWidth != m->settings.width || rows != m->settings.height || frame->biBitCount != 24 ||
+    const AvEncodeSettings& s = m->settings;
+    if (frame->biWidth != (s.sourceWidth > 0 ? s.sourceWidth : s.width) ||
+        rows != (s.sourceHeight > 0 ? s.sourceHeight : s.height) || frame->biBitCount != 24 ||
         frame->biSizeImage < DWORD(stride * rows))
         return E_INVALIDARG;
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(frame) + frame->biSize + 4 * frame->biClrUsed;

@@ -68,6 +68,11 @@ const DiscPreset kDiscPresets[] = {
 // The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
 // A transport stream of 192-byte source packets is cut at multiples of 6144 (32 packets).
 constexpr uint64_t kPackBytes = 2048;
+
+// The still preset (runs of one picture for menus and photo pages) and the settings group that
+// reads every value at once.
+constexpr uint32_t kStillPreset = 69;
+constexpr uint32_t kReadAllGroup = 0x1FF00;
 constexpr uint64_t kAlignedUnitBytes = 6144;
 
 // Where the muxed stream goes: numbered files of at most the split size, or the data sink.
@@ -190,7 +195,7 @@ public:
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t) override {
-        return format && format->nSamplesPerSec == 48000 && format->nChannels == 2 &&
+        return format && format->nSamplesPerSec == SampleRate() && format->nChannels == 2 &&
                        format->wBitsPerSample == 16
                    ? S_OK
                    : E_FAIL;
@@ -224,8 +229,8 @@ public:
         if (mask & VSI_MASK_AUDIO) {
             info->vsi_wFormatTag = WAVE_FORMAT_PCM;
             info->vsi_nChannels = 2;
-            info->vsi_nSamplesPerSec = 48000;
-            info->vsi_nAvgBytesPerSec = 192000;
+            info->vsi_nSamplesPerSec = SampleRate();
+            info->vsi_nAvgBytesPerSec = SampleRate() * 4;
             info->vsi_nBlockAlign = 4;
             info->vsi_wBitsPerSample = 16;
             valid |= VSI_MASK_AUDIO;
@@ -236,9 +241,9 @@ public:
         }
         if (mask & VSI_MASK_DESCRIPTION) {
             std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
-                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s",
+                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: %u Hz, %s",
                           Sub().name, Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL",
-                          m_status.mms_VideoBitrate / 1000, Wide() ? ", 16:9" : "",
+                          m_status.mms_VideoBitrate / 1000, Wide() ? ", 16:9" : "", SampleRate(),
                           m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
             valid |= VSI_MASK_DESCRIPTION;
         }
@@ -248,7 +253,13 @@ public:
                             uint32_t) override {
         if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
-        if (frame->biWidth != Sub().width || std::abs(frame->biHeight) != Rows() || frame->biBitCount != 24)
+        // A still is a picture of the size set for it, scaled to the sub-type's frame.
+        const int32_t width = m_still.on ? m_still.width : Sub().width;
+        const int32_t rows = m_still.on ? m_still.height : Rows();
+        if (frame->biWidth != width || std::abs(frame->biHeight) != rows || frame->biBitCount != 24)
+            return E_INVALIDARG;
+        // The sound comes at the rate the module asked for (the engine resamples to it).
+        if (audio && (audio->nSamplesPerSec != SampleRate() || audio->nChannels != 2))
             return E_INVALIDARG;
         AvEncodeSettings s;
         s.muxer = Sub().muxer;
@@ -256,14 +267,23 @@ public:
         s.audioCodec = audio ? (m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "ac3" : "mp2") : nullptr;
         s.width = Sub().width;
         s.height = Rows();
+        if (m_still.on) {
+            s.sourceWidth = m_still.width;
+            s.sourceHeight = m_still.height;
+        }
         s.rateNumerator = m_status.mms_Ntsc ? 30000 : 25;
         s.rateDenominator = m_status.mms_Ntsc ? 1001 : 1;
         s.aspectNumerator = Wide() ? 16 : 4;
         s.aspectDenominator = Wide() ? 9 : 3;
         s.videoBitrate = m_status.mms_VideoBitrate;
         s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
+        // A sub-type of one rate (the video CD) is a constant bitrate stream: players read it at
+        // that rate, so easy pictures are padded up to it.
+        if (Sub().minRate == Sub().maxRate)
+            s.minVideoBitrate = s.videoBitrate;
         s.vbvBufferBits = Sub().vbvBits;
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
+        s.sampleRate = int32_t(SampleRate());
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
         s.muxRate = Sub().muxRate;
         s.muxerOptions = Sub().muxerOptions;
@@ -309,10 +329,18 @@ public:
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
         if (flags & 0x100000u) {
             Defaults();
+            m_still = {};
             return S_OK;
         }
-        if (!buffer && size == 0)
+        if (!buffer && size == 0) {
+            // The still preset keeps the sub-type: its frames are the disc's own.
+            if ((flags & ~0x400u) == kStillPreset) {
+                m_still = {true, Sub().width, Rows()};
+                return S_OK;
+            }
+            m_still = {};
             return LoadPreset(flags & ~0x400u);
+        }
         if (!buffer || size != int64_t(sizeof m_status))
             return E_INVALIDARG;
         McMpegStatus s;
@@ -327,6 +355,7 @@ public:
         s.mms_Ntsc = s.mms_Ntsc ? 1 : 0;
         s.mms_Wide &= MCMPEG_WIDE | MCMPEG_AUTO_ASPECT;
         m_status = s;
+        m_still = {};
         return S_OK;
     }
     STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_FALSE; }
@@ -371,6 +400,24 @@ public:
         // The video norm: 1 PAL, 2 NTSC.
         if (group == ESV_VIDEO_NORM && action == ESV_READ) {
             v->esv_Reserved[0] = m_status.mms_Ntsc ? 2 : 1;
+            return S_OK;
+        }
+        // Everything at once: the frame (a still's picture size), its rate, aspect ratio and norm.
+        if (group == kReadAllGroup && action == ESV_READ) {
+            v->esv_Width = m_still.on ? m_still.width : Sub().width;
+            v->esv_Height = m_still.on ? m_still.height : Rows();
+            v->esv_FrameRate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+            v->esv_AspectRatio = Wide() ? 16.0 / 9.0 : 4.0 / 3.0;
+            v->esv_Reserved[0] = m_status.mms_Ntsc ? 2 : 1;
+            return S_OK;
+        }
+        // A still's picture size (the still preset only; scaled to the frame when encoded).
+        if (group == ESV_RESOLUTION && action == ESV_SET) {
+            const int32_t w = v->esv_Width, h = v->esv_Height < 0 ? -v->esv_Height : v->esv_Height;
+            if (!m_still.on || w < 2 || w > 16384 || h < 2 || h > 16384)
+                return S_FALSE;
+            m_still.width = w;
+            m_still.height = h;
             return S_OK;
         }
         if (group == ESV_RESOLUTION && action == ESV_READ) {
@@ -576,6 +623,8 @@ private:
         return E_INVALIDARG;
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
+    // A video CD's sound is 44.1 kHz MPEG audio; the DVD kinds and Blu-ray take 48 kHz.
+    uint32_t SampleRate() const { return m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 44100u : 48000u; }
     int32_t Rows() const {
         if (m_status.mms_SubType == MCMPEG_SUBTYPE_VCD)
             return m_status.mms_Ntsc ? 240 : 288;
@@ -588,6 +637,10 @@ private:
 
     std::atomic<ULONG> m_refs{1};
     McMpegStatus m_status{};
+    struct {
+        bool on = false; // the still preset is loaded
+        int32_t width = 0, height = 0;
+    } m_still;
     AvEncodeSession m_session;
     CMcMpegOutput m_output;
     IWOXDataSink* m_sink = nullptr;

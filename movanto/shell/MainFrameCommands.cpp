@@ -596,6 +596,11 @@ void RegisterMainFrameMenus() {
         file.push_back(Separator());
         file.push_back(Item(ID_MAINFRAME_LOAD_FILM));
     }
+    // The burn screen, which the disc host takes: the frame has no tab strip to reach it by.
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB)) {
+        file.push_back(Separator());
+        file.push_back(MenuItem(ID_MAINFRAME_BURN_TAB, "&Graver"));
+    }
     if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
         file.push_back(Separator());
         file.push_back(Item(ID_MAINFRAME_EXIT));

@@ -9,6 +9,9 @@
 //   movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]
 //   movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]
 //   movanto-disc open <project.DIP|project.MFI>   (prints the disc type and movie files)
+//   movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]
+//                       (a photo page: the component has the program encode the picture as a
+//                       still of the disc type; prints the file written)
 // Exit code 0 done, 1 failed, 2 bad arguments or not available.
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscChapterGenerator.h"
@@ -59,7 +62,8 @@ int Usage() {
                  "                           [--generate <mode>[:<seconds or count>]]\n"
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
-                 "       movanto-disc open <project.DIP|project.MFI>\n");
+                 "       movanto-disc open <project.DIP|project.MFI>\n"
+                 "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n");
     return 2;
 }
 
@@ -231,9 +235,66 @@ bool StartExportEngine() {
     return true;
 }
 
+// The component hands the picture to the program's still encoder (slot 17) as for a photo page.
+int StillCommand(int argc, char** argv) {
+    const std::string picture = argv[2];
+    char out[MAX_PATH] = {};
+    std::snprintf(out, sizeof out, "%s", std::filesystem::absolute(argv[3]).string().c_str());
+    char* end = nullptr;
+    const long long duration = std::strtoll(argv[4], &end, 10);
+    if (!end || *end)
+        return Usage();
+    int32_t unit = 1, ntsc = 0;
+    long type = 0;
+    for (int i = 5; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--unit" && i + 1 < argc) {
+            const std::string u = argv[++i];
+            unit = u == "samples" ? 0 : u == "ms" ? 1 : u == "frames" ? 2 : -1;
+            if (unit < 0)
+                return Usage();
+        } else if (a == "--ntsc") {
+            ntsc = 1;
+        } else if (a == "--type" && i + 1 < argc) {
+            type = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || type < 0 || type > 3)
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    TRelease release;
+    if (!StartExportEngine())
+        return 1;
+    release.engine = true;
+    LoadDiscMakerComponent(nullptr);
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto setType = DiscMakerExport<PFN_SetDiscType>("SetDiscType");
+    auto still = DiscMakerExport<int32_t (*)(uint32_t, const char*, char*, int32_t, int64_t, int32_t)>("DwEncodeStill");
+    if (!IsDiscMakerLoaded() || !disc || !setType || !still) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return 2;
+    }
+    if (!SelectDiscType(static_cast<int32_t>(type))) {
+        std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld\n", type);
+        return 2;
+    }
+    setType(disc, static_cast<int32_t>(type));
+    const int32_t r = still(disc, picture.c_str(), out, unit, duration, ntsc);
+    if (r != 0) {
+        std::fprintf(stderr, "movanto-disc: %s: %s (code %d)\n", picture.c_str(),
+                     r == 3 ? "not a 24-bit BMP picture" : "the still was not encoded", r);
+        return r == 2 ? 2 : 1;
+    }
+    std::printf("%s\n", out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "still") == 0)
+        return StillCommand(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "open") == 0) {
         const int r = OpenCommand(std::filesystem::absolute(argv[2]).string().c_str());
         ExitDiscMakerComponent();

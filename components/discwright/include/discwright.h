@@ -332,7 +332,7 @@ static_assert(sizeof(TPathRequest) == 24);
 using DiscCbChapterStepMode = int32_t (*)(const int32_t* record);  // 9: {cbSize, kind, value}
 using DiscCbFormatError = const char* (*)(int32_t error);          // 15
 using DiscCbCallFuncNr = int32_t (*)(int32_t function, void* arg); // 16
-using DiscCbConstant = int32_t (*)();                              // 20, 33
+using DiscCbConstant = int32_t (*)();                              // 5, 20, 33, 35
 
 // The component's exports.
 extern "C" {

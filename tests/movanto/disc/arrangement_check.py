@@ -9,7 +9,8 @@ MPEG exporter module, and reads the results with outside readers:
   - the stream pushed into the component (--buffer) gives the same disc; a cancel from the
     component's progress stops the authoring;
   - a video file beside the movie is converted by the program too: two titles of their lengths;
-  - a video CD: mpeg1video 352x288 in an MPEG program stream;
+  - a video CD: mpeg1video 352x288 and 44.1 kHz MPEG audio in an MPEG program stream of the
+    movie's length, its video at a constant 1150 kbit/s (ffprobe's packet sizes over that length);
   - three 12-minute movies fitted to a Mini-DVD (three hour-long ones on a DVD take too long
     here): the VOBs' bytes (du -b) within its capacity, their bit rate over the titles' time
     within the fitted video and audio bitrate.
@@ -97,10 +98,21 @@ def main():
         vcd = os.path.join(work, "vcd")
         r = run([TOOL, "author", film, "--type", "1", "--out", vcd], env=env)
         check(r.returncode == 0, "VCD of the movie authored: " + r.stderr)
-        probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height:format=format_name",
-                     "-of", "compact=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout
+        probe = run(["ffprobe", "-v", "error", "-show_entries",
+                     "stream=codec_name,width,height,sample_rate:format=format_name,duration", "-of", "compact=p=0",
+                     os.path.join(vcd, "AVSEQ01.MPG")]).stdout
         check("codec_name=mpeg1video|width=352|height=288" in probe and "format_name=mpeg" in probe,
               "VCD: mpeg1video 352x288 in MPEG-PS: " + probe)
+        # Its sound is 44.1 kHz MPEG audio, resampled from the movie's 48 kHz, the length kept.
+        check("codec_name=mp2|sample_rate=44100" in probe, "VCD: 44.1 kHz MPEG audio: " + probe)
+        duration = re.search(r"duration=([\d.]+)", probe)
+        check(duration and abs(float(duration.group(1)) - 30) < 0.1, "VCD: 30 s long: " + probe)
+        # A video CD is read at one rate: the video stream holds 1150 kbit/s over the whole movie,
+        # easy pictures (the test pattern) padded up to it.
+        sizes = run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
+                     "-of", "csv=p=0", os.path.join(vcd, "AVSEQ01.MPG")]).stdout.split()
+        rate = sum(int(v) for v in sizes if v.isdigit()) * 8 / 30
+        check(0.97 * 1150000 <= rate <= 1.03 * 1150000, "VCD video at 1150 kbit/s: %.0f bit/s" % rate)
 
         # A video file beside the movie: the program converts it too, through a movie of its own.
         clip = os.path.join(work, "clip.mp4")

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Saves and opens disc projects with movanto-disc and reads the files from outside: crudini on
-the ".DIP", the struct walker on the movie file's disc-project list."""
+the ".DIP", the struct walker on the movie file's disc-project list, lsdvd on the chapters and
+menus, ffprobe on the stills of photo pages."""
 import os
 import re
 import shutil
@@ -81,6 +82,28 @@ def main():
         check(r.returncode == 0 and len(lines) == 99 and lines[1] == "73.000", "99 chapters of 73 s: %r" % lines[:3])
         r = run([TOOL, "chapters", "5", "5", "10"], env=env)
         check(r.stdout.split() == ["0.000", "1.000", "2.000", "3.000", "4.000"], "a second apart: " + r.stdout)
+
+        # Photo pages: ImageMagick's 24-bit BMP handed by the component to the program's still
+        # encoder (the MPEG exporter module); ffprobe counts the still's frames: 75 for 3000 ms at
+        # PAL, 89 for 144000 samples at NTSC (89.91 cut), one for a duration of 0. The picture is
+        # scaled to the disc's frame. A file that is not a BMP is refused.
+        if shutil.which("convert"):
+            page = os.path.join(work, "page.bmp")
+            subprocess.run(["convert", "-size", "640x480", "xc:skyblue", "-fill", "red", "-draw",
+                            "rectangle 100,100 300,300", "-type", "TrueColor", "BMP3:" + page], check=True)
+            for duration, options, frames in (("3000", [], 75), ("144000", ["--unit", "samples", "--ntsc"], 89),
+                                               ("0", [], 1)):
+                r = run([TOOL, "still", page, os.path.join(work, "still_%s.bmp" % duration), duration, *options],
+                        env=env)
+                written = r.stdout.strip()
+                check(r.returncode == 0 and written.endswith("still_%s.mpg" % duration),
+                      "still of %s: %s %s" % (duration, r.stdout, r.stderr))
+                probe = run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                             "stream=codec_name,width,height,nb_read_frames", "-of", "compact=p=0", written]).stdout
+                check("codec_name=mpeg2video|width=720|height=576|nb_read_frames=%d" % frames in probe,
+                      "still of %s: %d frames of 720x576: %s" % (duration, frames, probe))
+            r = run([TOOL, "still", movie, os.path.join(work, "not.bmp"), "3000"], env=env)
+            check(r.returncode == 1 and "not a 24-bit BMP" in r.stderr, "a movie as a picture: " + r.stderr)
 
         # Bad input: a nonsense movie count opens no movies, a missing file is an error.
         bad = os.path.join(work, "bad.DIP")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with a 16:9 movie (movanto-edit from an ffmpeg testsrc
 and a sox sine) on its command line, and burns it as the person does:
-  - the frame's burn tab command 1076 (as the tab sends it) shows the screen layout's window
+  - "Graver" of the frame's file menu shows the screen layout's window
     "DiscMaker" inside the frame, and ImageMagick's capture of the screen at that window's place
     shows the disc-maker component's list (its background with the movie's line of text);
   - xdotool clicks the component's "Graver" button: the program encodes the movie through its
@@ -10,6 +10,9 @@ and a sox sine) on its command line, and burns it as the person does:
   - xdotool clicks the component's "Encodeur..." button: the program opens its MPEG encoder
     dialog for the disc's type over its encoder module; Escape closes it and the component hears
     the cancel (1 from the dialog, 0 from the callback);
+  - xdotool picks "Blu-ray Disc" in the component's type list (the program switches its encoder
+    module) and clicks "Graver" again: bd_list_titles reads one title of the movie's length with
+    its clip from the image;
   - the person drags the frame by its caption by (10, 5): the component hears of its tab's move by
     (10, 5) (an xdotool windowmove is not passed to the program by the platform, so the drag is
     what moves the frame here);
@@ -27,12 +30,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import inside, layout_windows, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, windows as named_windows, xdo  # noqa: E402
+from movanto_mainframe_xvfb import FILE_BUTTON, close_with_alt_f4, geometry, shows_menu, start_on_edit_screen  # noqa: E402
+from movanto_mainframe_xvfb import windows as named_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini")
-BURN_TAB = 1076
+TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini", "bd_list_titles")
 BACKGROUND = (236, 236, 236)  # the component's tab
 
 
@@ -63,6 +66,32 @@ def wait_log(path, pattern, seconds):
     return None
 
 
+def list_entry(env, root, left, top, n, seconds=5):
+    """The screen point of the n-th entry of the drop-down list that opened below (left, top): the
+    n-th band of rows with dark text pixels (the selected entry's band is dark throughout)."""
+    from PIL import Image
+    shot = os.path.join(root, "list.png")
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        subprocess.run(["import", "-window", "root", "-crop", f"120x200+{left + 3}+{top}", "+repage", shot],
+                       env=env, timeout=30)
+        picture = Image.open(shot).convert("RGB")
+        rows = [any(sum(picture.getpixel((x, y))) < 250 for x in range(2, 60)) for y in range(picture.height)]
+        bands, start = [], None
+        for y, dark in enumerate(rows + [False]):
+            if dark and start is None:
+                start = y
+            elif not dark and start is not None:
+                bands.append((start, y))
+                start = None
+        # The list's frame line at its top and bottom are bands of one row.
+        bands = [b for b in bands if b[1] - b[0] > 2]
+        if len(bands) >= n:
+            return left + 30, top + (bands[n - 1][0] + bands[n - 1][1]) // 2
+    return None
+
+
 def main(program, edit):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -82,8 +111,12 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            with open(os.path.join(control, "command-request"), "w") as f:
-                f.write("%d\n" % BURN_TAB)
+            # "Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G.
+            place = geometry(env, frame)
+            if not place or not shows_menu(env, frame, root, "file-menu",
+                                           (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+                return report(["the file button opened no menu"])
+            xdo(env, "key", "g")
             rect, frame_rect, windows = disc_window(env, control, frame)
             if not rect:
                 state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
@@ -148,9 +181,43 @@ def main(program, edit):
                 if not wait_log(log, r"^Encoder settings result 0$", 20):
                     failures.append("the component heard no end of the encoder dialog: " +
                                     open(log, errors="replace").read()[-400:])
+            # The type list left of "Encodeur...": the person picks its last entry, "Blu-ray Disc";
+            # the program switches its encoder module to the Blu-ray clip and "Graver" makes a
+            # Blu-ray image (its BDMV folder with the movie's clip).
+            xdo(env, "mousemove", str(right - 300), str(bottom - 27))
+            xdo(env, "click", "1")
+            entry = list_entry(env, root, right - 370, bottom - 16, 5)
+            if entry:
+                xdo(env, "mousemove", str(entry[0]), str(entry[1]))
+                xdo(env, "click", "1")
+            if not wait_log(log, r"^Type chosen 12 result 0$", 10):
+                failures.append("choosing Blu-ray in the type list did not reach the program: " +
+                                open(log, errors="replace").read()[-400:])
+            else:
+                print("the type list chose Blu-ray and the program took it")
+                before = open(log, errors="replace").read().count("Graver result:")
+                xdo(env, "mousemove", str(right - 60), str(bottom - 25))
+                xdo(env, "click", "1")
+                deadline = time.monotonic() + 180
+                results = []
+                while time.monotonic() < deadline and len(results) <= before:
+                    results = re.findall(r"^Graver result: (.*)$", open(log, errors="replace").read(), re.M)
+                    time.sleep(0.3)
+                if len(results) <= before:
+                    failures.append("the Blu-ray Graver gave no result within 180 s")
+                else:
+                    image = results[before].split(" (")[0]
+                    # libbluray reads the image through its UDF file system: one title of the movie's 4 s.
+                    listing = subprocess.run(["bd_list_titles", "-a", image], capture_output=True,
+                                             text=True).stdout if os.path.exists(image) else ""
+                    if not re.search(r"duration: 00:00:0[34]", listing) or "clips:   1" not in listing:
+                        failures.append(f"bd_list_titles of the Blu-ray image {results[before]}: {listing}")
+                    else:
+                        print("Graver made a Blu-ray image, bd_list_titles reads its title:", image)
+                    if not wait_log(log, r"^Converted .*00000\.m2ts", 1):
+                        failures.append("the program did not convert the movie into the Blu-ray clip")
             # The person drags the frame by its caption by (10, 5): the component hears of the
             # move of its tab with that difference.
-            from movanto_mainframe_xvfb import geometry
             place = geometry(env, frame)
             if not place:
                 failures.append("the frame went before the drag")

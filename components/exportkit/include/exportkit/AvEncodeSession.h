@@ -28,10 +28,15 @@ struct AvEncodeSettings {
     const char* videoOptions = nullptr;
     const char* audioCodec = "mp2"; // or "ac3"; null: no sound
     int32_t width = 720, height = 576;
+    // The size of the pictures handed in, scaled to the encoded size; 0: the encoded size.
+    int32_t sourceWidth = 0, sourceHeight = 0;
     int32_t rateNumerator = 25, rateDenominator = 1;
     int32_t aspectNumerator = 4, aspectDenominator = 3; // display aspect
     int64_t videoBitrate = 8000000;
     int64_t maxVideoBitrate = 9000000;
+    // The lowest rate the encoder keeps to, padding easy pictures; equal to the rate for a constant
+    // bitrate stream (the video CD's). 0: none.
+    int64_t minVideoBitrate = 0;
     int64_t vbvBufferBits = 1835008; // 0: no buffer constraint
     int32_t gopSize = 15;
     int32_t bFrames = 2;
