@@ -129,3 +129,61 @@ TEST_F(TransitionPreviewTest, AHolderLoopsHalfASecondAroundItWithItsNeighboursMa
 }
 
 } // namespace
+
+#include "audio/samples/PlaybackState.h"
+#include "audio/testing.h"
+#include "win32/realtime.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The audio engine plays the preview into the capture device on a virtual clock.
+class TransitionPreviewPlaybackTest : public TransitionPreviewTest {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_AUDIO", ("capture:" + dir.file("out.wav")).c_str(), 1);
+        win32::audio::ResetBackendForTesting();
+        win32::audio::UseVirtualClock(true);
+        TransitionPreviewTest::SetUp();
+        SetTransitionPreviewPlayer(nullptr);
+        RegisterPlaybackHooks();
+        SetPlayStopRequest(0);
+    }
+    void TearDown() override {
+        StopPlayback();
+        ReleaseAllPlayUnits();
+        Pump(20);
+        SetPlaybackHooks(nullptr);
+        TransitionPreviewTest::TearDown();
+        win32::audio::UseVirtualClock(false);
+        win32::audio::ResetBackendForTesting();
+        unsetenv("MOVANTO_AUDIO");
+    }
+    static void Pump(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            win32::audio::AdvanceClock(20);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+    }
+};
+
+TEST_F(TransitionPreviewPlaybackTest, TheLoopPlaysOnPastItsEndAndTheStopPutsTheMarkersBack) {
+    ASSERT_TRUE(ApplyTransitionToPLE(p, clips[0], 1, true));
+    ASSERT_TRUE(IsTransitionPreviewRunning());
+    ASSERT_TRUE(IsPlaying(p, 0));
+    const int32_t start = GetRangeStartPos(p), end = GetRangeEndPos(p);
+    // Three times the loop's length: it still plays, inside the loop.
+    Pump(3 * (end - start) * 1000 / kRate / 20);
+    EXPECT_TRUE(IsPlaying(p, 0));
+    EXPECT_TRUE(IsTransitionPreviewRunning());
+    EXPECT_EQ(GetRangeStartPos(p), start);
+    StopPlayback();
+    Pump(5);
+    EXPECT_FALSE(IsPlaying(p, 0));
+    ExpectPutBack();
+}
+
+} // namespace
