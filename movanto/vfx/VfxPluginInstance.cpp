@@ -1,18 +1,24 @@
 #include "vfx/VfxPluginInstance.h"
 
+#include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "frames/PreviewGeometry.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "audio/samples/PlaybackState.h"
+#include "video/AntiCropping.h"
 #include "vfx/GlobalUserInterface.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
+#include "vfx/TransitionPreview.h"
 #include "vfx/Vfx3dManagerLink.h"
 
 #include <objbase.h>
@@ -203,6 +209,43 @@ HRESULT CVFXPluginConnector::GetValue(int32_t, VfxInfoRecord* record) {
         *static_cast<double*>(record->value) = rate;
         return S_OK;
     }
+    case VFX_INFO_VIDEO_SIZE: {
+        if (!wants(VFX_VALUE_TWO_INT32, 8))
+            return E_FAIL;
+        auto* size = static_cast<int32_t*>(record->value);
+        size[0] = a ? a->pi_Res[0] : 0;
+        size[1] = a ? a->pi_Res[1] : 0;
+        return S_OK;
+    }
+    case VFX_INFO_ASPECT:
+        if (!wants(VFX_VALUE_DOUBLE, 8))
+            return E_FAIL;
+        *static_cast<double*>(record->value) = a ? GetSampleAspectRatio(a) : 0.0;
+        return S_OK;
+    case VFX_INFO_TITLE_SAFE: {
+        // In: the rectangle; out: its part inside the arrangement's title margins, or all zero
+        // unless every neighbour of the holder keeps to the margins itself.
+        if (!wants(VFX_VALUE_RECT, 4 * sizeof(int32_t)))
+            return E_FAIL;
+        auto* v = static_cast<int32_t*>(record->value);
+        const auto keeps = [](const PlayListEntry* o) {
+            return !o || IsObjectEffectActive(o, RFX_ANTI_CROPPING, 0) != 0;
+        };
+        RECT safe{};
+        // The holder's neighbours in its track's list (the node leads each object).
+        const auto* prev = reinterpret_cast<const PlayListEntry*>(m_holder ? ListPrev(&m_holder->ple_Node) : nullptr);
+        const auto* next = reinterpret_cast<const PlayListEntry*>(m_holder ? ListNext(&m_holder->ple_Node) : nullptr);
+        if (m_holder && keeps(prev) && keeps(next))
+            ApplyAntiCroppingMargins(&safe, a, RECT{v[0], v[1], v[2], v[3]});
+        v[0] = int32_t(safe.left), v[1] = int32_t(safe.top), v[2] = int32_t(safe.right), v[3] = int32_t(safe.bottom);
+        return S_OK;
+    }
+    case VFX_INFO_PREVIEW:
+        // The plug-in's own play button: the holder's loop preview (a second press stops it).
+        if (!m_holder || !a || !IsGuiThread())
+            return E_FAIL;
+        PreviewTransitionHolder(m_holder, a);
+        return S_OK;
     case VFX_INFO_BACKGROUND_REFRESH:
         if (!wants(VFX_VALUE_INT32, 4))
             return E_FAIL;
