@@ -44,7 +44,9 @@ public:
     }
 };
 PreviewEndListener g_listener;
-bool g_listening = false;
+// The accumulator the listener was added to (a new one after the program's globals were made
+// again knows nothing of it).
+CGeneralProgramListenerAccu* g_listeningOn = nullptr;
 
 bool IsOpenArrangement(const ProjektInfo* arrangement) {
     for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
@@ -55,13 +57,14 @@ bool IsOpenArrangement(const ProjektInfo* arrangement) {
 
 void Listen(bool on) {
     CGeneralProgramListenerAccu* accu = GetProgramListenerAccu();
-    if (!accu || on == g_listening)
-        return;
-    if (on)
+    if (on && accu && g_listeningOn != accu) {
         accu->AddPlayStateListener(&g_listener);
-    else
-        accu->RemovePlayStateListener(&g_listener);
-    g_listening = on;
+        g_listeningOn = accu;
+    } else if (!on) {
+        if (accu && g_listeningOn == accu)
+            accu->RemovePlayStateListener(&g_listener);
+        g_listeningOn = nullptr;
+    }
 }
 
 // START and END to from and to, in the order that keeps START before END on the way.
