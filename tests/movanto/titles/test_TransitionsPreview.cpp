@@ -7,6 +7,7 @@
 #include "core/ProgramListeners.h"
 #include "model/Markers.h"
 #include "vfx/TransitionPreview.h"
+#include "vfx/VfxPluginInstance.h"
 
 namespace {
 
@@ -126,6 +127,24 @@ TEST_F(TransitionPreviewTest, AHolderLoopsHalfASecondAroundItWithItsNeighboursMa
     EXPECT_EQ(g_started.start, 0);
     PlaybackStops(nullptr);
     ExpectPutBack();
+}
+
+TEST_F(TransitionPreviewTest, APlugInsPlayButtonLoopsItsHolder) {
+    VfxPluginDescription description;
+    description.pluginType = VFX_TYPE_TRANSITION;
+    auto* connector = new CVFXPluginConnector(clips[1], &description);
+    connector->SetArrangement(p);
+    int32_t unused = 0;
+    VfxInfoRecord play{sizeof(VfxInfoRecord), 4, VFX_VALUE_INT32, VFX_INFO_PREVIEW, 0, &unused};
+    ASSERT_EQ(connector->GetValue(0, &play), S_OK);
+    EXPECT_EQ(g_started.calls, 1);
+    EXPECT_EQ(g_started.start, clips[1]->ple_StartZeit - kRate / 2);
+    // The second press stops playback (here nothing plays): no second loop.
+    ASSERT_EQ(connector->GetValue(0, &play), S_OK);
+    EXPECT_EQ(g_started.calls, 1);
+    PlaybackStops(p);
+    ExpectPutBack();
+    connector->Release();
 }
 
 } // namespace
