@@ -15,6 +15,9 @@
 #include "model/records/SampleInfo.h"
 #include "audio/samples/PlaybackState.h"
 #include "video/AntiCropping.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
 #include "vfx/GlobalUserInterface.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
@@ -24,6 +27,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -141,6 +145,9 @@ ULONG CVFXPluginConnector::Release() {
 CVFXPluginConnector::~CVFXPluginConnector() {
     if (m_private)
         m_private->Release();
+    for (IWOXVideoFrame*& f : m_inputs)
+        if (f)
+            f->Release();
 }
 
 ProjektInfo* CVFXPluginConnector::Arrangement() {
@@ -149,6 +156,44 @@ ProjektInfo* CVFXPluginConnector::Arrangement() {
     if (!m_arrangement)
         m_arrangement = GetCurrentVIP();
     return m_arrangement;
+}
+
+namespace {
+
+bool IsVisualObject(const PlayListEntry* o) {
+    return o && o->ple_Sample && (o->ple_Sample->si_Flags & (SI_VIDEO | SI_PICTURE | SI_TITLE));
+}
+
+} // namespace
+
+// Input n of a plug-in of several inputs: the first visual object within the holder's span on
+// the n-th track below the holder's, where a track whose first object within the span is not
+// visual pushes the wanted track one further down.
+PlayListEntry* CVFXPluginConnector::MultiInputObject(int32_t input) {
+    SampleInfo* own = FindTrackOfObject(m_holder);
+    if (!own || input < 1 || input > 6)
+        return nullptr;
+    int32_t wanted = input, below = 0;
+    for (auto* t = reinterpret_cast<SampleInfo*>(ListNext(&own->si_Node)); t;
+         t = reinterpret_cast<SampleInfo*>(ListNext(&t->si_Node))) {
+        ++below;
+        for (auto* o = reinterpret_cast<PlayListEntry*>(ListFirst(&t->si_PlayListEntryList.list)); o;
+             o = reinterpret_cast<PlayListEntry*>(ListNext(&o->ple_Node))) {
+            if (o->ple_StartZeit < m_holder->ple_StartZeit || o->ple_EndZeit > m_holder->ple_EndZeit)
+                continue;
+            if (!IsVisualObject(o)) {
+                ++wanted;
+                break;
+            }
+            if (below == wanted) {
+                o->ple_Flags |= PLE_FLAG_20000;
+                return o;
+            }
+        }
+        if (below >= wanted)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, double position,
@@ -161,12 +206,49 @@ HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, doub
     const int32_t type = m_description->pluginType;
     if (type == VFX_TYPE_SINGLEFX && input != 1)
         return E_FAIL;
-    if (!Arrangement())
+    ProjektInfo* a = Arrangement();
+    if (!a)
         return E_POINTER;
-    (void)position;
-    // The engine hands a plug-in its inputs with each render; frames fetched by the plug-in itself
-    // are not offered.
-    return E_FAIL;
+    PlayListEntry* source = nullptr;
+    int64_t s = m_holder->ple_StartZeit, e = m_holder->ple_EndZeit;
+    if (type == VFX_TYPE_TRANSITION && (input == 1 || input == 2))
+        source = reinterpret_cast<PlayListEntry*>(input == 1 ? ListPrev(&m_holder->ple_Node)
+                                                             : ListNext(&m_holder->ple_Node));
+    else if (type == VFX_TYPE_SINGLEFX)
+        source = m_holder;
+    else if (type == VFX_TYPE_MULTI && (source = MultiInputObject(input)) != nullptr)
+        s = source->ple_StartZeit, e = source->ple_EndZeit;
+    // A plug-in holder is never an input: its render would wait for the plug-in lock this render
+    // may hold.
+    if (source && source->ple_Sample && (source->ple_Sample->si_Flags & SI_EFFECTLIB))
+        source = nullptr;
+    VideoFrameRequest request;
+    InitVideoFrameRequestForProject(&request, a);
+    SetVideoFrameRequestRGB24(&request); // the pixel maps are 24-bit
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return E_FAIL;
+    IWOXVideoFrame* f = nullptr;
+    if (source) {
+        const double at = std::clamp(std::isfinite(position) ? position : 0.0, 0.0, 1.0);
+        const int64_t t = s + int64_t(double(e - s) * at);
+        f = RenderSingleObject(source, FindTrackOfObjectIn(a, source), a,
+                               int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)), &request, 0, allocator);
+    } else if (FAILED(allocator->AllocVideoFrame(&f, &request, AVF_BLACK, kUnit, __LINE__))) {
+        f = nullptr;
+    }
+    allocator->Release();
+    const int slot = input >= 1 && input < kInputSlots ? input : 0;
+    if (!f || !DescribePixelMap(&m_inputMaps[slot], f)) {
+        if (f)
+            f->Release();
+        return E_FAIL;
+    }
+    if (m_inputs[slot])
+        m_inputs[slot]->Release();
+    m_inputs[slot] = f;
+    *frame = &m_inputMaps[slot];
+    return S_OK;
 }
 
 HRESULT CVFXPluginConnector::GetPrivateData(IWOXVFXPrivateData** data) {

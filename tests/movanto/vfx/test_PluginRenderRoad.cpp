@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -244,4 +245,47 @@ TEST_F(PluginRenderRoad, AnExportLargerThanThe3DManagerRendersAsksWhetherToGoOn)
     ExitRequesters();
     CNelk4App::SetSettingsFile("");
     SetGuiThreadId(0);
+}
+
+namespace {
+
+// A pixel map's picture, top-down, as ffmpeg writes it.
+Bytes PictureOf(const VfxPixelMap* map) {
+    Bytes out;
+    const int rows = map->bottom - map->top, width = map->right - map->left;
+    for (int y = rows - 1; y >= 0; --y)
+        out.insert(out.end(), map->pixels + size_t(y) * map->rowBytes, map->pixels + size_t(y) * map->rowBytes + 3 * width);
+    return out;
+}
+
+} // namespace
+
+TEST_F(PluginRenderRoad, AConnectorHandsThePlugInTheFramesOfTheClipsAroundItsHolder) {
+    Arrangement arr;
+    arr.arrangement->pi_Res[0] = kW, arr.arrangement->pi_Res[1] = kH;
+    SampleInfo* track = arr.Track();
+    arr.Clip(track, a, 0, 96000, SI_VIDEO);                                 // A over [0, 2 s)
+    PlayListEntry* holder = arr.Clip(track, "", 48000, 96000, SI_EFFECTLIB); // [1 s, 2 s)
+    PlayListEntry* second = arr.Clip(track, b, 48000, 144000, SI_VIDEO);    // B from 1 s
+    second->ple_StartSample = 0;
+    VfxPluginDescription transition;
+    transition.pluginType = VFX_TYPE_TRANSITION;
+    auto* connector = new CVFXPluginConnector(holder, &transition);
+    connector->SetArrangement(arr.arrangement.get());
+    // Half-way through the holder: 1.5 s, frame 37 of A and frame 12 of B.
+    VfxPixelMap* first = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(1, 0, 0.5, &first), S_OK);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PictureOf(first), avifixtures::FfmpegFrame(dir, a, 37));
+    VfxPixelMap* incoming = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(2, 0, 0.5, &incoming), S_OK);
+    EXPECT_EQ(PictureOf(incoming), avifixtures::FfmpegFrame(dir, b, 12));
+    EXPECT_EQ(PictureOf(first), avifixtures::FfmpegFrame(dir, a, 37)) << "each input keeps its own frame";
+    // An input the plug-in has not got is a black picture of the movie's size.
+    VfxPixelMap* none = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(3, 0, 0.5, &none), S_OK);
+    EXPECT_EQ(none->right - none->left, kW);
+    const Bytes black = PictureOf(none);
+    EXPECT_TRUE(std::all_of(black.begin(), black.end(), [](uint8_t v) { return v == 0; }));
+    connector->Release();
 }
