@@ -68,8 +68,8 @@ void Listen(bool on) {
 }
 
 // START and END to from and to, in the order that keeps START before END on the way.
-void MoveRange(ProjektInfo* arrangement, MarkerListEntry* start, MarkerListEntry* end, int32_t from, int32_t to,
-               uint32_t startFlags, uint32_t endFlags) {
+void MoveRange(ProjektInfo* arrangement, MarkerListEntry* start, MarkerListEntry* end, int32_t from,
+               int32_t to, uint32_t startFlags, uint32_t endFlags) {
     if (from >= end->mle_StartSample) {
         MoveCursorEntry(arrangement, end, to, -1, endFlags, nullptr);
         MoveCursorEntry(arrangement, start, from, -1, startFlags, nullptr);
@@ -121,14 +121,14 @@ void StopTransitionHolderPreview(ProjektInfo* arrangement) {
     ClearPreviewMarks(a);
 }
 
-bool StartTransitionLoopPreview(ProjektInfo* arrangement, int32_t from, int32_t to, PlayListEntry* const* marked,
-                                size_t markedCount) {
+bool StartTransitionLoopPreview(ProjektInfo* arrangement, int32_t from, int32_t to,
+                                PlayListEntry* const* marked, size_t markedCount) {
     if (!arrangement)
         return false;
     // The markers go back when playback ends: without anyone to hear that end, no preview.
     if (!GetProgramListenerAccu()) {
-        GlobalLogPrintfOwnLevel("%s(%ld) StartTransitionLoopPreview: no play-state listeners, no preview\n", kUnit,
-                                static_cast<int32_t>(__LINE__));
+        GlobalLogPrintfOwnLevel("%s(%ld) StartTransitionLoopPreview: no play-state listeners, no preview\n",
+                                kUnit, static_cast<int32_t>(__LINE__));
         return false;
     }
     StopPlaybackAndSetMarker(arrangement, 1);
@@ -153,8 +153,8 @@ bool StartTransitionLoopPreview(ProjektInfo* arrangement, int32_t from, int32_t 
     Listen(true);
     const int32_t started = g_player ? g_player(arrangement, from) : StartLoopPlayback(arrangement, from);
     if (!started) {
-        GlobalLogPrintfOwnLevel("%s(%ld) StartTransitionLoopPreview: playback of %d..%d did not start\n", kUnit,
-                                static_cast<int32_t>(__LINE__), from, to);
+        GlobalLogPrintfOwnLevel("%s(%ld) StartTransitionLoopPreview: playback of %d..%d did not start\n",
+                                kUnit, static_cast<int32_t>(__LINE__), from, to);
         StopTransitionHolderPreview(arrangement);
         return false;
     }
@@ -176,5 +176,6 @@ bool PreviewTransitionHolder(PlayListEntry* holder, ProjektInfo* arrangement) {
     PlayListEntry* involved[3] = {holder, GetPrevClipObject(holder), GetNextClipObject(holder)};
     const int64_t from = std::max<int64_t>(0, int64_t{holder->ple_StartZeit} - half);
     const int64_t to = std::min<int64_t>(INT32_MAX, int64_t{holder->ple_EndZeit} + half);
-    return StartTransitionLoopPreview(arrangement, static_cast<int32_t>(from), static_cast<int32_t>(to), involved, 3);
+    return StartTransitionLoopPreview(arrangement, static_cast<int32_t>(from), static_cast<int32_t>(to),
+                                      involved, 3);
 }

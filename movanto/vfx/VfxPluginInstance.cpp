@@ -315,11 +315,14 @@ HRESULT CVFXPluginConnector::GetValue(int32_t, VfxInfoRecord* record) {
         };
         RECT safe{};
         // The holder's neighbours in its track's list (the node leads each object).
-        const auto* prev = reinterpret_cast<const PlayListEntry*>(m_holder ? ListPrev(&m_holder->ple_Node) : nullptr);
-        const auto* next = reinterpret_cast<const PlayListEntry*>(m_holder ? ListNext(&m_holder->ple_Node) : nullptr);
+        const auto* prev =
+            reinterpret_cast<const PlayListEntry*>(m_holder ? ListPrev(&m_holder->ple_Node) : nullptr);
+        const auto* next =
+            reinterpret_cast<const PlayListEntry*>(m_holder ? ListNext(&m_holder->ple_Node) : nullptr);
         if (m_holder && keeps(prev) && keeps(next))
             ApplyAntiCroppingMargins(&safe, a, RECT{v[0], v[1], v[2], v[3]});
-        v[0] = int32_t(safe.left), v[1] = int32_t(safe.top), v[2] = int32_t(safe.right), v[3] = int32_t(safe.bottom);
+        v[0] = int32_t(safe.left), v[1] = int32_t(safe.top), v[2] = int32_t(safe.right),
+        v[3] = int32_t(safe.bottom);
         return S_OK;
     }
     case VFX_INFO_PREVIEW:

@@ -23,7 +23,8 @@ Started g_started;
 int32_t g_answer = 1;
 
 int32_t FakePlayer(ProjektInfo* arrangement, int32_t from) {
-    g_started = {arrangement, from, GetRangeStartPos(arrangement), GetRangeEndPos(arrangement), g_started.calls + 1};
+    g_started = {arrangement, from, GetRangeStartPos(arrangement), GetRangeEndPos(arrangement),
+                 g_started.calls + 1};
     return g_answer;
 }
 

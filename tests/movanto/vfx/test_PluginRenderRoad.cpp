@@ -222,7 +222,8 @@ TEST_F(PluginRenderRoad, AnExportLargerThanThe3DManagerRendersAsksWhetherToGoOn)
         {"a size the manager renders", threeD.arrangement.get(), 640, 480, 0, 1, S_OK, 0},
         {"too large, Ignorer", threeD.arrangement.get(), 720, 576, 0, 1, S_OK, 1},
         {"too large, Annuler", threeD.arrangement.get(), 720, 576, 0, 2, E_ABORT, 1},
-        {"too large for the QuickTime kind", threeD.arrangement.get(), 720, 576, EXPORT_MODE_QUICKTIME, 1, S_OK, 2},
+        {"too large for the QuickTime kind", threeD.arrangement.get(), 720, 576, EXPORT_MODE_QUICKTIME, 1,
+         S_OK, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +255,8 @@ Bytes PictureOf(const VfxPixelMap* map) {
     Bytes out;
     const int rows = map->bottom - map->top, width = map->right - map->left;
     for (int y = rows - 1; y >= 0; --y)
-        out.insert(out.end(), map->pixels + size_t(y) * map->rowBytes, map->pixels + size_t(y) * map->rowBytes + 3 * width);
+        out.insert(out.end(), map->pixels + size_t(y) * map->rowBytes,
+                   map->pixels + size_t(y) * map->rowBytes + 3 * width);
     return out;
 }
 
@@ -264,9 +266,9 @@ TEST_F(PluginRenderRoad, AConnectorHandsThePlugInTheFramesOfTheClipsAroundItsHol
     Arrangement arr;
     arr.arrangement->pi_Res[0] = kW, arr.arrangement->pi_Res[1] = kH;
     SampleInfo* track = arr.Track();
-    arr.Clip(track, a, 0, 96000, SI_VIDEO);                                 // A over [0, 2 s)
+    arr.Clip(track, a, 0, 96000, SI_VIDEO);                                  // A over [0, 2 s)
     PlayListEntry* holder = arr.Clip(track, "", 48000, 96000, SI_EFFECTLIB); // [1 s, 2 s)
-    PlayListEntry* second = arr.Clip(track, b, 48000, 144000, SI_VIDEO);    // B from 1 s
+    PlayListEntry* second = arr.Clip(track, b, 48000, 144000, SI_VIDEO);     // B from 1 s
     second->ple_StartSample = 0;
     VfxPluginDescription transition;
     transition.pluginType = VFX_TYPE_TRANSITION;
