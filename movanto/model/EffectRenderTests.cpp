@@ -146,14 +146,29 @@ bool HasActivePixelFilters(const PlayListEntry* object, const ProjektInfo* arran
     return HasActiveEffectOrCurveInSet(object, arrangement, GetPixelFilterEffects(), 0);
 }
 
+namespace {
+
+// An edge's fade: the cross-fade established there, else the object's own fade from or to black
+// (a fade at the start or end of a track, or through black across a gap).
+int64_t FadeInLength(const PlayListEntry* object) {
+    const int64_t cross = Load(object->ple_StartXFadeLen);
+    return cross > 0 ? cross : std::max<int64_t>(0, Load(object->ple_StartOffset));
+}
+int64_t FadeOutLength(const PlayListEntry* object) {
+    const int64_t cross = Load(object->ple_EndXFadeLen);
+    return cross > 0 ? cross : std::max<int64_t>(0, Load(object->ple_EndOffset));
+}
+
+} // namespace
+
 bool IsInTransitionFade(const PlayListEntry* object, int32_t position) {
     if (!Renderable(object))
         return false;
     const int64_t p = position;
     const int64_t start = Load(object->ple_StartZeit);
     const int64_t end = Load(object->ple_TempEndZeit);
-    const int64_t fadeIn = Load(object->ple_StartXFadeLen);
-    const int64_t fadeOut = Load(object->ple_EndXFadeLen);
+    const int64_t fadeIn = FadeInLength(object);
+    const int64_t fadeOut = FadeOutLength(object);
     return (p >= start && p < start + fadeIn) || (p > end - fadeOut && p < end);
 }
 
@@ -166,8 +181,8 @@ double GetTransitionFadeFactor(const PlayListEntry* object, int32_t position, ui
     const int64_t p = position;
     const int64_t start = Load(object->ple_StartZeit);
     const int64_t end = Load(object->ple_TempEndZeit);
-    const int64_t fadeInLen = Load(object->ple_StartXFadeLen);
-    const int64_t fadeOutLen = Load(object->ple_EndXFadeLen);
+    const int64_t fadeInLen = FadeInLength(object);
+    const int64_t fadeOutLen = FadeOutLength(object);
     if (p >= start && p < start + fadeInLen)
         return static_cast<double>(p - start) / static_cast<double>(fadeInLen);
     if (p > end - fadeOutLen && p < end) {

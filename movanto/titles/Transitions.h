@@ -37,7 +37,6 @@ enum : int32_t {
 #define PLE2_HOLDER_STYLE_A 0x20000u    // ple_Flags2: first extra style mark
 #define PLE2_HOLDER_STYLE_B 0x40000u    // ple_Flags2: second extra style mark
 #define PLE_WORD2_TREAT_AS_FIRST 0x80000000u // ple_Word2: described by the transition at its start
-#define PLE_WORD2_PREVIEW_MARK 0x20u         // ple_Word2: marked for the holder preview
 #define PLE_WORD3_MENU_MARK 0x400u           // ple_Word3: the object whose transition menu is open
 #define PLE_WORD3_OWN_TRANSITION 0x2000u     // ple_Word3: stands for its own transition
 #define PLE_WORD0_ALPHA_MASK 0x40000000u     // ple_Word0: alpha-mask holder
@@ -249,6 +248,17 @@ void SetTreatAsFirst(PlayListEntry* object, bool on);
 // The holder directly after / before the object in its track's list, null when none.
 PlayListEntry* HolderAfter(PlayListEntry* object);
 PlayListEntry* HolderBefore(PlayListEntry* object);
+
+// ---- Drop ----
+
+// The pair of clips a transition dropped at position (width samples wide) on the track of that
+// index joins. The window reaches 5 pixels beyond both sides, at samplesPerPixel of the view.
+// Either out may be null when only one object is found; false (both null) when none fits.
+bool FindTransitionDropPair(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
+                            double samplesPerPixel, PlayListEntry** outgoing, PlayListEntry** incoming);
+// A pair was found and the outgoing clip is the incoming clip's previous clip.
+bool CanDropTransitionAt(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
+                         double samplesPerPixel);
 
 // ---- Commands ----
 

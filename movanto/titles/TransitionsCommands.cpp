@@ -18,9 +18,11 @@
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "project/ProjectLoader.h"
 #include "project/TransitionPresetFile.h"
+#include "vfx/TransitionPreview.h"
 
 #include <algorithm>
 #include <climits>
@@ -121,12 +123,13 @@ bool ApplyTransitionToPLE(ProjektInfo* arrangement, PlayListEntry* object, int32
                                 1);
         return true;
     }
-    if (ApplyTransitionIfDifferent(arrangement, object, info, IsTreatAsFirst(object), true)) {
-        const bool previewOn = CNelk4App::ReadSettingInt("Video Settings", "PreviewTransitions", 0) != 0;
-        if (!previewOn)
+    // The apply clears the treat-as-first flag; the preview plays the start it changed.
+    const bool atStart = IsTreatAsFirst(object);
+    if (ApplyTransitionIfDifferent(arrangement, object, info, atStart, true)) {
+        if (!SaveSampleBase.ssb_PreviewTransitions)
             RedrawTransitionTracks(arrangement);
         else if (preview)
-            info.StartPreview(object, IsTreatAsFirst(object));
+            info.StartPreview(object, atStart);
         PushUndoProjekt(arrangement);
     }
     return true;
@@ -506,6 +509,129 @@ bool RenameHolderFileFromPluginData(PlayListEntry* object, const uint8_t* block,
     return true;
 }
 
+// ---- Drop ----
+
+namespace {
+
+struct DropCandidate {
+    PlayListEntry* object = nullptr;
+    int32_t track = 0;
+};
+
+bool Inside(int64_t x, int64_t from, int64_t to) {
+    return x >= from && x <= to;
+}
+
+// Of two candidates as near to the track: the one whose end or start lies in the window, else
+// the one whose end is nearer the window's end.
+const DropCandidate& PickObjectNearWindow(const DropCandidate& a, const DropCandidate& b, int64_t from,
+                                          int64_t to) {
+    const auto touches = [&](const PlayListEntry* o) {
+        return Inside(o->ple_TempEndZeit, from, to) || Inside(o->ple_StartZeit, from, to);
+    };
+    if (touches(a.object) != touches(b.object))
+        return touches(a.object) ? a : b;
+    return std::llabs(to - a.object->ple_TempEndZeit) <= std::llabs(to - b.object->ple_TempEndZeit) ? a : b;
+}
+
+// The track of the object's audio partner below it when the partner belongs to the group (or,
+// with otherGroup, to another group than it; a missing object's group is none), else -1.
+int32_t PartnerTrack(ProjektInfo* arrangement, const DropCandidate& c, const PlayListEntry* groupOf,
+                     bool otherGroup) {
+    PlayListEntry* partner = GetAudioOfVideoObject(arrangement, c.object);
+    if (!partner)
+        return -1;
+    const bool same = groupOf && partner->ple_Group == groupOf->ple_Group;
+    return same != otherGroup ? c.track + 1 : -1;
+}
+
+} // namespace
+
+bool FindTransitionDropPair(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
+                            double samplesPerPixel, PlayListEntry** outgoing, PlayListEntry** incoming) {
+    if (outgoing)
+        *outgoing = nullptr;
+    if (incoming)
+        *incoming = nullptr;
+    if (!arrangement || !outgoing || !incoming || !(samplesPerPixel >= 0.0))
+        return false;
+    const int64_t tolerance = std::llround(5.0 * std::min(samplesPerPixel, 1e9));
+    const int64_t from = int64_t{position} - tolerance;
+    const int64_t to = int64_t{position} + std::max(width, 0) + tolerance;
+    std::vector<SampleInfo*> tracks;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        tracks.push_back(t);
+    // The two candidates on the tracks nearest to the given one; kept[0] the nearer.
+    DropCandidate kept[2];
+    int count = 0;
+    const auto distance = [trackIndex](const DropCandidate& c) { return std::abs(c.track - trackIndex); };
+    for (int32_t i = static_cast<int32_t>(tracks.size()) - 1; i >= 0; --i)
+        for (PlayListEntry* o = modelwalk::FirstObject(tracks[static_cast<size_t>(i)]); o;
+             o = modelwalk::NextObject(o)) {
+            if (!modelwalk::IsKind(o, SI_PICTURE | SI_VIDEO) || (o->ple_Word0 & PLE_WORD0_ALPHA_MASK) ||
+                !(o->ple_StartZeit < to && o->ple_TempEndZeit > from))
+                continue;
+            DropCandidate c{o, i};
+            if (count < 2) {
+                kept[count++] = c;
+            } else if (distance(c) < distance(kept[1])) {
+                kept[1] = c;
+            } else if (distance(c) == distance(kept[1])) {
+                kept[1] = PickObjectNearWindow(kept[1], c, from, to);
+            } else {
+                continue;
+            }
+            if (count == 2 && distance(kept[1]) < distance(kept[0]))
+                std::swap(kept[0], kept[1]);
+        }
+    if (count == 0)
+        return false;
+    DropCandidate out, in;
+    if (count == 2 && kept[0].object != kept[1].object) {
+        out = kept[0].object->ple_TempEndZeit <= kept[1].object->ple_TempEndZeit ? kept[0] : kept[1];
+        in = kept[0].object->ple_StartZeit >= kept[1].object->ple_StartZeit ? kept[0] : kept[1];
+    }
+    if (!out.object || out.object == in.object) {
+        // One object: it leaves when its end lies in the window, else it enters when its start does.
+        const DropCandidate one = kept[0];
+        out = in = DropCandidate{};
+        if (Inside(one.object->ple_TempEndZeit, from, to))
+            out = one;
+        else if (Inside(one.object->ple_StartZeit, from, to))
+            in = one;
+        else
+            return false;
+    }
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    const auto span = [&](int32_t t) {
+        if (t >= 0) {
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+    };
+    if (out.object) {
+        span(out.track);
+        span(PartnerTrack(arrangement, out, in.object, true));
+    }
+    if (in.object) {
+        span(in.track);
+        span(PartnerTrack(arrangement, in, in.object, false));
+    }
+    const bool outHasPartner = out.object && GetAudioOfVideoObject(arrangement, out.object);
+    const int32_t apart = out.object && in.object ? std::abs(out.track - in.track) : 0;
+    if (trackIndex < low - 1 || trackIndex > high + 1 || apart > (outHasPartner ? 3 : 2))
+        return false;
+    *outgoing = out.object;
+    *incoming = in.object;
+    return true;
+}
+
+bool CanDropTransitionAt(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
+                         double samplesPerPixel) {
+    PlayListEntry *out = nullptr, *in = nullptr;
+    return FindTransitionDropPair(arrangement, trackIndex, position, width, samplesPerPixel, &out, &in) && out &&
+           in && GetPrevClipObject(in) == out;
+}
 } // namespace transitions
 
 // ---- Preview ----
@@ -585,15 +711,6 @@ bool CTransitionInfo::StartPreview(PlayListEntry* object, bool atStart) {
     int32_t from = 0, to = 0;
     if (!arrangement || !GetPreviewRange(arrangement, object, atStart, &from, &to) || from >= to)
         return false;
-    // The preview loops the range between moved START and END markers and puts them back when
-    // playback ends; the audio engine gives no notice of that end yet, so the markers are left
-    // alone and no preview plays.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        GlobalLogPrintfOwnLevel("%s(%ld) CTransitionInfo::StartPreview: the end of playback is not notified, no "
-                                "preview of %d..%d\n",
-                                "Transitions", static_cast<int32_t>(__LINE__), from, to);
-    }
-    return false;
+    // The range loops between moved START and END markers, which go back when playback stops.
+    return StartTransitionLoopPreview(arrangement, from, to);
 }

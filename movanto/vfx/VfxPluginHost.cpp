@@ -19,6 +19,7 @@
 #include "video/VideoEngine.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
+#include "vfx/Vfx3dManagerLink.h"
 #include "vfx/VfxPluginInstance.h"
 
 #include <objbase.h>
@@ -601,6 +602,17 @@ bool CanUseBackgroundRefresh(ProjektInfo* const* projects, int32_t count) {
             return false;
         }
     return true;
+}
+
+HRESULT CheckExportWith3DTransitions(const ProjektInfo* arrangement, int32_t width, int32_t height,
+                                     int32_t mode) {
+    // An export without 3D transitions needs no 3D rendering: nothing to ask.
+    if (!HasAny3DTransition(arrangement) || Check3DInitialisation(nullptr, width, height) == VFX3D_OK)
+        return S_OK;
+    if (mode == EXPORT_MODE_QUICKTIME)
+        ShowNoticeRemembered(LoadResString(5273), 2719, TRUE,
+                             "TEXT_DONT_SHOW_MSGBOX_QUICKTIME_AND_3DVFX_PROBLEM", nullptr, 0);
+    return AskTwoWayByID(5271, 1089, 1583) == REQ_ANSWER_FIRST ? S_OK : E_ABORT;
 }
 
 // ---- Messages ----

@@ -130,6 +130,12 @@ bool HasAny3DTransition(const ProjektInfo* arrangement);
 // Whether the background refresh may be switched on: not while 3D transitions render without the
 // display hardware in any of the projects (the user is told once why, requester 6555).
 bool CanUseBackgroundRefresh(ProjektInfo* const* projects, int32_t count);
+// Before an export of the arrangement at width x height (mode 2: the QuickTime kind): when it holds
+// a 3D transition and the 3D manager cannot render at that size, the user chooses (requester 5271):
+// "Ignorer" goes on (S_OK), "Annuler" gives E_ABORT. The QuickTime kind first tells of its own
+// trouble with 3D transitions (requester 5273, which the user may switch off). S_OK otherwise.
+#define EXPORT_MODE_QUICKTIME 2
+HRESULT CheckExportWith3DTransitions(const ProjektInfo* arrangement, int32_t width, int32_t height, int32_t mode);
 
 // ---- Messages ----
 #define WM_VFX_PLUGIN_ERROR (WM_USER + 25)

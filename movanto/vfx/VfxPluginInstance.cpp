@@ -1,23 +1,33 @@
 #include "vfx/VfxPluginInstance.h"
 
+#include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "frames/PreviewGeometry.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "audio/samples/PlaybackState.h"
+#include "video/AntiCropping.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
 #include "vfx/GlobalUserInterface.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
+#include "vfx/TransitionPreview.h"
 #include "vfx/Vfx3dManagerLink.h"
 
 #include <objbase.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -135,6 +145,9 @@ ULONG CVFXPluginConnector::Release() {
 CVFXPluginConnector::~CVFXPluginConnector() {
     if (m_private)
         m_private->Release();
+    for (IWOXVideoFrame*& f : m_inputs)
+        if (f)
+            f->Release();
 }
 
 ProjektInfo* CVFXPluginConnector::Arrangement() {
@@ -143,6 +156,44 @@ ProjektInfo* CVFXPluginConnector::Arrangement() {
     if (!m_arrangement)
         m_arrangement = GetCurrentVIP();
     return m_arrangement;
+}
+
+namespace {
+
+bool IsVisualObject(const PlayListEntry* o) {
+    return o && o->ple_Sample && (o->ple_Sample->si_Flags & (SI_VIDEO | SI_PICTURE | SI_TITLE));
+}
+
+} // namespace
+
+// Input n of a plug-in of several inputs: the first visual object within the holder's span on
+// the n-th track below the holder's, where a track whose first object within the span is not
+// visual pushes the wanted track one further down.
+PlayListEntry* CVFXPluginConnector::MultiInputObject(int32_t input) {
+    SampleInfo* own = FindTrackOfObject(m_holder);
+    if (!own || input < 1 || input > 6)
+        return nullptr;
+    int32_t wanted = input, below = 0;
+    for (auto* t = reinterpret_cast<SampleInfo*>(ListNext(&own->si_Node)); t;
+         t = reinterpret_cast<SampleInfo*>(ListNext(&t->si_Node))) {
+        ++below;
+        for (auto* o = reinterpret_cast<PlayListEntry*>(ListFirst(&t->si_PlayListEntryList.list)); o;
+             o = reinterpret_cast<PlayListEntry*>(ListNext(&o->ple_Node))) {
+            if (o->ple_StartZeit < m_holder->ple_StartZeit || o->ple_EndZeit > m_holder->ple_EndZeit)
+                continue;
+            if (!IsVisualObject(o)) {
+                ++wanted;
+                break;
+            }
+            if (below == wanted) {
+                o->ple_Flags |= PLE_FLAG_20000;
+                return o;
+            }
+        }
+        if (below >= wanted)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, double position,
@@ -155,12 +206,49 @@ HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, doub
     const int32_t type = m_description->pluginType;
     if (type == VFX_TYPE_SINGLEFX && input != 1)
         return E_FAIL;
-    if (!Arrangement())
+    ProjektInfo* a = Arrangement();
+    if (!a)
         return E_POINTER;
-    (void)position;
-    // The engine hands a plug-in its inputs with each render; frames fetched by the plug-in itself
-    // are not offered.
-    return E_FAIL;
+    PlayListEntry* source = nullptr;
+    int64_t s = m_holder->ple_StartZeit, e = m_holder->ple_EndZeit;
+    if (type == VFX_TYPE_TRANSITION && (input == 1 || input == 2))
+        source = reinterpret_cast<PlayListEntry*>(input == 1 ? ListPrev(&m_holder->ple_Node)
+                                                             : ListNext(&m_holder->ple_Node));
+    else if (type == VFX_TYPE_SINGLEFX)
+        source = m_holder;
+    else if (type == VFX_TYPE_MULTI && (source = MultiInputObject(input)) != nullptr)
+        s = source->ple_StartZeit, e = source->ple_EndZeit;
+    // A plug-in holder is never an input: its render would wait for the plug-in lock this render
+    // may hold.
+    if (source && source->ple_Sample && (source->ple_Sample->si_Flags & SI_EFFECTLIB))
+        source = nullptr;
+    VideoFrameRequest request;
+    InitVideoFrameRequestForProject(&request, a);
+    SetVideoFrameRequestRGB24(&request); // the pixel maps are 24-bit
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return E_FAIL;
+    IWOXVideoFrame* f = nullptr;
+    if (source) {
+        const double at = std::clamp(std::isfinite(position) ? position : 0.0, 0.0, 1.0);
+        const int64_t t = s + int64_t(double(e - s) * at);
+        f = RenderSingleObject(source, FindTrackOfObjectIn(a, source), a,
+                               int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)), &request, 0, allocator);
+    } else if (FAILED(allocator->AllocVideoFrame(&f, &request, AVF_BLACK, kUnit, __LINE__))) {
+        f = nullptr;
+    }
+    allocator->Release();
+    const int slot = input >= 1 && input < kInputSlots ? input : 0;
+    if (!f || !DescribePixelMap(&m_inputMaps[slot], f)) {
+        if (f)
+            f->Release();
+        return E_FAIL;
+    }
+    if (m_inputs[slot])
+        m_inputs[slot]->Release();
+    m_inputs[slot] = f;
+    *frame = &m_inputMaps[slot];
+    return S_OK;
 }
 
 HRESULT CVFXPluginConnector::GetPrivateData(IWOXVFXPrivateData** data) {
@@ -203,6 +291,46 @@ HRESULT CVFXPluginConnector::GetValue(int32_t, VfxInfoRecord* record) {
         *static_cast<double*>(record->value) = rate;
         return S_OK;
     }
+    case VFX_INFO_VIDEO_SIZE: {
+        if (!wants(VFX_VALUE_TWO_INT32, 8))
+            return E_FAIL;
+        auto* size = static_cast<int32_t*>(record->value);
+        size[0] = a ? a->pi_Res[0] : 0;
+        size[1] = a ? a->pi_Res[1] : 0;
+        return S_OK;
+    }
+    case VFX_INFO_ASPECT:
+        if (!wants(VFX_VALUE_DOUBLE, 8))
+            return E_FAIL;
+        *static_cast<double*>(record->value) = a ? GetSampleAspectRatio(a) : 0.0;
+        return S_OK;
+    case VFX_INFO_TITLE_SAFE: {
+        // In: the rectangle; out: its part inside the arrangement's title margins, or all zero
+        // unless every neighbour of the holder keeps to the margins itself.
+        if (!wants(VFX_VALUE_RECT, 4 * sizeof(int32_t)))
+            return E_FAIL;
+        auto* v = static_cast<int32_t*>(record->value);
+        const auto keeps = [](const PlayListEntry* o) {
+            return !o || IsObjectEffectActive(o, RFX_ANTI_CROPPING, 0) != 0;
+        };
+        RECT safe{};
+        // The holder's neighbours in its track's list (the node leads each object).
+        const auto* prev =
+            reinterpret_cast<const PlayListEntry*>(m_holder ? ListPrev(&m_holder->ple_Node) : nullptr);
+        const auto* next =
+            reinterpret_cast<const PlayListEntry*>(m_holder ? ListNext(&m_holder->ple_Node) : nullptr);
+        if (m_holder && keeps(prev) && keeps(next))
+            ApplyAntiCroppingMargins(&safe, a, RECT{v[0], v[1], v[2], v[3]});
+        v[0] = int32_t(safe.left), v[1] = int32_t(safe.top), v[2] = int32_t(safe.right),
+        v[3] = int32_t(safe.bottom);
+        return S_OK;
+    }
+    case VFX_INFO_PREVIEW:
+        // The plug-in's own play button: the holder's loop preview (a second press stops it).
+        if (!m_holder || !a || !IsGuiThread())
+            return E_FAIL;
+        PreviewTransitionHolder(m_holder, a);
+        return S_OK;
     case VFX_INFO_BACKGROUND_REFRESH:
         if (!wants(VFX_VALUE_INT32, 4))
             return E_FAIL;

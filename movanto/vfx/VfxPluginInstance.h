@@ -57,6 +57,12 @@ private:
     ProjektInfo* m_arrangement = nullptr;
     CVFXPluginPrivateData* m_private = nullptr;
     const VfxPluginDescription* m_description;
+    // The frames GetInputFrame handed out, one per input (0 for the inputs beyond 6), each with
+    // its pixel map; they stay until that input is asked again or the connector goes.
+    static constexpr int kInputSlots = 7;
+    IWOXVideoFrame* m_inputs[kInputSlots] = {};
+    VfxPixelMap m_inputMaps[kInputSlots] = {};
+    PlayListEntry* MultiInputObject(int32_t input);
 };
 
 // The program-wide host object handed to plug-ins.

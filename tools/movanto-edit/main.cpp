@@ -38,6 +38,7 @@
 #include "project/WaveProjectLoading.h"
 #include "vfx/VideoEffectPage.h"
 #include "video/PhotoProjects.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "titles/Transitions.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
@@ -777,6 +778,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    // A script plays nothing: a transition from the menus is applied without its loop preview.
+    SaveSampleBase.ssb_PreviewTransitions = 0;
     RegisterProjectLoaderServices();
     RegisterObjectServices();
     // Video and picture files are read through the import modules' readers: the controller starts

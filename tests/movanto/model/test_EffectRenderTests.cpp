@@ -132,6 +132,14 @@ TEST_F(EffectRenderTest, TransitionFadeSpans) {
     EXPECT_DOUBLE_EQ(GetTransitionFadeFactor(huge, (1 << 30) + (1 << 29), 0, nullptr), 0.5);
     EXPECT_TRUE(IsInTransitionFade(huge, 2147483645));
     EXPECT_FALSE(IsInTransitionFade(nullptr, 0));
+    // Without a cross-fade an edge fades to or from black by the object's own fade length; an
+    // established cross-fade takes its place.
+    PlayListEntry* own = Faded(1000, 2000, 0, 0);
+    own->ple_StartOffset = 100, own->ple_EndOffset = 200;
+    EXPECT_DOUBLE_EQ(GetTransitionFadeFactor(own, 1050, 0, nullptr), 0.5);
+    EXPECT_DOUBLE_EQ(GetTransitionFadeFactor(own, 1900, 0, nullptr), 0.5);
+    own->ple_StartXFadeLen = 400;
+    EXPECT_DOUBLE_EQ(GetTransitionFadeFactor(own, 1100, 0, nullptr), 0.25);
 }
 
 // Levels of the program beside the numpy model of tests/movanto/model/data/effect_opacity.py.

@@ -132,9 +132,7 @@ TEST_F(TransitionFramesTest, ThroughBlackFadesOutAndInAndTheStartFadesIn) {
     ASSERT_TRUE(ApplyTransitionToPLE(p, first, 2, false));
     EXPECT_EQ(first->ple_StartOffset, kRate / 2);
     EXPECT_EQ(first->ple_StartZeit, 0);
-    // The video engine draws an object's fades from its cross-fade lengths only, not yet from
-    // its own fade lengths: the pictures of these fades wait for it.
-    GTEST_SKIP() << "the video engine does not draw the objects' own fades yet";
+    // Without a cross-fade the clips fade to and from black by their own fade lengths.
     EXPECT_EQ(Check("out " + a + " 720 576 4.5 0.5 112 13 " + Render(p, 112, 13)), 0);
     EXPECT_EQ(Check("in " + b + " 720 576 0 0.5 0 13 " + Render(p, 125, 13)), 0);
     EXPECT_EQ(Check("in " + a + " 720 576 0 0.5 0 13 " + Render(p, 0, 13)), 0);

@@ -2,6 +2,8 @@
 // "wipe.vfx" module against ffmpeg's xfade wipe, the COM dissolve against xfade's fade, the second
 // direction swapping the inputs, and a failing module stopping the mixing of its holder.
 #include "VfxArrangement.h"
+#include "core/AppServices.h"
+#include "dialogs/RequesterSetup.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
@@ -9,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
+
+#include "win32/messagebox.h"
 
 using namespace vfxtest;
 
@@ -192,4 +198,96 @@ TEST_F(PluginRenderRoad, ThreeDTransitionsKeepTheBackgroundRefreshOffUnlessTheyR
     Host3DCallback(VFX_3D_RENDERS_PLAIN, nullptr);
     Release(wipe);
     Release(flip);
+}
+
+TEST_F(PluginRenderRoad, AnExportLargerThanThe3DManagerRendersAsksWhetherToGoOn) {
+    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+    SetGuiThreadId(GetCurrentThreadId());
+    ASSERT_TRUE(InitRequesters());
+    setenv("MOVANTO_3D_MAX_SIZE", "640x480", 1);
+    testsupport::WriteFileText(dir.file("flip.T3D"), "");
+    Arrangement plain, threeD;
+    plain.arrangement->pi_Type = threeD.arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+    PlayListEntry* wipe = Build(plain, VFX_PLUGIN_DIR "/wipe.vfx");
+    PlayListEntry* flip = Build(threeD, dir.file("flip.T3D"));
+    struct Case {
+        const char* name;
+        ProjektInfo* arrangement;
+        int32_t width, height, mode;
+        int answer; // the button of the last requester
+        HRESULT result;
+        size_t questions;
+    } cases[] = {
+        {"no 3D transition", plain.arrangement.get(), 1920, 1080, 0, 1, S_OK, 0},
+        {"a size the manager renders", threeD.arrangement.get(), 640, 480, 0, 1, S_OK, 0},
+        {"too large, Ignorer", threeD.arrangement.get(), 720, 576, 0, 1, S_OK, 1},
+        {"too large, Annuler", threeD.arrangement.get(), 720, 576, 0, 2, E_ABORT, 1},
+        {"too large for the QuickTime kind", threeD.arrangement.get(), 720, 576, EXPORT_MODE_QUICKTIME, 1,
+         S_OK, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<win32::Question> asked;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q);
+            return q.buttons.size() == 2 ? c.answer : 1;
+        });
+        EXPECT_EQ(CheckExportWith3DTransitions(c.arrangement, c.width, c.height, c.mode), c.result);
+        win32::SetAnswerHook({});
+        ASSERT_EQ(asked.size(), c.questions);
+        if (c.questions > 0)
+            EXPECT_EQ(asked.back().buttons.size(), 2u) << "Ignorer and Annuler";
+        if (c.questions == 2)
+            EXPECT_FALSE(asked.front().checkText.empty()) << "the QuickTime notice may be switched off";
+    }
+    unsetenv("MOVANTO_3D_MAX_SIZE");
+    Release(wipe);
+    Release(flip);
+    ExitRequesters();
+    CNelk4App::SetSettingsFile("");
+    SetGuiThreadId(0);
+}
+
+namespace {
+
+// A pixel map's picture, top-down, as ffmpeg writes it.
+Bytes PictureOf(const VfxPixelMap* map) {
+    Bytes out;
+    const int rows = map->bottom - map->top, width = map->right - map->left;
+    for (int y = rows - 1; y >= 0; --y)
+        out.insert(out.end(), map->pixels + size_t(y) * map->rowBytes,
+                   map->pixels + size_t(y) * map->rowBytes + 3 * width);
+    return out;
+}
+
+} // namespace
+
+TEST_F(PluginRenderRoad, AConnectorHandsThePlugInTheFramesOfTheClipsAroundItsHolder) {
+    Arrangement arr;
+    arr.arrangement->pi_Res[0] = kW, arr.arrangement->pi_Res[1] = kH;
+    SampleInfo* track = arr.Track();
+    arr.Clip(track, a, 0, 96000, SI_VIDEO);                                  // A over [0, 2 s)
+    PlayListEntry* holder = arr.Clip(track, "", 48000, 96000, SI_EFFECTLIB); // [1 s, 2 s)
+    PlayListEntry* second = arr.Clip(track, b, 48000, 144000, SI_VIDEO);     // B from 1 s
+    second->ple_StartSample = 0;
+    VfxPluginDescription transition;
+    transition.pluginType = VFX_TYPE_TRANSITION;
+    auto* connector = new CVFXPluginConnector(holder, &transition);
+    connector->SetArrangement(arr.arrangement.get());
+    // Half-way through the holder: 1.5 s, frame 37 of A and frame 12 of B.
+    VfxPixelMap* first = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(1, 0, 0.5, &first), S_OK);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PictureOf(first), avifixtures::FfmpegFrame(dir, a, 37));
+    VfxPixelMap* incoming = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(2, 0, 0.5, &incoming), S_OK);
+    EXPECT_EQ(PictureOf(incoming), avifixtures::FfmpegFrame(dir, b, 12));
+    EXPECT_EQ(PictureOf(first), avifixtures::FfmpegFrame(dir, a, 37)) << "each input keeps its own frame";
+    // An input the plug-in has not got is a black picture of the movie's size.
+    VfxPixelMap* none = nullptr;
+    ASSERT_EQ(connector->GetInputFrame(3, 0, 0.5, &none), S_OK);
+    EXPECT_EQ(none->right - none->left, kW);
+    const Bytes black = PictureOf(none);
+    EXPECT_TRUE(std::all_of(black.begin(), black.end(), [](uint8_t v) { return v == 0; }));
+    connector->Release();
 }

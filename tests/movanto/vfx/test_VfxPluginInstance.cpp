@@ -2,6 +2,8 @@
 // level again end no walk in a loop), the private data, the connector's answers, and where a
 // module may be created from.
 #include "TestSupport.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -214,6 +216,68 @@ TEST(VfxPluginInstance, ConnectorAnswersByIdAndType) {
     EXPECT_EQ(data, again) << "one private data per connector";
     data->Release();
     again->Release();
+    connector->Release();
+}
+
+TEST(VfxPluginInstance, ConnectorTellsTheVideoSizeAspectAndTitleSafeRectangle) {
+    ProjektInfo arrangement{};
+    arrangement.pi_Res[0] = 720, arrangement.pi_Res[1] = 576;
+    arrangement.pi_AntiCropOn = 1;
+    for (int32_t& m : arrangement.pi_AntiCropMargins)
+        m = 10; // 5 % of the picture on each side
+    SampleInfo track{};
+    CountedListInit(&track.si_PlayListEntryList);
+    PlayListEntry before{}, holder{}, after{};
+    for (PlayListEntry* o : {&before, &holder, &after})
+        ListAddTail(&track.si_PlayListEntryList.list, &o->ple_Node, &track.si_PlayListEntryList.count, 0);
+    VfxPluginDescription transition;
+    transition.pluginType = VFX_TYPE_TRANSITION;
+    auto* connector = new CVFXPluginConnector(&holder, &transition);
+    connector->SetArrangement(&arrangement);
+
+    int32_t size[2] = {};
+    VfxInfoRecord sizeRecord{sizeof(VfxInfoRecord), 8, VFX_VALUE_TWO_INT32, VFX_INFO_VIDEO_SIZE, 0, size};
+    ASSERT_EQ(connector->GetValue(0, &sizeRecord), S_OK);
+    EXPECT_EQ(size[0], 720);
+    EXPECT_EQ(size[1], 576);
+    double aspect = -1;
+    VfxInfoRecord aspectRecord{sizeof(VfxInfoRecord), 8, VFX_VALUE_DOUBLE, VFX_INFO_ASPECT, 0, &aspect};
+    EXPECT_EQ(connector->GetValue(0, &aspectRecord), S_OK);
+    EXPECT_GE(aspect, 0.0);
+
+    struct Case {
+        const char* name;
+        bool beforeKeeps, afterKeeps, marginsOn;
+        int32_t want[4];
+    } cases[] = {
+        {"both neighbours keep to the margins", true, true, true, {36, 29, 684, 547}},
+        {"one neighbour does not", true, false, true, {0, 0, 0, 0}},
+        {"the margins are off", true, true, false, {0, 0, 720, 576}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        before = after = PlayListEntry{};
+        before.ple_Node = {}, after.ple_Node = {};
+        track.si_PlayListEntryList.count = 0;
+        CountedListInit(&track.si_PlayListEntryList);
+        holder.ple_Node = {};
+        for (PlayListEntry* o : {&before, &holder, &after})
+            ListAddTail(&track.si_PlayListEntryList.list, &o->ple_Node, &track.si_PlayListEntryList.count, 0);
+        if (c.beforeKeeps)
+            SFXSetActive(&before, RFX_ANTI_CROPPING);
+        if (c.afterKeeps)
+            SFXSetActive(&after, RFX_ANTI_CROPPING);
+        arrangement.pi_AntiCropOn = c.marginsOn;
+        int32_t rect[4] = {0, 0, 720, 576};
+        VfxInfoRecord r{sizeof(VfxInfoRecord), 16, VFX_VALUE_RECT, VFX_INFO_TITLE_SAFE, 0, rect};
+        ASSERT_EQ(connector->GetValue(0, &r), S_OK);
+        EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(c.want, c.want + 4));
+    }
+    int32_t small[2] = {};
+    VfxInfoRecord tooSmall{sizeof(VfxInfoRecord), 8, VFX_VALUE_RECT, VFX_INFO_TITLE_SAFE, 0, small};
+    EXPECT_EQ(connector->GetValue(0, &tooSmall), E_FAIL) << "a rectangle needs 16 bytes";
+    VfxInfoRecord wrongType{sizeof(VfxInfoRecord), 8, VFX_VALUE_DOUBLE, VFX_INFO_VIDEO_SIZE, 0, size};
+    EXPECT_EQ(connector->GetValue(0, &wrongType), E_FAIL);
     connector->Release();
 }
 
