@@ -13,6 +13,7 @@
 #include "model/records/SampleInfo.h"
 #include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
 #include "titles/TitleText.h"
 
 #include <win32/richedit.h>
@@ -169,6 +170,7 @@ int ApplyTitlePresetToObject(PlayListEntry* object, const CTitlePreset& preset, 
     }
     if (swapped)
         SwapTextColours(object, oldBackground, newBackground);
+    GiveTitleItsOwnProject(object);
     InvalidatePLEBitmapCache(object, PLE_BITMAPS_ALL);
     return 1;
 }

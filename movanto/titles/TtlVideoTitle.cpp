@@ -5,6 +5,7 @@
 #include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitlePlacement.h"
+#include "titles/TitleProjects.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
 #include "titles/TtlAddFileInfoDlg.h"
@@ -507,6 +508,9 @@ void CVideoTitle::StoreText() {
     HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
     if (!o || !edit)
         return;
+    // The new text gets a project of its own: copies of this title and the undo copies keep
+    // theirs, with the pictures of their text.
+    GiveTitleItsOwnProject(o);
     StoreTitleText(o, edit);
     InvalidatePLEBitmapCache(o, 1);
     ++m_renders;

@@ -11,6 +11,12 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
+#include "core/AppServices.h"
+#include "frames/PhotoCache.h"
+#include "video/PhotoProjects.h"
+#include "frames/PhotoFrames.h"
+#include "frames/VideoFrame.h"
+#include "titles/TitleText.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
 
@@ -148,3 +154,44 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
 }
 
 } // namespace
+
+TEST_F(TitleCommandTest, AnEditedCopyOfATitleRendersItsOwnTextAndTheOriginalKeepsItsOwn) {
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* first = InsertTitleFileAt(a, 0, "title.tfx", false, -1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(GetBMPObject(first->ple_PI), nullptr);
+    // A copy shares the title project of its original, as pasted objects do.
+    PlayListEntry* copy = Play(a, 3, first->ple_PI, 10 * 48000, 5 * 48000);
+    ASSERT_TRUE(DuplicateTitleRecord(copy, first));
+    script = [](CVideoTitle& d) {
+        ::SetWindowTextA(d.GetEdit()->GetSafeHwnd(), "A");
+        d.OnTextChanged();
+        return IDOK;
+    };
+    EditTitleAt(copy, a);
+    ASSERT_EQ(opened, copy);
+    ASSERT_NE(copy->ple_PI, first->ple_PI) << "the edited copy has a project of its own";
+    ASSERT_NE(GetBMPObject(copy->ple_PI), nullptr);
+    EXPECT_EQ(copy->ple_Sample, modelwalk::FirstTrack(copy->ple_PI));
+    EXPECT_NE(Text(first).find("Titre"), std::string::npos) << Text(first);
+
+    // Each project's picture shows its own title's text (rendered as a render thread does).
+    const DWORD gui = GetGuiThreadId();
+    SetGuiThreadId(GetCurrentThreadId() + 1);
+    SIZE sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        PlayListEntry* t = i ? copy : first;
+        IWOXVideoFrame* f = LoadSourceEntry(GetBMPObject(t->ple_PI), false, 720, 576, 1.25);
+        ASSERT_NE(f, nullptr) << i;
+        f->GetDimensions(&sizes[i]);
+        f->Release();
+    }
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
+    EXPECT_LT(sizes[1].cx, sizes[0].cx / 2) << "the copy's one letter against the original's text";
+
+    // A project without a picture has nowhere to keep a title's rendering: no copy.
+    EXPECT_EQ(DuplicateTTLProject(Media("son.wav")), nullptr);
+    EXPECT_EQ(DuplicateTTLProject(nullptr), nullptr);
+}
+
