@@ -194,6 +194,35 @@ void GetTitleEditRect(RECT* out, HWND edit, HDC dc, ProjektInfo* arrangement) {
     out->right = out->left + Round(h * aspect);
 }
 
+void SetTitleEditWrapping(HWND edit, bool wrap) {
+    if (!edit)
+        return;
+    LONG width = 0x7FFFFFFF;
+    if (wrap) {
+        RECT r{};
+        SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        HDC dc = GetDC(edit);
+        const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+        if (dc)
+            ReleaseDC(edit, dc);
+        width = MulDiv(r.right - r.left, 1440, dpi > 0 ? dpi : 96);
+    }
+    SendMessageA(edit, EM_SETTARGETDEVICE, 0, width);
+}
+
+void SetTitleEditLayout(HWND edit, ProjektInfo* arrangement, bool wrap) {
+    if (!edit)
+        return;
+    HDC dc = GetDC(edit);
+    RECT format{};
+    GetTitleEditRect(&format, edit, dc, arrangement);
+    if (dc)
+        ReleaseDC(edit, dc);
+    if (format.right > format.left && format.bottom > format.top)
+        SendMessageA(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    SetTitleEditWrapping(edit, wrap);
+}
+
 void GetTitleTextBounds(RECT* out, HWND edit) {
     if (!out)
         return;

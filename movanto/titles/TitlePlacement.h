@@ -73,6 +73,10 @@ void GetTitleSafeRect(RECT* out, const ProjektInfo* arrangement, const RECT& rec
 // The edit's formatting rectangle, given the reference height of the DC and the arrangement's
 // picture aspect when the arrangement is open and its aspect lies within 0.1..10.
 void GetTitleEditRect(RECT* out, HWND edit, HDC dc, ProjektInfo* arrangement);
+// The edit laid out for the arrangement's title: its formatting rectangle (GetTitleEditRect, an
+// empty one not applied) and its line width, the rectangle's width in twips, or no wrapping.
+void SetTitleEditLayout(HWND edit, ProjektInfo* arrangement, bool wrap);
+void SetTitleEditWrapping(HWND edit, bool wrap);
 // The smallest rectangle holding the positions of every character of the edit (empty for an
 // empty edit).
 void GetTitleTextBounds(RECT* out, HWND edit);

@@ -54,7 +54,6 @@ constexpr char kSkinFile[] = "CVideoTitle.ini";
 constexpr char kCaptionFont[] = "woxgui4_0_caption";
 constexpr UINT kTextChangeDelayMs = 500;
 constexpr long kFaderMax = 1000;
-constexpr LONG kNoWrap = 0x7FFFFFFF;
 
 void RegisterTitleTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_VIDEO_TITLE)))
@@ -396,18 +395,7 @@ void CVideoTitle::LoadObjectIntoControls() {
 }
 
 void CVideoTitle::SetWrapping(bool wrap) {
-    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
-    LONG width = kNoWrap;
-    if (wrap) {
-        RECT r{};
-        ::SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-        HDC dc = ::GetDC(edit);
-        const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSX) : 96;
-        if (dc)
-            ::ReleaseDC(edit, dc);
-        width = MulDiv(r.right - r.left, 1440, dpi > 0 ? dpi : 96);
-    }
-    ::SendMessageA(edit, EM_SETTARGETDEVICE, 0, width);
+    SetTitleEditWrapping(::GetDlgItem(m_hWnd, IDC_TTL_EDIT), wrap);
 }
 
 void CVideoTitle::EnableAlignment(bool enable) {

@@ -16,6 +16,8 @@
 #include "video/PhotoProjects.h"
 #include "frames/PhotoFrames.h"
 #include "frames/VideoFrame.h"
+#include "titles/TitlePlacement.h"
+#include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
@@ -193,5 +195,86 @@ TEST_F(TitleCommandTest, AnEditedCopyOfATitleRendersItsOwnTextAndTheOriginalKeep
     // A project without a picture has nowhere to keep a title's rendering: no copy.
     EXPECT_EQ(DuplicateTTLProject(Media("son.wav")), nullptr);
     EXPECT_EQ(DuplicateTTLProject(nullptr), nullptr);
+}
+
+// The shared title edit is the main frame's; without one these tests lay titles out in an edit
+// of their own, as a thread other than the GUI thread does.
+struct OwnTitleEdit {
+    OwnTitleEdit() : gui(GetGuiThreadId()) { SetGuiThreadId(GetCurrentThreadId() + 1); }
+    ~OwnTitleEdit() {
+        ReleaseTitleWorkEdit();
+        SetGuiThreadId(gui);
+    }
+    DWORD gui;
+};
+
+TEST_F(TitleCommandTest, TitlesFromATextKeepTheTemplatesLookAndATickerTooLongToRunStandsStill) {
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    PlayListEntry* t = CreateTitleFromText(a, "Premier\nSecond", "title.tfx", 48000);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ple_StartZeit, 48000);
+    EXPECT_NE(Text(t).find("Premier"), std::string::npos) << Text(t);
+    EXPECT_NE(Text(t).find("Second"), std::string::npos) << Text(t);
+    EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+
+    // Moving titles whose text outgrows the area in their direction stand still.
+    HWND edit = GetSharedTitleEdit(t);
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "Une très longue nouvelle ";
+    const struct {
+        uint32_t motion;
+        std::string text;
+        bool stops;
+    } cases[] = {
+        {PLE_TITLE_MOVES_X, "Court", false},
+        {PLE_TITLE_MOVES_X, longLine, true},
+        {PLE_TITLE_MOVES_Y, "Une\r\nDeux", false},
+        {PLE_TITLE_MOVES_Y, std::string(60, 'x') + [] { std::string s; for (int i = 0; i < 30; ++i) s += "\r\nligne"; return s; }(), true},
+        {0, longLine, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        t->ple_TitleMotion = c.motion;
+        SetTitleEditLayout(edit, a, !(c.motion & PLE_TITLE_MOVES_X));
+        ::SetWindowTextA(edit, c.text.c_str());
+        EXPECT_EQ(StopTitleOutgrowingItsArea(t, edit, a), c.stops);
+        EXPECT_EQ(t->ple_TitleMotion, c.stops ? 0u : c.motion);
+    }
+    EXPECT_EQ(CreateTitleFromText(a, nullptr, "title.tfx", 0), nullptr);
+}
+
+TEST_F(TitleCommandTest, ATickerFromATextEffectTakesItsLookAndOnlyOneGoesOverAnObject) {
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    ProjektInfo* media = Media("image.wav", 10 * 48000);
+    PlayListEntry* video = Play(a, 0, media, 48000, 10 * 48000);
+    TickerTextFormat format;
+    format.height = 400;
+    format.colour = 0xFFFFFF;
+    std::snprintf(format.fontName, sizeof format.fontName, "Arial");
+    format.y = 0.9;
+    TickerPlacement placement; // automatic
+    EXPECT_EQ(CreateTickerTitle(video, 0), 0) << "no text effect to take the text from";
+    EXPECT_EQ(CreateTickerTitleFrom(video, 0, "", format, placement), 0);
+    ASSERT_EQ(CreateTickerTitleFrom(video, 0x100, "Dernières nouvelles", format, placement), 1);
+    int track = -1;
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    PlayListEntry* t = titles[0];
+    EXPECT_EQ(t->ple_StartZeit, video->ple_StartZeit);
+    EXPECT_NE(Text(t).find("Derni"), std::string::npos) << Text(t);
+    EXPECT_NE(Text(t).find("\\fs40"), std::string::npos) << "20 pt: " << Text(t);
+    EXPECT_TRUE(t->ple_Flags & TTL_OBJ_BLACK_BACKGROUND) << "white text on black";
+    EXPECT_TRUE(t->ple_Flags & 0x100);
+    const TitleRecord* r = GetTitleRecord(t);
+    EXPECT_EQ(r->shadowX, 1);
+    EXPECT_EQ(r->shadowY, 1);
+    EXPECT_EQ(r->outlineFilled, 1);
+    EXPECT_FALSE(r->flags & TTL_OUTLINE);
+    EXPECT_EQ(CreateTickerTitleFrom(video, 0, "Encore", format, placement), 0) << "a title lies below already";
 }
 
