@@ -14,6 +14,10 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ArrangementEditing.h"
+#include "model/Snapping.h"
+#include "objects/ObjectOperations.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
 #include "model/EffectPointsServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
@@ -47,6 +51,10 @@ constexpr UINT kEditTitleObjectCommand = 34742;
 constexpr size_t kShortTextField = 30;
 constexpr char kStandardTitle[] = "title.tfx";
 constexpr char kTickerTitle[] = "ticker1.tfx";
+constexpr char kCaptionTitle[] = "font example.tfx";
+constexpr char kCaptionNeedsPicture[] =
+    "Les sous-titres de diaporama peuvent uniquement être créés pour des objets bitmap. Si vous souhaitez créer "
+    "un diaporama, utilisez uniquement les objets bitmap, titre et son.";
 constexpr char kTrackOccupied[] =
     "Impossible d'ouvrir l'éditeur de titres : la piste %d contient déjà un objet.";
 constexpr char kCannotCreate[] = "Impossible de créer le titre car un objet se trouve déjà dans la piste %d.\n"
@@ -239,6 +247,53 @@ PlayListEntry* CreateTitleFromText(ProjektInfo* arrangement, const char* text, c
     r->flags |= TTL_MADE_BY_PROGRAM;
     InvalidatePLEBitmapCache(o, PLE_BITMAPS_ALL);
     return o;
+}
+
+PlayListEntry* AddPictureCaption(ProjektInfo* arrangement) {
+    if (!arrangement)
+        arrangement = GetCurrentArrangement();
+    PlayListEntry* picture = arrangement ? GetCurrentObject(arrangement) : nullptr;
+    int selected = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            selected += (o->ple_Flags & PLE_SELECTED) ? 1 : 0;
+    const bool isPicture = picture && picture->ple_Sample && (picture->ple_Sample->si_Flags & SI_PICTURE) &&
+                           !(picture->ple_Sample->si_Flags & SI_TITLE);
+    if (!isPicture || !(picture->ple_Flags & PLE_SELECTED) || selected != 1) {
+        ShowMessage(LoadResStringDefault(IDS_TITLE_CAPTION_NEEDS_PICTURE, kCaptionNeedsPicture),
+                    MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    // The caption goes on its own track above the picture, the title's default one.
+    PlayListEntry* title = InsertTitleFileOnTrack(arrangement, picture->ple_StartZeit, kCaptionTitle, false, -1,
+                                                  IDS_TITLE_CANNOT_CREATE, kCannotCreate);
+    const TitleRecord* r = GetTitleRecord(title);
+    if (!r)
+        return nullptr;
+    int64_t end = picture->ple_EndZeit;
+    if (title->ple_TitleMotion != 0) {
+        SIZE original{};
+        GetPLEOriginalSize(&original, picture);
+        RECT out{};
+        GetPLEOutputRect(&out, picture, picture->ple_FXFlags, original, 0);
+        const bool across = (picture->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
+        const int64_t e = across ? out.right - out.left : out.bottom - out.top;
+        const int64_t step = std::max<int64_t>(1, across ? r->moveStepX : r->moveStepY);
+        const int64_t frames = std::max<int64_t>(e * 4 / step, 4);
+        end = std::min<int64_t>(title->ple_StartZeit + frames * std::max(1, GetFrameLength(arrangement)), INT32_MAX);
+        if (picture->ple_EndZeit < end) {
+            picture->ple_EndSample += static_cast<int32_t>(end - picture->ple_EndZeit);
+            picture->ple_EndZeit = static_cast<int32_t>(end);
+        }
+    }
+    title->ple_EndZeit = static_cast<int32_t>(end);
+    title->ple_EndSample = title->ple_StartSample + (title->ple_EndZeit - title->ple_StartZeit);
+    picture->ple_Flags |= PLE_SELECTED | PLE_CHANGED;
+    title->ple_Flags |= PLE_SELECTED | PLE_CHANGED;
+    GroupObjects({picture, title});
+    ++arrangement->pi_ChangeCount;
+    RedrawDirtyTrackViews(arrangement);
+    return title;
 }
 
 int CreateTickerTitle(PlayListEntry* object, uint32_t extraFlags) {

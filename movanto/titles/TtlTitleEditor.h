@@ -52,6 +52,13 @@ PlayListEntry* CreateTitleFromText(ProjektInfo* arrangement, const char* text, c
 // centred, in the middle. True when it was stopped.
 bool StopTitleOutgrowingItsArea(PlayListEntry* title, HWND edit, ProjektInfo* arrangement);
 
+// The picture caption: a title from "font example.tfx" over the one selected picture of the
+// arrangement, from its start; a moving caption runs long enough to cross the picture (the
+// picture lengthened to it), a static one ends with the picture. Both are selected and grouped.
+// Without exactly one selected picture, string 138 says what it takes. The new title or null.
+#define IDS_TITLE_CAPTION_NEEDS_PICTURE 138
+PlayListEntry* AddPictureCaption(ProjektInfo* arrangement);
+
 // A horizontal ticker over the object from the text, format and placement of its built-in text
 // effect, which the video engine supplies: 1 when a ticker was made. Nothing is made without text
 // or when a title already lies below the object.

@@ -278,3 +278,40 @@ TEST_F(TitleCommandTest, ATickerFromATextEffectTakesItsLookAndOnlyOneGoesOverAnO
     EXPECT_EQ(CreateTickerTitleFrom(video, 0, "Encore", format, placement), 0) << "a title lies below already";
 }
 
+TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
+    ProjektInfo* a = NewArrangement(4);
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    ProjektInfo* sound = Media("son.wav", 96000);
+    PlayListEntry* picture = Play(a, 0, photos, 48000, 96000);
+    PlayListEntry* other = Play(a, 0, photos, 200000, 96000);
+    PlayListEntry* music = Play(a, 1, sound, 0, 96000);
+    const struct {
+        const char* what;
+        std::vector<PlayListEntry*> selected;
+    } refused[] = {{"nothing", {}}, {"two pictures", {picture, other}}, {"a sound", {music}}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (PlayListEntry* o : {picture, other, music})
+            o->ple_Flags &= ~PLE_SELECTED;
+        for (PlayListEntry* o : c.selected)
+            o->ple_Flags |= PLE_SELECTED;
+        asked.clear();
+        EXPECT_EQ(AddPictureCaption(a), nullptr);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().find("sous-titres de diaporama"), std::string::npos) << asked.back();
+    }
+    for (PlayListEntry* o : {other, music})
+        o->ple_Flags &= ~PLE_SELECTED;
+    picture->ple_Flags |= PLE_SELECTED;
+    PlayListEntry* caption = AddPictureCaption(a);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->ple_StartZeit, picture->ple_StartZeit);
+    EXPECT_EQ(caption->ple_EndZeit, picture->ple_EndZeit) << "a still caption ends with its picture";
+    EXPECT_TRUE(caption->ple_Flags & PLE_SELECTED);
+    EXPECT_TRUE(picture->ple_Flags & PLE_SELECTED);
+    EXPECT_NE(picture->ple_Group, 0);
+    EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
+    EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
