@@ -23,7 +23,6 @@
 #include "titles/TitleFiles.h"
 #include "titles/TitleProjects.h"
 #include "titles/TitlePlacement.h"
-#include "core/AppServices.h"
 #include "model/ObjectSearch.h"
 
 #include <windows.h>
@@ -118,8 +117,10 @@ bool UsesPicture(const PlayListEntry* o, const void* picture) {
 
 // The picture of the title whose project holds the generated picture, rendered on the calling
 // thread (a render thread or a cache worker) with its own hidden edit.
-// A title rendered away from the GUI thread is kept inside its area there: the placement is
-// the model's, edited on the GUI thread alone. The notice window is made at registration.
+// A rendered title is kept inside its area on the GUI thread, after the render: the placement is
+// the model's, edited on the GUI thread alone, and a change of it inside the cache's load (on
+// the GUI thread too) would release the entry being made. The notice window is made at
+// registration.
 struct PendingKeep {
     PlayListEntry* object;
     int64_t id;
@@ -155,10 +156,6 @@ LRESULT CALLBACK KeepNoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 void KeepRenderedTitleInArea(PlayListEntry* title, LONG width, LONG height, double aspect) {
     if (!IsObjectEffectActive(title, RFX_ANTI_CROPPING, 0))
         return;
-    if (IsGuiThread()) {
-        KeepTitleInArea(title, SIZE{width, height}, aspect);
-        return;
-    }
     HWND w = g_KeepWindow.load();
     if (!w)
         return;

@@ -252,7 +252,7 @@ TEST_F(TitleObjectsTest, ATitleReadFromAFileGetsAGeneratedPictureTheRendererFill
     SetGuiThreadId(gui);
 }
 
-TEST_F(TitleObjectsTest, ATitleRenderedAwayFromTheGuiThreadIsKeptInsideItsMarginsThere) {
+TEST_F(TitleObjectsTest, ARenderedTitleIsKeptInsideItsMarginsLaterOnTheGuiThread) {
     ProjektInfo* a = NewArrangement(2);
     a->pi_Res[0] = 720, a->pi_Res[1] = 576;
     a->pi_AntiCropOn = 1;
