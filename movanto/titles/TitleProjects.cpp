@@ -10,6 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLoaderSeam.h"
+#include "project/SaveLinks.h"
 #include "frames/PhotoCache.h"
 #include "video/PhotoProjects.h"
 #include "titles/TitleFiles.h"
@@ -94,7 +95,13 @@ ProjektInfo* DuplicateTTLProject(ProjektInfo* project) {
     std::memcpy(copy->pi_SourceFileName, project->pi_SourceFileName, sizeof copy->pi_SourceFileName);
     copy->pi_BPM = project->pi_BPM;
     copy->pi_BPMInitial = project->pi_BPMInitial;
+    copy->RangeInfo.ri_Left = 0;
+    copy->RangeInfo.ri_Right = copy->pi_Size;
+    copy->pi_Ruvi.ruvi_FG = -1;
     SetProjektChangeCount(copy, 0);
+    // Like the project the loader made: present on disk, so a save writes the movie without
+    // asking where the title's media goes.
+    SetVIPHasDiscProject(copy, 1);
     return copy;
 }
 

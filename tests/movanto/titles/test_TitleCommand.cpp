@@ -11,6 +11,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
+#include "project/SaveLinks.h"
 #include "core/AppServices.h"
 #include "frames/PhotoCache.h"
 #include "video/PhotoProjects.h"
@@ -175,6 +176,7 @@ TEST_F(TitleCommandTest, AnEditedCopyOfATitleRendersItsOwnTextAndTheOriginalKeep
     ASSERT_NE(copy->ple_PI, first->ple_PI) << "the edited copy has a project of its own";
     ASSERT_NE(GetBMPObject(copy->ple_PI), nullptr);
     EXPECT_EQ(copy->ple_Sample, modelwalk::FirstTrack(copy->ple_PI));
+    EXPECT_TRUE(VIPHasDiscProject(copy->ple_PI)) << "present on disk like the loader's: a save does not ask for it";
     EXPECT_NE(Text(first).find("Titre"), std::string::npos) << Text(first);
 
     // Each project's picture shows its own title's text (rendered as a render thread does).
