@@ -23,6 +23,8 @@
 #include "titles/TitleFiles.h"
 #include "titles/TitleProjects.h"
 #include "titles/TitlePlacement.h"
+#include "titles/TtlTitleEditor.h"
+#include "video/JpxEngine.h"
 #include "model/ObjectSearch.h"
 
 #include <windows.h>
@@ -167,6 +169,23 @@ void KeepRenderedTitleInArea(PlayListEntry* title, LONG width, LONG height, doub
     }
     if (first)
         PostMessageA(w, kKeepNotice, 0, 0);
+}
+
+// The caption of a JPEG 2000 picture (its side file's heading and text) becomes a ticker over
+// the picture from the ticker template; nothing when the picture has no caption to read.
+void MakeTitleFromJpxCaption(PlayListEntry* object, const char* /*sideFile*/, uint32_t /*argument*/) {
+    char heading[96] = {};
+    std::vector<char> body(4096, '\0');
+    if (!object || FAILED(GetJpxCaption(object, heading, body.data(), static_cast<uint32_t>(body.size()))))
+        return;
+    std::string text(heading, strnlen(heading, sizeof heading));
+    const std::string rest(body.data(), strnlen(body.data(), body.size()));
+    if (!rest.empty())
+        text += text.empty() ? rest : "\n" + rest;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    if (ProjektInfo* a = FindArrangementOfObject(object))
+        CreateTitleFromText(a, text.c_str(), "ticker1.tfx", object->ple_StartZeit);
 }
 
 IWOXVideoFrame* RenderGeneratedPicture(BMPObject* picture, LONG width, LONG height, double aspect) {
@@ -336,6 +355,7 @@ void RegisterTitleServices() {
     static const TitleChunkHooks hooks = {&TakeTitleChunk, &GiveTitleChunk, &TitleRecordReplaced, &TitleObjectRead};
     SetTitleChunkHooks(&hooks);
     SetGeneratedPictureSource(&RenderGeneratedPicture);
+    SetJpxCaptionTitleMaker(&MakeTitleFromJpxCaption);
     if (!g_KeepWindow.load()) {
         static const bool registered = [] {
             WNDCLASSA wc{};
@@ -357,6 +377,7 @@ void UnregisterTitleServices() {
     SetObjectPartServices(&parts);
     SetTitleChunkHooks(nullptr);
     SetGeneratedPictureSource(nullptr);
+    SetJpxCaptionTitleMaker(nullptr);
     if (HWND w = g_KeepWindow.exchange(nullptr))
         DestroyWindow(w);
     std::lock_guard<std::mutex> lock(g_KeepLock);

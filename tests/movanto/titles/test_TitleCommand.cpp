@@ -12,6 +12,7 @@
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
 #include "project/SaveLinks.h"
+#include "video/JpxEngine.h"
 #include "core/AppServices.h"
 #include "frames/PhotoCache.h"
 #include "video/PhotoProjects.h"
@@ -23,10 +24,13 @@
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
 
+#include "TestSupport.h"
+
 #include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -315,5 +319,36 @@ TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
     EXPECT_NE(picture->ple_Group, 0);
     EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
     EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
+TEST_F(TitleCommandTest, AJpegTwoThousandCaptionBecomesATitleOverItsPicture) {
+    setenv("MOVANTO_COMPONENT_DIR", WOXJPX_COMPONENT_DIR, 1);
+    SetJpxOptionQuery([] { return uint32_t{JPX_PROGRAM_OPTION}; });
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    PlayListEntry* picture = Play(a, 0, photos, 48000, 96000);
+    char side[MAX_PATH];
+    ASSERT_TRUE(MakeJpxSideFileName(side, photos));
+    // Without a side file nothing is made.
+    ApplyJpxSideFileCaption(picture, 0x80u, 0);
+    int track = -1;
+    EXPECT_TRUE(Titles(a, &track).empty());
+    const std::string make = "/usr/bin/python3 " WOXJPX_CHECKS_DIR "/jpx_side_files.py make '" + std::string(side) +
+                             "' 64 48 --heading 'Plage' --body 'Un jour'";
+    ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    AddRefJPXSession(photos); // as the picture's loader does
+    ApplyJpxSideFileCaption(picture, 0x80u, 0);
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->ple_StartZeit, picture->ple_StartZeit);
+    EXPECT_NE(Text(titles[0]).find("Plage"), std::string::npos) << Text(titles[0]);
+    EXPECT_NE(Text(titles[0]).find("Un jour"), std::string::npos) << Text(titles[0]);
+    ReleaseProjectJPXSession(photos);
+    UnloadJpxModule();
+    SetJpxOptionQuery(nullptr);
+    unsetenv("MOVANTO_COMPONENT_DIR");
 }
 
