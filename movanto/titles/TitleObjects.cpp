@@ -22,10 +22,17 @@
 #include "titles/TitleRender.h"
 #include "titles/TitleFiles.h"
 #include "titles/TitleProjects.h"
+#include "titles/TitlePlacement.h"
+#include "titles/TtlTitleEditor.h"
+#include "video/JpxEngine.h"
+#include "model/ObjectSearch.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -112,9 +119,83 @@ bool UsesPicture(const PlayListEntry* o, const void* picture) {
 
 // The picture of the title whose project holds the generated picture, rendered on the calling
 // thread (a render thread or a cache worker) with its own hidden edit.
+// A rendered title is kept inside its area on the GUI thread, after the render: the placement is
+// the model's, edited on the GUI thread alone, and a change of it inside the cache's load (on
+// the GUI thread too) would release the entry being made. The notice window is made at
+// registration.
+struct PendingKeep {
+    PlayListEntry* object;
+    int64_t id;
+    SIZE frame;
+    double aspect;
+};
+const char kKeepNoticeClass[] = "MovantoTitleNotices";
+constexpr UINT kKeepNotice = WM_APP + 0x31;
+std::mutex g_KeepLock;
+std::vector<PendingKeep> g_PendingKeeps;
+std::atomic<HWND> g_KeepWindow{nullptr};
+
+void DeliverPendingKeeps() {
+    std::vector<PendingKeep> pending;
+    {
+        std::lock_guard<std::mutex> lock(g_KeepLock);
+        pending.swap(g_PendingKeeps);
+    }
+    for (const PendingKeep& k : pending)
+        // Only objects still in an open arrangement, and not a newer object at the same address.
+        if (FindArrangementOfObject(k.object) && k.object->ple_ID == k.id && GetTitleRecord(k.object))
+            KeepTitleInArea(k.object, k.frame, k.aspect);
+}
+
+LRESULT CALLBACK KeepNoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kKeepNotice) {
+        DeliverPendingKeeps();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void KeepRenderedTitleInArea(PlayListEntry* title, LONG width, LONG height, double aspect) {
+    if (!IsObjectEffectActive(title, RFX_ANTI_CROPPING, 0))
+        return;
+    HWND w = g_KeepWindow.load();
+    if (!w)
+        return;
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(g_KeepLock);
+        first = g_PendingKeeps.empty();
+        g_PendingKeeps.push_back(PendingKeep{title, title->ple_ID, SIZE{width, height}, aspect});
+    }
+    if (first)
+        PostMessageA(w, kKeepNotice, 0, 0);
+}
+
+// The caption of a JPEG 2000 picture (its side file's heading and text) becomes a ticker over
+// the picture from the ticker template; nothing when the picture has no caption to read.
+void MakeTitleFromJpxCaption(PlayListEntry* object, const char* /*sideFile*/, uint32_t /*argument*/) {
+    char heading[96] = {};
+    std::vector<char> body(4096, '\0');
+    if (!object || FAILED(GetJpxCaption(object, heading, body.data(), static_cast<uint32_t>(body.size()))))
+        return;
+    std::string text(heading, strnlen(heading, sizeof heading));
+    const std::string rest(body.data(), strnlen(body.data(), body.size()));
+    if (!rest.empty())
+        text += text.empty() ? rest : "\n" + rest;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    if (ProjektInfo* a = FindArrangementOfObject(object))
+        CreateTitleFromText(a, text.c_str(), "ticker1.tfx", object->ple_StartZeit);
+}
+
 IWOXVideoFrame* RenderGeneratedPicture(BMPObject* picture, LONG width, LONG height, double aspect) {
     PlayListEntry* title = FindTitleObject(&UsesPicture, picture);
-    return title ? CreateBitmapFromRTF(title, width, height, aspect, nullptr) : nullptr;
+    if (!title)
+        return nullptr;
+    IWOXVideoFrame* frame = CreateBitmapFromRTF(title, width, height, aspect, nullptr);
+    if (frame)
+        KeepRenderedTitleInArea(title, width, height, aspect);
+    return frame;
 }
 
 // ---- the preview player ----
@@ -274,6 +355,18 @@ void RegisterTitleServices() {
     static const TitleChunkHooks hooks = {&TakeTitleChunk, &GiveTitleChunk, &TitleRecordReplaced, &TitleObjectRead};
     SetTitleChunkHooks(&hooks);
     SetGeneratedPictureSource(&RenderGeneratedPicture);
+    SetJpxCaptionTitleMaker(&MakeTitleFromJpxCaption);
+    if (!g_KeepWindow.load()) {
+        static const bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = KeepNoticeProc;
+            wc.lpszClassName = kKeepNoticeClass;
+            return RegisterClassA(&wc) != 0;
+        }();
+        (void)registered;
+        g_KeepWindow.store(CreateWindowExA(0, kKeepNoticeClass, kKeepNoticeClass, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                           nullptr, nullptr, nullptr));
+    }
 }
 
 void UnregisterTitleServices() {
@@ -284,4 +377,9 @@ void UnregisterTitleServices() {
     SetObjectPartServices(&parts);
     SetTitleChunkHooks(nullptr);
     SetGeneratedPictureSource(nullptr);
+    SetJpxCaptionTitleMaker(nullptr);
+    if (HWND w = g_KeepWindow.exchange(nullptr))
+        DestroyWindow(w);
+    std::lock_guard<std::mutex> lock(g_KeepLock);
+    g_PendingKeeps.clear();
 }

@@ -12,11 +12,7 @@
 #include <memory>
 #include <strings.h>
 
-// Created by class with schema 1.
-CObject* CTitlePreset::CreateObject() {
-    return new CTitlePreset;
-}
-IMPLEMENT_RUNTIMECLASS(CTitlePreset, CObject, 1, CTitlePreset::CreateObject)
+IMPLEMENT_SERIAL(CTitlePreset, CObject, 1)
 
 namespace {
 
@@ -30,112 +26,7 @@ bool ValidLevel(uint32_t level) {
 // allocates more than what is there.
 constexpr uint32_t kRtfStep = 1u << 16;
 
-// The preset's archive form over a file.
-class FileIo : public TitlePresetIo {
-public:
-    FileIo(CFile& file, bool storing) : m_file(file), m_storing(storing) {}
-    bool IsStoring() const override { return m_storing; }
-    uint32_t Read(void* bytes, uint32_t count) override { return m_file.Read(bytes, count); }
-    void Write(const void* bytes, uint32_t count) override { m_file.Write(bytes, count); }
-    CString FilePath() const override { return m_file.GetFilePath(); }
-
-private:
-    CFile& m_file;
-    bool m_storing;
-};
-
 } // namespace
-
-// ---- the archive form ----
-
-uint32_t TitlePresetIo::ReadU32() {
-    uint8_t b[4];
-    if (Read(b, 4) != 4)
-        throw TitlePresetEnd{};
-    return b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
-
-double TitlePresetIo::ReadDouble() {
-    uint8_t b[8];
-    if (Read(b, 8) != 8)
-        throw TitlePresetEnd{};
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | b[i];
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
-CString TitlePresetIo::ReadString() {
-    // A byte length; 0xFF: a 16-bit length follows; 0xFFFF: a 32-bit one.
-    uint8_t b;
-    if (Read(&b, 1) != 1)
-        throw TitlePresetEnd{};
-    uint32_t length = b;
-    if (b == 0xFF) {
-        uint8_t w[2];
-        if (Read(w, 2) != 2)
-            throw TitlePresetEnd{};
-        length = w[0] | (uint32_t{w[1]} << 8);
-        if (length == 0xFFFF)
-            length = ReadU32();
-    }
-    std::string text;
-    for (uint32_t done = 0; done < length;) {
-        const uint32_t step = std::min(length - done, kRtfStep);
-        const size_t at = text.size();
-        text.resize(at + step);
-        if (Read(text.data() + at, step) != step)
-            throw TitlePresetEnd{};
-        done += step;
-    }
-    return CString(std::string_view(text));
-}
-
-void TitlePresetIo::WriteU32(uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    Write(b, 4);
-}
-
-void TitlePresetIo::WriteDouble(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    uint8_t b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = static_cast<uint8_t>(v >> (8 * i));
-    Write(b, 8);
-}
-
-void TitlePresetIo::WriteString(const CString& text) {
-    const uint32_t n = static_cast<uint32_t>(text.GetLength());
-    if (n < 0xFF) {
-        const uint8_t b = static_cast<uint8_t>(n);
-        Write(&b, 1);
-    } else if (n < 0xFFFF) {
-        const uint8_t b[3] = {0xFF, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-        Write(b, 3);
-    } else {
-        const uint8_t b[3] = {0xFF, 0xFF, 0xFF};
-        Write(b, 3);
-        WriteU32(n);
-    }
-    Write(text.GetString(), n);
-}
-
-uint32_t TitlePresetBytes::Read(void* bytes, uint32_t count) {
-    const size_t n = std::min<size_t>(count, m_size - m_pos);
-    if (n)
-        std::memcpy(bytes, m_in + m_pos, n);
-    m_pos += n;
-    return static_cast<uint32_t>(n);
-}
-
-void TitlePresetBytes::Write(const void* bytes, uint32_t count) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    m_out.insert(m_out.end(), p, p + count);
-}
 
 // ---- the preset ----
 
@@ -298,57 +189,68 @@ bool CTitlePreset::operator>=(const CTitlePreset& o) const {
     return strcasecmp(m_strText.GetString(), o.m_strText.GetString()) >= 0;
 }
 
-void CTitlePreset::Serialize(TitlePresetIo& io) {
-    if (io.IsStoring()) {
-        io.WriteU32(m_nLevel);
-        io.WriteU32(m_nLayoutFlags);
-        io.WriteDouble(m_dPosX);
-        io.WriteDouble(m_dPosY);
-        io.WriteU32(m_crBackground);
-        if (m_nLevel > 9) {
-            for (uint32_t v : {static_cast<uint32_t>(m_bShadow), m_crShadow, static_cast<uint32_t>(m_nShadowX),
-                               static_cast<uint32_t>(m_nShadowY), static_cast<uint32_t>(m_bOutline), m_crOutline,
-                               static_cast<uint32_t>(m_bOutlineFilled), static_cast<uint32_t>(m_nOutlineWidth),
-                               static_cast<uint32_t>(m_b3D), m_cr3D, static_cast<uint32_t>(m_n3DX),
-                               static_cast<uint32_t>(m_n3DY), static_cast<uint32_t>(m_bHighResolution)})
-                io.WriteU32(v);
-        }
-        io.WriteString(m_strText);
+void CTitlePreset::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<UINT>(m_nLevel) << static_cast<UINT>(m_nLayoutFlags) << m_dPosX << m_dPosY
+           << static_cast<UINT>(m_crBackground);
+        if (m_nLevel > 9)
+            ar << static_cast<int>(m_bShadow) << static_cast<UINT>(m_crShadow) << static_cast<int>(m_nShadowX)
+               << static_cast<int>(m_nShadowY) << static_cast<int>(m_bOutline) << static_cast<UINT>(m_crOutline)
+               << static_cast<int>(m_bOutlineFilled) << static_cast<int>(m_nOutlineWidth)
+               << static_cast<int>(m_b3D) << static_cast<UINT>(m_cr3D) << static_cast<int>(m_n3DX)
+               << static_cast<int>(m_n3DY) << static_cast<int>(m_bHighResolution);
+        ar << m_strText;
         const int32_t length = m_pRtf ? m_nRtfLength : 0;
-        io.WriteU32(static_cast<uint32_t>(length));
+        ar << static_cast<int>(length);
         if (length > 0)
-            io.Write(m_pRtf, static_cast<uint32_t>(length));
+            ar.Write(m_pRtf, static_cast<UINT>(length));
         return;
     }
 
     FreeRtf();
-    m_nLevel = io.ReadU32();
-    m_nLayoutFlags = io.ReadU32();
-    m_dPosX = io.ReadDouble();
-    m_dPosY = io.ReadDouble();
-    m_crBackground = io.ReadU32();
+    UINT u = 0;
+    int i = 0;
+    ar >> u;
+    m_nLevel = u;
+    ar >> u;
+    m_nLayoutFlags = u;
+    ar >> m_dPosX >> m_dPosY >> u;
+    m_crBackground = u;
     if (!ValidLevel(m_nLevel))
         m_nLevel = 0;
     SetLayoutFlags(m_nLayoutFlags);
     ApplyBackgroundRule();
     if (m_nLevel > 9) {
-        m_bShadow = static_cast<int32_t>(io.ReadU32());
-        m_crShadow = io.ReadU32();
-        m_nShadowX = static_cast<int32_t>(io.ReadU32());
-        m_nShadowY = static_cast<int32_t>(io.ReadU32());
+        ar >> i;
+        m_bShadow = i;
+        ar >> u;
+        m_crShadow = u;
+        ar >> i;
+        m_nShadowX = i;
+        ar >> i;
+        m_nShadowY = i;
         if (m_nLevel < 20)
             ApplyShadowRule();
-        m_bOutline = static_cast<int32_t>(io.ReadU32());
-        m_crOutline = io.ReadU32();
-        m_bOutlineFilled = static_cast<int32_t>(io.ReadU32());
-        m_nOutlineWidth = static_cast<int32_t>(io.ReadU32());
+        ar >> i;
+        m_bOutline = i;
+        ar >> u;
+        m_crOutline = u;
+        ar >> i;
+        m_bOutlineFilled = i;
+        ar >> i;
+        m_nOutlineWidth = i;
         if (m_nLevel < 20)
             ApplyOutlineRule();
-        m_b3D = static_cast<int32_t>(io.ReadU32());
-        m_cr3D = io.ReadU32();
-        m_n3DX = static_cast<int32_t>(io.ReadU32());
-        m_n3DY = static_cast<int32_t>(io.ReadU32());
-        m_bHighResolution = static_cast<int32_t>(io.ReadU32());
+        ar >> i;
+        m_b3D = i;
+        ar >> u;
+        m_cr3D = u;
+        ar >> i;
+        m_n3DX = i;
+        ar >> i;
+        m_n3DY = i;
+        ar >> i;
+        m_bHighResolution = i;
         if (m_nLevel < 20)
             Apply3DRule();
     } else {
@@ -357,31 +259,53 @@ void CTitlePreset::Serialize(TitlePresetIo& io) {
         Apply3DRule();
         ApplyHighResolutionRule();
     }
-    m_strText = io.ReadString();
-    int32_t length = 0;
+    ar >> m_strText;
+    int length = 0;
     try {
-        length = static_cast<int32_t>(io.ReadU32());
-    } catch (const TitlePresetEnd&) {
+        ar >> length;
+    } catch (CArchiveException* e) {
         // Old files end after the text: no rich text.
+        e->Delete();
         TraceLog("CArchiveException wurde abgefangen!\n");
         length = 0;
     }
     if (length < 0)
-        throw TitlePresetCorrupt{};
+        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     if (length > 0) {
         // Read in steps: a length beyond the data is a corrupt file, found before it is allocated.
         std::vector<char> text;
         for (uint32_t done = 0; done < static_cast<uint32_t>(length);) {
             const uint32_t step = std::min(static_cast<uint32_t>(length) - done, kRtfStep);
             text.resize(done + step);
-            if (io.Read(text.data() + done, step) != step)
-                throw TitlePresetCorrupt{};
+            if (ar.Read(text.data() + done, step) != step)
+                AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
             done += step;
         }
         SetRtf(text.data(), static_cast<uint32_t>(length));
     }
     m_nLevel = std::min<uint32_t>(m_nLevel, 21);
-    m_strFilePath = io.FilePath();
+    m_strFilePath = ar.GetFile() ? ar.GetFile()->GetFilePath() : CString();
+}
+
+void LoadTitlePresetBytes(CTitlePreset& preset, const uint8_t* bytes, size_t size) {
+    CMemFile file(const_cast<BYTE*>(bytes), static_cast<UINT>(bytes ? size : 0));
+    CArchive ar(&file, CArchive::load);
+    preset.Serialize(ar);
+}
+
+std::vector<uint8_t> StoreTitlePresetBytes(const CTitlePreset& preset) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        const_cast<CTitlePreset&>(preset).Serialize(ar);
+        ar.Close();
+    }
+    const size_t n = static_cast<size_t>(file.GetLength());
+    std::vector<uint8_t> out(n);
+    file.SeekToBegin();
+    if (n)
+        file.Read(out.data(), static_cast<UINT>(n));
+    return out;
 }
 
 CTitlePreset* LoadTitlePresetFile(const CString& path) {
@@ -393,16 +317,20 @@ CTitlePreset* LoadTitlePresetFile(const CString& path) {
         AfxThrowFileException(CFileException::fileNotFound, -1, path);
     if (file.m_hFile == CFile::hFileNull)
         AfxThrowFileException(CFileException::invalidFile, -1, path);
-    FileIo io(file, false);
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = path;
     try {
-        preset.Serialize(io);
-    } catch (const TitlePresetEnd&) {
+        preset.Serialize(ar);
+    } catch (CArchiveException* e) {
+        const bool ended = e->m_cause == CArchiveException::endOfFile;
+        e->Delete();
+        ar.Abort();
         preset.ResetToDefaults();
-        TraceLog("%s(%ld) LoadTitlePresetFile ERROR: %s ends inside the preset\n", kUnit,
-                 static_cast<int32_t>(__LINE__), path.GetString());
-        AfxThrowFileException(CFileException::endOfFile, -1, path);
-    } catch (const TitlePresetCorrupt&) {
-        preset.ResetToDefaults();
+        if (ended) {
+            TraceLog("%s(%ld) LoadTitlePresetFile ERROR: %s ends inside the preset\n", kUnit,
+                     static_cast<int32_t>(__LINE__), path.GetString());
+            AfxThrowFileException(CFileException::endOfFile, -1, path);
+        }
         TraceLog("%s(%ld) LoadTitlePresetFile ERROR: %s is no title preset (rich text length)\n", kUnit,
                  static_cast<int32_t>(__LINE__), path.GetString());
         AfxThrowFileException(CFileException::invalidFile, -1, path);
@@ -416,9 +344,10 @@ bool StoreTitlePresetFile(const CTitlePreset& preset, const char* path) {
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
         return false;
-    FileIo io(file, true);
     try {
-        const_cast<CTitlePreset&>(preset).Serialize(io);
+        CArchive ar(&file, CArchive::store);
+        const_cast<CTitlePreset&>(preset).Serialize(ar);
+        ar.Close();
         file.Close();
     } catch (CException* e) {
         e->Delete();

@@ -3,56 +3,14 @@
 #pragma once
 
 #include <afx.h>
+#include <afxarchive.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// What the preset's archive form is read from and written to: 4-byte little-endian integers,
-// 8-byte doubles, strings in the class library's archive form, raw bytes. Reads past the end
-// throw TitlePresetEnd.
-class TitlePresetIo {
-public:
-    virtual ~TitlePresetIo() = default;
-    virtual bool IsStoring() const = 0;
-    // Up to `count` bytes; fewer at the end.
-    virtual uint32_t Read(void* bytes, uint32_t count) = 0;
-    virtual void Write(const void* bytes, uint32_t count) = 0;
-    // The full path of the file read or written ("" for memory).
-    virtual CString FilePath() const { return CString(); }
-
-    uint32_t ReadU32();
-    double ReadDouble();
-    CString ReadString();
-    void WriteU32(uint32_t value);
-    void WriteDouble(double value);
-    void WriteString(const CString& text);
-};
-// Thrown when the data ends inside an item.
-struct TitlePresetEnd {};
-// Thrown when the data cannot be a preset (a rich-text length that is negative or longer than
-// what follows): nothing of it is loaded.
-struct TitlePresetCorrupt {};
-
-// The archive form in memory.
-class TitlePresetBytes : public TitlePresetIo {
-public:
-    TitlePresetBytes() = default; // storing
-    TitlePresetBytes(const uint8_t* bytes, size_t size) : m_in(bytes), m_size(size), m_storing(false) {}
-    bool IsStoring() const override { return m_storing; }
-    uint32_t Read(void* bytes, uint32_t count) override;
-    void Write(const void* bytes, uint32_t count) override;
-    const std::vector<uint8_t>& Bytes() const { return m_out; }
-
-private:
-    const uint8_t* m_in = nullptr;
-    size_t m_size = 0, m_pos = 0;
-    bool m_storing = true;
-    std::vector<uint8_t> m_out;
-};
-
 class CTitlePreset : public CObject {
-    DECLARE_DYNCREATE(CTitlePreset)
+    DECLARE_SERIAL(CTitlePreset)
 public:
     CTitlePreset();
     ~CTitlePreset() override;
@@ -79,9 +37,10 @@ public:
     // At or after `other` in the order of sorted preset lists (level, then text ignoring case).
     bool operator>=(const CTitlePreset& other) const;
 
-    // Loads or stores through the archive form; loading applies the level rules.
-    using CObject::Serialize;
-    void Serialize(TitlePresetIo& io);
+    // Loads or stores the archive form; loading applies the level rules. Data that ends inside
+    // an item throws CArchiveException* endOfFile; a rich-text length that is negative or longer
+    // than what follows is a corrupt file (genericException), and nothing of the text is loaded.
+    void Serialize(CArchive& archive) override;
     // The constructor's values, without rich text.
     void ResetToDefaults();
 
@@ -115,6 +74,11 @@ private:
     void Apply3DRule();
     void ApplyHighResolutionRule();
 };
+
+// The archive form in memory: the bytes loaded into the preset (throwing as Serialize does), and
+// the bytes the preset stores.
+void LoadTitlePresetBytes(CTitlePreset& preset, const uint8_t* bytes, size_t size);
+std::vector<uint8_t> StoreTitlePresetBytes(const CTitlePreset& preset);
 
 // Reads one preset file into the function's one preset (overwritten by the next call). Throws
 // CFileException* (invalidFile for an empty path or a file without handle, fileNotFound when it

@@ -16,6 +16,12 @@ ProjektInfo* CreateTitleProject(const char* path, const PlayListEntry* object);
 ProjektInfo* LoadTitleProjekt(const char* path, ProjektInfo* parent);
 // Gives the project its generated picture unless it has a picture already.
 void AttachGeneratedTitlePicture(ProjektInfo* project);
+// A new title project like the given one (name, rate, length, tempo) with a generated picture of
+// its own: null (traced) for a project without picture, or when none can be made.
+ProjektInfo* DuplicateTTLProject(ProjektInfo* project);
+// Gives the title object a fresh copy of its title project, so that what it renders is its own
+// (objects copied from one title share the first one's): false when no copy was made.
+bool GiveTitleItsOwnProject(PlayListEntry* object);
 
 // The project loader's title builder (LoadTitleProjekt). Unregister removes it.
 void RegisterTitleProjectBuilder();

@@ -1,6 +1,8 @@
 // Title styles between title objects and presets.
 #include "titles/TitleStyles.h"
 
+#include "titles/TitlePlacement.h"
+
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
@@ -11,6 +13,7 @@
 #include "model/records/SampleInfo.h"
 #include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
 #include "titles/TitleText.h"
 
 #include <win32/richedit.h>
@@ -109,6 +112,8 @@ BOOL MakeTitlePresetFromObject(PlayListEntry* object, CTitlePreset* out) {
     fresh.m_n3DX = r->depth3DX;
     fresh.m_n3DY = r->depth3DY;
     fresh.m_bHighResolution = (r->flags & TTL_HIGH_RESOLUTION) != 0;
+    fresh.m_dPosX = GetTitlePosX(object);
+    fresh.m_dPosY = GetTitlePosY(object);
     out->Copy(fresh);
     out->SetRtf(r->rtf, r->rtf ? static_cast<uint32_t>(r->rtfLength) : 0);
     return TRUE;
@@ -123,6 +128,8 @@ int ApplyTitlePresetToObject(PlayListEntry* object, const CTitlePreset& preset, 
     const bool highResolution = (CNelk4App::ReadSettingInt("system", "defsettings", 1) & 1) != 0;
     r->flags = Flag(r->flags, TTL_HIGH_RESOLUTION, highResolution);
     object->ple_TitleMotion = (object->ple_TitleMotion & ~0xFFu) | (preset.m_nLayoutFlags & 0xFF);
+    SetTitlePosX(object, static_cast<float>(preset.m_dPosX));
+    SetTitlePosY(object, static_cast<float>(preset.m_dPosY));
 
     // The background, and whether the text colours follow it.
     const uint32_t bits = TTL_OBJ_BLACK_BACKGROUND | TTL_OBJ_WHITE_BACKGROUND;
@@ -163,6 +170,7 @@ int ApplyTitlePresetToObject(PlayListEntry* object, const CTitlePreset& preset, 
     }
     if (swapped)
         SwapTextColours(object, oldBackground, newBackground);
+    GiveTitleItsOwnProject(object);
     InvalidatePLEBitmapCache(object, PLE_BITMAPS_ALL);
     return 1;
 }

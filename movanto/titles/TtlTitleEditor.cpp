@@ -3,6 +3,9 @@
 
 #include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitlePlacement.h"
+#include "titles/TitleRender.h"
+#include "titles/TitleText.h"
 #include "titles/TitleRecord.h"
 #include "titles/TtlVideoTitle.h"
 
@@ -11,6 +14,11 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ArrangementEditing.h"
+#include "model/Snapping.h"
+#include "objects/ObjectOperations.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "model/EffectPointsServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
@@ -27,6 +35,7 @@
 #include "views/DocCommands.h"
 
 #include <win32/fileapi.h>
+#include <win32/richedit.h>
 #include <win32/shellfolders.h>
 
 #include <algorithm>
@@ -41,6 +50,11 @@ constexpr UINT kEditTitleCommand = 33289;
 constexpr UINT kEditTitleObjectCommand = 34742;
 constexpr size_t kShortTextField = 30;
 constexpr char kStandardTitle[] = "title.tfx";
+constexpr char kTickerTitle[] = "ticker1.tfx";
+constexpr char kCaptionTitle[] = "font example.tfx";
+constexpr char kCaptionNeedsPicture[] =
+    "Les sous-titres de diaporama peuvent uniquement être créés pour des objets bitmap. Si vous souhaitez créer "
+    "un diaporama, utilisez uniquement les objets bitmap, titre et son.";
 constexpr char kTrackOccupied[] =
     "Impossible d'ouvrir l'éditeur de titres : la piste %d contient déjà un objet.";
 constexpr char kCannotCreate[] = "Impossible de créer le titre car un objet se trouve déjà dans la piste %d.\n"
@@ -190,6 +204,160 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
         g_switches.applyLastStyle = true;
     }
     OpenTitleEditor(&title, arrangement);
+}
+
+bool StopTitleOutgrowingItsArea(PlayListEntry* title, HWND edit, ProjektInfo* arrangement) {
+    if (!title || !edit)
+        return false;
+    // The extent of the characters against the title area of the formatting rectangle.
+    RECT bounds, format{}, area;
+    GetTitleTextBounds(&bounds, edit);
+    ::SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    GetTitleSafeRect(&area, arrangement, format);
+    const uint32_t motion = title->ple_TitleMotion;
+    const bool tooTall = (motion & PLE_TITLE_MOVES_Y) && bounds.bottom - bounds.top > area.bottom - area.top;
+    const bool tooWide = (motion & PLE_TITLE_MOVES_X) && bounds.right - bounds.left > area.right - area.left;
+    if (!tooTall && !tooWide)
+        return false;
+    title->ple_TitleMotion = 0;
+    SetTitleEditLayout(edit, arrangement, true);
+    SetTitleAlignment(edit, PFA_CENTER);
+    SetTitlePosX(title, 0.5f);
+    SetTitlePosY(title, 0.5f);
+    return true;
+}
+
+PlayListEntry* CreateTitleFromText(ProjektInfo* arrangement, const char* text, const char* templateName,
+                                   int32_t position) {
+    if (!arrangement)
+        arrangement = GetCurrentArrangement();
+    if (!arrangement || !text)
+        return nullptr;
+    PlayListEntry* o = InsertTitleFileOnTrack(arrangement, position, templateName ? templateName : kStandardTitle,
+                                              false, -1, IDS_TITLE_CANNOT_CREATE, kCannotCreate);
+    TitleRecord* r = GetTitleRecord(o);
+    HWND edit = r ? GetSharedTitleEdit(o) : nullptr;
+    if (!edit)
+        return o;
+    LoadTitleText(o, edit);
+    SetTitleEditLayout(edit, arrangement, !(o->ple_TitleMotion & PLE_TITLE_MOVES_X));
+    ReplaceTitleText(edit, text, true);
+    StopTitleOutgrowingItsArea(o, edit, arrangement);
+    StoreTitleText(o, edit);
+    r->flags |= TTL_MADE_BY_PROGRAM;
+    InvalidatePLEBitmapCache(o, PLE_BITMAPS_ALL);
+    return o;
+}
+
+PlayListEntry* AddPictureCaption(ProjektInfo* arrangement) {
+    if (!arrangement)
+        arrangement = GetCurrentArrangement();
+    PlayListEntry* picture = arrangement ? GetCurrentObject(arrangement) : nullptr;
+    int selected = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            selected += (o->ple_Flags & PLE_SELECTED) ? 1 : 0;
+    const bool isPicture = picture && picture->ple_Sample && (picture->ple_Sample->si_Flags & SI_PICTURE) &&
+                           !(picture->ple_Sample->si_Flags & SI_TITLE);
+    if (!isPicture || !(picture->ple_Flags & PLE_SELECTED) || selected != 1) {
+        ShowMessage(LoadResStringDefault(IDS_TITLE_CAPTION_NEEDS_PICTURE, kCaptionNeedsPicture),
+                    MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    // The caption goes on its own track above the picture, the title's default one.
+    PlayListEntry* title = InsertTitleFileOnTrack(arrangement, picture->ple_StartZeit, kCaptionTitle, false, -1,
+                                                  IDS_TITLE_CANNOT_CREATE, kCannotCreate);
+    const TitleRecord* r = GetTitleRecord(title);
+    if (!r)
+        return nullptr;
+    int64_t end = picture->ple_EndZeit;
+    if (title->ple_TitleMotion != 0) {
+        SIZE original{};
+        GetPLEOriginalSize(&original, picture);
+        RECT out{};
+        GetPLEOutputRect(&out, picture, picture->ple_FXFlags, original, 0);
+        const bool across = (picture->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
+        const int64_t e = across ? out.right - out.left : out.bottom - out.top;
+        const int64_t step = std::max<int64_t>(1, across ? r->moveStepX : r->moveStepY);
+        const int64_t frames = std::max<int64_t>(e * 4 / step, 4);
+        end = std::min<int64_t>(title->ple_StartZeit + frames * std::max(1, GetFrameLength(arrangement)), INT32_MAX);
+        if (picture->ple_EndZeit < end) {
+            picture->ple_EndSample += static_cast<int32_t>(end - picture->ple_EndZeit);
+            picture->ple_EndZeit = static_cast<int32_t>(end);
+        }
+    }
+    title->ple_EndZeit = static_cast<int32_t>(end);
+    title->ple_EndSample = title->ple_StartSample + (title->ple_EndZeit - title->ple_StartZeit);
+    picture->ple_Flags |= PLE_SELECTED | PLE_CHANGED;
+    title->ple_Flags |= PLE_SELECTED | PLE_CHANGED;
+    GroupObjects({picture, title});
+    ++arrangement->pi_ChangeCount;
+    RedrawDirtyTrackViews(arrangement);
+    return title;
+}
+
+int CreateTickerTitle(PlayListEntry* object, uint32_t extraFlags) {
+    // The video engine has no built-in text effect to supply a text yet: no ticker.
+    (void)object, (void)extraFlags;
+    return 0;
+}
+
+int CreateTickerTitleFrom(PlayListEntry* object, uint32_t extraFlags, const char* text, TickerTextFormat format,
+                          TickerPlacement placement) {
+    ProjektInfo* a = object ? FindArrangementOfObject(object) : nullptr;
+    if (!a || !text || !*text || FirstTitleBelow(a, object))
+        return 0;
+    if (!placement.Valid())
+        placement.automatic = 1;
+    PlayListEntry* title = InsertTitleFileOnTrack(a, object->ple_StartZeit, kTickerTitle, false, -1,
+                                                  IDS_TITLE_CANNOT_CREATE, kCannotCreate);
+    TitleRecord* r = GetTitleRecord(title);
+    HWND edit = r ? GetSharedTitleEdit(title) : nullptr;
+    if (!edit)
+        return 0;
+    LoadTitleText(title, edit);
+    if (!(title->ple_TitleMotion & PLE_TITLE_MOVES_X))
+        SetTitleEditLayout(edit, a, true);
+    std::string line(text, strnlen(text, 1024));
+    line += "\n";
+    ReplaceTitleText(edit, line.c_str(), false);
+    CHARFORMAT2A cf = GetTitleCharFormat(edit, SCF_ALL);
+    cf.dwMask = CFM_FACE | CFM_COLOR | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+    cf.dwEffects = format.effects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT);
+    cf.crTextColor = format.colour;
+    if (format.height > 0)
+        cf.yHeight = format.height;
+    if (format.fontName[0])
+        std::snprintf(cf.szFaceName, sizeof cf.szFaceName, "%.*s", static_cast<int>(sizeof format.fontName),
+                      format.fontName);
+    SetTitleCharFormat(edit, SCF_ALL, cf);
+    // The background opposite to the text.
+    const uint32_t backgrounds = TTL_OBJ_BLACK_BACKGROUND | TTL_OBJ_WHITE_BACKGROUND;
+    if ((format.colour & 0xFFFFFF) == 0xFFFFFF)
+        title->ple_Flags = (title->ple_Flags & ~backgrounds) | TTL_OBJ_BLACK_BACKGROUND;
+    else if ((format.colour & 0xFFFFFF) == 0)
+        title->ple_Flags = (title->ple_Flags & ~backgrounds) | TTL_OBJ_WHITE_BACKGROUND;
+    TickerLimits limits;
+    FitTickerText(&limits, edit, &placement, &format, object, a);
+    StoreTitleText(title, edit);
+    PlaceTickerX(title, object, a, format, placement, limits);
+    PlaceTickerY(title, object, a, format, placement, limits);
+    if (format.shadow) {
+        r->shadowColour = format.shadowColour;
+        r->shadowX = format.shadowX;
+        r->shadowY = format.shadowY;
+    } else {
+        r->shadowColour = 0;
+        r->shadowX = r->shadowY = 1;
+    }
+    r->flags &= ~TTL_OUTLINE;
+    r->outlineColour = 0;
+    r->outlineWidth = 0;
+    r->outlineFilled = 1;
+    r->flags |= TTL_MADE_BY_PROGRAM;
+    title->ple_Flags |= extraFlags;
+    InvalidatePLEBitmapCache(title, PLE_BITMAPS_ALL);
+    return 1;
 }
 
 void RegisterTitleEditor() {

@@ -40,6 +40,35 @@ PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, con
 // the track, counted from 1).
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
+// A new title from the template (null: the standard one) at the position on its default track,
+// without the occupancy check, with the text (line breaks as "\n"; each line keeps the format of
+// the template's line). A moving title whose text does not fit the title area in the direction
+// it moves becomes a static centred title in the middle. Null when nothing was made.
+PlayListEntry* CreateTitleFromText(ProjektInfo* arrangement, const char* text, const char* templateName,
+                                   int32_t position);
+
+// A moving title whose text in the edit is taller (moving up or down) or wider (moving sideways)
+// than the title area of the edit's formatting rectangle becomes static: the whole rectangle,
+// centred, in the middle. True when it was stopped.
+bool StopTitleOutgrowingItsArea(PlayListEntry* title, HWND edit, ProjektInfo* arrangement);
+
+// The picture caption: a title from "font example.tfx" over the one selected picture of the
+// arrangement, from its start; a moving caption runs long enough to cross the picture (the
+// picture lengthened to it), a static one ends with the picture. Both are selected and grouped.
+// Without exactly one selected picture, string 138 says what it takes. The new title or null.
+#define IDS_TITLE_CAPTION_NEEDS_PICTURE 138
+PlayListEntry* AddPictureCaption(ProjektInfo* arrangement);
+
+// A horizontal ticker over the object from the text, format and placement of its built-in text
+// effect, which the video engine supplies: 1 when a ticker was made. Nothing is made without text
+// or when a title already lies below the object.
+struct TickerTextFormat;
+struct TickerPlacement;
+int CreateTickerTitle(PlayListEntry* object, uint32_t extraFlags);
+// The same with the effect's text, format and placement given.
+int CreateTickerTitleFrom(PlayListEntry* object, uint32_t extraFlags, const char* text, TickerTextFormat format,
+                          TickerPlacement placement);
+
 // The document's title editor commands (33289, 34742) reach EditTitleAt; the other title
 // commands go where they went before. When no title folder is found, the program data's
 // "Titles/standard/" becomes the title folder.

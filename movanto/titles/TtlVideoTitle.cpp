@@ -4,6 +4,8 @@
 #include "titles/TitleRecord.h"
 #include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitlePlacement.h"
+#include "titles/TitleProjects.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
 #include "titles/TtlAddFileInfoDlg.h"
@@ -52,7 +54,6 @@ constexpr char kSkinFile[] = "CVideoTitle.ini";
 constexpr char kCaptionFont[] = "woxgui4_0_caption";
 constexpr UINT kTextChangeDelayMs = 500;
 constexpr long kFaderMax = 1000;
-constexpr LONG kNoWrap = 0x7FFFFFFF;
 
 void RegisterTitleTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_VIDEO_TITLE)))
@@ -270,6 +271,15 @@ BOOL CVideoTitle::OnInitDialog() {
         return TRUE;
     }
     SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_SETRANGE32, 1, 0x7FFFFFFF);
+    // The edit shows the text in the picture's proportions.
+    if (HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT)) {
+        HDC dc = ::GetDC(edit);
+        RECT format{};
+        GetTitleEditRect(&format, edit, dc, a);
+        ::ReleaseDC(edit, dc);
+        if (format.right > format.left && format.bottom > format.top)
+            ::SendMessageA(edit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    }
     for (CWOX_Fader** fader : {&m_vertical, &m_horizontal}) {
         const int id = fader == &m_vertical ? IDC_TTL_FADER_VERTICAL : IDC_TTL_FADER_HORIZONTAL;
         *fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, id)));
@@ -370,7 +380,7 @@ void CVideoTitle::LoadObjectIntoControls() {
         CheckDlgButton(IDC_TTL_3D, (r->flags & TTL_3D) ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(IDC_TTL_OUTLINE, (r->flags & TTL_OUTLINE) ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(IDC_TTL_SHADOW, (r->flags & TTL_SHADOW) ? BST_CHECKED : BST_UNCHECKED);
-        SetPosition(r->oldPosX, r->oldPosY, true);
+        SetPosition(GetTitlePosX(o), GetTitlePosY(o), true);
     }
     LoadTitleText(o, edit);
     ::SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
@@ -385,18 +395,7 @@ void CVideoTitle::LoadObjectIntoControls() {
 }
 
 void CVideoTitle::SetWrapping(bool wrap) {
-    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
-    LONG width = kNoWrap;
-    if (wrap) {
-        RECT r{};
-        ::SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-        HDC dc = ::GetDC(edit);
-        const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSX) : 96;
-        if (dc)
-            ::ReleaseDC(edit, dc);
-        width = MulDiv(r.right - r.left, 1440, dpi > 0 ? dpi : 96);
-    }
-    ::SendMessageA(edit, EM_SETTARGETDEVICE, 0, width);
+    SetTitleEditWrapping(::GetDlgItem(m_hWnd, IDC_TTL_EDIT), wrap);
 }
 
 void CVideoTitle::EnableAlignment(bool enable) {
@@ -497,6 +496,9 @@ void CVideoTitle::StoreText() {
     HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
     if (!o || !edit)
         return;
+    // The new text gets a project of its own: copies of this title and the undo copies keep
+    // theirs, with the pictures of their text.
+    GiveTitleItsOwnProject(o);
     StoreTitleText(o, edit);
     InvalidatePLEBitmapCache(o, 1);
     ++m_renders;
@@ -538,10 +540,9 @@ void CVideoTitle::Refresh(bool reapplyPosition, bool play, bool middle) {
             o->ple_StartOffset = keptOffset;
         }
     }
-    if (reapplyPosition) {
-        if (const TitleRecord* r = GetTitleRecord(o))
-            SetPosition(r->oldPosX, r->oldPosY, false);
-    }
+    // The picture may have a new size: the placement follows it.
+    if (reapplyPosition && GetTitleRecord(o))
+        SetPosition(GetTitlePosX(o), GetTitlePosY(o), false);
 }
 
 void CVideoTitle::OnVScroll(UINT code, UINT position, CScrollBar* bar) {
@@ -598,16 +599,16 @@ void CVideoTitle::OnTextTimer() {
 }
 
 void CVideoTitle::SetPosition(double x, double y, bool refresh) {
-    TitleRecord* r = GetTitleRecord(m_prevNext.current);
+    PlayListEntry* o = m_prevNext.current;
     if (x >= 0.0 && x <= 1.0) {
-        if (r)
-            r->oldPosX = static_cast<float>(x);
+        if (o)
+            SetTitlePosX(o, static_cast<float>(x));
         if (m_horizontal)
             m_horizontal->SetPosEx(static_cast<long>((1.0 - x) * kFaderMax), true, false);
     }
     if (y >= 0.0 && y <= 1.0) {
-        if (r)
-            r->oldPosY = static_cast<float>(y);
+        if (o)
+            SetTitlePosY(o, static_cast<float>(y));
         if (m_vertical)
             m_vertical->SetPosEx(static_cast<long>(y * kFaderMax), true, false);
     }
@@ -620,21 +621,21 @@ void CVideoTitle::OnFaderPositionChanged(const CWOX_Sender&, long, bool byUser) 
         return;
     const bool wasPlaying = m_playing;
     StopPlayback();
-    TitleRecord* r = GetTitleRecord(m_prevNext.current);
-    if (!r)
+    PlayListEntry* o = m_prevNext.current;
+    if (!GetTitleRecord(o))
         return;
     if (m_vertical)
-        r->oldPosY = static_cast<float>(m_vertical->GetCurvedPos() * 0.001);
+        SetTitlePosY(o, static_cast<float>(m_vertical->GetCurvedPos() * 0.001));
     if (m_horizontal)
-        r->oldPosX = static_cast<float>(1.0 - m_horizontal->GetCurvedPos() * 0.001);
+        SetTitlePosX(o, static_cast<float>(1.0 - m_horizontal->GetCurvedPos() * 0.001));
     Refresh(true, wasPlaying && ::GetCapture() == nullptr, true);
 }
 
 void CVideoTitle::OnUndoStep() {
     if (m_prevNext.arrangement && m_prevNext.current)
         PushUndoProjekt(m_prevNext.arrangement);
-    if (const TitleRecord* r = GetTitleRecord(m_prevNext.current))
-        SetPosition(r->oldPosX, r->oldPosY, true);
+    if (PlayListEntry* o = m_prevNext.current; GetTitleRecord(o))
+        SetPosition(GetTitlePosX(o), GetTitlePosY(o), true);
 }
 
 void CVideoTitle::OnEffect(UINT id) {
@@ -759,7 +760,7 @@ void CVideoTitle::OnMovement(UINT id) {
         EnableAlignment(false);
         m_textChanged = true;
     }
-    double x = r ? r->oldPosX : 0.5, y = r ? r->oldPosY : 0.5;
+    double x = r ? GetTitlePosX(o) : 0.5, y = r ? GetTitlePosY(o) : 0.5;
     if (row->byte == ttl::kMoveNone) {
         if (old & ttl::kMoveVerticalBit)
             y = 0.5;

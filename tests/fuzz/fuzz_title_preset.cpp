@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTitlePreset preset;
-    TitlePresetBytes in(data, size);
     try {
-        preset.Serialize(in);
-    } catch (const TitlePresetEnd&) {
-        return 0;
-    } catch (const TitlePresetCorrupt&) {
+        LoadTitlePresetBytes(preset, data, size);
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        if (cause != CArchiveException::endOfFile && cause != CArchiveException::genericException)
+            std::abort();
         if (preset.m_pRtf)
             std::abort(); // a corrupt length leaves no rich text
         return 0;
@@ -27,11 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (preset.m_nRtfLength < 0) || (preset.m_nRtfLength > 0 && !preset.m_pRtf) ||
         static_cast<size_t>(preset.m_nRtfLength) > size)
         std::abort();
-    TitlePresetBytes out;
-    preset.Serialize(out);
+    const std::vector<uint8_t> out = StoreTitlePresetBytes(preset);
     CTitlePreset again;
-    TitlePresetBytes back(out.Bytes().data(), out.Bytes().size());
-    again.Serialize(back);
+    LoadTitlePresetBytes(again, out.data(), out.size());
     if (again.m_nRtfLength != preset.m_nRtfLength ||
         (preset.m_nRtfLength && std::memcmp(again.m_pRtf, preset.m_pRtf, static_cast<size_t>(preset.m_nRtfLength))))
         std::abort();

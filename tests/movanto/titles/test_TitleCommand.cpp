@@ -11,13 +11,26 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
+#include "project/SaveLinks.h"
+#include "video/JpxEngine.h"
+#include "core/AppServices.h"
+#include "frames/PhotoCache.h"
+#include "video/PhotoProjects.h"
+#include "frames/PhotoFrames.h"
+#include "frames/VideoFrame.h"
+#include "titles/TitlePlacement.h"
+#include "titles/TitleRecord.h"
+#include "titles/TitleText.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
+
+#include "TestSupport.h"
 
 #include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,3 +161,194 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
 }
 
 } // namespace
+
+TEST_F(TitleCommandTest, AnEditedCopyOfATitleRendersItsOwnTextAndTheOriginalKeepsItsOwn) {
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* first = InsertTitleFileAt(a, 0, "title.tfx", false, -1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(GetBMPObject(first->ple_PI), nullptr);
+    // A copy shares the title project of its original, as pasted objects do.
+    PlayListEntry* copy = Play(a, 3, first->ple_PI, 10 * 48000, 5 * 48000);
+    ASSERT_TRUE(DuplicateTitleRecord(copy, first));
+    script = [](CVideoTitle& d) {
+        ::SetWindowTextA(d.GetEdit()->GetSafeHwnd(), "A");
+        d.OnTextChanged();
+        return IDOK;
+    };
+    EditTitleAt(copy, a);
+    ASSERT_EQ(opened, copy);
+    ASSERT_NE(copy->ple_PI, first->ple_PI) << "the edited copy has a project of its own";
+    ASSERT_NE(GetBMPObject(copy->ple_PI), nullptr);
+    EXPECT_EQ(copy->ple_Sample, modelwalk::FirstTrack(copy->ple_PI));
+    EXPECT_TRUE(VIPHasDiscProject(copy->ple_PI)) << "present on disk like the loader's: a save does not ask for it";
+    EXPECT_NE(Text(first).find("Titre"), std::string::npos) << Text(first);
+
+    // Each project's picture shows its own title's text (rendered as a render thread does).
+    const DWORD gui = GetGuiThreadId();
+    SetGuiThreadId(GetCurrentThreadId() + 1);
+    SIZE sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        PlayListEntry* t = i ? copy : first;
+        IWOXVideoFrame* f = LoadSourceEntry(GetBMPObject(t->ple_PI), false, 720, 576, 1.25);
+        ASSERT_NE(f, nullptr) << i;
+        f->GetDimensions(&sizes[i]);
+        f->Release();
+    }
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
+    EXPECT_LT(sizes[1].cx, sizes[0].cx / 2) << "the copy's one letter against the original's text";
+
+    // A project without a picture has nowhere to keep a title's rendering: no copy.
+    EXPECT_EQ(DuplicateTTLProject(Media("son.wav")), nullptr);
+    EXPECT_EQ(DuplicateTTLProject(nullptr), nullptr);
+}
+
+// The shared title edit is the main frame's; without one these tests lay titles out in an edit
+// of their own, as a thread other than the GUI thread does.
+struct OwnTitleEdit {
+    OwnTitleEdit() : gui(GetGuiThreadId()) { SetGuiThreadId(GetCurrentThreadId() + 1); }
+    ~OwnTitleEdit() {
+        ReleaseTitleWorkEdit();
+        SetGuiThreadId(gui);
+    }
+    DWORD gui;
+};
+
+TEST_F(TitleCommandTest, TitlesFromATextKeepTheTemplatesLookAndATickerTooLongToRunStandsStill) {
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    PlayListEntry* t = CreateTitleFromText(a, "Premier\nSecond", "title.tfx", 48000);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ple_StartZeit, 48000);
+    EXPECT_NE(Text(t).find("Premier"), std::string::npos) << Text(t);
+    EXPECT_NE(Text(t).find("Second"), std::string::npos) << Text(t);
+    EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+
+    // Moving titles whose text outgrows the area in their direction stand still.
+    HWND edit = GetSharedTitleEdit(t);
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "Une très longue nouvelle ";
+    const struct {
+        uint32_t motion;
+        std::string text;
+        bool stops;
+    } cases[] = {
+        {PLE_TITLE_MOVES_X, "Court", false},
+        {PLE_TITLE_MOVES_X, longLine, true},
+        {PLE_TITLE_MOVES_Y, "Une\r\nDeux", false},
+        {PLE_TITLE_MOVES_Y, std::string(60, 'x') + [] { std::string s; for (int i = 0; i < 30; ++i) s += "\r\nligne"; return s; }(), true},
+        {0, longLine, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        t->ple_TitleMotion = c.motion;
+        SetTitleEditLayout(edit, a, !(c.motion & PLE_TITLE_MOVES_X));
+        ::SetWindowTextA(edit, c.text.c_str());
+        EXPECT_EQ(StopTitleOutgrowingItsArea(t, edit, a), c.stops);
+        EXPECT_EQ(t->ple_TitleMotion, c.stops ? 0u : c.motion);
+    }
+    EXPECT_EQ(CreateTitleFromText(a, nullptr, "title.tfx", 0), nullptr);
+}
+
+TEST_F(TitleCommandTest, ATickerFromATextEffectTakesItsLookAndOnlyOneGoesOverAnObject) {
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    ProjektInfo* media = Media("image.wav", 10 * 48000);
+    PlayListEntry* video = Play(a, 0, media, 48000, 10 * 48000);
+    TickerTextFormat format;
+    format.height = 400;
+    format.colour = 0xFFFFFF;
+    std::snprintf(format.fontName, sizeof format.fontName, "Arial");
+    format.y = 0.9;
+    TickerPlacement placement; // automatic
+    EXPECT_EQ(CreateTickerTitle(video, 0), 0) << "no text effect to take the text from";
+    EXPECT_EQ(CreateTickerTitleFrom(video, 0, "", format, placement), 0);
+    ASSERT_EQ(CreateTickerTitleFrom(video, 0x100, "Dernières nouvelles", format, placement), 1);
+    int track = -1;
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    PlayListEntry* t = titles[0];
+    EXPECT_EQ(t->ple_StartZeit, video->ple_StartZeit);
+    EXPECT_NE(Text(t).find("Derni"), std::string::npos) << Text(t);
+    EXPECT_NE(Text(t).find("\\fs40"), std::string::npos) << "20 pt: " << Text(t);
+    EXPECT_TRUE(t->ple_Flags & TTL_OBJ_BLACK_BACKGROUND) << "white text on black";
+    EXPECT_TRUE(t->ple_Flags & 0x100);
+    const TitleRecord* r = GetTitleRecord(t);
+    EXPECT_EQ(r->shadowX, 1);
+    EXPECT_EQ(r->shadowY, 1);
+    EXPECT_EQ(r->outlineFilled, 1);
+    EXPECT_FALSE(r->flags & TTL_OUTLINE);
+    EXPECT_EQ(CreateTickerTitleFrom(video, 0, "Encore", format, placement), 0) << "a title lies below already";
+}
+
+TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
+    ProjektInfo* a = NewArrangement(4);
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    ProjektInfo* sound = Media("son.wav", 96000);
+    PlayListEntry* picture = Play(a, 0, photos, 48000, 96000);
+    PlayListEntry* other = Play(a, 0, photos, 200000, 96000);
+    PlayListEntry* music = Play(a, 1, sound, 0, 96000);
+    const struct {
+        const char* what;
+        std::vector<PlayListEntry*> selected;
+    } refused[] = {{"nothing", {}}, {"two pictures", {picture, other}}, {"a sound", {music}}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (PlayListEntry* o : {picture, other, music})
+            o->ple_Flags &= ~PLE_SELECTED;
+        for (PlayListEntry* o : c.selected)
+            o->ple_Flags |= PLE_SELECTED;
+        asked.clear();
+        EXPECT_EQ(AddPictureCaption(a), nullptr);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().find("sous-titres de diaporama"), std::string::npos) << asked.back();
+    }
+    for (PlayListEntry* o : {other, music})
+        o->ple_Flags &= ~PLE_SELECTED;
+    picture->ple_Flags |= PLE_SELECTED;
+    PlayListEntry* caption = AddPictureCaption(a);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->ple_StartZeit, picture->ple_StartZeit);
+    EXPECT_EQ(caption->ple_EndZeit, picture->ple_EndZeit) << "a still caption ends with its picture";
+    EXPECT_TRUE(caption->ple_Flags & PLE_SELECTED);
+    EXPECT_TRUE(picture->ple_Flags & PLE_SELECTED);
+    EXPECT_NE(picture->ple_Group, 0);
+    EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
+    EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
+TEST_F(TitleCommandTest, AJpegTwoThousandCaptionBecomesATitleOverItsPicture) {
+    setenv("MOVANTO_COMPONENT_DIR", WOXJPX_COMPONENT_DIR, 1);
+    SetJpxOptionQuery([] { return uint32_t{JPX_PROGRAM_OPTION}; });
+    OwnTitleEdit own;
+    ProjektInfo* a = NewArrangement(4);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    PlayListEntry* picture = Play(a, 0, photos, 48000, 96000);
+    char side[MAX_PATH];
+    ASSERT_TRUE(MakeJpxSideFileName(side, photos));
+    // Without a side file nothing is made.
+    ApplyJpxSideFileCaption(picture, 0x80u, 0);
+    int track = -1;
+    EXPECT_TRUE(Titles(a, &track).empty());
+    const std::string make = "/usr/bin/python3 " WOXJPX_CHECKS_DIR "/jpx_side_files.py make '" + std::string(side) +
+                             "' 64 48 --heading 'Plage' --body 'Un jour'";
+    ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+    AddRefJPXSession(photos); // as the picture's loader does
+    ApplyJpxSideFileCaption(picture, 0x80u, 0);
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->ple_StartZeit, picture->ple_StartZeit);
+    EXPECT_NE(Text(titles[0]).find("Plage"), std::string::npos) << Text(titles[0]);
+    EXPECT_NE(Text(titles[0]).find("Un jour"), std::string::npos) << Text(titles[0]);
+    ReleaseProjectJPXSession(photos);
+    UnloadJpxModule();
+    SetJpxOptionQuery(nullptr);
+    unsetenv("MOVANTO_COMPONENT_DIR");
+}
+

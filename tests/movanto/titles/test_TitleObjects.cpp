@@ -8,6 +8,10 @@
 #include "project/ProjectChunks.h"
 #include "RuViCore/CoreFile.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitlePlacement.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
+#include "model/EffectPointsServices.h"
 #include "titles/TitleText.h"
 #include "core/AppServices.h"
 #include "frames/PhotoCache.h"
@@ -247,3 +251,37 @@ TEST_F(TitleObjectsTest, ATitleReadFromAFileGetsAGeneratedPictureTheRendererFill
     ReleaseTitleWorkEdit();
     SetGuiThreadId(gui);
 }
+
+TEST_F(TitleObjectsTest, ARenderedTitleIsKeptInsideItsMarginsLaterOnTheGuiThread) {
+    ProjektInfo* a = NewArrangement(2);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    a->pi_AntiCropOn = 1;
+    for (int32_t& m : a->pi_AntiCropMargins)
+        m = 20;
+    PlayListEntry* o = Title(a, 0, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Bonjour\\par}");
+    GetTitleChunkHooks().objectRead(o, a, "film.OVQ");
+    const DWORD gui = GetGuiThreadId();
+    // Rendered as a render thread does, with its own edit. A first picture gives the title its
+    // size; then it is put at the frame's left edge.
+    SetGuiThreadId(GetCurrentThreadId() + 1);
+    ASSERT_TRUE(PrepareGeneratedBitmap(o, SIZE{720, 576}, 1.25));
+    SetGuiThreadId(gui);
+    TitlePlacement(o, SIZE{720, 576}, 1.25).SetRelativeX(1.0);
+    ASSERT_EQ(TitlePlacement(o, SIZE{720, 576}, 1.25).ObjectRect().left, 0);
+    SFXSetActive(o, RFX_ANTI_CROPPING);
+    RECT safe;
+    GetTitleSafeRect(&safe, a, RECT{0, 0, 1440, 1152});
+
+    SetGuiThreadId(GetCurrentThreadId() + 1);
+    EXPECT_TRUE(PrepareGeneratedBitmap(o, SIZE{1440, 1152}, 1.25)) << "a new output size renders again";
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
+    EXPECT_GT(TitlePlacement(o, SIZE{1440, 1152}, 1.25).RelativeX(), 1.0) << "not moved by the render thread";
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    const TitlePlacement after(o, SIZE{1440, 1152}, 1.25);
+    EXPECT_NEAR(after.ObjectRect().left, safe.left, 1) << "kept in on the GUI thread";
+    EXPECT_NEAR(after.RelativeX(), 1.0, 0.01);
+}
+

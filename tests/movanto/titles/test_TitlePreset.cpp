@@ -43,8 +43,19 @@ struct Form {
 };
 
 void Load(CTitlePreset& p, const Form& f) {
-    TitlePresetBytes in(f.b.data(), f.b.size());
-    p.Serialize(in);
+    LoadTitlePresetBytes(p, f.b.data(), f.b.size());
+}
+
+// The cause of the archive exception loading throws, -1 when it loads.
+int LoadFailure(CTitlePreset& p, const Form& f) {
+    try {
+        Load(p, f);
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
 }
 
 } // namespace
@@ -106,34 +117,30 @@ TEST(TitlePreset, OldFilesEndAfterTheTextAndCorruptLengthsLoadNothing) {
         Form bad;
         bad.Head(1, 0, 0).Str("x").U32(length).b.insert(bad.b.end(), {'a', 'b', 'c'});
         CTitlePreset q;
-        EXPECT_THROW(Load(q, bad), TitlePresetCorrupt) << length;
+        EXPECT_EQ(LoadFailure(q, bad), CArchiveException::genericException) << length;
         EXPECT_EQ(q.m_pRtf, nullptr);
     }
     Form cut;
     cut.Head(21, 0, 0).U32(1);
     CTitlePreset r;
-    EXPECT_THROW(Load(r, cut), TitlePresetEnd);
+    EXPECT_EQ(LoadFailure(r, cut), CArchiveException::endOfFile);
 }
 
 TEST(TitlePreset, StoringWritesTheTableAndRoundTrips) {
     CTitlePreset p;
     p.m_nLevel = 1;
     p.m_strText = "Titre";
-    TitlePresetBytes out;
-    p.Serialize(out);
     Form want;
     want.U32(1).U32(0).F64(0.5).F64(0.5).U32(0).Str("Titre").U32(0);
-    EXPECT_EQ(out.Bytes(), want.b);
+    EXPECT_EQ(StoreTitlePresetBytes(p), want.b);
 
     CTitlePreset full;
     full.m_nShadowX = -3;
     full.m_cr3D = 0xABCDEF;
     full.SetRtf("{\\rtf1 abc}", 0);
-    TitlePresetBytes stored;
-    full.Serialize(stored);
+    const std::vector<uint8_t> stored = StoreTitlePresetBytes(full);
     CTitlePreset back;
-    TitlePresetBytes in(stored.Bytes().data(), stored.Bytes().size());
-    back.Serialize(in);
+    LoadTitlePresetBytes(back, stored.data(), stored.size());
     EXPECT_EQ(back.m_nShadowX, -3);
     EXPECT_EQ(back.m_cr3D, 0xABCDEFu);
     ASSERT_EQ(back.m_nRtfLength, 11);

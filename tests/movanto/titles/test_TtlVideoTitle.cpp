@@ -12,6 +12,8 @@
 #include "model/UndoHistory.h"
 #include "project/ObjectKeptChunks.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitlePlacement.h"
+#include "video/CPosSizeValues.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
 #include "titles/TtlAddFileInfoDlg.h"
@@ -266,25 +268,31 @@ TEST_F(TitleDialogTest, ATickerDoesNotWrapOrAlignUntilItStops) {
     ProjektInfo* a = NewArrangement(2);
     PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Laufschrift");
     o->ple_TitleMotion = ttl::kMoveTickerLeft;
-    GetTitleRecord(o)->oldPosX = 0.2f;
+    {
+        // A title smaller than the frame, so that it has room to move.
+        const TitlePlacement c(o);
+        SetPLEPosRect(o, a, o->ple_StartZeit, c.Frame(), c.Aspect(), 260, 238, 200, 100);
+    }
+    SetTitlePosX(o, 0.2f);
+    EXPECT_NEAR(GetTitlePosX(o), 0.2, 0.01);
     Run(&o, a, [&](CVideoTitle& d) {
         EXPECT_EQ(d.GetMovementChoice(), 3);
         for (int id : {IDC_TTL_ALIGN_LEFT, IDC_TTL_ALIGN_CENTRE, IDC_TTL_ALIGN_RIGHT})
             EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         d.OnMovement(IDC_TTL_MOVE_NONE);
         EXPECT_EQ(o->ple_TitleMotion, 0u);
-        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.5f);
+        EXPECT_NEAR(GetTitlePosX(o), 0.5, 0.01);
         for (int id : {IDC_TTL_ALIGN_LEFT, IDC_TTL_ALIGN_CENTRE, IDC_TTL_ALIGN_RIGHT})
             EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         // A roll: y goes to the middle, x stays.
         d.SetPosition(0.3, 0.9, false);
         d.OnMovement(IDC_TTL_MOVE_UP);
         EXPECT_EQ(o->ple_TitleMotion, ttl::kMoveRollUp);
-        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.3f);
-        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosY, 0.5f);
+        EXPECT_NEAR(GetTitlePosX(o), 0.3, 0.01);
+        EXPECT_NEAR(GetTitlePosY(o), 0.5, 0.01);
         // Out of range coordinates are not applied.
         d.SetPosition(1.5, -0.1, false);
-        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.3f);
+        EXPECT_NEAR(GetTitlePosX(o), 0.3, 0.01);
         return IDOK;
     });
 }
