@@ -2,6 +2,7 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "Formate/ExportServices.h"
+#include "Formate/ProgressConnectors.h"
 #include "Formate/commands/ExportCommands.h"
 #include "DspNew/EqualiserDesign.h"
 #include "ExplorerV3/ExplorerAccess.h"
@@ -18,6 +19,7 @@
 #include "preview/VideoPreviewServices.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
+#include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
@@ -149,6 +151,11 @@ void ConnectExportsToExplorer() {
     SetExportServices(&services);
 }
 
+// Progress a worker hands to the main window (message 1048) reaches its target on the GUI thread.
+void ConnectProgressToMainFrame() {
+    SetMainFrameConnectorHook(&DeliverToConnector);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +200,7 @@ int main(int argc, char** argv) {
     // explorer.
     RegisterExportCommands();
     ConnectExportsToExplorer();
+    ConnectProgressToMainFrame();
     // The explorer: its window in the layouts that list it, the access functions through which
     // the rest of the program asks it, and the state of its five tabs in the settings.
     RegisterMainScreenExplorer();
@@ -207,6 +215,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
+    SetMainFrameConnectorHook(nullptr);
     ExplorerDestroyLayoutWindow();
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();

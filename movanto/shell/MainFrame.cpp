@@ -44,6 +44,7 @@ namespace {
 CMainFrame* g_frame = nullptr;
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
+std::atomic<MainFramePluginErrorHook> g_pluginErrorHook{nullptr};
 TMainFrameDiscHooks g_discHooks{};
 TMainFrameExplorerHooks g_explorerHooks{};
 
@@ -184,7 +185,7 @@ ON_MESSAGE(WM_MAINFRAME_OPEN_PATH, &CMainFrame::OnOpenPath)
 ON_MESSAGE(WM_MAINFRAME_PROJECT_BACKUP, &CMainFrame::OnProjectBackup)
 ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnConnectorNotice)
-ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnPluginError)
 ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(1184, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(2069, &CMainFrame::OnOwnerAbsent)
@@ -195,6 +196,11 @@ END_MESSAGE_MAP()
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
     NoteServiceSeam("SetMainFrameConnectorHook", hook != nullptr);
     g_connectorHook.store(hook);
+}
+
+void SetMainFramePluginErrorHook(MainFramePluginErrorHook hook) {
+    NoteServiceSeam("SetMainFramePluginErrorHook", hook != nullptr);
+    g_pluginErrorHook.store(hook);
 }
 
 void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks) {
@@ -940,6 +946,13 @@ LRESULT CMainFrame::OnProjectBackup(WPARAM path, LPARAM zip) {
 }
 
 LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT CMainFrame::OnPluginError(WPARAM kind, LPARAM code) {
+    if (kind == 1)
+        if (MainFramePluginErrorHook hook = g_pluginErrorHook.load())
+            hook(static_cast<int32_t>(code));
     return 0;
 }
 

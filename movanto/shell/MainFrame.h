@@ -46,6 +46,11 @@ void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
 // GUI thread; the export registers its DeliverToConnector. Without it the message is dropped.
 using MainFrameConnectorHook = HRESULT (*)(void* connector, uint32_t flags);
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
+// Message 1049 with wParam 1 carries a video-effect plug-in's error code (lParam), which this
+// hook shows the user on the GUI thread; the plug-in host registers it. Without it the message is
+// dropped.
+using MainFramePluginErrorHook = void (*)(int32_t code);
+void SetMainFramePluginErrorHook(MainFramePluginErrorHook hook);
 // The disc host's part of message 1042 (opening a path: true when it opened it) and of the end of
 // the session (saving the changed disc project). Without hooks the frame opens the path as a
 // project and asks the documents alone.
@@ -182,6 +187,7 @@ protected:
     afx_msg LRESULT OnProjectBackup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOwnerAbsent(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConnectorNotice(WPARAM connector, LPARAM flags);
+    afx_msg LRESULT OnPluginError(WPARAM kind, LPARAM code);
     afx_msg LRESULT OnCaptionPaint(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -4,6 +4,7 @@
 #include "core/SystemInfo.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
 #include "vfx/GlobalUserInterface.h"
 #include "vfx/LegacyPluginHost.h"
@@ -50,9 +51,12 @@ void RegisterVfxProgramServices() {
     SetGlobalUserInterfaceServices(&kUserInterface);
     CApplicationLifeCycle::SetStepFunction("3D video-effect manager", Open3DManagerStep);
     CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", ClosePluginHostStep);
+    // A plug-in's failure reaches the main window as a code, which the host tells the user.
+    SetMainFramePluginErrorHook([](int32_t code) { ShowTransitionPluginError(code); });
 }
 
 void UnregisterVfxProgramServices() {
+    SetMainFramePluginErrorHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("3D video-effect manager", nullptr);
     CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", nullptr);
     SetGlobalUserInterfaceServices(nullptr);

@@ -372,6 +372,22 @@ TEST_F(MainFrameTest, ConnectorNoticesGoToTheRegisteredDelivery) {
     EXPECT_EQ(::SendMessageA(hwnd, WM_MAINFRAME_HELPER_0418, 0, 1), 0);
 }
 
+// A plug-in's failure code (message 1049, wParam 1) goes to the registered telling, other kinds
+// and the message without a hook to nobody.
+TEST_F(MainFrameTest, PluginFailureCodesGoToTheRegisteredTelling) {
+    static std::vector<int32_t> told;
+    told.clear();
+    SetMainFramePluginErrorHook([](int32_t code) { told.push_back(code); });
+    ::PostMessageA(hwnd, WM_MAINFRAME_PLUGIN_REFUSED, 1, LPARAM(-9));
+    ::PostMessageA(hwnd, WM_MAINFRAME_PLUGIN_REFUSED, 0, LPARAM(-3));
+    Pump();
+    EXPECT_EQ(told, std::vector<int32_t>{-9});
+    SetMainFramePluginErrorHook(nullptr);
+    ::PostMessageA(hwnd, WM_MAINFRAME_PLUGIN_REFUSED, 1, LPARAM(-1));
+    Pump();
+    EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(MainFrameTest, TheInfoLineIgnoresRepeatsClearsOnNullAndHonoursItsLock) {
     SetMainFrameInfoText("Lecture");
     EXPECT_EQ(std::string(frame->GetInfoText()), "Lecture");
