@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import")
 MONITOR = 2  # the layout's window of the video monitor
 FREE_ZOOM = 33504  # the zoom onto a part of the picture dragged on the monitor
+VIDEO_BODY = (120, 184, 120)  # a video object's plain body in the tracks
 MOVIE_ASPECT = 4 / 3  # the proportions of the program's empty movie (PAL, 720 x 576 at 4:3)
 
 
@@ -95,11 +96,19 @@ def best_match(shot, area, reference_of):
     return best
 
 
-def widest_row(changed, movie):
-    """A point on the object in the movie window: the middle of the row with most changed pixels."""
-    row = int(changed.sum(axis=1).argmax())
-    cols = np.nonzero(changed[row])[0]
-    return movie[0] + int(cols[0] + cols[-1]) // 2, movie[1] + row
+def object_point(after, movie):
+    """A point on the video object in the movie window: the middle of its thumbnails' magenta bars
+    (no colour of the window's own), or of its plain body while they are not drawn yet; None
+    while neither is seen. (The drop also moves the ruler's range and may lay the tracks out
+    again, which changes whole rows: a changed row alone does not tell where the object is.)"""
+    left, top, right, bottom = movie
+    shown = after[top:bottom, left:right]
+    red, green, blue = shown[..., 0], shown[..., 1], shown[..., 2]
+    mask = ((red > 200) & (green < 80) & (blue > 200)) | np.all(shown == VIDEO_BODY, axis=2)
+    ys, xs = np.nonzero(mask)
+    if len(xs) < 20:
+        return None
+    return left + int(np.median(xs)), top + int(np.median(ys))
 
 
 def check_zoom(env, root, control, frame, clip, on_object, area, picture, failures):
@@ -200,10 +209,11 @@ def main(program):
                 after = screen(env, root, "after.png")
                 changed = np.abs(after[top:bottom, left:right] - before[top:bottom, left:right]).sum(axis=2) > 30
                 widest = int(changed.sum(axis=1).max())
-                if widest >= 100 or time.monotonic() > deadline:
+                point = object_point(after, movie)
+                if (widest >= 100 and point) or time.monotonic() > deadline:
                     break
-            if widest < 100:
-                failures.append(f"no object drawn in the movie window (widest changed row {widest} px)")
+            if widest < 100 or not point:
+                failures.append(f"no video object drawn in the movie window (widest changed row {widest} px)")
             else:
                 print(f"the movie window draws the object ({widest} px wide)")
 
@@ -223,8 +233,8 @@ def main(program):
                       "against ffmpeg's frame 0")
                 if value < 30:
                     failures.append(f"the monitor's picture is not the clip's frame: PSNR {value:.1f} dB")
-                elif widest >= 100:
-                    check_zoom(env, root, control, frame, clip, widest_row(changed, movie), area, picture, failures)
+                elif widest >= 100 and point:
+                    check_zoom(env, root, control, frame, clip, point, area, picture, failures)
 
             logs = glob.glob(os.path.join(root, "shared", "**", "movanto.log"), recursive=True)
             text = open(logs[0], errors="replace").read() if logs else ""
