@@ -96,9 +96,16 @@ bool AddArrangerToolStrip(HWND w) {
 }
 
 bool HasArrangerToolStrip(HWND w) {
-    if (w && g_stripWindows.count(w) && !IsWindow(w))
-        g_stripWindows.erase(w);
-    return w && g_stripWindows.count(w) != 0;
+    if (!w)
+        return false;
+    const auto it = g_stripWindows.find(w);
+    if (it == g_stripWindows.end())
+        return false;
+    if (!IsWindow(w)) { // a window gone without telling: its strip is forgotten
+        g_stripWindows.erase(it);
+        return false;
+    }
+    return true;
 }
 
 void ForgetArrangerToolStrip(HWND w) {
@@ -110,9 +117,13 @@ void ForgetArrangerToolStrip(HWND w) {
 
 RECT ArrangerViewsArea(HWND w) {
     RECT client{};
-    if (w)
-        GetClientRect(w, &client);
-    if (HasArrangerToolStrip(w))
+    if (!w)
+        return client;
+    if (!GetClientRect(w, &client)) { // gone: so is its strip
+        g_stripWindows.erase(w);
+        return RECT{};
+    }
+    if (g_stripWindows.count(w))
         client.bottom = std::max<LONG>(client.top, client.bottom - ARRANGER_STRIP_HEIGHT);
     return client;
 }

@@ -57,6 +57,8 @@ namespace views {
 
 // All views into dc, in the quick or the complete form.
 void PaintViews(HDC dc, ProjektInfo* a, bool complete);
+// The rows, thumbs and buttons of every view inside the client area.
+void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client);
 
 namespace {
 
@@ -1104,8 +1106,10 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement) {
 }
 
 void SetMyViews(ProjektInfo* a, bool reset) {
-    HWND w = ArrangerWindowOf(a);
-    if (!a || !FirstTrack(a) || !w) {
+    // One look-up of the view's layout serves the window and the rows.
+    ArrangerViewLayout* layout = a ? GetArrangerViewLayout(a) : nullptr;
+    HWND w = layout ? layout->avl_Window : nullptr;
+    if (!a || !FirstTrack(a) || !w || !IsWindow(w)) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
@@ -1114,7 +1118,7 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
     FitVisibleTracks(a, height, 1, reset);
-    LayoutArrangerViews(a, client);
+    LayoutViews(a, layout, client);
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
@@ -1125,11 +1129,13 @@ HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
 }
 
 void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
-    if (!a)
-        return;
-    ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    if (a)
+        LayoutViews(a, GetArrangerViewLayout(a), client);
+}
+
+void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client) {
     const int32_t views = ViewCount(a);
-    const int32_t count = TrackCount(a);
+    const int32_t count = a->pi_SampleInfoList.count;
     KeepCurrentViewShown(a);
     const int32_t width = client.right - client.left;
     const int32_t viewHeight = (client.bottom - client.top) / views;
