@@ -47,6 +47,7 @@ extern "C" {
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "AvFilterGraphs.h"
 
 namespace {
 
@@ -149,18 +150,11 @@ struct MixGraph {
                 std::snprintf(args, sizeof args,
                               "time_base=1/48000:sample_rate=48000:sample_fmt=%s:channel_layout=stereo",
                               av_get_sample_fmt_name(format));
-                AVFilterContext* source = nullptr;
-                if (avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), name.c_str(), args,
-                                                 nullptr, graph) < 0) {
+                AVFilterContext* source = AddFilterGraphSource(graph, "abuffer", name, args, &outputs);
+                if (!source) {
                     avfilter_inout_free(&outputs);
                     return;
                 }
-                AVFilterInOut* io = avfilter_inout_alloc();
-                io->name = av_strdup(name.c_str());
-                io->filter_ctx = source;
-                io->pad_idx = 0;
-                io->next = outputs;
-                outputs = io;
                 AVFrame* frame = av_frame_alloc();
                 frame->format = format;
                 av_channel_layout_copy(&frame->ch_layout, &stereo);
@@ -180,19 +174,7 @@ struct MixGraph {
             mix += "[m" + n + "]";
         }
         description += mix + "amix=inputs=" + std::to_string(kTracks) + ":normalize=0[out]";
-        AVFilterInOut* in = nullptr;
-        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                         graph) >= 0) {
-            in = avfilter_inout_alloc();
-            in->name = av_strdup("out");
-            in->filter_ctx = sink;
-            in->pad_idx = 0;
-            in->next = nullptr;
-            ok = avfilter_graph_parse_ptr(graph, description.c_str(), &in, &outputs, nullptr) >= 0 &&
-                 avfilter_graph_config(graph, nullptr) >= 0;
-        }
-        avfilter_inout_free(&in);
-        avfilter_inout_free(&outputs);
+        ok = ConfigureFilterGraph(graph, "abuffersink", description, &outputs, &sink);
         out = av_frame_alloc();
     }
     ~MixGraph() {

@@ -9,6 +9,7 @@
 //
 // Counters: ours_ms and ffmpeg_ms per frame, ratio = ours / ffmpeg, allocations.
 #include "AllocationCounter.h"
+#include "AvFilterGraphs.h"
 #include "SideBySide.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -208,18 +209,12 @@ struct Graph {
             char args[160];
             std::snprintf(args, sizeof args, "video_size=%ldx%ld:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
                           long(sizes[i].cx), long(sizes[i].cy), int(AV_PIX_FMT_YUV420P));
-            AVFilterContext* src = nullptr;
-            const std::string name = "in" + std::to_string(i);
-            if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args,
-                                             nullptr, graph) < 0)
+            AVFilterContext* src = AddFilterGraphSource(graph, "buffer", "in" + std::to_string(i), args, &outputs);
+            if (!src) {
+                avfilter_inout_free(&outputs);
                 return;
+            }
             sources.push_back(src);
-            AVFilterInOut* io = avfilter_inout_alloc();
-            io->name = av_strdup(name.c_str());
-            io->filter_ctx = src;
-            io->pad_idx = 0;
-            io->next = outputs;
-            outputs = io;
             AVFrame* frame = av_frame_alloc();
             frame->format = AV_PIX_FMT_YUV420P;
             frame->width = int(sizes[i].cx);
@@ -232,18 +227,7 @@ struct Graph {
                             uint8_t((x + y * 3 + p * 50 + int(i) * 30) & 255);
             inputs.push_back(frame);
         }
-        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         graph) < 0)
-            return;
-        AVFilterInOut* in = avfilter_inout_alloc();
-        in->name = av_strdup("out");
-        in->filter_ctx = sink;
-        in->pad_idx = 0;
-        in->next = nullptr;
-        ok = avfilter_graph_parse_ptr(graph, description.c_str(), &in, &outputs, nullptr) >= 0 &&
-             avfilter_graph_config(graph, nullptr) >= 0;
-        avfilter_inout_free(&in);
-        avfilter_inout_free(&outputs);
+        ok = ConfigureFilterGraph(graph, "buffersink", description, &outputs, &sink);
         out = av_frame_alloc();
     }
     ~Graph() {
