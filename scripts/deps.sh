@@ -74,6 +74,8 @@ PACKAGES=(
   libopenjp2-tools
   # the disk cleaner checks: inotifywait watches the deletions, fuser names the files a peer holds
   inotify-tools psmisc
+  # text read off screen shots (the effect curves dialog's categories): tesseract with its French data
+  tesseract-ocr tesseract-ocr-fra
   # file drops under Xvfb: a script acting as the desktop's drag source speaks XDND through Xlib
   python3-xlib
   # the explorer's file commands: trash-list reads the freedesktop trash, xclip the clipboard's

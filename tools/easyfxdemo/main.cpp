@@ -1,6 +1,7 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--answer-file PATH] [--control-dir D]
+//   easyfxdemo [--page NAME] [--curves | --curves-on-sound] [--answer-first] [--answer-file PATH]
+//   [--control-dir D]
 //              [--save OUT.ovq] [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
@@ -17,9 +18,10 @@
 // ("edit ID TEXT"), the objects ("object TRACK INDEX KIND START END"), their effects that are on
 // or not at the default ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is
 // written to OUT.
-// --curves also opens the effect curves dialog for that object: D/ready ends with
-// "curvebutton ID X Y" for each of its buttons and "curvebox INDEX X Y" for the check box of
-// each item of its curve list, and the dump lists the object's active curves ("curve ID") and
+// --curves also opens the effect curves dialog for that object (--curves-on-sound for the movie's
+// first sound object instead): D/ready ends with "curvetree LEFT TOP RIGHT BOTTOM" (the category
+// tree's place on the screen), "curvebutton ID X Y" for each of its buttons and "curvebox INDEX X Y" for the
+// check box of each item of its curve list, and the dump lists the object's active curves ("curve ID") and
 // red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
 // pages); --answer-file PATH answers every file dialog with PATH.
@@ -303,10 +305,23 @@ void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/)
         g_preview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-PlayListEntry* FirstPictureObject(ProjektInfo* a) {
+PlayListEntry* FirstObjectOfKind(ProjektInfo* a, uint32_t kinds) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
+            if (modelwalk::IsKind(o, kinds))
+                return o;
+    return nullptr;
+}
+
+PlayListEntry* FirstPictureObject(ProjektInfo* a) {
+    return FirstObjectOfKind(a, SI_VIDEO | SI_PICTURE);
+}
+
+// The first object that is neither video nor picture: a sound.
+PlayListEntry* FirstSoundObject(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (!modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
                 return o;
     return nullptr;
 }
@@ -370,6 +385,11 @@ void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
                 ready << "curvebutton " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
                       << r.CenterPoint().y << "\n";
         }
+    if (CDynamicFXDlg* dlg = easyfx::CurrentCurveDialog()) {
+        CRect t;
+        dlg->m_tree.GetWindowRect(&t);
+        ready << "curvetree " << t.left << " " << t.top << " " << t.right << " " << t.bottom << "\n";
+    }
     if (CDynamicFXDlg* dlg = easyfx::CurrentCurveDialog())
         for (int i = 0; i < dlg->m_curves.GetItemCount(); ++i) {
             CRect r;
@@ -432,7 +452,7 @@ void Dump(ProjektInfo* a) {
 int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save, rotationPreset;
     double turns[3] = {0, 0, 0};
-    bool curves = false, answerFirst = false, timeline = false;
+    bool curves = false, curvesOnSound = false, answerFirst = false, timeline = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
@@ -441,6 +461,8 @@ int main(int argc, char** argv) {
             save = argv[++i];
         else if (a == "--curves")
             curves = true;
+        else if (a == "--curves-on-sound")
+            curves = curvesOnSound = true;
         else if (a == "--write-rotation-preset" && i + 4 < argc) {
             rotationPreset = argv[++i];
             for (double& t : turns)
@@ -539,7 +561,8 @@ int main(int argc, char** argv) {
         row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (curves)
-        easyfx::OpenEffectCurvesDialog(FirstPictureObject(g_arrangement), &main);
+        easyfx::OpenEffectCurvesDialog(
+            curvesOnSound ? FirstSoundObject(g_arrangement) : FirstPictureObject(g_arrangement), &main);
     std::unique_ptr<CTimeLineCtrl> keys;
     EffectItemRef keyed;
     if (PlayListEntry* o = FirstPictureObject(g_arrangement); timeline && o) {
