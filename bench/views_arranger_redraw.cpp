@@ -4,7 +4,9 @@
 // drawn plain on both sides).
 // - the complete redraw beside cairo making the same fills, frames, column lines and text
 //   straight into an image over the same pixels (target: at most 2x);
-// - the quick redraw beside pixman copying the track area's pixels once (target: at most 1.5x);
+// - the quick redraw beside pixman copying the track area's pixels once (target: at most 1.5x):
+//   after a complete redraw nothing changed, so every row and the ruler show their kept pictures
+//   again, the way all rows but the one a drag changes do;
 // - a Ctrl+wheel step (the zoom and the quick redraw it asks for) beside half a 16.7 ms frame.
 // Prints what it measured and the ratios.
 #include "BenchArrangement.h"

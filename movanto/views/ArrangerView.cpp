@@ -19,6 +19,7 @@
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerContextMenus.h"
+#include "views/ArrangerRowPictures.h"
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
@@ -76,6 +77,8 @@ struct Records {
     int32_t slowRedraws = 0;
     // When the complete redraw is due on the tick clock, -1 none.
     int64_t slowDrawDue = -1;
+    // The rows' complete pictures, shown again by quick redraws.
+    RowPictures pictures;
 };
 std::map<const ProjektInfo*, Records> g_records;
 UINT g_lastMenu = 0;
@@ -215,6 +218,11 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 
 RECT RowRect(const TrackViewState& row) {
     return RECT{row.tvs_X, row.tvs_Y, row.tvs_X + row.tvs_Width, row.tvs_Y + row.tvs_Height};
+}
+
+// A row with its header, from the client area's left edge.
+RECT RowPictureRect(const TrackViewState& row, int32_t clientLeft) {
+    return RECT{clientLeft, row.tvs_Y, row.tvs_X + row.tvs_Width, row.tvs_Y + row.tvs_Height};
 }
 
 // The cursor line and a drag's guide lines are inverted over the row's height, so drawing one
@@ -360,7 +368,8 @@ void PaintGrid(HDC dc, ProjektInfo* a, const TrackViewState& row, const RECT& ar
     DeleteObject(pen);
 }
 
-void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
+// The row's background, grid and objects; the guides go over them (InvertShownGuides).
+void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
     const RECT area = RowRect(*row);
@@ -376,11 +385,20 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bo
             continue;
         PaintObject(dc, a, track, row, o, layout, complete);
     }
-    Records& records = g_records[a];
-    for (int32_t p : records.shownGuides)
-        InvertLineInRow(dc, *row, p);
     RestoreDC(dc, saved);
-    ++records.rowsDrawn;
+    ++g_records[a].rowsDrawn;
+}
+
+// The drag guides shown now, inverted over the row.
+void InvertShownGuides(HDC dc, const Records& records, const TrackViewState& row) {
+    for (int32_t p : records.shownGuides)
+        InvertLineInRow(dc, row, p);
+}
+
+void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
+    PaintRowPicture(dc, a, track, row, complete);
+    if (dc && row)
+        InvertShownGuides(dc, g_records[a], *row);
 }
 
 // The header left of a row: the track's name, or its number.
@@ -409,6 +427,9 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
     const RulerLayoutRecord& ruler = RulerLayout();
     const int32_t rulerTop = RulerTop(top);
     const int32_t right = top->tvs_X + top->tvs_Width;
+    // Labels near the right end stop at the ruler's edge.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, top->tvs_X, rulerTop, right, top->tvs_Y);
     Fill(dc, RECT{top->tvs_X, rulerTop, right, top->tvs_Y - 1}, ARRANGER_RULER);
     const int32_t left = std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
     const int32_t end = std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
@@ -450,6 +471,7 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
         const RECT flag = MarkerFlagRect(top, PositionToViewXClamped(top, m->mle_StartSample));
         Fill(dc, RECT{flag.left, flag.top, flag.right + 1, flag.bottom + 1}, MarkerFlagColour(m->mle_Type));
     }
+    RestoreDC(dc, saved);
 }
 
 int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
@@ -1208,7 +1230,22 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     RECT client{0, 0, 0, 0};
     if (w)
         GetClientRect(w, &client);
+    Records& records = g_records[a];
+    if (complete)
+        records.pictures.BeginPass();
+    // The background where no row lies: the rows cover their places whatever form they take.
+    const int saved = SaveDC(dc);
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        int32_t index = 0;
+        for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index)
+            if (IsRowShown(a, v, index) && t->si_TrackViews[v].tvs_Width > 0 && t->si_TrackViews[v].tvs_Height > 0) {
+                const TrackViewState& row = t->si_TrackViews[v];
+                const RECT shown = RowPictureRect(row, client.left);
+                ExcludeClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+            }
+    }
     Fill(dc, client, ARRANGER_BACKGROUND);
+    RestoreDC(dc, saved);
     const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
     for (int32_t v = 0; v < ViewCount(a); ++v) {
         SampleInfo* first = FirstTrack(a);
@@ -1220,15 +1257,33 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index)
             if (index == firstShown)
                 top = &t->si_TrackViews[v];
-        if (top)
-            PaintRuler(dc, a, top);
+        if (top) {
+            const RECT ruler{top->tvs_X, RulerTop(top), top->tvs_X + top->tvs_Width, top->tvs_Y};
+            const uint64_t key = RulerPictureKey(dc, a, *top, ruler);
+            if (complete || !records.pictures.Show(v, nullptr, dc, ruler, key)) {
+                PaintRuler(dc, a, top);
+                if (complete)
+                    records.pictures.Keep(v, nullptr, dc, ruler, key);
+            }
+        }
         index = 0;
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
             if (index < a->pi_ViewFirstTrack[v] || index >= a->pi_ViewLastTrack[v])
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
-            PaintHeader(dc, t, *row, client.left, index);
-            PaintRow(dc, a, t, row, complete);
+            // A quick redraw shows the row's last complete picture again while it shows the same;
+            // otherwise the row is drawn, and a complete drawing is kept for the quick ones.
+            const RECT picture = RowPictureRect(*row, client.left);
+            const uint64_t key =
+                RowPictureKey(dc, a, t, *row, picture, index, reinterpret_cast<const void*>(g_curvePainter));
+            if (complete || !records.pictures.Show(v, t, dc, picture, key)) {
+                Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom}, ARRANGER_BACKGROUND);
+                PaintHeader(dc, t, *row, client.left, index);
+                PaintRowPicture(dc, a, t, row, complete);
+                if (complete)
+                    records.pictures.Keep(v, t, dc, picture, key);
+            }
+            InvertShownGuides(dc, records, *row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
         }
@@ -1238,6 +1293,8 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
             if (!IsRectEmpty(&b.vb_Rect))
                 Fill(dc, b.vb_Rect, b.vb_Pressed ? ARRANGER_RULER : ARRANGER_KNOB);
     }
+    if (complete)
+        records.pictures.EndPass();
 }
 
 std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement) {

@@ -291,6 +291,94 @@ TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNot
     DeleteDC(dc);
 }
 
+// A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
+// changed, and draws the others anew; the cursor line goes over either kind once.
+TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRedrawDrewThem) {
+    PlayListEntry* o = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        PlayListEntry* added = model.AddObject(model.Track(a, i), 0, 300000, model.Media(SI_MEMORY));
+        added->ple_Volume = 0;
+        if (i == 1)
+            o = added;
+    }
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 500000;
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(window, screen);
+    const auto pixels = [&] {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < 400; y += 2)
+            for (int x = 0; x < 800; x += 3)
+                out.push_back(GetPixel(dc, x, y));
+        return out;
+    };
+    // The row's area in the quick form differs from the complete one: a mark drawn into the
+    // complete picture only (the curve painter runs in both forms) tells which one is shown.
+    static bool s_complete = false;
+    views::SetObjectCurvePainter([](HDC d, ProjektInfo*, SampleInfo*, TrackViewState* row, PlayListEntry*) {
+        if (s_complete)
+            SetPixel(d, row->tvs_X + 5, row->tvs_Y + 5, RGB(1, 2, 3));
+    });
+    s_complete = true;
+    views::PaintViews(dc, a, true);
+    s_complete = false;
+    const std::vector<COLORREF> complete = pixels();
+    const int32_t markX = Row(1).tvs_X + 5, markY = Row(1).tvs_Y + 5;
+    ASSERT_EQ(GetPixel(dc, markX, markY), RGB(1, 2, 3));
+    views::TakeRowDrawCount(a);
+
+    views::PaintViews(dc, a, false); // nothing changed: every row as it was, cursor line and all
+    EXPECT_EQ(views::TakeRowDrawCount(a), 0);
+    const std::vector<COLORREF> quick = pixels();
+    for (size_t i = 0; i < quick.size() && i < complete.size(); ++i)
+        if (quick[i] != complete[i]) {
+            ADD_FAILURE() << "the quick redraw differs at (" << i % 267 * 3 << ", " << i / 267 * 2 << ")";
+            break;
+        }
+
+    o->ple_Volume = 65535; // the object's row changes, the others stay
+    views::PaintViews(dc, a, false);
+    EXPECT_EQ(views::TakeRowDrawCount(a), 1);
+    EXPECT_NE(GetPixel(dc, markX, markY), RGB(1, 2, 3)) << "drawn anew in the quick form";
+    EXPECT_EQ(GetPixel(dc, Row(2).tvs_X + 5, Row(2).tvs_Y + 5), RGB(1, 2, 3)) << "shown again";
+
+    model.Track(a, 3)->si_ChangeWords[0] = 1; // a track asked to be drawn again is drawn
+    views::PaintViews(dc, a, false);
+    EXPECT_EQ(views::TakeRowDrawCount(a), 2);
+    model.Track(a, 3)->si_ChangeWords[0] = 0;
+
+    // A marked range shows on the ruler at once.
+    const int32_t bandX = PositionToViewXClamped(&Row(0), 200000);
+    const int32_t bandY = RulerTop(&Row(0)) + 1;
+    const COLORREF unmarked = GetPixel(dc, bandX, bandY);
+    a->RangeInfo.ri_Left = 100000;
+    views::PaintViews(dc, a, false);
+    EXPECT_NE(GetPixel(dc, bandX, bandY), unmarked);
+
+    // A complete redraw clipped to part of the window keeps no pictures of rows it did not
+    // cover whole: the next quick redraw draws them.
+    o->ple_Volume = 0;
+    a->RangeInfo.ri_Left = 500000;
+    views::PaintViews(dc, a, true);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, 400, 400);
+    views::PaintViews(dc, a, true);
+    RestoreDC(dc, saved);
+    views::TakeRowDrawCount(a);
+    views::PaintViews(dc, a, false);
+    EXPECT_EQ(views::TakeRowDrawCount(a), 4);
+    views::SetObjectCurvePainter(nullptr);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
     for (int i = 0; i < 4; ++i)
         CommitDrawnSpan(&Row(i), 1);

@@ -1,0 +1,59 @@
+// The arranger's pictures of its rows and rulers: what a complete drawing of a track's row (its header, its
+// background, grid and objects with their waveforms and thumbnails, without the cursor and the
+// guides) put on the screen, and the same of a view's ruler, kept so that a quick redraw can show it again while nothing the row
+// shows has changed since, instead of drawing the row in its quick form.
+#pragma once
+
+#include "model/Forward.h"
+#include "model/records/Forward.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace views {
+
+// What a row shows: its place and span, its header, the grid across it and every field the
+// drawing reads of its visible objects and their curves. Two equal keys draw the same picture
+// (the sound and frames the objects show are taken as unchanged: the complete redraw that
+// follows every change draws them anew). 0 when the track asks to be drawn again
+// (si_ChangeWords), which no kept picture answers.
+uint64_t RowPictureKey(HDC dc, ProjektInfo* arrangement, SampleInfo* track, const TrackViewState& row,
+                       const RECT& picture, int32_t index, const void* curvePainter);
+
+// What the ruler over a view whose first shown row is `top` shows: the row's place and span, the
+// marked range, the grid's ticks with the time format of their labels, and the markers in the
+// span. Kept with the rows' pictures under the track null.
+uint64_t RulerPictureKey(HDC dc, ProjektInfo* arrangement, const TrackViewState& top, const RECT& picture);
+
+class RowPictures {
+public:
+    RowPictures();
+    ~RowPictures();
+    RowPictures(RowPictures&&) noexcept;
+    RowPictures& operator=(RowPictures&&) noexcept;
+
+    // Copies the picture at `place` of dc, which a complete drawing of the row just made, under
+    // the key; nothing when dc's drawing was clipped inside the place (a paint of part of the
+    // window), or for a key 0.
+    void Keep(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key);
+    // Puts the row's kept picture back at `place` of dc when it was kept at that place under the
+    // key; false (dc untouched) otherwise.
+    bool Show(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key);
+    // A complete pass over the views starts or ends: the pictures of rows it did not draw (tracks
+    // gone or scrolled out of view) are dropped at its end.
+    void BeginPass();
+    void EndPass();
+    // The number of pictures kept (for the checks).
+    size_t Count() const;
+
+private:
+    struct Picture;
+    std::map<std::pair<int32_t, const SampleInfo*>, std::unique_ptr<Picture>> m_pictures;
+    uint32_t m_pass = 0;
+};
+
+} // namespace views
