@@ -1347,6 +1347,21 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
             Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ delivers a wrong "
                           "BITMAPINFOHEADER");
         }
+        // A whole picture rendered as the writer's own layout (a packed bottom-up DIB with the
+        // header the writer was opened with) goes to the writer as it is: every writer only reads
+        // the picture it is handed, during the call.
+        if (fields == 1 && target == m_frameBuffer.data() &&
+            bits == reinterpret_cast<const BYTE*>(header) + sizeof *header &&
+            std::memcmp(header, m_frameBuffer.data(), sizeof *header) == 0) {
+            uint32_t written = 0;
+            const HRESULT hr = m_exporter->WriteVideoFrame(
+                EXPORT_VIDEO_FORMAT, frameIndex, const_cast<BITMAPINFOHEADER*>(header), &written,
+                (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0);
+            frame->Release();
+            Check(hr);
+            m_bytesWritten += written;
+            return;
+        }
         uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
         const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
         if (header->biHeight > 0 && sourceRow == rowBytes) {

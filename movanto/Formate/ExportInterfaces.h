@@ -197,6 +197,8 @@ struct IWOXVideoExport : public IUnknown {
     (const char* path, BITMAPINFOHEADER* frame, uint64_t frames, const WAVEFORMATEX* audio,
      uint32_t exporterFlags) PURE;
     STDMETHOD(Finish)() PURE;
+    // The picture (a packed DIB) is the writer's to read during the call only: it may be the
+    // renderer's own frame, which others can still show, and it is gone after the call.
     STDMETHOD(WriteVideoFrame)
     (uint32_t format, uint64_t frame, BITMAPINFOHEADER* picture, uint32_t* written, uint32_t flags) PURE;
     STDMETHOD(WriteAudioBuffer)
