@@ -13,7 +13,7 @@ struct ProjektInfo;
 struct ExportServices {
     // The shell's usage counters; empty: nothing is counted.
     void (*countUsage)(const char* section, const char* key, uint32_t flags);
-    // The shell's countdown before shutting the computer down; empty: nothing is shut down.
+    // The shell's countdown before shutting the computer down; empty: the engine's own question.
     void (*shutDownAfterCountdown)();
     // The views' test that the project is an arrangement (telling the user otherwise); empty: the
     // model's test, silently.

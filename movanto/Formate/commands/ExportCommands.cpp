@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "dialogs/SystemSettingsRecord.h"
 #include "preview/VideoModeFactory.h"
+#include "shell/ComputerShutDown.h"
 #include "shell/ExportShellEntries.h"
 #include "shell/UsageCounters.h"
 #include "vfx/GlobalUserInterface.h"
@@ -83,6 +84,7 @@ const ExportServices kServices = [] {
     s.requireArrangement = &RequireMovie;
     s.globalUserInterface = &GlobalProgress;
     s.threeDManagerWindow = &ThreeDManagerWindow;
+    s.shutDownAfterCountdown = [] { ShutDownComputerAfterCountdown(); };
     return s;
 }();
 

@@ -5,6 +5,7 @@
 
 #include "Formate/ExportServices.h"
 #include "Formate/commands/ExportCommands.h"
+#include "dialogs/RequesterIds.h"
 #include "vfx/GlobalUserInterface.h"
 
 #include <win32/messagebox.h>
@@ -126,4 +127,31 @@ TEST_F(ExportCommandsTest, ProgressOnTheStatusBarAndEscapeCancels) {
     EXPECT_EQ(again.Run(&silent), S_OK);
     EXPECT_EQ(quiet.Count("WriteAudioBuffer"), 50u);
     EXPECT_EQ(g_bar.opened, 0);
+}
+
+// An export that ends by shutting the computer down shows the shell's count-down first: cancelled,
+// nothing more happens; run out, the system is asked to shut down (and refuses here).
+TEST_F(ExportCommandsTest, ShuttingDownAfterAnExportCountsDownFirst) {
+    RegisterExportCommands();
+    std::string shown;
+    int answer = IDCANCEL;
+    const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        char text[128] = {};
+        GetDlgItemTextA(GetActiveWindow(), IDC_COUNTDOWN_TEXT, text, sizeof text);
+        shown = text;
+        return answer;
+    });
+    for (const int a : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(a == IDOK ? "run out" : "cancelled");
+        answer = a;
+        shown.clear();
+        testing::internal::CaptureStderr();
+        ShutDownAfterExport();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown, "L'ordinateur va s'éteindre automatiquement dans 120 s.");
+        EXPECT_EQ(err.find("ExitWindowsEx") != std::string::npos, a == IDOK) << err;
+    }
+    win32::SetAnswerHook(previous);
 }
