@@ -276,7 +276,9 @@ PlayListEntry* AddPictureCaption(ProjektInfo* arrangement) {
         GetPLEOriginalSize(&original, picture);
         RECT out{};
         GetPLEOutputRect(&out, picture, picture->ple_FXFlags, original, 0);
-        const bool across = (picture->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
+        // The caption's own movement decides which extent of the picture it runs over (a
+        // picture never moves: its word would always pick the height and the vertical step).
+        const bool across = (title->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
         const int64_t e = across ? out.right - out.left : out.bottom - out.top;
         const int64_t step = std::max<int64_t>(1, across ? r->moveStepX : r->moveStepY);
         const int64_t frames = std::max<int64_t>(e * 4 / step, 4);

@@ -5,11 +5,14 @@
 #include "TitleCodeFixture.h"
 
 #include "dialogs/RequesterHost.h"
+#include "model/ArrangementEditing.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
 #include "project/EffectPresetCommands.h"
 #include "project/SaveLinks.h"
 #include "video/JpxEngine.h"
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +323,49 @@ TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
     EXPECT_NE(picture->ple_Group, 0);
     EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
     EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
+TEST_F(TitleCommandTest, AMovingCaptionRunsFourFramesPerStepOfItsPicturesExtentAndStretchesThePicture) {
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    struct Case {
+        int32_t step;   // pixels a frame of the caption template
+        int32_t frames; // the picture's own length in frames
+        int64_t runs;   // the caption's length in frames
+        bool stretched;
+    };
+    // The picture's 720 pixels / the step, times 4, at least 4 frames (a step of 0 counts as 1);
+    // a picture already longer keeps its end.
+    for (const Case c : {Case{4, 100, 720, true}, Case{9, 100, 320, true}, Case{0, 100, 2880, true},
+                         Case{1000, 1, 4, true}, Case{1000, 100, 4, false}, Case{4, 800, 720, false}}) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.frames);
+        // The caption template: the ticker under the caption's name (its media, the ticker's
+        // file, beside it), with the step changed in its title record.
+        const std::string titles = folder.file("Titres" + std::to_string(c.step) + "_" + std::to_string(c.frames));
+        std::filesystem::create_directories(titles);
+        std::string bytes = testsupport::ReadFileText(Shipped("ticker1.tfx"));
+        const size_t titl = bytes.find("titl");
+        ASSERT_NE(titl, std::string::npos);
+        std::memcpy(&bytes[titl + 8 + 52], &c.step, 4);
+        for (const char* name : {"font example.tfx", "ticker1.tfx"})
+            testsupport::WriteFileText(titles + "/" + name, bytes);
+        SetEffectPresetFolder(PresetFolder::Title, titles.c_str());
+
+        ProjektInfo* a = NewArrangement(4);
+        const int32_t frame = GetFrameLength(a);
+        ASSERT_GT(frame, 0);
+        PlayListEntry* picture = Play(a, 0, photos, 48000, c.frames * frame);
+        picture->ple_OrigSize[0] = 720;
+        picture->ple_OrigSize[1] = 576;
+        picture->ple_Flags |= PLE_SELECTED;
+        PlayListEntry* caption = AddPictureCaption(a);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->ple_TitleMotion, PLE_TITLE_MOVES_X);
+        EXPECT_EQ(caption->ple_StartZeit, 48000);
+        EXPECT_EQ(caption->ple_EndZeit - caption->ple_StartZeit, c.runs * frame);
+        EXPECT_EQ(picture->ple_EndZeit, c.stretched ? caption->ple_EndZeit : 48000 + c.frames * frame);
+    }
 }
 
 TEST_F(TitleCommandTest, AJpegTwoThousandCaptionBecomesATitleOverItsPicture) {
