@@ -6,6 +6,8 @@
 
 #include "dialogs/RequesterHost.h"
 #include "model/ArrangementEditing.h"
+#include "model/EffectParams.h"
+#include "model/FileImport.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -323,6 +325,64 @@ TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
     EXPECT_NE(picture->ple_Group, 0);
     EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
     EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
+TEST_F(TitleCommandTest, ATitleFileLoadedIntoAMovieMakesATitleOrRestylesTheTitleItLandsOn) {
+    const std::string ticker = Shipped("ticker1.tfx");
+    struct Case {
+        const char* what;
+        uint32_t flags;  // import flags; 0x100: no editor on the new title
+        int answer;      // the editor's: IDOK, or 0 for its delete button
+        bool kept;
+    };
+    for (const Case c : {Case{"no editor", 0x1103u, IDOK, true}, Case{"edited", 0x1003u, IDOK, true},
+                         Case{"deleted in the editor", 0x1003u, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* a = NewArrangement(4);
+        a->pi_Flags2 |= PI2_ANTICROP_TITLES;
+        const int32_t changes = a->pi_ChangeCount;
+        opened = nullptr;
+        script = [&c](CVideoTitle& d) {
+            if (!c.answer)
+                d.OnDelete();
+            return IDOK;
+        };
+        PlayListEntry* t = LoadFileIntoArrangement(ticker.c_str(), nullptr, 2, 48000, a, 2, 1, 0, c.flags, -1);
+        EXPECT_EQ(opened != nullptr, !(c.flags & 0x100u)) << "the editor opens on a new title unless asked not to";
+        int track = -1;
+        EXPECT_EQ(Titles(a, &track).size(), c.kept ? 1u : 0u);
+        EXPECT_GT(a->pi_ChangeCount, changes);
+        if (!c.kept) {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(track, 2);
+        EXPECT_EQ(t->ple_StartZeit, 48000);
+        ASSERT_NE(GetTitleRecord(t), nullptr) << "the template's title record came with it";
+        EXPECT_NE(Text(t).find("Bandeau d\\'e9filant"), std::string::npos) << Text(t);
+        EXPECT_EQ(t->ple_TitleMotion, PLE_TITLE_MOVES_X) << "and its movement";
+        EXPECT_EQ(GetTitleRecord(t)->moveStepX, 4);
+        if (!opened)
+            EXPECT_FALSE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM) << "the template's own text";
+        EXPECT_TRUE(t->ple_FXActive.IsSet(RFX_ANTI_CROPPING)) << "the movie's anti-cropping for titles";
+    }
+
+    // Onto a title: the title takes the template's look and text, nothing new is made.
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* title = InsertTitleFileAt(a, 0, "title.tfx", false, 2);
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(Text(title).find("Bandeau"), std::string::npos);
+    const int32_t changes = a->pi_ChangeCount;
+    opened = nullptr;
+    EXPECT_EQ(LoadFileIntoArrangement(ticker.c_str(), nullptr, 2, 48000, a, 2, 1, 0, 0x1003u, -1), nullptr);
+    EXPECT_EQ(opened, nullptr);
+    int track = -1;
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], title);
+    EXPECT_NE(Text(title).find("Bandeau d\\'e9filant"), std::string::npos) << Text(title);
+    EXPECT_GT(a->pi_ChangeCount, changes);
 }
 
 TEST_F(TitleCommandTest, AMovingCaptionRunsFourFramesPerStepOfItsPicturesExtentAndStretchesThePicture) {

@@ -165,3 +165,4 @@ TEST_F(TitleProjectsTest, AMovingTitleSavedInAMovieKeepsItsMovementWhenReadBack)
 }
 
 } // namespace
+
