@@ -383,6 +383,24 @@ TEST_F(TitleCommandTest, ATitleFileLoadedIntoAMovieMakesATitleOrRestylesTheTitle
     EXPECT_EQ(titles[0], title);
     EXPECT_NE(Text(title).find("Bandeau d\\'e9filant"), std::string::npos) << Text(title);
     EXPECT_GT(a->pi_ChangeCount, changes);
+
+    // Damaged title files make nothing and leave a title they land on as it was.
+    std::string cut = testsupport::ReadFileText(ticker);
+    cut.resize(cut.size() / 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {{"texte.tfx", "pas un titre"}, {"coupe.tfx", cut}, {"vide.tfx", ""}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        const std::string path = folder.file(d.name);
+        testsupport::WriteFileText(path, d.bytes);
+        const std::string before = Text(title);
+        EXPECT_EQ(LoadFileIntoArrangement(path.c_str(), nullptr, 3, 48000, a, 2, 1, 0, 0x1103u, -1), nullptr);
+        EXPECT_EQ(LoadFileIntoArrangement(path.c_str(), nullptr, 2, 48000, a, 2, 1, 0, 0x1103u, -1), nullptr);
+        EXPECT_EQ(Titles(a, &track).size(), 1u);
+        EXPECT_EQ(Text(title), before);
+    }
 }
 
 TEST_F(TitleCommandTest, AMovingCaptionRunsFourFramesPerStepOfItsPicturesExtentAndStretchesThePicture) {
