@@ -166,7 +166,8 @@ PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position
     PlayListEntry* o = InsertTitleFileObject(arrangement, path, track, position);
     if (o && !GetTitleRecord(o))
         CreateTitleRecord(o);
-    return o;
+    // Finished as every title read from a title file (the editor runs later, if at all).
+    return o ? FinishLoadedTitle(o, arrangement, false) : nullptr;
 }
 
 } // namespace

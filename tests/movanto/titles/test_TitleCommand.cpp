@@ -163,7 +163,13 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
         EXPECT_STREQ(t->ple_PI->pi_FileName, "ticker1.tfx");
         ASSERT_NE(GetTitleRecord(t), nullptr);
         EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+        EXPECT_FALSE(t->ple_FXActive.IsSet(RFX_ANTI_CROPPING)) << "the movie keeps titles uncropped";
     }
+    // A movie that keeps its titles inside the safe area switches it on for each new one.
+    a->pi_Flags2 |= PI2_ANTICROP_TITLES;
+    PlayListEntry* kept = InsertTitleFileAt(a, 300000, "title.tfx", false, 2);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->ple_FXActive.IsSet(RFX_ANTI_CROPPING));
 }
 
 } // namespace
