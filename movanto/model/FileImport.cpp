@@ -105,8 +105,13 @@ PlayListEntry* FinishLoadedTitle(ProjektInfo* a, PlayListEntry* o, bool edit) {
                     title = p;
     if (!(KindOf(title) & SI_TITLE))
         return o;
+    // The editor's Cancel may put the arrangement back from its undo copy: the objects are
+    // looked up again by their ids.
+    const int64_t id = o->ple_ID;
     PlayListEntry* kept = ModelFileServices().finishLoadedTitle(title, a, edit);
-    return kept ? o : (title == o ? nullptr : o);
+    if (title == o)
+        return kept;
+    return edit ? FindObjectById(a, id) : o;
 }
 
 // Tempo and key the loader left pending in the wave project.

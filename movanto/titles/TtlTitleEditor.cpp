@@ -426,6 +426,8 @@ PlayListEntry* FinishLoadedTitle(PlayListEntry* title, ProjektInfo* arrangement,
         title->ple_FXActive.AtomicClearBit(RFX_ANTI_CROPPING);
     if (!edit)
         return title;
+    // The title is new to the user: Cancel takes it away again, as with the title command.
+    GetTitleEditorSwitches().newTitle = true;
     OpenTitleEditor(&title, arrangement);
     const TitleRecord* r = GetTitleRecord(title);
     if (title && r && (r->flags & (TTL_REMOVE_ON_CLOSE | TTL_REMOVE_ON_CLOSE2))) {

@@ -338,11 +338,12 @@ TEST_F(TitleCommandTest, ATitleFileLoadedIntoAMovieMakesATitleOrRestylesTheTitle
     struct Case {
         const char* what;
         uint32_t flags;  // import flags; 0x100: no editor on the new title
-        int answer;      // the editor's: IDOK, or 0 for its delete button
+        int answer;      // the editor's: IDOK, IDCANCEL, or 0 for its delete button
         bool kept;
     };
     for (const Case c : {Case{"no editor", 0x1103u, IDOK, true}, Case{"edited", 0x1003u, IDOK, true},
-                         Case{"deleted in the editor", 0x1003u, 0, false}}) {
+                         Case{"deleted in the editor", 0x1003u, 0, false},
+                         Case{"cancelled", 0x1003u, IDCANCEL, false}}) {
         SCOPED_TRACE(c.what);
         ProjektInfo* a = NewArrangement(4);
         a->pi_Flags2 |= PI2_ANTICROP_TITLES;
@@ -351,7 +352,7 @@ TEST_F(TitleCommandTest, ATitleFileLoadedIntoAMovieMakesATitleOrRestylesTheTitle
         script = [&c](CVideoTitle& d) {
             if (!c.answer)
                 d.OnDelete();
-            return IDOK;
+            return c.answer ? c.answer : IDOK;
         };
         PlayListEntry* t = LoadFileIntoArrangement(ticker.c_str(), nullptr, 2, 48000, a, 2, 1, 0, c.flags, -1);
         EXPECT_EQ(opened != nullptr, !(c.flags & 0x100u)) << "the editor opens on a new title unless asked not to";
