@@ -67,10 +67,12 @@ RATE = 48000
 LENGTH = 5 * RATE  # the default title length at the default rate
 WHITE = (255, 255, 255)
 
+TITLE_MOVES_ACROSS = 0x10  # the object's movement word: right to left
+
 # Template name: (object name, text lines, font size in points, record fields).
 TITLE_FILES = {
     "title": ("Titre", ["Titre"], 48, {}),
-    "ticker1": ("Bandeau", ["Bandeau défilant"], 28, {"move_x": 4}),
+    "ticker1": ("Bandeau", ["Bandeau défilant"], 28, {"move_x": 4, "motion": TITLE_MOVES_ACROSS}),
     "font example": ("Police", ["Exemple de police"], 36, {"shadow": True}),
 }
 
@@ -128,7 +130,7 @@ def file_record(file_name):
     return bytes(r)
 
 
-def object_record(name):
+def object_record(name, motion):
     r = bytearray(OBJECT_SIZE)
     put(r, 0, "iiii", 0, 0, 0, LENGTH)        # phys index, sample index, start and end sample
     put(r, 16, "qq", 0, LENGTH)               # start and end time
@@ -136,6 +138,7 @@ def object_record(name):
     put(r, 88, "i", 0xFFFF)                   # neutral volume
     put(r, 96, "ii", 0, LENGTH)               # loop start and end
     put_text(r, 120, 32, name)
+    put(r, 156, "I", motion)                  # the title's movement word
     put(r, 176, "i", -1)
     put(r, 188, "f", 1.0)
     put(r, 192, "ii", 0, LENGTH)              # original loop start and end
@@ -178,7 +181,7 @@ def rtf_text(lines, points):
 
 def title_file(file_name, name, lines, points, fields):
     objects = list_chunk(b"objs",
-                         chunk(b"objc", object_record(name)),
+                         chunk(b"objc", object_record(name, fields.get("motion", 0))),
                          chunk(b"titl", title_record(fields)),
                          chunk(b"ttxt", rtf_text(lines, points)),
                          chunk(b"otrn", struct.pack("<fi", 120.0, 0)),

@@ -74,6 +74,46 @@ PlayListEntry* ApplyEffectPreset(ProjektInfo* a, const char* file, int32_t impor
     return nullptr;
 }
 
+// Title files (".tfx", import type 202 or the title type of the extension) go to the title code,
+// which applies them to a title or asks for a new one.
+bool IsTitleTemplate(const char* file, int32_t type) {
+    return (type == 202 || HasExtension(file, ".tfx")) && ModelFileServices().applyTitleFile;
+}
+
+// The title code's answer for the title at the drop position: 0 no template, 1 applied, 2 new.
+int ApplyTitleTemplate(ProjektInfo* a, const char* file, int32_t position, int32_t track, uint32_t flags) {
+    int behindLast = 0;
+    PlayListEntry* target = FindTargetObject(a, position, track, &behindLast, flags);
+    // On the storyboard's clip track the title over the clip is meant.
+    if (target && !(flags & 0x80u) && IsStoryboardClipTrack(track, a))
+        target = FindObjectBelowInRange(target, modelwalk::FirstTrack(a), SI_TITLE, 1);
+    if (HasExtension(file, ".tfx") && !(KindOf(target) & SI_TITLE))
+        target = nullptr;
+    return ModelFileServices().applyTitleFile(target, file, flags);
+}
+
+// A title among the objects just read (the object itself, or the title linked with it) finished
+// by the title code; null when its editor left it to be removed.
+PlayListEntry* FinishLoadedTitle(ProjektInfo* a, PlayListEntry* o, bool edit) {
+    if (!ModelFileServices().finishLoadedTitle)
+        return o;
+    PlayListEntry* title = o;
+    if (o->ple_LinkId && !(KindOf(o) & SI_TITLE))
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* p = modelwalk::FirstObject(t); p; p = modelwalk::NextObject(p))
+                if (p->ple_LinkId == o->ple_LinkId && (KindOf(p) & SI_TITLE))
+                    title = p;
+    if (!(KindOf(title) & SI_TITLE))
+        return o;
+    // The editor's Cancel may put the arrangement back from its undo copy: the objects are
+    // looked up again by their ids.
+    const int64_t id = o->ple_ID;
+    PlayListEntry* kept = ModelFileServices().finishLoadedTitle(title, a, edit);
+    if (title == o)
+        return kept;
+    return edit ? FindObjectById(a, id) : o;
+}
+
 // Tempo and key the loader left pending in the wave project.
 void AdaptPendingTempoAndKey(PlayListEntry* o) {
     ProjektInfo* w = o->ple_PI;
@@ -208,7 +248,20 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
     }
     int32_t working = position == 0x7FFFFFFF ? GetAppendPosition(a, track, flags) : position;
     int32_t surround = 0;
-    const int32_t type = HasExtension(file, ".cfx") ? 201 : ImportGetImportType(file, &surround);
+    int32_t type = HasExtension(file, ".cfx") ? 201 : ImportGetImportType(file, &surround);
+    bool editNewTitle = false;
+    if (IsTitleTemplate(file, type))
+        switch (ApplyTitleTemplate(a, file, working, track, flags)) {
+        case 1:
+            IncProjektChangeCount(a);
+            return nullptr;
+        case 2: // a new title, read from the template as an object file
+            editNewTitle = !(flags & 0x100u);
+            type = 103;
+            break;
+        default: // no title template after all: loaded as media
+            break;
+        }
     switch (type) {
     case 200:
     case 201:
@@ -229,6 +282,7 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
         CoreFileClose(handle);
         if (o) {
             o->ple_Flags2 |= extraObjectFlags;
+            o = FinishLoadedTitle(a, o, editNewTitle);
             IncProjektChangeCount(a);
         }
         return o;

@@ -45,6 +45,14 @@ struct TModelFileServices {
     PlayListEntry* (*loadObjectFileIntoArrangement)(const char* path, HMMIO file, ProjektInfo* arrangement,
                                                     int32_t track, int32_t position, int32_t updateFlags,
                                                     int32_t option);
+    // A title template (".tfx") for the title at the drop position (null: none there): 0 the file
+    // is no title template, 1 applied to the title (or refused with its own message), 2 a new
+    // title is wanted, read from the file as an object file.
+    int (*applyTitleFile)(PlayListEntry* target, const char* path, uint32_t importFlags);
+    // A title just read from a title file, finished: its record's marks, its anti-cropping switch
+    // and, with edit, the title editor on it. The title, or null when the editor left it to be
+    // removed.
+    PlayListEntry* (*finishLoadedTitle)(PlayListEntry* title, ProjektInfo* arrangement, bool edit);
 
     // ---- Saving ----
     int (*saveHdpHeader)(ProjektInfo* waveProject);                       // 0 on failure

@@ -41,6 +41,9 @@ inline constexpr Field<int32_t> Loop{"fo_Loop", 108};
 inline constexpr Field<int32_t> Bytes{"fo_Bytes", 112, 0, 2}; // two byte values, widened
 inline constexpr TextField Name{"fo_Name", 120, 32};
 inline constexpr Field<int32_t> Word152{"fo_Word152", 152};
+// A title's movement word (0 still; 0x10 across, 0x20 up or down, with 0x40/0x80 for the direction).
+// Files written before it was kept hold 0 here: their titles read as still ones.
+inline constexpr Field<uint32_t> TitleMotion{"fo_TitleMotion", 156};
 inline constexpr Field<float> Percent{"fo_Percent", 160, 100.0f}; // written 0
 inline constexpr Field<int32_t> Word0{"fo_Word0", 164};
 inline constexpr Field<uint32_t> Word2{"fo_Word2", 168};
@@ -80,7 +83,8 @@ inline constexpr FieldInfo kFields[] = {ProjectInfoNum.Info(),  SampleInfoNum.In
                                         VolumeWord.Info(),      LoopStart.Info(),
                                         LoopEnd.Info(),         Loop.Info(),
                                         Bytes.Info(),           Name.Info(),
-                                        Word152.Info(),         Percent.Info(),
+                                        Word152.Info(),         TitleMotion.Info(),
+                                        Percent.Info(),
                                         Word0.Info(),           Word2.Info(),
                                         Word3.Info(),           Word176.Info(),
                                         EffectWord.Info(),      Word184.Info(),

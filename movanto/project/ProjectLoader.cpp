@@ -1,4 +1,5 @@
 #include "project/ProjectLoader.h"
+#include "project/ObjectFileReading.h"
 
 #include "project/DiscMediaCopy.h"
 #include "project/EffectPresetFiles.h"
@@ -530,6 +531,21 @@ int ExtractAudioOnlyFile(const char* path, ProjektInfo* arrangement, ProjektInfo
     return *out ? 0 : 2;
 }
 
+// An object file (a take, a title template) read onto the track at the position of the
+// arrangement; the update flags choose redrawing and the arrangement's length update.
+PlayListEntry* LoadObjectFileOntoTrack(const char* path, HMMIO file, ProjektInfo* arrangement, int32_t track,
+                                       int32_t position, int32_t updateFlags, int32_t option) {
+    ObjectFileInsertion q;
+    q.fileName = path;
+    q.file = file;
+    q.arrangement = arrangement;
+    q.trackIndex = track;
+    q.position = position;
+    q.loadFlags = static_cast<uint32_t>(option);
+    q.options = static_cast<uint32_t>(updateFlags) & (OBJECT_FILE_REDRAW | OBJECT_FILE_UPDATE_LENGTH);
+    return ReadObjectFile(q);
+}
+
 int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
     CFileType type(path);
     if (surround)
@@ -546,6 +562,7 @@ void RegisterProjectLoaderServices() {
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectByType;
     services.getImportType = &ImportTypeOfFile;
+    services.loadObjectFileIntoArrangement = &LoadObjectFileOntoTrack;
     // The model's saves write through the project files: a wave project's header file, an
     // arrangement's movie file with the media projects it needs.
     services.saveHdpHeader = &SaveWaveProjektHeader;

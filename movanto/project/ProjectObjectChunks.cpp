@@ -378,6 +378,7 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
     r.Put(fo::Bytes, 0, o->ple_Bytes[0]);
     r.Put(fo::Bytes, 1, o->ple_Bytes[1]);
     r.Put(fo::Name, o->ple_Name);
+    r.Put(fo::TitleMotion, o->ple_TitleMotion);
     r.Put(fo::Percent, 0.0f);
     r.Put(fo::Word0, o->ple_Word0);
     r.Put(fo::Word2, o->ple_Word2);
@@ -809,6 +810,7 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     o->ple_Word2 = r.Get(fo::Word2);
     o->ple_Word3 = r.Get(fo::Word3);
     o->ple_Word5 = r.Get(fo::Word5);
+    o->ple_TitleMotion = r.Get(fo::TitleMotion);
     o->ple_TimeStretchMode = r.Get(fo::TimeStretchMode);
     const float factor = r.Get(fo::TimeFactor);
     if (factor > 0.0f && std::isfinite(factor))

@@ -3,6 +3,9 @@
 
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
+#include "imaging/ImageKernels.h"
+#include "imaging/IplEffects.h"
+#include "video/IplViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +16,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -391,11 +395,81 @@ void FreeUnpremultiplyTables() {
     }
 }
 
+#if defined(__x86_64__)
+// o[x] becomes 255 where mid[x] is set, for x from 1 while a whole block fits before w - 1; the
+// next x to do.
+static LONG RaiseSetPixelsSse2(BYTE* o, const BYTE* mid, LONG w) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    LONG x = 1;
+    for (; x + 16 < w; x += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(o + x);
+        const __m128i empty = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + x)), zero);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), _mm_andnot_si128(empty, ones)));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) static LONG RaiseSetPixelsAvx2(BYTE* o, const BYTE* mid, LONG w) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+    LONG x = 1;
+    for (; x + 32 < w; x += 32) {
+        __m256i* at = reinterpret_cast<__m256i*>(o + x);
+        const __m256i empty =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x)), zero);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_loadu_si256(at), _mm256_andnot_si256(empty, ones)));
+    }
+    return x;
+}
+#endif
+
 void GrowAlphaByOnePixel(const BITMAPINFOHEADER* d, BYTE* dBits, const BITMAPINFOHEADER* s, const BYTE* sBits,
                          bool smooth) {
     if (!dBits || !sBits || !IsPlain(d, 8) || !IsPlain(s, 8) || !SameSize(d, s))
         return;
     const LONG w = d->biWidth, h = Height(d);
+    // Without smoothing the pass is the image library's 3 x 3 dilation, with set pixels raised to
+    // 255 and the border left empty. It runs in bands of rows (in memory order: the square does
+    // not care), each raised while its rows are still in the cache; a band's view also covers the
+    // row above and below it, whose results there are the view's edges: the row above is put
+    // back, the row below is done again by the next band.
+    if (!smooth && dBits != sBits) {
+        const bool wide = ImageKernelLevel() == TImageKernelLevel::Avx2;
+        const int64_t stride = GetDIBStride(d);
+        constexpr LONG kBand = 64;
+        BITMAPINFOHEADER band = *d;
+        std::vector<BYTE> kept(static_cast<size_t>(w));
+        bool done = true;
+        for (LONG y0 = 1; done && y0 < h - 1; y0 += kBand) {
+            const LONG y1 = std::min<LONG>(y0 + kBand, h - 1);
+            band.biHeight = -(y1 - y0 + 2);
+            BYTE* above = dBits + stride * (y0 - 1);
+            std::memcpy(kept.data(), above, kept.size());
+            IplImage in, out;
+            done = MakeIplView(in, &band, sBits + stride * (y0 - 1)) && MakeIplView(out, &band, above);
+            if (done) {
+                iplDilate(&in, &out, 1);
+                done = iplGetErrStatus() == IPL_StsOk;
+            }
+            std::memcpy(above, kept.data(), kept.size());
+            for (LONG y = y0; done && y < y1; ++y) {
+                BYTE* o = dBits + stride * y;
+                const BYTE* mid = sBits + stride * y;
+                LONG x = 1;
+#if defined(__x86_64__)
+                x = wide ? RaiseSetPixelsAvx2(o, mid, w) : RaiseSetPixelsSse2(o, mid, w);
+#endif
+                for (; x < w - 1; ++x)
+                    o[x] |= static_cast<BYTE>(mid[x] ? 0xFF : 0);
+                o[0] = 0;
+                o[w - 1] = 0;
+            }
+        }
+        if (done) {
+            std::memset(dBits, 0, static_cast<size_t>(w));
+            std::memset(dBits + stride * (h - 1), 0, static_cast<size_t>(w));
+            return;
+        }
+    }
     std::vector<BYTE> columns(static_cast<size_t>(w) + 16);
     for (LONG y = 0; y < h; ++y) {
         BYTE* out = Row(d, dBits, y);

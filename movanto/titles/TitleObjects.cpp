@@ -356,6 +356,7 @@ void RegisterTitleServices() {
     SetTitleChunkHooks(&hooks);
     SetGeneratedPictureSource(&RenderGeneratedPicture);
     SetJpxCaptionTitleMaker(&MakeTitleFromJpxCaption);
+    RegisterTitleFileImport(true);
     if (!g_KeepWindow.load()) {
         static const bool registered = [] {
             WNDCLASSA wc{};
@@ -378,6 +379,7 @@ void UnregisterTitleServices() {
     SetTitleChunkHooks(nullptr);
     SetGeneratedPictureSource(nullptr);
     SetJpxCaptionTitleMaker(nullptr);
+    RegisterTitleFileImport(false);
     if (HWND w = g_KeepWindow.exchange(nullptr))
         DestroyWindow(w);
     std::lock_guard<std::mutex> lock(g_KeepLock);

@@ -18,8 +18,11 @@
 #include "objects/ObjectOperations.h"
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
+#include "model/EffectParams.h"
 #include "model/EffectPointsServices.h"
 #include "model/ImportTrackRules.h"
+#include "model/ModelFileServices.h"
+#include "model/ViewServices.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
@@ -163,7 +166,8 @@ PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position
     PlayListEntry* o = InsertTitleFileObject(arrangement, path, track, position);
     if (o && !GetTitleRecord(o))
         CreateTitleRecord(o);
-    return o;
+    // Finished as every title read from a title file (the editor runs later, if at all).
+    return o ? FinishLoadedTitle(o, arrangement, false) : nullptr;
 }
 
 } // namespace
@@ -276,7 +280,9 @@ PlayListEntry* AddPictureCaption(ProjektInfo* arrangement) {
         GetPLEOriginalSize(&original, picture);
         RECT out{};
         GetPLEOutputRect(&out, picture, picture->ple_FXFlags, original, 0);
-        const bool across = (picture->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
+        // The caption's own movement decides which extent of the picture it runs over (a
+        // picture never moves: its word would always pick the height and the vertical step).
+        const bool across = (title->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
         const int64_t e = across ? out.right - out.left : out.bottom - out.top;
         const int64_t step = std::max<int64_t>(1, across ? r->moveStepX : r->moveStepY);
         const int64_t frames = std::max<int64_t>(e * 4 / step, 4);
@@ -387,4 +393,56 @@ void UnregisterTitleEditor() {
     n.titleCommand = g_before.titleCommand;
     SetDocumentNeighbourServices(&n);
     g_registered = false;
+}
+
+int InsertTitleFile(PlayListEntry* object, const char* path, uint32_t importFlags) {
+    if (!path)
+        return 0;
+    TraceLog("Filename: %s\n", path);
+    if (object)
+        TraceLog("PLE:\t\t %s\n", object->ple_PI ? object->ple_PI->pi_FileName : "");
+    if (GetTitleFileKind(path) != 2 || !HasExtension(path, ".tfx"))
+        return 0;
+    if (!object)
+        return 2;
+    const bool redraw = !(importFlags & 1u);
+    LoadTitleOrClipPreset(object, path, 1, redraw ? 1 : 0, (importFlags & 0x10000000u) ? 0x8000u : 0u);
+    if (redraw)
+        RedrawArrangement(GetCurrentArrangement(), 0);
+    return 1;
+}
+
+PlayListEntry* FinishLoadedTitle(PlayListEntry* title, ProjektInfo* arrangement, bool edit) {
+    if (!title || !arrangement)
+        return title;
+    if (TitleRecord* r = GetTitleRecord(title)) {
+        const bool highResolution = (CNelk4App::ReadSettingInt("system", "defsettings", 1) & 1) != 0;
+        r->flags = (r->flags & ~(TTL_HIGH_RESOLUTION | TTL_MADE_BY_PROGRAM)) |
+                   (highResolution ? TTL_HIGH_RESOLUTION : 0u);
+    }
+    if (arrangement->pi_Flags2 & PI2_ANTICROP_TITLES)
+        title->ple_FXActive.AtomicSetBit(RFX_ANTI_CROPPING);
+    else
+        title->ple_FXActive.AtomicClearBit(RFX_ANTI_CROPPING);
+    if (!edit)
+        return title;
+    // The title is new to the user: Cancel takes it away again, as with the title command.
+    GetTitleEditorSwitches().newTitle = true;
+    OpenTitleEditor(&title, arrangement);
+    const TitleRecord* r = GetTitleRecord(title);
+    if (title && r && (r->flags & (TTL_REMOVE_ON_CLOSE | TTL_REMOVE_ON_CLOSE2))) {
+        DeleteObjectFromProject(arrangement, title);
+        RedrawArrangement(arrangement, 0);
+        ++arrangement->pi_ChangeCount;
+        PushUndoProjekt(arrangement);
+        return nullptr;
+    }
+    return title;
+}
+
+void RegisterTitleFileImport(bool on) {
+    TModelFileServices services = ModelFileServices();
+    services.applyTitleFile = on ? &InsertTitleFile : nullptr;
+    services.finishLoadedTitle = on ? &FinishLoadedTitle : nullptr;
+    SetModelFileServices(&services);
 }

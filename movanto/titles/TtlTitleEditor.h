@@ -74,3 +74,16 @@ int CreateTickerTitleFrom(PlayListEntry* object, uint32_t extraFlags, const char
 // "Titles/standard/" becomes the title folder.
 void RegisterTitleEditor();
 void UnregisterTitleEditor();
+
+// A title file for the title at a drop (null: none): 0 when the path is no title template
+// (".tfx"), 1 when it was loaded into the title (its look and text; the arrangement redrawn
+// unless import flag 1 is set), 2 when a new title is wanted. Registered as the model's title
+// road of the file import; a style template is never recognised, there is no style wizard.
+int InsertTitleFile(PlayListEntry* object, const char* path, uint32_t importFlags);
+// A title just read from a title file: its high-resolution flag from the program setting, its
+// made-by-program mark cleared, its anti-cropping switch from the arrangement's option for
+// titles; with edit the title editor runs on it, and a title the editor leaves to be removed is
+// removed. The title, or null once removed.
+PlayListEntry* FinishLoadedTitle(PlayListEntry* title, ProjektInfo* arrangement, bool edit);
+// Registers the two with the model's file services (null entries once unregistered).
+void RegisterTitleFileImport(bool on);

@@ -200,6 +200,7 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     o->ple_Word0 = 241;
     o->ple_Word2 = 251;
     o->ple_Word3 = 261;
+    o->ple_TitleMotion = 0x50u;
     o->ple_Words1[0] = 271;
     o->ple_Words1[1] = 281;
     o->ple_TimeFactor = 1.25f;
@@ -407,6 +408,7 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     Expect("objc", 0, "byte112", 24);
     Expect("objc", 0, "byte116", 25);
     Expect("objc", 0, "name", std::string("Objet complet"));
+    Expect("objc", 0, "title_motion", 0x50u);
     Expect("objc", 0, "word160", 0);
     Expect("objc", 0, "word164", 241);
     Expect("objc", 0, "word168", 251);
@@ -627,6 +629,7 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(r->ple_Word0, 241);
     EXPECT_EQ(r->ple_Word2, 251u);
     EXPECT_EQ(r->ple_Word3, 261u);
+    EXPECT_EQ(r->ple_TitleMotion, 0x50u);
     EXPECT_EQ(r->ple_Words1[0], 271u);
     EXPECT_EQ(r->ple_Words1[1], 281u);
     EXPECT_EQ(r->ple_TimeFactor, 1.25f);

@@ -5,11 +5,16 @@
 #include "TitleCodeFixture.h"
 
 #include "dialogs/RequesterHost.h"
+#include "model/ArrangementEditing.h"
+#include "model/EffectParams.h"
+#include "model/FileImport.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
 #include "project/EffectPresetCommands.h"
 #include "project/SaveLinks.h"
 #include "video/JpxEngine.h"
@@ -31,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,7 +163,13 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
         EXPECT_STREQ(t->ple_PI->pi_FileName, "ticker1.tfx");
         ASSERT_NE(GetTitleRecord(t), nullptr);
         EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+        EXPECT_FALSE(t->ple_FXActive.IsSet(RFX_ANTI_CROPPING)) << "the movie keeps titles uncropped";
     }
+    // A movie that keeps its titles inside the safe area switches it on for each new one.
+    a->pi_Flags2 |= PI2_ANTICROP_TITLES;
+    PlayListEntry* kept = InsertTitleFileAt(a, 300000, "title.tfx", false, 2);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->ple_FXActive.IsSet(RFX_ANTI_CROPPING));
 }
 
 } // namespace
@@ -319,6 +331,126 @@ TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {
     EXPECT_NE(picture->ple_Group, 0);
     EXPECT_EQ(caption->ple_Group, picture->ple_Group) << "the caption moves with its picture";
     EXPECT_NE(Text(caption).find("Exemple de police"), std::string::npos) << Text(caption);
+}
+
+TEST_F(TitleCommandTest, ATitleFileLoadedIntoAMovieMakesATitleOrRestylesTheTitleItLandsOn) {
+    const std::string ticker = Shipped("ticker1.tfx");
+    struct Case {
+        const char* what;
+        uint32_t flags;  // import flags; 0x100: no editor on the new title
+        int answer;      // the editor's: IDOK, IDCANCEL, or 0 for its delete button
+        bool kept;
+    };
+    for (const Case c : {Case{"no editor", 0x1103u, IDOK, true}, Case{"edited", 0x1003u, IDOK, true},
+                         Case{"deleted in the editor", 0x1003u, 0, false},
+                         Case{"cancelled", 0x1003u, IDCANCEL, false}}) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* a = NewArrangement(4);
+        a->pi_Flags2 |= PI2_ANTICROP_TITLES;
+        const int32_t changes = a->pi_ChangeCount;
+        opened = nullptr;
+        script = [&c](CVideoTitle& d) {
+            if (!c.answer)
+                d.OnDelete();
+            return c.answer ? c.answer : IDOK;
+        };
+        PlayListEntry* t = LoadFileIntoArrangement(ticker.c_str(), nullptr, 2, 48000, a, 2, 1, 0, c.flags, -1);
+        EXPECT_EQ(opened != nullptr, !(c.flags & 0x100u)) << "the editor opens on a new title unless asked not to";
+        int track = -1;
+        EXPECT_EQ(Titles(a, &track).size(), c.kept ? 1u : 0u);
+        EXPECT_GT(a->pi_ChangeCount, changes);
+        if (!c.kept) {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(track, 2);
+        EXPECT_EQ(t->ple_StartZeit, 48000);
+        ASSERT_NE(GetTitleRecord(t), nullptr) << "the template's title record came with it";
+        EXPECT_NE(Text(t).find("Bandeau d\\'e9filant"), std::string::npos) << Text(t);
+        EXPECT_EQ(t->ple_TitleMotion, PLE_TITLE_MOVES_X) << "and its movement";
+        EXPECT_EQ(GetTitleRecord(t)->moveStepX, 4);
+        if (!opened)
+            EXPECT_FALSE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM) << "the template's own text";
+        EXPECT_TRUE(t->ple_FXActive.IsSet(RFX_ANTI_CROPPING)) << "the movie's anti-cropping for titles";
+    }
+
+    // Onto a title: the title takes the template's look and text, nothing new is made.
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* title = InsertTitleFileAt(a, 0, "title.tfx", false, 2);
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(Text(title).find("Bandeau"), std::string::npos);
+    const int32_t changes = a->pi_ChangeCount;
+    opened = nullptr;
+    EXPECT_EQ(LoadFileIntoArrangement(ticker.c_str(), nullptr, 2, 48000, a, 2, 1, 0, 0x1003u, -1), nullptr);
+    EXPECT_EQ(opened, nullptr);
+    int track = -1;
+    const std::vector<PlayListEntry*> titles = Titles(a, &track);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], title);
+    EXPECT_NE(Text(title).find("Bandeau d\\'e9filant"), std::string::npos) << Text(title);
+    EXPECT_GT(a->pi_ChangeCount, changes);
+
+    // Damaged title files make nothing and leave a title they land on as it was.
+    std::string cut = testsupport::ReadFileText(ticker);
+    cut.resize(cut.size() / 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {{"texte.tfx", "pas un titre"}, {"coupe.tfx", cut}, {"vide.tfx", ""}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        const std::string path = folder.file(d.name);
+        testsupport::WriteFileText(path, d.bytes);
+        const std::string before = Text(title);
+        EXPECT_EQ(LoadFileIntoArrangement(path.c_str(), nullptr, 3, 48000, a, 2, 1, 0, 0x1103u, -1), nullptr);
+        EXPECT_EQ(LoadFileIntoArrangement(path.c_str(), nullptr, 2, 48000, a, 2, 1, 0, 0x1103u, -1), nullptr);
+        EXPECT_EQ(Titles(a, &track).size(), 1u);
+        EXPECT_EQ(Text(title), before);
+    }
+}
+
+TEST_F(TitleCommandTest, AMovingCaptionRunsFourFramesPerStepOfItsPicturesExtentAndStretchesThePicture) {
+    ProjektInfo* photos = Media("photo.wav", 96000);
+    Track(photos, 0)->si_Flags |= SI_PICTURE;
+    struct Case {
+        int32_t step;   // pixels a frame of the caption template
+        int32_t frames; // the picture's own length in frames
+        int64_t runs;   // the caption's length in frames
+        bool stretched;
+    };
+    // The picture's 720 pixels / the step, times 4, at least 4 frames (a step of 0 counts as 1);
+    // a picture already longer keeps its end.
+    for (const Case c : {Case{4, 100, 720, true}, Case{9, 100, 320, true}, Case{0, 100, 2880, true},
+                         Case{1000, 1, 4, true}, Case{1000, 100, 4, false}, Case{4, 800, 720, false}}) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.frames);
+        // The caption template: the ticker under the caption's name (its media, the ticker's
+        // file, beside it), with the step changed in its title record.
+        const std::string titles = folder.file("Titres" + std::to_string(c.step) + "_" + std::to_string(c.frames));
+        std::filesystem::create_directories(titles);
+        std::string bytes = testsupport::ReadFileText(Shipped("ticker1.tfx"));
+        const size_t titl = bytes.find("titl");
+        ASSERT_NE(titl, std::string::npos);
+        std::memcpy(&bytes[titl + 8 + 52], &c.step, 4);
+        for (const char* name : {"font example.tfx", "ticker1.tfx"})
+            testsupport::WriteFileText(titles + "/" + name, bytes);
+        SetEffectPresetFolder(PresetFolder::Title, titles.c_str());
+
+        ProjektInfo* a = NewArrangement(4);
+        const int32_t frame = GetFrameLength(a);
+        ASSERT_GT(frame, 0);
+        PlayListEntry* picture = Play(a, 0, photos, 48000, c.frames * frame);
+        picture->ple_OrigSize[0] = 720;
+        picture->ple_OrigSize[1] = 576;
+        picture->ple_Flags |= PLE_SELECTED;
+        PlayListEntry* caption = AddPictureCaption(a);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->ple_TitleMotion, PLE_TITLE_MOVES_X);
+        EXPECT_EQ(caption->ple_StartZeit, 48000);
+        EXPECT_EQ(caption->ple_EndZeit - caption->ple_StartZeit, c.runs * frame);
+        EXPECT_EQ(picture->ple_EndZeit, c.stretched ? caption->ple_EndZeit : 48000 + c.frames * frame);
+    }
 }
 
 TEST_F(TitleCommandTest, AJpegTwoThousandCaptionBecomesATitleOverItsPicture) {

@@ -104,9 +104,11 @@ TEST_F(TitleProjectsTest, ShippedTemplatesReadAsTitlesOverTheirOwnTitleProject) 
         const char* file;
         const char* text;
         uint32_t flags;
+        uint32_t motion;
     };
-    for (const Case c : {Case{"title.tfx", "Titre", 0u}, Case{"ticker1.tfx", "Bandeau d\\'e9filant", 0u},
-                         Case{"font example.tfx", "Exemple de police", TTL_SHADOW}}) {
+    for (const Case c : {Case{"title.tfx", "Titre", 0u, 0u},
+                         Case{"ticker1.tfx", "Bandeau d\\'e9filant", 0u, PLE_TITLE_MOVES_X},
+                         Case{"font example.tfx", "Exemple de police", TTL_SHADOW, 0u}}) {
         SCOPED_TRACE(c.file);
         ProjektInfo* a = NewArrangement(4);
         PlayListEntry* o = Read(a, Shipped(c.file));
@@ -116,6 +118,7 @@ TEST_F(TitleProjectsTest, ShippedTemplatesReadAsTitlesOverTheirOwnTitleProject) 
         EXPECT_STREQ(o->ple_PI->pi_FileName, c.file) << "the template is its own title's media";
         EXPECT_EQ(o->ple_StartZeit, 48000);
         EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, 5 * 48000);
+        EXPECT_EQ(o->ple_TitleMotion, c.motion) << "the ticker runs, the others stand";
         const TitleRecord* r = GetTitleRecord(o);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->size, kTitleRecordFileSize);
@@ -130,4 +133,36 @@ TEST_F(TitleProjectsTest, ShippedTemplatesReadAsTitlesOverTheirOwnTitleProject) 
     EXPECT_EQ(Read(NewArrangement(4), Shipped("title.tfx")), nullptr);
 }
 
+TEST_F(TitleProjectsTest, AMovingTitleSavedInAMovieKeepsItsMovementWhenReadBack) {
+    const std::string python = testsupport::SystemPython();
+    // Across right to left (the ticker's own), across left to right, up and down, still.
+    for (const uint32_t motion : {PLE_TITLE_MOVES_X, 0x50u, 0xA0u, 0u}) {
+        SCOPED_TRACE(motion);
+        ProjektInfo* a = NewArrangement(4);
+        PlayListEntry* o = Read(a, Shipped("ticker1.tfx"));
+        ASSERT_NE(o, nullptr);
+        o->ple_TitleMotion = motion;
+        const std::string path = folder.file("film" + std::to_string(motion) + ".OVQ");
+        ASSERT_TRUE(Save(a, path));
+        if (!python.empty()) {
+            // Read as an outside program reads the object record, from the format's table.
+            const std::string list = folder.file("expected.txt");
+            testsupport::WriteFileText(list, "objc\t0\ttitle_motion\t" + std::to_string(motion) + "\n");
+            std::string report;
+            EXPECT_EQ(testsupport::RunCommand(python + " " + MOVANTO_SOURCE_DIR +
+                                                  "/tests/movanto/project/data/record_fields.py '" + path +
+                                                  "' '" + list + "'",
+                                              &report),
+                      0)
+                << report;
+        }
+        ProjektInfo* back = PhysicalProjectsTest::Read(path);
+        ASSERT_NE(back, nullptr);
+        const PlayListEntry* read = CountedListFirst<PlayListEntry>(Track(back, 0)->si_PlayListEntryList);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->ple_TitleMotion, motion);
+    }
+}
+
 } // namespace
+

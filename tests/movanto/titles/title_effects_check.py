@@ -109,6 +109,17 @@ with tempfile.TemporaryDirectory() as d:
         worst = np.abs(c[ring] - (255, 0, 0)).max()
         check(worst <= 1, f"outline {width}: the ring differs by {worst} from the outline colour")
 
+    # A tall picture of several lines: the dilation runs over many rows, each pass in one piece.
+    tall = glyphs(97, 301, "Ag\n3Q\nyW\n8j\nMp")
+    for width in (1, 2, 5):
+        _, a = effects(d, np.zeros(tall.shape + (3,), np.uint8), tall, flags=0x200, outlinewidth=width,
+                       outlinecolour=0xFFFFFF, outlinefilled=1)
+        want = tall.astype(int)
+        for i in range(width):
+            want = grow(want, i == width - 1)
+        check(np.array_equal(a, want), f"tall outline {width}: alpha differs in {int((a != want).sum())} pixels "
+              f"(rows {sorted(set(np.nonzero(a != want)[0].tolist()))[:8]}) from scipy's dilation")
+
     # Shadow and 3D: layers painted far to near through the shifted mask, the face over them.
     for fields, layers in (
         (dict(flags=0x100, shadowx=5, shadowy=3, shadowcolour=0x202020), [((5, 3), 0x202020)]),

@@ -19,6 +19,8 @@ EXPECTED_TEXT = {
     "ticker1.tfx": "Bandeau défilant",
     "font example.tfx": "Exemple de police",
 }
+# The object's movement word: the ticker runs across from right to left, the others stand still.
+EXPECTED_MOTION = {"title.tfx": 0, "ticker1.tfx": 0x10, "font example.tfx": 0}
 
 
 def fail(path, message):
@@ -97,6 +99,9 @@ def check(path):
         fail(path, "object beyond its title's length without loop")
     if not text(data, obj + 120, 32):
         fail(path, "object without name")
+    (motion,) = struct.unpack_from("<I", data, obj + 156)
+    if motion != EXPECTED_MOTION[name]:
+        fail(path, "movement word 0x%x, expected 0x%x" % (motion, EXPECTED_MOTION[name]))
     (record_size,) = struct.unpack_from("<I", data, parts[1][2])
     if record_size != 136:
         fail(path, "title record says %d bytes" % record_size)

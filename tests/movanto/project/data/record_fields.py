@@ -29,7 +29,7 @@ LAYOUTS = {
         ("group", 60, I), ("group2", 64, I), ("start_offset", 72, Q), ("end_offset", 80, Q),
         ("volume", 88, I), ("word92", 92, I), ("loop_start", 96, I), ("loop_end", 100, I),
         ("word108", 108, I), ("byte112", 112, I), ("byte116", 116, I)] + text("name", 120, 32) + [
-        ("word152", 152, I), ("word160", 160, I), ("word164", 164, I), ("word168", 168, I),
+        ("word152", 152, I), ("title_motion", 156, U), ("word160", 160, I), ("word164", 164, I), ("word168", 168, I),
         ("word172", 172, I), ("word176", 176, I), ("effect_word", 180, I), ("word184", 184, I),
         ("position_factor", 188, F), ("orig_loop_start", 192, I), ("orig_loop_end", 196, I),
         ("object_factor", 200, F), ("word204", 204, I), ("flags2", 208, U)] +
