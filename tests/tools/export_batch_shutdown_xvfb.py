@@ -4,8 +4,9 @@ program opens a movie made with movanto-edit, Alt+S opens "Conversion par lot", 
 "Arrêter l'ordinateur après l'exportation" and presses "Démarrer l'édition" (where the headless
 dialog of movanto-dialog has them). The export runs, the result list opens, and its OK button
 counts down: a picture of the window taken every half second gives a new picture each second and
-none comes back. xdotool no longer finds the window 16 s after it opened, and the shutdown that
-follows is refused by the system, as the program's standard error says. Alt+F4 ends it with 0.
+none comes back. xdotool no longer finds the window 16 s after it opened; the shell's count-down
+window follows and goes after its 120 s, and only then is the shutdown asked and
+refused by the system, as the program's standard error says. Alt+F4 ends it with 0.
 
 Usage: export_batch_shutdown_xvfb.py MOVANTO MOVANTO_EDIT MOVANTO_DIALOG   (exits 0 with "SKIP" when
 a tool is missing)
@@ -122,6 +123,7 @@ def main():
                 failures.append(f"no result list after the batch: {demo.err()[-1500:]}")
                 return report(failures)
             opened = time.monotonic()
+            before = windows(env, "")
             groups, gone = watch_results(env, results, opened, root)
             print(f"the result list showed {len(groups)} pictures in turn and went after "
                   f"{gone if gone is None else round(gone, 1)} s")
@@ -136,6 +138,29 @@ def main():
                 failures.append("the result list was still there 25 s after it opened")
             elif not 14.5 <= gone <= 17.5:
                 failures.append(f"the result list went {gone:.1f} s after it opened, not after 16 s")
+            # The shell's count-down comes before the shutdown (a skinned window of its own, whose
+            # title the skin draws: the new window beside the frame); it runs its 120 s out.
+            countdown = None
+            end = time.monotonic() + 15
+            while countdown is None and time.monotonic() < end:
+                new = [w for w in windows(env, "") if w not in before and w != results]
+                countdown = new[0] if new else None
+                time.sleep(0.2)
+            if not countdown:
+                failures.append(f"no count-down before the shutdown: {demo.err()[-1500:]}")
+            else:
+                shown = time.monotonic()
+                asked_early = "ExitWindowsEx" in demo.err()
+                while time.monotonic() - shown < 135 and countdown in windows(env, ""):
+                    time.sleep(0.5)
+                # Timed from the result list's going, which the count-down follows at once (it is
+                # only found a moment later).
+                ran = time.monotonic() - (opened + gone if gone is not None else shown)
+                print(f"the count-down went {ran:.1f} s after the result list")
+                if asked_early:
+                    failures.append("the shutdown was asked before the count-down ran out")
+                if not 118 <= ran <= 125:
+                    failures.append(f"the count-down went {ran:.1f} s after the result list, not after 120 s")
             end = time.monotonic() + 15
             while time.monotonic() < end and "ExitWindowsEx" not in demo.err():
                 time.sleep(0.2)
