@@ -253,7 +253,9 @@ BOOL CZezaFx_Base::OnInitDialog() {
 void CZezaFx_Base::Activate(bool active) {
     CNonModalObjectDialog::Activate(active);
     if (active) {
-        if (m_object)
+        // The binding of the activation may have set the page's level already: the level saved
+        // then is the object's own, and setting it again would save the page's level instead.
+        if (m_object && !m_savedCacheLevel)
             m_savedCacheLevel = SetPLEBitmapCacheLevel(m_object, m_cacheLevel);
     } else if (m_object && m_arrangement && FindArrangementOfObject(m_object) == m_arrangement &&
                m_savedCacheLevel) {

@@ -7,6 +7,7 @@
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
+#include "frames/PhotoCache.h"
 #include "model/ObjectListServices.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
@@ -123,6 +124,43 @@ TEST_F(EffectPagesTest, HiddenViewDeactivatesThePageAndSelectionChangesDoNotReac
     host.SetView(EXPLORER_VIEW_EFFECTS);
     EXPECT_TRUE(page->IsActive());
     EXPECT_NE(page->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, APictureGetsItsOwnCacheLevelBackWheneverThePageLetsItGo) {
+    // The picture's photo cache, kept beside a project of the test's own.
+    ProjektInfo key{};
+    auto* cache = new BMPObject(nullptr, 0x10);
+    ASSERT_EQ(AttachBMPObject(&key, cache), nullptr);
+    picture->ple_PI = &key;
+    cache->SetCacheLevel(1);
+    Select(picture);
+
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), picture);
+    const int own = page->GetCacheLevel();
+    ASSERT_NE(own, 1);
+    EXPECT_EQ(cache->Level(), own) << "the page's level while it shows the picture";
+    for (int round = 0; round < 2; ++round) {
+        host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+        EXPECT_EQ(cache->Level(), 1) << "round " << round << ": the picture's own level again";
+        host.SetView(EXPLORER_VIEW_EFFECTS);
+        ASSERT_EQ(page->GetBoundObject(), picture);
+        EXPECT_EQ(cache->Level(), own) << "round " << round;
+    }
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, video);
+    EXPECT_EQ(cache->Level(), 1) << "another object bound";
+
+    // Taken off its track while shown: the level stays as it is.
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    ASSERT_EQ(cache->Level(), own);
+    SampleInfo* track = Track(0);
+    ListRemove(&picture->ple_Node, &track->si_PlayListEntryList.count, 0);
+    host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+    EXPECT_EQ(cache->Level(), own);
+    ListAddTail(&track->si_PlayListEntryList.list, &picture->ple_Node, &track->si_PlayListEntryList.count, 0);
+
+    picture->ple_PI = nullptr;
+    FreeBMPObject(AttachBMPObject(&key, nullptr));
 }
 
 TEST_F(EffectPagesTest, PageWithoutDescriptionStaysInactiveAndNeverBinds) {
