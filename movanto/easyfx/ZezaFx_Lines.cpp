@@ -12,6 +12,7 @@
 #include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
+#include "objects/ObjectLengthDlg.h"
 #include "titles/Transitions.h"
 
 #include <win32/dialog.h>
@@ -66,11 +67,6 @@ void RegisterLineTemplates() {
                   156, 3, 60, 14);
         win32::RegisterDialogTemplate(IDD_EASYFX_FADES_LINE, t);
     }
-}
-
-// A neighbour that is not built yet: the request is logged and nothing happens.
-void LogAbsent(const char* what) {
-    TraceLog("%s(%d) easyfx: %s is not available", __FILE__, int(__LINE__), what);
 }
 
 std::string ResourceText(UINT id, const char* fallback) {
@@ -251,8 +247,12 @@ void CZezaFx_LengthEditDialog::OnObjectEvent(int op, TProgramEvent event, Projek
 BOOL CZezaFx_LengthEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && id == IDC_LENGTH_DIALOG) {
-        // The transition length dialog comes with the object dialogs; until then nothing opens.
-        LogAbsent("the transition length dialog");
+        if (m_object && m_arrangement)
+            if (PlayListEntry* clip = CZezaFx_LengthEdit::TransitionClip(m_object)) {
+                OpenTransitionLengthDialog(m_arrangement, clip);
+                RedrawArrangement(m_arrangement, 0);
+            }
+        RefreshControls();
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && id == IDC_REMOVE) {
@@ -380,8 +380,9 @@ BOOL CZezaFx_PrevNextRow::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLE
     if (code == CN_COMMAND && !handlerInfo) {
         switch (id) {
         case IDC_OBJECT_LENGTH:
-            // The object length dialog comes with the object dialogs; until then nothing opens.
-            LogAbsent("the object length dialog");
+            // The dialog acts on pictures only; it refuses every other object.
+            if (m_object && m_arrangement)
+                OpenObjectLengthDialog(m_arrangement, m_object);
             RefreshControls();
             return TRUE;
         case IDC_HIDE_OVERVIEW: {

@@ -11,9 +11,13 @@
 #include "model/ObjectListServices.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
+#include "model/ModelWalk.h"
+#include "objects/ObjectLengthDlg.h"
+#include "titles/Transitions.h"
 #include "project/AppliedEffectPresets.h"
 
 #include <gtest/gtest.h>
+#include <win32/messagebox.h>
 
 #include <cstring>
 #include <string>
@@ -419,6 +423,136 @@ TEST_F(EffectPagesTest, RowLengthEditSetsAPictureLengthAndIgnoresTextThatIsNoLen
 
     accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, audio);
     EXPECT_FALSE(edit.IsWindowEnabled()) << "no length for a sound object";
+}
+
+namespace {
+
+std::string Text(CWnd& w) {
+    CString t;
+    w.GetWindowText(t);
+    return static_cast<const char*>(t);
+}
+
+// Answers the length dialog: typed length in samples and OK, or Cancel (length -1); keeps the
+// dialog's mode (-1 when no dialog came).
+struct LengthDialogAnswer {
+    int32_t length = -1;
+    int mode = -1;
+    void Install() {
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            auto* d = dynamic_cast<CObjectLengthDlg*>(
+                CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            mode = d->GetMode();
+            if (length < 0)
+                return IDCANCEL;
+            d->Edit().SetPosition(length);
+            return IDOK;
+        });
+    }
+    ~LengthDialogAnswer() { win32::SetAnswerHook({}); }
+};
+
+} // namespace
+
+TEST_F(EffectPagesTest, TransitionLineFollowsTheTransitionIntoTheObject) {
+    // Pictures can grow under a longer transition; the video's media would end.
+    PlayListEntry* second = Add(0, 20, 30, SI_PICTURE);
+    PlayListEntry* title = Add(0, 30, 35, SI_TITLE);
+    host.SetView(EXPLORER_VIEW_TRANSITION_LENGTH);
+    auto* line = Open<CZezaFx_LengthEditDialog>(IDD_EASYFX_FADES_LINE);
+    ASSERT_TRUE(line->IsActive());
+    ASSERT_EQ(line->GetBoundObject(), video);
+    CZezaFx_LengthEdit& edit = line->LengthEdit();
+    ASSERT_TRUE(edit.GetSafeHwnd());
+    const auto enabled = [&](UINT id) { return line->GetDlgItem(static_cast<int>(id))->IsWindowEnabled() != FALSE; };
+    const auto states = [&] {
+        return std::string(enabled(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG) ? "D" : "-") +
+               (enabled(CZezaFx_LengthEditDialog::IDC_REMOVE) ? "R" : "-") + (edit.IsWindowEnabled() ? "E" : "-");
+    };
+    const auto click = [&](UINT id) {
+        line->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(line->GetDlgItem(static_cast<int>(id))->GetSafeHwnd()));
+    };
+    EXPECT_EQ(states(), "---") << "the first object has no transition into it";
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, second);
+    EXPECT_EQ(states(), "D-E") << "a hard cut before it: nothing to remove";
+    ASSERT_TRUE(transitions::ApplyTransitionToPLE(arrangement, picture, 1, false));
+    // The transition was set elsewhere: an object ending inside the current one tells the line.
+    accu.ObjectEvent(PE_OBJECT_EVENT_40, arrangement, second);
+    EXPECT_EQ(states(), "D-E") << "the object's own end is not inside it";
+    accu.ObjectEvent(PE_OBJECT_EVENT_40, arrangement, picture);
+    EXPECT_EQ(states(), "DRE");
+    const int32_t overlap = picture->ple_EndZeit - second->ple_StartZeit;
+    ASSERT_GT(overlap, 0);
+    EXPECT_EQ(edit.ShownSamples(), overlap);
+
+    // Typed: one undo step; text that is no length changes nothing.
+    const int32_t undos = Undos();
+    edit.SetWindowText("abc");
+    EXPECT_FALSE(edit.CommitLength());
+    EXPECT_EQ(edit.ShownSamples(), overlap);
+    edit.SetWindowText("2,0");
+    EXPECT_TRUE(edit.CommitLength());
+    EXPECT_EQ(edit.ShownSamples(), 2 * kSecond);
+    EXPECT_EQ(Text(edit), "2 s");
+    EXPECT_EQ(Undos(), undos + 1);
+
+    // The length dialog for the transition: Cancel keeps it, OK sets the typed length.
+    {
+        LengthDialogAnswer answer;
+        answer.Install();
+        click(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG);
+        EXPECT_EQ(answer.mode, CObjectLengthDlg::kCrossfadeLength);
+        EXPECT_EQ(edit.ShownSamples(), 2 * kSecond);
+        answer.length = 3 * kSecond;
+        click(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG);
+        EXPECT_EQ(edit.ShownSamples(), 3 * kSecond);
+        EXPECT_EQ(Text(edit), "3 s") << "the line shows the new length at once";
+    }
+    // The dialog's undo mark put the objects back as copies: they are looked up again.
+    const auto at = [&](int i) {
+        PlayListEntry* o = modelwalk::FirstObject(Track(0));
+        while (o && i-- > 0)
+            o = modelwalk::NextObject(o);
+        return o;
+    };
+    picture = at(1);
+    title = at(3);
+    ASSERT_TRUE(title && modelwalk::IsKind(title, SI_TITLE));
+    ASSERT_EQ(line->GetBoundObject(), at(2)) << "found again after the dialog";
+
+    click(CZezaFx_LengthEditDialog::IDC_REMOVE);
+    EXPECT_EQ(transitions::GetTransitionKind(picture, nullptr), TRANSITION_CUT);
+    EXPECT_EQ(states(), "D-E") << "removed: nothing more to remove";
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, title);
+    ASSERT_EQ(line->GetBoundObject(), title);
+    EXPECT_EQ(states(), "---") << "a title's line is off though a picture comes before it";
+}
+
+TEST_F(EffectPagesTest, RowLengthButtonOpensTheLengthDialogForPicturesOnly) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    ASSERT_EQ(row->GetBoundObject(), video);
+    LengthDialogAnswer answer;
+    answer.length = 4 * kSecond;
+    answer.Install();
+    row->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, BN_CLICKED), 0);
+    EXPECT_EQ(answer.mode, -1) << "a video keeps its media's length: no dialog";
+    EXPECT_EQ(video->ple_EndZeit, 10 * kSecond);
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    row->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, BN_CLICKED), 0);
+    EXPECT_EQ(answer.mode, CObjectLengthDlg::kPhotoLength);
+    // The dialog's undo mark puts the objects back as copies.
+    PlayListEntry* shown = modelwalk::NextObject(modelwalk::FirstObject(Track(0)));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ple_EndZeit - shown->ple_StartZeit, 4 * kSecond);
+    EXPECT_EQ(Text(row->LengthEdit()), "4 s") << "the row's edit follows";
 }
 
 TEST_F(EffectPagesTest, ApplyToAllOfTheRowReachesTheFirstRegisteredPage) {
