@@ -3,6 +3,7 @@
 // own switches, presets and value maps.
 #include "EasyFxFixture.h"
 
+#include "core/AppServices.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
@@ -666,4 +667,55 @@ TEST_F(EffectPagesTest, PlaybackSpeedOfAGroupedVideoKeepsItsSoundInStepWithinThe
     EXPECT_EQ(fader->GetRangeMax(), 400);
     page->GetDlgItem(9131)->GetWindowText(label);
     EXPECT_STREQ(label, "2");
+}
+
+TEST_F(EffectPagesTest, ReverseOnAGroupedVideoAsksWhetherItsSoundGoesFirst) {
+    audio->ple_StartZeit = video->ple_StartZeit;
+    audio->ple_EndZeit = audio->ple_TempEndZeit = video->ple_EndZeit;
+    video->ple_Group = audio->ple_Group = 7;
+    audio->ple_Sample->si_Users = 1; // the sound's use of its media, given back when it is deleted
+    // The requester goes through the main window.
+    SetMainFrameHwnd(parent.GetSafeHwnd());
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    ASSERT_EQ(page->GetPartner(), audio);
+    std::vector<win32::Question> asked;
+    int answer = 2; // "Annuler"
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    const int32_t undos = Undos();
+    const auto clickReverse = [&] {
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFxPlayspeedPage::IDC_REVERSE, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(page->GetDlgItem(CZezaFxPlayspeedPage::IDC_REVERSE)->GetSafeHwnd()));
+    };
+    const auto boxChecked = [&] {
+        return page->IsDlgButtonChecked(CZezaFxPlayspeedPage::IDC_REVERSE) == BST_CHECKED;
+    };
+
+    clickReverse();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("Lire la vidéo en arrière"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Supprimer maintenant l'objet audio", "Annuler"}));
+    EXPECT_FALSE(asked[0].checkText.empty()) << "the answer can be remembered";
+    EXPECT_EQ(page->GetPartner(), audio) << "Annuler keeps the sound";
+    EXPECT_EQ(audio->ple_Group, 7);
+    EXPECT_FALSE(IsObjectEffectActive(video, 58, 0));
+    EXPECT_FALSE(boxChecked());
+    EXPECT_EQ(Undos(), undos);
+
+    answer = 1; // the sound goes
+    clickReverse();
+    ASSERT_EQ(asked.size(), 2u);
+    win32::SetAnswerHook({});
+    EXPECT_EQ(page->GetPartner(), nullptr);
+    for (PlayListEntry* o = modelwalk::FirstObject(Track(1)); o; o = modelwalk::NextObject(o))
+        EXPECT_NE(o, audio) << "the sound is off its track";
+    audio = nullptr;
+    EXPECT_TRUE(IsObjectEffectActive(video, 58, 0)) << "played backwards";
+    EXPECT_TRUE(boxChecked());
+    EXPECT_EQ(Undos(), undos + 1);
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    EXPECT_EQ(fader->GetRangeMax(), 400) << "the range of a video alone";
+    SetMainFrameHwnd(nullptr);
 }
