@@ -719,3 +719,24 @@ TEST_F(EffectPagesTest, ReverseOnAGroupedVideoAsksWhetherItsSoundGoesFirst) {
     EXPECT_EQ(fader->GetRangeMax(), 400) << "the range of a video alone";
     SetMainFrameHwnd(nullptr);
 }
+
+TEST_F(EffectPagesTest, ThePagesHandTheMoviesCursorKeysToTheArrangementButNotFromTheirEdits) {
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    MoveRangeStartMarker(arrangement, 2 * kSecond, -1, 0);
+    const auto press = [&](HWND target, WPARAM key) {
+        MSG msg{target, WM_KEYDOWN, key, 1};
+        return static_cast<CNonModalObjectDialog*>(page)->PreTranslateMessage(&msg);
+    };
+    CZezaFxEditIntValue* edit = nullptr;
+    for (const auto& row : page->Sliders())
+        if (row->edit && row->edit->GetSafeHwnd())
+            edit = row->edit.get();
+    ASSERT_NE(edit, nullptr);
+    press(edit->GetSafeHwnd(), VK_RIGHT);
+    EXPECT_EQ(GetCursorPosition(arrangement), 2 * kSecond) << "the arrow moves the caret in the edit";
+    EXPECT_TRUE(press(page->GetSafeHwnd(), VK_RIGHT));
+    EXPECT_GT(GetCursorPosition(arrangement), 2 * kSecond) << "the cursor steps";
+}
