@@ -16,6 +16,9 @@
 #include "titles/Transitions.h"
 
 #include <win32/dialog.h>
+#include <win32/menutemplate.h>
+
+#include "WOXPopupMenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +70,28 @@ void RegisterLineTemplates() {
                   156, 3, 60, 14);
         win32::RegisterDialogTemplate(IDD_EASYFX_FADES_LINE, t);
     }
+}
+
+constexpr UINT IDR_EASYFX_EFFECT_MENU = 9077;
+
+void RegisterEffectMenu() {
+    if (win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_EASYFX_EFFECT_MENU)))
+        return;
+    win32::MenuTemplate menu;
+    win32::MenuItemTemplate popup;
+    popup.text = "Effets";
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{36783, "Copier effets"},
+                 {36784, "Insérer effets"},
+                 {34310, "Rétablir les effets\tMaj+C     "},
+                 {36861, "Appliquer les effets à tous"},
+                 {36876, "Appliquer les effets à tous les objets suivants"}};
+    for (const auto& item : items)
+        popup.popup.push_back(win32::MenuItemTemplate{item.text, item.id, 0, {}});
+    menu.items.push_back(popup);
+    win32::RegisterMenuTemplate(IDR_EASYFX_EFFECT_MENU, menu);
 }
 
 std::string ResourceText(UINT id, const char* fallback) {
@@ -358,22 +383,11 @@ void CZezaFx_PrevNextRow::ShowEffectMenu() {
     CWnd* target = AfxGetMainWnd();
     if (!button || !target)
         return;
-    HMENU menu = ::CreatePopupMenu();
-    const struct {
-        UINT id;
-        const char* text;
-    } items[] = {{36783, "Copier effets"},
-                 {36784, "Insérer effets"},
-                 {34310, "Rétablir les effets\tMaj+C     "},
-                 {36861, "Appliquer les effets à tous"},
-                 {36876, "Appliquer les effets à tous les objets suivants"}};
-    for (const auto& item : items)
-        ::AppendMenuA(menu, MF_STRING, item.id, item.text);
+    RegisterEffectMenu();
     CRect r;
     button->GetWindowRect(&r);
-    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, r.right, r.bottom, 0,
-                     target->GetSafeHwnd(), nullptr);
-    ::DestroyMenu(menu);
+    // The main window carries out the chosen command.
+    TrackSkinnedPopupMenu(IDR_EASYFX_EFFECT_MENU, target, POINT{r.right, r.bottom}, TPM_TOPALIGN | TPM_RIGHTBUTTON);
 }
 
 BOOL CZezaFx_PrevNextRow::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
