@@ -479,6 +479,9 @@ TEST_F(EffectPagesTest, TransitionLineFollowsTheTransitionIntoTheObject) {
                           reinterpret_cast<LPARAM>(line->GetDlgItem(static_cast<int>(id))->GetSafeHwnd()));
     };
     EXPECT_EQ(states(), "---") << "the first object has no transition into it";
+    std::string tip;
+    EXPECT_TRUE(line->GetToolTipText(tip, CZezaFx_LengthEditDialog::IDC_REMOVE));
+    EXPECT_EQ(tip, "Supprime la transition.");
 
     accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, second);
     EXPECT_EQ(states(), "D-E") << "a hard cut before it: nothing to remove";
