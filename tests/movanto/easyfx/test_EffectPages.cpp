@@ -743,3 +743,21 @@ TEST_F(EffectPagesTest, ThePagesHandTheMoviesCursorKeysToTheArrangementButNotFro
     EXPECT_TRUE(press(page->GetSafeHwnd(), VK_RIGHT));
     EXPECT_GT(GetCursorPosition(arrangement), 2 * kSecond) << "the cursor steps";
 }
+
+TEST_F(EffectPagesTest, TheFloatingEffectsWindowShowsThePreviousNextRowUnderThePage) {
+    CNonModalObjectDialog* page = host.ShowFloating("IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetBoundObject(), video);
+    CNonModalObjectDialog* row = host.FindPage("IDC_DIALOG_PREV_NEXT");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetParent(), host.GetFloatingWindow());
+    EXPECT_TRUE(row->IsWindowVisible());
+    EXPECT_EQ(row->GetBoundObject(), video) << "the row follows the page's object";
+    CRect pageRect, rowRect;
+    page->GetWindowRect(&pageRect);
+    row->GetWindowRect(&rowRect);
+    EXPECT_GE(rowRect.top, pageRect.top + 200) << "below the page";
+    ASSERT_NE(host.ShowFloating("IDC_DIALOG_SM_SHARPEN_SUB_PAGE"), nullptr);
+    EXPECT_TRUE(row->IsWindowVisible()) << "it stays with the next page";
+    host.DestroyAll();
+}
