@@ -1,11 +1,14 @@
 #include "easyfx/DynamicFXDlg.h"
 
+#include "audio/Playback.h"
+#include "audio/samples/SampleBaseHelpers.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/CurveEditing.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberCurves.h"
@@ -13,6 +16,7 @@
 #include "model/UndoHistory.h"
 #include "objects/CurveParameterTable.h"
 #include "project/RubberCurveFiles.h"
+#include "shell/MainFrameApp.h"
 #include "win32/dialog.h"
 
 #include <cstdio>
@@ -22,6 +26,10 @@
 #include <cstring>
 
 namespace {
+
+// The arranger's mouse modes the dialog switches to: the smart one while curves are edited here,
+// the curve one for drawing gestures.
+constexpr int32_t kSmartMouseMode = MOUSEMODE_CMD_SMART, kCurveMouseMode = 484;
 
 constexpr int kCategoryRows = 6;
 constexpr uint32_t kAudioKinds = 0x2bu;
@@ -244,8 +252,11 @@ BOOL CDynamicFXDlg::OnInitDialog() {
 }
 
 BOOL CDynamicFXDlg::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_SPACE && pMsg->hwnd != m_value.m_hWnd) {
-        // Playback has no engine behind this dialog yet; the key does nothing else here.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_SPACE) {
+        // The space bar plays the movie from every control of the dialog (the value edit takes
+        // no blanks).
+        if (m_arrangement)
+            TogglePlayback(m_arrangement, 0);
         return TRUE;
     }
     if (m_hasValueEdit && pMsg->hwnd == m_value.m_hWnd) {
@@ -437,11 +448,15 @@ bool CDynamicFXDlg::CommitValue() {
 
 void CDynamicFXDlg::OnModeEdit() {
     m_mode = 0;
+    SetArrangerMouseMode(kSmartMouseMode);
 }
 
 void CDynamicFXDlg::OnModeGesture() {
-    if (IsWindowVisible())
-        m_mode = 1;
+    if (!IsWindowVisible())
+        return;
+    m_mode = 1;
+    if (MouseModeCommandOfBits(GetEditToolWord()) != kCurveMouseMode)
+        SetArrangerMouseMode(kCurveMouseMode);
 }
 
 void CDynamicFXDlg::OnCreateCurve() {
@@ -488,6 +503,8 @@ void CDynamicFXDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 void CDynamicFXDlg::CloseDialog() {
     if (m_arrangement)
         IncProjektChangeCount(m_arrangement);
+    if (IsWindowVisible())
+        SetArrangerMouseMode(kSmartMouseMode);
     if (m_object)
         m_object->ple_Flags &= ~kDialogOpenFlag;
     DestroyWindow();

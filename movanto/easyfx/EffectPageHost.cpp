@@ -155,15 +155,22 @@ CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* p
 }
 
 CNonModalObjectDialog* CEffectPageHost::ShowFloating(const char* layoutName) {
+    constexpr int kWidth = 480, kPageHeight = 280, kRowHeight = 40;
     if (!m_floating.GetSafeHwnd()) {
         CWnd* owner = AfxGetMainWnd();
         if (!m_floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, "Effets", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80,
-                                 80, 470, 280, owner ? owner->GetSafeHwnd() : nullptr, nullptr))
+                                 80, kWidth, kPageHeight + kRowHeight + 30, owner ? owner->GetSafeHwnd() : nullptr,
+                                 nullptr))
             return nullptr;
     }
+    if (!CreatePage(layoutName, &m_floating))
+        return nullptr;
+    // The window shows first: a page binds its object only while it can be seen.
+    m_floating.ShowWindow(SW_SHOW);
     CNonModalObjectDialog* page = ShowPage(layoutName, &m_floating);
-    if (page)
-        m_floating.ShowWindow(SW_SHOW);
+    // The previous/next row under the page, as on the main screen.
+    if (CNonModalObjectDialog* row = ShowPage("IDC_DIALOG_PREV_NEXT", &m_floating))
+        row->SetWindowPos(nullptr, 0, kPageHeight, kWidth, kRowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     return page;
 }
 

@@ -12,6 +12,8 @@
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "shell/ProgramOptionBits.h"
+#include "views/ArrangerKeys.h"
 
 #include <win32/commctrl.h>
 
@@ -64,6 +66,7 @@ IMPLEMENT_DYNAMIC(CNonModalObjectDialog, CWOXRuvi_BeautyDialog)
 BEGIN_MESSAGE_MAP(CNonModalObjectDialog, CWOXRuvi_BeautyDialog)
 ON_WM_DESTROY()
 ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CNonModalObjectDialog::OnToolTipNeedText)
+ON_COMMAND(ID_HELP, &CNonModalObjectDialog::OnHelpButton)
 END_MESSAGE_MAP()
 
 CNonModalObjectDialog::CNonModalObjectDialog() = default;
@@ -80,6 +83,17 @@ CNonModalObjectDialog::~CNonModalObjectDialog() {
         accu->RemovePlayStateListener(this);
         accu->RemoveMarkerListener(this);
     }
+}
+
+BOOL CNonModalObjectDialog::PreTranslateMessage(MSG* msg) {
+    if (views::RouteKeyToArrangement(this, msg, m_arrangement, true))
+        return TRUE;
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
+}
+
+void CNonModalObjectDialog::OnHelpButton() {
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(0, HELP_FINDER);
 }
 
 bool CNonModalObjectDialog::IsShown() const {
@@ -119,7 +133,9 @@ void CNonModalObjectDialog::Activate(bool active) {
             accu->AddMarkerListener(this);
         }
         if (GetSafeHwnd()) {
-            EnableToolTips(TRUE);
+            // The program-wide tool-tip switch of the main window.
+            if (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS)
+                EnableToolTips(TRUE);
             RefreshControls();
         }
         return;

@@ -100,6 +100,10 @@ public:
     void OnMarkerEvent(int, TProgramEvent, ProjektInfo*, MarkerListEntry*) override {}
 
     BOOL OnInitDialog() override;
+    // The movie's keys (playback, the cursor's arrows) go to the arrangement first, and the keys
+    // it does not take to the window's parent and its frame; space and the arrows typed into an
+    // edit stay there.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     void SetViewId(int viewId) { m_viewId = viewId; }
@@ -108,6 +112,7 @@ protected:
 
     afx_msg void OnDestroy();
     afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
+    afx_msg void OnHelpButton();
     DECLARE_MESSAGE_MAP()
 
     PlayListEntry* m_object = nullptr;

@@ -22,6 +22,9 @@
 #include "video/PhotoObjectServices.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "views/DocCommands.h"
 
 #include "WOXLibraryFunctions.h"
 
@@ -30,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 
@@ -72,18 +76,60 @@ bool ParseTypedFloat(const char* text, float* value) {
     return true;
 }
 
-std::string ResolveContentPath(const char* name) {
+std::string ResolveSkinPath(const char* name) {
     std::string n = name ? name : "";
+    if (n.empty())
+        return {};
     std::replace(n.begin(), n.end(), '\\', '/');
+    constexpr char kBitmaps[] = "Bitmaps";
+    constexpr size_t kBitmapsLength = sizeof kBitmaps - 1;
+    const bool inProgram = n.size() >= kBitmapsLength && strncasecmp(n.c_str(), kBitmaps, kBitmapsLength) == 0;
     std::string folder;
-    if (n.rfind("Bitmaps", 0) == 0) {
+    if (inProgram) {
         folder = static_cast<const char*>(GetProgramFolder());
     } else if (CConfigurationManager* config = GetConfigurationManager()) {
         folder = static_cast<const char*>(config->GetContentFolder());
     }
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    return folder + n;
+    std::string path = folder + n;
+    if (inProgram && path.size() > 1024)
+        path.resize(1024);
+    return path;
+}
+
+double GetOutputAspectFactor(PlayListEntry* object) {
+    if (!object)
+        return 0.0;
+    SIZE media{0, 0};
+    GetPLEMediaSize(&media, object);
+    RECT shown{};
+    GetPLECropRectClipped(&shown, object);
+    const double width = shown.right - shown.left, height = shown.bottom - shown.top;
+    if (height == 0 || media.cy == 0 || media.cx == 0)
+        return 0.0;
+    const double pixelAspect =
+        object->ple_PI && object->ple_PI->pi_AspectRatio > 0 ? object->ple_PI->pi_AspectRatio : 1.0;
+    double factor = width / height * pixelAspect / (double(media.cx) / media.cy);
+    const uint32_t quarterTurns = object->ple_FXFlags & PLE_FX_ROTATION_MASK;
+    if (factor != 0.0 && modelwalk::IsKind(object, SI_PICTURE) && (quarterTurns == 1 || quarterTurns == 3))
+        factor = 1.0 / factor;
+    return factor;
+}
+
+int32_t GetObjectVisibleEnd(PlayListEntry* object) {
+    constexpr uint32_t kShowsUntilNext = 0x80u; // the object shows until the next one starts
+    if (!object)
+        return -1;
+    if (!(object->ple_Flags & kShowsUntilNext))
+        return object->ple_EndZeit - object->ple_EndOffset;
+    const PlayListEntry* next = modelwalk::NextObject(object);
+    return next ? next->ple_StartZeit : object->ple_EndZeit;
+}
+
+void RedrawPreviewAtCursor(ProjektInfo* arrangement, PlayListEntry* /*object*/) {
+    if (arrangement)
+        DrawRealTimeBMPandAvi(arrangement, GetCursorPosition(arrangement), 0);
 }
 
 bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object) {
@@ -253,7 +299,9 @@ BOOL CZezaFx_Base::OnInitDialog() {
 void CZezaFx_Base::Activate(bool active) {
     CNonModalObjectDialog::Activate(active);
     if (active) {
-        if (m_object)
+        // The binding of the activation may have set the page's level already: the level saved
+        // then is the object's own, and setting it again would save the page's level instead.
+        if (m_object && !m_savedCacheLevel)
             m_savedCacheLevel = SetPLEBitmapCacheLevel(m_object, m_cacheLevel);
     } else if (m_object && m_arrangement && FindArrangementOfObject(m_object) == m_arrangement &&
                m_savedCacheLevel) {
@@ -746,4 +794,14 @@ void CZezaFx_Base_VideoFx::ApplyToOtherObjects(bool selectedOnly) {
 void CZezaFx_Base_VideoFx::ResetSliderEffects() {
     for (auto& row : m_sliderEffects)
         row->item->ResetToDefault();
+}
+
+bool OpenOnlineSuggestion(CZezaFx_Base_VideoFx* page, int32_t parameter) {
+    constexpr UINT kSuggestionContext = 308;
+    if (!CallDocNeighbour(GetDocumentNeighbours().openOnlineSuggestion, "online media catalogue",
+                          kSuggestionContext, int32_t(kSuggestionContext), parameter))
+        return false;
+    if (page)
+        page->AfterExternalChange();
+    return true;
 }

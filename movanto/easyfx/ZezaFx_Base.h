@@ -32,9 +32,19 @@
 bool ParseTypedInt(const char* text, int32_t* value);
 bool ParseTypedFloat(const char* text, float* value);
 
-// A name of the pages' content: one that begins with "Bitmaps" lies in the program folder, any
-// other in the shared content folder.
-std::string ResolveContentPath(const char* name);
+// A name of the pages' content: empty for an empty name; one that begins with "Bitmaps" (in any
+// case) lies in the program folder (at most 1024 characters), any other in the shared content
+// folder.
+std::string ResolveSkinPath(const char* name);
+// The width-to-height factor of the object's shown source as it comes out: the crop rectangle's
+// aspect times the source's pixel aspect over the media's aspect, inverted for a picture turned by
+// a quarter turn; 0 without object or for an empty rectangle or media.
+double GetOutputAspectFactor(PlayListEntry* object);
+// Where the object stops showing: its end before its end fade, or with the overlap flag the start
+// of the next object on its track (its own end when it is the last); -1 without object.
+int32_t GetObjectVisibleEnd(PlayListEntry* object);
+// Renders the preview frame at the arrangement's cursor.
+void RedrawPreviewAtCursor(ProjektInfo* arrangement, PlayListEntry* object);
 // Loads an effect preset file into the object (the file layer reports a file it cannot open);
 // false when nothing was read.
 bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object);
@@ -275,3 +285,7 @@ protected:
     bool m_dragWritten = false;
     bool TakeDragWritten() { return std::exchange(m_dragWritten, false); }
 };
+
+// Opens the online catalogue's suggestion page for the page's context with the parameter, then
+// lets the page take what came. False, and nothing done, while the catalogue is not available.
+bool OpenOnlineSuggestion(CZezaFx_Base_VideoFx* page, int32_t parameter);

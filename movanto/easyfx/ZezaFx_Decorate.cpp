@@ -255,7 +255,7 @@ std::string Slashed(std::string p) {
 // A folder of the description: absolute as written, else below the program's or the content folder.
 std::string ResolveFolder(const std::string& f) {
     const std::string s = Slashed(f);
-    return !s.empty() && s[0] == '/' ? s : Slashed(ResolveContentPath(s.c_str()));
+    return !s.empty() && s[0] == '/' ? s : Slashed(ResolveSkinPath(s.c_str()));
 }
 
 bool IsDecorationFile(const std::filesystem::path& p) {
@@ -448,7 +448,7 @@ BOOL CZezaFx_DecorateSubPage::OnInitDialog() {
 
 void CZezaFx_DecorateSubPage::LoadContent(const std::string& description) {
     const std::string ini = description.empty()
-                                ? ResolveContentPath("Bitmaps/woxgui.4.0/" EASYFX_SKIN_SUBFOLDER "easyfx.ini")
+                                ? ResolveSkinPath("Bitmaps/woxgui.4.0/" EASYFX_SKIN_SUBFOLDER "easyfx.ini")
                                 : description;
     if (!LoadDecorationContent(ini, m_fixed, &m_content))
         m_content = DecorationContent{};
@@ -494,7 +494,9 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
     m_currentName = e.name;
     m_currentPath = e.path;
     if (e.path == kCatalogue) {
-        // The online catalogue's suggestion page is not part of this program.
+        // The online catalogue's suggestions for decorations; the content is read again after it.
+        constexpr int32_t kDecorationSuggestions = 16;
+        OpenOnlineSuggestion(this, kDecorationSuggestions);
         m_currentName.clear();
         m_currentPath.clear();
         return true;

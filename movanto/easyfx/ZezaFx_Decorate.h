@@ -101,6 +101,11 @@ public:
     bool GetToolTipText(std::string& text, UINT controlId) override;
     void BuildOfferedItems() override {}
     void RefreshControls() override;
+    // After the online catalogue: its downloads may have brought decorations.
+    void AfterExternalChange() override {
+        LoadContent();
+        RefreshControls();
+    }
 
     // Loads the content description (the effect pages' "easyfx.ini" unless given).
     void LoadContent(const std::string& description = "");

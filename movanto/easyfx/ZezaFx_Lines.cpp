@@ -12,9 +12,13 @@
 #include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
+#include "objects/ObjectLengthDlg.h"
 #include "titles/Transitions.h"
 
 #include <win32/dialog.h>
+#include <win32/menutemplate.h>
+
+#include "WOXPopupMenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,9 +72,26 @@ void RegisterLineTemplates() {
     }
 }
 
-// A neighbour that is not built yet: the request is logged and nothing happens.
-void LogAbsent(const char* what) {
-    TraceLog("%s(%d) easyfx: %s is not available", __FILE__, int(__LINE__), what);
+constexpr UINT IDR_EASYFX_EFFECT_MENU = 9077;
+
+void RegisterEffectMenu() {
+    if (win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_EASYFX_EFFECT_MENU)))
+        return;
+    win32::MenuTemplate menu;
+    win32::MenuItemTemplate popup;
+    popup.text = "Effets";
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{36783, "Copier effets"},
+                 {36784, "Insérer effets"},
+                 {34310, "Rétablir les effets\tMaj+C     "},
+                 {36861, "Appliquer les effets à tous"},
+                 {36876, "Appliquer les effets à tous les objets suivants"}};
+    for (const auto& item : items)
+        popup.popup.push_back(win32::MenuItemTemplate{item.text, item.id, 0, {}});
+    menu.items.push_back(popup);
+    win32::RegisterMenuTemplate(IDR_EASYFX_EFFECT_MENU, menu);
 }
 
 std::string ResourceText(UINT id, const char* fallback) {
@@ -251,8 +272,12 @@ void CZezaFx_LengthEditDialog::OnObjectEvent(int op, TProgramEvent event, Projek
 BOOL CZezaFx_LengthEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && id == IDC_LENGTH_DIALOG) {
-        // The transition length dialog comes with the object dialogs; until then nothing opens.
-        LogAbsent("the transition length dialog");
+        if (m_object && m_arrangement)
+            if (PlayListEntry* clip = CZezaFx_LengthEdit::TransitionClip(m_object)) {
+                OpenTransitionLengthDialog(m_arrangement, clip);
+                RedrawArrangement(m_arrangement, 0);
+            }
+        RefreshControls();
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && id == IDC_REMOVE) {
@@ -358,30 +383,20 @@ void CZezaFx_PrevNextRow::ShowEffectMenu() {
     CWnd* target = AfxGetMainWnd();
     if (!button || !target)
         return;
-    HMENU menu = ::CreatePopupMenu();
-    const struct {
-        UINT id;
-        const char* text;
-    } items[] = {{36783, "Copier effets"},
-                 {36784, "Insérer effets"},
-                 {34310, "Rétablir les effets\tMaj+C     "},
-                 {36861, "Appliquer les effets à tous"},
-                 {36876, "Appliquer les effets à tous les objets suivants"}};
-    for (const auto& item : items)
-        ::AppendMenuA(menu, MF_STRING, item.id, item.text);
+    RegisterEffectMenu();
     CRect r;
     button->GetWindowRect(&r);
-    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, r.right, r.bottom, 0,
-                     target->GetSafeHwnd(), nullptr);
-    ::DestroyMenu(menu);
+    // The main window carries out the chosen command.
+    TrackSkinnedPopupMenu(IDR_EASYFX_EFFECT_MENU, target, POINT{r.right, r.bottom}, TPM_TOPALIGN | TPM_RIGHTBUTTON);
 }
 
 BOOL CZezaFx_PrevNextRow::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
     if (code == CN_COMMAND && !handlerInfo) {
         switch (id) {
         case IDC_OBJECT_LENGTH:
-            // The object length dialog comes with the object dialogs; until then nothing opens.
-            LogAbsent("the object length dialog");
+            // The dialog acts on pictures only; it refuses every other object.
+            if (m_object && m_arrangement)
+                OpenObjectLengthDialog(m_arrangement, m_object);
             RefreshControls();
             return TRUE;
         case IDC_HIDE_OVERVIEW: {

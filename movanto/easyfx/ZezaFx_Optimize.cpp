@@ -290,11 +290,11 @@ void CZezaFx_OptimizeSubPage::ApplyToAll() {
 }
 
 std::string CZezaFx_OptimizeSubPage::AutoColoursPath() {
-    return ResolveContentPath("Default/Plotvane/autofarbe.ifx");
+    return ResolveSkinPath("Default/Plotvane/autofarbe.ifx");
 }
 
 std::string CZezaFx_OptimizeSubPage::AutoExposurePath() {
-    return ResolveContentPath("Default/Plotvane/autobelichtung.ifx");
+    return ResolveSkinPath("Default/Plotvane/autobelichtung.ifx");
 }
 
 bool CZezaFx_OptimizeSubPage::IsAutoPresetApplied() const {

@@ -5,6 +5,7 @@
 
 #include "RuViCore/NumericHelpers.h"
 #include "core/TextHelpers.h"
+#include "dialogs/FlexReq.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
@@ -15,6 +16,8 @@
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
 #include "model/records/SampleInfo.h"
+#include "model/SearchServices.h"
+#include "objects/ObjectOperations.h"
 
 #include <win32/dialog.h>
 
@@ -27,6 +30,8 @@ constexpr char kSkin[] = "CZezaFx_PlaySpeedSubPage.ini";
 constexpr EffectParamId kReverse = 58;
 constexpr UINT IDS_VIDEO_HINT = 9229;
 constexpr UINT kLabels[] = {9130, 9132, 9131, 9133, 9134};
+constexpr UINT IDS_REVERSE_WITHOUT_SOUND = 9205, IDS_DELETE_SOUND_NOW = 9206, IDS_CANCEL = 1506;
+constexpr char kReverseAnswerKey[] = "TEXT_WHICH_ACTION_ON_AUTO_UNGROUP_AUDIOPLES";
 
 void RegisterPlayspeedTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_PLAYSPEED)))
@@ -184,13 +189,30 @@ bool CZezaFxPlayspeedPage::TypeLength(const char* text) {
     return true;
 }
 
+bool CZezaFxPlayspeedPage::RemovePartnerForReverse() {
+    // Reverse playback is for videos without their sound: the user is asked whether the sound
+    // goes (or the answer he asked to remember is taken).
+    CFlexReq request(AfxGetMainWnd(), 2);
+    request.SetTextID(IDS_REVERSE_WITHOUT_SOUND);
+    request.SetButtonTextID(0, IDS_DELETE_SOUND_NOW);
+    request.SetButtonTextID(1, IDS_CANCEL);
+    request.SetCheckMode(2, kReverseAnswerKey);
+    request.SetFlags(FLEXREQ_GUI_THREAD);
+    if (request.DoModal() != 0)
+        return false;
+    PlayListEntry* partner = m_partner;
+    if (SampleInfo* track = FindTrackOfObjectIn(m_arrangement, partner))
+        DoTrackObjectOperation(m_arrangement, track, TrackOperationArgs{}, TOO_UNGROUP);
+    DeleteObjectFromProject(m_arrangement, partner);
+    EvaluatePartner();
+    return m_partner == nullptr;
+}
+
 void CZezaFxPlayspeedPage::ToggleReverse() {
     if (!Usable())
         return;
-    if (m_partner) {
-        // Reverse playback is offered for videos without their sound; taking the sound off is the
-        // object editing's (not connected here): the state stays as it was.
-        RefreshControls();
+    if (m_partner && !RemovePartnerForReverse()) {
+        RefreshControls(); // the box shows the unchanged state again
         return;
     }
     if (IsObjectEffectActive(m_object, kReverse, 0))

@@ -50,6 +50,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Asks whether the sound partner goes; when told so, ungroups and deletes it. True without
+    // partner afterwards.
+    bool RemovePartnerForReverse();
     void EvaluatePartner();
     void SetSpeed(PlayListEntry* object, double speed);
     bool Usable() const;

@@ -330,7 +330,7 @@ void SeedRotationPresets(const std::string& shipped, const std::string& folder) 
 }
 
 std::string RotationPresetFolder() {
-    const std::string folder = ResolveContentPath("Default/Plotvane/RotationPresets");
+    const std::string folder = ResolveSkinPath("Default/Plotvane/RotationPresets");
     SeedRotationPresets((std::filesystem::path(win32::ProgramDataFolder()) / "Plotvane" / "RotationPresets").string(),
                         folder);
     return folder;

@@ -1,6 +1,7 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
 //   easyfxdemo [--page NAME] [--curves | --curves-on-sound] [--answer-first] [--answer-file PATH]
+//   [--answer-button N]
 //   [--control-dir D]
 //              [--save OUT.ovq] [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
 //
@@ -24,7 +25,9 @@
 // check box of each item of its curve list, and the dump lists the object's active curves ("curve ID") and
 // red-eye regions ("redeye L T R B" as fractions).
 // --answer-first answers every requester with its first button (the tool hints of the geometry
-// pages); --answer-file PATH answers every file dialog with PATH.
+// pages); --answer-file PATH answers every file dialog with PATH; --answer-button N answers the
+// program's own requesters (the pages' questions, shown through the window as through the main
+// window) with their button N.
 // --write-rotation-preset OUT.ifx X Y Z writes the movie's first picture turned by the three
 // angles (degrees) as an image effect preset, and ends.
 // --timeline shows the keyframe timeline under the pages with the picture's contrast curve (three
@@ -39,6 +42,7 @@
 #include "easyfx/ZezaFx_SizePos.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPoints.h"
@@ -94,6 +98,7 @@ std::vector<uint8_t> g_frame; // kPreviewWidth x kPreviewHeight, 24-bit rows bot
 std::string g_controlDir;
 // The path every file dialog is answered with (empty: none).
 std::string g_answerFile;
+int g_answerButton = 0;
 CTimeLineCtrl* g_timeline = nullptr; // with --timeline, under the pages
 constexpr int kTimelineTop = 350;
 
@@ -471,6 +476,8 @@ int main(int argc, char** argv) {
             timeline = true;
         } else if (a == "--answer-first")
             answerFirst = true;
+        else if (a == "--answer-button" && i + 1 < argc)
+            g_answerButton = std::atoi(argv[++i]);
         else if (a == "--answer-file" && i + 1 < argc)
             g_answerFile = argv[++i];
         else if (a == "--control-dir" && i + 1 < argc)
@@ -526,13 +533,15 @@ int main(int argc, char** argv) {
         return written == 1 ? 0 : 1;
     }
     SetRealTimeFrameDrawer(&DrawPreview);
-    if (answerFirst || !g_answerFile.empty()) {
+    if (answerFirst || !g_answerFile.empty() || g_answerButton > 0) {
         static bool first = answerFirst;
         win32::SetAnswerHook([](const win32::Question& q) {
             if (q.kind == "FileDialog" && !g_answerFile.empty() && q.pathAnswer) {
                 *q.pathAnswer = g_answerFile;
                 return IDOK;
             }
+            if (g_answerButton > 0 && q.kind == "CReq")
+                return g_answerButton;
             return first && q.kind == "Requester" ? 1 : q.defaultAnswer;
         });
     }
@@ -548,6 +557,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
         return 1;
     }
+    if (g_answerButton > 0)
+        SetMainFrameHwnd(main.GetSafeHwnd()); // the requesters of the pages go through it
     CEffectPageHost& host = CEffectPageHost::Get();
     CNonModalObjectDialog* shown = host.ShowPage(page.c_str(), &main);
     if (!shown) {

@@ -5,6 +5,8 @@
 #include "easyfx/EasyFxServices.h"
 
 #include "EasyFxFixture.h"
+#include "audio/samples/SampleBaseHelpers.h"
+#include "model/ObjectListServices.h"
 #include "model/RubberCurves.h"
 #include "win32/messagebox.h"
 #include "win32/userinject.h"
@@ -150,6 +152,33 @@ TEST_F(DynamicFXDlgTest, TheDialogClosesWithItsObjectAndFollowsThePressedOne) {
     NotifyObjectListeners(arrangement, audio, PE_OBJECT_FREED);
     EXPECT_EQ(easyfx::CurrentCurveDialog(), nullptr);
     UnregisterEasyFxServices();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DynamicFXDlgTest, ModeButtonsAndClosingSwitchTheArrangersMouseMode) {
+    const uint32_t before = GetEditToolWord();
+    const auto mode = [] { return MouseModeCommandOfBits(GetEditToolWord()); };
+    SetEditToolWord(MouseModeBitsOfCommand(486));
+    ASSERT_EQ(mode(), 486);
+    CDynamicFXDlg* d = Open(video);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsWindowVisible());
+    EXPECT_EQ(mode(), 482) << "the dialog opens editing";
+    const auto click = [&](UINT id) {
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(d->GetDlgItem(int(id))->m_hWnd));
+    };
+    click(CDynamicFXDlg::IDC_MODE_GESTURE);
+    EXPECT_EQ(mode(), 484);
+    click(CDynamicFXDlg::IDC_MODE_EDIT);
+    EXPECT_EQ(mode(), 482);
+    click(CDynamicFXDlg::IDC_MODE_GESTURE);
+    d->SendMessage(WM_CLOSE);
+    EXPECT_EQ(easyfx::CurrentCurveDialog(), nullptr);
+    EXPECT_EQ(mode(), 482) << "closing gives the arranger its editing mode back";
+    SetEditToolWord(before);
 }
 
 } // namespace

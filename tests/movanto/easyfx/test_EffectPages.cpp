@@ -3,16 +3,22 @@
 // own switches, presets and value maps.
 #include "EasyFxFixture.h"
 
+#include "core/AppServices.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
+#include "frames/PhotoCache.h"
 #include "model/ObjectListServices.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
+#include "model/ModelWalk.h"
+#include "objects/ObjectLengthDlg.h"
+#include "titles/Transitions.h"
 #include "project/AppliedEffectPresets.h"
 
 #include <gtest/gtest.h>
+#include <win32/messagebox.h>
 
 #include <cstring>
 #include <string>
@@ -123,6 +129,43 @@ TEST_F(EffectPagesTest, HiddenViewDeactivatesThePageAndSelectionChangesDoNotReac
     host.SetView(EXPLORER_VIEW_EFFECTS);
     EXPECT_TRUE(page->IsActive());
     EXPECT_NE(page->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, APictureGetsItsOwnCacheLevelBackWheneverThePageLetsItGo) {
+    // The picture's photo cache, kept beside a project of the test's own.
+    ProjektInfo key{};
+    auto* cache = new BMPObject(nullptr, 0x10);
+    ASSERT_EQ(AttachBMPObject(&key, cache), nullptr);
+    picture->ple_PI = &key;
+    cache->SetCacheLevel(1);
+    Select(picture);
+
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), picture);
+    const int own = page->GetCacheLevel();
+    ASSERT_NE(own, 1);
+    EXPECT_EQ(cache->Level(), own) << "the page's level while it shows the picture";
+    for (int round = 0; round < 2; ++round) {
+        host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+        EXPECT_EQ(cache->Level(), 1) << "round " << round << ": the picture's own level again";
+        host.SetView(EXPLORER_VIEW_EFFECTS);
+        ASSERT_EQ(page->GetBoundObject(), picture);
+        EXPECT_EQ(cache->Level(), own) << "round " << round;
+    }
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, video);
+    EXPECT_EQ(cache->Level(), 1) << "another object bound";
+
+    // Taken off its track while shown: the level stays as it is.
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    ASSERT_EQ(cache->Level(), own);
+    SampleInfo* track = Track(0);
+    ListRemove(&picture->ple_Node, &track->si_PlayListEntryList.count, 0);
+    host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+    EXPECT_EQ(cache->Level(), own);
+    ListAddTail(&track->si_PlayListEntryList.list, &picture->ple_Node, &track->si_PlayListEntryList.count, 0);
+
+    picture->ple_PI = nullptr;
+    FreeBMPObject(AttachBMPObject(&key, nullptr));
 }
 
 TEST_F(EffectPagesTest, PageWithoutDescriptionStaysInactiveAndNeverBinds) {
@@ -383,6 +426,139 @@ TEST_F(EffectPagesTest, RowLengthEditSetsAPictureLengthAndIgnoresTextThatIsNoLen
     EXPECT_FALSE(edit.IsWindowEnabled()) << "no length for a sound object";
 }
 
+namespace {
+
+std::string Text(CWnd& w) {
+    CString t;
+    w.GetWindowText(t);
+    return static_cast<const char*>(t);
+}
+
+// Answers the length dialog: typed length in samples and OK, or Cancel (length -1); keeps the
+// dialog's mode (-1 when no dialog came).
+struct LengthDialogAnswer {
+    int32_t length = -1;
+    int mode = -1;
+    void Install() {
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            auto* d = dynamic_cast<CObjectLengthDlg*>(
+                CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            mode = d->GetMode();
+            if (length < 0)
+                return IDCANCEL;
+            d->Edit().SetPosition(length);
+            return IDOK;
+        });
+    }
+    ~LengthDialogAnswer() { win32::SetAnswerHook({}); }
+};
+
+} // namespace
+
+TEST_F(EffectPagesTest, TransitionLineFollowsTheTransitionIntoTheObject) {
+    // Pictures can grow under a longer transition; the video's media would end.
+    PlayListEntry* second = Add(0, 20, 30, SI_PICTURE);
+    PlayListEntry* title = Add(0, 30, 35, SI_TITLE);
+    host.SetView(EXPLORER_VIEW_TRANSITION_LENGTH);
+    auto* line = Open<CZezaFx_LengthEditDialog>(IDD_EASYFX_FADES_LINE);
+    ASSERT_TRUE(line->IsActive());
+    ASSERT_EQ(line->GetBoundObject(), video);
+    CZezaFx_LengthEdit& edit = line->LengthEdit();
+    ASSERT_TRUE(edit.GetSafeHwnd());
+    const auto enabled = [&](UINT id) { return line->GetDlgItem(static_cast<int>(id))->IsWindowEnabled() != FALSE; };
+    const auto states = [&] {
+        return std::string(enabled(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG) ? "D" : "-") +
+               (enabled(CZezaFx_LengthEditDialog::IDC_REMOVE) ? "R" : "-") + (edit.IsWindowEnabled() ? "E" : "-");
+    };
+    const auto click = [&](UINT id) {
+        line->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(line->GetDlgItem(static_cast<int>(id))->GetSafeHwnd()));
+    };
+    EXPECT_EQ(states(), "---") << "the first object has no transition into it";
+    std::string tip;
+    EXPECT_TRUE(line->GetToolTipText(tip, CZezaFx_LengthEditDialog::IDC_REMOVE));
+    EXPECT_EQ(tip, "Supprime la transition.");
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, second);
+    EXPECT_EQ(states(), "D-E") << "a hard cut before it: nothing to remove";
+    ASSERT_TRUE(transitions::ApplyTransitionToPLE(arrangement, picture, 1, false));
+    // The transition was set elsewhere: an object ending inside the current one tells the line.
+    accu.ObjectEvent(PE_OBJECT_EVENT_40, arrangement, second);
+    EXPECT_EQ(states(), "D-E") << "the object's own end is not inside it";
+    accu.ObjectEvent(PE_OBJECT_EVENT_40, arrangement, picture);
+    EXPECT_EQ(states(), "DRE");
+    const int32_t overlap = picture->ple_EndZeit - second->ple_StartZeit;
+    ASSERT_GT(overlap, 0);
+    EXPECT_EQ(edit.ShownSamples(), overlap);
+
+    // Typed: one undo step; text that is no length changes nothing.
+    const int32_t undos = Undos();
+    edit.SetWindowText("abc");
+    EXPECT_FALSE(edit.CommitLength());
+    EXPECT_EQ(edit.ShownSamples(), overlap);
+    edit.SetWindowText("2,0");
+    EXPECT_TRUE(edit.CommitLength());
+    EXPECT_EQ(edit.ShownSamples(), 2 * kSecond);
+    EXPECT_EQ(Text(edit), "2 s");
+    EXPECT_EQ(Undos(), undos + 1);
+
+    // The length dialog for the transition: Cancel keeps it, OK sets the typed length.
+    {
+        LengthDialogAnswer answer;
+        answer.Install();
+        click(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG);
+        EXPECT_EQ(answer.mode, CObjectLengthDlg::kCrossfadeLength);
+        EXPECT_EQ(edit.ShownSamples(), 2 * kSecond);
+        answer.length = 3 * kSecond;
+        click(CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG);
+        EXPECT_EQ(edit.ShownSamples(), 3 * kSecond);
+        EXPECT_EQ(Text(edit), "3 s") << "the line shows the new length at once";
+    }
+    // The dialog's undo mark put the objects back as copies: they are looked up again.
+    const auto at = [&](int i) {
+        PlayListEntry* o = modelwalk::FirstObject(Track(0));
+        while (o && i-- > 0)
+            o = modelwalk::NextObject(o);
+        return o;
+    };
+    picture = at(1);
+    title = at(3);
+    ASSERT_TRUE(title && modelwalk::IsKind(title, SI_TITLE));
+    ASSERT_EQ(line->GetBoundObject(), at(2)) << "found again after the dialog";
+
+    click(CZezaFx_LengthEditDialog::IDC_REMOVE);
+    EXPECT_EQ(transitions::GetTransitionKind(picture, nullptr), TRANSITION_CUT);
+    EXPECT_EQ(states(), "D-E") << "removed: nothing more to remove";
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, title);
+    ASSERT_EQ(line->GetBoundObject(), title);
+    EXPECT_EQ(states(), "---") << "a title's line is off though a picture comes before it";
+}
+
+TEST_F(EffectPagesTest, RowLengthButtonOpensTheLengthDialogForPicturesOnly) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    ASSERT_EQ(row->GetBoundObject(), video);
+    LengthDialogAnswer answer;
+    answer.length = 4 * kSecond;
+    answer.Install();
+    row->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, BN_CLICKED), 0);
+    EXPECT_EQ(answer.mode, -1) << "a video keeps its media's length: no dialog";
+    EXPECT_EQ(video->ple_EndZeit, 10 * kSecond);
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    row->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, BN_CLICKED), 0);
+    EXPECT_EQ(answer.mode, CObjectLengthDlg::kPhotoLength);
+    // The dialog's undo mark puts the objects back as copies.
+    PlayListEntry* shown = modelwalk::NextObject(modelwalk::FirstObject(Track(0)));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ple_EndZeit - shown->ple_StartZeit, 4 * kSecond);
+    EXPECT_EQ(Text(row->LengthEdit()), "4 s") << "the row's edit follows";
+}
+
 TEST_F(EffectPagesTest, ApplyToAllOfTheRowReachesTheFirstRegisteredPage) {
     auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
     EXPECT_FALSE(row->ApplyToAll()) << "no page registered";
@@ -494,4 +670,94 @@ TEST_F(EffectPagesTest, PlaybackSpeedOfAGroupedVideoKeepsItsSoundInStepWithinThe
     EXPECT_EQ(fader->GetRangeMax(), 400);
     page->GetDlgItem(9131)->GetWindowText(label);
     EXPECT_STREQ(label, "2");
+}
+
+TEST_F(EffectPagesTest, ReverseOnAGroupedVideoAsksWhetherItsSoundGoesFirst) {
+    audio->ple_StartZeit = video->ple_StartZeit;
+    audio->ple_EndZeit = audio->ple_TempEndZeit = video->ple_EndZeit;
+    video->ple_Group = audio->ple_Group = 7;
+    audio->ple_Sample->si_Users = 1; // the sound's use of its media, given back when it is deleted
+    // The requester goes through the main window.
+    SetMainFrameHwnd(parent.GetSafeHwnd());
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    ASSERT_EQ(page->GetPartner(), audio);
+    std::vector<win32::Question> asked;
+    int answer = 2; // "Annuler"
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    const int32_t undos = Undos();
+    const auto clickReverse = [&] {
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFxPlayspeedPage::IDC_REVERSE, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(page->GetDlgItem(CZezaFxPlayspeedPage::IDC_REVERSE)->GetSafeHwnd()));
+    };
+    const auto boxChecked = [&] {
+        return page->IsDlgButtonChecked(CZezaFxPlayspeedPage::IDC_REVERSE) == BST_CHECKED;
+    };
+
+    clickReverse();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("Lire la vidéo en arrière"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Supprimer maintenant l'objet audio", "Annuler"}));
+    EXPECT_FALSE(asked[0].checkText.empty()) << "the answer can be remembered";
+    EXPECT_EQ(page->GetPartner(), audio) << "Annuler keeps the sound";
+    EXPECT_EQ(audio->ple_Group, 7);
+    EXPECT_FALSE(IsObjectEffectActive(video, 58, 0));
+    EXPECT_FALSE(boxChecked());
+    EXPECT_EQ(Undos(), undos);
+
+    answer = 1; // the sound goes
+    clickReverse();
+    ASSERT_EQ(asked.size(), 2u);
+    win32::SetAnswerHook({});
+    EXPECT_EQ(page->GetPartner(), nullptr);
+    for (PlayListEntry* o = modelwalk::FirstObject(Track(1)); o; o = modelwalk::NextObject(o))
+        EXPECT_NE(o, audio) << "the sound is off its track";
+    audio = nullptr;
+    EXPECT_TRUE(IsObjectEffectActive(video, 58, 0)) << "played backwards";
+    EXPECT_TRUE(boxChecked());
+    EXPECT_EQ(Undos(), undos + 1);
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    EXPECT_EQ(fader->GetRangeMax(), 400) << "the range of a video alone";
+    SetMainFrameHwnd(nullptr);
+}
+
+TEST_F(EffectPagesTest, ThePagesHandTheMoviesCursorKeysToTheArrangementButNotFromTheirEdits) {
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    MoveRangeStartMarker(arrangement, 2 * kSecond, -1, 0);
+    const auto press = [&](HWND target, WPARAM key) {
+        MSG msg{target, WM_KEYDOWN, key, 1};
+        return static_cast<CNonModalObjectDialog*>(page)->PreTranslateMessage(&msg);
+    };
+    CZezaFxEditIntValue* edit = nullptr;
+    for (const auto& row : page->Sliders())
+        if (row->edit && row->edit->GetSafeHwnd())
+            edit = row->edit.get();
+    ASSERT_NE(edit, nullptr);
+    press(edit->GetSafeHwnd(), VK_RIGHT);
+    EXPECT_EQ(GetCursorPosition(arrangement), 2 * kSecond) << "the arrow moves the caret in the edit";
+    EXPECT_TRUE(press(page->GetSafeHwnd(), VK_RIGHT));
+    EXPECT_GT(GetCursorPosition(arrangement), 2 * kSecond) << "the cursor steps";
+}
+
+TEST_F(EffectPagesTest, TheFloatingEffectsWindowShowsThePreviousNextRowUnderThePage) {
+    CNonModalObjectDialog* page = host.ShowFloating("IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetBoundObject(), video);
+    CNonModalObjectDialog* row = host.FindPage("IDC_DIALOG_PREV_NEXT");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetParent(), host.GetFloatingWindow());
+    EXPECT_TRUE(row->IsWindowVisible());
+    EXPECT_EQ(row->GetBoundObject(), video) << "the row follows the page's object";
+    CRect pageRect, rowRect;
+    page->GetWindowRect(&pageRect);
+    row->GetWindowRect(&rowRect);
+    EXPECT_GE(rowRect.top, pageRect.top + 200) << "below the page";
+    ASSERT_NE(host.ShowFloating("IDC_DIALOG_SM_SHARPEN_SUB_PAGE"), nullptr);
+    EXPECT_TRUE(row->IsWindowVisible()) << "it stays with the next page";
+    host.DestroyAll();
 }

@@ -5,13 +5,20 @@
 #include "easyfx/NonModalObjectDialog.h"
 #include "easyfx/ZezaFx_Base.h"
 #include "easyfx/ZezaFx_Lines.h"
+#include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Values.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
+#include "core/ProgramPaths.h"
+#include "model/records/ProjektInfo.h"
+#include "video/ObjectRects.h"
+#include "views/DocCommands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace easyfx;
 using easyfxtest::EasyFxTest;
@@ -222,4 +229,84 @@ TEST(LengthText, TypedSecondsAcceptADecimalCommaAndRefuseNothingPositive) {
         EXPECT_FALSE(ParseTypedSeconds(bad, &s)) << bad;
     EXPECT_EQ(FormatLengthText(3.0, true), "3 s");
     EXPECT_EQ(FormatLengthText(3.0, false), "3.0");
+}
+
+TEST(SkinPaths, BitmapsInAnyCaseLieInTheProgramFolderAndAnEmptyNameIsNoPath) {
+    std::string program = static_cast<const char*>(GetProgramFolder());
+    if (!program.empty() && program.back() != '/')
+        program += '/';
+    EXPECT_EQ(ResolveSkinPath(""), "");
+    EXPECT_EQ(ResolveSkinPath(nullptr), "");
+    for (const char* name : {"Bitmaps/woxgui.4.0/a.ini", "bitmaps/woxgui.4.0/a.ini", "BITMAPS\\woxgui.4.0\\a.ini"})
+        EXPECT_EQ(ResolveSkinPath(name), program + std::string(name).substr(0, 7) + "/woxgui.4.0/a.ini") << name;
+    const std::string content = ResolveSkinPath("Default/Plotvane/x.ifx");
+    EXPECT_NE(content.rfind(program + "Default", 0), 0u) << "not below the program folder: " << content;
+    EXPECT_EQ(content.substr(content.size() - 22), "Default/Plotvane/x.ifx");
+    EXPECT_EQ(ResolveSkinPath(("Bitmaps/" + std::string(2000, 'x')).c_str()).size(), 1024u);
+}
+
+TEST_F(EasyFxTest, VisibleEndStopsBeforeTheEndFadeOrAtTheNextObjectWhenItOverlaps) {
+    PlayListEntry* first = Add(0, 0, 10, SI_VIDEO);
+    PlayListEntry* second = Add(0, 8, 20, SI_VIDEO);
+    first->ple_EndOffset = second->ple_EndOffset = 48000;
+    EXPECT_EQ(GetObjectVisibleEnd(nullptr), -1);
+    EXPECT_EQ(GetObjectVisibleEnd(first), 9 * 48000) << "its end before the fade";
+    first->ple_Flags |= 0x80u;
+    second->ple_Flags |= 0x80u;
+    EXPECT_EQ(GetObjectVisibleEnd(first), 8 * 48000) << "until the next object starts";
+    EXPECT_EQ(GetObjectVisibleEnd(second), 20 * 48000) << "the last one: its own end";
+}
+
+TEST_F(EasyFxTest, OutputAspectFactorOfTheCropWithThePixelAspectInvertedForTurnedPictures) {
+    ProjektInfo source{};
+    source.pi_AspectRatio = 16.0 / 15.0;
+    PlayListEntry* picture = Add(0, 0, 10, SI_PICTURE);
+    PlayListEntry* video = Add(0, 10, 20, SI_VIDEO);
+    EXPECT_EQ(GetOutputAspectFactor(nullptr), 0.0);
+    for (PlayListEntry* o : {picture, video}) {
+        o->ple_PI = &source;
+        o->ple_OrigSize[0] = 720;
+        o->ple_OrigSize[1] = 576;
+        SetPLECropRect(o, RECT{0, 0, 360, 576});
+        o->ple_FXFlags |= 1; // a quarter turn
+    }
+    EXPECT_NEAR(GetOutputAspectFactor(video), 0.5 * 16.0 / 15.0, 1e-9) << "a video is not turned by it";
+    EXPECT_NEAR(GetOutputAspectFactor(picture), 15.0 / 8.0, 1e-9);
+    picture->ple_FXFlags ^= 3; // half a turn
+    EXPECT_NEAR(GetOutputAspectFactor(picture), 0.5 * 16.0 / 15.0, 1e-9);
+    picture->ple_OrigSize[1] = 0;
+    picture->ple_OrigSize[0] = 0;
+    picture->ple_PI = nullptr;
+    EXPECT_EQ(GetOutputAspectFactor(picture), 0.0) << "no media size";
+    video->ple_PI = nullptr;
+}
+
+namespace {
+
+struct SuggestionCalls {
+    static inline std::vector<std::pair<int32_t, int32_t>> calls;
+    static void Open(int32_t request, int32_t kind) { calls.emplace_back(request, kind); }
+};
+
+class CSuggestionPage : public CZezaFxBrightnessPage {
+public:
+    int changes = 0;
+    void AfterExternalChange() override { ++changes; }
+};
+
+} // namespace
+
+TEST(OnlineSuggestion, AbsentCatalogueDoesNothingElseThePageTakesWhatCame) {
+    CSuggestionPage page;
+    SuggestionCalls::calls.clear();
+    SetDocumentNeighbourServices(nullptr);
+    EXPECT_FALSE(OpenOnlineSuggestion(&page, 6));
+    EXPECT_EQ(page.changes, 0) << "nothing came";
+    DocumentNeighbours neighbours{};
+    neighbours.openOnlineSuggestion = &SuggestionCalls::Open;
+    SetDocumentNeighbourServices(&neighbours);
+    EXPECT_TRUE(OpenOnlineSuggestion(&page, 6));
+    SetDocumentNeighbourServices(nullptr);
+    EXPECT_EQ(SuggestionCalls::calls, (std::vector<std::pair<int32_t, int32_t>>{{308, 6}}));
+    EXPECT_EQ(page.changes, 1);
 }
