@@ -45,6 +45,10 @@ struct TModelFileServices {
     PlayListEntry* (*loadObjectFileIntoArrangement)(const char* path, HMMIO file, ProjektInfo* arrangement,
                                                     int32_t track, int32_t position, int32_t updateFlags,
                                                     int32_t option);
+    // A transition file dropped at the position on the track, put onto the clips there; true when
+    // it was taken (applied or refused with its own message), false: the file goes in as media.
+    bool (*dropTransitionFile)(ProjektInfo* arrangement, const char* path, int32_t importType, int32_t position,
+                               int32_t track);
 
     // ---- Saving ----
     int (*saveHdpHeader)(ProjektInfo* waveProject);                       // 0 on failure

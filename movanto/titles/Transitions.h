@@ -259,6 +259,14 @@ bool FindTransitionDropPair(ProjektInfo* arrangement, int32_t trackIndex, int32_
 // A pair was found and the outgoing clip is the incoming clip's previous clip.
 bool CanDropTransitionAt(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
                          double samplesPerPixel);
+// A file dropped at position on the track of that index: a transition file (import types 45 in
+// the transitions folder or a "Plugins" folder, 104, 204, 206, 207, or a ".S3D" series) goes onto
+// the clip before the cut there (in the storyboard the clip before the one dropped on) and the
+// START marker moves to a second before the transition. True when the file was taken: applied,
+// refused with a message (a series without a place), or dropped without a position; false for
+// other files and for a transition file without a clip to join, which goes in as media.
+bool DropTransitionFile(ProjektInfo* arrangement, const char* file, int32_t importType, int32_t position,
+                        int32_t trackIndex);
 
 // ---- Commands ----
 
