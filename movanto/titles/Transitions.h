@@ -237,6 +237,8 @@ namespace transitions {
 // The import type the descriptions classify a file by (45 alpha video, 104 plug-in, 204 preset,
 // 206/207 3D); the import controller's answer, else the type of the transition extension.
 int32_t TransitionFileType(const std::string& path);
+// The type of the transition extension alone (0 for other files).
+int32_t TransitionExtensionType(const std::string& path);
 const char* KindName(int32_t kind);
 // One frame of the arrangement in samples, rounded up (25 frames per second without one).
 int32_t FrameSamples(const ProjektInfo* arrangement);

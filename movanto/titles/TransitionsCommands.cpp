@@ -675,10 +675,16 @@ bool DropTransitionFile(ProjektInfo* arrangement, const char* file, int32_t impo
     if (!arrangement || !file || !*file)
         return false;
     const std::string path = file;
-    const int32_t type = importType ? importType : TransitionFileType(path);
+    const auto isTransitionType = [](int32_t t) {
+        return t == kImportAlphaVideo || t == kImportPlugin || t == kImportPreset || t == kImportM3D ||
+               t == kImportT3D;
+    };
+    // The import's type, else the extension's: a video the import reads as any other is a mask
+    // in the transition folders.
+    const int32_t type = isTransitionType(importType) ? importType : TransitionExtensionType(path);
     const bool series = EndsWithNoCase(path, ".S3D");
-    const bool transition = type == kImportPlugin || type == kImportPreset || type == kImportM3D ||
-                            type == kImportT3D || series || (type == kImportAlphaVideo && InTransitionFolders(path));
+    const bool transition =
+        series || (isTransitionType(type) && (type != kImportAlphaVideo || InTransitionFolders(path)));
     if (!transition)
         return false;
     if (position == 0x7FFFFFFF)
