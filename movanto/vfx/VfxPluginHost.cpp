@@ -9,6 +9,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "frames/PictureFiles.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
@@ -271,6 +272,7 @@ void DetachPluginFromSample(SampleInfo* sample) {
     }
     if (data->module)
         FreeLibrary(data->module);
+    FreePictureDIB(data->picture);
     delete data;
 }
 
@@ -576,6 +578,87 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     if (!r || (!r->legacy && !r->com))
         return S_FALSE;
     return MixThroughRenderRecord(r, first, second);
+}
+
+// ---- Holder pictures ----
+
+namespace {
+
+// A frame over a dummy picture of the program's folder; null when it cannot be read.
+IWOXVideoFrame* DummyFrame(const char* name) {
+    char path[MAX_PATH + 1] = {};
+    if (GetProgramFilePath(path, name, int(sizeof path)) >= int(sizeof path))
+        return nullptr;
+    BITMAPINFOHEADER* dib = LoadBMPToDIB24(path);
+    if (!dib)
+        return nullptr;
+    const LONG width = dib->biWidth, height = std::abs(dib->biHeight);
+    IWOXVideoFrame* frame = height > 0 ? NewVideoFrame(dib, nullptr, double(width) / height, width, true,
+                                                       TMemoryType(PICTURE_MEMORY_TYPE))
+                                       : nullptr;
+    if (!frame)
+        FreePictureDIB(dib);
+    return frame;
+}
+
+// The holder's transition between the dummies at its middle, as a packed DIB; null on failure.
+BITMAPINFOHEADER* RenderHolderPicture(PlayListEntry* holder) {
+    IWOXVideoFrame* a = DummyFrame(VFX_DUMMY_A);
+    IWOXVideoFrame* b = DummyFrame(VFX_DUMMY_B);
+    BITMAPINFOHEADER* picture = nullptr;
+    const BITMAPINFOHEADER* ha = a ? a->GetBitmapInfo() : nullptr;
+    const BITMAPINFOHEADER* hb = b ? b->GetBitmapInfo() : nullptr;
+    if (ha && hb && ha->biWidth == hb->biWidth && ha->biHeight == hb->biHeight) {
+        void* context = nullptr;
+        const int32_t middle = int32_t((int64_t{holder->ple_StartZeit} + holder->ple_EndZeit) / 2);
+        ProjektInfo* arrangement = FindArrangementOfObject(holder);
+        if (MixVfxTransitionFrames(&context, arrangement, holder, middle, nullptr, a, b) == S_OK) {
+            const int32_t size = PictureDIBTotalSize(ha);
+            picture = static_cast<BITMAPINFOHEADER*>(CoreAlloc(size, TMemoryType(PICTURE_MEMORY_TYPE)));
+            if (picture) {
+                std::memcpy(picture, ha, sizeof(BITMAPINFOHEADER));
+                std::memcpy(reinterpret_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER), a->GetBits(),
+                            size_t(size) - sizeof(BITMAPINFOHEADER));
+            }
+        }
+        DetachRenderRecord(reinterpret_cast<VfxRenderRecord**>(&context));
+    }
+    if (a)
+        a->Release();
+    if (b)
+        b->Release();
+    return picture;
+}
+
+} // namespace
+
+bool DrawPluginTransitionThumbnail(const PluginThumbnailRequest& request) {
+    PlayListEntry* holder = request.holder;
+    if (!holder || !request.dc || !GetPluginSample(holder->ple_Sample))
+        return false;
+    BITMAPINFOHEADER* picture = nullptr;
+    {
+        std::lock_guard lock(g_samplesLock);
+        auto it = g_samples.find(holder->ple_Sample);
+        picture = it != g_samples.end() ? it->second->picture : nullptr;
+    }
+    if (!picture) {
+        picture = RenderHolderPicture(holder);
+        if (!picture)
+            return false;
+        std::lock_guard lock(g_samplesLock);
+        auto it = g_samples.find(holder->ple_Sample);
+        if (it == g_samples.end()) {
+            FreePictureDIB(picture);
+            return false;
+        }
+        it->second->picture = picture;
+    }
+    const RECT& r = request.rect;
+    const BYTE* bits = reinterpret_cast<const BYTE*>(picture) + sizeof(BITMAPINFOHEADER);
+    return StretchDIBits(request.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, picture->biWidth,
+                         std::abs(picture->biHeight), bits, reinterpret_cast<const BITMAPINFO*>(picture),
+                         DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 // ---- 3D transitions ----
