@@ -17,6 +17,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/AntiCropping.h"
 #include "video/VideoEngine.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
@@ -545,6 +546,30 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     return E_NOTIMPL;
 }
 
+bool SetRenderTarget3D(VfxRenderRecord* record, PlayListEntry* holder, int32_t width, int32_t height, double value,
+                       bool secondPass) {
+    if (!record || !record->legacy || !record->legacy->parameters || width <= 0 || height <= 0 ||
+        (!HasExtension(record->file, ".M3D") && !HasExtension(record->file, ".T3D")))
+        return false;
+    auto* block = static_cast<uint8_t*>(record->legacy->parameters);
+    if (VfxHostBlockSize(block) < VFX_TARGET_MIN_BLOCK)
+        return false;
+    int32_t version = 0;
+    std::memcpy(&version, block + 4, sizeof version);
+    if (version <= 1)
+        return false;
+    RECT safe{};
+    ApplyAntiCroppingMargins(&safe, holder ? FindArrangementOfObject(holder) : nullptr, RECT{0, 0, width, height});
+    const int32_t rect[4] = {int32_t(safe.left), int32_t(safe.top), int32_t(safe.right), int32_t(safe.bottom)};
+    std::memcpy(block + 264, rect, sizeof rect);
+    std::memcpy(block + 280, &value, sizeof value);
+    uint32_t flags = 0;
+    std::memcpy(&flags, block + 288, sizeof flags);
+    flags = secondPass ? flags | 1u : flags & ~1u;
+    std::memcpy(block + 288, &flags, sizeof flags);
+    return true;
+}
+
 HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
                                int32_t position, PlayListEntry* other, IWOXVideoFrame* first,
                                IWOXVideoFrame* second) {
@@ -577,6 +602,11 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     }
     if (!r || (!r->legacy && !r->com))
         return S_FALSE;
+    // A 3D plug-in's block learns the picture's size and its title-safe part (one pass: the
+    // frames carry no alpha of their own here).
+    SIZE size{};
+    if (SUCCEEDED(first->GetDimensions(&size)))
+        SetRenderTarget3D(r, holder, int32_t(size.cx), int32_t(size.cy), first->GetAspectRatio(), false);
     return MixThroughRenderRecord(r, first, second);
 }
 

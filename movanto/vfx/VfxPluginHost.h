@@ -121,6 +121,14 @@ bool DescribePixelMap(VfxPixelMap* map, IWOXVideoFrame* frame);
 // Mixes the two frames through the record into `first`: S_OK; E_NOTIMPL when the plug-in failed
 // (its code is posted to the main window unless the file is a ".VFX").
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second);
+// The output's size for a 3D transition's legacy parameter block: only for ".M3D" and ".T3D" files
+// whose block (the host's) is larger than 295 bytes and whose version (the 32-bit value at byte 4)
+// is above 1. The title-safe rectangle of a width x height picture of the holder's movie goes to
+// bytes 264..279 (left, top, right, bottom), the value to bytes 280..287 and the pass to bit 0 of
+// the word at byte 288. False when the block takes none.
+#define VFX_TARGET_MIN_BLOCK 296
+bool SetRenderTarget3D(VfxRenderRecord* record, PlayListEntry* holder, int32_t width, int32_t height, double value,
+                       bool secondPass);
 // The engine's road: the context's record made or moved to the position, then the mix. S_FALSE
 // when the holder's sample carries no plug-in.
 HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
