@@ -7,6 +7,7 @@
 #include "dialogs/RequesterSetup.h"
 #include "model/CursorStepping.h"
 #include "model/FileImport.h"
+#include "model/ModelFileServices.h"
 #include "model/ViewServices.h"
 #include "project/TransitionPresetFile.h"
 
@@ -111,6 +112,9 @@ TEST_F(TransitionDropTest, ADroppedTransitionFileJoinsTheClipsAtTheCut) {
     CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
     SetGuiThreadId(GetCurrentThreadId());
     ASSERT_TRUE(InitRequesters());
+    // No project loader: a file going in as media makes nothing and asks nothing.
+    const TModelFileServices loaders = ModelFileServices();
+    SetModelFileServices(nullptr);
     RegisterTransitionServices();
     // The lists are read once: the 3D transition is there before the first look.
     const std::string cube = Write(Transitions() + "cube.T3D", " DefaultLength = 1000\n");
@@ -180,6 +184,7 @@ TEST_F(TransitionDropTest, ADroppedTransitionFileJoinsTheClipsAtTheCut) {
             EXPECT_NE(asked[0].find("zudir 3D ne peut pas"), std::string::npos) << asked[0];
     }
     UnregisterTransitionServices();
+    SetModelFileServices(&loaders);
     ExitRequesters();
     CNelk4App::SetSettingsFile("");
     SetGuiThreadId(0);
