@@ -500,6 +500,7 @@ void CExportEngine::PrepareExport() {
     ComputeRange();
     AdaptAspectRatio();
     CheckGaps();
+    PrepareVideoEffects();
     AnalyzeArrangement();
     PrepareFileSplitting();
     PrepareResampling();
@@ -731,6 +732,17 @@ void CExportEngine::AdaptAspectRatio() {
 // The loop renders every segment: the steps that copy source material are not part of it.
 // Stretches of the range without any picture are shown before a picture is exported: the user goes
 // on, or stops to go to the longest of them, or stops.
+// The movie's 3D transitions at the export's size: the plug-in host asks the user when the 3D
+// manager cannot render them there; the answer "Annuler" ends the export before anything is written.
+void CExportEngine::PrepareVideoEffects() {
+    const auto prepare = GetExportServices().prepare3dEffects;
+    if (!prepare || (m_job.ejp_ModeFlags & (EJM_QUIET | EJM_NO_VIDEO)))
+        return;
+    const std::string extension(m_vsi.vsi_Extension, strnlen(m_vsi.vsi_Extension, sizeof m_vsi.vsi_Extension));
+    const bool quickTime = _stricmp(extension.c_str(), "mov") == 0;
+    Check(prepare(m_arrangement, m_width, m_height, quickTime), "3D transitions at the export size");
+}
+
 void CExportEngine::CheckGaps() {
     if (m_job.ejp_ModeFlags & (EJM_QUIET | EJM_NO_VIDEO | EJM_SINGLE_FRAME))
         return;

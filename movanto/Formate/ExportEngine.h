@@ -95,6 +95,7 @@ private:
     void ComputeRange();
     void AdaptAspectRatio();
     void CheckGaps();
+    void PrepareVideoEffects();
     void AnalyzeArrangement();
     void SetChapters();
     void PrepareFileSplitting();

@@ -36,6 +36,10 @@ struct ExportServices {
     void (*ignoreNewCamcorders)(bool ignore);
     // The program's option word "Flags2" of the settings ("Factors"); empty: no word to change.
     uint32_t* (*optionWord2)();
+    // The plug-in host's question before an export at a size the 3D manager cannot render the
+    // movie's 3D transitions at (quickTime: the MOV kind, which is told more); S_OK goes on, a
+    // failure ends the export. Empty: no 3D transitions to prepare, the export goes on.
+    HRESULT (*prepare3dEffects)(ProjektInfo* arrangement, int32_t width, int32_t height, bool quickTime);
 };
 
 void SetExportServices(const ExportServices* services); // null: all empty

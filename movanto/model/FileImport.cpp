@@ -249,6 +249,11 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
     int32_t working = position == 0x7FFFFFFF ? GetAppendPosition(a, track, flags) : position;
     int32_t surround = 0;
     int32_t type = HasExtension(file, ".cfx") ? 201 : ImportGetImportType(file, &surround);
+    // Transition files join the clips they are dropped between; the transitions tell which files
+    // they take.
+    if (ModelFileServices().dropTransitionFile &&
+        ModelFileServices().dropTransitionFile(a, file, type, position == 0x7FFFFFFF ? position : working, track))
+        return nullptr;
     bool editNewTitle = false;
     if (IsTitleTemplate(file, type))
         switch (ApplyTitleTemplate(a, file, working, track, flags)) {

@@ -53,6 +53,10 @@ struct TModelFileServices {
     // and, with edit, the title editor on it. The title, or null when the editor left it to be
     // removed.
     PlayListEntry* (*finishLoadedTitle)(PlayListEntry* title, ProjektInfo* arrangement, bool edit);
+    // A transition file dropped at the position on the track, put onto the clips there; true when
+    // it was taken (applied or refused with its own message), false: the file goes in as media.
+    bool (*dropTransitionFile)(ProjektInfo* arrangement, const char* path, int32_t importType, int32_t position,
+                               int32_t track);
 
     // ---- Saving ----
     int (*saveHdpHeader)(ProjektInfo* waveProject);                       // 0 on failure

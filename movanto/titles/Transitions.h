@@ -237,6 +237,8 @@ namespace transitions {
 // The import type the descriptions classify a file by (45 alpha video, 104 plug-in, 204 preset,
 // 206/207 3D); the import controller's answer, else the type of the transition extension.
 int32_t TransitionFileType(const std::string& path);
+// The type of the transition extension alone (0 for other files).
+int32_t TransitionExtensionType(const std::string& path);
 const char* KindName(int32_t kind);
 // One frame of the arrangement in samples, rounded up (25 frames per second without one).
 int32_t FrameSamples(const ProjektInfo* arrangement);
@@ -259,6 +261,14 @@ bool FindTransitionDropPair(ProjektInfo* arrangement, int32_t trackIndex, int32_
 // A pair was found and the outgoing clip is the incoming clip's previous clip.
 bool CanDropTransitionAt(ProjektInfo* arrangement, int32_t trackIndex, int32_t position, int32_t width,
                          double samplesPerPixel);
+// A file dropped at position on the track of that index: a transition file (import types 45 in
+// the transitions folder or a "Plugins" folder, 104, 204, 206, 207, or a ".S3D" series) goes onto
+// the clip before the cut there (in the storyboard the clip before the one dropped on) and the
+// START marker moves to a second before the transition. True when the file was taken: applied,
+// refused with a message (a series without a place), or dropped without a position; false for
+// other files and for a transition file without a clip to join, which goes in as media.
+bool DropTransitionFile(ProjektInfo* arrangement, const char* file, int32_t importType, int32_t position,
+                        int32_t trackIndex);
 
 // ---- Commands ----
 

@@ -5,6 +5,10 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "model/FileImport.h"
+#include "model/ImportTrackRules.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
@@ -631,6 +635,121 @@ bool CanDropTransitionAt(ProjektInfo* arrangement, int32_t trackIndex, int32_t p
     PlayListEntry *out = nullptr, *in = nullptr;
     return FindTransitionDropPair(arrangement, trackIndex, position, width, samplesPerPixel, &out, &in) && out &&
            in && GetPrevClipObject(in) == out;
+}
+
+namespace {
+
+// A file of the transitions folder, or of a "Plugins" folder holding ".vfx" files.
+bool InTransitionFolders(const std::string& path) {
+    const std::string folder = TransitionsFolder();
+    return (!folder.empty() && path.size() > folder.size() && strncasecmp(path.c_str(), folder.c_str(), folder.size()) == 0) ||
+           PluginsFolderHasVfxFiles(path);
+}
+
+// The view's samples per pixel of the track's row; 0 (no margin) without a laid-out row.
+double SamplesPerPixelOf(ProjektInfo* arrangement, int32_t trackIndex) {
+    SampleInfo* t = modelwalk::FirstTrack(arrangement);
+    for (int32_t i = 0; t && i < trackIndex; ++i)
+        t = modelwalk::NextTrack(t);
+    if (!t)
+        t = modelwalk::FirstTrack(arrangement);
+    const TrackViewState* row = t ? &t->si_TrackViews[0] : nullptr;
+    if (!row || row->tvs_Width <= 0 || row->tvs_End <= row->tvs_Start)
+        return 0.0;
+    return (double(row->tvs_End) - row->tvs_Start) / row->tvs_Width;
+}
+
+// A clip a dropped transition may join: a picture, title or video that is itself neither a
+// transition, an effect holder nor an alpha-mask holder.
+bool TakesDroppedTransition(const PlayListEntry* o) {
+    if (!o || !modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE | SI_TITLE) || (o->ple_Flags2 & PLE2_TRANSITION) ||
+        modelwalk::IsKind(o, SI_EFFECTLIB))
+        return false;
+    return !(modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE) && (o->ple_Word0 & PLE_WORD0_ALPHA_MASK));
+}
+
+} // namespace
+
+bool DropTransitionFile(ProjektInfo* arrangement, const char* file, int32_t importType, int32_t position,
+                        int32_t trackIndex) {
+    if (!arrangement || !file || !*file)
+        return false;
+    const std::string path = file;
+    const auto isTransitionType = [](int32_t t) {
+        return t == kImportAlphaVideo || t == kImportPlugin || t == kImportPreset || t == kImportM3D ||
+               t == kImportT3D;
+    };
+    // The import's type, else the extension's: a video the import reads as any other is a mask
+    // in the transition folders.
+    const int32_t type = isTransitionType(importType) ? importType : TransitionExtensionType(path);
+    const bool series = EndsWithNoCase(path, ".S3D");
+    const bool transition =
+        series || (isTransitionType(type) && (type != kImportAlphaVideo || InTransitionFolders(path)));
+    if (!transition)
+        return false;
+    if (position == 0x7FFFFFFF)
+        return true; // a transition joins clips where it is dropped, never at the end
+    PlayListEntry* target = nullptr;
+    bool startOfFirst = false;
+    if (IsStoryboardMode(arrangement)) {
+        int behindLast = 0;
+        PlayListEntry* o = FindTargetObject(arrangement, position, trackIndex, &behindLast, 0);
+        target = behindLast ? o : GetPrevClipObject(o);
+        if (!target && o) {
+            // Before the first clip: its own start transition.
+            target = o;
+            startOfFirst = true;
+        }
+    } else {
+        PlayListEntry *out = nullptr, *in = nullptr;
+        if (FindTransitionDropPair(arrangement, trackIndex, position, -1, SamplesPerPixelOf(arrangement, trackIndex),
+                                   &out, &in) &&
+            out && in && GetPrevClipObject(in) == out)
+            target = out;
+    }
+    if (!TakesDroppedTransition(target))
+        target = nullptr;
+    if (!target) {
+        if (!series)
+            return false; // taken as a media file
+        ShowNoticeRemembered(LoadResString(6575), 2719, TRUE, "TEXT_DONT_SHOW_3D_SERIES_DROP_ERROR", nullptr,
+                             0x402000);
+        return true;
+    }
+    if (startOfFirst)
+        SetTreatAsFirst(target, true);
+    int32_t length = 0;
+    if (type == kImportPreset) {
+        ReadTransitionPresetFile(arrangement, target, file);
+        CTransitionInfo now;
+        now.UpdateForPLE(target);
+        length = now.GetLength(arrangement);
+    } else if (series) {
+        std::string name;
+        GetSeriesName(path, &name);
+        Apply3DTransitionSeries(target, nullptr, 1, name, ReadDefaultLength(path), ReadStaticLength(path), 1);
+        return true;
+    } else {
+        CTransitionInfo old;
+        old.Reset();
+        old.UpdateForPLE(target);
+        const int32_t oldLength = old.GetLength(arrangement);
+        CTransitionInfo dropped;
+        dropped.Reset();
+        if (!dropped.SetType(TRANSITION_NOT_SET, path)) {
+            // Not one of the transitions the lists offer: it goes in as media.
+            SetTreatAsFirst(target, false);
+            return false;
+        }
+        dropped.ApplyToPLE(target, oldLength, true);
+        length = dropped.GetLength(arrangement);
+    }
+    const int32_t start = startOfFirst ? 0 : std::max(0, target->ple_EndZeit - RateOf(arrangement) - std::max(length, 0));
+    SetCursorPosition(arrangement, start, 0);
+    IncProjektChangeCount(arrangement);
+    if (startOfFirst)
+        SetTreatAsFirst(target, false);
+    return true;
 }
 } // namespace transitions
 

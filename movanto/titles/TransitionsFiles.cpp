@@ -9,6 +9,7 @@
 #include "core/ServiceSeams.h"
 
 #include <windows.h>
+#include <win32/find_names.h>
 
 #include <algorithm>
 #include <cctype>
@@ -43,17 +44,6 @@ std::string ConfiguredFolder(const std::string& override, const char* key, const
     return ValidFolder(folder) ? folder : std::string();
 }
 
-template <typename F> void WalkFolder(const std::string& folder, const char* mask, F&& each) {
-    WIN32_FIND_DATAA data{};
-    HANDLE find = FindFirstFileA((WithSeparator(folder) + mask).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        each(data);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-}
-
 std::string SplitFolder(const std::string& path, std::string* file) {
     const size_t slash = path.find_last_of("/\\");
     if (file)
@@ -61,10 +51,41 @@ std::string SplitFolder(const std::string& path, std::string* file) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Whether the folder has its "translation.ini": asked once per folder within one round of names
-// (a menu being built), else every time.
+// Whether the folder has its "translation.ini" and what the folder holds: asked once per folder
+// within one round of names (a menu being built), else every time.
 uint32_t g_nameRound = 0;
 std::map<std::string, std::pair<uint32_t, bool>> g_translationFiles;
+std::map<std::string, std::vector<win32::FoundName>> g_listings;
+
+// The names of a folder's search with whether each is a folder, as the folder records them (no
+// look at each file of a large folder where only the names and kinds count). Within a round the
+// folder is read once and each search takes its names from that reading, in its order.
+template <typename F> void WalkFolder(const std::string& folder, const char* mask, F&& each) {
+    const auto search = [](const std::string& pattern, auto&& take) {
+        win32::FoundName found{};
+        HANDLE find = win32::FindFirstName(pattern.c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            take(found);
+        } while (win32::FindNextName(find, &found));
+        FindClose(find);
+    };
+    const std::string base = WithSeparator(folder);
+    if (g_nameRound == 0) {
+        search(base + mask, each);
+        return;
+    }
+    auto listed = g_listings.find(base);
+    if (listed == g_listings.end()) {
+        std::vector<win32::FoundName> names;
+        search(base + "*", [&](const win32::FoundName& f) { names.push_back(f); });
+        listed = g_listings.emplace(base, std::move(names)).first;
+    }
+    for (const win32::FoundName& f : listed->second)
+        if (win32::MatchFileNamePattern(mask, f.name))
+            each(f);
+}
 
 bool TranslationFileExists(const std::string& ini) {
     if (g_nameRound == 0)
@@ -87,6 +108,7 @@ DisplayNameRound::DisplayNameRound() {
 DisplayNameRound::~DisplayNameRound() {
     g_nameRound = 0;
     g_translationFiles.clear();
+    g_listings.clear();
 }
 
 } // namespace transitions
@@ -109,12 +131,12 @@ bool CTransitionFilesList::ScanFolder(const std::string& folder, const std::stri
     const std::string base = WithSeparator(folder);
     int32_t inGroup = 0;
     for (const std::string& mask : m_masks)
-        WalkFolder(base, ("*" + mask).c_str(), [&](const WIN32_FIND_DATAA& d) {
-            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        WalkFolder(base, ("*" + mask).c_str(), [&](const win32::FoundName& d) {
+            if (d.folder)
                 return;
-            if (base.size() + std::strlen(d.cFileName) >= TRANSITION_PATH_SIZE)
+            if (base.size() + std::strlen(d.name) >= TRANSITION_PATH_SIZE)
                 return;
-            m_entries.push_back({base + d.cFileName, groupIndex, groupName, inGroup++, d.cFileName});
+            m_entries.push_back({base + d.name, groupIndex, groupName, inGroup++, d.name});
         });
     return inGroup > 0;
 }
@@ -148,10 +170,9 @@ bool CTransitionFilesList::Load() {
         if (folder.empty())
             return;
         std::vector<std::string> names;
-        WalkFolder(folder, "*", [&](const WIN32_FIND_DATAA& d) {
-            if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strcmp(d.cFileName, ".") != 0 &&
-                std::strcmp(d.cFileName, "..") != 0)
-                names.emplace_back(d.cFileName);
+        WalkFolder(folder, "*", [&](const win32::FoundName& d) {
+            if (d.folder && std::strcmp(d.name, ".") != 0 && std::strcmp(d.name, "..") != 0)
+                names.emplace_back(d.name);
         });
         for (const std::string& name : names)
             if (ScanFolder(folder + name, name, next)) {
@@ -292,9 +313,9 @@ std::vector<std::string> FindFiles(const std::string& folder, const char* extens
     if (folder.empty())
         return out;
     const std::string mask = std::string("*") + (extension && *extension ? extension : ".*");
-    WalkFolder(folder, mask.c_str(), [&](const WIN32_FIND_DATAA& d) {
-        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            out.emplace_back(d.cFileName);
+    WalkFolder(folder, mask.c_str(), [&](const win32::FoundName& d) {
+        if (!d.folder)
+            out.emplace_back(d.name);
     });
     return out;
 }

@@ -68,8 +68,10 @@ int32_t TransitionFileType(const std::string& path) {
     if (path.empty())
         return 0;
     const int32_t type = GetIFITypeOfFile(path.c_str(), __FILE__, __LINE__);
-    if (type != 0)
-        return type;
+    return type != 0 ? type : TransitionExtensionType(path);
+}
+
+int32_t TransitionExtensionType(const std::string& path) {
     if (EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".woxv"))
         return kImportAlphaVideo;
     if (EndsWithNoCase(path, ".vfx") || EndsWithNoCase(path, ".vxx"))

@@ -226,7 +226,8 @@ bool BuildTransitionMenu(HMENU menu, UINT menuId, PlayListEntry* object, bool wi
         CheckMenuItem(target, static_cast<UINT>(checked), MF_BYCOMMAND | MF_CHECKED);
 
     // The 3D lists are read afresh for every menu; the alpha and plug-in lists keep their start-up
-    // contents.
+    // contents. Within the menu each folder is read once.
+    const DisplayNameRound names;
     ThreeDList().ForgetLoaded();
     ThreeDList().Load();
     SeriesList().ForgetLoaded();
@@ -234,7 +235,6 @@ bool BuildTransitionMenu(HMENU menu, UINT menuId, PlayListEntry* object, bool wi
     AlphaList().Load();
     PluginList().Load();
 
-    const DisplayNameRound names;
     Builder b{target, position, counter, info, checked};
     const std::vector<std::string> vfx = VfxFiles();
     b.AddFindResults(vfx);

@@ -4,6 +4,7 @@
 #include "titles/Transitions.h"
 #include "titles/TransitionsInternal.h"
 
+#include "model/ModelFileServices.h"
 #include "model/ObjectSearch.h"
 #include "model/TrackQueries.h"
 #include "model/ModelWalk.h"
@@ -173,6 +174,9 @@ void RegisterTransitionServices() {
     n.audioTool = &AudioTool;
     SetDocumentNeighbourServices(&n);
     SetTransitionPresetHooks(&kPresetHooks);
+    TModelFileServices files = ModelFileServices();
+    files.dropTransitionFile = &DropTransitionFile;
+    SetModelFileServices(&files);
     CApplicationLifeCycle::SetStepFunction("Transition file lists", &LoadListsStep);
     CApplicationLifeCycle::SetStepFunction("Transition file lists released", &ClearListsStep);
     g_registered = true;
@@ -190,6 +194,9 @@ void UnregisterTransitionServices() {
     n.audioTool = g_before.audioTool;
     SetDocumentNeighbourServices(&n);
     SetTransitionPresetHooks(nullptr);
+    TModelFileServices files = ModelFileServices();
+    files.dropTransitionFile = nullptr;
+    SetModelFileServices(&files);
     CApplicationLifeCycle::SetStepFunction("Transition file lists", nullptr);
     CApplicationLifeCycle::SetStepFunction("Transition file lists released", nullptr);
     g_registered = false;

@@ -32,6 +32,7 @@ struct PreviewState {
     ProjektInfo* arrangement = nullptr;
     int32_t start = 0, end = 0;
     uint32_t startFlags = 0, endFlags = 0;
+    bool madeStart = false, madeEnd = false; // the movie had no such marker before the preview
     uint32_t playMode = 0;
 };
 PreviewState g_state;
@@ -117,6 +118,11 @@ void StopTransitionHolderPreview(ProjektInfo* arrangement) {
         KeepEndFlag(start, saved.startFlags);
         KeepEndFlag(end, saved.endFlags);
     }
+    // Markers the preview had to set go again.
+    if (saved.madeEnd && end)
+        DeleteCursorEntry(a, end);
+    if (saved.madeStart && start)
+        DeleteCursorEntry(a, start);
     SetPlayModeWord(a, saved.playMode);
     ClearPreviewMarks(a);
 }
@@ -138,9 +144,21 @@ bool StartTransitionLoopPreview(ProjektInfo* arrangement, int32_t from, int32_t 
         return false;
     MarkerListEntry* start = FindCursorEntry(arrangement, MT_START, nullptr);
     MarkerListEntry* end = FindCursorEntry(arrangement, MT_END, nullptr);
-    if (!start || !end)
-        return false;
+    // A movie without its START or END marker (one just opened) gets them for the preview, at the
+    // movie's range, and loses them again when the preview ends.
+    const bool madeStart = !start, madeEnd = !end;
+    if (madeStart || madeEnd) {
+        const int32_t left = std::max(arrangement->RangeInfo.ri_Left, 0);
+        const int32_t right = std::max(arrangement->RangeInfo.ri_Right, left + 1);
+        SetRangeMarkers(arrangement, left, right);
+        start = FindCursorEntry(arrangement, MT_START, nullptr);
+        end = FindCursorEntry(arrangement, MT_END, nullptr);
+        if (!start || !end)
+            return false;
+    }
     g_state.arrangement = arrangement;
+    g_state.madeStart = madeStart;
+    g_state.madeEnd = madeEnd;
     g_state.start = start->mle_StartSample;
     g_state.end = end->mle_StartSample;
     g_state.startFlags = start->mle_Flags;

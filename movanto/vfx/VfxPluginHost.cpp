@@ -9,6 +9,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "frames/PictureFiles.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
@@ -16,6 +17,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/AntiCropping.h"
 #include "video/VideoEngine.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/PluginLock.h"
@@ -271,6 +273,7 @@ void DetachPluginFromSample(SampleInfo* sample) {
     }
     if (data->module)
         FreeLibrary(data->module);
+    FreePictureDIB(data->picture);
     delete data;
 }
 
@@ -543,6 +546,30 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     return E_NOTIMPL;
 }
 
+bool SetRenderTarget3D(VfxRenderRecord* record, PlayListEntry* holder, int32_t width, int32_t height, double value,
+                       bool secondPass) {
+    if (!record || !record->legacy || !record->legacy->parameters || width <= 0 || height <= 0 ||
+        (!HasExtension(record->file, ".M3D") && !HasExtension(record->file, ".T3D")))
+        return false;
+    auto* block = static_cast<uint8_t*>(record->legacy->parameters);
+    if (VfxHostBlockSize(block) < VFX_TARGET_MIN_BLOCK)
+        return false;
+    int32_t version = 0;
+    std::memcpy(&version, block + 4, sizeof version);
+    if (version <= 1)
+        return false;
+    RECT safe{};
+    ApplyAntiCroppingMargins(&safe, holder ? FindArrangementOfObject(holder) : nullptr, RECT{0, 0, width, height});
+    const int32_t rect[4] = {int32_t(safe.left), int32_t(safe.top), int32_t(safe.right), int32_t(safe.bottom)};
+    std::memcpy(block + 264, rect, sizeof rect);
+    std::memcpy(block + 280, &value, sizeof value);
+    uint32_t flags = 0;
+    std::memcpy(&flags, block + 288, sizeof flags);
+    flags = secondPass ? flags | 1u : flags & ~1u;
+    std::memcpy(block + 288, &flags, sizeof flags);
+    return true;
+}
+
 HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
                                int32_t position, PlayListEntry* other, IWOXVideoFrame* first,
                                IWOXVideoFrame* second) {
@@ -575,7 +602,93 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     }
     if (!r || (!r->legacy && !r->com))
         return S_FALSE;
+    // A 3D plug-in's block learns the picture's size and its title-safe part (one pass: the
+    // frames carry no alpha of their own here).
+    SIZE size{};
+    if (SUCCEEDED(first->GetDimensions(&size)))
+        SetRenderTarget3D(r, holder, int32_t(size.cx), int32_t(size.cy), first->GetAspectRatio(), false);
     return MixThroughRenderRecord(r, first, second);
+}
+
+// ---- Holder pictures ----
+
+namespace {
+
+// A frame over a dummy picture of the program's folder; null when it cannot be read.
+IWOXVideoFrame* DummyFrame(const char* name) {
+    char path[MAX_PATH + 1] = {};
+    if (GetProgramFilePath(path, name, int(sizeof path)) >= int(sizeof path))
+        return nullptr;
+    BITMAPINFOHEADER* dib = LoadBMPToDIB24(path);
+    if (!dib)
+        return nullptr;
+    const LONG width = dib->biWidth, height = std::abs(dib->biHeight);
+    IWOXVideoFrame* frame = height > 0 ? NewVideoFrame(dib, nullptr, double(width) / height, width, true,
+                                                       TMemoryType(PICTURE_MEMORY_TYPE))
+                                       : nullptr;
+    if (!frame)
+        FreePictureDIB(dib);
+    return frame;
+}
+
+// The holder's transition between the dummies at its middle, as a packed DIB; null on failure.
+BITMAPINFOHEADER* RenderHolderPicture(PlayListEntry* holder) {
+    IWOXVideoFrame* a = DummyFrame(VFX_DUMMY_A);
+    IWOXVideoFrame* b = DummyFrame(VFX_DUMMY_B);
+    BITMAPINFOHEADER* picture = nullptr;
+    const BITMAPINFOHEADER* ha = a ? a->GetBitmapInfo() : nullptr;
+    const BITMAPINFOHEADER* hb = b ? b->GetBitmapInfo() : nullptr;
+    if (ha && hb && ha->biWidth == hb->biWidth && ha->biHeight == hb->biHeight) {
+        void* context = nullptr;
+        const int32_t middle = int32_t((int64_t{holder->ple_StartZeit} + holder->ple_EndZeit) / 2);
+        ProjektInfo* arrangement = FindArrangementOfObject(holder);
+        if (MixVfxTransitionFrames(&context, arrangement, holder, middle, nullptr, a, b) == S_OK) {
+            const int32_t size = PictureDIBTotalSize(ha);
+            picture = static_cast<BITMAPINFOHEADER*>(CoreAlloc(size, TMemoryType(PICTURE_MEMORY_TYPE)));
+            if (picture) {
+                std::memcpy(picture, ha, sizeof(BITMAPINFOHEADER));
+                std::memcpy(reinterpret_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER), a->GetBits(),
+                            size_t(size) - sizeof(BITMAPINFOHEADER));
+            }
+        }
+        DetachRenderRecord(reinterpret_cast<VfxRenderRecord**>(&context));
+    }
+    if (a)
+        a->Release();
+    if (b)
+        b->Release();
+    return picture;
+}
+
+} // namespace
+
+bool DrawPluginTransitionThumbnail(const PluginThumbnailRequest& request) {
+    PlayListEntry* holder = request.holder;
+    if (!holder || !request.dc || !GetPluginSample(holder->ple_Sample))
+        return false;
+    BITMAPINFOHEADER* picture = nullptr;
+    {
+        std::lock_guard lock(g_samplesLock);
+        auto it = g_samples.find(holder->ple_Sample);
+        picture = it != g_samples.end() ? it->second->picture : nullptr;
+    }
+    if (!picture) {
+        picture = RenderHolderPicture(holder);
+        if (!picture)
+            return false;
+        std::lock_guard lock(g_samplesLock);
+        auto it = g_samples.find(holder->ple_Sample);
+        if (it == g_samples.end()) {
+            FreePictureDIB(picture);
+            return false;
+        }
+        it->second->picture = picture;
+    }
+    const RECT& r = request.rect;
+    const BYTE* bits = reinterpret_cast<const BYTE*>(picture) + sizeof(BITMAPINFOHEADER);
+    return StretchDIBits(request.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, picture->biWidth,
+                         std::abs(picture->biHeight), bits, reinterpret_cast<const BITMAPINFO*>(picture),
+                         DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 // ---- 3D transitions ----

@@ -67,6 +67,9 @@ struct VfxPluginSample {
     VfxPluginDescription description;
     std::string folder; // with its separator
     std::string name;
+    // The sample's picture in the arranger (a packed 24-bit DIB of the picture files), made on
+    // first need by DrawPluginTransitionThumbnail; freed with the sample's plug-in.
+    BITMAPINFOHEADER* picture = nullptr;
 };
 // Loads the module of the file into the sample (only from the program's plug-in folders) or
 // reads its description; false when the file is no usable plug-in (the sample keeps nothing).
@@ -118,11 +121,35 @@ bool DescribePixelMap(VfxPixelMap* map, IWOXVideoFrame* frame);
 // Mixes the two frames through the record into `first`: S_OK; E_NOTIMPL when the plug-in failed
 // (its code is posted to the main window unless the file is a ".VFX").
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second);
+// The output's size for a 3D transition's legacy parameter block: only for ".M3D" and ".T3D" files
+// whose block (the host's) is larger than 295 bytes and whose version (the 32-bit value at byte 4)
+// is above 1. The title-safe rectangle of a width x height picture of the holder's movie goes to
+// bytes 264..279 (left, top, right, bottom), the value to bytes 280..287 and the pass to bit 0 of
+// the word at byte 288. False when the block takes none.
+#define VFX_TARGET_MIN_BLOCK 296
+bool SetRenderTarget3D(VfxRenderRecord* record, PlayListEntry* holder, int32_t width, int32_t height, double value,
+                       bool secondPass);
 // The engine's road: the context's record made or moved to the position, then the mix. S_FALSE
 // when the holder's sample carries no plug-in.
 HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
                                int32_t position, PlayListEntry* other, IWOXVideoFrame* first,
                                IWOXVideoFrame* second);
+
+// ---- Holder pictures ----
+// The dummy pictures a holder's transition is shown between ("Bitmaps/" beside the program).
+#define VFX_DUMMY_A "Bitmaps/Dummy_A.bmp"
+#define VFX_DUMMY_B "Bitmaps/Dummy_B.bmp"
+struct PluginThumbnailRequest {
+    PlayListEntry* holder;
+    HDC dc;
+    RECT rect;
+};
+// Draws the picture of a plug-in transition holder into the request's rectangle, stretched. The
+// first time the holder's sample has none, its transition is rendered between the two dummy
+// pictures (of one size) at the holder's middle with a render record of its own, and the result
+// is kept as the sample's picture. False, and nothing drawn, when the dummies cannot be read or the
+// plug-in renders nothing.
+bool DrawPluginTransitionThumbnail(const PluginThumbnailRequest& request);
 
 // ---- 3D transitions ----
 // An arrangement (no wave project) with a holder of a ".T3D" or ".M3D" plug-in on any track.

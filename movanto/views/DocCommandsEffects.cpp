@@ -693,8 +693,16 @@ void ApplyTransition(ProjektInfo* p, UINT id) {
     // An incomplete table of transitions applies none.
     if (n.transitionTableSize() != kCompleteTransitionTable)
         return;
-    if (PlayListEntry* o = FirstSelected(p, 0))
-        n.applyTransition(p, o, static_cast<int32_t>(id) - 50000);
+    PlayListEntry* o = FirstSelected(p, 0);
+    if (!o)
+        return;
+    // Outside the storyboard the menu shows the cut before the clip: its predecessor on the track
+    // takes the transition, unless that is a picture placed as a transition.
+    if (!views::IsStoryboardDrawMode(p))
+        if (PlayListEntry* before = modelwalk::PrevObject(o))
+            if (!(modelwalk::IsKind(before, SI_PICTURE) && (before->ple_Flags2 & PLE2_TRANSITION)))
+                o = before;
+    n.applyTransition(p, o, static_cast<int32_t>(id) - 50000);
 }
 
 void UpdateApplyTransition(ProjektInfo* p, CCmdUI* ui, UINT) {

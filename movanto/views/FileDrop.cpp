@@ -153,9 +153,14 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
                 continue;
             }
             const int32_t type = i < types.GetSize() ? types.GetAt(i) : FT_UNKNOWN;
+            const int32_t changes = a->pi_ChangeCount;
             PlayListEntry* o = LoadFileIntoArrangement(file, file, track, place.storyboard ? storyboardCount : position,
                                                        a, 2, InsertableTypeFlag(type) ? 1 : 0, 0, kDropInsertFlags,
                                                        -1);
+            if (!o && a->pi_ChangeCount != changes) {
+                ++out.applied; // put onto the objects there
+                continue;
+            }
             if (!o) {
                 ++out.failed;
                 GlobalLogPrintfOwnLevel("file drop: %s made no object", static_cast<const char*>(file));
@@ -174,7 +179,7 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
     if (progress)
         EndStatusProgress();
     // One step takes back the whole batch, whatever its last file did.
-    if (out.inserted > 0)
+    if (out.inserted > 0 || out.applied > 0)
         out.undoPushed = PushUndoProjekt(a) != nullptr;
     ClearMultiSelectionRecord();
     return out;
@@ -250,9 +255,9 @@ TDropOutcome OnDropFiles(ProjektInfo* arrangement, HWND window, HDROP drop) {
         return out;
     const TDropPlace place = DropPlaceAt(arrangement, window, point);
     out = DropFilesAt(paths, place);
-    GlobalLogPrintfOwnLevel("file drop: %d paths on track %d at %d: %d objects, %d failed, %d skipped%s%s",
+    GlobalLogPrintfOwnLevel("file drop: %d paths on track %d at %d: %d objects, %d failed, %d skipped, %d applied%s%s",
                             static_cast<int>(paths.size()), place.track, place.position, out.inserted, out.failed,
-                            out.skipped, out.stoppedByEscape ? ", stopped by Escape" : "",
+                            out.skipped, out.applied, out.stoppedByEscape ? ", stopped by Escape" : "",
                             out.takenElsewhere ? ", taken as project or effect files" : "");
     return out;
 }

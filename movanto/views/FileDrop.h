@@ -53,6 +53,7 @@ struct TDropPlace {
 struct TDropOutcome {
     int32_t inserted = 0;      // objects made
     int32_t failed = 0;        // files that made no object
+    int32_t applied = 0;       // files put onto objects already there (transitions dropped on a cut)
     int32_t skipped = 0;       // files of the program's file-import module
     bool stoppedByEscape = false;
     bool undoPushed = false;
@@ -64,7 +65,8 @@ std::vector<std::string> ReadDroppedPaths(HDROP drop);
 
 // Inserts the files in turn from the place on: each next file at the end of the object the last
 // one made; a file that makes none leaves the position. escapeHeld (null: the keyboard's Escape) is
-// asked before every file and ends the batch. One undo step is pushed when any object was made.
+// asked before every file and ends the batch. One undo step is pushed when any object was made or a
+// file changed the objects there (a transition onto a cut).
 TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
                                 bool (*escapeHeld)() = nullptr);
 

@@ -11,6 +11,7 @@
 #include "shell/UsageCounters.h"
 #include "vfx/GlobalUserInterface.h"
 #include "vfx/Vfx3dManagerLink.h"
+#include "vfx/VfxPluginHost.h"
 #include "views/DocCommands.h"
 
 namespace {
@@ -74,6 +75,11 @@ HWND ThreeDManagerWindow() {
     return ActiveVideoModeImplementsInterface() ? Get3DManager()->ErrorWindow() : nullptr;
 }
 
+// The plug-in host asks about the movie's 3D transitions at the export's size.
+HRESULT Prepare3dEffects(ProjektInfo* movie, int32_t width, int32_t height, bool quickTime) {
+    return CheckExportWith3DTransitions(movie, width, height, quickTime ? EXPORT_MODE_QUICKTIME : 0);
+}
+
 const ExportServices kServices = [] {
     ExportServices s{};
     s.countUsage = &CountUsage;
@@ -85,6 +91,7 @@ const ExportServices kServices = [] {
     s.globalUserInterface = &GlobalProgress;
     s.threeDManagerWindow = &ThreeDManagerWindow;
     s.shutDownAfterCountdown = [] { ShutDownComputerAfterCountdown(); };
+    s.prepare3dEffects = &Prepare3dEffects;
     return s;
 }();
 

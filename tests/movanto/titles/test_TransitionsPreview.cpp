@@ -5,6 +5,7 @@
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "core/ProgramListeners.h"
+#include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "vfx/TransitionPreview.h"
 #include "vfx/VfxPluginInstance.h"
@@ -102,12 +103,32 @@ TEST_F(TransitionPreviewTest, NothingMovesWhenNoPreviewPlays) {
         ExpectPutBack();
         ASSERT_TRUE(ApplyTransitionToPLE(p, clips[1], 0, false)); // back to a cut for the next case
     }
-    // Without a START marker there is nothing to put back: no preview.
-    DeleteCursorEntry(p, FindCursorEntry(p, MT_START, nullptr));
     g_started = {};
-    EXPECT_FALSE(StartTransitionLoopPreview(p, 0, kRate));
-    EXPECT_EQ(g_started.calls, 0);
     EXPECT_FALSE(StartTransitionLoopPreview(p, kRate, kRate)) << "an empty range";
+    EXPECT_EQ(g_started.calls, 0);
+}
+
+// A movie without START and END (one just opened) previews all the same: the markers are set for
+// the loop and go again when playback stops; a movie that had only START keeps it, back in place.
+TEST_F(TransitionPreviewTest, MarkersThePreviewSetsGoAgainWhenItStops) {
+    for (const bool keepStart : {false, true}) {
+        SCOPED_TRACE(keepStart ? "START kept" : "no markers");
+        if (!keepStart)
+            DeleteCursorEntry(p, FindCursorEntry(p, MT_START, nullptr));
+        DeleteCursorEntry(p, FindCursorEntry(p, MT_END, nullptr));
+        g_started = {};
+        ASSERT_TRUE(StartTransitionLoopPreview(p, kRate, 2 * kRate));
+        EXPECT_EQ(g_started.calls, 1);
+        EXPECT_EQ(g_started.start, kRate);
+        EXPECT_EQ(g_started.end, 2 * kRate);
+        PlaybackStops(p);
+        EXPECT_EQ(FindCursorEntry(p, MT_END, nullptr), nullptr);
+        MarkerListEntry* start = FindCursorEntry(p, MT_START, nullptr);
+        EXPECT_EQ(start != nullptr, keepStart);
+        if (start)
+            EXPECT_EQ(start->mle_StartSample, 1000);
+        ASSERT_EQ(SetRangeMarkers(p, 1000, 2000), 1);
+    }
 }
 
 TEST_F(TransitionPreviewTest, AHolderLoopsHalfASecondAroundItWithItsNeighboursMarked) {

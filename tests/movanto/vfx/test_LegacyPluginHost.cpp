@@ -1,12 +1,16 @@
 // The host side of the legacy plug-in records: the memory functions' bookkeeping, the bounded
-// pixel copy, duplicating and freeing records, and a holder's record prepared once and disposed of.
+// pixel copy, duplicating and freeing records, a holder's record prepared once and disposed of, and
+// the output's size written into a 3D plug-in's block.
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "vfx/LegacyPluginHost.h"
+#include "video/AntiCropping.h"
 #include "vfx/VfxPluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -159,4 +163,62 @@ TEST(LegacyPluginHost, TheHostsThreeDCallbackAnswersItsRequests) {
     EXPECT_TRUE(Connect3DEffectDll("/x/TILES.DLL", [](int16_t selector, VfxEffectRecord** r) -> int16_t {
         return selector == VFX_SELECT_CONNECT_3D && (*r)->host3D == Host3DCallback ? 0 : 1;
     }));
+}
+
+// A 3D plug-in's parameter block takes the output's title-safe rectangle, the engine's value and
+// the pass at their offsets, only for the 3D files, a block of the host's larger than 295 bytes
+// and a block version above 1; every other block stays as it was.
+TEST(LegacyPluginHost, ThreeDBlocksLearnTheOutputsTitleSafeRectangle) {
+    FreePluginHostTables();
+    const VfxMemoryTable* m = GetVfxUtilityTable()->memory;
+    struct Case {
+        const char* name;
+        const char* file;
+        int32_t blockSize, version;
+        bool secondPass, written;
+    } cases[] = {
+        {"a .T3D block", "cube.T3D", 300, 2, false, true},
+        {"an .M3D block, second pass", "flip.m3d", 296, 5, true, true},
+        {"a block of 295 bytes", "cube.T3D", 295, 2, false, false},
+        {"block version 1", "cube.T3D", 300, 1, false, false},
+        {"a wipe's block", "wipe.vfx", 300, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* block = static_cast<uint8_t*>(m->alloc(c.blockSize));
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block + 4, &c.version, 4);
+        if (c.blockSize > 291)
+            std::memcpy(block + 288, "\x06\0\0\0", 4); // other flags the plug-in keeps
+        std::vector<uint8_t> before(block, block + c.blockSize);
+        VfxEffectRecord legacy{};
+        legacy.parameters = block;
+        VfxRenderRecord record{};
+        std::snprintf(record.file, sizeof record.file, "/plugins/%s", c.file);
+        record.legacy = &legacy;
+        EXPECT_EQ(SetRenderTarget3D(&record, nullptr, 720, 576, 1.25, c.secondPass), c.written);
+        if (c.written) {
+            RECT safe{};
+            ApplyAntiCroppingMargins(&safe, nullptr, RECT{0, 0, 720, 576});
+            int32_t rect[4];
+            std::memcpy(rect, block + 264, sizeof rect);
+            EXPECT_EQ(rect[0], safe.left);
+            EXPECT_EQ(rect[1], safe.top);
+            EXPECT_EQ(rect[2], safe.right);
+            EXPECT_EQ(rect[3], safe.bottom);
+            double value = 0;
+            std::memcpy(&value, block + 280, sizeof value);
+            EXPECT_EQ(value, 1.25);
+            EXPECT_EQ(block[288], c.secondPass ? 7 : 6);
+            // Nothing else of the block moved.
+            EXPECT_TRUE(std::equal(block, block + 264, before.begin()));
+            EXPECT_TRUE(std::equal(block + 292, block + c.blockSize, before.begin() + 292));
+        } else {
+            EXPECT_TRUE(std::equal(block, block + c.blockSize, before.begin()));
+        }
+        m->free(block);
+    }
+    VfxRenderRecord none{};
+    EXPECT_FALSE(SetRenderTarget3D(&none, nullptr, 720, 576, 1.0, false)) << "no legacy record";
+    FreePluginHostTables();
 }

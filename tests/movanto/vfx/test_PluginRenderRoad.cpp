@@ -3,6 +3,7 @@
 // direction swapping the inputs, and a failing module stopping the mixing of its holder.
 #include "VfxArrangement.h"
 #include "core/AppServices.h"
+#include "core/ProgramPaths.h"
 #include "dialogs/RequesterSetup.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "vfx/LegacyPluginHost.h"
@@ -290,4 +291,129 @@ TEST_F(PluginRenderRoad, AConnectorHandsThePlugInTheFramesOfTheClipsAroundItsHol
     const Bytes black = PictureOf(none);
     EXPECT_TRUE(std::all_of(black.begin(), black.end(), [](uint8_t v) { return v == 0; }));
     connector->Release();
+}
+
+namespace {
+
+// A 32-bit canvas of the size, filled with one colour, read back pixel by pixel.
+struct Canvas {
+    Canvas(int width, int height) : w(width), h(height) {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, width, height};
+        HBRUSH fill = CreateSolidBrush(RGB(1, 2, 3));
+        FillRect(dc, &all, fill);
+        DeleteObject(fill);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // Rows top-down as BGR bytes, the layout of ffmpeg's bgr24.
+    Bytes Picture() const {
+        Bytes out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                out.insert(out.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
+            }
+        return out;
+    }
+    int w, h;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+std::string ProgramFile(const char* name) {
+    char path[MAX_PATH + 1] = {};
+    GetProgramFilePath(path, name, int(sizeof path));
+    return path;
+}
+
+// The column where row y turns from `left`'s pixels into `right`'s (every pixel exactly one of
+// theirs); -1 otherwise.
+int Split(const Bytes& picture, const Bytes& left, const Bytes& right, int width, int y) {
+    const auto same = [&](const Bytes& of, int x) {
+        const size_t p = (size_t(y) * width + x) * 3;
+        return std::equal(&picture[p], &picture[p + 3], &of[p]);
+    };
+    int split = 0;
+    while (split < width && same(left, split))
+        ++split;
+    for (int x = split; x < width; ++x)
+        if (!same(right, x))
+            return -1;
+    return split;
+}
+
+} // namespace
+
+// A wipe holder's picture in the arranger: its transition between the program's dummy pictures
+// at the holder's middle, split where ffmpeg's xfade wipe of the two pictures at half-way splits
+// them (within a pixel), kept with the sample and drawn again from there; a module that fails
+// draws nothing.
+TEST_F(PluginRenderRoad, AHoldersPictureIsItsTransitionBetweenTheDummyPictures) {
+    const std::string dummyA = ProgramFile(VFX_DUMMY_A), dummyB = ProgramFile(VFX_DUMMY_B);
+    const auto raw = [&](const std::string& graph, const std::string& name) {
+        const std::string out = dir.file(name);
+        const std::string cmd = "ffmpeg -nostdin -loglevel error -y -loop 1 -r 25 -t 3 -i " + dummyA +
+                                " -loop 1 -r 25 -t 3 -i " + dummyB + " -filter_complex \"" + graph +
+                                ",format=bgr24\" -frames:v 1 -f rawvideo " + out;
+        EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
+        return avifixtures::ReadBytes(out);
+    };
+    const Bytes frameA = raw("[0]null", "a.raw"), frameB = raw("[1]null", "b.raw");
+    // Half-way through a two-second wipe: its 25th frame.
+    const Bytes theirs = raw("[0][1]xfade=transition=wiperight:duration=2:offset=0,select=eq(n\\,25)", "wipe.raw");
+    const int w = 96, h = 72;
+    ASSERT_EQ(frameA.size(), size_t(w * h * 3)) << "the dummies are " << w << " x " << h;
+    ASSERT_EQ(theirs.size(), frameA.size());
+
+    Arrangement arr;
+    PlayListEntry* holder = Build(arr, VFX_PLUGIN_DIR "/wipe.vfx");
+    Canvas canvas(w, h);
+    ASSERT_TRUE(DrawPluginTransitionThumbnail({holder, canvas.dc, RECT{0, 0, w, h}}));
+    const Bytes ours = canvas.Picture();
+    for (int y : {0, h / 2, h - 1}) {
+        SCOPED_TRACE(y);
+        const int ourSplit = Split(ours, frameB, frameA, w, y), theirSplit = Split(theirs, frameB, frameA, w, y);
+        EXPECT_EQ(ourSplit, w / 2) << "B comes in on the left";
+        ASSERT_GE(theirSplit, 0);
+        EXPECT_LE(std::abs(ourSplit - theirSplit), 1);
+    }
+    const BITMAPINFOHEADER* kept = GetPluginSample(holder->ple_Sample)->picture;
+    ASSERT_NE(kept, nullptr);
+    // Drawn again, into half the size, from the kept picture.
+    Canvas small(w / 2, h / 2);
+    ASSERT_TRUE(DrawPluginTransitionThumbnail({holder, small.dc, RECT{0, 0, w / 2, h / 2}}));
+    EXPECT_EQ(GetPluginSample(holder->ple_Sample)->picture, kept);
+    const Bytes half = small.Picture();
+    EXPECT_EQ(std::vector<uint8_t>(half.begin(), half.begin() + 3),
+              std::vector<uint8_t>(frameB.begin(), frameB.begin() + 3));
+    Release(holder);
+
+    testsupport::ScopedTempDir components;
+    std::filesystem::create_directories(components.path() / "VfxPlugins");
+    std::filesystem::copy_file(VFX_PROBE_DIR "/failing.dll", components.path() / "VfxPlugins/failing.dll");
+    setenv("MOVANTO_COMPONENT_DIR", components.str().c_str(), 1);
+    Arrangement other;
+    PlayListEntry* failing = Build(other, components.file("VfxPlugins/failing.dll"));
+    unsetenv("MOVANTO_COMPONENT_DIR");
+    Canvas untouched(w, h);
+    const Bytes before = untouched.Picture();
+    EXPECT_FALSE(DrawPluginTransitionThumbnail({failing, untouched.dc, RECT{0, 0, w, h}}));
+    EXPECT_EQ(untouched.Picture(), before);
+    EXPECT_EQ(GetPluginSample(failing->ple_Sample)->picture, nullptr);
+    Release(failing);
 }

@@ -149,6 +149,28 @@ TEST_F(DocCommandsEffectsTest, ATransitionPresetOverwritesOnlyWhenTheUserSaysSo)
     EXPECT_EQ(std::string(kept), "mine");
 }
 
+// A transition chosen on a clip goes to the cut before it, which its menu shows: the clip before
+// it on the track takes it, unless that one is a picture placed as a transition; the first clip of
+// a track takes it itself.
+TEST_F(DocCommandsEffectsTest, ATransitionChosenOnAClipGoesToTheCutBeforeIt) {
+    PlayListEntry* next = AddObject(a, 0, 5000, 7000);
+    ASSERT_NE(next, nullptr);
+    next->ple_Sample = &source;
+    Prepare(false, SI_VIDEO);
+    next->ple_Flags = PLE_SELECTED;
+    RunDocCommand(a, 50001);
+    EXPECT_EQ(Calls(), "transition 1 on [1000]");
+    Prepare(false, SI_PICTURE);
+    object->ple_Flags2 |= PLE2_TRANSITION;
+    RunDocCommand(a, 50001);
+    EXPECT_EQ(Calls(), "transition 1 on [5000]") << "a picture placed as a transition keeps it";
+    object->ple_Flags2 &= ~PLE2_TRANSITION;
+    next->ple_Flags = 0;
+    Prepare(true, SI_VIDEO);
+    RunDocCommand(a, 50001);
+    EXPECT_EQ(Calls(), "transition 1 on [1000]");
+}
+
 TEST_F(DocCommandsEffectsTest, AnIncompleteTransitionTableAppliesNothing) {
     Prepare(true, SI_VIDEO);
     g_tableSize = 47;

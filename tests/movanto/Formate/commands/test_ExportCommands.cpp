@@ -1,16 +1,23 @@
 // The export engine inside the program: with the export commands registered it asks the views
-// whether the project is a movie (telling the user otherwise) and shows its progress through the
-// effect pages' status-bar progress, which Escape cancels.
+// whether the project is a movie (telling the user otherwise), shows its progress through the
+// effect pages' status-bar progress, which Escape cancels, and lets the plug-in host ask about 3D
+// transitions the 3D manager cannot render at the export's size.
 #include "../ExportFixture.h"
 
 #include "Formate/ExportServices.h"
 #include "Formate/commands/ExportCommands.h"
+#include "core/AppServices.h"
 #include "dialogs/RequesterIds.h"
+#include "dialogs/RequesterSetup.h"
+#include "model/ModelWalk.h"
 #include "vfx/GlobalUserInterface.h"
+#include "vfx/VfxPluginHost.h"
 
 #include <win32/messagebox.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace exporttest;
 
@@ -154,4 +161,62 @@ TEST_F(ExportCommandsTest, ShuttingDownAfterAnExportCountsDownFirst) {
         EXPECT_EQ(err.find("ExitWindowsEx") != std::string::npos, a == IDOK) << err;
     }
     win32::SetAnswerHook(previous);
+// A movie with a 3D transition exported at a size the 3D manager cannot render it at: the plug-in
+// host asks before anything is written; "Annuler" ends the export, "Ignorer" goes on. A quiet job,
+// an audio-only export and a size the manager renders ask nothing.
+TEST_F(ExportCommandsTest, ThreeDTransitionsTooLargeForTheManagerAreAskedAbout) {
+    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+    SetGuiThreadId(GetCurrentThreadId());
+    ASSERT_TRUE(InitRequesters());
+    RegisterExportCommands();
+    RegisterVfxHostServices();
+    setenv("MOVANTO_3D_MAX_SIZE", "640x480", 1);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
+    const std::string flip = dir.file("flip.T3D");
+    { std::ofstream(flip) << ""; }
+    SampleInfo* holder = modelwalk::FirstObject(modelwalk::FirstTrack(a))->ple_Sample;
+    ASSERT_TRUE(AttachPluginToSample(holder, flip.c_str()));
+    struct Case {
+        const char* name;
+        int width, height; // 0: an audio-only exporter
+        uint32_t modeFlags;
+        int answer; // 1 "Ignorer", 2 "Annuler"
+        HRESULT result;
+        size_t questions;
+    } cases[] = {
+        {"too large, Annuler", 720, 576, 0, 2, E_ABORT, 1},
+        {"too large, Ignorer", 720, 576, 0, 1, S_OK, 1},
+        {"too large, quiet", 720, 576, EJM_QUIET, 2, S_OK, 0},
+        {"a size the manager renders", 320, 240, 0, 2, S_OK, 0},
+        {"audio only", 0, 0, 0, 2, S_OK, 0},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> questions;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            questions.push_back(q.text);
+            return c.answer;
+        });
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        if (c.width)
+            exporter.SetVideo(c.width, c.height, 25.0);
+        ExportJobParams job = Job(a, &exporter, dir.file("3d" + std::to_string(++round) + ".bin"));
+        job.ejp_ModeFlags = c.modeFlags;
+        CExport run;
+        EXPECT_EQ(run.Run(&job), c.result);
+        win32::SetAnswerHook(previous);
+        EXPECT_EQ(questions.size(), c.questions);
+        EXPECT_EQ(exporter.Count("InitWriter"), c.result == S_OK ? 1u : 0u);
+        if (FAILED(c.result))
+            ExpectFailedAndRestored(run, a);
+    }
+    unsetenv("MOVANTO_3D_MAX_SIZE");
+    DetachPluginFromSample(holder);
+    UnregisterVfxHostServices();
+    ExitRequesters();
+    CNelk4App::SetSettingsFile("");
+    SetGuiThreadId(0);
 }
