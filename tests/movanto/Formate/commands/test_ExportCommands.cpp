@@ -161,6 +161,8 @@ TEST_F(ExportCommandsTest, ShuttingDownAfterAnExportCountsDownFirst) {
         EXPECT_EQ(err.find("ExitWindowsEx") != std::string::npos, a == IDOK) << err;
     }
     win32::SetAnswerHook(previous);
+}
+
 // A movie with a 3D transition exported at a size the 3D manager cannot render it at: the plug-in
 // host asks before anything is written; "Annuler" ends the export, "Ignorer" goes on. A quiet job,
 // an audio-only export and a size the manager renders ask nothing.
