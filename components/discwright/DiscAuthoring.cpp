@@ -609,17 +609,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 
 namespace {
 
-constexpr int kMenuWidth = 720, kMenuHeight = 576;
-
-struct Box {
-    int left, top, right, bottom;
-};
-
-// A button's box on the menu: one row per title.
-Box MenuButton(size_t i) {
-    const int top = 80 + static_cast<int>(i) * 40;
-    return Box{200, top, 520, top + 30};
-}
+using Box = MenuBox;
 
 // A PPM picture of the menu's size: the fill, and the boxes in their colour.
 bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<Box>& boxes, const uint8_t box[3]) {
@@ -636,36 +626,24 @@ bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<
     return static_cast<bool>(out);
 }
 
-// The main menu: a button per title (its picture and the highlight below it), encoded as a
-// still MPEG with silence, the buttons' subpicture put in by spumux. The menu file, or empty
-// with the reason.
-std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, std::string* error) {
-    const fs::path work = fs::path(folder) / ".menu";
-    std::error_code ec;
-    fs::create_directories(work, ec);
-    std::vector<Box> boxes, marks;
-    for (size_t i = 0; i < titles; ++i) {
-        boxes.push_back(MenuButton(i));
-        const Box b = MenuButton(i);
-        marks.push_back(Box{b.left - 6, b.top - 4, b.right + 6, b.top});
-    }
-    const uint8_t blue[3] = {20, 30, 80}, grey[3] = {200, 200, 200}, black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
-    const std::string background = (work / "menu.ppm").string(), highlightPpm = (work / "highlight.ppm").string();
-    const std::string highlight = (work / "highlight.png").string(), still = (work / "menu.mpg").string();
+// The buttons' subpicture put into the menu stream by spumux: the highlight bars above the
+// buttons. The menu with its buttons, or empty with the reason.
+std::string AddMenuButtons(const std::string& stream, size_t titles, const fs::path& work, std::string* error) {
+    std::vector<Box> marks;
+    for (size_t i = 0; i < titles; ++i)
+        marks.push_back(MenuHighlightBox(i));
+    const uint8_t black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
+    const std::string highlightPpm = (work / "highlight.ppm").string(), highlight = (work / "highlight.png").string();
     const std::string spuXml = (work / "menu.xml").string(), menu = (work / "menu_sp.mpg").string();
     const std::string log = (work / "menu.log").string();
-    if (!WritePpm(background, blue, boxes, grey) || !WritePpm(highlightPpm, black, marks, yellow)) {
-        *error = "cannot write the menu pictures";
+    if (!WritePpm(highlightPpm, black, marks, yellow)) {
+        *error = "cannot write the menu's highlight";
         return {};
     }
     if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", highlightPpm, "-vf", "colorkey=black:0.01:0,format=rgba",
                     highlight},
-                   log) != 0 ||
-        RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
-                    "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
-                    still},
                    log) != 0) {
-        *error = "the menu was not encoded (see " + log + ")";
+        *error = "the menu's highlight was not made (see " + log + ")";
         return {};
     }
     {
@@ -673,11 +651,34 @@ std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, st
         out << "<subpictures format=\"PAL\"><stream><spu force=\"yes\" start=\"00:00:00.00\" highlight=\""
             << XmlEscaped(highlight) << "\" autooutline=\"infer\" autoorder=\"rows\"/></stream></subpictures>\n";
     }
-    if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, still, menu) != 0) {
+    if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, stream, menu) != 0) {
         *error = "spumux failed (see " + log + ")";
         return {};
     }
     return menu;
+}
+
+// The component's own main menu: a button per title, encoded as a still MPEG with silence.
+std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, std::string* error) {
+    const fs::path work = MenuWorkFolder(folder);
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < titles; ++i)
+        boxes.push_back(MenuButtonBox(i));
+    const uint8_t blue[3] = {20, 30, 80}, grey[3] = {200, 200, 200};
+    const std::string background = (work / "menu.ppm").string(), still = (work / "menu.mpg").string();
+    const std::string log = (work / "menu.log").string();
+    if (!WritePpm(background, blue, boxes, grey)) {
+        *error = "cannot write the menu pictures";
+        return {};
+    }
+    if (RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
+                    "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
+                    still},
+                   log) != 0) {
+        *error = "the menu was not encoded (see " + log + ")";
+        return {};
+    }
+    return AddMenuButtons(still, titles, work, error);
 }
 
 // dvdauthor's chapter list: "h:mm:ss.mmm" of each start, the title's start always first.
@@ -698,7 +699,8 @@ std::string ChapterList(const std::vector<double>& starts) {
 } // namespace
 
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
-                     std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu) {
+                     std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu,
+                     const std::string& menuStream) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::string menu;
@@ -707,7 +709,8 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
             *error = "a menu holds 1 to 12 titles";
             return false;
         }
-        menu = MakeMainMenu(titles.size(), wide, folder, error);
+        menu = menuStream.empty() ? MakeMainMenu(titles.size(), wide, folder, error)
+                                  : AddMenuButtons(menuStream, titles.size(), MenuWorkFolder(folder), error);
         if (menu.empty())
             return false;
     }
@@ -757,6 +760,23 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     fs::remove(log, ec);
     fs::remove_all(fs::path(folder) / ".menu", ec);
     return true;
+}
+
+MenuBox MenuButtonBox(size_t title) {
+    const int top = 80 + static_cast<int>(title) * 40;
+    return MenuBox{200, top, 520, top + 30};
+}
+
+MenuBox MenuHighlightBox(size_t title) {
+    const MenuBox b = MenuButtonBox(title);
+    return MenuBox{b.left - 6, b.top - 4, b.right + 6, b.top};
+}
+
+std::string MenuWorkFolder(const std::string& folder) {
+    const fs::path work = fs::path(folder) / ".menu";
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    return work.string();
 }
 
 bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error, bool dvdVideo) {

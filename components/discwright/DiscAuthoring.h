@@ -25,9 +25,22 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).
 // Each title may be several program streams played one after the other.
+// A menu stream already encoded (menuStream, its buttons not yet in it) takes the place of the
+// component's own still menu; the buttons' subpicture comes from the highlight picture.
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters = {},
-                     bool withMenu = false);
+                     bool withMenu = false, const std::string& menuStream = {});
+
+// The main menu's frame and its buttons, one row per title.
+constexpr int kMenuWidth = 720, kMenuHeight = 576;
+struct MenuBox {
+    int left, top, right, bottom;
+};
+MenuBox MenuButtonBox(size_t title);
+// The bar above a button that lights up when the button is chosen.
+MenuBox MenuHighlightBox(size_t title);
+// The folder of the menu's work files below the disc folder (made when missing).
+std::string MenuWorkFolder(const std::string& folder);
 // Blu-ray (12), AVCHD (6) and HD DVD (7): the host converts the movies into transport streams.
 bool IsHdType(int32_t type);
 // The disc structure of a Blu-ray or AVCHD disc below folder over the clips already in its

@@ -958,6 +958,118 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
 }
 int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 
+// A packed bitmap (info header, then the pixels) of a 24-bit GDI drawing at the menu's size.
+class CMenuDrawing {
+public:
+    CMenuDrawing() {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = discwright::kMenuWidth;
+        info.bmiHeader.biHeight = discwright::kMenuHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        if (m_dc && m_bitmap)
+            m_old = SelectObject(m_dc, m_bitmap);
+        m_header = info.bmiHeader;
+    }
+    ~CMenuDrawing() {
+        if (m_dc && m_old)
+            SelectObject(m_dc, m_old);
+        if (m_bitmap)
+            DeleteObject(m_bitmap);
+        if (m_dc)
+            DeleteDC(m_dc);
+    }
+    bool Ok() const { return m_dc && m_bitmap && m_bits; }
+    void Fill(const discwright::MenuBox& b, COLORREF colour) {
+        const RECT r{b.left, b.top, b.right, b.bottom};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(m_dc, &r, brush);
+        DeleteObject(brush);
+    }
+    void Text(int x, int y, const std::string& text, COLORREF colour) {
+        SetBkMode(m_dc, TRANSPARENT);
+        SetTextColor(m_dc, colour);
+        TextOutA(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+    std::vector<uint8_t> Packed() {
+        GdiFlush();
+        const size_t stride = (static_cast<size_t>(discwright::kMenuWidth) * 3 + 3) / 4 * 4;
+        const size_t image = stride * discwright::kMenuHeight;
+        BITMAPINFOHEADER h = m_header;
+        h.biSizeImage = static_cast<DWORD>(image);
+        std::vector<uint8_t> packed(sizeof h + image);
+        std::memcpy(packed.data(), &h, sizeof h);
+        std::memcpy(packed.data() + sizeof h, m_bits, image);
+        return packed;
+    }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    void* m_bits = nullptr;
+    BITMAPINFOHEADER m_header{};
+};
+
+// The main menu made by the program: a menu arrangement (callback 49) of two seconds at the disc's
+// aspect (54), the picture with a button per title and its mask drawn here and handed over (61),
+// encoded in the disc's format (62) and closed again (51). 0 with the stream's path; 2 when the
+// program makes no menus (the component's own still menu is made then); else the failure.
+int32_t MakeMenuThroughHost(size_t titles, bool wide, const std::string& folder, std::string* stream) {
+    auto newMenu = reinterpret_cast<DiscCbNewMenu>(g.callbacks.slots[49 - 1]);
+    auto close = reinterpret_cast<DiscCbArrangement>(g.callbacks.slots[51 - 1]);
+    auto common = reinterpret_cast<DiscCbMenuCommon>(g.callbacks.slots[54 - 1]);
+    auto render = reinterpret_cast<DiscCbRenderMenuBitmaps>(g.callbacks.slots[61 - 1]);
+    auto encode = reinterpret_cast<DiscCbEncodeMenu>(g.callbacks.slots[62 - 1]);
+    if (!newMenu || !close || !common || !render || !encode)
+        return 2;
+    void* menu = newMenu();
+    if (!menu)
+        return AuthorFailed("the program made no menu arrangement", 1);
+    struct TClose {
+        DiscCbArrangement close;
+        void* menu;
+        ~TClose() { close(menu); }
+    } closer{close, menu};
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.aspectRatio = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
+    c.length = TDiscTime{0, 0, 2 * 48000};
+    if (common(menu, &c) != 0)
+        return AuthorFailed("the program refused the menu's length", 1);
+    CMenuDrawing picture, mask;
+    if (!picture.Ok() || !mask.Ok())
+        return AuthorFailed("cannot draw the menu", 1);
+    picture.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(20, 30, 80));
+    mask.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(0, 0, 0));
+    for (size_t i = 0; i < titles; ++i) {
+        const discwright::MenuBox b = discwright::MenuButtonBox(i);
+        picture.Fill(b, RGB(200, 200, 200));
+        picture.Text(b.left + 12, b.top + 6, "Titre " + std::to_string(i + 1), RGB(20, 30, 80));
+        mask.Fill(b, RGB(255, 255, 255));
+    }
+    const std::vector<uint8_t> picturePacked = picture.Packed(), maskPacked = mask.Packed();
+    if (render(menu, picturePacked.data(), maskPacked.data()) != 0)
+        return AuthorFailed("the program did not take the menu's pictures", 1);
+    const std::string target = discwright::MenuWorkFolder(folder) + "/menu.mpg";
+    TEncodeOptions options{};
+    options.cbSize = sizeof options;
+    options.progress = &ReportProgress;
+    TContentFormat format{};
+    format.cbSize = sizeof format;
+    const int32_t code = encode(menu, target.c_str(), &options, &format);
+    if (code != 0)
+        return AuthorFailed("the program could not encode the menu (code " + std::to_string(code) + ")", code == 4 ? 4 : 1);
+    Log("Menu encoded %s", target.c_str());
+    *stream = target;
+    return 0;
+}
+
+
 int32_t AuthorFailed(const std::string& text, int32_t code) {
     g_lastError = text;
     Log("AuthorDisc failed: %s", text.c_str());
@@ -1089,7 +1201,15 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         std::string error;
         std::vector<std::vector<double>> chapters = disc->movieChapters;
         chapters.resize(titles.size());
-        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0);
+        std::string menuStream;
+        if ((flags & 4) && !titles.empty() && titles.size() <= 12) {
+            const int32_t code = MakeMenuThroughHost(titles.size(), wide, out, &menuStream);
+            if (code != 0 && code != 2) {
+                std::filesystem::remove_all(streams, ec);
+                return code;
+            }
+        }
+        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0, menuStream);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);

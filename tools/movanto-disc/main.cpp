@@ -394,7 +394,8 @@ int main(int argc, char** argv) {
     TRelease release;
     // HD discs take every movie through the program's encoder, video files too.
     const bool hd = type == 6 || type == 7 || type == 12;
-    if (arrangements || hd) {
+    // The program makes the menus too (--menu).
+    if (arrangements || hd || (flags & 4)) {
         if (!StartExportEngine())
             return 1;
         release.engine = true;

@@ -1,0 +1,448 @@
+#include "disc/DiscMenus.h"
+
+#include "audio/Playback.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/Exceptions.h"
+#include "disc/DiscChapters.h"
+#include "disc/DiscContentFormat.h"
+#include "disc/DiscConversion.h"
+#include "disc/DiscMaker.h"
+#include "disc/DiscSizeEstimate.h"
+#include "disc/DiscTypes.h"
+#include "model/ArrangementEditing.h"
+#include "model/FileImport.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ObjectList.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/MovieDiscLink.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLoopMarker = "Menuloop";
+constexpr int32_t kNamedMarker = 5;
+
+// The marks live beside the tracks: a menu arrangement's tracks only, dropped when it closes.
+std::map<const SampleInfo*, uint32_t> g_trackMarks;
+int32_t g_callerCode = 0;
+
+[[noreturn]] void Fail(const char* text) {
+    throw CInfoException(E_FAIL, text);
+}
+
+int32_t Failed(const CInfoException& e, const char* where) {
+    return MapResultForComponent(LogDiscMakerException(e.GetResult(), e.GetInfo(), where));
+}
+
+std::vector<SampleInfo*> Tracks(ProjektInfo* a) {
+    std::vector<SampleInfo*> tracks;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        tracks.push_back(t);
+    return tracks;
+}
+
+void DropTrackMarks(ProjektInfo* a) {
+    for (SampleInfo* t : Tracks(a))
+        g_trackMarks.erase(t);
+}
+
+std::string Joined(const char* folder, const char* name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+// A name no open arrangement carries.
+std::string UniqueMenuName() {
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Menu%d.OVQ", n);
+        bool taken = false;
+        if (SampleBase)
+            for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p && !taken;
+                 p = CountedListNext(p))
+                taken = strcasecmp(p->pi_FileName, name) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+int32_t SampleRateOf(ProjektInfo* a) {
+    return a->pi_Periods > 0 ? a->pi_Periods : 44100;
+}
+
+// The first named marker "Menuloop" in list order, in any case.
+MarkerListEntry* FirstLoopMarker(ProjektInfo* a) {
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+        if (m->mle_Type == kNamedMarker && strcasecmp(m->mle_Name, kLoopMarker) == 0)
+            return m;
+    return nullptr;
+}
+
+// Restores the caller code when an encoding ends, whichever way it ends.
+struct TMenuCaller {
+    TMenuCaller() { g_callerCode = 11; }
+    ~TMenuCaller() { g_callerCode = 0; }
+};
+
+} // namespace
+
+uint32_t GetMenuTrackMarks(const SampleInfo* track) {
+    const auto it = g_trackMarks.find(track);
+    return it == g_trackMarks.end() ? 0u : it->second;
+}
+
+void SetMenuTrackMarks(SampleInfo* track, uint32_t marks) {
+    if (!track)
+        return;
+    if (marks)
+        g_trackMarks[track] = marks;
+    else
+        g_trackMarks.erase(track);
+}
+
+int32_t GetLastUsedTrackNumber(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return -1;
+    int32_t last = -1, n = 0;
+    for (SampleInfo* t : Tracks(arrangement)) {
+        if (t->si_PlayListEntryList.count > 0)
+            last = n;
+        ++n;
+    }
+    return last;
+}
+
+int32_t ClearMarkedTracks(ProjektInfo* arrangement, uint32_t marks) {
+    if (!arrangement || !IsOpenArrangement(arrangement))
+        return -1;
+    int32_t count = 0;
+    for (SampleInfo* t : Tracks(arrangement)) {
+        const uint32_t had = GetMenuTrackMarks(t);
+        if (!(had & marks))
+            continue;
+        while (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList))
+            if (!DeleteObjectFromTrack(t, o))
+                break;
+        SetMenuTrackMarks(t, had & ~marks);
+        ++count;
+    }
+    return count;
+}
+
+double NearestMenuAspect(double aspect) {
+    const double wide = 16.0 / 9.0, normal = 4.0 / 3.0;
+    return std::fabs(aspect - wide) < std::fabs(aspect - normal) ? wide : normal;
+}
+
+int32_t GetMenuEncodingCallerCode() {
+    return g_callerCode;
+}
+
+bool WritePackedBitmapFile(const char* path, const void* packed) {
+    if (!path || !packed)
+        return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, packed, sizeof h);
+    const uint32_t headerSize = h.biSize ? h.biSize : 40;
+    if (headerSize < 40 || h.biWidth <= 0 || h.biHeight == 0)
+        return false;
+    uint32_t image = h.biSizeImage;
+    if (image == 0) {
+        const uint64_t stride = (static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+        image = static_cast<uint32_t>(stride * static_cast<uint64_t>(std::abs(h.biHeight)));
+    }
+    uint32_t table = 0;
+    if (h.biCompression == BI_BITFIELDS)
+        table = 12;
+    else if (h.biBitCount <= 8)
+        table = (h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount) * 4;
+    else
+        table = h.biClrUsed * 4;
+    // The colour table (or the three bit-field masks) goes along: without it a palette picture's
+    // indices, or a bit-field picture's pixels, would be read wrongly by every viewer.
+    const auto* bytes = static_cast<const uint8_t*>(packed);
+    const uint32_t offset = 54 + table;
+    const uint32_t fileSize = image + offset;
+    uint8_t file[14] = {'B', 'M'};
+    std::memcpy(file + 2, &fileSize, 4);
+    std::memcpy(file + 10, &offset, 4);
+    BITMAPINFOHEADER out = h;
+    out.biSize = 40;
+    out.biSizeImage = image;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(file), sizeof file);
+    f.write(reinterpret_cast<const char*>(&out), sizeof out);
+    f.write(reinterpret_cast<const char*>(bytes + headerSize), table + image);
+    return static_cast<bool>(f);
+}
+
+void* CBNewMenuArrangement() {
+    const std::string name = UniqueMenuName();
+    char folder[MAX_PATH] = {};
+    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->dpi_Folder[0])
+        std::snprintf(folder, sizeof folder, "%s", disc->dpi_Folder);
+    else
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_ARRANGEMENT;
+    d.pd_TrackCount = 16;
+    d.pd_SampleRate = GetDefaultSampleRate();
+    d.pd_Sample.sd_Length = 1323000;
+    d.pd_FileName = name.c_str();
+    d.pd_Folder = folder;
+    ProjektInfo* a = NewProjekt(&d, NP_KEEP_DISPLAY_MODE);
+    if (!a)
+        return nullptr;
+    a->pi_Flags2 |= PI2_MENU_ARRANGEMENT;
+    return a;
+}
+
+int32_t CBCloseMenuArrangement(void* arrangement) {
+    if (!arrangement)
+        return 1;
+    if (IsOpenArrangement(arrangement)) {
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        a->pi_Flags2 &= ~PI2_MENU_PENDING;
+        a->pi_ChangeCount = 0;
+        DropTrackMarks(a);
+        CloseProjekt(a);
+        CloseAllSampleProjekts();
+    }
+    return 0;
+}
+
+int32_t CBMenuLoop(void* arrangement, TDiscMenuInfo* info) {
+    if (!arrangement || !info)
+        return 1;
+    try {
+        if (info->cbSize < sizeof(TDiscMenuInfo))
+            Fail("wrong TDiscMenuInfo::cbSize");
+        if (!IsOpenArrangement(arrangement))
+            return 1;
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        SamplesToDiscTime(&info->length, GetEndOfLastObject(a, 1), a);
+        info->length.unit = 0;
+        info->frameRate = static_cast<float>(a->pi_FrameRate);
+        int64_t loop = 0;
+        for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+            if (m->mle_Type == kNamedMarker && strcasecmp(m->mle_Name, kLoopMarker) == 0)
+                loop = m->mle_StartSample;
+        SamplesToDiscTime(&info->loopStart, loop, a);
+        info->loopStart.unit = 0;
+        info->width = static_cast<uint32_t>(a->pi_Res[0]);
+        info->height = static_cast<uint32_t>(a->pi_Res[1]);
+        info->aspectRatio = static_cast<float>(a->pi_AspectRatio);
+        if (info->fileName && info->fileNameLen && a->pi_FileName[0]) {
+            const std::string path = Joined(a->pi_DirName, a->pi_FileName);
+            if (info->fileNameLen < path.size() + 1)
+                Fail("wrong TDiscMenuInfo::saveFileName or fileNameLen");
+            std::memcpy(info->fileName, path.c_str(), path.size() + 1);
+        }
+        return 0;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBMenuLoop");
+    }
+}
+
+int32_t CBMenuCommon(void* arrangement, const TMenuCommon* common) {
+    if (!arrangement || !common || !IsOpenArrangement(arrangement))
+        return 1;
+    try {
+        if (common->cbSize < sizeof(TMenuCommon))
+            Fail("wrong TMenuCommon::cbSize");
+        TMenuCommon c;
+        std::memcpy(&c, common, sizeof c);
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        a->pi_AspectRatio = c.aspectRatio;
+        if (c.length.value > 0) {
+            const int64_t samples = DiscTimeToSamples(c.length, a);
+            // The length's sample memory stays below 2^31 bytes.
+            if (samples <= 0 || samples * 4 > INT32_MAX)
+                Fail("menu length out of range");
+            a->pi_Size = static_cast<int32_t>(samples);
+        } else if (c.length.value == 0) {
+            a->pi_Size = GetVIPSampleRate(a) * 8;
+        }
+        const int64_t loop = DiscTimeToSamples(c.loopStart, a);
+        if (loop >= 0 && loop <= INT32_MAX) {
+            if (MarkerListEntry* m = FirstLoopMarker(a))
+                MoveCursorEntry(a, m, static_cast<int32_t>(loop), 0, MCE_NO_REDRAW | MCE_NO_FRAME, nullptr);
+            else
+                SetCursorEntry(a, kLoopMarker, kNamedMarker, static_cast<int32_t>(loop), 0);
+        }
+        return 0;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBMenuCommon");
+    }
+}
+
+int32_t CBClearMenuContentTracks(void* arrangement) {
+    return ClearMarkedTracks(static_cast<ProjektInfo*>(arrangement), MENU_TRACK_CONTENT) < 0 ? 1 : 0;
+}
+
+int32_t CBClearMenuLayerTracks(void* arrangement) {
+    return ClearMarkedTracks(static_cast<ProjektInfo*>(arrangement), MENU_TRACK_LAYER) < 0 ? 1 : 0;
+}
+
+int32_t CBClearMenuOverlayTracks(void* arrangement) {
+    return ClearMarkedTracks(static_cast<ProjektInfo*>(arrangement), MENU_TRACK_OVERLAY) < 0 ? 1 : 0;
+}
+
+int32_t CBMenuUnsupported(void*, void*, void*) {
+    return 1;
+}
+
+int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* alpha) {
+    if (!arrangement)
+        return 1;
+    try {
+        if (!IsOpenArrangement(arrangement))
+            return 1;
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        char temp[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, temp, sizeof temp, 0);
+        const std::string picturePath = Joined(temp, "_MenuPicture_.bmp");
+        const std::string alphaPath = Joined(temp, "_MenuAlpha_.bmp");
+        if (picture && !WritePackedBitmapFile(picturePath.c_str(), picture))
+            Fail("the menu picture was not written");
+        if (alpha && !WritePackedBitmapFile(alphaPath.c_str(), alpha))
+            Fail("the menu mask was not written");
+        TDiscMenuInfo info{};
+        info.cbSize = sizeof info;
+        const int32_t result = CBMenuLoop(a, &info);
+        const int64_t loop = DiscTimeToSamples(info.loopStart, a);
+        const int64_t end = DiscTimeToSamples(info.length, a);
+        const std::vector<SampleInfo*> tracks = Tracks(a);
+        const int32_t count = static_cast<int32_t>(tracks.size());
+        int32_t last = GetLastUsedTrackNumber(a);
+        std::vector<PlayListEntry*> placed;
+        auto place = [&](const std::string& path, int32_t track) {
+            PlayListEntry* o = LoadFileIntoArrangement(path.c_str(), path.c_str(), track, static_cast<int32_t>(loop),
+                                                       a, 0, 0, 0, 0x4100461u, -1);
+            if (!o)
+                Fail("the menu bitmap was not imported");
+            if (o->ple_PI)
+                o->ple_PI->pi_AspectRatio = a->pi_AspectRatio;
+            SetMenuTrackMarks(tracks[static_cast<size_t>(track)],
+                              GetMenuTrackMarks(tracks[static_cast<size_t>(track)]) | MENU_TRACK_OVERLAY);
+            placed.push_back(o);
+            return o;
+        };
+        // Both lie from the loop start to the menu's end, above every content track: the mask on
+        // the second-to-last track, the picture on the last.
+        PlayListEntry* mask = nullptr;
+        if (alpha) {
+            const int32_t c = count - 2;
+            if (last >= c)
+                Fail("too many tracks");
+            mask = place(alphaPath, c);
+            last = c;
+        }
+        if (picture) {
+            const int32_t c = count - 1;
+            if (last >= c)
+                Fail("too many tracks");
+            PlayListEntry* o = place(picturePath, c);
+            if (end > o->ple_StartZeit)
+                ExtendObjectEnd(o, static_cast<int32_t>(end - o->ple_EndZeit), a);
+        }
+        if (mask && end > mask->ple_StartZeit)
+            ExtendObjectEnd(mask, static_cast<int32_t>(end - mask->ple_EndZeit), a);
+        return result;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBRenderMenuBitmaps");
+    }
+}
+
+int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* options, TContentFormat* format) {
+    if (!arrangement)
+        return 1;
+    try {
+        TDiscMenuInfo info{};
+        info.cbSize = sizeof info;
+        if (const int32_t r = CBMenuLoop(arrangement, &info); r != 0)
+            return r;
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        if (!options || options->cbSize < sizeof(TEncodeOptions)) {
+            LogDiscMaker("%sSetEncodeOptions (sizeof(TEncodeOptions) > pDvdEncode->cbSize)!", "DiskMaker: ");
+            return MapResultForComponent(E_FAIL);
+        }
+        TEncodeOptions o{};
+        std::memcpy(&o, options, sizeof o);
+        if (format && !FillContentFormatFromEncoderSettings(format, true, a))
+            Fail("content format");
+        const int64_t length = DiscTimeToSamples(info.length, a);
+        if (length <= 0)
+            Fail("the menu holds nothing");
+        int32_t type = 0;
+        GetCurrentDiscType(&type);
+        if (!file || !*file) {
+            int32_t bytesPerSecond = 0;
+            const int64_t size = GetEncoderBytesPerSecond(&bytesPerSecond) && bytesPerSecond > 0
+                                     ? static_cast<int64_t>(bytesPerSecond) * length / SampleRateOf(a)
+                                     : -1;
+            if (format)
+                std::memcpy(reinterpret_cast<uint8_t*>(format) + 32, &size, sizeof size);
+            return 0;
+        }
+        if (o.skip)
+            return 0;
+        // The menu is as long as its content, at the disc's aspect nearest to its own.
+        a->pi_Size = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+        a->pi_AspectRatio = NearestMenuAspect(info.aspectRatio > 0 ? info.aspectRatio : 4.0 / 3.0);
+        const TMenuCaller caller;
+        auto convert = std::make_unique<TConvertInfo>();
+        convert->cbSize = sizeof(TConvertInfo);
+        convert->fileName = file;
+        convert->splitPoint = -1;
+        const TProgressParms parms{sizeof(TProgressParms), o.progress, o.status, o.user};
+        const int32_t code = RunMovieConversion(a, type, convert.get(), format, &parms);
+        if (code != 0)
+            LogDiscMaker("DiscMaker: cannot encode dvd menu");
+        return code;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBEncodeMenu");
+    }
+}
+
+int32_t CBMenuEditInfo(void* arrangement, TMenuEditInfo* info) {
+    if (!arrangement)
+        return 1;
+    try {
+        if (!info || info->cbSize < sizeof(TMenuEditInfo))
+            Fail("wrong TMenuEditInfo::cbSize");
+        if (IsOpenArrangement(arrangement)) {
+            info->arrangement = arrangement;
+            info->modified = static_cast<ProjektInfo*>(arrangement)->pi_ChangeCount != 0;
+        } else {
+            info->arrangement = nullptr;
+            info->modified = 0;
+        }
+        return 0;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBMenuEditInfo");
+    }
+}

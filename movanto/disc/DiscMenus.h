@@ -1,0 +1,45 @@
+// Disc menus as arrangements of the program: the component creates them, sets their length and
+// loop, hands over the rendered menu picture with its mask, reads their description back and has
+// them encoded in the disc's format. Results as the component expects (0 success, 1 refused).
+#pragma once
+
+#include "discwright.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+
+// Marks of a menu arrangement's tracks.
+#define MENU_TRACK_CONTENT 2u
+#define MENU_TRACK_LAYER 4u
+#define MENU_TRACK_OVERLAY 8u
+
+uint32_t GetMenuTrackMarks(const SampleInfo* track);
+void SetMenuTrackMarks(SampleInfo* track, uint32_t marks);
+// The number of the last track that holds an object, -1 when none does (or no arrangement).
+int32_t GetLastUsedTrackNumber(ProjektInfo* arrangement);
+// Empties every track sharing a bit with marks and clears those bits: the tracks emptied, -1 when
+// the arrangement is not open.
+int32_t ClearMarkedTracks(ProjektInfo* arrangement, uint32_t marks);
+// 16:9 when the aspect lies nearer to it than to 4:3 (a tie is 4:3).
+double NearestMenuAspect(double aspect);
+// The caller code the export runs under: 11 while a menu is encoded, else 0.
+int32_t GetMenuEncodingCallerCode();
+// The BMP file of a packed bitmap (info header, colour table or bit-field masks, pixels), the
+// table or masks kept before the pixels: true when written whole. A header size of 0 counts as 40.
+bool WritePackedBitmapFile(const char* path, const void* packed);
+
+// The callbacks.
+void* CBNewMenuArrangement();                                                          // 49
+int32_t CBCloseMenuArrangement(void* arrangement);                                     // 51
+int32_t CBMenuLoop(void* arrangement, TDiscMenuInfo* info);                            // 52
+int32_t CBClearMenuContentTracks(void* arrangement);                                   // 53
+int32_t CBMenuCommon(void* arrangement, const TMenuCommon* common);                    // 54
+int32_t CBClearMenuLayerTracks(void* arrangement);                                     // 58
+int32_t CBMenuUnsupported(void*, void*, void*);                                        // 59
+int32_t CBClearMenuOverlayTracks(void* arrangement);                                   // 60
+int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* alpha); // 61
+int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* options,
+                     TContentFormat* format);                                           // 62
+int32_t CBMenuEditInfo(void* arrangement, TMenuEditInfo* info);                        // 63

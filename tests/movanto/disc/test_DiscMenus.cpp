@@ -1,0 +1,292 @@
+// Menu arrangements as the component builds them: the description read back (loop marker, length,
+// path buffer), the common values set, marked tracks emptied, the menu bitmaps written as BMP
+// files and placed above the content, and the encoding's refusals.
+#include "disc/DiscMenus.h"
+
+#include "disc/DiscProject.h"
+#include "model/Markers.h"
+#include "project/MovieDiscLink.h"
+
+#include "../model/ArrangementFixture.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DiscMenus : public arrangementtest::ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        ResetDiscProjectInfo();
+        menu = NewArrangement(16, 480000);
+        ASSERT_NE(menu, nullptr);
+        menu->pi_Periods = 48000;
+    }
+    void TearDown() override {
+        ClearMarkedTracks(menu, ~0u);
+        ArrangementTest::TearDown();
+        ResetDiscProjectInfo();
+    }
+    MarkerListEntry* Named(int32_t position, const char* name) {
+        MarkerDescriptor d{position, position, 0x7FFF, -0x8000, name};
+        MarkerListEntry* m = NewCursorEntry(menu, 5, &d, nullptr);
+        if (m)
+            std::snprintf(m->mle_Name, sizeof m->mle_Name, "%s", name);
+        return m;
+    }
+    static TDiscMenuInfo Info() {
+        TDiscMenuInfo info{};
+        info.cbSize = sizeof info;
+        return info;
+    }
+
+    ProjektInfo* menu = nullptr;
+};
+
+TEST_F(DiscMenus, DescriptionReportsTheLastLoopMarkerAndTheMenuLength) {
+    AddObject(menu, 0, 0, 96000);
+    AddObject(menu, 3, 48000, 144000);
+    MarkerListEntry* first = Named(24000, "menuLoop");
+    Named(30000, "other");
+    MarkerListEntry* second = Named(72000, "MENULOOP");
+    menu->pi_Res[0] = 720;
+    menu->pi_Res[1] = 576;
+    menu->pi_AspectRatio = 16.0 / 9.0;
+    menu->pi_FrameRate = 25.0;
+    TDiscMenuInfo info = Info();
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(info.length.unit, 0u);
+    EXPECT_EQ(info.length.value, 144000);
+    EXPECT_EQ(info.loopStart.value, 72000);
+    EXPECT_EQ(info.width, 720u);
+    EXPECT_EQ(info.height, 576u);
+    EXPECT_FLOAT_EQ(info.aspectRatio, 16.0f / 9.0f);
+    EXPECT_FLOAT_EQ(info.frameRate, 25.0f);
+
+    // The common values move the first loop marker; the description then reports the later one.
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.aspectRatio = 4.0f / 3.0f;
+    c.loopStart = TDiscTime{0, 0, 96000};
+    c.length = TDiscTime{0, 0, -1};
+    const int32_t size = menu->pi_Size;
+    ASSERT_EQ(CBMenuCommon(menu, &c), 0);
+    EXPECT_EQ(menu->pi_Size, size);
+    EXPECT_DOUBLE_EQ(menu->pi_AspectRatio, 4.0f / 3.0f);
+    EXPECT_EQ(first->mle_StartSample, 96000);
+    EXPECT_EQ(second->mle_StartSample, 72000);
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(info.loopStart.value, 96000);
+}
+
+TEST_F(DiscMenus, CommonValuesSetTheLengthAndMakeTheLoopMarker) {
+    struct Case {
+        int64_t length;
+        int32_t expected;
+    } cases[] = {{0, 384000}, {240000, 240000}, {-5, 240000}};
+    for (const Case& k : cases) {
+        TMenuCommon c{};
+        c.cbSize = sizeof c;
+        c.aspectRatio = 16.0f / 9.0f;
+        c.loopStart = TDiscTime{0, 0, -1};
+        c.length = TDiscTime{0, 0, k.length};
+        ASSERT_EQ(CBMenuCommon(menu, &c), 0) << k.length;
+        EXPECT_EQ(menu->pi_Size, k.expected) << k.length;
+    }
+    EXPECT_EQ(FindCursorEntry(menu, 5, "Menuloop"), nullptr);
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.loopStart = TDiscTime{0, 0, 12000};
+    c.length = TDiscTime{0, 0, -1};
+    ASSERT_EQ(CBMenuCommon(menu, &c), 0);
+    ASSERT_NE(FindCursorEntry(menu, 5, "Menuloop"), nullptr);
+    EXPECT_EQ(FindCursorEntry(menu, 5, "Menuloop")->mle_StartSample, 12000);
+    // A length whose sample memory passes 2^31 bytes is refused.
+    c.length = TDiscTime{0, 0, int64_t{1} << 40};
+    EXPECT_EQ(CBMenuCommon(menu, &c), 1);
+    EXPECT_EQ(menu->pi_Size, 240000);
+}
+
+TEST_F(DiscMenus, ShortRecordsAndSmallPathBuffersAreRefused) {
+    TDiscMenuInfo info = Info();
+    info.cbSize = sizeof info - 1;
+    EXPECT_EQ(CBMenuLoop(menu, &info), 1);
+    EXPECT_EQ(CBMenuLoop(nullptr, &info), 1);
+    TMenuCommon c{};
+    c.cbSize = sizeof c - 1;
+    EXPECT_EQ(CBMenuCommon(menu, &c), 1);
+    TMenuEditInfo edit{};
+    edit.cbSize = sizeof edit - 1;
+    EXPECT_EQ(CBMenuEditInfo(menu, &edit), 1);
+
+    // The path buffer must hold the path and its terminator.
+    const std::string path = std::string(menu->pi_DirName) +
+                             (menu->pi_DirName[std::strlen(menu->pi_DirName) - 1] == '/' ? "" : "/") + "Film.OVQ";
+    std::vector<char> buffer(path.size() + 1, 'x');
+    info = Info();
+    info.fileName = buffer.data();
+    info.fileNameLen = static_cast<uint32_t>(path.size());
+    EXPECT_EQ(CBMenuLoop(menu, &info), 1);
+    EXPECT_EQ(buffer[0], 'x');
+    info.fileNameLen = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(std::string(buffer.data()), path);
+}
+
+TEST_F(DiscMenus, MarkedTracksAreEmptiedByTheirMark) {
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), -1);
+    AddObject(menu, 1, 0, 1000);
+    AddObject(menu, 1, 1000, 2000);
+    AddObject(menu, 4, 0, 1000);
+    AddObject(menu, 9, 0, 1000);
+    SetMenuTrackMarks(Track(menu, 1), MENU_TRACK_CONTENT);
+    SetMenuTrackMarks(Track(menu, 4), MENU_TRACK_CONTENT | MENU_TRACK_LAYER);
+    SetMenuTrackMarks(Track(menu, 9), MENU_TRACK_OVERLAY);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), 9);
+    EXPECT_EQ(ClearMarkedTracks(menu, MENU_TRACK_OVERLAY), 1);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), 4);
+    ASSERT_EQ(CBClearMenuContentTracks(menu), 0);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), -1);
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 4)), MENU_TRACK_LAYER);
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 1)), 0u);
+    EXPECT_EQ(CBClearMenuLayerTracks(nullptr), 1);
+    EXPECT_EQ(CBMenuUnsupported(nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(DiscMenus, EditInfoReportsAChangedMenu) {
+    TMenuEditInfo edit{};
+    edit.cbSize = sizeof edit;
+    menu->pi_ChangeCount = 3;
+    ASSERT_EQ(CBMenuEditInfo(menu, &edit), 0);
+    EXPECT_EQ(edit.arrangement, menu);
+    EXPECT_EQ(edit.modified, 1);
+    int notOpen = 0;
+    ASSERT_EQ(CBMenuEditInfo(&notOpen, &edit), 0);
+    EXPECT_EQ(edit.arrangement, nullptr);
+    EXPECT_EQ(edit.modified, 0);
+}
+
+TEST_F(DiscMenus, NewMenuIsAnAuxiliaryArrangementOfSixteenTracks) {
+    auto* made = static_cast<ProjektInfo*>(CBNewMenuArrangement());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->pi_Flags2 & PI2_MENU_ARRANGEMENT);
+    EXPECT_EQ(made->pi_SampleInfoList.count, 16);
+    EXPECT_EQ(made->pi_Periods, 48000);
+    auto* second = static_cast<ProjektInfo*>(CBNewMenuArrangement());
+    ASSERT_NE(second, nullptr);
+    EXPECT_STRNE(made->pi_FileName, second->pi_FileName);
+    made->pi_ChangeCount = 5;
+    EXPECT_EQ(CBCloseMenuArrangement(made), 0);
+    EXPECT_FALSE(IsOpenArrangement(made));
+    EXPECT_EQ(CBCloseMenuArrangement(second), 0);
+    EXPECT_EQ(CBCloseMenuArrangement(nullptr), 1);
+}
+
+TEST(DiscMenuAspect, NearestOfTheTwo) {
+    struct Case {
+        double aspect, expected;
+    } cases[] = {{1.55, 4.0 / 3.0}, {1.6, 16.0 / 9.0}, {(4.0 / 3.0 + 16.0 / 9.0) / 2, 4.0 / 3.0}, {2.35, 16.0 / 9.0},
+                 {1.0, 4.0 / 3.0}};
+    for (const Case& k : cases)
+        EXPECT_DOUBLE_EQ(NearestMenuAspect(k.aspect), k.expected) << k.aspect;
+}
+
+// A packed bitmap of 4 x 2 pixels: header, table (masks or palette), pixels.
+std::vector<uint8_t> Packed(uint16_t bits, uint32_t compression, const std::vector<uint8_t>& table,
+                            const std::vector<uint8_t>& pixels) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 4;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = compression;
+    h.biSizeImage = static_cast<DWORD>(pixels.size());
+    h.biClrUsed = bits <= 8 ? static_cast<DWORD>(table.size() / 4) : 0;
+    std::vector<uint8_t> out(sizeof h);
+    std::memcpy(out.data(), &h, sizeof h);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+TEST(DiscMenuBitmaps, FilesKeepTheirTableBeforeThePixels) {
+    testsupport::ScopedTempDir dir;
+    std::vector<uint8_t> pixels(32);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    struct Case {
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint8_t> table;
+        size_t pixelBytes;
+    } cases[] = {{24, BI_RGB, {}, 24}, {32, BI_BITFIELDS, masks, 32}, {8, BI_RGB, std::vector<uint8_t>(8, 7), 8}};
+    for (const Case& k : cases) {
+        const std::vector<uint8_t> px(pixels.begin(), pixels.begin() + static_cast<long>(k.pixelBytes));
+        const std::string path = dir.file("m" + std::to_string(k.bits) + ".bmp");
+        ASSERT_TRUE(WritePackedBitmapFile(path.c_str(), Packed(k.bits, k.compression, k.table, px).data()));
+        const std::vector<uint8_t> file = ReadAll(path);
+        const uint32_t offset = 54 + static_cast<uint32_t>(k.table.size());
+        ASSERT_EQ(file.size(), offset + k.pixelBytes) << k.bits;
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(U32(file, 2), file.size());
+        EXPECT_EQ(U32(file, 10), offset);
+        EXPECT_EQ(U32(file, 14), 40u);
+        EXPECT_EQ(U32(file, 30), k.compression);
+        EXPECT_TRUE(std::equal(k.table.begin(), k.table.end(), file.begin() + 54)) << k.bits;
+        EXPECT_TRUE(std::equal(px.begin(), px.end(), file.begin() + offset)) << k.bits;
+    }
+    // A header size of 0 counts as 40; a picture without width is refused.
+    std::vector<uint8_t> zero = Packed(24, BI_RGB, {}, std::vector<uint8_t>(24, 9));
+    std::memset(zero.data(), 0, 4);
+    ASSERT_TRUE(WritePackedBitmapFile(dir.file("zero.bmp").c_str(), zero.data()));
+    EXPECT_EQ(ReadAll(dir.file("zero.bmp")).size(), 54u + 24u);
+    std::vector<uint8_t> flat = Packed(24, BI_RGB, {}, {});
+    std::memset(flat.data() + 4, 0, 4);
+    EXPECT_FALSE(WritePackedBitmapFile(dir.file("flat.bmp").c_str(), flat.data()));
+}
+
+TEST_F(DiscMenus, BitmapsAboveTheLastContentTrackAreRefused) {
+    AddObject(menu, 14, 0, 1000); // the second-to-last track is in use: no room for the mask
+    const std::vector<uint8_t> bitmap = Packed(24, BI_RGB, {}, std::vector<uint8_t>(24, 1));
+    EXPECT_EQ(CBRenderMenuBitmaps(menu, nullptr, bitmap.data()), 1);
+    EXPECT_EQ(Track(menu, 15)->si_PlayListEntryList.count, 0);
+    EXPECT_EQ(CBRenderMenuBitmaps(nullptr, bitmap.data(), bitmap.data()), 1);
+}
+
+TEST_F(DiscMenus, EncodingRefusesShortOptionsAndRestoresTheCallerCode) {
+    AddObject(menu, 0, 0, 96000);
+    TEncodeOptions options{};
+    options.cbSize = sizeof options - 1;
+    EXPECT_EQ(CBEncodeMenu(menu, nullptr, &options, nullptr), 1);
+    EXPECT_EQ(CBEncodeMenu(nullptr, "x.mpg", &options, nullptr), 1);
+    // Without an encoder module the encoding fails and the caller code is back at 0.
+    options.cbSize = sizeof options;
+    testsupport::ScopedTempDir dir;
+    EXPECT_NE(CBEncodeMenu(menu, dir.file("menu.mpg").c_str(), &options, nullptr), 0);
+    EXPECT_EQ(GetMenuEncodingCallerCode(), 0);
+    // With skip set nothing is written.
+    options.skip = 1;
+    EXPECT_EQ(CBEncodeMenu(menu, dir.file("skip.mpg").c_str(), &options, nullptr), 0);
+    EXPECT_FALSE(std::ifstream(dir.file("skip.mpg")).good());
+}
+
+} // namespace
