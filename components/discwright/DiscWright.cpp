@@ -961,13 +961,14 @@ int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 // A packed bitmap (info header, then the pixels) of a 24-bit GDI drawing at the menu's size.
 class CMenuDrawing {
 public:
-    CMenuDrawing() {
+    // 24 bits, or 32 bits handed over with their three bit-field masks.
+    explicit CMenuDrawing(int bits = 24) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = discwright::kMenuWidth;
         info.bmiHeader.biHeight = discwright::kMenuHeight;
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biBitCount = static_cast<WORD>(bits);
         info.bmiHeader.biCompression = BI_RGB;
         m_dc = CreateCompatibleDC(nullptr);
         m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
@@ -997,13 +998,18 @@ public:
     }
     std::vector<uint8_t> Packed() {
         GdiFlush();
-        const size_t stride = (static_cast<size_t>(discwright::kMenuWidth) * 3 + 3) / 4 * 4;
+        const size_t stride = (static_cast<size_t>(discwright::kMenuWidth) * m_header.biBitCount / 8 + 3) / 4 * 4;
         const size_t image = stride * discwright::kMenuHeight;
         BITMAPINFOHEADER h = m_header;
         h.biSizeImage = static_cast<DWORD>(image);
-        std::vector<uint8_t> packed(sizeof h + image);
+        const uint32_t masks[3] = {0xFF0000u, 0xFF00u, 0xFFu};
+        const size_t table = h.biBitCount == 32 ? sizeof masks : 0;
+        if (table)
+            h.biCompression = BI_BITFIELDS;
+        std::vector<uint8_t> packed(sizeof h + table + image);
         std::memcpy(packed.data(), &h, sizeof h);
-        std::memcpy(packed.data() + sizeof h, m_bits, image);
+        std::memcpy(packed.data() + sizeof h, masks, table);
+        std::memcpy(packed.data() + sizeof h + table, m_bits, image);
         return packed;
     }
 
@@ -1041,7 +1047,7 @@ int32_t MakeMenuThroughHost(size_t titles, bool wide, const std::string& folder,
     c.length = TDiscTime{0, 0, 2 * 48000};
     if (common(menu, &c) != 0)
         return AuthorFailed("the program refused the menu's length", 1);
-    CMenuDrawing picture, mask;
+    CMenuDrawing picture, mask(32);
     if (!picture.Ok() || !mask.Ok())
         return AuthorFailed("cannot draw the menu", 1);
     picture.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(20, 30, 80));

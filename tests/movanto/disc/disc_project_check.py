@@ -5,6 +5,7 @@ menus, ffprobe on the stills of photo pages."""
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -13,6 +14,55 @@ from outside_check import check, failures, run
 
 TOOL = sys.argv[1]
 WALK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sdip_walk.py")
+
+
+def bmp_header(path):
+    """The BMP's file and info header fields, read by their offsets."""
+    with open(path, "rb") as f:
+        head = f.read(66)
+    size, offset = struct.unpack_from("<I4xI", head, 2)
+    width, height, planes, bits, compression, image = struct.unpack_from("<iiHHII", head, 18)
+    masks = struct.unpack_from("<III", head, 54) if compression == 3 else None
+    return dict(type=head[:2], size=size, offset=offset, width=width, height=height, bits=bits,
+                compression=compression, image=image, masks=masks, file=os.path.getsize(path))
+
+
+def check_menu_bitmaps(work, menu):
+    """The component draws the menu's picture (24 bits) and its mask (32 bits with bit-field masks)
+    and hands them to the program, which writes them as BMP files into its temporary folder and
+    encodes the menu arrangement over them: identify and PIL read the files, their headers are
+    walked by offset, and the menu's first frame shows the picture's button."""
+    picture, alpha = os.path.join(work, "_MenuPicture_.bmp"), os.path.join(work, "_MenuAlpha_.bmp")
+    for path, bits, compression in ((picture, 24, 0), (alpha, 32, 3)):
+        h = bmp_header(path)
+        check(h["type"] == b"BM" and h["width"] == 720 and h["height"] == 576 and h["bits"] == bits and
+              h["compression"] == compression and h["size"] == h["file"] and
+              h["offset"] == 54 + (12 if compression == 3 else 0) and h["offset"] + h["image"] == h["file"],
+              "%s header %r" % (os.path.basename(path), h))
+        if compression == 3:
+            check(h["masks"] == (0xFF0000, 0xFF00, 0xFF), "bit-field masks %r" % (h["masks"],))
+        geometry = run(["identify", "-format", "%w %h", path]).stdout
+        check(geometry == "720 576", "identify %s: %r" % (os.path.basename(path), geometry))
+    pixels = run(["/usr/bin/python3", "-c", PIXELS, picture, alpha]).stdout.split()
+    check(pixels == ["20,30,80", "200,200,200", "0,0,0", "255,255,255"], "PIL pixels %r" % pixels)
+    frame = os.path.join(work, "menu_frame.ppm")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", os.path.join(menu, "VIDEO_TS", "VIDEO_TS.VOB"),
+                    "-frames:v", "1", frame], check=True)
+    shown = run(["/usr/bin/python3", "-c", PIXELS, frame, frame]).stdout.split()
+    near = lambda text, want: all(abs(int(v) - w) <= 12 for v, w in zip(text.split(","), want))
+    check(len(shown) == 4 and near(shown[0], (20, 30, 80)) and near(shown[1], (200, 200, 200)),
+          "the menu's frame shows the button: %r" % shown)
+
+
+# A background pixel and a first-button pixel of each picture.
+PIXELS = """
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    image = Image.open(path).convert("RGB")
+    for xy in ((40, 40), (480, 100)):
+        print(",".join(str(v) for v in image.getpixel(xy)))
+"""
 
 
 def main():
@@ -62,8 +112,10 @@ def main():
             # subpicture and lasts the menu's 2 seconds.
             if shutil.which("spumux") and shutil.which("ffmpeg"):
                 menu = os.path.join(work, "menu")
-                r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu"], env=env)
+                r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu"], env=env,
+                        cwd=work)
                 check(r.returncode == 0, "DVD with menu: " + r.stderr)
+                check_menu_bitmaps(work, menu)
                 vob = os.path.join(menu, "VIDEO_TS", "VIDEO_TS.VOB")
                 probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
                              "-of", "csv=p=0", vob]).stdout.split()
