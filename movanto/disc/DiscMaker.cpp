@@ -273,6 +273,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(52, Slot(&CBMenuLoop));
     set(53, Slot(&CBClearMenuContentTracks));
     set(54, Slot(&CBMenuCommon));
+    set(55, Slot(&CBInsertMenuVisual));
+    set(56, Slot(&CBAddMenuAudio));
     set(58, Slot(&CBClearMenuLayerTracks));
     set(59, Slot(&CBMenuUnsupported));
     set(60, Slot(&CBClearMenuOverlayTracks));

@@ -18,6 +18,11 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectsOnTracksMove.h"
+#include "model/Snapping.h"
+#include "model/TrackQueries.h"
+#include "model/ArrangementServices.h"
+#include "video/ObjectSizes.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -98,6 +103,45 @@ MarkerListEntry* FirstLoopMarker(ProjektInfo* a) {
         if (m->mle_Type == kNamedMarker && strcasecmp(m->mle_Name, kLoopMarker) == 0)
             return m;
     return nullptr;
+}
+
+constexpr uint32_t kEdgeAlone = 20; // an edge or object moved without its partners
+constexpr int32_t kBehindLast = 2147483647;
+
+void LoopOn(PlayListEntry* o) {
+    if (o->ple_Flags & PLE_LOOP_SET_UP)
+        return;
+    o->ple_LoopStart = o->ple_StartSample;
+    o->ple_LoopEnd = o->ple_EndSample;
+    o->ple_OrigLoopStart = o->ple_OrigStartSample;
+    o->ple_OrigLoopEnd = o->ple_OrigEndSample;
+    o->ple_Flags |= PLE_LOOP_SET_UP;
+}
+
+void SetLength(ProjektInfo* a, PlayListEntry* o, int64_t length) {
+    const int64_t delta = o->ple_StartZeit + length - o->ple_EndZeit;
+    if (delta != 0 && delta > INT32_MIN && delta < INT32_MAX)
+        TrimObjectEnd(a, static_cast<int32_t>(delta), o, kEdgeAlone);
+}
+
+// The start edge moved by trim (the content stays where it is), then the object moved to start.
+void TrimAndPlace(ProjektInfo* a, PlayListEntry* o, int32_t trim, int32_t start) {
+    if (trim > 0)
+        TrimObjectStart(a, trim, o, kEdgeAlone);
+    if (o->ple_StartZeit != start)
+        MoveObjectBy(a, start - o->ple_StartZeit, 0, o, kEdgeAlone);
+}
+
+int32_t Snapped(ProjektInfo* a, const TDiscTime& t, double raster) {
+    const int64_t samples = DiscTimeToSamples(t, a);
+    if (samples < INT32_MIN || samples > INT32_MAX)
+        Fail("time out of range");
+    return SnapProjektPosToFrame(a, static_cast<double>(samples), raster);
+}
+
+void MarkTrack(ProjektInfo* a, int32_t track, uint32_t mark) {
+    if (SampleInfo* t = GetTrackByIndex(a, track))
+        SetMenuTrackMarks(t, GetMenuTrackMarks(t) | mark);
 }
 
 // Restores the caller code when an encoding ends, whichever way it ends.
@@ -313,6 +357,225 @@ int32_t CBClearMenuOverlayTracks(void* arrangement) {
 
 int32_t CBMenuUnsupported(void*, void*, void*) {
     return 1;
+}
+
+SampleInfo* FindMainVideoTrack(ProjektInfo* movie) {
+    if (!movie)
+        return nullptr;
+    const int64_t longestPicture = static_cast<int64_t>(SampleRateOf(movie)) * 15;
+    int32_t total = 0, picturesOnFirst = 0, n = 0, bestPicture = 0, bestVideo = 0;
+    int64_t bestPictureLength = 0, bestVideoLength = 0;
+    for (SampleInfo* t : Tracks(movie)) {
+        int64_t pictureLength = 0, videoLength = 0;
+        int32_t pictures = 0;
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            if (o->ple_Flags & 0x80000u)
+                continue;
+            const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
+            const uint32_t kind = modelwalk::KindOf(o);
+            if (kind & SI_PICTURE) {
+                SIZE size{};
+                GetPLEMediaSize(&size, o);
+                if (size.cx >= 480 && size.cy >= 480 && length <= longestPicture) {
+                    ++pictures;
+                    pictureLength += length;
+                    ++total;
+                }
+            } else if (kind & SI_VIDEO) {
+                videoLength += length;
+                ++total;
+            }
+        }
+        if (n == 0)
+            picturesOnFirst = pictures;
+        if (pictureLength > bestPictureLength) {
+            bestPictureLength = pictureLength;
+            bestPicture = n;
+        }
+        if (videoLength > bestVideoLength) {
+            bestVideoLength = videoLength;
+            bestVideo = n;
+        }
+        ++n;
+    }
+    int32_t chosen = bestVideo;
+    if (total / 3 < picturesOnFirst)
+        chosen = 0;
+    else if (static_cast<double>(bestVideoLength) * 1.25 < static_cast<double>(bestPictureLength))
+        chosen = bestPicture;
+    return GetTrackByIndex(movie, chosen);
+}
+
+int32_t FindFreeMenuTrack(ProjektInfo* a, int32_t position) {
+    const std::vector<SampleInfo*> tracks = Tracks(a);
+    const int32_t count = static_cast<int32_t>(tracks.size());
+    int32_t t = std::max(GetLastUsedTrackNumber(a), 0);
+    for (; t < count - 1; ++t) {
+        bool busy = false;
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(tracks[static_cast<size_t>(t)]->si_PlayListEntryList);
+             o && !busy; o = CountedListNext(o))
+            busy = o->ple_EndZeit > position;
+        if (!busy)
+            return t;
+    }
+    return -1;
+}
+
+int32_t CBInsertMenuVisual(void* arrangement, const TMenuVisual* visual, const TInsertInfo* insert) {
+    if (!arrangement || !visual || !insert || !IsOpenArrangement(arrangement))
+        return 1;
+    try {
+        if (visual->cbSize < sizeof(TMenuVisual))
+            Fail("wrong TMenuVisual::cbSize");
+        if (insert->cbSize < sizeof(TInsertInfo))
+            Fail("wrong TInsertInfo::cbSize");
+        TMenuVisual v{};
+        std::memcpy(&v, visual, sizeof v);
+        TInsertInfo in{};
+        std::memcpy(&in, insert, sizeof in);
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        const int32_t F = Snapped(a, in.position, 0.0);
+        const int32_t t = FindFreeMenuTrack(a, F);
+        if (t < 0)
+            Fail("too many tracks");
+        SampleInfo* track = GetTrackByIndex(a, t);
+        int32_t N = Snapped(a, in.inPoint, 0.0);
+        int32_t P = Snapped(a, in.playLength, 1.0);
+        TDiscTime lengthTime = in.length;
+        if (lengthTime.value == 0)
+            SamplesToDiscTime(&lengthTime, static_cast<int64_t>(a->pi_Size) - DiscTimeToSamples(in.position, a), a);
+        const int32_t S = Snapped(a, lengthTime, 1.0);
+        const bool loop = in.loop != 0;
+        if (v.kind == 0) {
+            const auto* path = static_cast<const char*>(v.source);
+            if (!path || !*path)
+                return 1;
+            PlayListEntry* o = nullptr;
+            if (!v.separateLayer || v.stillPicture) {
+                o = LoadFileIntoArrangement(path, path, t, F, a, 0, 1, 0, v.importChoice ? 0x4102461u : 0x410A461u, -1);
+                if (!o)
+                    Fail("the file was not imported");
+                TrimAndPlace(a, o, N, F);
+                if (P > 0 && P < S) {
+                    SetLength(a, o, P);
+                    if (loop)
+                        LoopOn(o);
+                }
+                if (S > 0)
+                    SetLength(a, o, S);
+            } else {
+                if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+                    Fail("the file does not exist");
+                o = LoadFileIntoArrangement(path, path, t, F, a, 2, 1, 0, 0x4101461u, -1);
+                if (!o)
+                    Fail("the file was not imported");
+            }
+            MarkTrack(a, t, v.separateLayer ? MENU_TRACK_LAYER : MENU_TRACK_CONTENT);
+            return 0;
+        }
+        auto* movie = static_cast<ProjektInfo*>(const_cast<void*>(v.source));
+        if (!movie)
+            return 1;
+        if (!IsOpenArrangement(movie))
+            Fail("the movie is not open");
+        // A play length of nothing would copy excerpts of no length for ever.
+        if (P <= 0)
+            Fail("the play length is not positive");
+        SampleInfo* main = FindMainVideoTrack(movie);
+        const int32_t firstN = N, firstP = P;
+        const int32_t frame = std::max(SnapProjektPosToFrame(a, 1.0, 1.0), 1);
+        while (main) {
+            PlayListEntry* o = CountedListFirst<PlayListEntry>(main->si_PlayListEntryList);
+            while (o && o->ple_EndZeit <= N)
+                o = CountedListNext(o);
+            if (!o)
+                break;
+            const int32_t u = std::min<int32_t>(o->ple_EndZeit, N + P) - std::max<int32_t>(N, o->ple_StartZeit);
+            const int32_t target = track->si_PlayListEntryList.count > 0 ? GetTrackEnd(track) : F;
+            const int32_t before = target;
+            PlayListEntry* c = DuplicateObjectToTrack(a, track, kBehindLast, o, 0);
+            if (!c)
+                Fail("the excerpt was not copied");
+            TrimAndPlace(a, c, std::max(N - o->ple_StartZeit, 0), target);
+            if (v.moving) {
+                const int32_t W = SnapProjektPosToFrame(a, static_cast<double>(std::max(u, 0)), 1.0);
+                if (P < W) {
+                    SetLength(a, c, P);
+                    LoopOn(c);
+                }
+                SetLength(a, c, W);
+            } else {
+                SetLength(a, c, frame);
+                LoopOn(c);
+                SetLength(a, c, S);
+            }
+            MarkTrack(a, t, MENU_TRACK_CONTENT);
+            const int32_t added = GetTrackEnd(track) - before;
+            // A round that adds nothing would never reach the menu's end.
+            // A still frame is held over the whole length once.
+            if (added <= 0 || u <= 0 || !v.moving)
+                break;
+            if (u < P) {
+                N += u;
+                P -= u;
+                continue;
+            }
+            if (!loop || GetTrackEnd(track) >= F + S)
+                break;
+            N = firstN;
+            P = firstP;
+        }
+        return 0;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CDiscMaker::CBInsertMenuVisual");
+    }
+}
+
+int32_t CBAddMenuAudio(void* arrangement, const char* file, const TInsertInfo* insert) {
+    if (!arrangement || !insert)
+        return 1;
+    try {
+        if (insert->cbSize < sizeof(TInsertInfo))
+            Fail("wrong TInsertInfo::cbSize");
+        if (!IsOpenArrangement(arrangement))
+            return 1;
+        TInsertInfo in{};
+        std::memcpy(&in, insert, sizeof in);
+        auto* a = static_cast<ProjektInfo*>(arrangement);
+        if (!file || !*file)
+            return 0;
+        const int32_t u = Snapped(a, in.inPoint, 0.0);
+        const int32_t v = Snapped(a, in.playLength, 1.0);
+        const int32_t w = Snapped(a, in.length, 1.0);
+        const int64_t position = DiscTimeToSamples(in.position, a);
+        if (position < 0 || position > INT32_MAX)
+            Fail("position out of range");
+        const int32_t t = FindFreeMenuTrack(a, static_cast<int32_t>(position));
+        if (t < 0)
+            Fail("too many tracks");
+        PlayListEntry* o = LoadFileIntoArrangement(file, file, t, static_cast<int32_t>(position), a, 0, 1, 0,
+                                                   0x100461u, -1);
+        if (!o)
+            Fail("the sound was not imported");
+        if (modelwalk::KindOf(o) & SI_VIDEO) {
+            LogDiscMaker("DiskMaker: %s holds no sound of its own for the menu", file);
+            return 0;
+        }
+        if (in.loop)
+            LoopOn(o);
+        MarkTrack(a, t, MENU_TRACK_CONTENT);
+        TrimAndPlace(a, o, u, static_cast<int32_t>(position));
+        if (v > 0 && v < w) {
+            SetLength(a, o, v);
+            if (in.loop)
+                LoopOn(o);
+        }
+        if (w > 0)
+            SetLength(a, o, w);
+        return 0;
+    } catch (const CInfoException& e) {
+        return Failed(e, "CB_AddMenuAudio");
+    }
 }
 
 int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* alpha) {

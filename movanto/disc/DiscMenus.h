@@ -26,6 +26,13 @@ int32_t ClearMarkedTracks(ProjektInfo* arrangement, uint32_t marks);
 double NearestMenuAspect(double aspect);
 // The caller code the export runs under: 11 while a menu is encoded, else 0.
 int32_t GetMenuEncodingCallerCode();
+// The main video track of a movie, from which menu excerpts are taken: track 0 when more than a
+// third of its objects are pictures there, else the track with most picture length when it
+// exceeds the most video length by a quarter, else the track with most video length.
+SampleInfo* FindMainVideoTrack(ProjektInfo* movie);
+// The track a menu visual or sound goes to: from the last used one on, the first without an object
+// ending after the position; -1 when only the last track would be left.
+int32_t FindFreeMenuTrack(ProjektInfo* arrangement, int32_t position);
 // The BMP file of a packed bitmap (info header, colour table or bit-field masks, pixels), the
 // table or masks kept before the pixels: true when written whole. A header size of 0 counts as 40.
 bool WritePackedBitmapFile(const char* path, const void* packed);
@@ -39,6 +46,8 @@ int32_t CBMenuCommon(void* arrangement, const TMenuCommon* common);             
 int32_t CBClearMenuLayerTracks(void* arrangement);                                     // 58
 int32_t CBMenuUnsupported(void*, void*, void*);                                        // 59
 int32_t CBClearMenuOverlayTracks(void* arrangement);                                   // 60
+int32_t CBInsertMenuVisual(void* arrangement, const TMenuVisual* visual, const TInsertInfo* insert); // 55
+int32_t CBAddMenuAudio(void* arrangement, const char* file, const TInsertInfo* insert);              // 56
 int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* alpha); // 61
 int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* options,
                      TContentFormat* format);                                           // 62

@@ -344,6 +344,41 @@ struct TMenuCommon {
 static_assert(offsetof(TMenuCommon, length) == 24);
 static_assert(sizeof(TMenuCommon) == 40);
 
+// Callback 55: what goes into a menu.
+struct TMenuVisual {
+    uint32_t cbSize; // sizeof(TMenuVisual)
+    uint32_t moving; // 4: movie excerpts move (non-zero) or are still frames
+    uint32_t kind;   // 8: 0 a file, 1 excerpts of a movie arrangement
+    uint32_t reserved12;
+    const void* source;    // 16: kind 0 the file path, kind 1 the movie arrangement
+    uint8_t importChoice;  // 24
+    uint8_t separateLayer; // 25: the object goes to a layer track
+    uint8_t stillPicture;  // 26: the object is a still overlay
+    uint8_t pad27[5];
+};
+static_assert(offsetof(TMenuVisual, source) == 16);
+static_assert(offsetof(TMenuVisual, importChoice) == 24);
+static_assert(sizeof(TMenuVisual) == 32);
+
+// Callbacks 55 and 56: where and how long.
+struct TInsertInfo {
+    uint32_t cbSize; // sizeof(TInsertInfo)
+    uint32_t reserved4;
+    TDiscTime inPoint;    // 8: in the source
+    TDiscTime playLength; // 24: of the source part
+    TDiscTime position;   // 40: in the menu
+    TDiscTime length;     // 56: in the menu; for visuals 0 = up to the menu's end
+    uint32_t reserved72;
+    uint8_t loop; // 76: the source part repeats to fill the length
+    uint8_t pad77[3];
+};
+static_assert(offsetof(TInsertInfo, position) == 40);
+static_assert(offsetof(TInsertInfo, loop) == 76);
+static_assert(sizeof(TInsertInfo) == 80);
+
+using DiscCbInsertMenuVisual = int32_t (*)(void* arrangement, const TMenuVisual* visual, const TInsertInfo* insert); // 55
+using DiscCbAddMenuAudio = int32_t (*)(void* arrangement, const char* file, const TInsertInfo* insert);              // 56
+
 // Callback 62: how a menu is encoded (or only measured).
 struct TEncodeOptions {
     uint32_t cbSize;  // sizeof(TEncodeOptions)

@@ -4,6 +4,7 @@
 #include "disc/DiscMenus.h"
 
 #include "disc/DiscProject.h"
+#include "model/ArrangementEditing.h"
 #include "model/Markers.h"
 #include "project/MovieDiscLink.h"
 
@@ -287,6 +288,106 @@ TEST_F(DiscMenus, EncodingRefusesShortOptionsAndRestoresTheCallerCode) {
     options.skip = 1;
     EXPECT_EQ(CBEncodeMenu(menu, dir.file("skip.mpg").c_str(), &options, nullptr), 0);
     EXPECT_FALSE(std::ifstream(dir.file("skip.mpg")).good());
+}
+
+
+// Excerpts of a movie whose main track holds two clips of 2 s (96000 samples each).
+class DiscMenuExcerpts : public DiscMenus {
+protected:
+    void SetUp() override {
+        DiscMenus::SetUp();
+        movie = NewArrangement(2, 192000);
+        ASSERT_NE(movie, nullptr);
+        movie->pi_Periods = 48000;
+        for (int32_t start : {0, 96000}) {
+            PlayListEntry* o = AddObject(movie, 0, start, start + 96000);
+            o->ple_StartSample = o->ple_OrigStartSample = 0;
+            o->ple_EndSample = o->ple_OrigEndSample = 96000;
+        }
+    }
+    static TDiscTime At(int64_t samples) { return TDiscTime{0, 0, samples}; }
+    int32_t Insert(bool moving, int64_t in, int64_t play, int64_t at, int64_t length, bool loop) {
+        TMenuVisual v{};
+        v.cbSize = sizeof v;
+        v.moving = moving ? 1 : 0;
+        v.kind = 1;
+        v.source = movie;
+        TInsertInfo i{};
+        i.cbSize = sizeof i;
+        i.inPoint = At(in);
+        i.playLength = At(play);
+        i.position = At(at);
+        i.length = At(length);
+        i.loop = loop ? 1 : 0;
+        return CBInsertMenuVisual(menu, &v, &i);
+    }
+
+    ProjektInfo* movie = nullptr;
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(DiscMenuExcerpts, ExcerptsFillTheirPlaceInTheMenu) {
+    struct Case {
+        const char* what;
+        bool moving;
+        int64_t in, play, at, length;
+        bool loop;
+        std::vector<std::string> objects;
+    } cases[] = {
+        {"looped 2 s over 10 s", true, 0, 96000, 0, 480000, true,
+         {"0-96000", "96000-192000", "192000-288000", "288000-384000", "384000-480000"}},
+        {"across the clips' cut", true, 76800, 38400, 19200, 38400, false, {"19200-38400", "38400-57600"}},
+        // One frame held over the length, though the play length would run into the next clip.
+        {"a still frame held", false, 48000, 96000, 0, 240000, true, {"0-240000"}},
+        {"behind the movie", true, 400000, 48000, 0, 96000, true, {}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(Insert(k.moving, k.in, k.play, k.at, k.length, k.loop), 0) << k.what;
+        EXPECT_EQ(Objects(menu, 0), k.objects) << k.what;
+        if (!k.objects.empty())
+            EXPECT_EQ(GetMenuTrackMarks(Track(menu, 0)), MENU_TRACK_CONTENT) << k.what;
+        ClearMarkedTracks(menu, ~0u);
+        while (PlayListEntry* o = CountedListFirst<PlayListEntry>(Track(menu, 0)->si_PlayListEntryList))
+            DeleteObjectFromTrack(Track(menu, 0), o);
+    }
+}
+
+TEST_F(DiscMenuExcerpts, ExcerptsOfNoLengthAndShortRecordsAreRefused) {
+    // A play length of 0 with loop would copy empty excerpts for ever: refused, nothing placed.
+    EXPECT_EQ(Insert(true, 0, 0, 0, 480000, true), 1);
+    EXPECT_EQ(Insert(false, 0, -48000, 0, 480000, true), 1);
+    EXPECT_TRUE(Objects(menu, 0).empty());
+    TMenuVisual v{};
+    v.cbSize = sizeof v - 1;
+    v.kind = 1;
+    v.source = movie;
+    TInsertInfo i{};
+    i.cbSize = sizeof i;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    v.cbSize = sizeof v;
+    i.cbSize = sizeof i - 1;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    i.cbSize = sizeof i;
+    v.source = nullptr;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    // Menu sound: a file that cannot be imported fails, no file adds nothing.
+    EXPECT_EQ(CBAddMenuAudio(menu, dir.file("gone.wav").c_str(), &i), 1);
+    EXPECT_EQ(CBAddMenuAudio(menu, "", &i), 0);
+    i.cbSize = sizeof i - 1;
+    EXPECT_EQ(CBAddMenuAudio(menu, "", &i), 1);
+}
+
+TEST_F(DiscMenuExcerpts, TheNextFreeTrackTakesTheVisual) {
+    AddObject(menu, 0, 0, 480000);
+    AddObject(menu, 1, 0, 96000);
+    // From the last used track on: track 1 is free behind 96000, track 2 at 0.
+    EXPECT_EQ(FindFreeMenuTrack(menu, 96000), 1);
+    EXPECT_EQ(FindFreeMenuTrack(menu, 0), 2);
+    for (int t = 2; t < 15; ++t)
+        AddObject(menu, t, 0, 96000);
+    EXPECT_EQ(FindFreeMenuTrack(menu, 0), -1);
+    EXPECT_EQ(Insert(true, 0, 96000, 0, 96000, false), 1);
+    EXPECT_TRUE(Objects(menu, 15).empty());
 }
 
 } // namespace
