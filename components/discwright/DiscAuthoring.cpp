@@ -628,14 +628,16 @@ bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<
 
 // The buttons' subpicture put into the menu stream by spumux: the highlight bars above the
 // buttons. The menu with its buttons, or empty with the reason.
-std::string AddMenuButtons(const std::string& stream, size_t titles, const fs::path& work, std::string* error) {
+std::string AddMenuButtons(const std::string& stream, size_t buttons, const fs::path& work, std::string* error) {
     std::vector<Box> marks;
-    for (size_t i = 0; i < titles; ++i)
+    for (size_t i = 0; i < buttons; ++i)
         marks.push_back(MenuHighlightBox(i));
     const uint8_t black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
-    const std::string highlightPpm = (work / "highlight.ppm").string(), highlight = (work / "highlight.png").string();
-    const std::string spuXml = (work / "menu.xml").string(), menu = (work / "menu_sp.mpg").string();
-    const std::string log = (work / "menu.log").string();
+    // Beside the stream, named after it: each menu has its own.
+    const std::string base = (work / fs::path(stream).stem()).string();
+    const std::string highlightPpm = base + "_highlight.ppm", highlight = base + "_highlight.png";
+    const std::string spuXml = base + "_spu.xml", menu = base + "_sp.mpg";
+    const std::string log = base + ".log";
     if (!WritePpm(highlightPpm, black, marks, yellow)) {
         *error = "cannot write the menu's highlight";
         return {};
@@ -700,7 +702,7 @@ std::string ChapterList(const std::vector<double>& starts) {
 
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu,
-                     const std::string& menuStream) {
+                     const std::string& menuStream, const std::vector<std::string>& chapterMenuStreams) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::string menu;
@@ -714,6 +716,18 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
         if (menu.empty())
             return false;
     }
+    // The chapter menus of the titles that have one: a button per chapter (the first ones).
+    std::vector<std::string> chapterMenus(titles.size());
+    std::vector<size_t> chapterButtons(titles.size());
+    for (size_t i = 0; !menu.empty() && i < titles.size() && i < chapterMenuStreams.size(); ++i) {
+        if (chapterMenuStreams[i].empty())
+            continue;
+        chapterButtons[i] = std::min(MenuChapterCount(i < chapters.size() ? chapters[i] : std::vector<double>{}),
+                                     kMenuButtons);
+        chapterMenus[i] = AddMenuButtons(chapterMenuStreams[i], chapterButtons[i], MenuWorkFolder(folder), error);
+        if (chapterMenus[i].empty())
+            return false;
+    }
     const std::string xml = (fs::path(folder) / "dvdauthor.xml").string();
     {
         std::ofstream out(xml);
@@ -725,15 +739,48 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
             out << "  <vmgm>\n    <menus>\n      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
                 << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n      <pgc entry=\"title\">\n        <vob file=\""
                 << XmlEscaped(menu) << "\" pause=\"inf\" />\n";
-            for (size_t i = 0; i < titles.size(); ++i)
-                out << "        <button>jump title " << (i + 1) << ";</button>\n";
+            // A title with a chapter menu is reached through it. The main menu reaches the title
+            // set's menus only by their root entry: g1 names the chapter menu, the root passes on.
+            size_t number = 0;
+            for (size_t i = 0; i < titles.size(); ++i) {
+                if (!chapterMenus[i].empty())
+                    out << "        <button>g1 = " << ++number << "; jump titleset 1 menu entry root;</button>\n";
+                else
+                    out << "        <button>jump title " << (i + 1) << ";</button>\n";
+            }
             out << "      </pgc>\n    </menus>\n  </vmgm>\n";
         }
-        out << "  <titleset>\n    <titles>\n"
-            << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
-            << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
+        const char* const video = wide ? "16:9\" widescreen=\"nopanscan" : "4:3";
+        out << "  <titleset>\n";
+        bool root = true;
         for (size_t i = 0; i < titles.size(); ++i) {
+            if (chapterMenus[i].empty())
+                continue;
+            if (root)
+                out << "    <menus>\n      <video format=\"pal\" aspect=\"" << video << "\" />\n";
+            out << "      <pgc" << (root ? " entry=\"root\"" : "") << ">\n";
+            if (root) {
+                out << "        <pre>";
+                for (size_t m = 2, n = 0; n < titles.size(); ++n)
+                    if (n > i && !chapterMenus[n].empty())
+                        out << "if (g1 eq " << m << ") jump menu " << m << "; ", ++m;
+                out << "</pre>\n";
+            }
+            out << "        <vob file=\"" << XmlEscaped(chapterMenus[i]) << "\" pause=\"inf\" />\n";
+            for (size_t k = 0; k < chapterButtons[i]; ++k)
+                out << "        <button>jump title " << (i + 1) << " chapter " << (k + 1) << ";</button>\n";
+            out << "      </pgc>\n";
+            root = false;
+        }
+        if (!root)
+            out << "    </menus>\n";
+        out << "    <titles>\n"
+            << "      <video format=\"pal\" aspect=\"" << video << "\" />\n";
+        for (size_t i = 0, number = 0; i < titles.size(); ++i) {
             out << "      <pgc>\n";
+            // The menu key during the title shows its own chapter menu.
+            if (!chapterMenus[i].empty())
+                out << "        <pre>g1 = " << ++number << ";</pre>\n";
             for (size_t part = 0; part < titles[i].size(); ++part) {
                 out << "        <vob file=\"" << XmlEscaped(titles[i][part]) << "\"";
                 if (part == 0 && i < chapters.size() && !chapters[i].empty())
@@ -760,6 +807,13 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     fs::remove(log, ec);
     fs::remove_all(fs::path(folder) / ".menu", ec);
     return true;
+}
+
+size_t MenuChapterCount(const std::vector<double>& starts) {
+    size_t n = 1;
+    for (double start : starts)
+        n += start > 0.0 ? 1 : 0;
+    return n;
 }
 
 MenuBox MenuButtonBox(size_t title) {

@@ -26,13 +26,19 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 // menu with a button per title (1 to 12 titles).
 // Each title may be several program streams played one after the other.
 // A menu stream already encoded (menuStream, its buttons not yet in it) takes the place of the
-// component's own still menu; the buttons' subpicture comes from the highlight picture.
+// component's own still menu; the buttons' subpicture comes from the highlight picture. A title
+// with a chapter menu stream (chapterMenuStreams, empty for none) gets that menu in the title set,
+// a button per chapter (the first kMenuButtons), and the main menu's button leads to it.
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters = {},
-                     bool withMenu = false, const std::string& menuStream = {});
+                     bool withMenu = false, const std::string& menuStream = {},
+                     const std::vector<std::string>& chapterMenuStreams = {});
+// The chapters of a title with these starts (a chapter at the start is always there).
+size_t MenuChapterCount(const std::vector<double>& starts);
 
 // The main menu's frame and its buttons, one row per title.
 constexpr int kMenuWidth = 720, kMenuHeight = 576;
+constexpr size_t kMenuButtons = 12; // the rows a menu has room for
 struct MenuBox {
     int left, top, right, bottom;
 };

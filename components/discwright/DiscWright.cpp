@@ -1025,7 +1025,8 @@ private:
 // aspect (54), the picture with a button per title and its mask drawn here and handed over (61),
 // encoded in the disc's format (62) and closed again (51). 0 with the stream's path; 2 when the
 // program makes no menus (the component's own still menu is made then); else the failure.
-int32_t MakeMenuThroughHost(size_t titles, bool wide, const std::string& folder, std::string* stream) {
+int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, const std::string& folder,
+                            const std::string& name, std::string* stream) {
     auto newMenu = reinterpret_cast<DiscCbNewMenu>(g.callbacks.slots[49 - 1]);
     auto close = reinterpret_cast<DiscCbArrangement>(g.callbacks.slots[51 - 1]);
     auto common = reinterpret_cast<DiscCbMenuCommon>(g.callbacks.slots[54 - 1]);
@@ -1052,16 +1053,16 @@ int32_t MakeMenuThroughHost(size_t titles, bool wide, const std::string& folder,
         return AuthorFailed("cannot draw the menu", 1);
     picture.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(20, 30, 80));
     mask.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(0, 0, 0));
-    for (size_t i = 0; i < titles; ++i) {
+    for (size_t i = 0; i < labels.size(); ++i) {
         const discwright::MenuBox b = discwright::MenuButtonBox(i);
         picture.Fill(b, RGB(200, 200, 200));
-        picture.Text(b.left + 12, b.top + 6, "Titre " + std::to_string(i + 1), RGB(20, 30, 80));
+        picture.Text(b.left + 12, b.top + 6, labels[i], RGB(20, 30, 80));
         mask.Fill(b, RGB(255, 255, 255));
     }
     const std::vector<uint8_t> picturePacked = picture.Packed(), maskPacked = mask.Packed();
     if (render(menu, picturePacked.data(), maskPacked.data()) != 0)
         return AuthorFailed("the program did not take the menu's pictures", 1);
-    const std::string target = discwright::MenuWorkFolder(folder) + "/menu.mpg";
+    const std::string target = discwright::MenuWorkFolder(folder) + "/" + name + ".mpg";
     TEncodeOptions options{};
     options.cbSize = sizeof options;
     options.progress = &ReportProgress;
@@ -1207,15 +1208,33 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         std::string error;
         std::vector<std::vector<double>> chapters = disc->movieChapters;
         chapters.resize(titles.size());
+        // The program makes the main menu, a button per title, and a chapter menu for each title
+        // with chapters, a button per chapter.
         std::string menuStream;
-        if ((flags & 4) && !titles.empty() && titles.size() <= 12) {
-            const int32_t code = MakeMenuThroughHost(titles.size(), wide, out, &menuStream);
+        std::vector<std::string> chapterMenus(titles.size());
+        if ((flags & 4) && !titles.empty() && titles.size() <= discwright::kMenuButtons) {
+            std::vector<std::string> labels;
+            for (size_t i = 0; i < titles.size(); ++i)
+                labels.push_back("Titre " + std::to_string(i + 1));
+            int32_t code = MakeMenuThroughHost(labels, wide, out, "menu", &menuStream);
+            for (size_t i = 0; code == 0 && i < titles.size(); ++i) {
+                const size_t count = discwright::MenuChapterCount(chapters[i]);
+                if (count < 2)
+                    continue;
+                labels.clear();
+                for (size_t k = 0; k < std::min(count, discwright::kMenuButtons); ++k)
+                    labels.push_back("Chapitre " + std::to_string(k + 1));
+                code = MakeMenuThroughHost(labels, wide, out, "chapters_" + std::to_string(i + 1), &chapterMenus[i]);
+            }
             if (code != 0 && code != 2) {
                 std::filesystem::remove_all(streams, ec);
                 return code;
             }
+            if (code == 2)
+                menuStream.clear();
         }
-        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0, menuStream);
+        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0, menuStream,
+                                                    chapterMenus);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);

@@ -112,19 +112,28 @@ def main():
             # subpicture and lasts the menu's 2 seconds.
             if shutil.which("spumux") and shutil.which("ffmpeg"):
                 menu = os.path.join(work, "menu")
-                r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu"], env=env,
-                        cwd=work)
+                # The first and the third title have chapters: each gets a chapter menu in the title
+                # set's menus (VTS_01_0.VOB), made like the main menu.
+                r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu",
+                         "--chapters", "0:0.8,1.6", "--chapters", "2:1"], env=env, cwd=work)
                 check(r.returncode == 0, "DVD with menu: " + r.stderr)
                 check_menu_bitmaps(work, menu)
-                vob = os.path.join(menu, "VIDEO_TS", "VIDEO_TS.VOB")
-                probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
-                             "-of", "csv=p=0", vob]).stdout.split()
-                check(any(x.startswith("mpeg2video") for x in probe) and "dvd_subtitle" in probe,
-                      "menu streams %r" % probe)
-                durations = [float(x) for x in probe if re.fullmatch(r"\d+\.\d+", x)]
-                check(durations and abs(durations[-1] - 2.0) < 0.2, "menu duration %r" % durations)
-                titles = run(["lsdvd", menu]).stdout.count("Title: 0")
-                check(titles == 3, "three titles behind the menu, got %d" % titles)
+                for name in ("VIDEO_TS.VOB", "VTS_01_0.VOB"):
+                    vob = os.path.join(menu, "VIDEO_TS", name)
+                    probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
+                                 "-of", "csv=p=0", vob]).stdout.split()
+                    check(any(x.startswith("mpeg2video") for x in probe) and "dvd_subtitle" in probe,
+                          "%s menu streams %r" % (name, probe))
+                    durations = [float(x) for x in probe if re.fullmatch(r"\d+\.\d+", x)]
+                    check(durations and abs(durations[-1] - 2.0) < 0.2, "%s menu duration %r" % (name, durations))
+                out = run(["lsdvd", "-c", menu]).stdout
+                chapters = re.findall(r"^Title: \d+, .*Chapters: (\d+)", out, re.M)
+                check(chapters == ["03", "01", "02"], "three titles behind the menu with their chapters: %r" % chapters)
+                if shutil.which("dvdbackup"):
+                    info = run(["dvdbackup", "-I", "-i", menu]).stdout
+                    sets = re.findall(r"^\tTitle set (\d+)$", info, re.M)
+                    check(sets == ["1"] and "maximum of 3 chapters" in info,
+                          "dvdbackup: one title set of up to 3 chapters: " + info)
             r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "2", "--chapters", "5:1"], env=env)
             check(r.returncode == 2 and "refused" in r.stderr, "chapters of no movie: " + r.stderr)
 
