@@ -1137,6 +1137,29 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
 
 } // namespace
 
+// A menu's sound: the program converts the file into Windows Media sound (callback 44) and says
+// first how large it will be. 0, 2 when the program converts no sound, else 1.
+DW_API int32_t DwConvertMenuAudio(const char* source, const char* output, int64_t* estimate) {
+    auto convert = reinterpret_cast<DiscCbConvertAudiofile>(g.callbacks.slots[44 - 1]);
+    if (!convert)
+        return AuthorFailed("the program converts no menu sound", 2);
+    if (!source || !*source || !output || !*output)
+        return AuthorFailed("no sound file", 1);
+    TAudioConvertInfo info{};
+    info.cbSize = sizeof info;
+    info.source = source;
+    info.estimateOnly = 1;
+    if (estimate && convert(output, nullptr, &info, &ReportProgress, nullptr, nullptr) == 0)
+        *estimate = info.size;
+    info.estimateOnly = 0;
+    const int32_t code = convert(output, nullptr, &info, &ReportProgress, nullptr, nullptr);
+    if (code != 0)
+        return AuthorFailed(std::string(source) + ": the sound was not converted (code " + std::to_string(code) + ")",
+                            1);
+    Log("Menu sound %s", output);
+    return 0;
+}
+
 // Authors the disc into the folder: each movie converted, a DVD-Video folder for the DVD kinds or
 // the program streams for the video CDs, and with flag 1 the image beside the folder.
 DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {

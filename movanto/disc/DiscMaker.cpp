@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscMenuAudio.h"
 #include "disc/DiscMenus.h"
 
 #include "disc/CdTrackPreview.h"
@@ -272,6 +273,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(51, Slot(&CBCloseMenuArrangement));
     set(52, Slot(&CBMenuLoop));
     set(53, Slot(&CBClearMenuContentTracks));
+    set(44, Slot(&CBConvertAudiofile));
     set(54, Slot(&CBMenuCommon));
     set(55, Slot(&CBInsertMenuVisual));
     set(56, Slot(&CBAddMenuAudio));

@@ -63,7 +63,8 @@ int Usage() {
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
                  "       movanto-disc open <project.DIP|project.MFI>\n"
-                 "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n");
+                 "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n"
+                 "       movanto-disc menu-audio <sound file> <out.wma>\n");
     return 2;
 }
 
@@ -290,9 +291,36 @@ int StillCommand(int argc, char** argv) {
     return 0;
 }
 
+// A menu's sound converted by the program for the component (slot 44): the estimate, then the file.
+int MenuAudioCommand(const char* source, const char* output) {
+    TRelease release;
+    if (!StartExportEngine())
+        return 1;
+    release.engine = true;
+    LoadDiscMakerComponent(nullptr);
+    auto convert = DiscMakerExport<int32_t (*)(const char*, const char*, int64_t*)>("DwConvertMenuAudio");
+    auto lastError = DiscMakerExport<const char* (*)()>("DwAuthorError");
+    if (!IsDiscMakerLoaded() || !convert) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return 2;
+    }
+    SelectDiscType(0);
+    int64_t estimate = -1;
+    const std::string in = std::filesystem::absolute(source).string(), out = std::filesystem::absolute(output).string();
+    const int32_t r = convert(in.c_str(), out.c_str(), &estimate);
+    if (r != 0) {
+        std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "the sound was not converted");
+        return r == 2 ? 2 : 1;
+    }
+    std::printf("%s\nestimate %lld bytes\n", out.c_str(), static_cast<long long>(estimate));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "menu-audio") == 0)
+        return MenuAudioCommand(argv[2], argv[3]);
     if (argc >= 5 && std::strcmp(argv[1], "still") == 0)
         return StillCommand(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "open") == 0) {

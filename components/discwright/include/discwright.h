@@ -379,6 +379,20 @@ static_assert(sizeof(TInsertInfo) == 80);
 using DiscCbInsertMenuVisual = int32_t (*)(void* arrangement, const TMenuVisual* visual, const TInsertInfo* insert); // 55
 using DiscCbAddMenuAudio = int32_t (*)(void* arrangement, const char* file, const TInsertInfo* insert);              // 56
 
+// Callback 44: a sound file for a menu converted into Windows Media sound, or only measured.
+struct TAudioConvertInfo {
+    uint32_t cbSize;
+    uint32_t reserved4[3];
+    const char* source;    // 16: the sound file
+    uint32_t estimateOnly; // 24
+    uint32_t reserved28;
+    int64_t size; // 32: the estimate in bytes (written by the host)
+};
+static_assert(offsetof(TAudioConvertInfo, source) == 16);
+static_assert(offsetof(TAudioConvertInfo, size) == 32);
+using DiscCbConvertAudiofile = int32_t (*)(const char* output, void* unused, TAudioConvertInfo* request,
+                                           PFN_DiscProgress progress, PFN_DiscStatus status, void* user);
+
 // Callback 62: how a menu is encoded (or only measured).
 struct TEncodeOptions {
     uint32_t cbSize;  // sizeof(TEncodeOptions)

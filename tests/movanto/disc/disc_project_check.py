@@ -166,6 +166,23 @@ def main():
             r = run([TOOL, "still", movie, os.path.join(work, "not.bmp"), "3000"], env=env)
             check(r.returncode == 1 and "not a 24-bit BMP" in r.stderr, "a movie as a picture: " + r.stderr)
 
+        # Menu sound: the program converts a sox tone into Windows Media sound (the extension in
+        # any case); ffprobe finds wmav2 alone, as long as the tone. Another extension is refused
+        # and nothing is written.
+        tone = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "3.2", "sine", "440",
+                        "vol", "0.5"], check=True)
+        wma = os.path.join(work, "menu.WMA")
+        r = run([TOOL, "menu-audio", tone, wma], env=env)
+        check(r.returncode == 0 and "estimate " in r.stdout, "menu sound: %s %s" % (r.stdout, r.stderr))
+        probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
+                     "csv=p=0", wma]).stdout.split()
+        check(probe[:1] == ["wmav2"] and len(probe) == 2 and abs(float(probe[1]) - 3.2) <= 0.05,
+              "menu sound streams and length %r" % probe)
+        wav = os.path.join(work, "menu.wav")
+        r = run([TOOL, "menu-audio", tone, wav], env=env)
+        check(r.returncode == 1 and not os.path.exists(wav), "a .wav output: %d %s" % (r.returncode, r.stderr))
+
         # Bad input: a nonsense movie count opens no movies, a missing file is an error.
         bad = os.path.join(work, "bad.DIP")
         with open(bad, "w") as f:
