@@ -1280,7 +1280,7 @@ DW_API const char* DwAuthorError() {
 
 namespace {
 
-// "Graver": the disc authored into the temporary folder, its image made and burnt when a writer
+// "Graver": the disc authored into the temporary folder (a DVD with its menus), its image made and burnt when a writer
 // is there; the outcome is shown in the tab and logged.
 void AuthorFromTab() {
     TDisc* disc = FindDisc(g.shownDisc);
@@ -1290,7 +1290,8 @@ void AuthorFromTab() {
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     const std::string folder = base + "/DiscWright/" + (disc->name.empty() ? std::string("disc") : disc->name);
-    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
+    // A DVD gets its main menu, a button per movie, made by the program.
+    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1 | 4) != 0) {
         g.tabMessage = g_lastError;
         Log("Graver result: failed: %s", g.tabMessage.c_str());
         return;
