@@ -277,6 +277,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(54, Slot(&CBMenuCommon));
     set(55, Slot(&CBInsertMenuVisual));
     set(56, Slot(&CBAddMenuAudio));
+    set(57, Slot(&CBCopyMenuOverlayTracks));
     set(58, Slot(&CBClearMenuLayerTracks));
     set(59, Slot(&CBMenuUnsupported));
     set(60, Slot(&CBClearMenuOverlayTracks));

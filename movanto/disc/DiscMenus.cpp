@@ -355,6 +355,32 @@ int32_t CBClearMenuOverlayTracks(void* arrangement) {
     return ClearMarkedTracks(static_cast<ProjektInfo*>(arrangement), MENU_TRACK_OVERLAY) < 0 ? 1 : 0;
 }
 
+int32_t CBCopyMenuOverlayTracks(void* source, void* destination) {
+    if (!source || !destination || !IsOpenArrangement(source) || !IsOpenArrangement(destination))
+        return 1;
+    auto* from = static_cast<ProjektInfo*>(source);
+    auto* to = static_cast<ProjektInfo*>(destination);
+    std::vector<SampleInfo*> overlays;
+    for (SampleInfo* t : Tracks(from))
+        if (GetMenuTrackMarks(t) & MENU_TRACK_OVERLAY)
+            overlays.push_back(t);
+    if (overlays.empty())
+        return 0;
+    const std::vector<SampleInfo*> targets = Tracks(to);
+    const int32_t n = static_cast<int32_t>(overlays.size()), count = static_cast<int32_t>(targets.size());
+    if (count - GetLastUsedTrackNumber(to) - 1 < n)
+        return 1;
+    for (int32_t i = 0; i < n; ++i) {
+        SampleInfo* target = targets[static_cast<size_t>(count - n + i)];
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(overlays[static_cast<size_t>(i)]->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            if (PlayListEntry* c = DuplicateObjectToTrack(to, target, -1, o, 0); c && c->ple_StartZeit != o->ple_StartZeit)
+                MoveObjectBy(to, o->ple_StartZeit - c->ple_StartZeit, 0, c, kEdgeAlone);
+        SetMenuTrackMarks(target, GetMenuTrackMarks(overlays[static_cast<size_t>(i)]));
+    }
+    return 0;
+}
+
 int32_t CBMenuUnsupported(void*, void*, void*) {
     return 1;
 }

@@ -43,6 +43,8 @@ int32_t CBCloseMenuArrangement(void* arrangement);                              
 int32_t CBMenuLoop(void* arrangement, TDiscMenuInfo* info);                            // 52
 int32_t CBClearMenuContentTracks(void* arrangement);                                   // 53
 int32_t CBMenuCommon(void* arrangement, const TMenuCommon* common);                    // 54
+// 57: the overlay tracks (menu picture and mask) of one menu onto the last tracks of another.
+int32_t CBCopyMenuOverlayTracks(void* source, void* destination);                       // 57
 int32_t CBClearMenuLayerTracks(void* arrangement);                                     // 58
 int32_t CBMenuUnsupported(void*, void*, void*);                                        // 59
 int32_t CBClearMenuOverlayTracks(void* arrangement);                                   // 60

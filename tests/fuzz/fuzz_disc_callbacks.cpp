@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 54:
     case 55:
     case 56:
+    case 57:
     case 58:
     case 59:
     case 60:
@@ -190,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 56:
             result = CBAddMenuAudio(notOpen, "", static_cast<TInsertInfo*>(r));
+            break;
+        case 57:
+            result = CBCopyMenuOverlayTracks(notOpen, r);
             break;
         case 59:
             result = CBMenuUnsupported(r, r, r);

@@ -160,6 +160,29 @@ TEST_F(DiscMenus, MarkedTracksAreEmptiedByTheirMark) {
     EXPECT_EQ(CBMenuUnsupported(nullptr, nullptr, nullptr), 1);
 }
 
+TEST_F(DiscMenus, OverlayTracksAreCopiedOntoTheLastTracksWhenThereIsRoom) {
+    ProjektInfo* source = NewArrangement(16, 480000);
+    ASSERT_NE(source, nullptr);
+    AddObject(source, 3, 0, 96000);
+    AddObject(source, 5, 48000, 480000);
+    AddObject(source, 6, 0, 1000);
+    SetMenuTrackMarks(Track(source, 3), MENU_TRACK_OVERLAY);
+    SetMenuTrackMarks(Track(source, 5), MENU_TRACK_OVERLAY);
+    SetMenuTrackMarks(Track(source, 6), MENU_TRACK_CONTENT);
+    // Two overlay tracks need 16 - last used - 1 >= 2: refused with track 14 used.
+    AddObject(menu, 14, 0, 1000);
+    EXPECT_EQ(CBCopyMenuOverlayTracks(source, menu), 1);
+    EXPECT_TRUE(Objects(menu, 15).empty());
+    DeleteObjectFromTrack(Track(menu, 14), CountedListFirst<PlayListEntry>(Track(menu, 14)->si_PlayListEntryList));
+    AddObject(menu, 13, 0, 1000);
+    ASSERT_EQ(CBCopyMenuOverlayTracks(source, menu), 0);
+    EXPECT_EQ(Objects(menu, 14), std::vector<std::string>{"0-96000"});
+    EXPECT_EQ(Objects(menu, 15), std::vector<std::string>{"48000-480000"});
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 15)), MENU_TRACK_OVERLAY);
+    EXPECT_EQ(CBCopyMenuOverlayTracks(nullptr, menu), 1);
+    ClearMarkedTracks(source, ~0u);
+}
+
 TEST_F(DiscMenus, EditInfoReportsAChangedMenu) {
     TMenuEditInfo edit{};
     edit.cbSize = sizeof edit;
