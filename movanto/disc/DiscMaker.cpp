@@ -270,6 +270,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(37, Slot(&CBBurnProjects));
     set(69, Slot(&CBShowTextFile));
     set(49, Slot(&CBNewMenuArrangement));
+    set(50, Slot(&CBLoadMenuTemplate));
     set(51, Slot(&CBCloseMenuArrangement));
     set(52, Slot(&CBMenuLoop));
     set(53, Slot(&CBClearMenuContentTracks));

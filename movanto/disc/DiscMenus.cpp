@@ -18,6 +18,12 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ModelWalk.h"
+#include "model/TemplatePlaceholders.h"
+#include "model/UndoHistory.h"
+#include "model/VirtualClip.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectTrackChunks.h"
 #include "model/ObjectsOnTracksMove.h"
 #include "model/Snapping.h"
 #include "model/TrackQueries.h"
@@ -602,6 +608,176 @@ int32_t CBAddMenuAudio(void* arrangement, const char* file, const TInsertInfo* i
     } catch (const CInfoException& e) {
         return Failed(e, "CB_AddMenuAudio");
     }
+}
+
+CPlaceholderDistribution::CPlaceholderDistribution(int32_t placeholders, int32_t movies)
+    : m_movies(std::max(movies, 1)), m_per(placeholders / std::max(movies, 1)),
+      m_extra(placeholders % std::max(movies, 1)) {}
+
+int32_t CPlaceholderDistribution::NextMovie(double* fraction) {
+    if (m_given >= m_per + (m_movie < m_extra ? 1 : 0)) {
+        m_given = 0;
+        if (m_movie + 1 < m_movies)
+            ++m_movie;
+    }
+    if (fraction) {
+        const double step = m_per > 0 ? static_cast<double>(m_given) / m_per : 0.0;
+        *fraction = step - std::floor(step);
+    }
+    return m_movie;
+}
+
+void PlaceExcerpt(int64_t start, int64_t end, double fraction, int64_t length, int64_t* from, int64_t* to) {
+    int64_t p = start + static_cast<int64_t>(fraction * static_cast<double>(end - start));
+    int64_t r = p + length;
+    if (r > end) {
+        r = end;
+        p = std::max<int64_t>(end - length, 0);
+    }
+    *from = p;
+    *to = r;
+}
+
+namespace {
+
+// A movie of the disc: an open arrangement with objects that is no menu (a movie opened without a
+// window, as the headless tools do, counts as well as a shown one).
+bool IsMenuMovie(ProjektInfo* p, ProjektInfo* menu) {
+    return p && p != menu && modelwalk::IsArrangement(p) && !(p->pi_Flags2 & PI2_MENU_ARRANGEMENT) &&
+           GetEndOfLastObject(p, 1) > 0;
+}
+
+// The object of the track under the position that shows a picture, or null.
+PlayListEntry* PictureObjectAt(SampleInfo* track, int64_t position) {
+    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        if (o->ple_StartZeit <= position && position < o->ple_EndZeit && (modelwalk::KindOf(o) & (SI_VIDEO | SI_PICTURE)))
+            return o;
+    return nullptr;
+}
+
+// One open placeholder filled with an excerpt of the movie, cut from as many of its objects as it
+// takes to within a frame. False when no object lies under the excerpt (it stays open).
+bool FillPlaceholder(ProjektInfo* menu, SampleInfo* track, PlayListEntry* placeholder, ProjektInfo* movie,
+                     double fraction) {
+    SampleInfo* main = FindMainVideoTrack(movie);
+    int64_t spanStart = 0, spanEnd = movie->pi_Size;
+    if (main) {
+        PlayListEntry* first = GetFirstClipObject(main);
+        PlayListEntry* last = GetLastClipObject(main);
+        if (first && last) {
+            spanStart = first->ple_StartZeit;
+            spanEnd = last->ple_EndZeit;
+        }
+    }
+    if (!main)
+        return false;
+    int64_t len = static_cast<int64_t>(placeholder->ple_EndZeit) - placeholder->ple_StartZeit;
+    int64_t P = 0, R = 0;
+    PlaceExcerpt(spanStart, spanEnd, fraction, len, &P, &R);
+    const int32_t frame = std::max(SnapProjektPosToFrame(menu, 1.0, 1.0), 1);
+    CVirtClip clip;
+    bool any = false;
+    for (int guard = 0; guard < 64 && len > 0; ++guard) {
+        PlayListEntry* o = PictureObjectAt(main, P);
+        if (!o)
+            break;
+        // Portrait pictures are passed over for the next landscape object of the track.
+        for (PlayListEntry* start = o; GetPLEDisplayAspect(o) < 1.0;) {
+            o = CountedListNext(o) ? CountedListNext(o) : CountedListFirst<PlayListEntry>(main->si_PlayListEntryList);
+            if (o == start)
+                break;
+            P = o->ple_StartZeit;
+            R = std::min<int64_t>(spanEnd, P + len);
+        }
+        const int64_t os = o->ple_StartZeit, oe = o->ple_EndZeit;
+        int64_t from = 0, to = len;
+        if (!(modelwalk::KindOf(o) & SI_PICTURE)) {
+            if (R - P < oe - os) {
+                if (P < os) {
+                    P = os;
+                    R = os + len;
+                }
+                if (R > oe) {
+                    R = oe;
+                    P = oe - len;
+                }
+                from = P - os;
+                to = R - os;
+            } else {
+                from = 0;
+                to = std::min<int64_t>(len, oe - os);
+            }
+        }
+        const int64_t W = to - from;
+        if (W <= 0 || clip.AddObjectSection(o, static_cast<int32_t>(from), static_cast<int32_t>(to)) != S_OK)
+            break;
+        any = true;
+        if (W < len && len - W >= frame) {
+            P += W;
+            len -= W;
+            R = P + len;
+            continue;
+        }
+        break;
+    }
+    const bool filled = any && SUCCEEDED(ReplacePlaceholder(&clip, placeholder, track, menu, TPL_KEEP_RUN));
+    clip.Close();
+    return filled;
+}
+
+} // namespace
+
+void* CBLoadMenuTemplate(const char* path, void* movieArgument, int32_t flags) {
+    if (!path || !*path)
+        return nullptr;
+    ProjektInfo* a = LoadProjektFileByType(path, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!a)
+        return nullptr;
+    if (flags & 1) {
+        std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "%s", UniqueMenuName().c_str());
+        return a;
+    }
+    if (a->pi_Size <= 0 || GetEndOfLastObject(a, 1) <= 0) {
+        CloseProjekt(a);
+        return nullptr;
+    }
+    a->pi_Flags2 &= ~PI2_PLACEHOLDERS_FROM_INI;
+    a->pi_Flags2 |= PI2_MENU_ARRANGEMENT;
+    ApplyPlaceholderIni(a);
+    if (!(a->pi_Flags2 & PI2_PLACEHOLDERS_FROM_INI))
+        return a;
+    // A template loaded for the first time: a menu of its own name beside the disc project.
+    std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "%s", UniqueMenuName().c_str());
+    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->dpi_Folder[0])
+        std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s", disc->dpi_Folder);
+    std::vector<std::pair<SampleInfo*, PlayListEntry*>> open;
+    for (SampleInfo* t : Tracks(a)) {
+        if (t->si_PlayListEntryList.count > 0)
+            SetMenuTrackMarks(t, GetMenuTrackMarks(t) | MENU_TRACK_CONTENT);
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (IsUnfilledPlaceholder(o))
+                open.emplace_back(t, o);
+    }
+    std::vector<ProjektInfo*> movies;
+    if (movieArgument && IsOpenArrangement(movieArgument))
+        movies.push_back(static_cast<ProjektInfo*>(movieArgument));
+    else if (SampleBase)
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+            if (IsMenuMovie(p, a))
+                movies.push_back(p);
+    if (open.empty() || movies.empty())
+        return a;
+    CPlaceholderDistribution share(static_cast<int32_t>(open.size()), static_cast<int32_t>(movies.size()));
+    for (const auto& [track, placeholder] : open) {
+        double fraction = 0;
+        ProjektInfo* movie = movies[static_cast<size_t>(share.NextMovie(&fraction))];
+        if (FillPlaceholder(a, track, placeholder, movie, fraction))
+            share.Done();
+        else
+            LogDiscMaker("DiskMaker: a place holder of %s stays open", path);
+    }
+    PushUndoProjekt(a);
+    return a;
 }
 
 int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* alpha) {

@@ -33,11 +33,33 @@ SampleInfo* FindMainVideoTrack(ProjektInfo* movie);
 // The track a menu visual or sound goes to: from the last used one on, the first without an object
 // ending after the position; -1 when only the last track would be left.
 int32_t FindFreeMenuTrack(ProjektInfo* arrangement, int32_t position);
+// Which movie fills each of a template's open placeholders, in the order they are met, and where in
+// its span: the placeholders are shared out evenly (the first movies take one more each when they
+// do not share out), and the placeholders of one movie take their excerpts at even steps through
+// it. Done() is told when a placeholder was filled.
+class CPlaceholderDistribution {
+public:
+    CPlaceholderDistribution(int32_t placeholders, int32_t movies);
+    // Before each placeholder: the movie's index (0 on) and the fraction of its span.
+    int32_t NextMovie(double* fraction);
+    void Done() { ++m_given; }
+
+private:
+    int32_t m_movies, m_per, m_extra;
+    int32_t m_movie = 0, m_given = 0;
+};
+// An excerpt of length at the fraction of the span [start, end): its start and end, moved back
+// into the span where it runs over (never before 0).
+void PlaceExcerpt(int64_t start, int64_t end, double fraction, int64_t length, int64_t* from, int64_t* to);
 // The BMP file of a packed bitmap (info header, colour table or bit-field masks, pixels), the
 // table or masks kept before the pixels: true when written whole. A header size of 0 counts as 40.
 bool WritePackedBitmapFile(const char* path, const void* packed);
 
 // The callbacks.
+// 50: the template's arrangement as a menu, its open placeholders filled with excerpts of the
+// movie (or of every movie of the disc); with flags bit 0 only loaded. Null when it cannot be
+// loaded or is empty.
+void* CBLoadMenuTemplate(const char* path, void* movie, int32_t flags);
 void* CBNewMenuArrangement();                                                          // 49
 int32_t CBCloseMenuArrangement(void* arrangement);                                     // 51
 int32_t CBMenuLoop(void* arrangement, TDiscMenuInfo* info);                            // 52

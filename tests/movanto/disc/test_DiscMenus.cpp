@@ -413,4 +413,51 @@ TEST_F(DiscMenuExcerpts, TheNextFreeTrackTakesTheVisual) {
     EXPECT_TRUE(Objects(menu, 15).empty());
 }
 
+TEST(DiscMenuTemplates, PlaceholdersAreSharedOutAmongTheMovies) {
+    struct Case {
+        int32_t placeholders, movies;
+        std::vector<std::pair<int32_t, double>> expected; // movie, fraction
+    } cases[] = {
+        {3, 2, {{0, 0.0}, {0, 0.0}, {1, 0.0}}},
+        {4, 1, {{0, 0.0}, {0, 0.25}, {0, 0.5}, {0, 0.75}}},
+        {2, 3, {{0, 0.0}, {1, 0.0}}},
+        {5, 2, {{0, 0.0}, {0, 0.5}, {0, 0.0}, {1, 0.0}, {1, 0.5}}},
+    };
+    for (const Case& k : cases) {
+        CPlaceholderDistribution share(k.placeholders, k.movies);
+        for (size_t i = 0; i < k.expected.size(); ++i) {
+            double fraction = -1;
+            EXPECT_EQ(share.NextMovie(&fraction), k.expected[i].first) << k.placeholders << "/" << k.movies << " #" << i;
+            EXPECT_DOUBLE_EQ(fraction, k.expected[i].second) << k.placeholders << "/" << k.movies << " #" << i;
+            share.Done();
+        }
+    }
+    // A placeholder that stays open does not count: the next one asks the same movie again.
+    CPlaceholderDistribution share(2, 2);
+    double fraction = 0;
+    EXPECT_EQ(share.NextMovie(&fraction), 0);
+    EXPECT_EQ(share.NextMovie(&fraction), 0);
+    share.Done();
+    EXPECT_EQ(share.NextMovie(&fraction), 1);
+}
+
+TEST(DiscMenuTemplates, ExcerptsStayInsideTheMoviesSpan) {
+    struct Case {
+        int64_t start, end;
+        double fraction;
+        int64_t length, from, to;
+    } cases[] = {
+        {0, 480000, 0.25, 96000, 120000, 216000},   // a quarter in
+        {48000, 480000, 0.75, 192000, 288000, 480000}, // runs over the end: moved back
+        {0, 48000, 0.5, 96000, 0, 48000},           // longer than the span: from 0
+        {1000, 1000, 0.0, 500, 500, 1000},          // an empty span
+    };
+    for (const Case& k : cases) {
+        int64_t from = -1, to = -1;
+        PlaceExcerpt(k.start, k.end, k.fraction, k.length, &from, &to);
+        EXPECT_EQ(from, k.from) << k.start << " " << k.fraction;
+        EXPECT_EQ(to, k.to) << k.start << " " << k.fraction;
+    }
+}
+
 } // namespace
