@@ -33,6 +33,7 @@ struct TDisc {
     std::vector<double> movieSeconds;    // their lengths
     std::vector<std::vector<double>> movieChapters; // chapter starts of each movie file, seconds
     std::string result;                  // the folder or image of the last authoring
+    std::string menuTemplate;            // the main menu's template, empty for the plain menu
 };
 
 struct TState {
@@ -754,6 +755,15 @@ DW_API int32_t DwDiscMovieCount(DiscHandle h) {
     return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
 }
 // The chapter starts (seconds) of a movie file of the disc; 3 for an unknown disc or movie.
+// The main menu is made from this template (a movie file of the program), empty: the plain one.
+DW_API int32_t DwSetMenuTemplate(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc)
+        return 3;
+    disc->menuTemplate = path ? path : "";
+    return 0;
+}
+
 DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* starts, int32_t count) {
     TDisc* disc = FindDisc(h);
     if (!disc || movie < 0 || static_cast<size_t>(movie) >= disc->movieFiles.size() || count < 0 ||
@@ -1026,17 +1036,25 @@ private:
 // encoded in the disc's format (62) and closed again (51). 0 with the stream's path; 2 when the
 // program makes no menus (the component's own still menu is made then); else the failure.
 int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, const std::string& folder,
-                            const std::string& name, std::string* stream) {
+                            const std::string& name, std::string* stream, const std::string& menuTemplate = {}) {
     auto newMenu = reinterpret_cast<DiscCbNewMenu>(g.callbacks.slots[49 - 1]);
+    auto loadTemplate = reinterpret_cast<void* (*)(const char*, void*, int32_t)>(g.callbacks.slots[50 - 1]);
     auto close = reinterpret_cast<DiscCbArrangement>(g.callbacks.slots[51 - 1]);
     auto common = reinterpret_cast<DiscCbMenuCommon>(g.callbacks.slots[54 - 1]);
     auto render = reinterpret_cast<DiscCbRenderMenuBitmaps>(g.callbacks.slots[61 - 1]);
     auto encode = reinterpret_cast<DiscCbEncodeMenu>(g.callbacks.slots[62 - 1]);
     if (!newMenu || !close || !common || !render || !encode)
         return 2;
-    void* menu = newMenu();
+    // From a template the program fills its placeholders with excerpts of the movies, which the
+    // picture would cover: the buttons are then the subpicture's alone.
+    const bool fromTemplate = !menuTemplate.empty();
+    if (fromTemplate && !loadTemplate)
+        return 2;
+    void* menu = fromTemplate ? loadTemplate(menuTemplate.c_str(), nullptr, 0) : newMenu();
     if (!menu)
-        return AuthorFailed("the program made no menu arrangement", 1);
+        return AuthorFailed(fromTemplate ? menuTemplate + ": the program could not load the menu template"
+                                         : std::string("the program made no menu arrangement"),
+                            1);
     struct TClose {
         DiscCbArrangement close;
         void* menu;
@@ -1045,7 +1063,7 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
     TMenuCommon c{};
     c.cbSize = sizeof c;
     c.aspectRatio = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
-    c.length = TDiscTime{0, 0, 2 * 48000};
+    c.length = TDiscTime{0, 0, fromTemplate ? -1 : 2 * 48000}; // a template keeps its own length
     if (common(menu, &c) != 0)
         return AuthorFailed("the program refused the menu's length", 1);
     CMenuDrawing picture, mask(32);
@@ -1060,7 +1078,7 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
         mask.Fill(b, RGB(255, 255, 255));
     }
     const std::vector<uint8_t> picturePacked = picture.Packed(), maskPacked = mask.Packed();
-    if (render(menu, picturePacked.data(), maskPacked.data()) != 0)
+    if (render(menu, fromTemplate ? nullptr : picturePacked.data(), fromTemplate ? nullptr : maskPacked.data()) != 0)
         return AuthorFailed("the program did not take the menu's pictures", 1);
     const std::string target = discwright::MenuWorkFolder(folder) + "/" + name + ".mpg";
     TEncodeOptions options{};
@@ -1239,7 +1257,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
             std::vector<std::string> labels;
             for (size_t i = 0; i < titles.size(); ++i)
                 labels.push_back("Titre " + std::to_string(i + 1));
-            int32_t code = MakeMenuThroughHost(labels, wide, out, "menu", &menuStream);
+            int32_t code = MakeMenuThroughHost(labels, wide, out, "menu", &menuStream, disc->menuTemplate);
             for (size_t i = 0; code == 0 && i < titles.size(); ++i) {
                 const size_t count = discwright::MenuChapterCount(chapters[i]);
                 if (count < 2)

@@ -720,7 +720,7 @@ bool FillPlaceholder(ProjektInfo* menu, SampleInfo* track, PlayListEntry* placeh
         }
         break;
     }
-    const bool filled = any && SUCCEEDED(ReplacePlaceholder(&clip, placeholder, track, menu, TPL_KEEP_RUN));
+    const bool filled = any && SUCCEEDED(ReplacePlaceholder(&clip, placeholder, track, menu, 0));
     clip.Close();
     return filled;
 }
@@ -743,6 +743,15 @@ void* CBLoadMenuTemplate(const char* path, void* movieArgument, int32_t flags) {
     }
     a->pi_Flags2 &= ~PI2_PLACEHOLDERS_FROM_INI;
     a->pi_Flags2 |= PI2_MENU_ARRANGEMENT;
+    // The placeholders come from the ini beside the template, whatever name the reader gave it.
+    {
+        const std::string full = path;
+        const size_t slash = full.find_last_of('/');
+        std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s",
+                      slash == std::string::npos ? "" : full.substr(0, slash + 1).c_str());
+        std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "%s",
+                      (slash == std::string::npos ? full : full.substr(slash + 1)).c_str());
+    }
     ApplyPlaceholderIni(a);
     if (!(a->pi_Flags2 & PI2_PLACEHOLDERS_FROM_INI))
         return a;
@@ -755,8 +764,12 @@ void* CBLoadMenuTemplate(const char* path, void* movieArgument, int32_t flags) {
         if (t->si_PlayListEntryList.count > 0)
             SetMenuTrackMarks(t, GetMenuTrackMarks(t) | MENU_TRACK_CONTENT);
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
-            if (IsUnfilledPlaceholder(o))
+            if (IsUnfilledPlaceholder(o)) {
+                // The fill restores a placeholder from the template's own copy of it.
+                if (const PlaceholderInfo* p = PlaceholderOf(o); p && !FindTemplateObject(a, p->ph_Id))
+                    AddTemplateObject(a, o);
                 open.emplace_back(t, o);
+            }
     }
     std::vector<ProjektInfo*> movies;
     if (movieArgument && IsOpenArrangement(movieArgument))

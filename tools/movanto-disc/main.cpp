@@ -37,6 +37,7 @@
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "project/VideoEffectSetServices.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
@@ -58,6 +59,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]\n"
+                 "                           [--template <menu template.OVQ>]\n"
                  "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
                  "                           [--generate <mode>[:<seconds or count>]]\n"
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
@@ -233,6 +235,8 @@ bool StartExportEngine() {
     RegisterImportServices();
     RegisterMediaProjectBuilders();
     RegisterVideoFrameRequestServices();
+    // A menu template's placeholders hand their video effects (frame position and size) on.
+    RegisterVideoEffectSetServices();
     return true;
 }
 
@@ -354,7 +358,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "author") != 0)
         return Usage();
     std::vector<std::string> movies;
-    std::string out;
+    std::string out, menuTemplate;
     long type = -1;
     uint32_t flags = 0;
     std::vector<std::pair<int32_t, std::vector<double>>> chapters;
@@ -399,6 +403,10 @@ int main(int argc, char** argv) {
         } else if (a == "--image") {
             flags |= 1;
         } else if (a == "--menu") {
+            flags |= 4;
+        } else if (a == "--template" && i + 1 < argc) {
+            // The main menu from a menu template (a movie file with its ini of placeholders).
+            menuTemplate = std::filesystem::absolute(argv[++i]).string();
             flags |= 4;
         } else if (a == "--buffer") {
             flags |= 2;
@@ -482,6 +490,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "movanto-disc: chapters of movie %d refused\n", movie);
             return 2;
         }
+    auto setTemplate = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwSetMenuTemplate");
+    if (!menuTemplate.empty() && (!setTemplate || setTemplate(disc, menuTemplate.c_str()) != 0)) {
+        std::fprintf(stderr, "movanto-disc: %s: the menu template was refused\n", menuTemplate.c_str());
+        return 2;
+    }
     const int32_t result = author(disc, out.c_str(), flags);
     if (result != 0) {
         std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "authoring failed");
