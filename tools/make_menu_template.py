@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Makes a menu template for the disc maker: a movie file of the program ("Menu.ovq", 6 s at 48 kHz)
+"""Makes a menu template for the disc maker: a movie file of the program ("Menu.ovq", 6 s at 48 kHz
+unless told)
 whose first track holds the menu's background and whose next three tracks each hold a clip
 placeholder in a small frame beside a button row, and the ini beside it ("Menu.ini") with one
 placeholder section per clip object. The media are made with ffmpeg next to the movie file.
 
-usage: make_menu_template.py <movanto-edit> <folder>
+usage: make_menu_template.py <movanto-edit> <folder> [<seconds>]
 """
 import os
 import subprocess
@@ -22,9 +23,12 @@ def clip(path, colour):
 
 
 def main():
-    if len(sys.argv) != 3:
+    global SECONDS
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     edit, folder = sys.argv[1], os.path.abspath(sys.argv[2])
+    if len(sys.argv) == 4:
+        SECONDS = int(sys.argv[3])
     os.makedirs(folder, exist_ok=True)
     clip(os.path.join(folder, "background.mp4"), "0x142850")
     script = ["place %s 0 0" % os.path.join(folder, "background.mp4")]

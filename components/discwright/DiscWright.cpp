@@ -1155,6 +1155,27 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
 
 } // namespace
 
+// The disc's main menu alone, made by the program (from the disc's template when it has one) into
+// the folder's work files: 0 with the stream's path in out (MAX_PATH bytes), 2 when the program
+// makes no menus, else 1.
+DW_API int32_t DwMakeMainMenu(DiscHandle h, const char* folder, char* out) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !folder || !*folder || !out)
+        return 3;
+    const size_t titles = disc->movies.size() + disc->movieFiles.size();
+    if (titles == 0 || titles > discwright::kMenuButtons)
+        return AuthorFailed("a menu holds 1 to 12 titles", 1);
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < titles; ++i)
+        labels.push_back("Titre " + std::to_string(i + 1));
+    std::string stream;
+    const int32_t code = MakeMenuThroughHost(labels, true, folder, "menu", &stream, disc->menuTemplate);
+    if (code != 0)
+        return code == 2 ? AuthorFailed("the program makes no menus", 2) : code;
+    std::snprintf(out, MAX_PATH, "%s", stream.c_str());
+    return 0;
+}
+
 // A menu's sound: the program converts the file into Windows Media sound (callback 44) and says
 // first how large it will be. 0, 2 when the program converts no sound, else 1.
 DW_API int32_t DwConvertMenuAudio(const char* source, const char* output, int64_t* estimate) {

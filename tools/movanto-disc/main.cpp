@@ -59,7 +59,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]\n"
-                 "                           [--template <menu template.OVQ>]\n"
+                 "                           [--template <menu template.OVQ>] [--menu-only]\n"
                  "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
                  "                           [--generate <mode>[:<seconds or count>]]\n"
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
         return Usage();
     std::vector<std::string> movies;
     std::string out, menuTemplate;
+    bool menuOnly = false;
     long type = -1;
     uint32_t flags = 0;
     std::vector<std::pair<int32_t, std::vector<double>>> chapters;
@@ -403,6 +404,9 @@ int main(int argc, char** argv) {
         } else if (a == "--image") {
             flags |= 1;
         } else if (a == "--menu") {
+            flags |= 4;
+        } else if (a == "--menu-only") {
+            menuOnly = true;
             flags |= 4;
         } else if (a == "--template" && i + 1 < argc) {
             // The main menu from a menu template (a movie file with its ini of placeholders).
@@ -494,6 +498,18 @@ int main(int argc, char** argv) {
     if (!menuTemplate.empty() && (!setTemplate || setTemplate(disc, menuTemplate.c_str()) != 0)) {
         std::fprintf(stderr, "movanto-disc: %s: the menu template was refused\n", menuTemplate.c_str());
         return 2;
+    }
+    if (menuOnly) {
+        // The main menu alone, as the program encodes it.
+        auto makeMenu = DiscMakerExport<int32_t (*)(uint32_t, const char*, char*)>("DwMakeMainMenu");
+        char stream[MAX_PATH] = {};
+        const int32_t made = makeMenu ? makeMenu(disc, out.c_str(), stream) : 2;
+        if (made != 0) {
+            std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "no menu");
+            return made == 2 ? 2 : 1;
+        }
+        std::printf("%s\n", stream);
+        return 0;
     }
     const int32_t result = author(disc, out.c_str(), flags);
     if (result != 0) {
