@@ -10,6 +10,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscSizeEstimate.h"
 #include "disc/DiscTypes.h"
+#include "Formate/ExportInterfaces.h"
 #include "model/ArrangementEditing.h"
 #include "model/FileImport.h"
 #include "model/MarkerListEntry.h"
@@ -150,10 +151,48 @@ void MarkTrack(ProjektInfo* a, int32_t track, uint32_t mark) {
         SetMenuTrackMarks(t, GetMenuTrackMarks(t) | mark);
 }
 
-// Restores the caller code when an encoding ends, whichever way it ends.
-struct TMenuCaller {
-    TMenuCaller() { g_callerCode = 11; }
-    ~TMenuCaller() { g_callerCode = 0; }
+constexpr uint32_t kMuxHintParameter = 43;
+
+// A menu encoding's settings that last as long as it does: the caller code 11, the multiplexer's
+// hint and the encoder's parameter 43, all set back when the encoding ends, whichever way.
+struct TMenuEncoding {
+    TMenuEncoding() { g_callerCode = 11; }
+    ~TMenuEncoding() {
+        if (parameters) {
+            const uint32_t off = 0;
+            parameters->SetParameter(kMuxHintParameter, 5, &off, sizeof off, 0);
+            parameters->Release();
+        }
+        GetDiscBurnerUI().ClearMuxHint();
+        g_callerCode = 0;
+    }
+    // The hint record: +4 must be 0, +16 ticks of 48000 Hz, +32 and +36 the answers.
+    void Hint(const TEncodeOptions& o, const TContentFormat* format) {
+        if (!o.muxHintEnabled || !o.muxHint || !format || !(format->rate > 0))
+            return;
+        const auto* record = static_cast<const uint8_t*>(o.muxHint);
+        uint32_t must = 0, answers[2] = {};
+        int64_t ticks = 0;
+        std::memcpy(&must, record + 4, 4);
+        std::memcpy(&ticks, record + 16, 8);
+        std::memcpy(answers, record + 32, 8);
+        if (must != 0)
+            return;
+        GetDiscBurnerUI().SetMuxHint(std::llround(static_cast<double>(ticks) * format->rate / 48000.0), answers[0],
+                                     answers[1]);
+        IWOXParameter* p = nullptr;
+        const uint32_t on = 1;
+        IWOXVideoExport* exporter = GetDiscEncoderModule();
+        if (!exporter || FAILED(exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&p))) || !p ||
+            FAILED(p->SetParameter(kMuxHintParameter, 5, &on, sizeof on, 0))) {
+            if (p)
+                p->Release();
+            GetDiscBurnerUI().ClearMuxHint();
+            return;
+        }
+        parameters = p;
+    }
+    IWOXParameter* parameters = nullptr;
 };
 
 } // namespace
@@ -891,7 +930,8 @@ int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* 
         // The menu is as long as its content, at the disc's aspect nearest to its own.
         a->pi_Size = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
         a->pi_AspectRatio = NearestMenuAspect(info.aspectRatio > 0 ? info.aspectRatio : 4.0 / 3.0);
-        const TMenuCaller caller;
+        TMenuEncoding encoding;
+        encoding.Hint(o, format);
         auto convert = std::make_unique<TConvertInfo>();
         convert->cbSize = sizeof(TConvertInfo);
         convert->fileName = file;

@@ -3,6 +3,7 @@
 // files and placed above the content, and the encoding's refusals.
 #include "disc/DiscMenus.h"
 
+#include "disc/DiscConversion.h"
 #include "disc/DiscProject.h"
 #include "model/ArrangementEditing.h"
 #include "model/Markers.h"
@@ -307,6 +308,20 @@ TEST_F(DiscMenus, EncodingRefusesShortOptionsAndRestoresTheCallerCode) {
     testsupport::ScopedTempDir dir;
     EXPECT_NE(CBEncodeMenu(menu, dir.file("menu.mpg").c_str(), &options, nullptr), 0);
     EXPECT_EQ(GetMenuEncodingCallerCode(), 0);
+    // A multiplexer hint is gone again after a failed encoding.
+    uint8_t hint[40] = {};
+    const int64_t ticks = 48000 * 3;
+    const uint32_t answers[2] = {7, 9};
+    std::memcpy(hint + 16, &ticks, 8);
+    std::memcpy(hint + 32, answers, 8);
+    options.muxHintEnabled = 1;
+    options.muxHint = hint;
+    TContentFormat format{};
+    format.cbSize = sizeof format;
+    format.rate = 25.0f;
+    EXPECT_NE(CBEncodeMenu(menu, dir.file("hinted.mpg").c_str(), &options, &format), 0);
+    EXPECT_EQ(GetDiscBurnerUI().QueryStoredAnswer(1, 5, 75, nullptr, nullptr), S_FALSE);
+    EXPECT_EQ(GetMenuEncodingCallerCode(), 0);
     // With skip set nothing is written.
     options.skip = 1;
     EXPECT_EQ(CBEncodeMenu(menu, dir.file("skip.mpg").c_str(), &options, nullptr), 0);
@@ -458,6 +473,27 @@ TEST(DiscMenuTemplates, ExcerptsStayInsideTheMoviesSpan) {
         EXPECT_EQ(from, k.from) << k.start << " " << k.fraction;
         EXPECT_EQ(to, k.to) << k.start << " " << k.fraction;
     }
+}
+
+TEST(DiscMenuEncoding, TheMultiplexersHintAnswersItsOwnQuestionOnly) {
+    CDiscBurnerUI ui;
+    uint32_t first = 0, second = 0;
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
+    ui.SetMuxHint(75, 7, 9);
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_OK);
+    EXPECT_EQ(first, 7u);
+    EXPECT_EQ(second, 9u);
+    struct Case {
+        int32_t kind, item;
+        int64_t frame;
+    } others[] = {{1, 5, 74}, {2, 5, 75}, {1, 4, 75}};
+    for (const Case& k : others)
+        EXPECT_EQ(ui.QueryStoredAnswer(k.kind, k.item, k.frame, &first, &second), S_FALSE) << k.frame;
+    ui.SetMuxHint(75, 7, 0); // an answer of 0 answers nothing
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
+    ui.SetMuxHint(75, 7, 9);
+    ui.ClearMuxHint();
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
 }
 
 } // namespace
