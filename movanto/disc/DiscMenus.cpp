@@ -683,7 +683,7 @@ namespace {
 // window, as the headless tools do, counts as well as a shown one).
 bool IsMenuMovie(ProjektInfo* p, ProjektInfo* menu) {
     return p && p != menu && modelwalk::IsArrangement(p) && !(p->pi_Flags2 & PI2_MENU_ARRANGEMENT) &&
-           GetEndOfLastObject(p, 1) > 0;
+           GetEndOfLastObject(p, 0) > 0;
 }
 
 // The object of the track under the position that shows a picture, or null.
@@ -776,7 +776,7 @@ void* CBLoadMenuTemplate(const char* path, void* movieArgument, int32_t flags) {
         std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "%s", UniqueMenuName().c_str());
         return a;
     }
-    if (a->pi_Size <= 0 || GetEndOfLastObject(a, 1) <= 0) {
+    if (a->pi_Size <= 0 || GetEndOfLastObject(a, 0) <= 0) {
         CloseProjekt(a);
         return nullptr;
     }

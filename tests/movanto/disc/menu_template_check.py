@@ -63,10 +63,16 @@ def main():
         apart = lambda a, b: max(abs(x - y) for x, y in zip(a, b))
         check(len(shown[0]) == 2 and len(shown[1]) == 2 and apart(shown[0][0], shown[1][0]) > 30 and
               apart(shown[0][1], shown[1][1]) <= 12, "the first placeholder was filled: %r" % shown)
-        # A template that cannot be read: the authoring fails and says so.
-        r = run([TOOL, "author", movies[0], "--type", "0", "--out", dvd + "2", "--template",
-                 os.path.join(work, "none.ovq")], env=env, cwd=work)
-        check(r.returncode == 1 and "menu template" in r.stderr, "missing template: %s" % r.stderr)
+        # A template that cannot be read, or one that holds nothing: the authoring fails and says so.
+        empty = os.path.join(work, "empty.ovq")
+        with open(os.path.join(work, "empty.txt"), "w") as f:
+            f.write("\n")
+        r = run([EDIT, "--save", empty, "new:2:48000", os.path.join(work, "empty.txt")], env=env)
+        check(r.returncode == 0, "empty template made: " + r.stderr)
+        for bad in (os.path.join(work, "none.ovq"), empty):
+            r = run([TOOL, "author", movies[0], "--type", "0", "--out", dvd + "2", "--template", bad], env=env,
+                    cwd=work)
+            check(r.returncode == 1 and "menu template" in r.stderr, "%s: %s" % (bad, r.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
