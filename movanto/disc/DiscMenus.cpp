@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <fstream>
 #include <map>
@@ -841,8 +842,11 @@ int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* 
         auto* a = static_cast<ProjektInfo*>(arrangement);
         char temp[MAX_PATH] = {};
         GetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, temp, sizeof temp, 0);
-        const std::string picturePath = Joined(temp, "_MenuPicture_.bmp");
-        const std::string alphaPath = Joined(temp, "_MenuAlpha_.bmp");
+        // Without a configured one, the system's temporary folder (never the working folder).
+        std::error_code ec;
+        const std::string folder = temp[0] ? std::string(temp) : std::filesystem::temp_directory_path(ec).string();
+        const std::string picturePath = Joined(folder.c_str(), "_MenuPicture_.bmp");
+        const std::string alphaPath = Joined(folder.c_str(), "_MenuAlpha_.bmp");
         if (picture && !WritePackedBitmapFile(picturePath.c_str(), picture))
             Fail("the menu picture was not written");
         if (alpha && !WritePackedBitmapFile(alphaPath.c_str(), alpha))

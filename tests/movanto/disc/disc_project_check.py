@@ -114,8 +114,9 @@ def main():
                 menu = os.path.join(work, "menu")
                 # The first and the third title have chapters: each gets a chapter menu in the title
                 # set's menus (VTS_01_0.VOB), made like the main menu.
+                # Without a configured temporary folder the bitmaps go to the system's (TMPDIR).
                 r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu",
-                         "--chapters", "0:0.8,1.6", "--chapters", "2:1"], env=env, cwd=work)
+                         "--chapters", "0:0.8,1.6", "--chapters", "2:1"], env=dict(env, TMPDIR=work))
                 check(r.returncode == 0, "DVD with menu: " + r.stderr)
                 check_menu_bitmaps(work, menu)
                 for name in ("VIDEO_TS.VOB", "VTS_01_0.VOB"):
