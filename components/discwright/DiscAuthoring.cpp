@@ -609,17 +609,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 
 namespace {
 
-constexpr int kMenuWidth = 720, kMenuHeight = 576;
-
-struct Box {
-    int left, top, right, bottom;
-};
-
-// A button's box on the menu: one row per title.
-Box MenuButton(size_t i) {
-    const int top = 80 + static_cast<int>(i) * 40;
-    return Box{200, top, 520, top + 30};
-}
+using Box = MenuBox;
 
 // A PPM picture of the menu's size: the fill, and the boxes in their colour.
 bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<Box>& boxes, const uint8_t box[3]) {
@@ -636,36 +626,26 @@ bool WritePpm(const std::string& path, const uint8_t fill[3], const std::vector<
     return static_cast<bool>(out);
 }
 
-// The main menu: a button per title (its picture and the highlight below it), encoded as a
-// still MPEG with silence, the buttons' subpicture put in by spumux. The menu file, or empty
-// with the reason.
-std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, std::string* error) {
-    const fs::path work = fs::path(folder) / ".menu";
-    std::error_code ec;
-    fs::create_directories(work, ec);
-    std::vector<Box> boxes, marks;
-    for (size_t i = 0; i < titles; ++i) {
-        boxes.push_back(MenuButton(i));
-        const Box b = MenuButton(i);
-        marks.push_back(Box{b.left - 6, b.top - 4, b.right + 6, b.top});
-    }
-    const uint8_t blue[3] = {20, 30, 80}, grey[3] = {200, 200, 200}, black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
-    const std::string background = (work / "menu.ppm").string(), highlightPpm = (work / "highlight.ppm").string();
-    const std::string highlight = (work / "highlight.png").string(), still = (work / "menu.mpg").string();
-    const std::string spuXml = (work / "menu.xml").string(), menu = (work / "menu_sp.mpg").string();
-    const std::string log = (work / "menu.log").string();
-    if (!WritePpm(background, blue, boxes, grey) || !WritePpm(highlightPpm, black, marks, yellow)) {
-        *error = "cannot write the menu pictures";
+// The buttons' subpicture put into the menu stream by spumux: the highlight bars above the
+// buttons. The menu with its buttons, or empty with the reason.
+std::string AddMenuButtons(const std::string& stream, size_t buttons, const fs::path& work, std::string* error) {
+    std::vector<Box> marks;
+    for (size_t i = 0; i < buttons; ++i)
+        marks.push_back(MenuHighlightBox(i));
+    const uint8_t black[3] = {0, 0, 0}, yellow[3] = {255, 255, 0};
+    // Beside the stream, named after it: each menu has its own.
+    const std::string base = (work / fs::path(stream).stem()).string();
+    const std::string highlightPpm = base + "_highlight.ppm", highlight = base + "_highlight.png";
+    const std::string spuXml = base + "_spu.xml", menu = base + "_sp.mpg";
+    const std::string log = base + ".log";
+    if (!WritePpm(highlightPpm, black, marks, yellow)) {
+        *error = "cannot write the menu's highlight";
         return {};
     }
     if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", highlightPpm, "-vf", "colorkey=black:0.01:0,format=rgba",
                     highlight},
-                   log) != 0 ||
-        RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
-                    "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
-                    still},
                    log) != 0) {
-        *error = "the menu was not encoded (see " + log + ")";
+        *error = "the menu's highlight was not made (see " + log + ")";
         return {};
     }
     {
@@ -673,11 +653,34 @@ std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, st
         out << "<subpictures format=\"PAL\"><stream><spu force=\"yes\" start=\"00:00:00.00\" highlight=\""
             << XmlEscaped(highlight) << "\" autooutline=\"infer\" autoorder=\"rows\"/></stream></subpictures>\n";
     }
-    if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, still, menu) != 0) {
+    if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, stream, menu) != 0) {
         *error = "spumux failed (see " + log + ")";
         return {};
     }
     return menu;
+}
+
+// The component's own main menu: a button per title, encoded as a still MPEG with silence.
+std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, std::string* error) {
+    const fs::path work = MenuWorkFolder(folder);
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < titles; ++i)
+        boxes.push_back(MenuButtonBox(i));
+    const uint8_t blue[3] = {20, 30, 80}, grey[3] = {200, 200, 200};
+    const std::string background = (work / "menu.ppm").string(), still = (work / "menu.mpg").string();
+    const std::string log = (work / "menu.log").string();
+    if (!WritePpm(background, blue, boxes, grey)) {
+        *error = "cannot write the menu pictures";
+        return {};
+    }
+    if (RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
+                    "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
+                    still},
+                   log) != 0) {
+        *error = "the menu was not encoded (see " + log + ")";
+        return {};
+    }
+    return AddMenuButtons(still, titles, work, error);
 }
 
 // dvdauthor's chapter list: "h:mm:ss.mmm" of each start, the title's start always first.
@@ -698,7 +701,8 @@ std::string ChapterList(const std::vector<double>& starts) {
 } // namespace
 
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
-                     std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu) {
+                     std::string* error, const std::vector<std::vector<double>>& chapters, bool withMenu,
+                     const std::string& menuStream, const std::vector<std::string>& chapterMenuStreams) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::string menu;
@@ -707,8 +711,21 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
             *error = "a menu holds 1 to 12 titles";
             return false;
         }
-        menu = MakeMainMenu(titles.size(), wide, folder, error);
+        menu = menuStream.empty() ? MakeMainMenu(titles.size(), wide, folder, error)
+                                  : AddMenuButtons(menuStream, titles.size(), MenuWorkFolder(folder), error);
         if (menu.empty())
+            return false;
+    }
+    // The chapter menus of the titles that have one: a button per chapter (the first ones).
+    std::vector<std::string> chapterMenus(titles.size());
+    std::vector<size_t> chapterButtons(titles.size());
+    for (size_t i = 0; !menu.empty() && i < titles.size() && i < chapterMenuStreams.size(); ++i) {
+        if (chapterMenuStreams[i].empty())
+            continue;
+        chapterButtons[i] = std::min(MenuChapterCount(i < chapters.size() ? chapters[i] : std::vector<double>{}),
+                                     kMenuButtons);
+        chapterMenus[i] = AddMenuButtons(chapterMenuStreams[i], chapterButtons[i], MenuWorkFolder(folder), error);
+        if (chapterMenus[i].empty())
             return false;
     }
     const std::string xml = (fs::path(folder) / "dvdauthor.xml").string();
@@ -722,15 +739,48 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
             out << "  <vmgm>\n    <menus>\n      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
                 << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n      <pgc entry=\"title\">\n        <vob file=\""
                 << XmlEscaped(menu) << "\" pause=\"inf\" />\n";
-            for (size_t i = 0; i < titles.size(); ++i)
-                out << "        <button>jump title " << (i + 1) << ";</button>\n";
+            // A title with a chapter menu is reached through it. The main menu reaches the title
+            // set's menus only by their root entry: g1 names the chapter menu, the root passes on.
+            size_t number = 0;
+            for (size_t i = 0; i < titles.size(); ++i) {
+                if (!chapterMenus[i].empty())
+                    out << "        <button>g1 = " << ++number << "; jump titleset 1 menu entry root;</button>\n";
+                else
+                    out << "        <button>jump title " << (i + 1) << ";</button>\n";
+            }
             out << "      </pgc>\n    </menus>\n  </vmgm>\n";
         }
-        out << "  <titleset>\n    <titles>\n"
-            << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
-            << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
+        const char* const video = wide ? "16:9\" widescreen=\"nopanscan" : "4:3";
+        out << "  <titleset>\n";
+        bool root = true;
         for (size_t i = 0; i < titles.size(); ++i) {
+            if (chapterMenus[i].empty())
+                continue;
+            if (root)
+                out << "    <menus>\n      <video format=\"pal\" aspect=\"" << video << "\" />\n";
+            out << "      <pgc" << (root ? " entry=\"root\"" : "") << ">\n";
+            if (root) {
+                out << "        <pre>";
+                for (size_t m = 2, n = 0; n < titles.size(); ++n)
+                    if (n > i && !chapterMenus[n].empty())
+                        out << "if (g1 eq " << m << ") jump menu " << m << "; ", ++m;
+                out << "</pre>\n";
+            }
+            out << "        <vob file=\"" << XmlEscaped(chapterMenus[i]) << "\" pause=\"inf\" />\n";
+            for (size_t k = 0; k < chapterButtons[i]; ++k)
+                out << "        <button>jump title " << (i + 1) << " chapter " << (k + 1) << ";</button>\n";
+            out << "      </pgc>\n";
+            root = false;
+        }
+        if (!root)
+            out << "    </menus>\n";
+        out << "    <titles>\n"
+            << "      <video format=\"pal\" aspect=\"" << video << "\" />\n";
+        for (size_t i = 0, number = 0; i < titles.size(); ++i) {
             out << "      <pgc>\n";
+            // The menu key during the title shows its own chapter menu.
+            if (!chapterMenus[i].empty())
+                out << "        <pre>g1 = " << ++number << ";</pre>\n";
             for (size_t part = 0; part < titles[i].size(); ++part) {
                 out << "        <vob file=\"" << XmlEscaped(titles[i][part]) << "\"";
                 if (part == 0 && i < chapters.size() && !chapters[i].empty())
@@ -757,6 +807,30 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     fs::remove(log, ec);
     fs::remove_all(fs::path(folder) / ".menu", ec);
     return true;
+}
+
+size_t MenuChapterCount(const std::vector<double>& starts) {
+    size_t n = 1;
+    for (double start : starts)
+        n += start > 0.0 ? 1 : 0;
+    return n;
+}
+
+MenuBox MenuButtonBox(size_t title) {
+    const int top = 80 + static_cast<int>(title) * 40;
+    return MenuBox{200, top, 520, top + 30};
+}
+
+MenuBox MenuHighlightBox(size_t title) {
+    const MenuBox b = MenuButtonBox(title);
+    return MenuBox{b.left - 6, b.top - 4, b.right + 6, b.top};
+}
+
+std::string MenuWorkFolder(const std::string& folder) {
+    const fs::path work = fs::path(folder) / ".menu";
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    return work.string();
 }
 
 bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error, bool dvdVideo) {

@@ -25,9 +25,28 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).
 // Each title may be several program streams played one after the other.
+// A menu stream already encoded (menuStream, its buttons not yet in it) takes the place of the
+// component's own still menu; the buttons' subpicture comes from the highlight picture. A title
+// with a chapter menu stream (chapterMenuStreams, empty for none) gets that menu in the title set,
+// a button per chapter (the first kMenuButtons), and the main menu's button leads to it.
 bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
                      std::string* error, const std::vector<std::vector<double>>& chapters = {},
-                     bool withMenu = false);
+                     bool withMenu = false, const std::string& menuStream = {},
+                     const std::vector<std::string>& chapterMenuStreams = {});
+// The chapters of a title with these starts (a chapter at the start is always there).
+size_t MenuChapterCount(const std::vector<double>& starts);
+
+// The main menu's frame and its buttons, one row per title.
+constexpr int kMenuWidth = 720, kMenuHeight = 576;
+constexpr size_t kMenuButtons = 12; // the rows a menu has room for
+struct MenuBox {
+    int left, top, right, bottom;
+};
+MenuBox MenuButtonBox(size_t title);
+// The bar above a button that lights up when the button is chosen.
+MenuBox MenuHighlightBox(size_t title);
+// The folder of the menu's work files below the disc folder (made when missing).
+std::string MenuWorkFolder(const std::string& folder);
 // Blu-ray (12), AVCHD (6) and HD DVD (7): the host converts the movies into transport streams.
 bool IsHdType(int32_t type);
 // The disc structure of a Blu-ray or AVCHD disc below folder over the clips already in its

@@ -33,6 +33,7 @@ struct TDisc {
     std::vector<double> movieSeconds;    // their lengths
     std::vector<std::vector<double>> movieChapters; // chapter starts of each movie file, seconds
     std::string result;                  // the folder or image of the last authoring
+    std::string menuTemplate;            // the main menu's template, empty for the plain menu
 };
 
 struct TState {
@@ -754,6 +755,15 @@ DW_API int32_t DwDiscMovieCount(DiscHandle h) {
     return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
 }
 // The chapter starts (seconds) of a movie file of the disc; 3 for an unknown disc or movie.
+// The main menu is made from this template (a movie file of the program), empty: the plain one.
+DW_API int32_t DwSetMenuTemplate(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc)
+        return 3;
+    disc->menuTemplate = path ? path : "";
+    return 0;
+}
+
 DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* starts, int32_t count) {
     TDisc* disc = FindDisc(h);
     if (!disc || movie < 0 || static_cast<size_t>(movie) >= disc->movieFiles.size() || count < 0 ||
@@ -958,6 +968,133 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
 }
 int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 
+// A packed bitmap (info header, then the pixels) of a 24-bit GDI drawing at the menu's size.
+class CMenuDrawing {
+public:
+    // 24 bits, or 32 bits handed over with their three bit-field masks.
+    explicit CMenuDrawing(int bits = 24) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = discwright::kMenuWidth;
+        info.bmiHeader.biHeight = discwright::kMenuHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        if (m_dc && m_bitmap)
+            m_old = SelectObject(m_dc, m_bitmap);
+        m_header = info.bmiHeader;
+    }
+    ~CMenuDrawing() {
+        if (m_dc && m_old)
+            SelectObject(m_dc, m_old);
+        if (m_bitmap)
+            DeleteObject(m_bitmap);
+        if (m_dc)
+            DeleteDC(m_dc);
+    }
+    bool Ok() const { return m_dc && m_bitmap && m_bits; }
+    void Fill(const discwright::MenuBox& b, COLORREF colour) {
+        const RECT r{b.left, b.top, b.right, b.bottom};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(m_dc, &r, brush);
+        DeleteObject(brush);
+    }
+    void Text(int x, int y, const std::string& text, COLORREF colour) {
+        SetBkMode(m_dc, TRANSPARENT);
+        SetTextColor(m_dc, colour);
+        TextOutA(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+    std::vector<uint8_t> Packed() {
+        GdiFlush();
+        const size_t stride = (static_cast<size_t>(discwright::kMenuWidth) * m_header.biBitCount / 8 + 3) / 4 * 4;
+        const size_t image = stride * discwright::kMenuHeight;
+        BITMAPINFOHEADER h = m_header;
+        h.biSizeImage = static_cast<DWORD>(image);
+        const uint32_t masks[3] = {0xFF0000u, 0xFF00u, 0xFFu};
+        const size_t table = h.biBitCount == 32 ? sizeof masks : 0;
+        if (table)
+            h.biCompression = BI_BITFIELDS;
+        std::vector<uint8_t> packed(sizeof h + table + image);
+        std::memcpy(packed.data(), &h, sizeof h);
+        std::memcpy(packed.data() + sizeof h, masks, table);
+        std::memcpy(packed.data() + sizeof h + table, m_bits, image);
+        return packed;
+    }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    void* m_bits = nullptr;
+    BITMAPINFOHEADER m_header{};
+};
+
+// The main menu made by the program: a menu arrangement (callback 49) of two seconds at the disc's
+// aspect (54), the picture with a button per title and its mask drawn here and handed over (61),
+// encoded in the disc's format (62) and closed again (51). 0 with the stream's path; 2 when the
+// program makes no menus (the component's own still menu is made then); else the failure.
+int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, const std::string& folder,
+                            const std::string& name, std::string* stream, const std::string& menuTemplate = {}) {
+    auto newMenu = reinterpret_cast<DiscCbNewMenu>(g.callbacks.slots[49 - 1]);
+    auto loadTemplate = reinterpret_cast<void* (*)(const char*, void*, int32_t)>(g.callbacks.slots[50 - 1]);
+    auto close = reinterpret_cast<DiscCbArrangement>(g.callbacks.slots[51 - 1]);
+    auto common = reinterpret_cast<DiscCbMenuCommon>(g.callbacks.slots[54 - 1]);
+    auto render = reinterpret_cast<DiscCbRenderMenuBitmaps>(g.callbacks.slots[61 - 1]);
+    auto encode = reinterpret_cast<DiscCbEncodeMenu>(g.callbacks.slots[62 - 1]);
+    if (!newMenu || !close || !common || !render || !encode)
+        return 2;
+    // From a template the program fills its placeholders with excerpts of the movies, which the
+    // picture would cover: the buttons are then the subpicture's alone.
+    const bool fromTemplate = !menuTemplate.empty();
+    if (fromTemplate && !loadTemplate)
+        return 2;
+    void* menu = fromTemplate ? loadTemplate(menuTemplate.c_str(), nullptr, 0) : newMenu();
+    if (!menu)
+        return AuthorFailed(fromTemplate ? menuTemplate + ": the program could not load the menu template"
+                                         : std::string("the program made no menu arrangement"),
+                            1);
+    struct TClose {
+        DiscCbArrangement close;
+        void* menu;
+        ~TClose() { close(menu); }
+    } closer{close, menu};
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.aspectRatio = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
+    c.length = TDiscTime{0, 0, fromTemplate ? -1 : 2 * 48000}; // a template keeps its own length
+    if (common(menu, &c) != 0)
+        return AuthorFailed("the program refused the menu's length", 1);
+    CMenuDrawing picture, mask(32);
+    if (!picture.Ok() || !mask.Ok())
+        return AuthorFailed("cannot draw the menu", 1);
+    picture.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(20, 30, 80));
+    mask.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(0, 0, 0));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const discwright::MenuBox b = discwright::MenuButtonBox(i);
+        picture.Fill(b, RGB(200, 200, 200));
+        picture.Text(b.left + 12, b.top + 6, labels[i], RGB(20, 30, 80));
+        mask.Fill(b, RGB(255, 255, 255));
+    }
+    const std::vector<uint8_t> picturePacked = picture.Packed(), maskPacked = mask.Packed();
+    if (render(menu, fromTemplate ? nullptr : picturePacked.data(), fromTemplate ? nullptr : maskPacked.data()) != 0)
+        return AuthorFailed("the program did not take the menu's pictures", 1);
+    const std::string target = discwright::MenuWorkFolder(folder) + "/" + name + ".mpg";
+    TEncodeOptions options{};
+    options.cbSize = sizeof options;
+    options.progress = &ReportProgress;
+    TContentFormat format{};
+    format.cbSize = sizeof format;
+    const int32_t code = encode(menu, target.c_str(), &options, &format);
+    if (code != 0)
+        return AuthorFailed("the program could not encode the menu (code " + std::to_string(code) + ")", code == 4 ? 4 : 1);
+    Log("Menu encoded %s", target.c_str());
+    *stream = target;
+    return 0;
+}
+
+
 int32_t AuthorFailed(const std::string& text, int32_t code) {
     g_lastError = text;
     Log("AuthorDisc failed: %s", text.c_str());
@@ -1017,6 +1154,50 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
 }
 
 } // namespace
+
+// The disc's main menu alone, made by the program (from the disc's template when it has one) into
+// the folder's work files: 0 with the stream's path in out (MAX_PATH bytes), 2 when the program
+// makes no menus, else 1.
+DW_API int32_t DwMakeMainMenu(DiscHandle h, const char* folder, char* out) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !folder || !*folder || !out)
+        return 3;
+    const size_t titles = disc->movies.size() + disc->movieFiles.size();
+    if (titles == 0 || titles > discwright::kMenuButtons)
+        return AuthorFailed("a menu holds 1 to 12 titles", 1);
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < titles; ++i)
+        labels.push_back("Titre " + std::to_string(i + 1));
+    std::string stream;
+    const int32_t code = MakeMenuThroughHost(labels, true, folder, "menu", &stream, disc->menuTemplate);
+    if (code != 0)
+        return code == 2 ? AuthorFailed("the program makes no menus", 2) : code;
+    std::snprintf(out, MAX_PATH, "%s", stream.c_str());
+    return 0;
+}
+
+// A menu's sound: the program converts the file into Windows Media sound (callback 44) and says
+// first how large it will be. 0, 2 when the program converts no sound, else 1.
+DW_API int32_t DwConvertMenuAudio(const char* source, const char* output, int64_t* estimate) {
+    auto convert = reinterpret_cast<DiscCbConvertAudiofile>(g.callbacks.slots[44 - 1]);
+    if (!convert)
+        return AuthorFailed("the program converts no menu sound", 2);
+    if (!source || !*source || !output || !*output)
+        return AuthorFailed("no sound file", 1);
+    TAudioConvertInfo info{};
+    info.cbSize = sizeof info;
+    info.source = source;
+    info.estimateOnly = 1;
+    if (estimate && convert(output, nullptr, &info, &ReportProgress, nullptr, nullptr) == 0)
+        *estimate = info.size;
+    info.estimateOnly = 0;
+    const int32_t code = convert(output, nullptr, &info, &ReportProgress, nullptr, nullptr);
+    if (code != 0)
+        return AuthorFailed(std::string(source) + ": the sound was not converted (code " + std::to_string(code) + ")",
+                            1);
+    Log("Menu sound %s", output);
+    return 0;
+}
 
 // Authors the disc into the folder: each movie converted, a DVD-Video folder for the DVD kinds or
 // the program streams for the video CDs, and with flag 1 the image beside the folder.
@@ -1089,7 +1270,33 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         std::string error;
         std::vector<std::vector<double>> chapters = disc->movieChapters;
         chapters.resize(titles.size());
-        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0);
+        // The program makes the main menu, a button per title, and a chapter menu for each title
+        // with chapters, a button per chapter.
+        std::string menuStream;
+        std::vector<std::string> chapterMenus(titles.size());
+        if ((flags & 4) && !titles.empty() && titles.size() <= discwright::kMenuButtons) {
+            std::vector<std::string> labels;
+            for (size_t i = 0; i < titles.size(); ++i)
+                labels.push_back("Titre " + std::to_string(i + 1));
+            int32_t code = MakeMenuThroughHost(labels, wide, out, "menu", &menuStream, disc->menuTemplate);
+            for (size_t i = 0; code == 0 && i < titles.size(); ++i) {
+                const size_t count = discwright::MenuChapterCount(chapters[i]);
+                if (count < 2)
+                    continue;
+                labels.clear();
+                for (size_t k = 0; k < std::min(count, discwright::kMenuButtons); ++k)
+                    labels.push_back("Chapitre " + std::to_string(k + 1));
+                code = MakeMenuThroughHost(labels, wide, out, "chapters_" + std::to_string(i + 1), &chapterMenus[i]);
+            }
+            if (code != 0 && code != 2) {
+                std::filesystem::remove_all(streams, ec);
+                return code;
+            }
+            if (code == 2)
+                menuStream.clear();
+        }
+        const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0, menuStream,
+                                                    chapterMenus);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);
@@ -1112,7 +1319,7 @@ DW_API const char* DwAuthorError() {
 
 namespace {
 
-// "Graver": the disc authored into the temporary folder, its image made and burnt when a writer
+// "Graver": the disc authored into the temporary folder (a DVD with its menus), its image made and burnt when a writer
 // is there; the outcome is shown in the tab and logged.
 void AuthorFromTab() {
     TDisc* disc = FindDisc(g.shownDisc);
@@ -1122,7 +1329,8 @@ void AuthorFromTab() {
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     const std::string folder = base + "/DiscWright/" + (disc->name.empty() ? std::string("disc") : disc->name);
-    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
+    // A DVD gets its main menu, a button per movie, made by the program.
+    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1 | 4) != 0) {
         g.tabMessage = g_lastError;
         Log("Graver result: failed: %s", g.tabMessage.c_str());
         return;

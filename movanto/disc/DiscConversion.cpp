@@ -72,6 +72,24 @@ void CDiscBurnerUI::SetRange(int32_t start, int32_t end) {
     m_remainder = 0.0;
 }
 
+void CDiscBurnerUI::SetMuxHint(int64_t frame, uint32_t first, uint32_t second) {
+    m_hint = true;
+    m_hintFrame = frame;
+    m_hintAnswers[0] = first;
+    m_hintAnswers[1] = second;
+}
+
+HRESULT CDiscBurnerUI::QueryStoredAnswer(int32_t kind, int32_t item, int64_t frame, uint32_t* first,
+                                         uint32_t* second) const {
+    if (!m_hint || kind != 1 || item != 5 || frame != m_hintFrame || !m_hintAnswers[0] || !m_hintAnswers[1])
+        return S_FALSE;
+    if (first)
+        *first = m_hintAnswers[0];
+    if (second)
+        *second = m_hintAnswers[1];
+    return S_OK;
+}
+
 STDMETHODIMP CDiscBurnerUI::QueryInterface(REFIID iid, void** out) {
     if (!out)
         return E_POINTER;

@@ -45,8 +45,17 @@ public:
     STDMETHODIMP SetMode(uint32_t flags, void* data, int32_t size) override;
 
     void SetRange(int32_t start, int32_t end);
+    // The multiplexer's hint of a menu encoding: for its question of kind 1, item 5 at that frame
+    // the two stored answers (S_FALSE when either is 0, for another frame or question, or without
+    // a hint).
+    void SetMuxHint(int64_t frame, uint32_t first, uint32_t second);
+    void ClearMuxHint() { m_hint = false; }
+    HRESULT QueryStoredAnswer(int32_t kind, int32_t item, int64_t frame, uint32_t* first, uint32_t* second) const;
 
 private:
+    bool m_hint = false;
+    int64_t m_hintFrame = 0;
+    uint32_t m_hintAnswers[2] = {};
     PFN_DiscProgress m_progress = nullptr;
     PFN_DiscStatus m_status = nullptr;
     void* m_user = nullptr;

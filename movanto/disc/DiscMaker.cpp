@@ -1,4 +1,6 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscMenuAudio.h"
+#include "disc/DiscMenus.h"
 
 #include "disc/CdTrackPreview.h"
 #include "disc/DiscBurner.h"
@@ -267,6 +269,22 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(30, Slot(&CBSaveDiscProject));
     set(37, Slot(&CBBurnProjects));
     set(69, Slot(&CBShowTextFile));
+    set(49, Slot(&CBNewMenuArrangement));
+    set(50, Slot(&CBLoadMenuTemplate));
+    set(51, Slot(&CBCloseMenuArrangement));
+    set(52, Slot(&CBMenuLoop));
+    set(53, Slot(&CBClearMenuContentTracks));
+    set(44, Slot(&CBConvertAudiofile));
+    set(54, Slot(&CBMenuCommon));
+    set(55, Slot(&CBInsertMenuVisual));
+    set(56, Slot(&CBAddMenuAudio));
+    set(57, Slot(&CBCopyMenuOverlayTracks));
+    set(58, Slot(&CBClearMenuLayerTracks));
+    set(59, Slot(&CBMenuUnsupported));
+    set(60, Slot(&CBClearMenuOverlayTracks));
+    set(61, Slot(&CBRenderMenuBitmaps));
+    set(62, Slot(&CBEncodeMenu));
+    set(63, Slot(&CBMenuEditInfo));
     for (int index : {41, 42, 43})
         set(index, Slot(&CBNotSupported));
     if (bufferBurn > 0)

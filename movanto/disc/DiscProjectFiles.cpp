@@ -17,6 +17,8 @@
 #include "project/SaveLinks.h"
 #include "shell/MainFrame.h"
 #include "shell/RecentFiles.h"
+#include "shell/UsageCounters.h"
+#include "dialogs/SkinnedRequesters.h"
 
 #include "win32/messagebox.h"
 
@@ -248,6 +250,32 @@ int AppendDiscProjectMovies(const char* path) {
     return opened;
 }
 
+int AskCloseOrAppend(const char* path, uint32_t flags) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if ((flags & DISC_LOAD_NO_APPEND_QUESTION) || !IsDiscProjectInfo(disc) ||
+        (!FindModifiedProject(disc) && !disc->dpi_HasDiscProject))
+        return 1;
+    const std::string close = LoadResStringDefault(8424, "Fermer le projet actuel");
+    const std::string append = LoadResStringDefault(8425, "Ajouter un nouveau projet");
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Un projet est déjà ouvert.\n« %s » le ferme avant d'ouvrir le nouveau.\n« %s » ajoute les "
+                  "films du nouveau projet au projet actuel.",
+                  close.c_str(), append.c_str());
+    // "Annuler" is the last button: a requester closed without a button cancels too.
+    switch (AskThreeWay(text, 8424, 1583, 8425, MB_ICONWARNING)) {
+    case REQ_ANSWER_FIRST:
+        return 1;
+    case REQ_ANSWER_EXTRA:
+        AppendDiscProjectMovies(path);
+        if (CUsageCounters* counters = GetUsageCounters())
+            counters->Count("UseAppendDiscProject", "DISC_PROJECT", USAGE_NAME_AS_IS, 0, 1);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
 DiscProjectInfo* NewDiscProject(const char* name) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !CloseDiscProject(nullptr))
@@ -265,7 +293,7 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
     std::string chosen = path ? path : "";
     if (ask)
         chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
-    if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+    if (chosen.empty() || !CoreFileExists(chosen.c_str()) || !AskCloseOrAppend(chosen.c_str(), flags))
         return nullptr;
     DiscProjectInfo* disc = NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
@@ -293,6 +321,9 @@ DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t f
     if (ask)
         chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
     if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+        return nullptr;
+    // Asked once: a disc project goes on without a second question.
+    if (!(flags & DISC_LOAD_APPEND) && !AskCloseOrAppend(chosen.c_str(), flags))
         return nullptr;
     if (CProjectFileName(chosen.c_str()).IsDiscProjectFile())
         return LoadDiscProject(false, chosen.c_str(), flags | DISC_LOAD_NO_APPEND_QUESTION);

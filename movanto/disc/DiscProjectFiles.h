@@ -25,6 +25,10 @@ void ConnectDiscToProjectFiles(bool connect);
 #define DISC_LOAD_RESTORE 0x4u
 #define DISC_LOAD_APPEND 0x8u
 #define DISC_LOAD_NO_APPEND_QUESTION 0x10u
+// Before another project is opened over a changed or saved disc project (unless flags hold
+// DISC_LOAD_NO_APPEND_QUESTION): close the current one (1), add the new project's movies to it
+// (0, they are opened) or cancel (0).
+int AskCloseOrAppend(const char* path, uint32_t flags);
 
 // The movie files a ".DIP" lists ([COMMON] "Movies", "Movie%d" "Moviefile"): each where it was
 // written, else the same name beside the ".DIP", else (with ask) the one the person picks; files

@@ -5,6 +5,8 @@
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscMenuAudio.h"
+#include "disc/DiscMenus.h"
 #include "disc/DiscPreview.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
@@ -152,6 +154,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         break;
     }
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63: {
+        // The menu callbacks with records of any content, handed a pointer that is no open
+        // arrangement (or none): refused, nothing written beyond the record.
+        void* notOpen = (word & 1) ? record.data() + 256 : nullptr;
+        void* r = record.data();
+        switch (slot) {
+        case 51:
+            result = CBCloseMenuArrangement(notOpen);
+            break;
+        case 52:
+            result = CBMenuLoop(notOpen, static_cast<TDiscMenuInfo*>(r));
+            break;
+        case 53:
+        case 58:
+        case 60:
+            result = reinterpret_cast<DiscCbArrangement>(callback)(notOpen);
+            break;
+        case 54:
+            result = CBMenuCommon(notOpen, static_cast<TMenuCommon*>(r));
+            break;
+        case 55:
+            result = CBInsertMenuVisual(notOpen, static_cast<TMenuVisual*>(r), static_cast<TInsertInfo*>(r));
+            break;
+        case 56:
+            result = CBAddMenuAudio(notOpen, "", static_cast<TInsertInfo*>(r));
+            break;
+        case 57:
+            result = CBCopyMenuOverlayTracks(notOpen, r);
+            break;
+        case 59:
+            result = CBMenuUnsupported(r, r, r);
+            break;
+        case 61:
+            result = CBRenderMenuBitmaps(notOpen, r, r);
+            break;
+        case 62:
+            result = CBEncodeMenu(notOpen, nullptr, static_cast<TEncodeOptions*>(r), nullptr);
+            break;
+        default:
+            result = CBMenuEditInfo(notOpen, static_cast<TMenuEditInfo*>(r));
+            break;
+        }
+        // A closed arrangement is no failure; the edit state of one reads as none.
+        if (result != 1 && !(result == 0 && notOpen && (slot == 51 || slot == 63)))
+            std::abort();
+        break;
+    }
+    case 44: {
+        // No sound file: refused.
+        auto* request = reinterpret_cast<TAudioConvertInfo*>(record.data());
+        request->source = nullptr;
+        if (CBConvertAudiofile("out.wma", nullptr, request, nullptr, nullptr, nullptr) != 1)
+            std::abort();
+        break;
+    }
+    case 49:
+        // Makes an arrangement in the program's sample memory: its own tests.
+        return 0;
     case 19:
     case 26:
     case 30:

@@ -37,6 +37,7 @@
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "project/VideoEffectSetServices.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
@@ -58,12 +59,14 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]\n"
+                 "                           [--template <menu template.OVQ>] [--menu-only]\n"
                  "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
                  "                           [--generate <mode>[:<seconds or count>]]\n"
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
                  "       movanto-disc open <project.DIP|project.MFI>\n"
-                 "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n");
+                 "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n"
+                 "       movanto-disc menu-audio <sound file> <out.wma>\n");
     return 2;
 }
 
@@ -232,6 +235,8 @@ bool StartExportEngine() {
     RegisterImportServices();
     RegisterMediaProjectBuilders();
     RegisterVideoFrameRequestServices();
+    // A menu template's placeholders hand their video effects (frame position and size) on.
+    RegisterVideoEffectSetServices();
     return true;
 }
 
@@ -290,9 +295,36 @@ int StillCommand(int argc, char** argv) {
     return 0;
 }
 
+// A menu's sound converted by the program for the component (slot 44): the estimate, then the file.
+int MenuAudioCommand(const char* source, const char* output) {
+    TRelease release;
+    if (!StartExportEngine())
+        return 1;
+    release.engine = true;
+    LoadDiscMakerComponent(nullptr);
+    auto convert = DiscMakerExport<int32_t (*)(const char*, const char*, int64_t*)>("DwConvertMenuAudio");
+    auto lastError = DiscMakerExport<const char* (*)()>("DwAuthorError");
+    if (!IsDiscMakerLoaded() || !convert) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return 2;
+    }
+    SelectDiscType(0);
+    int64_t estimate = -1;
+    const std::string in = std::filesystem::absolute(source).string(), out = std::filesystem::absolute(output).string();
+    const int32_t r = convert(in.c_str(), out.c_str(), &estimate);
+    if (r != 0) {
+        std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "the sound was not converted");
+        return r == 2 ? 2 : 1;
+    }
+    std::printf("%s\nestimate %lld bytes\n", out.c_str(), static_cast<long long>(estimate));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "menu-audio") == 0)
+        return MenuAudioCommand(argv[2], argv[3]);
     if (argc >= 5 && std::strcmp(argv[1], "still") == 0)
         return StillCommand(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "open") == 0) {
@@ -326,7 +358,8 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "author") != 0)
         return Usage();
     std::vector<std::string> movies;
-    std::string out;
+    std::string out, menuTemplate;
+    bool menuOnly = false;
     long type = -1;
     uint32_t flags = 0;
     std::vector<std::pair<int32_t, std::vector<double>>> chapters;
@@ -372,6 +405,13 @@ int main(int argc, char** argv) {
             flags |= 1;
         } else if (a == "--menu") {
             flags |= 4;
+        } else if (a == "--menu-only") {
+            menuOnly = true;
+            flags |= 4;
+        } else if (a == "--template" && i + 1 < argc) {
+            // The main menu from a menu template (a movie file with its ini of placeholders).
+            menuTemplate = std::filesystem::absolute(argv[++i]).string();
+            flags |= 4;
         } else if (a == "--buffer") {
             flags |= 2;
         } else if (a.rfind("--", 0) == 0) {
@@ -394,7 +434,8 @@ int main(int argc, char** argv) {
     TRelease release;
     // HD discs take every movie through the program's encoder, video files too.
     const bool hd = type == 6 || type == 7 || type == 12;
-    if (arrangements || hd) {
+    // The program makes the menus too (--menu).
+    if (arrangements || hd || (flags & 4)) {
         if (!StartExportEngine())
             return 1;
         release.engine = true;
@@ -453,6 +494,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "movanto-disc: chapters of movie %d refused\n", movie);
             return 2;
         }
+    auto setTemplate = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwSetMenuTemplate");
+    if (!menuTemplate.empty() && (!setTemplate || setTemplate(disc, menuTemplate.c_str()) != 0)) {
+        std::fprintf(stderr, "movanto-disc: %s: the menu template was refused\n", menuTemplate.c_str());
+        return 2;
+    }
+    if (menuOnly) {
+        // The main menu alone, as the program encodes it.
+        auto makeMenu = DiscMakerExport<int32_t (*)(uint32_t, const char*, char*)>("DwMakeMainMenu");
+        char stream[MAX_PATH] = {};
+        const int32_t made = makeMenu ? makeMenu(disc, out.c_str(), stream) : 2;
+        if (made != 0) {
+            std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "no menu");
+            return made == 2 ? 2 : 1;
+        }
+        std::printf("%s\n", stream);
+        return 0;
+    }
     const int32_t result = author(disc, out.c_str(), flags);
     if (result != 0) {
         std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : "authoring failed");

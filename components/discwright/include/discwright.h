@@ -313,6 +313,120 @@ static_assert(offsetof(TPathRequest, buffer) == 8);
 static_assert(offsetof(TPathRequest, size) == 16);
 static_assert(sizeof(TPathRequest) == 24);
 
+// Menus (callbacks 49 to 63): the component designs a menu, the host holds it as an arrangement
+// of its own and encodes it.
+struct TDiscMenuInfo {
+    uint32_t cbSize; // sizeof(TDiscMenuInfo)
+    uint32_t reserved4;
+    TDiscTime length;    // 8: the end of the last object, unit 0
+    float frameRate;     // 24
+    uint32_t reserved28;
+    TDiscTime loopStart; // 32: 0 or the marker "Menuloop"
+    uint32_t width;      // 48
+    uint32_t height;     // 52
+    float aspectRatio;   // 56
+    uint32_t reserved60;
+    char* fileName;       // 64: buffer for the arrangement's file path, or null
+    uint32_t fileNameLen; // 72: bytes of that buffer, 0 = no path wanted
+    uint32_t reserved76;
+};
+static_assert(offsetof(TDiscMenuInfo, loopStart) == 32);
+static_assert(offsetof(TDiscMenuInfo, aspectRatio) == 56);
+static_assert(offsetof(TDiscMenuInfo, fileName) == 64);
+static_assert(sizeof(TDiscMenuInfo) == 80);
+
+struct TMenuCommon {
+    uint32_t cbSize;     // sizeof(TMenuCommon)
+    float aspectRatio;   // 4
+    TDiscTime loopStart; // 8: negative = no loop marker set
+    TDiscTime length;    // 24: 0 = 8 seconds, negative = unchanged
+};
+static_assert(offsetof(TMenuCommon, length) == 24);
+static_assert(sizeof(TMenuCommon) == 40);
+
+// Callback 55: what goes into a menu.
+struct TMenuVisual {
+    uint32_t cbSize; // sizeof(TMenuVisual)
+    uint32_t moving; // 4: movie excerpts move (non-zero) or are still frames
+    uint32_t kind;   // 8: 0 a file, 1 excerpts of a movie arrangement
+    uint32_t reserved12;
+    const void* source;    // 16: kind 0 the file path, kind 1 the movie arrangement
+    uint8_t importChoice;  // 24
+    uint8_t separateLayer; // 25: the object goes to a layer track
+    uint8_t stillPicture;  // 26: the object is a still overlay
+    uint8_t pad27[5];
+};
+static_assert(offsetof(TMenuVisual, source) == 16);
+static_assert(offsetof(TMenuVisual, importChoice) == 24);
+static_assert(sizeof(TMenuVisual) == 32);
+
+// Callbacks 55 and 56: where and how long.
+struct TInsertInfo {
+    uint32_t cbSize; // sizeof(TInsertInfo)
+    uint32_t reserved4;
+    TDiscTime inPoint;    // 8: in the source
+    TDiscTime playLength; // 24: of the source part
+    TDiscTime position;   // 40: in the menu
+    TDiscTime length;     // 56: in the menu; for visuals 0 = up to the menu's end
+    uint32_t reserved72;
+    uint8_t loop; // 76: the source part repeats to fill the length
+    uint8_t pad77[3];
+};
+static_assert(offsetof(TInsertInfo, position) == 40);
+static_assert(offsetof(TInsertInfo, loop) == 76);
+static_assert(sizeof(TInsertInfo) == 80);
+
+using DiscCbInsertMenuVisual = int32_t (*)(void* arrangement, const TMenuVisual* visual, const TInsertInfo* insert); // 55
+using DiscCbAddMenuAudio = int32_t (*)(void* arrangement, const char* file, const TInsertInfo* insert);              // 56
+
+// Callback 44: a sound file for a menu converted into Windows Media sound, or only measured.
+struct TAudioConvertInfo {
+    uint32_t cbSize;
+    uint32_t reserved4[3];
+    const char* source;    // 16: the sound file
+    uint32_t estimateOnly; // 24
+    uint32_t reserved28;
+    int64_t size; // 32: the estimate in bytes (written by the host)
+};
+static_assert(offsetof(TAudioConvertInfo, source) == 16);
+static_assert(offsetof(TAudioConvertInfo, size) == 32);
+using DiscCbConvertAudiofile = int32_t (*)(const char* output, void* unused, TAudioConvertInfo* request,
+                                           PFN_DiscProgress progress, PFN_DiscStatus status, void* user);
+
+// Callback 62: how a menu is encoded (or only measured).
+struct TEncodeOptions {
+    uint32_t cbSize;  // sizeof(TEncodeOptions)
+    uint8_t skip;     // 4: non-zero: no file is written
+    uint8_t pad5[3];
+    uint32_t reserved8[2];
+    PFN_DiscProgress progress; // 16
+    PFN_DiscStatus status;     // 24
+    void* user;                // 32
+    uint32_t muxHintEnabled;   // 40
+    uint32_t reserved44;
+    const void* muxHint; // 48: {+4 u32 0, +16 int64 ticks of 48000 Hz, +32 and +36 the answers}
+};
+static_assert(offsetof(TEncodeOptions, progress) == 16);
+static_assert(offsetof(TEncodeOptions, muxHint) == 48);
+static_assert(sizeof(TEncodeOptions) == 56);
+
+struct TMenuEditInfo {
+    uint32_t cbSize;  // sizeof(TMenuEditInfo)
+    uint8_t modified; // 4: the menu arrangement was changed
+    uint8_t pad5[3];
+    void* arrangement; // 8: the open menu arrangement, or null
+};
+static_assert(sizeof(TMenuEditInfo) == 16);
+
+using DiscCbNewMenu = void* (*)();                                             // 49
+using DiscCbArrangement = int32_t (*)(void* arrangement);                      // 51, 53, 58, 60
+using DiscCbMenuLoop = int32_t (*)(void* arrangement, TDiscMenuInfo* info);    // 52
+using DiscCbMenuCommon = int32_t (*)(void* arrangement, const TMenuCommon* c); // 54
+using DiscCbRenderMenuBitmaps = int32_t (*)(void* arrangement, const void* picture, const void* alpha); // 61
+using DiscCbEncodeMenu = int32_t (*)(void* arrangement, const char* file, const TEncodeOptions* options,
+                                     TContentFormat* format); // 62
+using DiscCbMenuEditInfo = int32_t (*)(void* arrangement, TMenuEditInfo* info); // 63
+
 // Function numbers of CBCallFuncNr.
 #define DISC_FN_SHUT_DOWN 7
 #define DISC_FN_OPEN_PROJECT 8

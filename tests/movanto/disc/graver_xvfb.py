@@ -35,7 +35,7 @@ from movanto_mainframe_xvfb import windows as named_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini", "bd_list_titles")
+TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini", "bd_list_titles", "xorriso", "spumux")
 BACKGROUND = (236, 236, 236)  # the component's tab
 
 
@@ -163,6 +163,17 @@ def main(program, edit):
                         failures.append(f"lsdvd of the image: {out}")
                     else:
                         print("lsdvd reads one 16:9 title of 4 s from the image")
+                    # The DVD's main menu, made by the program: xorriso takes it out of the image,
+                    # ffprobe finds its picture and the button's subpicture.
+                    vob = os.path.join(root, "VIDEO_TS.VOB")
+                    subprocess.run(["xorriso", "-osirrox", "on", "-indev", image, "-extract", "/VIDEO_TS/VIDEO_TS.VOB",
+                                    vob], capture_output=True)
+                    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                            "csv=p=0", vob], capture_output=True, text=True).stdout.split()
+                    if not any(c.startswith("mpeg2video") for c in probe) or "dvd_subtitle" not in probe:
+                        failures.append(f"the image's main menu: {probe}")
+                    else:
+                        print("the image's main menu holds MPEG-2 video and the button's subpicture")
             if not wait_log(log, r"^Converted .*title_01\.mpg", 1):
                 failures.append("the movie was not converted by the program")
             # "Encodeur...": left of "Graver"; the program's encoder dialog for the DVD opens.

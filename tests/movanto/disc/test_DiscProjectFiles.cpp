@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,9 @@ protected:
                 answers.erase(answers.begin());
                 return IDOK;
             }
+            // The question before another project opens: its buttons by number.
+            if (q.kind == "CReq" && !q.buttons.empty() && q.buttons[0] == "Fermer le projet actuel")
+                return closeOrAppend;
             return q.defaultAnswer;
         });
     }
@@ -64,6 +69,7 @@ protected:
 
     std::vector<std::string> asked;
     std::vector<std::string> answers;
+    int closeOrAppend = 1; // the first button: close the current project
 };
 
 TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
@@ -97,6 +103,38 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
 
 // The component writes the ".DIP" and reads it back: its type and movie files; the host's movie
 // list reads the same file.
+TEST_F(DiscProjectFiles, OpeningOverASavedProjectAsksOnceToCloseOrAppend) {
+    Bind();
+    const std::string movie = dir.file("clip.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 '" + movie + "'"), 0);
+    const std::string dip = Dip("Other.DIP", 1, {movie});
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    disc->dpi_HasDiscProject = true;
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    struct Case {
+        int button;
+        bool opened;
+    } cases[] = {{3, false}, {2, false}, {1, true}}; // "Annuler", "Ajouter un nouveau projet", "Fermer..."
+    for (const Case& k : cases) {
+        asked.clear();
+        closeOrAppend = k.button;
+        DiscProjectInfo* opened = OpenProjectOrDiscProject(false, dip.c_str(), 0);
+        EXPECT_EQ(opened != nullptr, k.opened) << k.button;
+        const auto questions = std::count_if(asked.begin(), asked.end(), [](const std::string& a) {
+            return a.rfind("CReq: Un projet est déjà ouvert.", 0) == 0;
+        });
+        EXPECT_EQ(questions, 1) << k.button;
+        if (!k.opened)
+            EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), handle) << k.button;
+    }
+    // Nothing open yet: no question.
+    asked.clear();
+    GetDiscProjectInfo()->dpi_HasDiscProject = false;
+    GetDiscProjectInfo()->dpi_ChangeCounter = 0;
+    EXPECT_EQ(AskCloseOrAppend(dip.c_str(), 0), 1);
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     Bind();
     const std::string movie = dir.file("clip.mpg");

@@ -126,14 +126,14 @@ public:
             valid |= VSI_MASK_TYPE;
         }
         if (mask & VSI_MASK_FLAGS) {
-            info->vsi_Flags = !m_format.videoCodec ? VSI_CAP_AUDIO_ONLY : !m_format.audioCodec ? VSI_CAP_NO_AUDIO : 0;
+            info->vsi_Flags = !VideoCodec() ? VSI_CAP_AUDIO_ONLY : !m_format.audioCodec ? VSI_CAP_NO_AUDIO : 0;
             valid |= VSI_MASK_FLAGS;
         }
-        if ((mask & VSI_MASK_RECT) && m_format.videoCodec) {
+        if ((mask & VSI_MASK_RECT) && VideoCodec()) {
             info->vsi_Source = RECT{0, 0, m_status.ams_Width, m_status.ams_Height};
             valid |= VSI_MASK_RECT;
         }
-        if ((mask & VSI_MASK_ASPECT) && m_format.videoCodec) {
+        if ((mask & VSI_MASK_ASPECT) && VideoCodec()) {
             info->vsi_AspectRatio = Aspect();
             valid |= VSI_MASK_ASPECT;
         }
@@ -166,14 +166,14 @@ public:
                             uint32_t) override {
         if (!path || !*path)
             return E_FAIL;
-        if (m_format.videoCodec && (!frame || frame->biWidth != m_status.ams_Width ||
+        if (VideoCodec() && (!frame || frame->biWidth != m_status.ams_Width ||
                                     std::abs(frame->biHeight) != m_status.ams_Height || frame->biBitCount != 24))
             return E_INVALIDARG;
         AvEncodeSettings s;
         s.muxer = m_format.muxer;
-        s.videoCodec = m_format.videoCodec;
+        s.videoCodec = VideoCodec();
         s.pixelFormat = m_format.pixelFormat;
-        s.audioCodec = audio || !m_format.videoCodec ? m_format.audioCodec : nullptr;
+        s.audioCodec = audio || !VideoCodec() ? m_format.audioCodec : nullptr;
         s.width = m_status.ams_Width;
         s.height = m_status.ams_Height;
         s.rateNumerator = int32_t(m_status.ams_RateNumerator);
@@ -236,6 +236,14 @@ public:
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
         if (flags & 0x100000u) {
             Defaults();
+            return S_OK;
+        }
+        // Without a block, preset 20 writes the sound alone (formats that have sound); the
+        // defaults put the picture back.
+        if (!buffer && size == 0 && flags == kSoundOnlyPreset) {
+            if (!m_format.audioCodec)
+                return E_INVALIDARG;
+            m_soundOnly = true;
             return S_OK;
         }
         if (!buffer || size != int64_t(sizeof m_status))
@@ -357,7 +365,10 @@ private:
     ~CAvModuleExporter() { --LiveObjects(); }
     double Rate() const { return double(m_status.ams_RateNumerator) / double(m_status.ams_RateDenominator); }
     double Aspect() const { return m_status.ams_Wide ? 16.0 / 9.0 : 4.0 / 3.0; }
+    static constexpr uint32_t kSoundOnlyPreset = 20;
+    const char* VideoCodec() const { return m_soundOnly ? nullptr : m_format.videoCodec; }
     void Defaults() {
+        m_soundOnly = false;
         m_status = AvModuleStatus{sizeof(AvModuleStatus),
                                   m_format.formatCode,
                                   720,
@@ -375,6 +386,7 @@ private:
     const AvModuleFormat& m_format;
     std::atomic<ULONG> m_refs{1};
     AvModuleStatus m_status{};
+    bool m_soundOnly = false;
     AvEncodeSession m_session;
 };
 

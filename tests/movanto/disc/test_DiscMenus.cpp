@@ -1,0 +1,499 @@
+// Menu arrangements as the component builds them: the description read back (loop marker, length,
+// path buffer), the common values set, marked tracks emptied, the menu bitmaps written as BMP
+// files and placed above the content, and the encoding's refusals.
+#include "disc/DiscMenus.h"
+
+#include "disc/DiscConversion.h"
+#include "disc/DiscProject.h"
+#include "model/ArrangementEditing.h"
+#include "model/Markers.h"
+#include "project/MovieDiscLink.h"
+
+#include "../model/ArrangementFixture.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DiscMenus : public arrangementtest::ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        ResetDiscProjectInfo();
+        menu = NewArrangement(16, 480000);
+        ASSERT_NE(menu, nullptr);
+        menu->pi_Periods = 48000;
+    }
+    void TearDown() override {
+        ClearMarkedTracks(menu, ~0u);
+        ArrangementTest::TearDown();
+        ResetDiscProjectInfo();
+    }
+    MarkerListEntry* Named(int32_t position, const char* name) {
+        MarkerDescriptor d{position, position, 0x7FFF, -0x8000, name};
+        MarkerListEntry* m = NewCursorEntry(menu, 5, &d, nullptr);
+        if (m)
+            std::snprintf(m->mle_Name, sizeof m->mle_Name, "%s", name);
+        return m;
+    }
+    static TDiscMenuInfo Info() {
+        TDiscMenuInfo info{};
+        info.cbSize = sizeof info;
+        return info;
+    }
+
+    ProjektInfo* menu = nullptr;
+};
+
+TEST_F(DiscMenus, DescriptionReportsTheLastLoopMarkerAndTheMenuLength) {
+    AddObject(menu, 0, 0, 96000);
+    AddObject(menu, 3, 48000, 144000);
+    MarkerListEntry* first = Named(24000, "menuLoop");
+    Named(30000, "other");
+    MarkerListEntry* second = Named(72000, "MENULOOP");
+    menu->pi_Res[0] = 720;
+    menu->pi_Res[1] = 576;
+    menu->pi_AspectRatio = 16.0 / 9.0;
+    menu->pi_FrameRate = 25.0;
+    TDiscMenuInfo info = Info();
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(info.length.unit, 0u);
+    EXPECT_EQ(info.length.value, 144000);
+    EXPECT_EQ(info.loopStart.value, 72000);
+    EXPECT_EQ(info.width, 720u);
+    EXPECT_EQ(info.height, 576u);
+    EXPECT_FLOAT_EQ(info.aspectRatio, 16.0f / 9.0f);
+    EXPECT_FLOAT_EQ(info.frameRate, 25.0f);
+
+    // The common values move the first loop marker; the description then reports the later one.
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.aspectRatio = 4.0f / 3.0f;
+    c.loopStart = TDiscTime{0, 0, 96000};
+    c.length = TDiscTime{0, 0, -1};
+    const int32_t size = menu->pi_Size;
+    ASSERT_EQ(CBMenuCommon(menu, &c), 0);
+    EXPECT_EQ(menu->pi_Size, size);
+    EXPECT_DOUBLE_EQ(menu->pi_AspectRatio, 4.0f / 3.0f);
+    EXPECT_EQ(first->mle_StartSample, 96000);
+    EXPECT_EQ(second->mle_StartSample, 72000);
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(info.loopStart.value, 96000);
+}
+
+TEST_F(DiscMenus, CommonValuesSetTheLengthAndMakeTheLoopMarker) {
+    struct Case {
+        int64_t length;
+        int32_t expected;
+    } cases[] = {{0, 384000}, {240000, 240000}, {-5, 240000}};
+    for (const Case& k : cases) {
+        TMenuCommon c{};
+        c.cbSize = sizeof c;
+        c.aspectRatio = 16.0f / 9.0f;
+        c.loopStart = TDiscTime{0, 0, -1};
+        c.length = TDiscTime{0, 0, k.length};
+        ASSERT_EQ(CBMenuCommon(menu, &c), 0) << k.length;
+        EXPECT_EQ(menu->pi_Size, k.expected) << k.length;
+    }
+    EXPECT_EQ(FindCursorEntry(menu, 5, "Menuloop"), nullptr);
+    TMenuCommon c{};
+    c.cbSize = sizeof c;
+    c.loopStart = TDiscTime{0, 0, 12000};
+    c.length = TDiscTime{0, 0, -1};
+    ASSERT_EQ(CBMenuCommon(menu, &c), 0);
+    ASSERT_NE(FindCursorEntry(menu, 5, "Menuloop"), nullptr);
+    EXPECT_EQ(FindCursorEntry(menu, 5, "Menuloop")->mle_StartSample, 12000);
+    // A length whose sample memory passes 2^31 bytes is refused.
+    c.length = TDiscTime{0, 0, int64_t{1} << 40};
+    EXPECT_EQ(CBMenuCommon(menu, &c), 1);
+    EXPECT_EQ(menu->pi_Size, 240000);
+}
+
+TEST_F(DiscMenus, ShortRecordsAndSmallPathBuffersAreRefused) {
+    TDiscMenuInfo info = Info();
+    info.cbSize = sizeof info - 1;
+    EXPECT_EQ(CBMenuLoop(menu, &info), 1);
+    EXPECT_EQ(CBMenuLoop(nullptr, &info), 1);
+    TMenuCommon c{};
+    c.cbSize = sizeof c - 1;
+    EXPECT_EQ(CBMenuCommon(menu, &c), 1);
+    TMenuEditInfo edit{};
+    edit.cbSize = sizeof edit - 1;
+    EXPECT_EQ(CBMenuEditInfo(menu, &edit), 1);
+
+    // The path buffer must hold the path and its terminator.
+    const std::string path = std::string(menu->pi_DirName) +
+                             (menu->pi_DirName[std::strlen(menu->pi_DirName) - 1] == '/' ? "" : "/") + "Film.OVQ";
+    std::vector<char> buffer(path.size() + 1, 'x');
+    info = Info();
+    info.fileName = buffer.data();
+    info.fileNameLen = static_cast<uint32_t>(path.size());
+    EXPECT_EQ(CBMenuLoop(menu, &info), 1);
+    EXPECT_EQ(buffer[0], 'x');
+    info.fileNameLen = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(CBMenuLoop(menu, &info), 0);
+    EXPECT_EQ(std::string(buffer.data()), path);
+}
+
+TEST_F(DiscMenus, MarkedTracksAreEmptiedByTheirMark) {
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), -1);
+    AddObject(menu, 1, 0, 1000);
+    AddObject(menu, 1, 1000, 2000);
+    AddObject(menu, 4, 0, 1000);
+    AddObject(menu, 9, 0, 1000);
+    SetMenuTrackMarks(Track(menu, 1), MENU_TRACK_CONTENT);
+    SetMenuTrackMarks(Track(menu, 4), MENU_TRACK_CONTENT | MENU_TRACK_LAYER);
+    SetMenuTrackMarks(Track(menu, 9), MENU_TRACK_OVERLAY);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), 9);
+    EXPECT_EQ(ClearMarkedTracks(menu, MENU_TRACK_OVERLAY), 1);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), 4);
+    ASSERT_EQ(CBClearMenuContentTracks(menu), 0);
+    EXPECT_EQ(GetLastUsedTrackNumber(menu), -1);
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 4)), MENU_TRACK_LAYER);
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 1)), 0u);
+    EXPECT_EQ(CBClearMenuLayerTracks(nullptr), 1);
+    EXPECT_EQ(CBMenuUnsupported(nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(DiscMenus, OverlayTracksAreCopiedOntoTheLastTracksWhenThereIsRoom) {
+    ProjektInfo* source = NewArrangement(16, 480000);
+    ASSERT_NE(source, nullptr);
+    AddObject(source, 3, 0, 96000);
+    AddObject(source, 5, 48000, 480000);
+    AddObject(source, 6, 0, 1000);
+    SetMenuTrackMarks(Track(source, 3), MENU_TRACK_OVERLAY);
+    SetMenuTrackMarks(Track(source, 5), MENU_TRACK_OVERLAY);
+    SetMenuTrackMarks(Track(source, 6), MENU_TRACK_CONTENT);
+    // Two overlay tracks need 16 - last used - 1 >= 2: refused with track 14 used.
+    AddObject(menu, 14, 0, 1000);
+    EXPECT_EQ(CBCopyMenuOverlayTracks(source, menu), 1);
+    EXPECT_TRUE(Objects(menu, 15).empty());
+    DeleteObjectFromTrack(Track(menu, 14), CountedListFirst<PlayListEntry>(Track(menu, 14)->si_PlayListEntryList));
+    AddObject(menu, 13, 0, 1000);
+    ASSERT_EQ(CBCopyMenuOverlayTracks(source, menu), 0);
+    EXPECT_EQ(Objects(menu, 14), std::vector<std::string>{"0-96000"});
+    EXPECT_EQ(Objects(menu, 15), std::vector<std::string>{"48000-480000"});
+    EXPECT_EQ(GetMenuTrackMarks(Track(menu, 15)), MENU_TRACK_OVERLAY);
+    EXPECT_EQ(CBCopyMenuOverlayTracks(nullptr, menu), 1);
+    ClearMarkedTracks(source, ~0u);
+}
+
+TEST_F(DiscMenus, EditInfoReportsAChangedMenu) {
+    TMenuEditInfo edit{};
+    edit.cbSize = sizeof edit;
+    menu->pi_ChangeCount = 3;
+    ASSERT_EQ(CBMenuEditInfo(menu, &edit), 0);
+    EXPECT_EQ(edit.arrangement, menu);
+    EXPECT_EQ(edit.modified, 1);
+    int notOpen = 0;
+    ASSERT_EQ(CBMenuEditInfo(&notOpen, &edit), 0);
+    EXPECT_EQ(edit.arrangement, nullptr);
+    EXPECT_EQ(edit.modified, 0);
+}
+
+TEST_F(DiscMenus, NewMenuIsAnAuxiliaryArrangementOfSixteenTracks) {
+    auto* made = static_cast<ProjektInfo*>(CBNewMenuArrangement());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->pi_Flags2 & PI2_MENU_ARRANGEMENT);
+    EXPECT_EQ(made->pi_SampleInfoList.count, 16);
+    EXPECT_EQ(made->pi_Periods, 48000);
+    auto* second = static_cast<ProjektInfo*>(CBNewMenuArrangement());
+    ASSERT_NE(second, nullptr);
+    EXPECT_STRNE(made->pi_FileName, second->pi_FileName);
+    made->pi_ChangeCount = 5;
+    EXPECT_EQ(CBCloseMenuArrangement(made), 0);
+    EXPECT_FALSE(IsOpenArrangement(made));
+    EXPECT_EQ(CBCloseMenuArrangement(second), 0);
+    EXPECT_EQ(CBCloseMenuArrangement(nullptr), 1);
+}
+
+TEST(DiscMenuAspect, NearestOfTheTwo) {
+    struct Case {
+        double aspect, expected;
+    } cases[] = {{1.55, 4.0 / 3.0}, {1.6, 16.0 / 9.0}, {(4.0 / 3.0 + 16.0 / 9.0) / 2, 4.0 / 3.0}, {2.35, 16.0 / 9.0},
+                 {1.0, 4.0 / 3.0}};
+    for (const Case& k : cases)
+        EXPECT_DOUBLE_EQ(NearestMenuAspect(k.aspect), k.expected) << k.aspect;
+}
+
+// A packed bitmap of 4 x 2 pixels: header, table (masks or palette), pixels.
+std::vector<uint8_t> Packed(uint16_t bits, uint32_t compression, const std::vector<uint8_t>& table,
+                            const std::vector<uint8_t>& pixels) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 4;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = compression;
+    h.biSizeImage = static_cast<DWORD>(pixels.size());
+    h.biClrUsed = bits <= 8 ? static_cast<DWORD>(table.size() / 4) : 0;
+    std::vector<uint8_t> out(sizeof h);
+    std::memcpy(out.data(), &h, sizeof h);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+TEST(DiscMenuBitmaps, FilesKeepTheirTableBeforeThePixels) {
+    testsupport::ScopedTempDir dir;
+    std::vector<uint8_t> pixels(32);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    struct Case {
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint8_t> table;
+        size_t pixelBytes;
+    } cases[] = {{24, BI_RGB, {}, 24}, {32, BI_BITFIELDS, masks, 32}, {8, BI_RGB, std::vector<uint8_t>(8, 7), 8}};
+    for (const Case& k : cases) {
+        const std::vector<uint8_t> px(pixels.begin(), pixels.begin() + static_cast<long>(k.pixelBytes));
+        const std::string path = dir.file("m" + std::to_string(k.bits) + ".bmp");
+        ASSERT_TRUE(WritePackedBitmapFile(path.c_str(), Packed(k.bits, k.compression, k.table, px).data()));
+        const std::vector<uint8_t> file = ReadAll(path);
+        const uint32_t offset = 54 + static_cast<uint32_t>(k.table.size());
+        ASSERT_EQ(file.size(), offset + k.pixelBytes) << k.bits;
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(U32(file, 2), file.size());
+        EXPECT_EQ(U32(file, 10), offset);
+        EXPECT_EQ(U32(file, 14), 40u);
+        EXPECT_EQ(U32(file, 30), k.compression);
+        EXPECT_TRUE(std::equal(k.table.begin(), k.table.end(), file.begin() + 54)) << k.bits;
+        EXPECT_TRUE(std::equal(px.begin(), px.end(), file.begin() + offset)) << k.bits;
+    }
+    // A header size of 0 counts as 40; a picture without width is refused.
+    std::vector<uint8_t> zero = Packed(24, BI_RGB, {}, std::vector<uint8_t>(24, 9));
+    std::memset(zero.data(), 0, 4);
+    ASSERT_TRUE(WritePackedBitmapFile(dir.file("zero.bmp").c_str(), zero.data()));
+    EXPECT_EQ(ReadAll(dir.file("zero.bmp")).size(), 54u + 24u);
+    std::vector<uint8_t> flat = Packed(24, BI_RGB, {}, {});
+    std::memset(flat.data() + 4, 0, 4);
+    EXPECT_FALSE(WritePackedBitmapFile(dir.file("flat.bmp").c_str(), flat.data()));
+}
+
+TEST_F(DiscMenus, BitmapsAboveTheLastContentTrackAreRefused) {
+    AddObject(menu, 14, 0, 1000); // the second-to-last track is in use: no room for the mask
+    const std::vector<uint8_t> bitmap = Packed(24, BI_RGB, {}, std::vector<uint8_t>(24, 1));
+    EXPECT_EQ(CBRenderMenuBitmaps(menu, nullptr, bitmap.data()), 1);
+    EXPECT_EQ(Track(menu, 15)->si_PlayListEntryList.count, 0);
+    EXPECT_EQ(CBRenderMenuBitmaps(nullptr, bitmap.data(), bitmap.data()), 1);
+}
+
+TEST_F(DiscMenus, EncodingRefusesShortOptionsAndRestoresTheCallerCode) {
+    AddObject(menu, 0, 0, 96000);
+    TEncodeOptions options{};
+    options.cbSize = sizeof options - 1;
+    EXPECT_EQ(CBEncodeMenu(menu, nullptr, &options, nullptr), 1);
+    EXPECT_EQ(CBEncodeMenu(nullptr, "x.mpg", &options, nullptr), 1);
+    // Without an encoder module the encoding fails and the caller code is back at 0.
+    options.cbSize = sizeof options;
+    testsupport::ScopedTempDir dir;
+    EXPECT_NE(CBEncodeMenu(menu, dir.file("menu.mpg").c_str(), &options, nullptr), 0);
+    EXPECT_EQ(GetMenuEncodingCallerCode(), 0);
+    // A multiplexer hint is gone again after a failed encoding.
+    uint8_t hint[40] = {};
+    const int64_t ticks = 48000 * 3;
+    const uint32_t answers[2] = {7, 9};
+    std::memcpy(hint + 16, &ticks, 8);
+    std::memcpy(hint + 32, answers, 8);
+    options.muxHintEnabled = 1;
+    options.muxHint = hint;
+    TContentFormat format{};
+    format.cbSize = sizeof format;
+    format.rate = 25.0f;
+    EXPECT_NE(CBEncodeMenu(menu, dir.file("hinted.mpg").c_str(), &options, &format), 0);
+    EXPECT_EQ(GetDiscBurnerUI().QueryStoredAnswer(1, 5, 75, nullptr, nullptr), S_FALSE);
+    EXPECT_EQ(GetMenuEncodingCallerCode(), 0);
+    // With skip set nothing is written.
+    options.skip = 1;
+    EXPECT_EQ(CBEncodeMenu(menu, dir.file("skip.mpg").c_str(), &options, nullptr), 0);
+    EXPECT_FALSE(std::ifstream(dir.file("skip.mpg")).good());
+}
+
+
+// Excerpts of a movie whose main track holds two clips of 2 s (96000 samples each).
+class DiscMenuExcerpts : public DiscMenus {
+protected:
+    void SetUp() override {
+        DiscMenus::SetUp();
+        movie = NewArrangement(2, 192000);
+        ASSERT_NE(movie, nullptr);
+        movie->pi_Periods = 48000;
+        for (int32_t start : {0, 96000}) {
+            PlayListEntry* o = AddObject(movie, 0, start, start + 96000);
+            o->ple_StartSample = o->ple_OrigStartSample = 0;
+            o->ple_EndSample = o->ple_OrigEndSample = 96000;
+        }
+    }
+    static TDiscTime At(int64_t samples) { return TDiscTime{0, 0, samples}; }
+    int32_t Insert(bool moving, int64_t in, int64_t play, int64_t at, int64_t length, bool loop) {
+        TMenuVisual v{};
+        v.cbSize = sizeof v;
+        v.moving = moving ? 1 : 0;
+        v.kind = 1;
+        v.source = movie;
+        TInsertInfo i{};
+        i.cbSize = sizeof i;
+        i.inPoint = At(in);
+        i.playLength = At(play);
+        i.position = At(at);
+        i.length = At(length);
+        i.loop = loop ? 1 : 0;
+        return CBInsertMenuVisual(menu, &v, &i);
+    }
+
+    ProjektInfo* movie = nullptr;
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(DiscMenuExcerpts, ExcerptsFillTheirPlaceInTheMenu) {
+    struct Case {
+        const char* what;
+        bool moving;
+        int64_t in, play, at, length;
+        bool loop;
+        std::vector<std::string> objects;
+    } cases[] = {
+        {"looped 2 s over 10 s", true, 0, 96000, 0, 480000, true,
+         {"0-96000", "96000-192000", "192000-288000", "288000-384000", "384000-480000"}},
+        {"across the clips' cut", true, 76800, 38400, 19200, 38400, false, {"19200-38400", "38400-57600"}},
+        // One frame held over the length, though the play length would run into the next clip.
+        {"a still frame held", false, 48000, 96000, 0, 240000, true, {"0-240000"}},
+        {"behind the movie", true, 400000, 48000, 0, 96000, true, {}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(Insert(k.moving, k.in, k.play, k.at, k.length, k.loop), 0) << k.what;
+        EXPECT_EQ(Objects(menu, 0), k.objects) << k.what;
+        if (!k.objects.empty())
+            EXPECT_EQ(GetMenuTrackMarks(Track(menu, 0)), MENU_TRACK_CONTENT) << k.what;
+        ClearMarkedTracks(menu, ~0u);
+        while (PlayListEntry* o = CountedListFirst<PlayListEntry>(Track(menu, 0)->si_PlayListEntryList))
+            DeleteObjectFromTrack(Track(menu, 0), o);
+    }
+}
+
+TEST_F(DiscMenuExcerpts, ExcerptsOfNoLengthAndShortRecordsAreRefused) {
+    // A play length of 0 with loop would copy empty excerpts for ever: refused, nothing placed.
+    EXPECT_EQ(Insert(true, 0, 0, 0, 480000, true), 1);
+    EXPECT_EQ(Insert(false, 0, -48000, 0, 480000, true), 1);
+    EXPECT_TRUE(Objects(menu, 0).empty());
+    TMenuVisual v{};
+    v.cbSize = sizeof v - 1;
+    v.kind = 1;
+    v.source = movie;
+    TInsertInfo i{};
+    i.cbSize = sizeof i;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    v.cbSize = sizeof v;
+    i.cbSize = sizeof i - 1;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    i.cbSize = sizeof i;
+    v.source = nullptr;
+    EXPECT_EQ(CBInsertMenuVisual(menu, &v, &i), 1);
+    // Menu sound: a file that cannot be imported fails, no file adds nothing.
+    EXPECT_EQ(CBAddMenuAudio(menu, dir.file("gone.wav").c_str(), &i), 1);
+    EXPECT_EQ(CBAddMenuAudio(menu, "", &i), 0);
+    i.cbSize = sizeof i - 1;
+    EXPECT_EQ(CBAddMenuAudio(menu, "", &i), 1);
+}
+
+TEST_F(DiscMenuExcerpts, TheNextFreeTrackTakesTheVisual) {
+    AddObject(menu, 0, 0, 480000);
+    AddObject(menu, 1, 0, 96000);
+    // From the last used track on: track 1 is free behind 96000, track 2 at 0.
+    EXPECT_EQ(FindFreeMenuTrack(menu, 96000), 1);
+    EXPECT_EQ(FindFreeMenuTrack(menu, 0), 2);
+    for (int t = 2; t < 15; ++t)
+        AddObject(menu, t, 0, 96000);
+    EXPECT_EQ(FindFreeMenuTrack(menu, 0), -1);
+    EXPECT_EQ(Insert(true, 0, 96000, 0, 96000, false), 1);
+    EXPECT_TRUE(Objects(menu, 15).empty());
+}
+
+TEST(DiscMenuTemplates, PlaceholdersAreSharedOutAmongTheMovies) {
+    struct Case {
+        int32_t placeholders, movies;
+        std::vector<std::pair<int32_t, double>> expected; // movie, fraction
+    } cases[] = {
+        {3, 2, {{0, 0.0}, {0, 0.0}, {1, 0.0}}},
+        {4, 1, {{0, 0.0}, {0, 0.25}, {0, 0.5}, {0, 0.75}}},
+        {2, 3, {{0, 0.0}, {1, 0.0}}},
+        {5, 2, {{0, 0.0}, {0, 0.5}, {0, 0.0}, {1, 0.0}, {1, 0.5}}},
+    };
+    for (const Case& k : cases) {
+        CPlaceholderDistribution share(k.placeholders, k.movies);
+        for (size_t i = 0; i < k.expected.size(); ++i) {
+            double fraction = -1;
+            EXPECT_EQ(share.NextMovie(&fraction), k.expected[i].first) << k.placeholders << "/" << k.movies << " #" << i;
+            EXPECT_DOUBLE_EQ(fraction, k.expected[i].second) << k.placeholders << "/" << k.movies << " #" << i;
+            share.Done();
+        }
+    }
+    // A placeholder that stays open does not count: the next one asks the same movie again.
+    CPlaceholderDistribution share(2, 2);
+    double fraction = 0;
+    EXPECT_EQ(share.NextMovie(&fraction), 0);
+    EXPECT_EQ(share.NextMovie(&fraction), 0);
+    share.Done();
+    EXPECT_EQ(share.NextMovie(&fraction), 1);
+}
+
+TEST(DiscMenuTemplates, ExcerptsStayInsideTheMoviesSpan) {
+    struct Case {
+        int64_t start, end;
+        double fraction;
+        int64_t length, from, to;
+    } cases[] = {
+        {0, 480000, 0.25, 96000, 120000, 216000},   // a quarter in
+        {48000, 480000, 0.75, 192000, 288000, 480000}, // runs over the end: moved back
+        {0, 48000, 0.5, 96000, 0, 48000},           // longer than the span: from 0
+        {1000, 1000, 0.0, 500, 500, 1000},          // an empty span
+    };
+    for (const Case& k : cases) {
+        int64_t from = -1, to = -1;
+        PlaceExcerpt(k.start, k.end, k.fraction, k.length, &from, &to);
+        EXPECT_EQ(from, k.from) << k.start << " " << k.fraction;
+        EXPECT_EQ(to, k.to) << k.start << " " << k.fraction;
+    }
+}
+
+TEST(DiscMenuEncoding, TheMultiplexersHintAnswersItsOwnQuestionOnly) {
+    CDiscBurnerUI ui;
+    uint32_t first = 0, second = 0;
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
+    ui.SetMuxHint(75, 7, 9);
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_OK);
+    EXPECT_EQ(first, 7u);
+    EXPECT_EQ(second, 9u);
+    struct Case {
+        int32_t kind, item;
+        int64_t frame;
+    } others[] = {{1, 5, 74}, {2, 5, 75}, {1, 4, 75}};
+    for (const Case& k : others)
+        EXPECT_EQ(ui.QueryStoredAnswer(k.kind, k.item, k.frame, &first, &second), S_FALSE) << k.frame;
+    ui.SetMuxHint(75, 7, 0); // an answer of 0 answers nothing
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
+    ui.SetMuxHint(75, 7, 9);
+    ui.ClearMuxHint();
+    EXPECT_EQ(ui.QueryStoredAnswer(1, 5, 75, &first, &second), S_FALSE);
+}
+
+} // namespace
