@@ -12,6 +12,7 @@
 #include "WOXCachedIniFileReader.h"
 #include "audio/TransportCommands.h"
 #include "audio/TransportState.h"
+#include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/CWOXDynamicImageList.h"
@@ -24,10 +25,13 @@
 #include "model/MediaThumbnails.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameApp.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -309,6 +313,63 @@ void CExplorerConfigZeza::OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line
 
 void CExplorerConfigZeza::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string&, int viewMode) {
     LoadListIcons(list, viewMode == kViewPictures, TRUE);
+    RefreshUsedMarks();
+}
+
+void CExplorerConfigZeza::RefreshUsedMarks() {
+    // The marks belong to the editing screen; without the main frame (tools, tests) they are kept.
+    if (GetMainFrameWindow() && GetMainScreenMode() != 1)
+        return;
+    const std::unordered_set<std::string> used = explorerv3::FilesUsedInOpenProjects();
+    std::string key;
+    // Every list registered with the configuration: the main window's named ones and the others.
+    for (CWOXExplorerWoxtlcFileList* list : GetFileLists()) {
+        bool changed = false;
+        for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item)) {
+            auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+            if (!line)
+                continue;
+            bool mark = false;
+            if (!used.empty()) {
+                if (const CWOXExplorerFileEntry* entry = line->GetEntry()) {
+                    key = entry->GetPath();
+                    for (char& c : key)
+                        c = iniReader::LowerAscii(c);
+                    mark = used.count(key) != 0;
+                }
+            }
+            const UINT before = line->GetLineFlags();
+            const UINT after = mark ? (before | kLineUsedInProject) : (before & ~kLineUsedInProject);
+            if (after != before) {
+                line->SetLineFlags(after);
+                changed = true;
+            }
+        }
+        CWOX_WOXTLCView* view = list->GetView();
+        if (changed && view && view->GetControl() && view->GetControl()->GetSafeHwnd())
+            ::InvalidateRect(view->GetControl()->GetSafeHwnd(), nullptr, FALSE);
+    }
+}
+
+BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT,
+                                        RECT* used) {
+    if (!line || !(line->GetLineFlags() & kLineUsedInProject) ||
+        !dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()))
+        return FALSE;
+    const auto* list = static_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList());
+    const int mode = list->GetViewMode();
+    if (mode != kViewList && mode != kViewDetails && mode != kViewPictures)
+        return FALSE;
+    const int side = mode == kViewPictures ? 8 : 4;
+    const RECT mark{cell.left, cell.top, cell.left + side, cell.top + side};
+    if (dc) {
+        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+        ::FillRect(dc, &mark, red);
+        ::DeleteObject(red);
+    }
+    if (used)
+        *used = mark;
+    return TRUE;
 }
 
 BOOL CExplorerConfigZeza::OnFileListFocused(CWOXExplorerWoxtlcFileList* list) {

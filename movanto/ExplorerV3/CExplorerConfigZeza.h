@@ -117,6 +117,13 @@ public:
                             CWOX_WOXTLCViewItem* other) override;
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
     void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) override;
+    // A line whose file a shown arrangement uses gets a red square at its picture's top-left
+    // corner: 4 x 4 in the list and details views, 8 x 8 among pictures; TRUE when one was drawn.
+    BOOL DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT flags,
+                       RECT* used) override;
+    // Marks the lines of every file list whose files shown arrangements use, clears the others'
+    // marks and repaints the lists; on the program's import and disc screens nothing happens.
+    void RefreshUsedMarks();
     BOOL OnFileListFocused(CWOXExplorerWoxtlcFileList* list) override;
     BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) override;
     BOOL GetRootName(std::string* name) const override;

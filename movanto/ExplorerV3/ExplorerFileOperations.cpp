@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
 #include "core/ShellLinks.h"
 #include "core/TextHelpers.h"
@@ -149,9 +150,11 @@ bool IsValidFileName(const std::string& name, const std::string& folder) {
     return true;
 }
 
-bool IsFileUsedInOpenProjects(const std::string& path) {
-    if (path.empty())
-        return false;
+namespace {
+
+// Calls visit with each file name an object of a shown arrangement uses (its source file and the
+// source of its sub-arrangement), border pictures aside, until visit answers true; true then.
+template <typename Visit> bool VisitFilesUsedInOpenProjects(Visit visit) {
     for (ProjektInfo* a = FirstArrangement(); a; a = NextProjekt(a)) {
         if (!IsVisibleArrangement(a))
             continue;
@@ -159,12 +162,29 @@ bool IsFileUsedInOpenProjects(const std::string& path) {
             for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
                 if (ContainsNoCase(o->ple_SourceFileName, "/borders/"))
                     continue;
-                if (strcasecmp(o->ple_SourceFileName, path.c_str()) == 0 ||
-                    (o->ple_PI && strcasecmp(o->ple_PI->pi_SourceFileName, path.c_str()) == 0))
+                if (visit(o->ple_SourceFileName) || (o->ple_PI && visit(o->ple_PI->pi_SourceFileName)))
                     return true;
             }
     }
     return false;
+}
+
+} // namespace
+
+bool IsFileUsedInOpenProjects(const std::string& path) {
+    if (path.empty())
+        return false;
+    return VisitFilesUsedInOpenProjects([&](const char* name) { return strcasecmp(name, path.c_str()) == 0; });
+}
+
+std::unordered_set<std::string> FilesUsedInOpenProjects() {
+    std::unordered_set<std::string> used;
+    VisitFilesUsedInOpenProjects([&](const char* name) {
+        if (*name)
+            used.insert(iniReader::LowerAscii(std::string(name)));
+        return false;
+    });
+    return used;
 }
 
 std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,9 @@ bool IsValidFileName(const std::string& name, const std::string& folder);
 
 // Whether an object of a shown arrangement uses the file (objects of border pictures aside).
 bool IsFileUsedInOpenProjects(const std::string& path);
+// The files the objects of shown arrangements use, as IsFileUsedInOpenProjects counts them, in
+// ASCII lower case: a path is used when its lower-case form is in the set.
+std::unordered_set<std::string> FilesUsedInOpenProjects();
 // Drops the files that must not be deleted, each with its message; the dropped ones.
 std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files);
 
