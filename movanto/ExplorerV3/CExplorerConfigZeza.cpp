@@ -357,7 +357,8 @@ BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC d
         !dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()))
         return FALSE;
     const auto* list = static_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList());
-    const int mode = list->GetViewMode();
+    // A list never switched to a view shows its lines as the list view does.
+    const int mode = list->GetViewMode() < kViewList ? kViewList : list->GetViewMode();
     if (mode != kViewList && mode != kViewDetails && mode != kViewPictures)
         return FALSE;
     const int side = mode == kViewPictures ? 8 : 4;
@@ -513,7 +514,11 @@ BOOL CExplorerConfigZeza::InsertFileAtPlayCursor(const std::string& path, BOOL a
     const HRESULT hr = insert->Add(range, arrangement, GetCursorPosition(arrangement),
                                    GetDefaultTrackForFile(arrangement, path.c_str()), 0);
     insert->Release();
-    return SUCCEEDED(hr);
+    if (FAILED(hr))
+        return FALSE;
+    // The inserted file's line is marked as used, as the model's own double-click insertion does.
+    ExplorerRefreshUsedMarks();
+    return TRUE;
 }
 
 void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int) {

@@ -94,7 +94,9 @@ TEST_F(ExplorerUsedMarks, AMarkedLineShowsARedSquareSizedByTheView) {
     Use(0, folder.file("clip.avi"));
     Use(0, folder.file("song.wav"));
     list.SetExplorerListFolder("fs::" + folder.str() + "/");
-    // Two marked lines: 4 x 4 each in the list and details views, 8 x 8 among the pictures.
+    // Two marked lines: 4 x 4 each in the list and details views (and in a list never switched
+    // to a view, which shows as the list view), 8 x 8 among the pictures.
+    EXPECT_EQ(RedPixels(), 2 * 16);
     const std::map<int, int> squares = {{kViewList, 2 * 16}, {kViewDetails, 2 * 16}, {kViewPictures, 2 * 64}};
     for (const auto& [mode, red] : squares) {
         SCOPED_TRACE(mode);
