@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerTaskPackages.h"
 #include "Formate/import/ImportController.h"
 #include "WOXCachedIniFileReader.h"
 #include "audio/TransportCommands.h"
@@ -528,6 +529,11 @@ void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* l
     std::string path = GetActivationLocation(line);
     if (path.empty())
         path = entry->GetPath();
+    // A task package is installed (once the user agreed), never inserted as media.
+    if (explorerv3::IsTaskPackage(path)) {
+        explorerv3::OpenTaskPackage(path);
+        return;
+    }
     if (!EnsureEntryAvailable(entry, FALSE))
         return;
     if (DoubleClickPreviews()) {
