@@ -12,6 +12,7 @@
 #include "Formate/import/ImportController.h"
 #include "WOXCachedIniFileReader.h"
 #include "audio/TransportCommands.h"
+#include "dialogs/FlexReq.h"
 #include "audio/TransportState.h"
 #include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
@@ -480,6 +481,58 @@ BOOL CExplorerConfigZeza::EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOO
     return result->Exists(&exists) && exists;
 }
 
+BOOL CExplorerConfigZeza::ReportMissingMedia(const std::vector<CWOXExplorerFileEntry*>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CWOXExplorerFileEntry* entry = entries[i];
+        IScannerResult* scanned = entry ? entry->GetScanResult() : nullptr;
+        auto* result = dynamic_cast<IFileResultBase*>(scanned);
+        if (!result)
+            continue;
+        // The medium the file waits for, by the first drive kind that applies.
+        std::string where;
+        UINT id = 0;
+        if (result->IsNetworkDrive()) {
+            id = 6364;
+            result->GetComment(&where);
+        } else if (result->IsRemovableDrive()) {
+            id = 6366;
+            result->GetDescription(&where);
+        } else if (result->IsCDDrive()) {
+            id = 6367;
+            result->GetDescription(&where);
+        }
+        const char* name = scanned->GetName() ? scanned->GetName() : "";
+        // A file on another drive is simply gone: nothing to insert, nothing to say.
+        if (!id || !LoadResString(id) || !*LoadResString(id))
+            continue;
+        const bool last = i + 1 == entries.size();
+        CFlexReq requester(nullptr, last ? 1 : 2);
+        std::string text = LoadResString(id);
+        // The string's two %s are the file's name and the medium's name, put in as they stand (a
+        // '%' in a file name is no format).
+        const size_t first = text.find("%s");
+        const size_t second = first == std::string::npos ? first : text.find("%s", first + 2);
+        if (first != std::string::npos && second != std::string::npos)
+            text = text.substr(0, first) + name + text.substr(first + 2, second - first - 2) + where +
+                   text.substr(second + 2);
+        if (last) {
+            requester.SetButtonTextID(0, 2719);
+            requester.SetFlags(0x2000);
+            requester.SetText(text.c_str());
+            requester.DoModal();
+        } else {
+            requester.SetButtonTextID(0, 1638);
+            requester.SetButtonTextID(1, 1940);
+            requester.SetFlags(0x2400);
+            const char* question = LoadResString(6365);
+            requester.SetText((text + "\n\n" + (question ? question : "")).c_str());
+            if (requester.DoModal() == 1)
+                break; // "Non": the rest is not reported
+        }
+    }
+    return TRUE;
+}
+
 BOOL CExplorerConfigZeza::PreviewFile(const std::string& pathIn, BOOL, CWOXExplorerWoxtlcFileEntry*) {
     if (pathIn.empty())
         return FALSE;
@@ -534,8 +587,10 @@ void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* l
         explorerv3::OpenTaskPackage(path);
         return;
     }
-    if (!EnsureEntryAvailable(entry, FALSE))
+    if (!EnsureEntryAvailable(entry, FALSE)) {
+        ReportMissingMedia({entry});
         return;
+    }
     if (DoubleClickPreviews()) {
         PreviewFile(path, FALSE, nullptr);
         return;

@@ -138,6 +138,10 @@ public:
     virtual std::string GetActivationLocation(CWOXExplorerWoxtlcFileEntry*) { return {}; }
     // Whether the entry's file can be reached now.
     virtual BOOL EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL fetch);
+    // Tells of entries whose media are not reachable, in order: a file on a network drive, a
+    // removable medium or a disc not inserted is named with its share or volume; before each
+    // entry but the last the user may stop ("Non"). Entries on other drives say nothing. TRUE.
+    BOOL ReportMissingMedia(const std::vector<CWOXExplorerFileEntry*>& entries);
     // Starts the transport's preview of the file (an effect's preview picture in its place).
     BOOL PreviewFile(const std::string& path, BOOL quiet, CWOXExplorerWoxtlcFileEntry* line);
     // Inserts the file into the current arrangement at the play cursor (projects are opened).
