@@ -2,10 +2,8 @@
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerClipboard.h"
-#include "ExplorerV3/ExplorerFileTypes.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "audio/TransportServices.h"
-#include "dialogs/CleaningWizardParts.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "model/ArrangerMouse.h"
@@ -429,11 +427,6 @@ void RegisterExplorerAccessFunctions() {
                 ExplorerOpenRecordingFolder(folder, kind);
     };
     SetSystemSettingsServices(&settings);
-
-    // The cleaning wizard's file pictures are the explorer's, from the same strip.
-    SetFileTypeIconHook([](const char* path) {
-        return path ? explorerv3::FileImageIndex(path, true, 3, 0) : -1;
-    });
 
     TAlbumImportServices album = GetAlbumImportServices();
     album.RefreshUsedMarks = [] { ExplorerRefreshUsedMarks(); };

@@ -1,6 +1,5 @@
 #include "dialogs/CleaningWizardParts.h"
 
-#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 
 #include "WOXRuviBeautyDialog.h"
@@ -11,7 +10,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <sys/stat.h>
@@ -268,20 +266,9 @@ const struct {
 };
 } // namespace
 
-namespace {
-std::atomic<int (*)(const char*)> g_fileTypeIcon{nullptr};
-} // namespace
-
-void SetFileTypeIconHook(int (*fileImageIndex)(const char* path)) {
-    NoteServiceSeam("SetFileTypeIconHook", fileImageIndex != nullptr);
-    g_fileTypeIcon.store(fileImageIndex);
-}
-
 int GetFileTypeIconIndex(const char* path, int, int, int, int) {
     if (!path)
         return -1;
-    if (int (*explorerIndex)(const char*) = g_fileTypeIcon.load())
-        return explorerIndex(path);
     std::string ext = ExtensionOf(path);
     if (ext.size() < 2)
         return -1;

@@ -134,11 +134,9 @@ std::vector<std::string> RemoveEmptiedFolders(const std::vector<std::string>& fo
 CString FormatStayedMessage(const std::vector<std::string>& stayed);
 
 // ---- File-type icons ----
-// The index of the file's type picture in the explorer's small icon strip: the explorer's own
-// index once it registered it, until then by a few known extensions (-1 for a type without one).
+// The index of the file's type picture in the explorer's small icon strip; -1 for a type it has
+// no picture for.
 int GetFileTypeIconIndex(const char* path, int, int, int, int);
-// The explorer's index of a file's picture in that strip (null: by extension).
-void SetFileTypeIconHook(int (*fileImageIndex)(const char* path));
 // The explorer's small ("") or large ("Large") file-type strip "explorer/ImagesExplorer%s.bmp" of
 // the skin folder, loaded into bitmap; FALSE when missing.
 BOOL LoadExplorerIconStrip(CBitmap* bitmap, BOOL large);

@@ -1,6 +1,4 @@
 #include "ExplorerV3/ExplorerAccess.h"
-#include "ExplorerV3/ExplorerFileTypes.h"
-#include "dialogs/CleaningWizardParts.h"
 #include "audio/TransportServices.h"
 #include "model/FileLists.h"
 #include "views/DocCommands.h"
@@ -136,11 +134,6 @@ TEST(ExplorerAccess, TheRegisteredSeamsAnswerAsWithoutExplorer) {
     EXPECT_STREQ(path, "");
     EXPECT_EQ(TransportNeighbours().getExplorerViewFlag(), 0);
     ResetTransportNeighbours();
-    // The cleaning wizard's file pictures are the explorer's indexes, for types it knew and not.
-    for (const char* file : {"/m/clip.avi", "/m/Song.WAV", "/m/notes.txt", "/m/look.cfx", "/m/story.mtp"})
-        EXPECT_EQ(GetFileTypeIconIndex(file, 0, 0, 0, 0), explorerv3::FileImageIndex(file, true, 3, 0)) << file;
-    SetFileTypeIconHook(nullptr);
-    EXPECT_EQ(GetFileTypeIconIndex("/m/notes.txt", 0, 0, 0, 0), -1);
 }
 
 std::string g_shownPage;
