@@ -74,7 +74,7 @@ double TimeLoadListIcons(CWnd* owner, const fs::path& folder, int* loaded) {
     const CWOXDynamicImageList* large = config.GetImageListManager()->GetList(0);
     const int fixed = large ? large->GetFixedCount() : 0;
     *loaded = 0;
-    for (CWOX_WOXTLCViewItem* item = list.GetTopItem(); item; item = list.GetNextItem(item))
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
         if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item))
             *loaded += line->GetImageIndex() >= fixed ? 1 : 0;
     list.DestroyWindow();

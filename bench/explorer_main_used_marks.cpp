@@ -92,7 +92,7 @@ void BM_UsedMarksBesideHashSetLookUp(benchmark::State& state) {
                 benchmark::DoNotOptimize(found);
             },
             5);
-        for (CWOX_WOXTLCViewItem* item = list.GetTopItem(); item; item = list.GetNextItem(item))
+        for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
             if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item))
                 marked += (line->GetLineFlags() & kLineUsedInProject) ? 1 : 0;
         state.counters["lines"] = list.GetItemCount();

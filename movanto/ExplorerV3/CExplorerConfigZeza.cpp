@@ -29,6 +29,7 @@
 #include "model/ProjektConstruction.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
+#include "shell/SkinFileNames.h"
 
 #include <sys/stat.h>
 
@@ -201,6 +202,15 @@ BOOL CExplorerConfigZeza::CreateImageLists(HWND owner, const std::string& largeF
     return a || b;
 }
 
+BOOL CExplorerConfigZeza::InitMainWindow(CWnd* window) {
+    CString large, small;
+    GetExplorerImagesFile(true, &large);
+    GetExplorerImagesFile(false, &small);
+    if (window && (!large.IsEmpty() || !small.IsEmpty()))
+        CreateImageLists(window->GetSafeHwnd(), static_cast<const char*>(large), static_cast<const char*>(small));
+    return CWOXExplorerConfig::InitMainWindow(window);
+}
+
 int CExplorerConfigZeza::GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large,
                                      HBITMAP* bitmap) {
     SIZE size{};
@@ -277,11 +287,12 @@ void CExplorerConfigZeza::LoadListIcons(CWOXExplorerWoxtlcFileList* list, BOOL l
     const TExplorerServices& s = ExplorerServices();
     const bool progress = !(s.exportRunning && s.exportRunning());
     int count = 0;
-    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item))
+    // Every line from the first on, wherever the list is scrolled.
+    for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item))
         ++count;
     if (progress && s.progressStart)
         s.progressStart(3747, count);
-    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item)) {
+    for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item)) {
         auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
         if (!line)
             continue;
@@ -324,10 +335,11 @@ void CExplorerConfigZeza::RefreshUsedMarks() {
         return;
     const std::unordered_set<std::string> used = explorerv3::FilesUsedInOpenProjects();
     std::string key;
-    // Every list registered with the configuration: the main window's named ones and the others.
+    // Every list registered with the configuration: the main window's named ones and the others;
+    // every line from the first on, not from the first one scrolled into view.
     for (CWOXExplorerWoxtlcFileList* list : GetFileLists()) {
         bool changed = false;
-        for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item)) {
+        for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item)) {
             auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
             if (!line)
                 continue;
@@ -355,24 +367,45 @@ void CExplorerConfigZeza::RefreshUsedMarks() {
 
 BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT,
                                         RECT* used) {
-    if (!line || !(line->GetLineFlags() & kLineUsedInProject) ||
-        !dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()))
+    const CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    const auto* list = line ? dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()) : nullptr;
+    if (!entry || !list)
         return FALSE;
-    const auto* list = static_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList());
     // A list never switched to a view shows its lines as the list view does.
     const int mode = list->GetViewMode() < kViewList ? kViewList : list->GetViewMode();
-    if (mode != kViewList && mode != kViewDetails && mode != kViewPictures)
-        return FALSE;
-    const int side = mode == kViewPictures ? 8 : 4;
-    const RECT mark{cell.left, cell.top, cell.left + side, cell.top + side};
-    if (dc) {
-        HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-        ::FillRect(dc, &mark, red);
-        ::DeleteObject(red);
+    RECT picture{cell.left, cell.top, cell.left, cell.top};
+    bool drawn = false;
+    // The line's picture: the large one centred among pictures, else the small one at the left.
+    const BOOL large = mode == kViewPictures ? TRUE : FALSE;
+    const int strip = large ? 0 : 1;
+    const std::string& key = entry->GetPath();
+    if (m_pImages && m_pImages->GetImageIndex(strip, key) >= 0) {
+        SIZE size{};
+        GetThumbnailSize(&size, large);
+        const int x = large ? cell.left + ((cell.right - cell.left) - size.cx) / 2 : cell.left;
+        const int y = cell.top + ((cell.bottom - cell.top) - size.cy) / 2;
+        if (dc)
+            m_pImages->Draw(strip, dc, key, x, y);
+        picture = RECT{x, y, x + size.cx, y + size.cy};
+        drawn = true;
     }
-    if (used)
-        *used = mark;
-    return TRUE;
+    // A file used by a shown movie: a red square at the top-left corner.
+    const bool marked = (line->GetLineFlags() & kLineUsedInProject) &&
+                        (mode == kViewList || mode == kViewDetails || mode == kViewPictures);
+    if (marked) {
+        const int side = mode == kViewPictures ? 8 : 4;
+        const RECT mark{cell.left, cell.top, cell.left + side, cell.top + side};
+        if (dc) {
+            HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+            ::FillRect(dc, &mark, red);
+            ::DeleteObject(red);
+        }
+        if (!drawn)
+            picture = mark;
+    }
+    if ((drawn || marked) && used)
+        *used = picture;
+    return drawn || marked ? TRUE : FALSE;
 }
 
 BOOL CExplorerConfigZeza::OnFileListFocused(CWOXExplorerWoxtlcFileList* list) {

@@ -96,6 +96,9 @@ public:
     CWOXExplorerImageListManager* GetImageListManager() const { return m_pImages.get(); }
     // Loads the large and the small strip from the skin files; false when neither loaded.
     BOOL CreateImageLists(HWND owner, const std::string& largeFile, const std::string& smallFile);
+    // The image lists from the skin's explorer strips (GetExplorerImagesFile), then the base's
+    // set-up of the main window.
+    BOOL InitMainWindow(CWnd* window) override;
     // The image of one line, recorded under its path in the image list; -1 without an entry.
     int GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL large);
     // Images for every line of the list that does not have them yet.
@@ -117,8 +120,9 @@ public:
                             CWOX_WOXTLCViewItem* other) override;
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
     void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) override;
-    // A line whose file a shown arrangement uses gets a red square at its picture's top-left
-    // corner: 4 x 4 in the list and details views, 8 x 8 among pictures; TRUE when one was drawn.
+    // The line's picture from the image lists (small at the left, large centred among pictures);
+    // a line whose file a shown arrangement uses gets a red square at the top-left corner: 4 x 4
+    // in the list and details views, 8 x 8 among pictures. TRUE when anything was drawn.
     BOOL DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT flags,
                        RECT* used) override;
     // Marks the lines of every file list whose files shown arrangements use, clears the others'

@@ -3,6 +3,7 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerFileOperations.h"
 #include "core/IniFileReaderNames.h"
+#include "shell/SkinFileNames.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ protected:
     // The file names of the marked lines.
     std::vector<std::string> Marked() {
         std::vector<std::string> out;
-        for (CWOX_WOXTLCViewItem* item = list.GetTopItem(); item; item = list.GetNextItem(item))
+        for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
             if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
                 line && (line->GetLineFlags() & kLineUsedInProject))
                 out.push_back(line->GetEntry()->GetFileName());
@@ -109,6 +110,50 @@ TEST_F(ExplorerUsedMarks, AMarkedLineShowsARedSquareSizedByTheView) {
     list.SetViewMode(kViewDetails);
     config.RefreshUsedMarks();
     EXPECT_EQ(RedPixels(), 0);
+}
+
+TEST_F(ExplorerUsedMarks, LinesDrawTheirPictureFromTheSkinStripsWithTheMarkOverIt) {
+    CString large, small;
+    ASSERT_NE(GetExplorerImagesFile(true, &large), nullptr);
+    ASSERT_NE(GetExplorerImagesFile(false, &small), nullptr);
+    EXPECT_TRUE(large.Right(33) == "explorer/ImagesExplorerLarge.bmp" || large.Right(33) == "/explorer/ImagesExplorerLarge.bmp");
+    ASSERT_TRUE(config.CreateImageLists(owner.GetSafeHwnd(), large.GetString(), small.GetString()));
+    Use(0, folder.file("clip.avi"));
+    list.SetExplorerListFolder("fs::" + folder.str() + "/");
+    // Switched to pictures the list shows its last lines: the pictures are still loaded for all.
+    list.SetViewMode(kViewPictures);
+    config.LoadListIcons(&list, TRUE, FALSE);
+    ASSERT_NE(list.GetTopItem(), list.GetItemByIndex(0));
+    CWOXExplorerWoxtlcFileEntry* clip = nullptr;
+    CWOXExplorerWoxtlcFileEntry* other = nullptr;
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
+        if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item)) {
+            if (line->GetEntry()->GetFileName() == "clip.avi")
+                clip = line;
+            if (line->GetEntry()->GetFileName() == "other.avi")
+                other = line;
+        }
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(other, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT cell{10, 20, 110, 80};
+    // Among pictures the large picture stands centred in the cell; the used one's mark at its corner.
+    for (CWOXExplorerWoxtlcFileEntry* line : {clip, other}) {
+        RECT used{};
+        EXPECT_TRUE(config.DrawListEntry(line, dc, cell, 0, &used));
+        EXPECT_EQ(used.left, 36);
+        EXPECT_EQ(used.top, 32);
+        EXPECT_EQ(used.right - used.left, 48);
+        EXPECT_EQ(used.bottom - used.top, 36);
+    }
+    EXPECT_EQ(GetPixel(dc, cell.left + 2, cell.top + 2), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(ExplorerUsedMarks, UsedFilesAreTheFilesTheDeleteCheckRefuses) {
