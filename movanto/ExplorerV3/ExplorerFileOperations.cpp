@@ -12,6 +12,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/CompanionFiles.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -208,6 +209,13 @@ std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files) {
 
 std::vector<std::string> CollectCompanionFiles(const std::string& path) {
     std::vector<std::string> out;
+    // A video's description file, named by the project files' rule ("clip.AVD", else "clip_avi.AVD").
+    if (ExtensionPreviewKind(path) == kPreviewMedia) {
+        char avd[MAX_PATH];
+        if (MakeAvdFileName(avd, path.c_str(), TRUE)[0] && Exists(avd))
+            out.push_back(avd);
+        return out;
+    }
     if (ExtensionOfName(path) != ".wav")
         return out;
     const std::string stem = path.substr(0, path.size() - 4);
@@ -215,6 +223,16 @@ std::vector<std::string> CollectCompanionFiles(const std::string& path) {
         if (Exists(stem + ext))
             out.push_back(stem + ext);
     return out;
+}
+
+std::string RenamedCompanion(const std::string& companion, const std::string& oldPath, const std::string& newPath) {
+    const explorer::PathParts side = explorer::SplitPath(companion);
+    const explorer::PathParts before = explorer::SplitPath(oldPath);
+    const explorer::PathParts after = explorer::SplitPath(newPath);
+    // The plain form keeps the media file's name; the other adds its extension ("clip_avi").
+    if (side.name == before.name || after.extension.size() < 2)
+        return after.folder + after.name + side.extension;
+    return after.folder + after.name + "_" + explorer::LowerAscii(after.extension.substr(1)) + side.extension;
 }
 
 RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& newName) {
@@ -235,10 +253,9 @@ RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& 
     }
     if (Shell(FO_RENAME, {oldPath}, newPath, 0).empty())
         return kRenameFailed;
-    // The wave project and peak file take the new name as well.
-    const explorer::PathParts renamed = explorer::SplitPath(newPath);
+    // The wave project and peak file, or a video's description, take the new name as well.
     for (const std::string& companion : CollectCompanionFiles(oldPath)) {
-        const std::string to = renamed.folder + renamed.name + explorer::SplitPath(companion).extension;
+        const std::string to = RenamedCompanion(companion, oldPath, newPath);
         if (!Exists(to))
             Shell(FO_RENAME, {companion}, to, 0);
     }

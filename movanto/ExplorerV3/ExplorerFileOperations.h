@@ -41,8 +41,12 @@ std::unordered_set<std::string> FilesUsedInOpenProjects();
 // Drops the files that must not be deleted, each with its message; the dropped ones.
 std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files);
 
-// The wave project (".HDP") and peak file (".H0") beside a wave file, when they exist.
+// The wave project (".HDP") and peak file (".H0") beside a wave file, or a video's description
+// file (".AVD"), when they exist.
 std::vector<std::string> CollectCompanionFiles(const std::string& path);
+// The name a companion file takes when its media file at oldPath is renamed to newPath, by the
+// naming rule it was made with (the media file's name, or its name and extension).
+std::string RenamedCompanion(const std::string& companion, const std::string& oldPath, const std::string& newPath);
 
 enum RenameResult { kRenamed, kRenameUnchanged, kRenameIllegalName, kRenameNameTaken, kRenameFailed };
 // Gives the file or folder at oldPath (the entry's own path) the new name in its folder; a
