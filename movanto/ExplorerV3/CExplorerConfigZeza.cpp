@@ -16,6 +16,7 @@
 #include "audio/TransportState.h"
 #include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -501,7 +502,70 @@ BOOL CExplorerConfigZeza::OnFilterEntry(void*, const char* folder, const char* f
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return TRUE;
     }
+    // A link to a file is not shown: the file it names is.
+    if (IsFileLink(folder, fileName))
+        return FALSE;
     return ExplorerFilterFile(folder, fileName) ? TRUE : FALSE;
+}
+
+namespace {
+
+bool IsLinkFileName(const std::string& path) {
+    const std::string ext = explorerv3::ExtensionOfName(path);
+    return ext == ".lnk" || ext == ".desktop";
+}
+
+// The target of a link file; empty when it is none or cannot be read.
+std::string LinkTarget(const std::string& path) {
+    if (!IsLinkFileName(path))
+        return std::string();
+    CShortcut link(path.c_str(), TRUE);
+    return static_cast<const char*>(link.GetTarget());
+}
+
+bool IsFolderLinkEntry(const CWOXExplorerFileEntry* entry) {
+    return CExplorerConfigZeza::ResolveFolderLink(entry, nullptr) != FALSE;
+}
+
+} // namespace
+
+BOOL CExplorerConfigZeza::ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target) {
+    if (!entry || !entry->IsFile())
+        return FALSE;
+    const std::string linked = LinkTarget(entry->GetPath());
+    struct stat st {};
+    if (linked.empty() || ::stat(linked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return FALSE;
+    if (target)
+        *target = linked;
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::IsFileLink(const std::string& folder, const std::string& name) {
+    const std::string linked = LinkTarget(explorer::WithSeparator(folder) + name);
+    struct stat st {};
+    return !linked.empty() && ::stat(linked.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? TRUE : FALSE;
+}
+
+BOOL CExplorerConfigZeza::GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text) {
+    const CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    if (!entry || !text || !IsFolderLinkEntry(entry))
+        return FALSE;
+    *text = explorer::SplitPath(entry->GetPath()).name;
+    return !text->empty();
+}
+
+int CExplorerConfigZeza::CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
+                                        const CWOXExplorerFileEntry* b, const std::string& displayB, int column,
+                                        int direction, int nameMode) {
+    if (a && b && (column == 0 || column == 2 || column == 4)) {
+        const bool linkA = IsFolderLinkEntry(a), linkB = IsFolderLinkEntry(b);
+        if (linkA && !linkB)
+            return b->IsFile() ? -1 : 1;
+        if (linkB && !linkA)
+            return a->IsFile() ? 1 : -1;
+    }
+    return CWOXExplorerConfig::CompareEntries(a, displayA, b, displayB, column, direction, nameMode);
 }
 
 BOOL CExplorerConfigZeza::EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL) {
@@ -612,6 +676,13 @@ void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* l
     CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
     if (!entry || !entry->IsFile())
         return; // folders open in the list itself
+    // A folder link opens its folder in the list.
+    std::string linked;
+    if (ResolveFolderLink(entry, &linked)) {
+        if (auto* list = dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()))
+            list->SetExplorerListFolder("fs::" + explorer::WithSeparator(linked));
+        return;
+    }
     std::string path = GetActivationLocation(line);
     if (path.empty())
         path = entry->GetPath();

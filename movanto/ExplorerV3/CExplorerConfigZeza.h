@@ -135,6 +135,15 @@ public:
     BOOL TranslatePath(const std::string& path, std::string* text) override;
     // The folder filters' question: hidden and system files, links to files, the program's rule.
     BOOL OnFilterEntry(void* sender, const char* folder, const char* fileName) override;
+    // A folder link is named without its extension; other lines keep the list's own text.
+    BOOL GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text) override;
+    // By name, size or type a folder link sorts after the folders and before the files.
+    int CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA, const CWOXExplorerFileEntry* b,
+                       const std::string& displayB, int column, int direction, int nameMode) override;
+    // A link file (".lnk", ".desktop") whose target is a folder: its target in *target.
+    static BOOL ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target);
+    // folder + name is a link file whose target is an existing file (not a folder).
+    static BOOL IsFileLink(const std::string& folder, const std::string& name);
 
     // What activating a line means on the screen (nothing here).
     virtual void OnEntryActivated(CWOXExplorerWoxtlcFileEntry*) {}
