@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <strings.h>
 #include <unordered_set>
 
 namespace {
@@ -451,6 +452,35 @@ BOOL CExplorerConfigZeza::GetRootName(std::string* name) const {
     return TRUE;
 }
 
+namespace {
+
+// The name the video style of the file's folder gives the file: the first element listing its
+// title (file names compared without case, cleaned of characters no file name may hold). Only for
+// files of the style folder.
+bool StyleElementName(const explorer::PathParts& parts, std::string* text) {
+    const TExplorerServices& s = ExplorerServices();
+    const std::string styles = explorerv3::CurrentContentFolders()[explorerv3::kFolderStyles];
+    if (!s.styleOfFolder || styles.empty() || !StartsWithNoCase(parts.folder, explorer::WithSeparator(styles)))
+        return false;
+    std::vector<TExplorerStyleElement> elements;
+    if (!s.styleOfFolder(parts.folder.c_str(), &elements))
+        return false;
+    char clean[MAX_PATH];
+    for (const TExplorerStyleElement& element : elements)
+        for (const std::string& file : element.files) {
+            if (file.size() >= sizeof clean)
+                continue;
+            SanitizeFileNameCopy(clean, file.c_str());
+            if (strcasecmp(clean, parts.name.c_str()) == 0) {
+                *text = element.name;
+                return true;
+            }
+        }
+    return false;
+}
+
+} // namespace
+
 BOOL CExplorerConfigZeza::TranslatePath(const std::string& path, std::string* text) {
     if (path.empty() || !text)
         return FALSE;
@@ -468,7 +498,7 @@ BOOL CExplorerConfigZeza::TranslatePath(const std::string& path, std::string* te
         return FALSE;
     CWOXIniFileReader* reader = GetCachedIniFileReader((parts.folder + "translation.ini").c_str(), true);
     if (!reader)
-        return FALSE; // the styles name their own files; none are loaded here
+        return StyleElementName(parts, text) ? TRUE : FALSE; // a style names its own files
     char value[256] = {};
     reader->GetString("sorting", "sortingStrategy", "", value, sizeof value);
     if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList()) {
