@@ -28,6 +28,7 @@
 #include "model/MediaThumbnails.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "project/ProjectFileName.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
 #include "shell/SkinFileNames.h"
@@ -559,6 +560,17 @@ bool IsFolderLinkEntry(const CWOXExplorerFileEntry* entry) {
 
 } // namespace
 
+BOOL CExplorerConfigZeza::IsInsertableMediaFile(const std::string& path) {
+    if (path.empty() || !Exists(path))
+        return FALSE;
+    const CProjectFileName name(path.c_str());
+    if (name.IsDiscProjectFile() || ImportGetImportType(path.c_str(), nullptr) == FT_MOVIE)
+        return FALSE;
+    if (name.IsCtfFile())
+        return TRUE;
+    return name.IsArrangementFile(FALSE) || name.IsLmsFile() || name.IsAlbumFile() ? FALSE : TRUE;
+}
+
 BOOL CExplorerConfigZeza::ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target) {
     if (!entry || !entry->IsFile())
         return FALSE;
@@ -725,7 +737,8 @@ void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* l
         ReportMissingMedia({entry});
         return;
     }
-    if (DoubleClickPreviews()) {
+    // Previewing on a double click is for media: projects, discs and albums are still opened.
+    if (DoubleClickPreviews() && IsInsertableMediaFile(path)) {
         PreviewFile(path, FALSE, nullptr);
         return;
     }

@@ -140,6 +140,8 @@ public:
     // By name, size or type a folder link sorts after the folders and before the files.
     int CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA, const CWOXExplorerFileEntry* b,
                        const std::string& displayB, int column, int direction, int nameMode) override;
+    // An existing file that is no movie project, disc project, ".LMS", album or movie file.
+    static BOOL IsInsertableMediaFile(const std::string& path);
     // A link file (".lnk", ".desktop") whose target is a folder: its target in *target.
     static BOOL ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target);
     // folder + name is a link file whose target is an existing file (not a folder).

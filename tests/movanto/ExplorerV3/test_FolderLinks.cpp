@@ -99,3 +99,17 @@ TEST_F(ExplorerFolderLinks, ALinkToAFileIsHiddenByTheFolderFilter) {
 }
 
 } // namespace
+
+TEST(ExplorerInsertableFiles, MediaAndCtfFilesAreInsertableProjectsDiscsAndAlbumsNot) {
+    testsupport::ScopedTempDir d;
+    const std::pair<const char*, bool> cases[] = {
+        {"clip.avi", true}, {"song.WAV", true}, {"look.ctf", true}, {"notes.txt", true},
+        {"Film.ovq", false}, {"disc.DIP", false}, {"show.lms", false}, {"photos.alb", false}, {"slides.SLQ", false},
+    };
+    for (const auto& [name, insertable] : cases) {
+        testsupport::WriteFileText(d.path() / name, "x");
+        EXPECT_EQ(CExplorerConfigZeza::IsInsertableMediaFile(d.file(name)), insertable ? TRUE : FALSE) << name;
+    }
+    EXPECT_FALSE(CExplorerConfigZeza::IsInsertableMediaFile(d.file("missing.avi")));
+    EXPECT_FALSE(CExplorerConfigZeza::IsInsertableMediaFile(""));
+}
