@@ -81,6 +81,8 @@ PACKAGES=(
   # the explorer's file commands: trash-list reads the freedesktop trash, xclip the clipboard's
   # file lists, desktop-file-validate the desktop links
   trash-cli xclip desktop-file-utils
+  # the explorer's list pictures are measured beside vipsthumbnail
+  libvips-tools
   # the media database: Firebird's engine (run embedded from the user's data folder), its client,
   # headers for the isc_ API, and isql-fb, gbak and gfix for the checks
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev sqlite3

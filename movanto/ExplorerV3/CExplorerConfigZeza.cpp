@@ -8,11 +8,15 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerTaskPackages.h"
 #include "Formate/import/ImportController.h"
 #include "WOXCachedIniFileReader.h"
 #include "audio/TransportCommands.h"
+#include "dialogs/FlexReq.h"
 #include "audio/TransportState.h"
+#include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -24,10 +28,16 @@
 #include "model/MediaThumbnails.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "project/ProjectFileName.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameApp.h"
+#include "shell/SkinFileNames.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <strings.h>
+#include <unordered_set>
 
 namespace {
 
@@ -195,6 +205,15 @@ BOOL CExplorerConfigZeza::CreateImageLists(HWND owner, const std::string& largeF
     return a || b;
 }
 
+BOOL CExplorerConfigZeza::InitMainWindow(CWnd* window) {
+    CString large, small;
+    GetExplorerImagesFile(true, &large);
+    GetExplorerImagesFile(false, &small);
+    if (window && (!large.IsEmpty() || !small.IsEmpty()))
+        CreateImageLists(window->GetSafeHwnd(), static_cast<const char*>(large), static_cast<const char*>(small));
+    return CWOXExplorerConfig::InitMainWindow(window);
+}
+
 int CExplorerConfigZeza::GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large,
                                      HBITMAP* bitmap) {
     SIZE size{};
@@ -271,11 +290,12 @@ void CExplorerConfigZeza::LoadListIcons(CWOXExplorerWoxtlcFileList* list, BOOL l
     const TExplorerServices& s = ExplorerServices();
     const bool progress = !(s.exportRunning && s.exportRunning());
     int count = 0;
-    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item))
+    // Every line from the first on, wherever the list is scrolled.
+    for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item))
         ++count;
     if (progress && s.progressStart)
         s.progressStart(3747, count);
-    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item)) {
+    for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item)) {
         auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
         if (!line)
             continue;
@@ -309,6 +329,86 @@ void CExplorerConfigZeza::OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line
 
 void CExplorerConfigZeza::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string&, int viewMode) {
     LoadListIcons(list, viewMode == kViewPictures, TRUE);
+    RefreshUsedMarks();
+}
+
+void CExplorerConfigZeza::RefreshUsedMarks() {
+    // The marks belong to the editing screen; without the main frame (tools, tests) they are kept.
+    if (GetMainFrameWindow() && GetMainScreenMode() != 1)
+        return;
+    const std::unordered_set<std::string> used = explorerv3::FilesUsedInOpenProjects();
+    std::string key;
+    // Every list registered with the configuration: the main window's named ones and the others;
+    // every line from the first on, not from the first one scrolled into view.
+    for (CWOXExplorerWoxtlcFileList* list : GetFileLists()) {
+        bool changed = false;
+        for (CWOX_WOXTLCViewItem* item = list->GetItemByIndex(0); item; item = list->GetNextItem(item)) {
+            auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+            if (!line)
+                continue;
+            bool mark = false;
+            if (!used.empty()) {
+                if (const CWOXExplorerFileEntry* entry = line->GetEntry()) {
+                    key = entry->GetPath();
+                    for (char& c : key)
+                        c = iniReader::LowerAscii(c);
+                    mark = used.count(key) != 0;
+                }
+            }
+            const UINT before = line->GetLineFlags();
+            const UINT after = mark ? (before | kLineUsedInProject) : (before & ~kLineUsedInProject);
+            if (after != before) {
+                line->SetLineFlags(after);
+                changed = true;
+            }
+        }
+        CWOX_WOXTLCView* view = list->GetView();
+        if (changed && view && view->GetControl() && view->GetControl()->GetSafeHwnd())
+            ::InvalidateRect(view->GetControl()->GetSafeHwnd(), nullptr, FALSE);
+    }
+}
+
+BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT,
+                                        RECT* used) {
+    const CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    const auto* list = line ? dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()) : nullptr;
+    if (!entry || !list)
+        return FALSE;
+    // A list never switched to a view shows its lines as the list view does.
+    const int mode = list->GetViewMode() < kViewList ? kViewList : list->GetViewMode();
+    RECT picture{cell.left, cell.top, cell.left, cell.top};
+    bool drawn = false;
+    // The line's picture: the large one centred among pictures, else the small one at the left.
+    const BOOL large = mode == kViewPictures ? TRUE : FALSE;
+    const int strip = large ? 0 : 1;
+    const std::string& key = entry->GetPath();
+    if (m_pImages && m_pImages->GetImageIndex(strip, key) >= 0) {
+        SIZE size{};
+        GetThumbnailSize(&size, large);
+        const int x = large ? cell.left + ((cell.right - cell.left) - size.cx) / 2 : cell.left;
+        const int y = cell.top + ((cell.bottom - cell.top) - size.cy) / 2;
+        if (dc)
+            m_pImages->Draw(strip, dc, key, x, y);
+        picture = RECT{x, y, x + size.cx, y + size.cy};
+        drawn = true;
+    }
+    // A file used by a shown movie: a red square at the top-left corner.
+    const bool marked = (line->GetLineFlags() & kLineUsedInProject) &&
+                        (mode == kViewList || mode == kViewDetails || mode == kViewPictures);
+    if (marked) {
+        const int side = mode == kViewPictures ? 8 : 4;
+        const RECT mark{cell.left, cell.top, cell.left + side, cell.top + side};
+        if (dc) {
+            HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+            ::FillRect(dc, &mark, red);
+            ::DeleteObject(red);
+        }
+        if (!drawn)
+            picture = mark;
+    }
+    if ((drawn || marked) && used)
+        *used = picture;
+    return drawn || marked ? TRUE : FALSE;
 }
 
 BOOL CExplorerConfigZeza::OnFileListFocused(CWOXExplorerWoxtlcFileList* list) {
@@ -353,6 +453,35 @@ BOOL CExplorerConfigZeza::GetRootName(std::string* name) const {
     return TRUE;
 }
 
+namespace {
+
+// The name the video style of the file's folder gives the file: the first element listing its
+// title (file names compared without case, cleaned of characters no file name may hold). Only for
+// files of the style folder.
+bool StyleElementName(const explorer::PathParts& parts, std::string* text) {
+    const TExplorerServices& s = ExplorerServices();
+    const std::string styles = explorerv3::CurrentContentFolders()[explorerv3::kFolderStyles];
+    if (!s.styleOfFolder || styles.empty() || !StartsWithNoCase(parts.folder, explorer::WithSeparator(styles)))
+        return false;
+    std::vector<TExplorerStyleElement> elements;
+    if (!s.styleOfFolder(parts.folder.c_str(), &elements))
+        return false;
+    char clean[MAX_PATH];
+    for (const TExplorerStyleElement& element : elements)
+        for (const std::string& file : element.files) {
+            if (file.size() >= sizeof clean)
+                continue;
+            SanitizeFileNameCopy(clean, file.c_str());
+            if (strcasecmp(clean, parts.name.c_str()) == 0) {
+                *text = element.name;
+                return true;
+            }
+        }
+    return false;
+}
+
+} // namespace
+
 BOOL CExplorerConfigZeza::TranslatePath(const std::string& path, std::string* text) {
     if (path.empty() || !text)
         return FALSE;
@@ -370,7 +499,7 @@ BOOL CExplorerConfigZeza::TranslatePath(const std::string& path, std::string* te
         return FALSE;
     CWOXIniFileReader* reader = GetCachedIniFileReader((parts.folder + "translation.ini").c_str(), true);
     if (!reader)
-        return FALSE; // the styles name their own files; none are loaded here
+        return StyleElementName(parts, text) ? TRUE : FALSE; // a style names its own files
     char value[256] = {};
     reader->GetString("sorting", "sortingStrategy", "", value, sizeof value);
     if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList()) {
@@ -404,7 +533,81 @@ BOOL CExplorerConfigZeza::OnFilterEntry(void*, const char* folder, const char* f
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return TRUE;
     }
+    // A link to a file is not shown: the file it names is.
+    if (IsFileLink(folder, fileName))
+        return FALSE;
     return ExplorerFilterFile(folder, fileName) ? TRUE : FALSE;
+}
+
+namespace {
+
+bool IsLinkFileName(const std::string& path) {
+    const std::string ext = explorerv3::ExtensionOfName(path);
+    return ext == ".lnk" || ext == ".desktop";
+}
+
+// The target of a link file; empty when it is none or cannot be read.
+std::string LinkTarget(const std::string& path) {
+    if (!IsLinkFileName(path))
+        return std::string();
+    CShortcut link(path.c_str(), TRUE);
+    return static_cast<const char*>(link.GetTarget());
+}
+
+bool IsFolderLinkEntry(const CWOXExplorerFileEntry* entry) {
+    return CExplorerConfigZeza::ResolveFolderLink(entry, nullptr) != FALSE;
+}
+
+} // namespace
+
+BOOL CExplorerConfigZeza::IsInsertableMediaFile(const std::string& path) {
+    if (path.empty() || !Exists(path))
+        return FALSE;
+    const CProjectFileName name(path.c_str());
+    if (name.IsDiscProjectFile() || ImportGetImportType(path.c_str(), nullptr) == FT_MOVIE)
+        return FALSE;
+    if (name.IsCtfFile())
+        return TRUE;
+    return name.IsArrangementFile(FALSE) || name.IsLmsFile() || name.IsAlbumFile() ? FALSE : TRUE;
+}
+
+BOOL CExplorerConfigZeza::ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target) {
+    if (!entry || !entry->IsFile())
+        return FALSE;
+    const std::string linked = LinkTarget(entry->GetPath());
+    struct stat st {};
+    if (linked.empty() || ::stat(linked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return FALSE;
+    if (target)
+        *target = linked;
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::IsFileLink(const std::string& folder, const std::string& name) {
+    const std::string linked = LinkTarget(explorer::WithSeparator(folder) + name);
+    struct stat st {};
+    return !linked.empty() && ::stat(linked.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? TRUE : FALSE;
+}
+
+BOOL CExplorerConfigZeza::GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text) {
+    const CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    if (!entry || !text || !IsFolderLinkEntry(entry))
+        return FALSE;
+    *text = explorer::SplitPath(entry->GetPath()).name;
+    return !text->empty();
+}
+
+int CExplorerConfigZeza::CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
+                                        const CWOXExplorerFileEntry* b, const std::string& displayB, int column,
+                                        int direction, int nameMode) {
+    if (a && b && (column == 0 || column == 2 || column == 4)) {
+        const bool linkA = IsFolderLinkEntry(a), linkB = IsFolderLinkEntry(b);
+        if (linkA && !linkB)
+            return b->IsFile() ? -1 : 1;
+        if (linkB && !linkA)
+            return a->IsFile() ? 1 : -1;
+    }
+    return CWOXExplorerConfig::CompareEntries(a, displayA, b, displayB, column, direction, nameMode);
 }
 
 BOOL CExplorerConfigZeza::EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL) {
@@ -415,6 +618,58 @@ BOOL CExplorerConfigZeza::EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOO
         return FALSE;
     BOOL exists = FALSE;
     return result->Exists(&exists) && exists;
+}
+
+BOOL CExplorerConfigZeza::ReportMissingMedia(const std::vector<CWOXExplorerFileEntry*>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CWOXExplorerFileEntry* entry = entries[i];
+        IScannerResult* scanned = entry ? entry->GetScanResult() : nullptr;
+        auto* result = dynamic_cast<IFileResultBase*>(scanned);
+        if (!result)
+            continue;
+        // The medium the file waits for, by the first drive kind that applies.
+        std::string where;
+        UINT id = 0;
+        if (result->IsNetworkDrive()) {
+            id = 6364;
+            result->GetComment(&where);
+        } else if (result->IsRemovableDrive()) {
+            id = 6366;
+            result->GetDescription(&where);
+        } else if (result->IsCDDrive()) {
+            id = 6367;
+            result->GetDescription(&where);
+        }
+        const char* name = scanned->GetName() ? scanned->GetName() : "";
+        // A file on another drive is simply gone: nothing to insert, nothing to say.
+        if (!id || !LoadResString(id) || !*LoadResString(id))
+            continue;
+        const bool last = i + 1 == entries.size();
+        CFlexReq requester(nullptr, last ? 1 : 2);
+        std::string text = LoadResString(id);
+        // The string's two %s are the file's name and the medium's name, put in as they stand (a
+        // '%' in a file name is no format).
+        const size_t first = text.find("%s");
+        const size_t second = first == std::string::npos ? first : text.find("%s", first + 2);
+        if (first != std::string::npos && second != std::string::npos)
+            text = text.substr(0, first) + name + text.substr(first + 2, second - first - 2) + where +
+                   text.substr(second + 2);
+        if (last) {
+            requester.SetButtonTextID(0, 2719);
+            requester.SetFlags(0x2000);
+            requester.SetText(text.c_str());
+            requester.DoModal();
+        } else {
+            requester.SetButtonTextID(0, 1638);
+            requester.SetButtonTextID(1, 1940);
+            requester.SetFlags(0x2400);
+            const char* question = LoadResString(6365);
+            requester.SetText((text + "\n\n" + (question ? question : "")).c_str());
+            if (requester.DoModal() == 1)
+                break; // "Non": the rest is not reported
+        }
+    }
+    return TRUE;
 }
 
 BOOL CExplorerConfigZeza::PreviewFile(const std::string& pathIn, BOOL, CWOXExplorerWoxtlcFileEntry*) {
@@ -452,19 +707,38 @@ BOOL CExplorerConfigZeza::InsertFileAtPlayCursor(const std::string& path, BOOL a
     const HRESULT hr = insert->Add(range, arrangement, GetCursorPosition(arrangement),
                                    GetDefaultTrackForFile(arrangement, path.c_str()), 0);
     insert->Release();
-    return SUCCEEDED(hr);
+    if (FAILED(hr))
+        return FALSE;
+    // The inserted file's line is marked as used, as the model's own double-click insertion does.
+    ExplorerRefreshUsedMarks();
+    return TRUE;
 }
 
 void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int) {
     CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
     if (!entry || !entry->IsFile())
         return; // folders open in the list itself
+    // A folder link opens its folder in the list.
+    std::string linked;
+    if (ResolveFolderLink(entry, &linked)) {
+        if (auto* list = dynamic_cast<CWOXExplorerWoxtlcFileList*>(line->GetOwnerList()))
+            list->SetExplorerListFolder("fs::" + explorer::WithSeparator(linked));
+        return;
+    }
     std::string path = GetActivationLocation(line);
     if (path.empty())
         path = entry->GetPath();
-    if (!EnsureEntryAvailable(entry, FALSE))
+    // A task package is installed (once the user agreed), never inserted as media.
+    if (explorerv3::IsTaskPackage(path)) {
+        explorerv3::OpenTaskPackage(path);
         return;
-    if (DoubleClickPreviews()) {
+    }
+    if (!EnsureEntryAvailable(entry, FALSE)) {
+        ReportMissingMedia({entry});
+        return;
+    }
+    // Previewing on a double click is for media: projects, discs and albums are still opened.
+    if (DoubleClickPreviews() && IsInsertableMediaFile(path)) {
         PreviewFile(path, FALSE, nullptr);
         return;
     }

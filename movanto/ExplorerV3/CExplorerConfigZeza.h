@@ -96,6 +96,9 @@ public:
     CWOXExplorerImageListManager* GetImageListManager() const { return m_pImages.get(); }
     // Loads the large and the small strip from the skin files; false when neither loaded.
     BOOL CreateImageLists(HWND owner, const std::string& largeFile, const std::string& smallFile);
+    // The image lists from the skin's explorer strips (GetExplorerImagesFile), then the base's
+    // set-up of the main window.
+    BOOL InitMainWindow(CWnd* window) override;
     // The image of one line, recorded under its path in the image list; -1 without an entry.
     int GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL large);
     // Images for every line of the list that does not have them yet.
@@ -117,6 +120,14 @@ public:
                             CWOX_WOXTLCViewItem* other) override;
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
     void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) override;
+    // The line's picture from the image lists (small at the left, large centred among pictures);
+    // a line whose file a shown arrangement uses gets a red square at the top-left corner: 4 x 4
+    // in the list and details views, 8 x 8 among pictures. TRUE when anything was drawn.
+    BOOL DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC dc, const RECT& cell, UINT flags,
+                       RECT* used) override;
+    // Marks the lines of every file list whose files shown arrangements use, clears the others'
+    // marks and repaints the lists; on the program's import and disc screens nothing happens.
+    void RefreshUsedMarks();
     BOOL OnFileListFocused(CWOXExplorerWoxtlcFileList* list) override;
     BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) override;
     BOOL GetRootName(std::string* name) const override;
@@ -124,6 +135,17 @@ public:
     BOOL TranslatePath(const std::string& path, std::string* text) override;
     // The folder filters' question: hidden and system files, links to files, the program's rule.
     BOOL OnFilterEntry(void* sender, const char* folder, const char* fileName) override;
+    // A folder link is named without its extension; other lines keep the list's own text.
+    BOOL GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text) override;
+    // By name, size or type a folder link sorts after the folders and before the files.
+    int CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA, const CWOXExplorerFileEntry* b,
+                       const std::string& displayB, int column, int direction, int nameMode) override;
+    // An existing file that is no movie project, disc project, ".LMS", album or movie file.
+    static BOOL IsInsertableMediaFile(const std::string& path);
+    // A link file (".lnk", ".desktop") whose target is a folder: its target in *target.
+    static BOOL ResolveFolderLink(const CWOXExplorerFileEntry* entry, std::string* target);
+    // folder + name is a link file whose target is an existing file (not a folder).
+    static BOOL IsFileLink(const std::string& folder, const std::string& name);
 
     // What activating a line means on the screen (nothing here).
     virtual void OnEntryActivated(CWOXExplorerWoxtlcFileEntry*) {}
@@ -131,6 +153,10 @@ public:
     virtual std::string GetActivationLocation(CWOXExplorerWoxtlcFileEntry*) { return {}; }
     // Whether the entry's file can be reached now.
     virtual BOOL EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL fetch);
+    // Tells of entries whose media are not reachable, in order: a file on a network drive, a
+    // removable medium or a disc not inserted is named with its share or volume; before each
+    // entry but the last the user may stop ("Non"). Entries on other drives say nothing. TRUE.
+    BOOL ReportMissingMedia(const std::vector<CWOXExplorerFileEntry*>& entries);
     // Starts the transport's preview of the file (an effect's preview picture in its place).
     BOOL PreviewFile(const std::string& path, BOOL quiet, CWOXExplorerWoxtlcFileEntry* line);
     // Inserts the file into the current arrangement at the play cursor (projects are opened).

@@ -10,6 +10,8 @@
 #include "model/FileLists.h"
 #include "model/ModelFileServices.h"
 #include "project/ProjectFileHelpers.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameApp.h"
 #include "shell/ProgramOptionBits.h"
 #include "views/DocCommands.h"
 
@@ -134,7 +136,16 @@ int ExplorerSetConfigFlag(int on) {
 }
 
 int ExplorerRefreshUsedMarks() {
-    // The marks of used files belong to the lists of the explorer window; without it nothing.
+    CExplorerConfigZeza* config = CurrentConfig();
+    if (!config)
+        return 0;
+    // Off the editing screen the marks wait; the screen's number is the answer.
+    if (GetMainFrameWindow()) {
+        const int mode = GetMainScreenMode();
+        if (mode != 1)
+            return mode;
+    }
+    config->RefreshUsedMarks();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/IniFileReaderNames.h"
 #include "core/ProgramPaths.h"
 #include "core/ShellLinks.h"
 #include "core/TextHelpers.h"
@@ -11,6 +12,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/CompanionFiles.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -149,9 +151,11 @@ bool IsValidFileName(const std::string& name, const std::string& folder) {
     return true;
 }
 
-bool IsFileUsedInOpenProjects(const std::string& path) {
-    if (path.empty())
-        return false;
+namespace {
+
+// Calls visit with each file name an object of a shown arrangement uses (its source file and the
+// source of its sub-arrangement), border pictures aside, until visit answers true; true then.
+template <typename Visit> bool VisitFilesUsedInOpenProjects(Visit visit) {
     for (ProjektInfo* a = FirstArrangement(); a; a = NextProjekt(a)) {
         if (!IsVisibleArrangement(a))
             continue;
@@ -159,12 +163,29 @@ bool IsFileUsedInOpenProjects(const std::string& path) {
             for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
                 if (ContainsNoCase(o->ple_SourceFileName, "/borders/"))
                     continue;
-                if (strcasecmp(o->ple_SourceFileName, path.c_str()) == 0 ||
-                    (o->ple_PI && strcasecmp(o->ple_PI->pi_SourceFileName, path.c_str()) == 0))
+                if (visit(o->ple_SourceFileName) || (o->ple_PI && visit(o->ple_PI->pi_SourceFileName)))
                     return true;
             }
     }
     return false;
+}
+
+} // namespace
+
+bool IsFileUsedInOpenProjects(const std::string& path) {
+    if (path.empty())
+        return false;
+    return VisitFilesUsedInOpenProjects([&](const char* name) { return strcasecmp(name, path.c_str()) == 0; });
+}
+
+std::unordered_set<std::string> FilesUsedInOpenProjects() {
+    std::unordered_set<std::string> used;
+    VisitFilesUsedInOpenProjects([&](const char* name) {
+        if (*name)
+            used.insert(iniReader::LowerAscii(std::string(name)));
+        return false;
+    });
+    return used;
 }
 
 std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files) {
@@ -188,6 +209,13 @@ std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files) {
 
 std::vector<std::string> CollectCompanionFiles(const std::string& path) {
     std::vector<std::string> out;
+    // A video's description file, named by the project files' rule ("clip.AVD", else "clip_avi.AVD").
+    if (ExtensionPreviewKind(path) == kPreviewMedia) {
+        char avd[MAX_PATH];
+        if (MakeAvdFileName(avd, path.c_str(), TRUE)[0] && Exists(avd))
+            out.push_back(avd);
+        return out;
+    }
     if (ExtensionOfName(path) != ".wav")
         return out;
     const std::string stem = path.substr(0, path.size() - 4);
@@ -195,6 +223,16 @@ std::vector<std::string> CollectCompanionFiles(const std::string& path) {
         if (Exists(stem + ext))
             out.push_back(stem + ext);
     return out;
+}
+
+std::string RenamedCompanion(const std::string& companion, const std::string& oldPath, const std::string& newPath) {
+    const explorer::PathParts side = explorer::SplitPath(companion);
+    const explorer::PathParts before = explorer::SplitPath(oldPath);
+    const explorer::PathParts after = explorer::SplitPath(newPath);
+    // The plain form keeps the media file's name; the other adds its extension ("clip_avi").
+    if (side.name == before.name || after.extension.size() < 2)
+        return after.folder + after.name + side.extension;
+    return after.folder + after.name + "_" + explorer::LowerAscii(after.extension.substr(1)) + side.extension;
 }
 
 RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& newName) {
@@ -215,10 +253,9 @@ RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& 
     }
     if (Shell(FO_RENAME, {oldPath}, newPath, 0).empty())
         return kRenameFailed;
-    // The wave project and peak file take the new name as well.
-    const explorer::PathParts renamed = explorer::SplitPath(newPath);
+    // The wave project and peak file, or a video's description, take the new name as well.
     for (const std::string& companion : CollectCompanionFiles(oldPath)) {
-        const std::string to = renamed.folder + renamed.name + explorer::SplitPath(companion).extension;
+        const std::string to = RenamedCompanion(companion, oldPath, newPath);
         if (!Exists(to))
             Shell(FO_RENAME, {companion}, to, 0);
     }

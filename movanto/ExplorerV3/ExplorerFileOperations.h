@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,11 +35,18 @@ bool IsValidFileName(const std::string& name, const std::string& folder);
 
 // Whether an object of a shown arrangement uses the file (objects of border pictures aside).
 bool IsFileUsedInOpenProjects(const std::string& path);
+// The files the objects of shown arrangements use, as IsFileUsedInOpenProjects counts them, in
+// ASCII lower case: a path is used when its lower-case form is in the set.
+std::unordered_set<std::string> FilesUsedInOpenProjects();
 // Drops the files that must not be deleted, each with its message; the dropped ones.
 std::vector<std::string> RemoveFilesInUse(std::vector<std::string>* files);
 
-// The wave project (".HDP") and peak file (".H0") beside a wave file, when they exist.
+// The wave project (".HDP") and peak file (".H0") beside a wave file, or a video's description
+// file (".AVD"), when they exist.
 std::vector<std::string> CollectCompanionFiles(const std::string& path);
+// The name a companion file takes when its media file at oldPath is renamed to newPath, by the
+// naming rule it was made with (the media file's name, or its name and extension).
+std::string RenamedCompanion(const std::string& companion, const std::string& oldPath, const std::string& newPath);
 
 enum RenameResult { kRenamed, kRenameUnchanged, kRenameIllegalName, kRenameNameTaken, kRenameFailed };
 // Gives the file or folder at oldPath (the entry's own path) the new name in its folder; a

@@ -708,9 +708,13 @@ void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* li
     CExplorerConfigZeza::OnFileListRefreshed(list, location, viewMode);
     if (list != GetActiveFileList())
         return;
-    SetCurrentLocation(location);
+    // A refill after the folder changed on disk names no location: the list stays where it is.
+    const std::string place = location.empty() && list ? list->GetCurrentLocation() : location;
+    if (place.empty())
+        return;
+    SetCurrentLocation(place);
     if (ExplorerPageState* state = GetPageState())
-        state->lastLocation = location;
+        state->lastLocation = place;
 }
 
 void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {

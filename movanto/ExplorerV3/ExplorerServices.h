@@ -8,6 +8,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// One element of a video style: its display name and the files it lists.
+struct TExplorerStyleElement {
+    std::string name;
+    std::vector<std::string> files;
+};
 
 struct TExplorerServices {
     // The help pane: shows a text with its topic (nothing is shown).
@@ -31,6 +38,9 @@ struct TExplorerServices {
     // The effect pages: the window of the page a "cl::" location names ("IDC_DIALOG_..."), made
     // as a child of parent (none: a plain page with its name on the skin's background).
     HWND (*createSubPage)(const char* name, HWND parent);
+    // The production wizards: the elements, in order, of the video style of a folder, loading it
+    // first when the folder holds a "style.ini" (none: false, the files keep their names).
+    bool (*styleOfFolder)(const char* folder, std::vector<TExplorerStyleElement>* elements);
 };
 
 // Replaces the whole table (null: every entry empty); the table is copied.

@@ -75,6 +75,21 @@ void ApplySkinToFileName(CString& path) {
         path = variant;
 }
 
+const char* GetExplorerImagesFile(bool large, CString* out) {
+    if (!out)
+        return nullptr;
+    char name[64];
+    std::snprintf(name, sizeof name, "Bitmaps/woxgui.4.0/explorer/ImagesExplorer%s.bmp", large ? "Large" : "");
+    CString path = ProgramRelative(name).c_str();
+    ApplySkinToFileName(path);
+    if (path.IsEmpty() || !IsFile(static_cast<const char*>(path))) {
+        out->Empty();
+        return nullptr;
+    }
+    *out = path;
+    return static_cast<const char*>(*out);
+}
+
 const char* ApplySkinToFileName(const char* path, char* out, int size) {
     if (!out || size <= 0)
         return path;

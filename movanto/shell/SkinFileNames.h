@@ -23,6 +23,11 @@ CString GetSkinnedFileName(const char* path);
 void ApplySkinToFileName(CString& path);
 const char* ApplySkinToFileName(const char* path, char* out, int size);
 
+// The explorer's image strip of the program's skin folder, "explorer/ImagesExplorerLarge.bmp"
+// (large) or "explorer/ImagesExplorer.bmp", as the active skin's variant when that exists; the
+// path in out, or null (out emptied) when the file does not exist.
+const char* GetExplorerImagesFile(bool large, CString* out);
+
 // The main window's background of skin n exists in the program's "Bitmaps" folder.
 bool MainFrameSkinExists(int n);
 // Skins 0..19 that exist, counted once and kept.

@@ -22,6 +22,9 @@ class IScanner;
 
 enum ExplorerViewMode { kViewList = 1, kViewDetails = 2, kViewPictures = 3, kViewTree = 4 };
 
+// A line's mark that its file is used by an arrangement shown in the program.
+constexpr UINT kLineUsedInProject = 0x4;
+
 class CWOXExplorerWoxtlcFileEntry : public CWOX_WOXTLCViewItem {
 public:
     // Takes the entry over.
@@ -44,6 +47,9 @@ public:
     CWOX_WOXTLCBaseListbox* GetOwnerList() const { return m_pOwner; }
     void SetImageIndex(int index) { m_imageIndex = index; }
     int GetImageIndex() const { return m_imageIndex; }
+    // The configuration's marks of the line (kLineUsedInProject and its own), all clear at first.
+    UINT GetLineFlags() const { return m_lineFlags; }
+    void SetLineFlags(UINT flags) { m_lineFlags = flags; }
 
 private:
     BOOL Translate(std::string* out);
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<CWOXExplorerFileEntry> m_entry;
     std::string m_cached;
     int m_imageIndex = -1;
+    UINT m_lineFlags = 0;
     bool m_timedMade = false;
     TimedFacts m_timedFacts;
     std::string m_sizeText, m_dateText;

@@ -2,6 +2,7 @@
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerContentFolders.h"
+#include "ExplorerV3/ExplorerServices.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,46 @@ TEST_F(ExplorerConfigZeza, UnknownOrEmptySortingStrategies) {
         EXPECT_EQ(list.SetSortArgument(7), c.sort);
         config.SetActiveFileList(nullptr);
     }
+}
+
+TEST_F(ExplorerConfigZeza, AStylesFilesAreNamedByTheFirstElementListingThem) {
+    const std::string styles = P("prog") + "/Styles";
+    std::filesystem::create_directories(styles + "/Mariage");
+    CNelk4App::WriteSettingString("Paths", "StyleDirectory", (styles + "/").c_str());
+    static std::vector<std::string> asked;
+    asked.clear();
+    TExplorerServices services = ExplorerServices();
+    services.styleOfFolder = [](const char* folder, std::vector<TExplorerStyleElement>* elements) {
+        asked.push_back(folder);
+        *elements = {{"Ouverture", {"intro.cfx", "Ring?s.tfx"}}, {"Bague", {"rings.tfx"}}, {"Fin", {"outro.cfx"}}};
+        return true;
+    };
+    SetExplorerServices(&services);
+    struct Case {
+        std::string path;
+        bool found;
+        const char* name;
+    };
+    const Case cases[] = {
+        {styles + "/Mariage/INTRO.cfx", true, "Ouverture"},
+        {styles + "/Mariage/rings.tfx", true, "Ouverture"}, // the cleaned "Ring?s" comes first
+        {styles + "/Mariage/outro.cfx", true, "Fin"},
+        {styles + "/Mariage/other.cfx", false, "kept"},
+        {P("prog") + "/Elsewhere/intro.cfx", false, "kept"}, // outside the style folder: not asked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string name = "kept";
+        EXPECT_EQ(config.TranslatePath(c.path, &name), c.found ? TRUE : FALSE);
+        EXPECT_EQ(name, c.name);
+    }
+    EXPECT_EQ(asked.size(), 4u);
+    // Without the wizards' styles every file keeps its name.
+    services.styleOfFolder = nullptr;
+    SetExplorerServices(&services);
+    std::string name = "kept";
+    EXPECT_FALSE(config.TranslatePath(styles + "/Mariage/intro.cfx", &name));
+    EXPECT_EQ(name, "kept");
 }
 
 TEST(ExplorerButtons, ButtonsAndTooltipsByControlName) {

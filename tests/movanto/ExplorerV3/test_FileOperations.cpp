@@ -124,6 +124,24 @@ TEST_F(ExplorerFileOperations, RenamesCheckTheNameAndTakeCompanionsAlong) {
     EXPECT_EQ(g_synced.back().to, "fs::" + d.file("Voice = 1.wav"));
 }
 
+TEST_F(ExplorerFileOperations, AVideosDescriptionFollowsItsRenameByTheNameItWasMadeWith) {
+    // The plain form beside one clip, the form with the extension beside the other.
+    for (const char* name : {"holiday.avi", "holiday.AVD", "beach.mp4", "beach_mp4.AVD"})
+        testsupport::WriteFileText(d.path() / name, name);
+    EXPECT_EQ(CollectCompanionFiles(d.file("holiday.avi")), std::vector<std::string>{d.file("holiday.AVD")});
+    EXPECT_EQ(CollectCompanionFiles(d.file("beach.mp4")), std::vector<std::string>{d.file("beach_mp4.AVD")});
+    EXPECT_EQ(RenameExplorerEntry(d.file("holiday.avi"), "Vacances.avi"), kRenamed);
+    EXPECT_EQ(RenameExplorerEntry(d.file("beach.mp4"), "plage.MOV"), kRenamed);
+    EXPECT_EQ(testsupport::ReadFileText(d.path() / "Vacances.AVD"), "holiday.AVD");
+    EXPECT_EQ(testsupport::ReadFileText(d.path() / "plage_mov.AVD"), "beach_mp4.AVD");
+    for (const char* gone : {"holiday.AVD", "beach_mp4.AVD"})
+        EXPECT_FALSE(fs::exists(d.path() / gone)) << gone;
+    // Without a description a clip has no companions; a picture never has one.
+    EXPECT_TRUE(CollectCompanionFiles(d.file("Vacances2.avi")).empty());
+    testsupport::WriteFileText(d.path() / "photo.AVD", "p");
+    EXPECT_TRUE(CollectCompanionFiles(d.file("photo.jpg")).empty());
+}
+
 TEST_F(ExplorerFileOperations, FilesOfNoOpenMovieMayGo) {
     std::vector<std::string> files = {d.file("a.avi"), d.file("b.ovq")};
     EXPECT_TRUE(RemoveFilesInUse(&files).empty());
