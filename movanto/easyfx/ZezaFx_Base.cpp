@@ -15,7 +15,12 @@
 #include "model/ViewServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
+#include "Formate/import/FrameFetch.h"
+#include "frames/PhotoCache.h"
+#include "frames/PhotoFrames.h"
 #include "frames/VideoFrame.h"
+#include "model/VipTime.h"
+#include "video/Video3.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ColorCorrectionTable.h"
 #include "project/EffectPresetCommands.h"
@@ -83,7 +88,8 @@ std::string ResolveSkinPath(const char* name) {
     std::replace(n.begin(), n.end(), '\\', '/');
     constexpr char kBitmaps[] = "Bitmaps";
     constexpr size_t kBitmapsLength = sizeof kBitmaps - 1;
-    const bool inProgram = n.size() >= kBitmapsLength && strncasecmp(n.c_str(), kBitmaps, kBitmapsLength) == 0;
+    const bool inProgram =
+        n.size() >= kBitmapsLength && strncasecmp(n.c_str(), kBitmaps, kBitmapsLength) == 0;
     std::string folder;
     if (inProgram) {
         folder = static_cast<const char*>(GetProgramFolder());
@@ -136,22 +142,67 @@ bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object) {
     return object && path && LoadVideoEffectsFile(object, path, 1) > 0;
 }
 
+IWOXVideoFrame* GetObjectSourceFrame(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!arrangement || !object || !object->ple_PI)
+        return nullptr;
+    IWOXVideoFrame* frame = nullptr;
+    if (modelwalk::IsKind(object, SI_VIDEO)) {
+        const int32_t local = CalcLocalPosition(object, GetCursorPosition(arrangement), 1);
+        int64_t ms = int64_t(VipSamplesToMs(object->ple_PI, local));
+        if (FAILED(GetRGB24FrameFromSample(object->ple_PI, &ms, &frame, 0, __FILE__, __LINE__)))
+            frame = nullptr;
+    } else if (modelwalk::IsKind(object, SI_PICTURE)) {
+        if (BMPObject* picture = FindBMPObject(object->ple_PI)) {
+            SIZE size;
+            GetPLEOriginalSize(&size, object);
+            frame = LoadSourceEntry(picture, false, size.cx, size.cy, -1.0);
+        }
+    }
+    if (frame && (!frame->GetBitmapInfo() || !frame->GetBits())) {
+        frame->Release();
+        frame = nullptr;
+    }
+    return frame;
+}
+
+namespace {
+
+// The object rendered alone at its start at the movie's output size, its effects, curves and mix
+// words switched off meanwhile (effect 86 and the top bit of the second mix word stay when set).
+IWOXVideoFrame* RenderObjectAlone(ProjektInfo* arrangement, PlayListEntry* object) {
+    constexpr int32_t kKeptEffect = 86;
+    constexpr uint32_t kKeptMixBit = 0x80000000u;
+    const CEffFlags active = object->ple_FXActive, curves = object->ple_CurveActive;
+    const uint32_t mix[3] = {object->ple_PictureFlags, object->ple_PictureFlags2, object->ple_PictureFlags3};
+    object->ple_FXActive = CEffFlags{};
+    object->ple_CurveActive = CEffFlags{};
+    if (active.IsSet(kKeptEffect))
+        object->ple_FXActive.AtomicSetBit(kKeptEffect);
+    object->ple_PictureFlags = 0;
+    object->ple_PictureFlags2 &= kKeptMixBit;
+    object->ple_PictureFlags3 = 0;
+    InvalidatePLEBitmapCache(object, 1);
+    VideoFrameRequest request;
+    InitVideoFrameRequestForProject(&request, arrangement);
+    IWOXVideoFrame* frame = GetPLEVideoFrameAtPosition(object, object->ple_StartZeit, &request, 41, nullptr);
+    object->ple_FXActive = active;
+    object->ple_CurveActive = curves;
+    object->ple_PictureFlags = mix[0];
+    object->ple_PictureFlags2 = mix[1];
+    object->ple_PictureFlags3 = mix[2];
+    InvalidatePLEBitmapCache(object, 1);
+    return frame;
+}
+
+} // namespace
+
 bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness,
                           int32_t* contrast) {
     if (!arrangement || !object)
         return false;
-    // The object's own picture: its effects are left out while it is rendered.
-    const CEffFlags active = object->ple_FXActive, curves = object->ple_CurveActive;
-    object->ple_FXActive = CEffFlags{};
-    object->ple_CurveActive = CEffFlags{};
-    InvalidatePLEBitmapCache(object, 1);
-    VideoFrameRequest request;
-    InitVideoFrameRequestForProject(&request, arrangement);
-    IWOXVideoFrame* frame =
-        GetVideoFrameFromVIP(arrangement, object->ple_StartZeit, &request, 0, nullptr, nullptr);
-    object->ple_FXActive = active;
-    object->ple_CurveActive = curves;
-    InvalidatePLEBitmapCache(object, 1);
+    IWOXVideoFrame* frame = GetObjectSourceFrame(arrangement, object);
+    if (!frame)
+        frame = RenderObjectAlone(arrangement, object);
     if (!frame)
         return false;
     bool ok = false;
@@ -338,15 +389,20 @@ void CZezaFx_Base::RefreshControls() {
         SetFocus();
     if (m_hint && m_hint->GetSafeHwnd())
         m_hint->ShowWindow(IsBoundToEditable() ? SW_HIDE : SW_SHOW);
-    if (m_object && m_arrangement && ::GetActiveWindow() == GetSafeHwnd() &&
-        PreviewStateClass(GetPreviewState()) != PREVIEW_STATECLASS_ARRANGER_PLAYBACK &&
-        !modelwalk::IsKind(m_object, 0x10000u)) {
-        const int32_t cursor = GetCursorPosition(m_arrangement);
-        if (cursor < m_object->ple_StartZeit || cursor > m_object->ple_EndZeit) {
-            const int32_t preferred = GetPreferredCursorPosition();
-            if (preferred != -1 && preferred != cursor)
-                MoveRangeStartMarker(m_arrangement, preferred, 10, 0);
-        }
+    if (::GetActiveWindow() == GetSafeHwnd())
+        MoveCursorIntoObject();
+}
+
+void CZezaFx_Base::MoveCursorIntoObject() {
+    if (!m_object || !m_arrangement ||
+        PreviewStateClass(GetPreviewState()) == PREVIEW_STATECLASS_ARRANGER_PLAYBACK ||
+        modelwalk::IsKind(m_object, 0x10000u))
+        return;
+    const int32_t cursor = GetCursorPosition(m_arrangement);
+    if (cursor < m_object->ple_StartZeit || cursor > m_object->ple_EndZeit) {
+        const int32_t preferred = GetPreferredCursorPosition();
+        if (preferred != -1 && preferred != cursor)
+            MoveRangeStartMarker(m_arrangement, preferred, 10, 0);
     }
 }
 

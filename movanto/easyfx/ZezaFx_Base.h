@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+struct IWOXVideoFrame;
+
 // Message from a value edit to its parent: wParam the edit's window, lParam the value (float
 // edits: the value times 100, truncated toward zero).
 #define WM_EASYFX_VALUE_TYPED (WM_USER + 720)
@@ -48,8 +50,13 @@ void RedrawPreviewAtCursor(ProjektInfo* arrangement, PlayListEntry* object);
 // Loads an effect preset file into the object (the file layer reports a file it cannot open);
 // false when nothing was read.
 bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object);
-// Brightness and contrast (-32768..32767) from the object's own picture, rendered without its
-// effects at its start; false when no picture could be analysed.
+// The object's source picture as the source gives it (one reference for the caller): a video's
+// frame at the arrangement's cursor from its reader, a picture's own picture; null for other
+// objects or when the source gives none.
+IWOXVideoFrame* GetObjectSourceFrame(ProjektInfo* arrangement, PlayListEntry* object);
+// Brightness and contrast (-32768..32767) from the object's own picture: its source picture, else
+// the object rendered alone at its start without its effects and mix mode; false when no picture
+// could be analysed.
 bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness,
                           int32_t* contrast);
 
@@ -124,6 +131,9 @@ public:
     void RefreshControls() override;
     bool GetToolTipText(std::string& text, UINT controlId) override;
     BOOL OnInitDialog() override;
+    // Moves the play cursor to the preferred position when it lies outside the bound object (not
+    // during the arranger's playback, not for titles).
+    void MoveCursorIntoObject();
 
     int GetCacheLevel() const { return m_cacheLevel; }
     CWOX_Static* GetHint() const { return m_hint.get(); }

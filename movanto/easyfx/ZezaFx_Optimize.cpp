@@ -337,6 +337,9 @@ bool CZezaFx_OptimizeSubPage::Auto() {
     if (!m_object || !m_arrangement)
         return false;
     int32_t brightness = 0, contrast = 0;
+    // A video's frame is read where the cursor stands in it.
+    if (modelwalk::IsKind(m_object, SI_VIDEO))
+        MoveCursorIntoObject();
     if (!AnalyseObjectPicture(m_arrangement, m_object, &brightness, &contrast))
         return false;
     easyfx::SetOptimisationValue(76, easyfx::OptimisationPageValue(brightness), m_object);

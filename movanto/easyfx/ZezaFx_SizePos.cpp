@@ -216,36 +216,11 @@ bool CPipette::GetSourceFrame(const BITMAPINFOHEADER** info, const uint8_t** pix
     *info = nullptr;
     *pixels = nullptr;
     ReleaseFrame();
-    if (!m_object || !m_arrangement)
+    m_frame = GetObjectSourceFrame(m_arrangement, m_object);
+    if (!m_frame)
         return false;
-    if (modelwalk::IsKind(m_object, SI_VIDEO)) {
-        if (!m_object->ple_PI)
-            return false;
-        const int32_t local = CalcLocalPosition(m_object, GetCursorPosition(m_arrangement), 1);
-        int64_t ms = int64_t(VipSamplesToMs(m_object->ple_PI, local));
-        if (FAILED(GetRGB24FrameFromSample(m_object->ple_PI, &ms, &m_frame, 0, __FILE__, __LINE__)) ||
-            !m_frame)
-            return false;
-    } else if (modelwalk::IsKind(m_object, SI_PICTURE)) {
-        BMPObject* picture = m_object->ple_PI ? FindBMPObject(m_object->ple_PI) : nullptr;
-        if (!picture)
-            return false;
-        SIZE size;
-        GetPLEOriginalSize(&size, m_object);
-        m_frame = LoadSourceEntry(picture, false, size.cx, size.cy, -1.0);
-        if (!m_frame)
-            return false;
-    } else {
-        return false;
-    }
     *info = m_frame->GetBitmapInfo();
     *pixels = m_frame->GetBits();
-    if (!*info || !*pixels) {
-        ReleaseFrame();
-        *info = nullptr;
-        *pixels = nullptr;
-        return false;
-    }
     return true;
 }
 

@@ -89,6 +89,23 @@ TEST_F(EasyFxDemoXvfb, AutoRaisesTheContrastOfAFlatPictureAndASecondAutoStoresTh
     EXPECT_EQ(twice.effects.at(15), once.effects.at(15));
     EXPECT_EQ(twice.undo, once.undo + 1) << "the second Auto changes nothing: still one step each, "
                                             "committed";
+
+    // The picture's own pixels count, not the movie's frame: with a red picture over it on the
+    // second track, which the movie's frame mixes in, the values are the picture's alone.
+    ASSERT_EQ(RunCommand("convert -size 720x576 'xc:rgb(200,40,40)' -type TrueColor BMP3:'" +
+                         dir.file("red.bmp") + "'"),
+              0);
+    testsupport::WriteFileText(dir.path() / "script.txt", "place-picture " + dir.file("flat.bmp") +
+                                                              " 0 0\nplace-picture " + dir.file("red.bmp") +
+                                                              " 1 0\n");
+    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --save '" + dir.file("film.ovq") + "' new:2 '" +
+                         dir.file("script.txt") + "' >/dev/null"),
+              0);
+    const Dump covered =
+        ReadDump(Run(x, "covered", [&](const Ready& r, const fs::path&) { click(r, 7810); }));
+    ASSERT_TRUE(covered.effects.count(76) && covered.effects.count(15));
+    EXPECT_EQ(covered.effects.at(76), once.effects.at(76));
+    EXPECT_EQ(covered.effects.at(15), once.effects.at(15));
 }
 
 TEST_F(EasyFxDemoXvfb, EveryDistortionAndArtFilterRowAt100ChangesThePictureAndResetBringsItBack) {
