@@ -147,9 +147,10 @@ TEST(ColourPage, RedEyeRegionArithmetic) {
     for (const auto& c : cases) {
         double region[4] = {-1, -1, -1, -1};
         EXPECT_EQ(CalcRedEyeRegion(c.drawn, o, m, region), c.added) << c.drawn.left;
-        if (c.added)
+        if (c.added) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(region[i], c.region[i], 1e-12) << c.drawn.left << " " << i;
+        }
     }
     // An empty output rectangle adds nothing (no division by its width or height).
     double region[4];

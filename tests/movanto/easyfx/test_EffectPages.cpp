@@ -730,7 +730,7 @@ TEST_F(EffectPagesTest, ThePagesHandTheMoviesCursorKeysToTheArrangementButNotFro
     ASSERT_EQ(page->GetBoundObject(), video);
     MoveRangeStartMarker(arrangement, 2 * kSecond, -1, 0);
     const auto press = [&](HWND target, WPARAM key) {
-        MSG msg{target, WM_KEYDOWN, key, 1};
+        MSG msg{target, WM_KEYDOWN, key, 1, 0, POINT{0, 0}};
         return static_cast<CNonModalObjectDialog*>(page)->PreTranslateMessage(&msg);
     };
     CZezaFxEditIntValue* edit = nullptr;
