@@ -37,4 +37,9 @@ inline std::string MakeTempFolder(const char* benchmark, std::string pattern) {
     return dir;
 }
 
+// A shell command run with its output thrown away; its exit status.
+inline int RunQuiet(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
 } // namespace benchsupport

@@ -8,6 +8,7 @@
 // A fourth encodes a photo page: a 720x576 BMP (ImageMagick) as a still of 75 frames through the
 // component and the program's still encoder (movanto-disc still), beside ffmpeg -loop 1 -frames:v 75
 // -target pal-dvd on the same picture.
+#include "BenchFolder.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -23,14 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/disc-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/disc-bench");
-}();
+const fs::path kRoot = benchsupport::MakeTempFolder("disc_authoring", "/tmp/disc-bench-XXXXXX");
 
 int Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    return benchsupport::RunQuiet(command);
 }
 
 fs::path Source(int seconds) {

@@ -4,6 +4,7 @@
 // frames from a raw file (the menu decoded to raw YUV beforehand) with -target pal-dvd and a silent
 // sound track. Both are whole processes; the program's side also renders the menu's arrangement,
 // the peer only encodes.
+#include "BenchFolder.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -20,14 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/disc-menu-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/disc-menu-bench");
-}();
+const fs::path kRoot = benchsupport::MakeTempFolder("disc_menu_encode", "/tmp/disc-menu-bench-XXXXXX");
 
 int Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    return benchsupport::RunQuiet(command);
 }
 
 fs::path Movie(const std::string& name, const char* colour) {
