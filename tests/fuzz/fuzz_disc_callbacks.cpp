@@ -222,7 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 49:
-        // Makes an arrangement in the program's sample memory: its own tests.
+    case 50:
+        // Make an arrangement in the program's sample memory (a new menu, or one from a template
+        // file): their own tests.
         return 0;
     case 19:
     case 26:
