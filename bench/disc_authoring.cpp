@@ -154,11 +154,5 @@ BENCHMARK(BM_StillOfSeventyFiveFrames)->Iterations(5)->Unit(benchmark::kMillisec
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(kRoot, ec);
-    return 0;
-}
+// The scratch folder goes at exit (benchsupport::MakeTempFolder).
+BENCHMARK_MAIN();

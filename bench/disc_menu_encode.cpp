@@ -84,11 +84,5 @@ void BM_TenSecondMenuOfThreeExcerpts(benchmark::State& state) {
 
 BENCHMARK(BM_TenSecondMenuOfThreeExcerpts)->Iterations(3)->Unit(benchmark::kSecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(kRoot, ec);
-    return 0;
-}
+// The scratch folder goes at exit (benchsupport::MakeTempFolder).
+BENCHMARK_MAIN();
