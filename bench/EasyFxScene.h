@@ -11,6 +11,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/SizePositionGeometry.h"
+#include "frames/MediaSubtypes.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
 
 struct Scene {
     CGeneralProgramListenerAccu accu;
@@ -57,3 +61,16 @@ struct Scene {
         SetProgramListenerAccu(nullptr);
     }
 };
+
+// A page's preview frame as the program's preview draws it: the engine's picture of the
+// arrangement at the position, at the given size, from the global frame pool.
+inline void RenderPreviewFrame(ProjektInfo* arrangement, int32_t position, SIZE size) {
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return;
+    if (IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr))
+        frame->Release();
+    allocator->Release();
+}

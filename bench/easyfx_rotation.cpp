@@ -8,11 +8,7 @@
 #include "SideBySide.h"
 
 #include "easyfx/ZezaFx_RotSubPage.h"
-#include "frames/MediaSubtypes.h"
 #include "model/ViewServices.h"
-#include "video/Video1.h"
-#include "video/VideoEngine.h"
-#include "video/VideoFrameAllocator.h"
 
 #include "WOXKnob.h"
 
@@ -22,16 +18,9 @@ namespace {
 
 InterleavedTimes g_knob;
 
-// The preview's frame: the engine's picture of the arrangement at the position, 720 x 405.
+// The preview's frame, 720 x 405.
 void RenderPreview(ProjektInfo* arrangement, int32_t position, uint32_t) {
-    VideoFrameRequest request{};
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{720, 405}, -1.0, 0);
-    IWOXVideoAllocator* allocator = nullptr;
-    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
-        return;
-    if (IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr))
-        frame->Release();
-    allocator->Release();
+    RenderPreviewFrame(arrangement, position, SIZE{720, 405});
 }
 
 void BM_KnobMessage(benchmark::State& state) {

@@ -9,16 +9,12 @@
 #include "SideBySide.h"
 
 #include "easyfx/ZezaFx_Optimize.h"
-#include "frames/MediaSubtypes.h"
 #include "video/PhotoProjects.h"
 #include "BenchFolder.h"
 
 #include "model/CursorStepping.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
-#include "video/Video1.h"
-#include "video/VideoEngine.h"
-#include "video/VideoFrameAllocator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,16 +28,9 @@ constexpr UINT kGammaFader = 7815;
 InterleavedTimes g_slider;
 int g_undoSteps = -1;
 
-// The preview's frame: the engine's picture of the arrangement at the position, 720 x 576.
+// The preview's frame, 720 x 576.
 void RenderPreview(ProjektInfo* arrangement, int32_t position, uint32_t) {
-    VideoFrameRequest request{};
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{720, 576}, -1.0, 0);
-    IWOXVideoAllocator* allocator = nullptr;
-    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
-        return;
-    if (IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr))
-        frame->Release();
-    allocator->Release();
+    RenderPreviewFrame(arrangement, position, SIZE{720, 576});
 }
 
 // The scene's picture object on a real picture file.
