@@ -310,25 +310,17 @@ void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/)
         g_preview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-PlayListEntry* FirstObjectOfKind(ProjektInfo* a, uint32_t kinds) {
+// The movie's first video or picture object, or with visual false its first other (sound) one.
+PlayListEntry* FirstObject(ProjektInfo* a, bool visual) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsKind(o, kinds))
+            if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE) == visual)
                 return o;
     return nullptr;
 }
 
 PlayListEntry* FirstPictureObject(ProjektInfo* a) {
-    return FirstObjectOfKind(a, SI_VIDEO | SI_PICTURE);
-}
-
-// The first object that is neither video nor picture: a sound.
-PlayListEntry* FirstSoundObject(ProjektInfo* a) {
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (!modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
-                return o;
-    return nullptr;
+    return FirstObject(a, true);
 }
 
 bool IsLengthEdit(CWnd* w) {
@@ -572,8 +564,7 @@ int main(int argc, char** argv) {
         row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (curves)
-        easyfx::OpenEffectCurvesDialog(
-            curvesOnSound ? FirstSoundObject(g_arrangement) : FirstPictureObject(g_arrangement), &main);
+        easyfx::OpenEffectCurvesDialog(FirstObject(g_arrangement, !curvesOnSound), &main);
     std::unique_ptr<CTimeLineCtrl> keys;
     EffectItemRef keyed;
     if (PlayListEntry* o = FirstPictureObject(g_arrangement); timeline && o) {
