@@ -43,6 +43,17 @@ public:
     // Puts the row's kept picture back at `place` of dc when it was kept at that place under the
     // key; false (dc untouched) otherwise.
     bool Show(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key);
+    // A row or ruler in a redraw: a quick one shows its kept picture when the key still matches;
+    // otherwise draw() paints it, and a complete drawing is kept under the key.
+    template <typename Draw>
+    void ShowOrDraw(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key, bool complete,
+                    Draw draw) {
+        if (!complete && Show(view, track, dc, place, key))
+            return;
+        draw();
+        if (complete)
+            Keep(view, track, dc, place, key);
+    }
     // A complete pass over the views starts or ends: the pictures of rows it did not draw (tracks
     // gone or scrolled out of view) are dropped at its end.
     void BeginPass();

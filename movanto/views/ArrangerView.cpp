@@ -1259,12 +1259,8 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
                 top = &t->si_TrackViews[v];
         if (top) {
             const RECT ruler{top->tvs_X, RulerTop(top), top->tvs_X + top->tvs_Width, top->tvs_Y};
-            const uint64_t key = RulerPictureKey(dc, a, *top, ruler);
-            if (complete || !records.pictures.Show(v, nullptr, dc, ruler, key)) {
-                PaintRuler(dc, a, top);
-                if (complete)
-                    records.pictures.Keep(v, nullptr, dc, ruler, key);
-            }
+            records.pictures.ShowOrDraw(v, nullptr, dc, ruler, RulerPictureKey(dc, a, *top, ruler), complete,
+                                        [&] { PaintRuler(dc, a, top); });
         }
         index = 0;
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
@@ -1276,13 +1272,11 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
             const RECT picture = RowPictureRect(*row, client.left);
             const uint64_t key =
                 RowPictureKey(dc, a, t, *row, picture, index, reinterpret_cast<const void*>(g_curvePainter));
-            if (complete || !records.pictures.Show(v, t, dc, picture, key)) {
+            records.pictures.ShowOrDraw(v, t, dc, picture, key, complete, [&] {
                 Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom}, ARRANGER_BACKGROUND);
                 PaintHeader(dc, t, *row, client.left, index);
                 PaintRowPicture(dc, a, t, row, complete);
-                if (complete)
-                    records.pictures.Keep(v, t, dc, picture, key);
-            }
+            });
             InvertShownGuides(dc, records, *row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
