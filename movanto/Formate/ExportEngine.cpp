@@ -1336,6 +1336,9 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         target = static_cast<uint8_t*>(lent);
     }
     const int32_t rowBytes = (m_width * 3 + 3) & ~3;
+    // What the writer gets: the export's own buffer, or the renderer's frame itself.
+    BITMAPINFOHEADER* picture = reinterpret_cast<BITMAPINFOHEADER*>(target);
+    IWOXVideoFrame* handedOver = nullptr;
     for (int32_t h = 0; h < fields; ++h) {
         int32_t at = position;
         if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
@@ -1365,14 +1368,9 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         if (fields == 1 && target == m_frameBuffer.data() &&
             bits == reinterpret_cast<const BYTE*>(header) + sizeof *header &&
             std::memcmp(header, m_frameBuffer.data(), sizeof *header) == 0) {
-            uint32_t written = 0;
-            const HRESULT hr = m_exporter->WriteVideoFrame(
-                EXPORT_VIDEO_FORMAT, frameIndex, const_cast<BITMAPINFOHEADER*>(header), &written,
-                (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0);
-            frame->Release();
-            Check(hr);
-            m_bytesWritten += written;
-            return;
+            handedOver = frame; // released once the writer has it
+            picture = const_cast<BITMAPINFOHEADER*>(header);
+            break;
         }
         uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
         const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
@@ -1393,9 +1391,12 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
                             m_fieldBuffer.data() + sizeof(BITMAPINFOHEADER), rowBytes, m_height,
                             m_vsi.vsi_FieldOrder);
     uint32_t written = 0;
-    Check(m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex,
-                                      reinterpret_cast<BITMAPINFOHEADER*>(target), &written,
-                                      (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0));
+    const HRESULT hr = m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex, picture, &written,
+                                                   (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS
+                                                                                             : 0);
+    if (handedOver)
+        handedOver->Release();
+    Check(hr);
     m_bytesWritten += written;
 }
 
