@@ -40,6 +40,18 @@ def marks(shot, movie, row):
     return tuple(found)
 
 
+def captured_seconds(path):
+    """The seconds a capture being written holds so far, from its size and its header's format
+    (its length field is written only at the end)."""
+    fields = [subprocess.run(["soxi", option, path], capture_output=True, text=True, timeout=20).stdout.strip()
+              for option in ("-r", "-c", "-b")]
+    try:
+        per_second = float(fields[0]) * int(fields[1]) * int(fields[2]) / 8
+    except ValueError:
+        return 0.0
+    return max(os.path.getsize(path) - 44, 0) / per_second if per_second > 0 else 0.0
+
+
 def main(program, edit):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -105,6 +117,13 @@ def main(program, edit):
             started = time.monotonic()
             time.sleep(5.0)
             during = marks(screen(env, root, "playing.png"), movie, ruler)
+            # On a busy machine (or under a sanitizer) playback starts late and the capture runs
+            # behind the clock: it plays on, for 30 s at most, until the capture holds more than
+            # twice the range, as a person would let it loop.
+            if None not in during and os.path.exists(played):
+                wanted = 2 * (during[1] - during[0]) / per_second + 0.5
+                while time.monotonic() - started < 30 and captured_seconds(played) < wanted:
+                    time.sleep(0.5)
             focus(env, frame)
             xdo(env, "key", "space")
             played_for = time.monotonic() - started
