@@ -175,8 +175,9 @@ int AppExitInstance(CNelk4App& app) {
 // frame's own picture by leaving "capture-request" there, answered with "capture.png", and for the
 // screen layout's windows by leaving "windows-request", answered with "windows.txt": a line per
 // registered window, "id visible left top right bottom name" (its window rectangle on the screen),
-// then a line per movie window; "command-request" holding command numbers posts each to the frame
-// as a menu command would come.
+// then a line per movie window and a last one naming the windows that hold the keys, the
+// activation and the mouse capture; "command-request" holding command numbers posts each to the
+// frame as a menu command would come.
 bool TakeRequest(const std::string& folder, const char* name) {
     return std::remove((folder + "/" + name).c_str()) == 0;
 }
@@ -220,6 +221,19 @@ bool WriteLayoutWindows(const std::string& path) {
         std::fprintf(out, "movie %d %ld %ld %ld %ld %s\n", ::IsWindowVisible(child) ? 1 : 0, static_cast<long>(r.left),
                      static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), title);
     }
+    // Where the keys would go: "keys focus active capture", each "0x<handle>:<caption or class>"
+    // or "-" for none.
+    std::fprintf(out, "keys");
+    for (HWND hwnd : {::GetFocus(), ::GetActiveWindow(), ::GetCapture()}) {
+        char name[128] = "";
+        if (hwnd && !::GetWindowTextA(hwnd, name, sizeof name))
+            ::GetClassNameA(hwnd, name, sizeof name);
+        if (hwnd)
+            std::fprintf(out, " 0x%lx:%s", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)), name);
+        else
+            std::fprintf(out, " -");
+    }
+    std::fprintf(out, "\n");
     return std::fclose(out) == 0;
 }
 

@@ -171,9 +171,14 @@ def current_frame(env, frame, what):
     return None
 
 
-def close_with_alt_f4(env, demo, frame, failures, what):
+def close_with_alt_f4(env, demo, frame, failures, what, activate=None):
+    """Alt+F4 on the frame; activate(frame), when given, is the user's click that makes the frame
+    the active window first (the X server's focus alone does not), made again before the second
+    press."""
     frame = current_frame(env, frame, what) or frame
     focus(env, frame)
+    if activate:
+        activate(frame)
     xdo(env, "key", "alt+F4")
     started = time.monotonic()
     # The shut-down writes the settings and frees every subsystem: on a machine busy with other
@@ -192,7 +197,10 @@ def close_with_alt_f4(env, demo, frame, failures, what):
                   f"{[(w, xdo(env, 'getwindowname', w).stdout.strip()) for w in windows(env, '.*')[:12]]}")
             if attempt == 0 and now:
                 frame = now
+                print_program_windows(env, what)
                 focus(env, frame)
+                if activate:
+                    activate(frame)
                 xdo(env, "key", "alt+F4")
     if code is None:
         print_program_windows(env, what)

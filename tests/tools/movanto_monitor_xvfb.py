@@ -159,6 +159,13 @@ def check_full_screen_caption(failures, env, normal, without_controls):
         failures.append(f"double click: the monitor came back at {back}, not at {normal}")
 
 
+def click_status_line(env, frame):
+    """A click on the frame's status line, which makes the frame the active window again."""
+    left, top, width, height = geometry(env, frame, size=True)
+    xdo(env, "mousemove", str(left + width // 2), str(top + height - 8), "click", "1")
+    time.sleep(0.3)
+
+
 def main_frame(env):
     """The largest shown window whose name begins with the program's, or None."""
     best, area = None, -1
@@ -229,9 +236,7 @@ def main(program, without_controls=False):
             # asked again) would take Alt+F4 for itself: Escape closes any such menu first.
             xdo(env, "key", "Escape", "Escape")
             time.sleep(0.3)
-            left, top, width, height = geometry(env, frame, size=True)
-            xdo(env, "mousemove", str(left + width // 2), str(top + height - 8), "click", "1")
-            close_with_alt_f4(env, demo, frame, failures, "end")
+            close_with_alt_f4(env, demo, frame, failures, "end", activate=lambda f: click_status_line(env, f))
         finally:
             if demo:
                 demo.stop()
