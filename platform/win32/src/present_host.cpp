@@ -251,6 +251,7 @@ private:
     void Refresh();
     void HandleEvent(const SDL_Event& e);
     HWND WindowOfId(Uint32 id) const;
+    POINT ServerPointer(HWND hwnd) const;
     POINT ToScreen(Uint32 windowId, int x, int y) const;
     // Moves the display's pointer into the topmost shown window under the screen point; a point
     // outside every shown window is input directly.
@@ -603,6 +604,20 @@ void Presenter::Refresh() {
     }
 }
 
+// Where the X server has the pointer, asked through the window's connection; SDL's own idea of
+// it (kept from the last motion it saw) otherwise.
+POINT Presenter::ServerPointer(HWND hwnd) const {
+    POINT at{};
+    auto it = hwnd ? shown_.find(hwnd) : shown_.end();
+    if (it == shown_.end() && !shown_.empty())
+        it = shown_.begin();
+    if (it != shown_.end() && XPointerPosition(it->second.window, &at))
+        return at;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return POINT{x, y};
+}
+
 HWND Presenter::WindowOfId(Uint32 id) const {
     auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;
@@ -827,10 +842,9 @@ void Presenter::HandleEvent(const SDL_Event& e) {
         break;
     }
     case SDL_DROPCOMPLETE: {
-        // SDL tells no drop point: the pointer is still where the desktop dropped.
-        int x = 0, y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        DeliverFileDrop(dropPaths_, POINT{x, y});
+        // SDL tells no drop point: the pointer is still where the desktop dropped. The server is
+        // asked, since no motion reached us during the drag.
+        DeliverFileDrop(dropPaths_, ServerPointer(WindowOfId(e.drop.windowID)));
         dropPaths_.clear();
         break;
     }
@@ -845,13 +859,7 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             // so hover and mouse-leave tracking end. The server is asked where the pointer is:
             // it may have gone into another of our windows (a tip shown under it), where the
             // move must land on the window below as before.
-            POINT at{};
-            auto it = shown_.find(hwnd);
-            if (it == shown_.end() || !XPointerPosition(it->second.window, &at)) {
-                int x = 0, y = 0;
-                SDL_GetGlobalMouseState(&x, &y);
-                at = POINT{x, y};
-            }
+            const POINT at = ServerPointer(hwnd);
             InjectMouseMove(at.x, at.y);
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             auto it = shown_.find(hwnd);
