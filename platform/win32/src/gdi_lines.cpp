@@ -125,10 +125,31 @@ private:
         }
         return 0;
     }
-    bool inside(int x, int y) const {
-        if (n_ == 1)
-            return x >= boxes_[0].x1 && x < boxes_[0].x2 && y >= boxes_[0].y1 && y < boxes_[0].y2;
-        return n_ > 0 && scope_.clip().contains(x, y);
+    static bool InBox(const pixman_box32_t& b, int x, int y) {
+        return x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
+    }
+    // A line's next pixel mostly lies in the box of the one before: that box is tried first.
+    // Otherwise the clip's boxes come in bands from the top (the boxes of a band share their
+    // top and bottom and go from left to right): the band holding y is searched for x.
+    bool inside(int x, int y) {
+        if (n_ <= 0)
+            return false;
+        if (InBox(boxes_[hint_], x, y))
+            return true;
+        int lo = 0, hi = n_;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (boxes_[mid].y2 <= y)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int i = lo; i < n_ && boxes_[i].y1 <= y && x >= boxes_[i].x1; ++i)
+            if (x < boxes_[i].x2) {
+                hint_ = i;
+                return true;
+            }
+        return false;
     }
 
     DrawScope& scope_;
@@ -139,6 +160,7 @@ private:
     const std::vector<DWORD>& pattern_;
     const pixman_box32_t* boxes_ = nullptr;
     int n_ = 0;
+    int hint_ = 0;
     DWORD total_ = 0;
     int pos_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "user_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace win32::user {
 
@@ -150,17 +151,18 @@ RECT Region::Bounds() const {
 }
 
 HRGN Region::ToHrgn() const {
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    if (!rgn)
-        return nullptr;
-    for (const RECT& r : rects_) {
-        HRGN part = CreateRectRgnIndirect(&r);
-        if (part) {
-            CombineRgn(rgn, rgn, part, RGN_OR);
-            DeleteObject(part);
-        }
-    }
-    return rgn;
+    // The rectangles are disjoint: they make the region in one step, as a region's data.
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects_.size() * sizeof(RECT));
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof(RGNDATAHEADER);
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(rects_.size());
+    header.nRgnSize = static_cast<DWORD>(rects_.size() * sizeof(RECT));
+    header.rcBound = Bounds();
+    std::memcpy(data.data(), &header, sizeof header);
+    if (!rects_.empty())
+        std::memcpy(data.data() + sizeof header, rects_.data(), rects_.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 Region Region::FromHrgn(HRGN rgn) {

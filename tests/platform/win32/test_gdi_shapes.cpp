@@ -98,31 +98,42 @@ TEST(GdiShapes, LinesLeaveOutTheirLastPixel) {
 
 TEST(GdiShapes, ClippedLinesKeepTheirPixelsAndDashes) {
     // Lines starting far outside the clip land on the same pixels, with the same dash phase,
-    // as when drawn whole.
+    // as when drawn whole: under a rectangle, and under a region of several bands and boxes (a
+    // frame with holes and a gap cut through it, whose pixels are told by PtInRegion).
+    HRGN rect = CreateRectRgn(20, 17, 41, 45);
+    HRGN banded = CreateRectRgn(4, 3, 60, 61);
+    for (const RECT& cut : {RECT{10, 8, 18, 20}, RECT{30, 0, 33, 64}, RECT{40, 30, 52, 38}, RECT{12, 50, 14, 52}}) {
+        HRGN piece = CreateRectRgnIndirect(&cut);
+        CombineRgn(banded, banded, piece, RGN_DIFF);
+        DeleteObject(piece);
+    }
     std::mt19937 rng(3);
     HPEN dash = CreatePen(PS_DASHDOT, 1, RGB(0, 0, 0));
-    for (int n = 0; n < 200; ++n) {
-        Canvas whole(220, 220), clipped(64, 64); // the whole line fits on the first
-        SetViewportOrgEx(whole.dc, 70, 70, nullptr);
-        SelectObject(whole.dc, dash);
-        SelectObject(clipped.dc, dash);
-        IntersectClipRect(clipped.dc, 20, 17, 41, 45);
-        int x0 = static_cast<int>(rng() % 200) - 70, y0 = static_cast<int>(rng() % 200) - 70;
-        int x1 = static_cast<int>(rng() % 200) - 70, y1 = static_cast<int>(rng() % 200) - 70;
-        for (HDC dc : {whole.dc, clipped.dc}) {
-            MoveToEx(dc, x0, y0, nullptr);
-            LineTo(dc, x1, y1);
-        }
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                bool inside = x >= 20 && x < 41 && y >= 17 && y < 45;
-                ASSERT_EQ(clipped.at(x, y), inside ? whole.at(x + 70, y + 70) : kWhite)
-                    << x0 << "," << y0 << " -> " << x1 << "," << y1 << " at " << x << "," << y;
+    for (HRGN clip : {rect, banded}) {
+        for (int n = 0; n < 200; ++n) {
+            Canvas whole(220, 220), clipped(64, 64); // the whole line fits on the first
+            SetViewportOrgEx(whole.dc, 70, 70, nullptr);
+            SelectObject(whole.dc, dash);
+            SelectObject(clipped.dc, dash);
+            SelectClipRgn(clipped.dc, clip);
+            int x0 = static_cast<int>(rng() % 200) - 70, y0 = static_cast<int>(rng() % 200) - 70;
+            int x1 = static_cast<int>(rng() % 200) - 70, y1 = static_cast<int>(rng() % 200) - 70;
+            for (HDC dc : {whole.dc, clipped.dc}) {
+                MoveToEx(dc, x0, y0, nullptr);
+                LineTo(dc, x1, y1);
             }
-        SelectObject(whole.dc, GetStockObject(BLACK_PEN));
-        SelectObject(clipped.dc, GetStockObject(BLACK_PEN));
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    ASSERT_EQ(clipped.at(x, y), PtInRegion(clip, x, y) ? whole.at(x + 70, y + 70) : kWhite)
+                        << x0 << "," << y0 << " -> " << x1 << "," << y1 << " at " << x << "," << y;
+                }
+            SelectObject(whole.dc, GetStockObject(BLACK_PEN));
+            SelectObject(clipped.dc, GetStockObject(BLACK_PEN));
+        }
     }
     DeleteObject(dash);
+    DeleteObject(rect);
+    DeleteObject(banded);
 }
 
 TEST(GdiShapes, XorPenDrawsAndErases) {
