@@ -620,6 +620,14 @@ controlClass=CWOX_Static
 baseTemplate=staticDefault
 textHeight=16
 
+[WOX_STC_EXP_DEFAULT_FRAME]
+controlClass=CWOX_Static
+baseTemplate=staticDefault
+optionsToAdd=WOXS_OPT_MINTEXTEXT|WOXS_OPT_MAXTEXTEXT
+flags=WOXS_MULTILINE
+minimumTextExtend=200,90
+maximumTextExtend=200,90
+
 [frameDefault]
 controlClass=CWOX_ColorFrame
 options=WOXCOLF_OPT_SETFLAGS|WOXCOLF_OPT_FRAMECOLOR|WOXCOLF_OPT_BKGCOLOR

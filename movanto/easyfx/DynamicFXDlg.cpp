@@ -4,6 +4,7 @@
 #include "audio/samples/SampleBaseHelpers.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "model/CurveEditing.h"
 #include "model/CursorStepping.h"
@@ -38,6 +39,8 @@ constexpr int32_t kAudioCategory = 209, kVideoCategory = 210;
 constexpr int32_t kNoCurve = -1;
 
 CDynamicFXDlg* g_current = nullptr;
+EffectCurveMixerServices g_mixer{};
+bool g_mixerAbsenceLogged = false;
 
 const CurveParameterRow& Row(int32_t i) {
     return GetCurveParameterRow(i);
@@ -403,9 +406,27 @@ void CDynamicFXDlg::SelectCurve(int32_t curve, const CString& text) {
     RefreshSlider();
 }
 
+void SetEffectCurveMixerServices(const EffectCurveMixerServices* services) {
+    NoteServiceSeam("SetEffectCurveMixerServices", services != nullptr);
+    g_mixer = services ? *services : EffectCurveMixerServices{};
+}
+
+bool RefreshMixerForArrangement(ProjektInfo* arrangement) {
+    if (!g_mixer.refreshForArrangement) {
+        if (!g_mixerAbsenceLogged)
+            TraceLog("effect curves: no mixer is connected, its curves are not refreshed\n");
+        g_mixerAbsenceLogged = true;
+        return false;
+    }
+    if (arrangement)
+        g_mixer.refreshForArrangement(arrangement);
+    return true;
+}
+
 void CDynamicFXDlg::SwitchOn(int32_t curve) {
     SetRubberCurveActive(m_object, curve);
     RecordUndo();
+    RefreshMixerForArrangement(m_arrangement);
     FillActiveList();
     RedrawObject(m_object, m_arrangement);
 }
@@ -413,6 +434,7 @@ void CDynamicFXDlg::SwitchOn(int32_t curve) {
 void CDynamicFXDlg::SwitchOff(int32_t curve) {
     SetRubberCurvePassive(m_object, curve);
     RecordUndo();
+    RefreshMixerForArrangement(m_arrangement);
     FillActiveList();
     RedrawObject(m_object, m_arrangement);
 }

@@ -156,3 +156,12 @@ CDynamicFXDlg* CurrentCurveDialog();
 void RegisterDynamicFXTemplate();
 
 } // namespace easyfx
+
+// The mixer, told when curves of an arrangement's objects were switched on or off, so that it
+// checks the tracks' and objects' AUX curves again.
+struct EffectCurveMixerServices {
+    void (*refreshForArrangement)(ProjektInfo* arrangement);
+};
+void SetEffectCurveMixerServices(const EffectCurveMixerServices* services); // null: none
+// Tells the mixer; false while no mixer is connected (the first such try is logged).
+bool RefreshMixerForArrangement(ProjektInfo* arrangement);

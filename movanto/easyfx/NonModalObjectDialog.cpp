@@ -308,6 +308,16 @@ BOOL CNonModalObjectDialog::OnToolTipNeedText(UINT /*id*/, NMHDR* header, LRESUL
     if (text.empty())
         return FALSE;
     lstrcpynA(m_tipBuffer, text.c_str(), sizeof m_tipBuffer);
+    // The tool covers the control where it is now: the page's controls move with its layout.
+    if (::IsWindow(header->hwndFrom)) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = GetSafeHwnd();
+        tool.uId = header->idFrom;
+        ::GetWindowRect(control, &tool.rect);
+        ::MapWindowPoints(HWND_DESKTOP, GetSafeHwnd(), reinterpret_cast<POINT*>(&tool.rect), 2);
+        ::SendMessageA(header->hwndFrom, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     info->lpszText = m_tipBuffer;
     *result = 0;
     return TRUE;

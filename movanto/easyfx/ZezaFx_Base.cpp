@@ -337,14 +337,35 @@ bool CZezaFx_Base::GetToolTipText(std::string& text, UINT controlId) {
 BOOL CZezaFx_Base::OnInitDialog() {
     const BOOL result = CNonModalObjectDialog::OnInitDialog();
     if (m_skinLoaded && !m_hint) {
-        m_hint = std::make_unique<CWOX_Static>();
-        const UINT id = GetUnusedControlID(this);
-        if (!m_hint->Create(LoadResText(IDS_EASYFX_NO_OBJECT_HINT).c_str(), WS_CHILD, CRect(50, 60, 250, 150),
-                            this, id))
-            m_hint.reset();
+        m_hint = CreateHint(LoadResText(IDS_EASYFX_NO_OBJECT_HINT));
         RefreshControls();
     }
     return result;
+}
+
+std::unique_ptr<CWOX_Static> CZezaFx_Base::CreateHint(const std::string& text) {
+    auto hint = std::make_unique<CWOX_Static>();
+    const UINT id = GetUnusedControlID(this);
+    const CRect rect(50, 60, 250, 150);
+    // The skin's frame look for the hint; a skin without it gets the plain static.
+    if (const void* record =
+            GetDesigner().FindControlTemplate(EASYFX_HINT_TEMPLATE, "CWOX_Static", nullptr)) {
+        WOXStaticCreate create;
+        create.look = *static_cast<const WOXStaticTemplate*>(record);
+        create.flags = WOXS_OPT_CREATE | WOXS_OPT_INIT | create.look.dwOptions | WOXS_OPT_MINTEXTEXT |
+                       WOXS_OPT_MAXTEXTEXT;
+        create.rect = rect;
+        create.style = WS_CHILD;
+        create.text = text.c_str();
+        if (hint->CreateFromDescription(this, id, &create))
+            return hint;
+        if (hint->GetSafeHwnd())
+            hint->DestroyWindow();
+        hint = std::make_unique<CWOX_Static>();
+    }
+    if (!hint->Create(text.c_str(), WS_CHILD, rect, this, id))
+        return nullptr;
+    return hint;
 }
 
 void CZezaFx_Base::Activate(bool active) {

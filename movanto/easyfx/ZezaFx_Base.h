@@ -27,6 +27,8 @@ struct IWOXVideoFrame;
 #define WM_EASYFX_VALUE_TYPED (WM_USER + 720)
 
 #define IDS_EASYFX_NO_OBJECT_HINT 9228
+// The control template of that hint in the skin.
+#define EASYFX_HINT_TEMPLATE "WOX_STC_EXP_DEFAULT_FRAME"
 #define IDS_EASYFX_RESET_TIP 9127
 
 // The number a value edit's text reads as: trimmed; false for an empty text; text that is not a
@@ -143,6 +145,9 @@ protected:
     // Loads the page's description from the effect pages' skin folder.
     bool LoadPageDescription(const char* iniName);
     void PostNcDestroy() override;
+    // The hint for pages without an object to edit: in the frame look of the skin's control
+    // templates, or a plain static when the skin has none. Null when no window could be made.
+    std::unique_ptr<CWOX_Static> CreateHint(const std::string& text);
 
     int32_t m_savedCacheLevel = 0;
     int32_t m_cacheLevel = 1;

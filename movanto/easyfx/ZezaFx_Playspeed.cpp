@@ -1,10 +1,9 @@
 // The playback speed page.
 #include "easyfx/ZezaFx_Playspeed.h"
 
-#include "easyfx/ZezaFx_Lines.h"
-
 #include "RuViCore/NumericHelpers.h"
 #include "core/TextHelpers.h"
+#include "dialogs/TimeFormatting.h"
 #include "dialogs/FlexReq.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPoints.h"
@@ -14,7 +13,6 @@
 #include "model/PlayListEntry.h"
 #include "model/TimeStretch.h"
 #include "model/ViewServices.h"
-#include "model/VipTime.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
 #include "objects/ObjectOperations.h"
@@ -79,7 +77,23 @@ bool CZezaFxPlayspeedPage::LoadSkin() {
         fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
         m_listenedFaders.push_back(fader);
     }
+    BindLengthEdit();
     return true;
+}
+
+int64_t CZezaFxPlayspeedPage::ObjectLength() const {
+    return Usable() ? int64_t{m_object->ple_EndZeit} - m_object->ple_StartZeit : 0;
+}
+
+void CZezaFxPlayspeedPage::BindLengthEdit() {
+    if (!m_lengthEdit.GetSafeHwnd())
+        return;
+    // A drag over a field of the time code commits on release, like leaving the edit.
+    m_lengthEdit.Init(m_arrangement, ObjectLength(), SMPTE_FLAG_NOTIFY_RELEASE | SMPTE_FLAG_NO_UNITS,
+                      nullptr);
+    // The arrangement's time format; without one chosen, the time code at the movie's frame rate.
+    if (m_arrangement && !m_arrangement->pi_TimeFormat)
+        m_lengthEdit.SetFormat(TF_SMPTE_CURRENT);
 }
 
 BOOL CZezaFxPlayspeedPage::OnInitDialog() {
@@ -115,6 +129,7 @@ void CZezaFxPlayspeedPage::EvaluatePartner() {
 void CZezaFxPlayspeedPage::OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) {
     CZezaFx_Base_VideoFx::OnObjectBound(arrangement, object);
     EvaluatePartner();
+    BindLengthEdit();
 }
 
 void CZezaFxPlayspeedPage::OnObjectEvent(int op, TProgramEvent event, ProjektInfo* arrangement,
@@ -172,20 +187,16 @@ bool CZezaFxPlayspeedPage::TypeSpeed(LPARAM hundredths) {
     return true;
 }
 
-bool CZezaFxPlayspeedPage::TypeLength(const char* text) {
-    double seconds = 0;
-    if (!Usable() || !ParseTypedSeconds(text, &seconds)) {
-        RefreshControls();
+bool CZezaFxPlayspeedPage::TypeLength(int64_t length) {
+    const double natural =
+        Usable() ? double(m_object->ple_OrigEndSample) - m_object->ple_OrigStartSample : 0.0;
+    if (length <= 0 || length == ObjectLength() || !(natural > 0)) {
+        RefreshControls(); // the object's length shows again
         return false;
     }
-    const double length = VipMsToSamples(m_arrangement, seconds * 1000.0);
-    const double natural = double(m_object->ple_OrigEndSample) - m_object->ple_OrigStartSample;
-    if (!(length > 0) || !(natural > 0)) {
-        RefreshControls();
-        return false;
-    }
-    SetSpeed(m_object, natural / length);
+    SetSpeed(m_object, natural / double(length));
     CommitChange(true);
+    RefreshControls();
     return true;
 }
 
@@ -252,14 +263,14 @@ void CZezaFxPlayspeedPage::OnValueTyped(HWND edit, LPARAM value) {
 
 BOOL CZezaFxPlayspeedPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-    if (id == IDC_LENGTH) {
-        if (code == EN_KILLFOCUS && m_lengthEdit.GetSafeHwnd()) {
-            CString text;
-            m_lengthEdit.GetWindowText(text);
-            TypeLength(text);
-        }
-        return TRUE; // its changes while typing are its own
+    if (id == IDC_LENGTH && code == EN_KILLFOCUS) {
+        if (m_lengthEdit.GetSafeHwnd())
+            TypeLength(m_lengthEdit.GetPosition());
+        return TRUE;
     }
+    if (id == IDC_LENGTH && code == EN_CHANGE)
+        return TRUE; // its changes while typing are its own
+    // The others reach the edit itself (its focus selects the whole time code).
     if (code == BN_CLICKED && id == IDC_REVERSE) {
         ToggleReverse();
         return TRUE;
@@ -285,12 +296,8 @@ void CZezaFxPlayspeedPage::RefreshControls() {
         if (reverse)
             x = -x;
         m_speedEdit.SetValue(static_cast<float>(x), false);
-        if (m_lengthEdit.GetSafeHwnd() && ::GetFocus() != m_lengthEdit.GetSafeHwnd()) {
-            const double samples = usable ? double(m_object->ple_EndZeit) - m_object->ple_StartZeit : 0.0;
-            m_lengthEdit.SetWindowText(
-                FormatLengthText(usable ? VipSamplesToMs(m_arrangement, samples) * 0.001 : 0.0, false)
-                    .c_str());
-        }
+        if (m_lengthEdit.GetSafeHwnd() && ::GetFocus() != m_lengthEdit.GetSafeHwnd())
+            m_lengthEdit.SetPosition(ObjectLength());
         SetChecked(IDC_REVERSE, reverse);
     }
     CZezaFx_Base_VideoFx::RefreshControls();

@@ -5,6 +5,8 @@
 
 #include "easyfx/ZezaFx_Base.h"
 
+#include "dialogs/SmpteEdit.h"
+
 #include <array>
 
 #define IDD_EASYFX_PLAYSPEED 8667
@@ -40,8 +42,10 @@ public:
 
     // The speed typed in hundredths (negative: reverse). A speed of 0 is refused.
     bool TypeSpeed(LPARAM hundredths);
-    // A length typed in seconds: the speed that gives it.
-    bool TypeLength(const char* text);
+    // A length typed into the time-code edit (samples of the arrangement): the speed that gives
+    // it. A length of 0 or less, or the object's own length, changes nothing.
+    bool TypeLength(int64_t length);
+    CSmpteEdit& LengthEdit() { return m_lengthEdit; }
     void ToggleReverse();
     void Reset();
     PlayListEntry* GetPartner() const { return m_partner; }
@@ -58,5 +62,8 @@ private:
     bool Usable() const;
     PlayListEntry* m_partner = nullptr;
     CZezaFxEditFloatValue m_speedEdit;
-    CWOX_Edit m_lengthEdit;
+    // Binds the time-code edit to the arrangement and shows the object's length.
+    void BindLengthEdit();
+    int64_t ObjectLength() const;
+    CSmpteEdit m_lengthEdit;
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A playback speed typed, or "Reverse" clicked, on the speed page of easyfxdemo (an X server of its
+"""A playback speed typed, a length typed as a time code, or "Reverse" clicked, on the speed page of easyfxdemo (an X server of its
 own, xdotool) on a 10 s testsrc movie made by movanto-edit: the saved movie, loaded again by movanto-edit, keeps the
 object's new length, and its rendered frames (--frame) equal ffmpeg's frames of the source at the
 speed's times: forwards (2: the frame at 1 s is the source's at 2 s) and backwards (-2: the frame
@@ -92,6 +92,12 @@ def typing(text):
     return lambda c: [["mousemove", *c[8673], "click", "1", "key", "ctrl+a", "type", "--", text], ["key", "Return"]]
 
 
+def typing_length(digits):
+    """The gesture that types digits into the length's time code (they enter from the right) and
+    leaves it."""
+    return lambda c: [["mousemove", *c[8672], "click", "1", "type", "--", digits], ["key", "Return"]]
+
+
 def clicking(button):
     return lambda c: [["mousemove", *c[button], "click", "1"]]
 
@@ -119,6 +125,8 @@ def main():
                                                  (4, [2 * FPS - 1, 2 * FPS, 2 * FPS + 1])]),
                      # Slower: the object lasts 20 s and the movie grows to hold it.
                      "0.5": (typing("0.5"), "0.5", [(3, [FPS * 3 // 2]), (19, [FPS * 19 // 2])]),
+                     # Five seconds typed as the length's time code at the movie's 25 frames: speed 2.
+                     "length": (typing_length("500"), "2", [(1, [2 * FPS])]),
                      # The "Reverse" check box alone: backwards at speed 1.
                      "reverse": (clicking(8704), "-1", [(1, [9 * FPS - 1, 9 * FPS, 9 * FPS + 1])])}
             for typed, (gesture, speed, frames) in cases.items():
@@ -129,6 +137,9 @@ def main():
                 check(("effect 58 0 1\n" in dump) == speed.startswith("-"),
                       f"{typed}: reverse playback is on only for a backwards speed: {dump}")
                 check(f"object 0 0 16 0 {end}\n" in dump, f"{typed}: the object lasts {end} samples: {dump}")
+                seconds = end // RATE
+                check(f"edit 8672 00:00:{seconds:02d}:{(end % RATE) * FPS // RATE:02d}\n" in dump,
+                      f"{typed}: the length shows as the time code at {FPS} frames: {dump}")
                 args = []
                 for seconds, _ in frames:
                     args += ["--frame", f"{seconds}s", os.path.join(work, f"f{typed}_{seconds}.png")]
@@ -146,7 +157,7 @@ def main():
                     best = max(psnr(im, ffmpeg_frame(src, n, im.shape[1], im.shape[0])) for n in candidates)
                     check(best >= 35, f"{typed}: the frame at {seconds} s against ffmpeg's frames {candidates}: "
                                       f"PSNR {best:.1f} dB")
-                if end != 5 * RATE:
+                if end != 5 * RATE or typed == "length":
                     continue
                 exported = os.path.join(work, f"export{typed}.bgr")
                 done, problem = run_tool([EXPORT, "--size", "320x240", "--length", "5s", saved, exported],

@@ -10,7 +10,7 @@
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends.
 // With --control-dir, once shown it writes D/ready: "fader ID X50 X80 Y" in screen coordinates
-// for every fader of the page, "edit ID X Y" for its value edits, "length ID X Y" for the row's
+// for every fader of the page, "edit ID X Y" for its value and time-code edits, "length ID X Y" for the row's
 // length edit, "button ID X Y" for its buttons, "preview X Y", and last, when a geometry page
 // shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
 // coordinates. On D/capture-request it writes D/preview.png (the picture the preview shows),
@@ -40,6 +40,8 @@
 #include "easyfx/ZezaFx_Base.h"
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_SizePos.h"
+
+#include "dialogs/SmpteEdit.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -327,6 +329,12 @@ bool IsLengthEdit(CWnd* w) {
     return dynamic_cast<CZezaFx_LengthEdit*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) != nullptr;
 }
 
+// A page's value edit: a number, or a time code.
+bool IsValueEdit(CWnd* w) {
+    CWnd* object = CWnd::FromHandlePermanent(w->GetSafeHwnd());
+    return dynamic_cast<CZezaFxEditValue*>(object) || dynamic_cast<CSmpteEdit*>(object);
+}
+
 void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
     std::ofstream ready(g_controlDir + "/ready.tmp");
     if (row)
@@ -358,7 +366,7 @@ void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
                 ready << "fader " << fader->GetDlgCtrlID() << " " << a.x << " " << b.x << " "
                       << r.CenterPoint().y << "\n";
             }
-        } else if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+        } else if (IsValueEdit(w)) {
             ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
                   << "\n";
         } else {
@@ -639,8 +647,7 @@ int main(int argc, char** argv) {
         if (!p->IsWindowVisible())
             continue;
         for (CWnd* w = p->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
-            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) ||
-                IsLengthEdit(w)) {
+            if (IsValueEdit(w) || IsLengthEdit(w)) {
                 CString text;
                 w->GetWindowText(text);
                 std::printf("edit %d %s\n", w->GetDlgCtrlID(), static_cast<const char*>(text));

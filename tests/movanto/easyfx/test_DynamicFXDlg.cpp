@@ -108,6 +108,27 @@ TEST_F(DynamicFXDlgTest, CheckBoxesSwitchCurvesAndTheActiveListFollows) {
     EXPECT_EQ(Items(dlg->m_active), std::vector<std::string>{"X-pos."});
 }
 
+TEST_F(DynamicFXDlgTest, SwitchingACurveInTheCurveListRefreshesTheConnectedMixer) {
+    static std::vector<ProjektInfo*> refreshed;
+    refreshed.clear();
+    EXPECT_FALSE(RefreshMixerForArrangement(arrangement)) << "no mixer: not refreshed";
+    const EffectCurveMixerServices mixer{[](ProjektInfo* a) { refreshed.push_back(a); }};
+    SetEffectCurveMixerServices(&mixer);
+    CDynamicFXDlg* dlg = Open(video);
+    ASSERT_NE(dlg, nullptr);
+    // One box after another (the same box twice at once would be a double click).
+    ClickBox(dlg->m_curves, 2); // "Zoom" on
+    ClickBox(dlg->m_curves, 1); // "Y-pos." on
+    ClickBox(dlg->m_curves, 2); // "Zoom" off
+    EXPECT_EQ(IsRubberCurveActive(video, 8, 0), 0);
+    EXPECT_EQ(refreshed, (std::vector<ProjektInfo*>(3, arrangement)));
+    SetEffectCurveMixerServices(nullptr);
+    ClickBox(dlg->m_curves, 0);
+    ClickBox(dlg->m_curves, 2);
+    EXPECT_EQ(IsRubberCurveActive(video, 8, 0), 1) << "the curve switches without a mixer";
+    EXPECT_EQ(refreshed.size(), 3u);
+}
+
 TEST_F(DynamicFXDlgTest, WithoutASelectedCurveTheSliderRefusesAndTypedValuesOutOfRangeAreRestored) {
     CDynamicFXDlg* dlg = Open(video);
     ASSERT_NE(dlg, nullptr);

@@ -4,6 +4,7 @@
 #include "EasyFxFixture.h"
 
 #include "core/AppServices.h"
+#include "core/TextHelpers.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <win32/messagebox.h>
 
+#include <afxcmn.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 
 using easyfxtest::EasyFxPagesTest;
@@ -44,6 +48,15 @@ public:
 class CSkinlessPage : public CZezaFxBrightnessPage {
 public:
     bool LoadSkin() override { return LoadEasyFxDescription(*this, "missing.ini", true); }
+};
+
+// A page whose skin has no control templates: its description in a folder of its own.
+class CPlainSkinPage : public CZezaFxBrightnessPage {
+public:
+    std::string skinFolder;
+    bool LoadSkin() override {
+        return LoadDialogDescription("page.ini", TRUE, skinFolder.c_str(), TRUE) != FALSE;
+    }
 };
 
 class EffectPagesTest : public EasyFxPagesTest {
@@ -226,6 +239,79 @@ TEST_F(EffectPagesTest, AudioObjectHidesTheSlidersAndShowsTheirDefaults) {
     page->OnSliderMoved(8904, 90);
     EXPECT_EQ(audio->ple_FXValues[12], GetSFXDefaultValue(12, 0))
         << "the fader of a hidden row writes nothing";
+}
+
+TEST_F(EffectPagesTest, HintTakesTheSkinsFrameLookOrIsAPlainStaticWithoutIt) {
+    Select(audio);
+    auto* skinned = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    {
+        std::ofstream description(folder.path() / "page.ini");
+        description << "[dialog]\n";
+    }
+    auto* plain = new CPlainSkinPage;
+    plain->skinFolder = folder.path().string();
+    pages.push_back(plain);
+    ASSERT_TRUE(plain->CreateModeless(IDD_EASYFX_BRIGHTNESS, &parent));
+    plain->ShowWindow(SW_SHOW);
+    plain->RequestRebind(true);
+    struct Case {
+        CZezaFx_Base* page;
+        bool framed;
+    } cases[] = {{skinned, true}, {plain, false}};
+    for (const Case& c : cases) {
+        CWOX_Static* hint = c.page->GetHint();
+        ASSERT_NE(hint, nullptr) << c.framed;
+        EXPECT_TRUE(hint->IsWindowVisible()) << "no picture or video bound: " << c.framed;
+        CString text;
+        hint->GetWindowText(text);
+        EXPECT_EQ(std::string(text.GetString()), LoadResText(IDS_EASYFX_NO_OBJECT_HINT)) << c.framed;
+        CRect r;
+        hint->GetWindowRect(&r);
+        c.page->ScreenToClient(&r);
+        EXPECT_EQ(r, CRect(50, 60, 250, 150)) << c.framed;
+        const CWOXSize limit = hint->GetPainter()->GetMaxSize();
+        EXPECT_EQ(limit.cx == 200 && limit.cy == 90, c.framed) << "the template's size limits";
+        EXPECT_EQ((hint->CWOX_ControlBase::GetStyle() & WOXS_MULTILINE) != 0, c.framed) << "its wrapped text";
+        EXPECT_EQ(::GetDlgItem(c.page->GetSafeHwnd(), hint->GetDlgCtrlID()), hint->GetSafeHwnd())
+            << "an id of its own";
+    }
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, video);
+    EXPECT_FALSE(skinned->GetHint()->IsWindowVisible());
+}
+
+TEST_F(EffectPagesTest, ToolTipAsksTheTextAndMovesTheToolToTheControlWhereItIsNow) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    CWnd* reset = page->GetDlgItem(CZezaFxBrightnessPage::IDC_RESET);
+    ASSERT_NE(reset, nullptr);
+    // The tool as the class library registers it for the control under the mouse.
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(page, TTS_ALWAYSTIP));
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = page->GetSafeHwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(reset->GetSafeHwnd());
+    tool.uFlags = TTF_IDISHWND;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ASSERT_TRUE(tip.SendMessage(TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    for (const CRect& place : {CRect(20, 30, 80, 50), CRect(120, 90, 200, 115)}) {
+        reset->MoveWindow(place);
+        MSG move{page->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(place.left + 2, place.top + 2), 0, {}};
+        tip.SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+        tip.SendMessage(TTM_POPUP);
+        CString shown;
+        tip.GetWindowText(shown);
+        EXPECT_EQ(std::string(shown.GetString()), WrapToolTipText(LoadResText(IDS_EASYFX_RESET_TIP)));
+        TOOLINFOA asked{};
+        asked.cbSize = sizeof asked;
+        asked.hwnd = tool.hwnd;
+        asked.uId = tool.uId;
+        ASSERT_TRUE(tip.SendMessage(TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&asked)));
+        EXPECT_EQ(CRect(asked.rect), place) << "the control's rectangle in the page";
+        tip.SendMessage(TTM_POP);
+        MSG leave{page->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1), 0, {}};
+        tip.SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&leave));
+    }
+    tip.DestroyWindow();
 }
 
 TEST_F(EffectPagesTest, EffectEventsRefreshOnlyForTheEffectsThePageHandles) {
@@ -638,13 +724,71 @@ TEST_F(EffectPagesTest, PlaybackSpeedSetsTheLengthReversesOnNegativeSpeedsAndRef
     EXPECT_FALSE(page->TypeSpeed(0));
     EXPECT_EQ(video->ple_EndZeit, length);
     EXPECT_EQ(Undos(), undos);
-    EXPECT_TRUE(page->TypeLength("5"));
+    EXPECT_TRUE(page->TypeLength(5 * kSecond));
     EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 2.0, 1e-6) << "10 s of video in 5 s";
-    EXPECT_FALSE(page->TypeLength("0"));
+    EXPECT_FALSE(page->TypeLength(0));
     SFXSetActive(video, 58);
     page->Reset();
     EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 1.0, 1e-6);
     EXPECT_TRUE(IsObjectEffectActive(video, 58, 0)) << "reverse playback stays";
+}
+
+TEST_F(EffectPagesTest, PlaybackSpeedLengthIsATimeCodeAtTheMoviesFrameRateTypedOrStepped) {
+    const auto speed = [&] { return GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement); };
+    struct Case {
+        double fps;
+        const char* shown; // 12.5 s
+    } cases[] = {{25.0, "00:00:12:12"}, {30.0, "00:00:12:15"}};
+    for (const Case& c : cases) {
+        arrangement->pi_FrameRate = c.fps;
+        auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+        CSmpteEdit& edit = page->LengthEdit();
+        ASSERT_NE(edit.GetSafeHwnd(), nullptr) << "the skin made the length edit";
+        ASSERT_TRUE(page->TypeSpeed(80));
+        CString text;
+        edit.GetWindowText(text);
+        EXPECT_STREQ(text, c.shown) << c.fps;
+        EXPECT_EQ(edit.GetPosition(), int64_t{video->ple_EndZeit} - video->ple_StartZeit) << c.fps;
+        page->Reset();
+        page->DestroyWindow();
+    }
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    CSmpteEdit& edit = page->LengthEdit();
+    CWnd* other = page->GetDlgItem(CZezaFxPlayspeedPage::IDC_SPEED);
+    ASSERT_NE(other, nullptr);
+    const auto key = [&](UINT message, UINT code) {
+        MSG m{edit.GetSafeHwnd(), message, code, 0, 0, {}};
+        if (!edit.PreTranslateMessage(&m))
+            edit.SendMessage(message, code, 0);
+    };
+    // Each gesture in the edit, then the focus leaves it; the speed and the length shown after it.
+    struct Gesture {
+        const char* keys; // digits and bad characters typed, 'L' left, 'U' up
+        double speed;
+        const char* shown;
+        bool undoStep;
+    } gestures[] = {
+        {"500", 2.0, "00:00:05:00", true},        // typed from the right: 5 s
+        {"LLU", 10.0 / 6.0, "00:00:06:00", true}, // the seconds stepped up
+        {"a", 10.0 / 6.0, "00:00:06:00", false},  // no digit: refused, the value kept
+        {"0", 10.0 / 6.0, "00:00:06:00", false},  // no length: ignored, the length shown again
+    };
+    for (const Gesture& g : gestures) {
+        const int32_t undos = Undos();
+        edit.SetFocus();
+        for (const char* k = g.keys; *k; ++k) {
+            if (*k == 'L' || *k == 'U')
+                key(WM_KEYDOWN, *k == 'L' ? VK_LEFT : VK_UP);
+            else
+                key(WM_CHAR, static_cast<UINT>(*k));
+        }
+        other->SetFocus();
+        EXPECT_NEAR(speed(), g.speed, 1e-6) << g.keys;
+        CString text;
+        edit.GetWindowText(text);
+        EXPECT_STREQ(text, g.shown) << g.keys;
+        EXPECT_EQ(Undos() - undos, g.undoStep ? 1 : 0) << g.keys;
+    }
 }
 
 TEST_F(EffectPagesTest, PlaybackSpeedOfAGroupedVideoKeepsItsSoundInStepWithinTheNarrowRange) {
