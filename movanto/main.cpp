@@ -34,6 +34,8 @@
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 #include "easyfx/EasyFxServices.h"
+#include "easyfx/ZezaFx_Move.h"
+#include "easyfx/ZezaFx_SizePos.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
 #include "vfx/VfxProgramServices.h"
@@ -137,10 +139,16 @@ void ConnectMonitorToViews() {
         h.zoomArrangerToPoint = viewHooks.zoomArrangerToPoint;
         h.zoomArrangerToRect = viewHooks.zoomArrangerToRect;
         h.isPlaying = [] { return IsPlaying(nullptr, 0); };
+        h.switchEffectPages = &SwitchEffectPagesActive;
+        h.addPanZoomEffect = [](PlayListEntry* o, ProjektInfo*, int32_t preset) {
+            return ApplyQuickCameraMove(o, preset);
+        };
         return h;
     }();
     // Over the preview's own entries, which hold whether playback runs.
     SetMonitorToolHooks(&toolHooks);
+    // The geometry effect pages work on the monitor's picture with its tracker and pipette.
+    ConnectVideoMonitorTracker(true);
 }
 
 // The export engine hands the files it wrote to the explorer, which shows them in their folder.
@@ -220,6 +228,7 @@ int main(int argc, char** argv) {
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
+    ConnectVideoMonitorTracker(false);
     SetMonitorToolHooks(nullptr);
     SetMonitorViewHooks(nullptr);
     SetTransitionHostHooks(nullptr);

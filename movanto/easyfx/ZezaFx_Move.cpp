@@ -549,12 +549,15 @@ void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, c
     m_busy = wasBusy;
 }
 
-void CZezaFx_MoveSubPage::RunMoveWithoutWindow(int kind) {
+bool CZezaFx_MoveSubPage::RunMoveWithoutWindow(int kind) {
+    if (!Eligible())
+        return false;
     m_editing = 1;
     PrepareCameraEdit();
     MoveCommand(kind);
     FinishCameraEdit(true);
     m_editing = 0;
+    return true;
 }
 
 void CZezaFx_MoveSubPage::SetKeyTiming(int timing) {
@@ -1273,27 +1276,28 @@ BOOL CZezaFx_MoveSubPage::PreTranslateMessage(MSG* msg) {
 
 // ---- Without the page ----
 
-void RunCameraMoveOnObject(PlayListEntry* object, int kind) {
+bool RunCameraMoveOnObject(PlayListEntry* object, int kind) {
     if (!object)
-        return;
+        return false;
     ProjektInfo* arrangement = FindArrangementOfObject(object);
     if (!arrangement)
-        return;
+        return false;
     CZezaFx_MoveSubPage page;
     page.BindWithoutWindow(arrangement, object);
-    page.RunMoveWithoutWindow(kind);
+    const bool moved = page.RunMoveWithoutWindow(kind);
     object->ple_Flags |= PLE_CHANGED;
     RedrawDirtyTrackViews(arrangement);
     page.GetCameraModel().FreeKeyframes();
     page.BindWithoutWindow(nullptr, nullptr);
+    return moved;
 }
 
-void RemoveCameraMove(PlayListEntry* object) {
+bool RemoveCameraMove(PlayListEntry* object) {
     if (!object)
-        return;
+        return false;
     ProjektInfo* arrangement = FindArrangementOfObject(object);
     if (!arrangement)
-        return;
+        return false;
     CSizePos camera;
     camera.SetObject(object, arrangement, nullptr, object->ple_StartZeit);
     DeleteGeometryKeyframes(camera);
@@ -1301,12 +1305,12 @@ void RemoveCameraMove(PlayListEntry* object) {
     DrawRealTimeBMPandAvi(arrangement, GetCursorPosition(arrangement), 0);
     object->ple_Flags |= PLE_CHANGED;
     RedrawDirtyTrackViews(arrangement);
+    return true;
 }
 
-void ApplyQuickCameraMove(PlayListEntry* object, int command) {
+bool ApplyQuickCameraMove(PlayListEntry* object, int command) {
     static constexpr int kKinds[] = {MOVE_RIGHT, MOVE_LEFT, MOVE_DOWN, MOVE_UP, MOVE_ZOOM_OUT, MOVE_ZOOM_IN};
     if (command >= 0 && command < 6)
-        RunCameraMoveOnObject(object, kKinds[command]);
-    else
-        RemoveCameraMove(object);
+        return RunCameraMoveOnObject(object, kKinds[command]);
+    return RemoveCameraMove(object);
 }

@@ -96,7 +96,8 @@ public:
     // Binds the page to the object without window or listeners (the quick commands' page).
     void BindWithoutWindow(ProjektInfo* arrangement, PlayListEntry* object);
     // The camera edit on for one move of the kind, as the quick commands make it.
-    void RunMoveWithoutWindow(int kind);
+    // False when the bound object takes no camera move.
+    bool RunMoveWithoutWindow(int kind);
 
     // Page framework.
     BOOL OnInitDialog() override;
@@ -223,6 +224,8 @@ private:
 
 // The monitor's quick-move commands (command - 33517): 0 right, 1 left, 2 down, 3 up, 4 zoom out,
 // 5 zoom in; any other value removes the object's camera move.
-void ApplyQuickCameraMove(PlayListEntry* object, int command);
-void RunCameraMoveOnObject(PlayListEntry* object, int kind);
-void RemoveCameraMove(PlayListEntry* object);
+// Each answers false when it could not work on the object (none, not in a movie, or a kind that
+// takes no camera move).
+bool ApplyQuickCameraMove(PlayListEntry* object, int command);
+bool RunCameraMoveOnObject(PlayListEntry* object, int kind);
+bool RemoveCameraMove(PlayListEntry* object);

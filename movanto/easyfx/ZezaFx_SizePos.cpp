@@ -2,6 +2,7 @@
 #include "easyfx/ZezaFx_SizePos.h"
 
 #include "Formate/import/FrameFetch.h"
+#include "audio/samples/EffectPageMessagingCenter.h"
 #include "core/ProgramListeners.h"
 #include "core/ServiceSeams.h"
 #include "frames/PhotoCache.h"
@@ -16,6 +17,7 @@
 #include "model/VipTime.h"
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectOperations.h"
+#include "preview/PreviewMonitors.h"
 #include "video/ObjectSizes.h"
 #include "video/PixelRects.h"
 #include "video/RotationValues.h"
@@ -35,6 +37,143 @@ void SetVideoMonitorTrackerServices(const VideoMonitorTrackerServices* services)
 
 CEasyFxTrackerOwner* GetVideoMonitorTrackerOwner() {
     return g_monitor.trackerOwner ? g_monitor.trackerOwner() : nullptr;
+}
+
+// ---- The video monitor's preview as tracker owner ----
+
+namespace {
+
+// The monitor's tracker keeps its quadrangle a pixel inside the one it is given; the pages see
+// the given one.
+Quadrangle Widened(const TQuadrangle& q) {
+    Quadrangle w = q;
+    InflateQuadrangle(&w, 1, 1, 1, 1, 1, 1, 1, 1);
+    return w;
+}
+
+Quadrangle Narrowed(const Quadrangle& q) {
+    Quadrangle n = q;
+    DeflateQuadrangle(&n, 1, 1, 1, 1, 1, 1, 1, 1);
+    return n;
+}
+
+// Lives as long as the program; it listens to whichever preview window the monitor has and hands
+// its events to the pages with itself as the sender.
+class CMonitorTrackerOwner final : public CEasyFxTrackerOwner,
+                                   public ITrackerOwnerListener,
+                                   public IPipetteOwnerListener {
+public:
+    // The monitor's preview window, with this owner among its listeners; null without one.
+    CTrackerPreviewMonitor* Preview() {
+        auto* preview = dynamic_cast<CTrackerPreviewMonitor*>(GetMonitorTrackerOwner());
+        if (!preview || !preview->GetSafeHwnd())
+            return nullptr;
+        preview->AddTrackerListener(this);
+        preview->AddPipetteListener(this);
+        return preview;
+    }
+
+    CTrackerListenerAccu& TrackerListeners() override { return m_tracker; }
+    CPipetteListenerAccu& PipetteListeners() override { return m_pipette; }
+    int GetTrackerMode() override {
+        CTrackerPreviewMonitor* p = Preview();
+        return p ? p->GetTrackerMode() : 0;
+    }
+    int SetTrackerMode(int mode) override {
+        CTrackerPreviewMonitor* p = Preview();
+        if (!p)
+            return 0;
+        m_rectangleTool = false; // a mode of the pages replaces the tool's
+        return p->SetTrackerMode(mode);
+    }
+    bool GetTrackerQuadrangle(Quadrangle* out) override {
+        CTrackerPreviewMonitor* p = Preview();
+        return p && out && p->GetQuadrangle(out);
+    }
+    bool SetTrackerQuadrangle(const Quadrangle& q, int) override {
+        CTrackerPreviewMonitor* p = Preview();
+        return p && p->SetQuadrangle(q, FALSE); // shown again; the pages are not told of their own quadrangle
+    }
+    bool GetTrackerViewRect(RECT* out) override {
+        CTrackerPreviewMonitor* p = Preview();
+        return p && out && p->GetTrackerArea(out);
+    }
+    void SetPipetteMode(bool on) override {
+        if (CTrackerPreviewMonitor* p = Preview())
+            p->SetPickColourMode(on);
+    }
+    // The rubber band of the monitor's tracker: a band drawn goes to the listeners as the changed
+    // quadrangle; switched off, the tracker's mode before it is back.
+    void SetRectangleTool(bool on) override {
+        CTrackerPreviewMonitor* p = Preview();
+        if (!p || on == m_rectangleTool)
+            return;
+        if (on) {
+            m_modeBeforeTool = p->SetTrackerMode(p->GetTrackerMode() | TRACKER_MODE_RUBBER_BAND |
+                                                 TRACKER_MODE_BAND_CURSOR);
+        } else {
+            p->SetTrackerMode(m_modeBeforeTool);
+        }
+        m_rectangleTool = on;
+    }
+    CWnd* GetDisplayWindow() override { return Preview(); }
+
+    // The preview's events.
+    // The monitor's own band (its zoom tools) is no rectangle of the pages: a change reaches them
+    // from their rectangle tool or from a tracker with the handles they asked for.
+    void OnTrackerChanged(const TQuadrangle& before, const TQuadrangle& after) override {
+        CTrackerPreviewMonitor* p = Preview();
+        if (p && (m_rectangleTool || (p->GetTrackerMode() & TRACKER_MODE_HANDLES)))
+            m_tracker.SendQuadrangleChanged(Sender(), Widened(before), Widened(after), 0);
+    }
+    bool OnTrackerAdjust(int handle, const TQuadrangle& before, TQuadrangle* dragged, bool firstStep) override {
+        if (!dragged)
+            return false;
+        Quadrangle asked = Widened(*dragged);
+        if (!m_tracker.SendAdjustQuadrangle(Sender(), handle, Widened(before), &asked, firstStep))
+            return false;
+        *dragged = Narrowed(asked);
+        return true;
+    }
+    void OnTrackerClick(POINT point, const RECT& client) override { m_tracker.SendClick(Sender(), point, client); }
+    void OnTrackerSize(int width, int height) override { m_tracker.SendOwnerSized(Sender(), width, height); }
+    bool OnTrackerKey(UINT key) override {
+        bool handled = false;
+        m_tracker.SendKeyDown(Sender(), key, &handled);
+        return handled;
+    }
+    void OnPointPicked(POINT point) override { m_pipette.SendPipetteClicked(Sender(), point.x, point.y); }
+
+private:
+    CWOX_Sender Sender() { return CWOX_Sender(static_cast<CEasyFxTrackerOwner*>(this), 0); }
+
+    CTrackerListenerAccu m_tracker;
+    CPipetteListenerAccu m_pipette;
+    bool m_rectangleTool = false;
+    int m_modeBeforeTool = 0;
+};
+
+CMonitorTrackerOwner& MonitorTrackerOwner() {
+    static CMonitorTrackerOwner* owner = new CMonitorTrackerOwner; // outlives the pages at exit
+    return *owner;
+}
+
+} // namespace
+
+CEasyFxTrackerOwner* GetMonitorPreviewTrackerOwner() {
+    CMonitorTrackerOwner& owner = MonitorTrackerOwner();
+    return owner.Preview() ? &owner : nullptr;
+}
+
+void ConnectVideoMonitorTracker(bool connect) {
+    static const VideoMonitorTrackerServices services{&GetMonitorPreviewTrackerOwner};
+    SetVideoMonitorTrackerServices(connect ? &services : nullptr);
+}
+
+void SwitchEffectPagesActive(bool active) {
+    EffectPageMessagingCenter& centre = EffectPageMessagingCenter::Get();
+    for (IEffectPage* page = centre.FirstRegisteredPage(); page; page = centre.NextRegisteredPage(page))
+        page->SetActive(active);
 }
 
 // ---- CZezaFx_Base_SizePos ----

@@ -51,6 +51,16 @@ struct VideoMonitorTrackerServices {
 void SetVideoMonitorTrackerServices(const VideoMonitorTrackerServices* services); // null: none
 CEasyFxTrackerOwner* GetVideoMonitorTrackerOwner();
 
+// The video monitor's preview window (its quadrangle tracker, colour pipette and rectangle tool)
+// as the pages' tracker owner; null while the monitor or its preview window is missing.
+CEasyFxTrackerOwner* GetMonitorPreviewTrackerOwner();
+// The pages reach the video monitor's preview through SetVideoMonitorTrackerServices (false:
+// they stay detached again).
+void ConnectVideoMonitorTracker(bool connect);
+// Every open effect page lets go of (false) or takes again (true) the monitor's tracker, as the
+// monitor's own tools take it over and give it back.
+void SwitchEffectPagesActive(bool active);
+
 class CZezaFx_Base_SizePos : public CZezaFx_Base_EffectPage, public CTrackerOwnerListener {
     DECLARE_DYNAMIC(CZezaFx_Base_SizePos)
 public:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,14 @@ void CTrackerOwnerListenerAccu::NotifyTrackerStep(const RECT& band) {
 void CTrackerOwnerListenerAccu::NotifyTrackerSize(int width, int height) {
     for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
         l->OnTrackerSize(width, height);
+}
+
+bool CTrackerOwnerListenerAccu::OfferTrackerAdjust(int handle, const TQuadrangle& before, TQuadrangle* dragged,
+                                                   bool firstStep) {
+    bool adjusted = false;
+    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
+        adjusted = l->OnTrackerAdjust(handle, before, dragged, firstStep) || adjusted;
+    return adjusted;
 }
 
 bool CTrackerOwnerListenerAccu::OfferTrackerKey(UINT key) {
@@ -467,6 +476,10 @@ void CTrackerPreviewMonitor::SetPickColourMode(bool on) {
 }
 
 bool CTrackerPreviewMonitor::TranslateTrackerKey(UINT key) {
+    if (key == VK_ESCAPE && m_dragHandle >= 0) {
+        EndTrackerDrag(POINT{}, true);
+        return true;
+    }
     if (OfferTrackerKey(key))
         return true;
     const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -485,6 +498,9 @@ BOOL CTrackerPreviewMonitor::PaintFrame(CDC* dc) {
 }
 
 void CTrackerPreviewMonitor::OnTrackerButtonDown(UINT, POINT point) {
+    // A picking tool takes the click when the button comes up.
+    if (m_pickPoint || m_pickColour)
+        return;
     int hit = QT_HIT_NONE;
     if ((m_trackerMode & TRACKER_MODE_HANDLES) && m_tracker)
         hit = m_tracker->HitTest(point);
@@ -498,8 +514,14 @@ void CTrackerPreviewMonitor::OnTrackerButtonDown(UINT, POINT point) {
         // The tracker counts a band only when it is larger than its minimum in both directions.
         done = m_tracker->TrackRubberBand(point, [this](const RECT& band) { NotifyTrackerStep(band); });
     } else if ((m_trackerMode & TRACKER_MODE_HANDLES) && m_tracker && allowed && hit >= 0 && hit <= QT_HIT_INSIDE) {
+        // The moves and the release carry the drag on, so that every step reaches the listeners.
         ::SetCursor(m_tracker->CursorForHit(hit));
-        done = m_tracker->Track(hit, point);
+        m_dragHandle = hit;
+        m_firstDragStep = true;
+        m_dragStart = before;
+        m_tracker->BeginDrag(hit, point);
+        ::SetCapture(m_hWnd);
+        return;
     }
     if (!m_tracker)
         return;
@@ -516,7 +538,43 @@ void CTrackerPreviewMonitor::OnTrackerButtonDown(UINT, POINT point) {
     }
 }
 
+void CTrackerPreviewMonitor::OnTrackerDragStep(POINT point) {
+    const TQuadrangle before = m_tracker->GetQuadrangle();
+    m_tracker->DragTo(point);
+    TQuadrangle dragged = m_tracker->GetQuadrangle();
+    if (OfferTrackerAdjust(m_dragHandle, before, &dragged, std::exchange(m_firstDragStep, false)) &&
+        dragged != m_tracker->GetQuadrangle())
+        m_tracker->SetQuadrangle(dragged, true);
+}
+
+void CTrackerPreviewMonitor::EndTrackerDrag(POINT point, bool cancel) {
+    if (m_dragHandle < 0)
+        return;
+    if (!cancel && m_tracker && m_tracker->IsDragging())
+        OnTrackerDragStep(point);
+    m_dragHandle = -1;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (!m_tracker)
+        return;
+    // An Escape may have ended the tracker's drag already: nothing was dragged then.
+    const bool done = m_tracker->IsDragging() && m_tracker->EndDrag(cancel);
+    if (!done)
+        m_tracker->SetQuadrangle(m_dragStart, (m_trackerMode & TRACKER_MODE_HANDLES) != 0);
+    const TQuadrangle after = m_tracker->GetQuadrangle();
+    m_tracker->SetQuadrangle(after, (m_trackerMode & TRACKER_MODE_HANDLES) != 0);
+    if (!done)
+        return;
+    NotifyTrackerChanged(m_dragStart, after);
+    if (HWND parent = ::GetParent(m_hWnd))
+        ::SendMessageA(parent, WM_TRACKER_FINISHED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+}
+
 void CTrackerPreviewMonitor::OnTrackerMouseMove(POINT point) {
+    if (m_dragHandle >= 0 && m_tracker && m_tracker->IsDragging()) {
+        OnTrackerDragStep(point);
+        return;
+    }
     if (m_pickPoint || m_pickColour)
         ::SetCursor(ToolCursor(IDC_PREVIEW_PIPETTE));
     if (!m_tracker || !(m_trackerMode & TRACKER_MODE_HANDLES) || (m_trackerMode & TRACKER_MODE_RESERVED))
@@ -536,6 +594,14 @@ void CTrackerPreviewMonitor::OnTrackerMouseMove(POINT point) {
 }
 
 void CTrackerPreviewMonitor::OnTrackerButtonUp(POINT point) {
+    if (m_dragHandle >= 0) {
+        EndTrackerDrag(point, false);
+        return;
+    }
+    if (m_pickColour) {
+        NotifyPointPicked(point);
+        return;
+    }
     if (!m_pickPoint)
         return;
     m_pickedPoint = point;
@@ -581,6 +647,11 @@ LRESULT CTrackerPreviewMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_LBUTTONUP:
         OnTrackerButtonUp(point);
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse: the drag is dropped.
+        if (m_dragHandle >= 0 && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            EndTrackerDrag(point, true);
         break;
     case WM_SETCURSOR:
         if (m_tracker || m_pickPoint || m_pickColour)

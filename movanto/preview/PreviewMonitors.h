@@ -53,6 +53,13 @@ public:
     virtual void OnTrackerClick(POINT /*point*/, const RECT& /*client*/) {}
     virtual void OnTrackerStep(const RECT& /*band*/) {}
     virtual void OnTrackerSize(int /*width*/, int /*height*/) {}
+    // A step of a handle drag (handle 0..7, or 8 for the inside): the quadrangle before the step
+    // and the one the mouse asks for. True when the listener changed the dragged quadrangle
+    // itself; the tracker then shows that one.
+    virtual bool OnTrackerAdjust(int /*handle*/, const TQuadrangle& /*before*/, TQuadrangle* /*dragged*/,
+                                 bool /*firstStep*/) {
+        return false;
+    }
     // True when the listener took the key.
     virtual bool OnTrackerKey(UINT /*key*/) { return false; }
 
@@ -78,6 +85,8 @@ protected:
     void NotifyTrackerClick(POINT point, const RECT& client);
     void NotifyTrackerStep(const RECT& band);
     void NotifyTrackerSize(int width, int height);
+    // True when a listener adjusted the dragged quadrangle (later answers do not reset it).
+    bool OfferTrackerAdjust(int handle, const TQuadrangle& before, TQuadrangle* dragged, bool firstStep);
     bool OfferTrackerKey(UINT key);
 
 private:
@@ -176,6 +185,8 @@ public:
     // The previous ratio; -1.0 without tracker.
     double SetTrackerAspectRatio(double ratio);
     void SetPickPointMode(bool on);
+    // The colour pipette: a click on the picture goes to the pipette listeners only (the tracker
+    // does not start).
     void SetPickColourMode(bool on);
     bool GetPickPointMode() const { return m_pickPoint; }
     bool GetPickColourMode() const { return m_pickColour; }
@@ -199,6 +210,10 @@ protected:
     void OnTrackerButtonDown(UINT flags, POINT point);
     void OnTrackerMouseMove(POINT point);
     void OnTrackerButtonUp(POINT point);
+    // The handle drag's step: the tracker follows the mouse, then the listeners may adjust.
+    void OnTrackerDragStep(POINT point);
+    // The handle drag ends (cancelled: the quadrangle before it is back).
+    void EndTrackerDrag(POINT point, bool cancel);
     void ApplyTrackerArea();
 
 private:
@@ -209,6 +224,10 @@ private:
     COLORREF m_colour = RGB(255, 255, 255);
     bool m_pickPoint = false, m_pickColour = false;
     POINT m_pickedPoint{};
+    // The handle drag in progress: its handle (-1: none), the quadrangle at its start.
+    int m_dragHandle = -1;
+    bool m_firstDragStep = false;
+    TQuadrangle m_dragStart{};
 };
 
 // The video monitor's child: its mode's parameters follow the monitor (the full-screen mode type,

@@ -238,8 +238,12 @@ int LoadTitleOrClipPreset(PlayListEntry* object, const char* path, int reportErr
 
 int ApplyDecorationToRange(ProjektInfo* a, PlayListEntry* object, const char* path, int32_t start,
                            int32_t end, int reportErrors, int redraw) {
+    // A clip-effect decoration is known by its extension (the import types give title files
+    // only); whether it is one shows when its set is read.
+    const bool clipEffect = path && HasCfxExtension(path);
     if (!a || !object || !path || !*path || start >= end || start < object->ple_StartZeit ||
-        end > object->ple_EndZeit || GetIFIType(path, kUnit, __LINE__, nullptr, 0) != kTitleFileType)
+        end > object->ple_EndZeit ||
+        (!clipEffect && GetIFIType(path, kUnit, __LINE__, nullptr, 0) != kTitleFileType))
         return 0;
     const int32_t objectTrack = GetTrackIndexOfObject(a, object);
     if (objectTrack < 0)
@@ -269,9 +273,19 @@ int ApplyDecorationToRange(ProjektInfo* a, PlayListEntry* object, const char* pa
             PutOnTrack(a, title, target);
         }
     } else {
+        // The range goes into the object first: the linked set is placed over it, the object
+        // leading it with the set's link id and the parts as its slaves. A file that brings no
+        // such set is refused, the object's range before it put back.
+        int32_t keptStart = 0, keptEnd = 0;
+        const bool hadRange = GetSavedPresetRange(object, &keptStart, &keptEnd);
         SetSavedPresetRange(object, start, end);
-        if (!LoadFileIntoArrangement(path, path, objectTrack, object->ple_StartZeit, a, 0, 1, 0, 0x4080u, 0))
+        if (!LoadObjectEffectsFromFile(path, nullptr, object, 1, 0, 0, 0) || !object->ple_LinkId ||
+            !(object->ple_LinkWords[0] & 1)) {
+            SetSavedPresetRange(object, hadRange ? keptStart : -1, keptEnd);
             return 0;
+        }
+        // Reading the set starts the object's preset memory afresh: the range is kept again.
+        SetSavedPresetRange(object, start, end);
     }
     PushUndoProjekt(a);
     SelectObjectOrGroup(a, object);

@@ -373,7 +373,7 @@ TEST_F(GeometryPagesTest, QuickPansStartAndEndWhereTheRegionsSay) {
     };
     for (const auto& c : cases) {
         PlayListEntry* o = AddMedia(0, 10, SI_VIDEO);
-        ApplyQuickCameraMove(o, c.command);
+        EXPECT_TRUE(ApplyQuickCameraMove(o, c.command));
         const RECT s = ShownAt(o, 0), e = ShownAt(o, 10 * kSecond - 1920);
         ExpectRect(s, c.start.left, c.start.top, c.start.right, c.start.bottom);
         ExpectRect(e, c.end.left, c.end.top, c.end.right, c.end.bottom);
@@ -444,13 +444,31 @@ TEST_F(GeometryPagesTest, TitlesAndSoundsGetNoMove) {
     PlayListEntry* title = AddMedia(0, 10, SI_TITLE);
     PlayListEntry* sound = Add(1, 0, 10, SI_WAVE);
     for (PlayListEntry* o : {title, sound}) {
-        ApplyQuickCameraMove(o, 0);
+        EXPECT_FALSE(ApplyQuickCameraMove(o, 0)); // the monitor's command reports it undone
         CSizePos s;
         s.SetObject(o, arrangement);
         EXPECT_EQ(s.GetKeyframeCount(), 0);
         s.FreeKeyframes();
     }
-    ApplyQuickCameraMove(nullptr, 0); // nothing to do
+    EXPECT_FALSE(ApplyQuickCameraMove(nullptr, 0)); // nothing to do
+}
+
+TEST_F(GeometryPagesTest, TheMonitorsToolsSwitchTheOpenPagesOffTheTrackerAndBack) {
+    CFakeTrackerOwner owner;
+    g_owner = &owner;
+    CProbePage page;
+    page.Activate(true);
+    auto* listener = static_cast<CTrackerOwnerListener*>(&page);
+    ASSERT_TRUE(owner.tracker.HasListener(listener));
+    SwitchEffectPagesActive(false);
+    EXPECT_FALSE(owner.tracker.HasListener(listener));
+    EXPECT_EQ(page.GetPreviewMonitor(), nullptr);
+    SwitchEffectPagesActive(true);
+    EXPECT_TRUE(owner.tracker.HasListener(listener));
+    page.Activate(false);
+    EXPECT_FALSE(owner.tracker.HasListener(listener));
+    SwitchEffectPagesActive(true); // a closed page is not taken back
+    EXPECT_FALSE(owner.tracker.HasListener(listener));
 }
 
 } // namespace

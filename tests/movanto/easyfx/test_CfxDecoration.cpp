@@ -1,0 +1,129 @@
+// A ".CFX" decoration laid over a range of an object: the object leads the decoration's parts
+// with its link id and keeps the file as its decoration and the range; the file, the link and the
+// parts come back from the saved movie; a file that brings no set is refused.
+#include "../project/PhysicalProjectsFixture.h"
+
+#include "easyfx/ZezaFx_Decorate.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/PlayListEntry.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
+#include "project/StoredVideoEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CfxDecorationTest : public physicaltest::PhysicalProjectsTest {
+protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        medium = Media("clip.wav", 400000);
+        ASSERT_NE(medium, nullptr);
+        Track(medium, 0)->si_Flags |= SI_VIDEO;
+    }
+    ProjektInfo* Arrangement(const char* name, int32_t tracks) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = tracks;
+        d.pd_Sample.sd_Length = 960000;
+        d.pd_FileName = name;
+        const std::string folderPath = folder.str();
+        d.pd_Folder = folderPath.c_str();
+        return NewProjekt(&d, 0);
+    }
+    PlayListEntry* Clip(ProjektInfo* a, int track, int32_t start, int32_t end, const char* name) {
+        PlayListEntry* o = Play(a, track, medium, start, end - start);
+        std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s", name);
+        std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", medium->pi_SourceFileName);
+        return o;
+    }
+    // The decoration: a master of 100000 on track 0 and a part over the same time on track 1.
+    std::string WriteDecoration() {
+        ProjektInfo* source = Arrangement("Deko", 2);
+        PlayListEntry* master = Clip(source, 0, 0, 100000, "Master");
+        PlayListEntry* part = Clip(source, 1, 0, 100000, "Stern POS");
+        master->ple_Flags |= PLE_SELECTED;
+        part->ple_Flags |= PLE_SELECTED;
+        SetActiveObject(source, master, false);
+        const std::string cfx = folder.file("stern.cfx");
+        EXPECT_EQ(WriteSelectedObjectsFile(source, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
+        DeleteProjekt(source);
+        return cfx;
+    }
+    // The objects of the link id other than the master.
+    static std::vector<PlayListEntry*> Slaves(ProjektInfo* a, PlayListEntry* master) {
+        std::vector<PlayListEntry*> slaves;
+        for (PlayListEntry* o : CollectLinkedObjects(a, master->ple_LinkId))
+            if (o != master)
+                slaves.push_back(o);
+        return slaves;
+    }
+    // The object leads one part over 100000..300000 and keeps the file.
+    static void ExpectDecorated(ProjektInfo* a, PlayListEntry* target, const std::string& cfx) {
+        ASSERT_NE(target->ple_LinkId, 0);
+        EXPECT_EQ(target->ple_LinkWords[0] & 1, 1);
+        EXPECT_EQ(GetCfxDecorationName(target, a), cfx);
+        const std::vector<PlayListEntry*> slaves = Slaves(a, target);
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0]->ple_LinkWords[0] & 1, 0);
+        EXPECT_EQ(slaves[0]->ple_StartZeit, 100000);
+        EXPECT_EQ(slaves[0]->ple_EndZeit, 300000);
+        EXPECT_EQ(FindCfxDecorationObject(target, a), slaves[0]);
+    }
+    ProjektInfo* medium = nullptr;
+};
+
+TEST_F(CfxDecorationTest, ThePartsFollowTheObjectAsItsSlavesAndComeBackFromTheSavedMovie) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.25, 0.75, false));
+    ExpectDecorated(film, target, cfx);
+    // The range the decoration was laid over stays with the object.
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(GetSavedPresetRange(target, &from, &to));
+    EXPECT_EQ(from, 100000);
+    EXPECT_EQ(to, 300000);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelStart(target, film), 0.25);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, film), 0.75);
+
+    const std::string saved = folder.file("Film.OVQ");
+    ASSERT_TRUE(Save(film, saved));
+    ProjektInfo* read = Read(saved);
+    ASSERT_NE(read, nullptr);
+    PlayListEntry* back = modelwalk::FirstObject(modelwalk::FirstTrack(read));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ple_LinkId, target->ple_LinkId);
+    ExpectDecorated(read, back, cfx);
+    // Removed, the object forgets the decoration and its part goes.
+    EXPECT_TRUE(RemoveCfxDecoration(back, read, false));
+    EXPECT_FALSE(HasCfxDecoration(back, read));
+    EXPECT_TRUE(Slaves(read, back).empty());
+    DeleteProjekt(read);
+    DeleteProjekt(film);
+}
+
+TEST_F(CfxDecorationTest, AFileWithoutASetOrARangeOutsideTheObjectIsRefused) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    // Not an effect file at all, though named as one.
+    const std::string fake = folder.file("leer.cfx");
+    physicaltest::WriteWave(fake, 100);
+    EXPECT_FALSE(InsertDecoration(target, film, fake.c_str(), 0.25, 0.75, false));
+    EXPECT_EQ(target->ple_LinkId, 0);
+    EXPECT_FALSE(GetSavedPresetRange(target, nullptr, nullptr));
+    // A range past the object's end.
+    EXPECT_FALSE(InsertDecoration(target, film, cfx.c_str(), 0.5, 1.5, false));
+    EXPECT_EQ(target->ple_LinkId, 0);
+    EXPECT_EQ(Objects(film, 1).size(), 0u);
+    DeleteProjekt(film);
+}
+
+} // namespace
