@@ -563,6 +563,10 @@ void RegisterProjectLoaderServices() {
     services.loadProjektByType = &LoadWaveProjectByType;
     services.getImportType = &ImportTypeOfFile;
     services.loadObjectFileIntoArrangement = &LoadObjectFileOntoTrack;
+    // An effect preset dropped onto an object: its effects go into the object, which is redrawn.
+    services.loadObjectEffectsFromFile = [](PlayListEntry* object, HMMIO file) {
+        return LoadObjectEffectsFromFile(nullptr, file, object, 1, 1, 0, 0);
+    };
     // The model's saves write through the project files: a wave project's header file, an
     // arrangement's movie file with the media projects it needs.
     services.saveHdpHeader = &SaveWaveProjektHeader;

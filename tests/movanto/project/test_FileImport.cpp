@@ -9,6 +9,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/ResolutionAdaptation.h"
 #include "model/UndoHistory.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
 #include "project/ProjectLoader.h"
 
 #include "TestSupport.h"
@@ -296,6 +298,31 @@ TEST_F(FileImportTest, PresetsWithoutTargetOrFileDoNothing) {
               nullptr);
     EXPECT_TRUE(questions.empty()); // a preset that does not open is silent
     EXPECT_EQ(GetProjektChangeCount(movie), before);
+}
+
+TEST_F(FileImportTest, AnImageEffectPresetDroppedOnAClipGivesItThePresetsEffects) {
+    ProjektInfo* v = VideoProject(folder + "clip.avi", movie->pi_Periods);
+    ASSERT_NE(v, nullptr);
+    PlayListEntry* source = PlaceMediaProjectIntoArrangement(v, 0, 0, movie, 0, 0, IMPORT_NO_RESOLUTION);
+    PlayListEntry* target =
+        PlaceMediaProjectIntoArrangement(v, 0, 2 * movie->pi_Periods, movie, 0, 0, IMPORT_NO_RESOLUTION);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    source->ple_FXActive.AtomicSetBit(5);
+    source->ple_FXValues[5] = 77;
+    const std::string ifx = folder + "look.ifx";
+    ASSERT_EQ(WriteEffectPresetFile(movie, modelwalk::FirstTrack(movie), source, ifx.c_str(), CKID_SIFX, 0, nullptr),
+              1);
+    ASSERT_FALSE(target->ple_FXActive.IsSet(5));
+    const int32_t before = GetProjektChangeCount(movie);
+    // Dropped inside the second clip: nothing new on the track, the clip takes the preset.
+    EXPECT_EQ(LoadFileIntoArrangement(ifx.c_str(), nullptr, 0, target->ple_StartZeit + 100, movie, 2, 1, 0, 0, -1),
+              nullptr);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(target->ple_FXActive.IsSet(5));
+    EXPECT_EQ(target->ple_FXValues[5], 77);
+    EXPECT_GT(GetProjektChangeCount(movie), before);
+    EXPECT_EQ(modelwalk::FirstTrack(movie)->si_PlayListEntryList.count, 2);
 }
 
 } // namespace
