@@ -9,7 +9,9 @@
 #include "shell/ProgramOptionBits.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/CWndEnclosingCWnd.h"
 
+#include "WOXBeautyDialogDesigner.h"
 #include "WOXLayoutManager.h"
 #include "WOXToolBar.h"
 
@@ -454,7 +456,32 @@ TEST_F(ExplorerLayoutWindowTest, PageKindFifteenGoesOneFolderUpOnlyInTheMediaTab
 
 HWND g_effectPage = nullptr;
 
-TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedPage) {
+// The window of a sub-window's page (null while it has none) and of the window framing it.
+HWND PageOf(CExplorerConfigZezaHRTQ* config, const char* name) {
+    auto it = config->SubWindows().find(name);
+    return it == config->SubWindows().end() || !it->second.page ? nullptr : it->second.page->GetSafeHwnd();
+}
+HWND FrameOf(CExplorerConfigZezaHRTQ* config, const char* name) {
+    auto it = config->SubWindows().find(name);
+    return it == config->SubWindows().end() || !it->second.enclosingWindow ? nullptr
+                                                                          : it->second.enclosingWindow->GetSafeHwnd();
+}
+bool AnyFrameVisible(CExplorerConfigZezaHRTQ* config) {
+    for (const auto& [name, record] : config->SubWindows())
+        if (record.enclosingWindow && ::IsWindowVisible(record.enclosingWindow->GetSafeHwnd()))
+            return true;
+    return false;
+}
+HWND NamedWindow(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    return info.pControl ? info.pControl->GetSafeHwnd() : info.hWnd;
+}
+
+TEST_F(ExplorerLayoutWindowTest, SubWindowLocationsShowTheirPagesInPlaceOfTheList) {
+    constexpr const char* kRot = "IDC_DIALOG_SM_ROT_SUB_PAGE";
+    constexpr const char* kRow = "IDC_DIALOG_PREV_NEXT";
     ExplorerPageState* record = ExplorerPageStateRecord(3);
     const ExplorerPageState kept = *record;
     auto* window = new CExplorerLayoutWindowHRTQ;
@@ -466,17 +493,49 @@ TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedP
     ASSERT_NE(effects, nullptr);
     CWOXExplorerWoxtlcFileList* list = effects->GetActiveFileList();
     ASSERT_NE(list, nullptr);
+    HWND path = NamedWindow(effects->GetMainWindow(), "IDC_CBB_EXPPATH");
+    ASSERT_NE(path, nullptr);
 
-    // Without effect pages: a plain page with the dialog's name where the list was.
+    // Without effect pages: a plain page with the dialog's name, the step row below it.
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
-    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_ROT_SUB_PAGE"}));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({kRow, kRot}));
+    HWND rot = PageOf(effects, kRot);
+    ASSERT_NE(rot, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(rot));
+    EXPECT_TRUE(::IsWindowVisible(PageOf(effects, kRow)));
+    EXPECT_NE(::FindWindowExA(rot, nullptr, "STATIC", kRot), nullptr);
     EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
-    HWND page = ::FindWindowExA(effects->GetMainWindow()->GetSafeHwnd(), nullptr, "STATIC",
-                                "IDC_DIALOG_SM_ROT_SUB_PAGE");
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(page));
+    EXPECT_FALSE(::IsWindowVisible(path)) << "the browse controls go with the list";
+    RECT page{}, row{};
+    ::GetWindowRect(FrameOf(effects, kRot), &page);
+    ::GetWindowRect(FrameOf(effects, kRow), &row);
+    EXPECT_LE(page.bottom, row.top);
+    EXPECT_GT(page.bottom - page.top, row.bottom - row.top);
+    // The same location again leaves the pages as they are.
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(PageOf(effects, kRot), rot);
 
-    // The effect pages' own window once they are there; a folder page brings the list back.
+    // The path box names a single sub-window by its dialog.
+    std::string shown = "cl::IDC_DIALOG_SM_ROT_SUB_PAGE";
+    EXPECT_TRUE(effects->MakeDisplayPath(&shown));
+    EXPECT_EQ(shown, kRot);
+    for (const char* several : {"cl::IDC_DIALOG_SM_ROT_SUB_PAGE,IDC_DIALOG_PREV_NEXT,LAYOUTSET=1", "cl::IDC_NOBODY"}) {
+        shown = several;
+        EXPECT_FALSE(effects->MakeDisplayPath(&shown));
+        EXPECT_EQ(shown, several);
+    }
+
+    // Unknown names, a name without a page and no names at all show nothing, not even the list.
+    for (const char* location : {"cl::IDC_DIALOG_NOBODY", "cl::IDC_DIALOG_SM_ONECLICK_SUB_PAGE", "cl::"}) {
+        SCOPED_TRACE(location);
+        effects->ShowLocation(location);
+        EXPECT_TRUE(effects->ShownSubPages().empty());
+        EXPECT_FALSE(AnyFrameVisible(effects));
+        EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
+        EXPECT_FALSE(::IsWindow(rot)) << "a hidden page is destroyed";
+    }
+
+    // The effect pages' own window once they are there, inside the sub-window's page.
     TExplorerServices services = ExplorerServices();
     services.createSubPage = [](const char*, HWND parent) {
         g_effectPage = ::CreateWindowExA(0, "STATIC", "own", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
@@ -484,13 +543,73 @@ TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedP
     };
     SetExplorerServices(&services);
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_COLOR_SUB_PAGE"));
-    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_PREV_NEXT", "IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
     EXPECT_TRUE(::IsWindowVisible(g_effectPage));
-    EXPECT_FALSE(::IsWindowVisible(page));
+    EXPECT_TRUE(::IsChild(PageOf(effects, "IDC_DIALOG_SM_COLOR_SUB_PAGE"), g_effectPage));
+
+    // A folder page brings the list back into the main window and hides every sub-window.
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_VIDEOFX"));
     EXPECT_TRUE(effects->ShownSubPages().empty());
+    EXPECT_FALSE(AnyFrameVisible(effects));
     EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_TRUE(::IsWindowVisible(path));
+    EXPECT_FALSE(::IsWindow(g_effectPage));
     SetExplorerServices(nullptr);
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheFadeHostBorrowsTheListForItsFolder) {
+    testsupport::ScopedTempDir folder;
+    std::filesystem::create_directories(folder.path() / "Wipes" / "Soft");
+    ExplorerPageState* record = ExplorerPageStateRecord(1);
+    const ExplorerPageState kept = *record;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+    window->ActivateView(1392);
+    CExplorerConfigZezaHRTQ* fades = window->GetViewConfig(1392);
+    ASSERT_NE(fades, nullptr);
+    CWOXExplorerWoxtlcFileList* list = fades->GetFileList("IDC_WOXTLC2");
+    ASSERT_NE(list, nullptr);
+    HWND main = fades->GetMainWindow()->GetSafeHwnd();
+
+    const std::string inner = "fs::" + folder.str() + "/Wipes/";
+    const std::string location = "cl::IDC_DIALOG_FADES(" + inner + ")";
+    list->SetExplorerListFolder(location);
+    HWND host = PageOf(fades, "IDC_DIALOG_FADES");
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(host));
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_EQ(list->GetCurrentLocation(), inner) << "the list fills from the inner folder";
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(fades->GetCurrentLocation(), location);
+    RECT hostArea{}, listArea{};
+    ::GetWindowRect(host, &hostArea);
+    ::GetWindowRect(list->GetSafeHwnd(), &listArea);
+    EXPECT_EQ(listArea.right - listArea.left, hostArea.right - hostArea.left);
+    std::string shown = location;
+    EXPECT_FALSE(fades->MakeDisplayPath(&shown));
+    EXPECT_EQ(shown, location);
+
+    // Hiding the host gives the list back to the main window; showing it again borrows it.
+    ::ShowWindow(host, SW_HIDE);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), main);
+    ::ShowWindow(host, SW_SHOW);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
+
+    // Another place: the host goes, the list is back and visible.
+    list->SetExplorerListFolder(inner + "Soft/");
+    EXPECT_FALSE(::IsWindow(host));
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), main);
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_FALSE(AnyFrameVisible(fades));
+
+    // The host again, then the window ends with the list still lent: it is given back first.
+    list->SetExplorerListFolder(location);
+    ASSERT_NE(PageOf(fades, "IDC_DIALOG_FADES"), nullptr);
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }
