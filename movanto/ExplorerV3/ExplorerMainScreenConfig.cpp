@@ -683,8 +683,8 @@ void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* li
         return;
     // A refill after the folder changed on disk names no location: the list stays where it is.
     const std::string place = location.empty() && list ? list->GetCurrentLocation() : location;
-    if (place.empty())
-        return;
+    if (place.empty() || IsShownHostFolder(place))
+        return; // a host's list filled from its folder: the host's location stays the one shown
     SetCurrentLocation(place);
     if (ExplorerPageState* state = GetPageState())
         state->lastLocation = place;

@@ -142,6 +142,8 @@ public:
     BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) override;
     // A place the list reached (by the history too): the page of this tab that shows it is shown.
     void OnPathChanged(CWOX_Sender* sender, const std::string& path) override;
+    // The place is the folder the sub-window location shown now lists (its inner location).
+    bool IsShownHostFolder(const std::string& place) const;
 
     // The title and fade hosts borrow the file list "IDC_WOXTLC2": false without it (or host).
     bool CreateSubWindow(CWnd* host, HWND* outWindow, UINT* outControlId) override;

@@ -412,6 +412,7 @@ BOOL CExplorerConfigZezaHRTQ::PrepareFillLocation(const std::string& location, s
 
 BOOL CExplorerConfigZezaHRTQ::NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) {
     const std::string inner = explorerv3::SubWindowInnerLocation(path);
+    SetCurrentLocation(path); // the base's announcement of the inner folder finds its host shown
     const BOOL result = CExplorerConfigZeza::NavigateFileList(inner.empty() ? path : inner, list);
     SetCurrentLocation(path);
     ShowLocation(path);
@@ -427,6 +428,11 @@ void CExplorerConfigZezaHRTQ::OnPathChanged(CWOX_Sender* sender, const std::stri
     // The page of this tab that shows the place (as its whole location or as the folder its host
     // lists) decides what is shown; another tab's pages and a mere part of a location do not.
     const std::string place = inner.empty() ? path : inner;
+    // The folder the host shown now lists keeps that host.
+    if (IsShownHostFolder(place)) {
+        ShowLocation(GetCurrentLocation());
+        return;
+    }
     for (const std::string& button : explorerv3::TabPageButtons(GetViewId())) {
         auto page = Pages().find(button);
         if (page == Pages().end() || page->second.location.empty())
@@ -440,6 +446,11 @@ void CExplorerConfigZezaHRTQ::OnPathChanged(CWOX_Sender* sender, const std::stri
     }
     SetCurrentLocation(path);
     ShowLocation(path);
+}
+
+bool CExplorerConfigZezaHRTQ::IsShownHostFolder(const std::string& place) const {
+    const std::string& current = GetCurrentLocation();
+    return !place.empty() && place != current && explorerv3::SubWindowInnerLocation(current) == place;
 }
 
 bool CExplorerConfigZezaHRTQ::CreateSubWindow(CWnd* host, HWND* outWindow, UINT* outControlId) {

@@ -528,6 +528,8 @@ TEST_F(ExplorerLayoutWindowTest, SubWindowLocationsShowTheirPagesInPlaceOfTheLis
     // Unknown names, a name without a page and no names at all show nothing, not even the list.
     for (const char* location : {"cl::IDC_DIALOG_NOBODY", "cl::IDC_DIALOG_SM_ONECLICK_SUB_PAGE", "cl::"}) {
         SCOPED_TRACE(location);
+        effects->ShowLocation("fs::");
+        ASSERT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
         effects->ShowLocation(location);
         EXPECT_TRUE(effects->ShownSubPages().empty());
         EXPECT_FALSE(AnyFrameVisible(effects));
@@ -585,6 +587,12 @@ TEST_F(ExplorerLayoutWindowTest, TheFadeHostBorrowsTheListForItsFolder) {
     EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
     EXPECT_EQ(list->GetCurrentLocation(), inner) << "the list fills from the inner folder";
     EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(fades->GetCurrentLocation(), location);
+    EXPECT_EQ(record->lastLocation, location) << "the tab keeps the host's place, not its folder";
+    // The folder announced again (a refill, the history) keeps the host.
+    fades->OnPathChanged(nullptr, inner);
+    EXPECT_EQ(PageOf(fades, "IDC_DIALOG_FADES"), host);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
     EXPECT_EQ(fades->GetCurrentLocation(), location);
     RECT hostArea{}, listArea{};
     ::GetWindowRect(host, &hostArea);
