@@ -1838,7 +1838,14 @@ EXPLORER_TABS = [("IDC_BUTTON_IMPORT", 1391), ("IDC_BUTTON_PLUGINS", 1392), ("ID
 
 
 def explorer_layout_window_ini():
-    lines = ["; The explorer of the main screen: the tab row on top, the views below it.", "[dialog]",
+    lines = ["; The explorer of the main screen: the strip of tabs on top, the views below it.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TOPTOOLBAR]", "type=CExplorerToolBarWindowHRTQ", "rect=0,0,640,30"]
+    return "\n".join(lines) + "\n"
+
+
+def explorer_tab_strip_ini():
+    lines = ["; The strip of tabs of the main screen's explorer.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     x = 5
     for name, ident in EXPLORER_TABS:
@@ -1943,7 +1950,8 @@ def explorer_sub_window_texts():
 
 
 def explorer_texts():
-    texts = {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
+    texts = {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini(),
+             os.path.join("explorer", "CExplorerToolBarWindowHRTQ.ini"): explorer_tab_strip_ini()}
     texts.update(explorer_sub_window_texts())
     for tab in range(5):
         texts[os.path.join("explorer", f"CExplorerV3MainWin_Tab{tab}.ini")] = explorer_tab_view_ini(tab)

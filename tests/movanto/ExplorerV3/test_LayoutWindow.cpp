@@ -4,6 +4,7 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerTabPages.h"
+#include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
@@ -31,6 +32,8 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(dir.path() / "explorer");
         testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerLayoutWindowHRTQ.ini",
+                                   "[dialog]\n[IDC_TOPTOOLBAR]\ntype=CExplorerToolBarWindowHRTQ\nrect=0,0,530,30\n");
+        testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerToolBarWindowHRTQ.ini",
                                    "[dialog]\n[IDC_TABS]\ntype=CWOX_Static\nstyle=WS_VISIBLE\ntext=x\n"
                                    "rect=5,0,530,20\n");
     }
@@ -49,6 +52,25 @@ TEST_F(ExplorerLayoutWindowTest, WithoutItsDescriptionTheWindowIsNotMade) {
     EXPECT_EQ(window->GetSafeHwnd(), nullptr);
     delete window;
     EXPECT_EQ(GetExplorerLayoutWindow(), nullptr);
+}
+
+TEST_F(ExplorerLayoutWindowTest, WithoutItsTabStripTheWindowIsNotMade) {
+    // A description that places no strip, then a strip without its own description.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerLayoutWindowHRTQ.ini",
+                                       "[dialog]\n[IDC_TABS]\ntype=CWOX_Static\nstyle=WS_VISIBLE\nrect=0,0,9,9\n");
+        else
+            std::filesystem::remove(dir.path() / "explorer" / "CExplorerToolBarWindowHRTQ.ini");
+        auto* window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(dir.str() + "/");
+        EXPECT_FALSE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, "Media Pool"));
+        EXPECT_EQ(window->GetSafeHwnd(), nullptr);
+        EXPECT_EQ(window->GetTabToolBar(), nullptr);
+        delete window;
+        SetUp();
+    }
 }
 
 TEST_F(ExplorerLayoutWindowTest, ItKeepsItsMinimumSizeAndCloseOnlyHides) {
@@ -96,9 +118,13 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
     window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
     ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
     HWND hwnd = window->GetSafeHwnd();
+    ASSERT_NE(window->GetTabStrip(), nullptr);
+    HWND strip = window->GetTabStrip()->GetSafeHwnd();
+    EXPECT_EQ(::GetDlgCtrlID(strip), 105);
+    EXPECT_TRUE(::GetWindowLongA(strip, GWL_STYLE) & WS_VISIBLE);
     const char* captions[] = {"Médias", "Transitions", "Titre", "Effets", "Déplacer"};
     for (int i = 0; i < 5; ++i) {
-        HWND tab = ::GetDlgItem(hwnd, 1391 + i);
+        HWND tab = ::GetDlgItem(strip, 1391 + i);
         ASSERT_NE(tab, nullptr) << i;
         char text[64] = {};
         ::GetWindowTextA(tab, text, sizeof text);
@@ -109,12 +135,17 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
         EXPECT_EQ(r.right - r.left, 104) << i;
         EXPECT_EQ(r.left, 5 + 105 * i) << i;
     }
-    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1394, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1394)));
+    // A click on a tab, as a person gives it, shows its view and moves the check mark.
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1394, true), 1);
     EXPECT_EQ(ExplorerActivateView(42), 1394);
-    auto tab = [&](int id) { return dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(hwnd, id))); };
+    auto tab = [&](int id) { return dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(strip, id))); };
     ASSERT_NE(tab(1394), nullptr);
     EXPECT_TRUE(tab(1394)->GetCheck());
     EXPECT_FALSE(tab(1391)->GetCheck());
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(-1, false), -1);
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1399, true), 0) << "no button of that view";
+    EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BTN_EXPINTERNET"), 1397);
+    EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BUTTON_SM_ROT_SUB_PAGE"), 0);
     ExplorerDestroyLayoutWindow();
 }
 
