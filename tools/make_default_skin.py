@@ -1896,8 +1896,12 @@ def explorer_tab_view_ini(tab):
     lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
     lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
     lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
-    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 636, 200),
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 604, 200),
                           style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL")
+    # The three view buttons share one place: the one of the list's view shows.
+    for cid, (name, text) in enumerate((("IDC_BTN_EXPLIST_VIEW", "="), ("IDC_BTN_EXPDETAIL_VIEW", "#"),
+                                        ("IDC_BTN_EXPTHUMBNAIL_VIEW", "::")), 4105):
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (608, 4, 636, 26), text=text)
     left = 4
     bar = EXPLORER_TAB_TOOLBARS[tab]
     if bar:

@@ -299,6 +299,16 @@ void CExplorerConfigZezaHRTQ::OnDestroyCustomControl(const CWOX_Sender& sender, 
 
 BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
     const BOOL created = CExplorerConfigZeza::OnMainWindowCreated();
+    if (CWOXExplorerMainWindow* main = GetMainWindow())
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
+            WOXControlDescription info;
+            if (main->GetDesigner().GetControlInfo(name, &info) != -1)
+                if (auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl))
+                    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
+        }
+    // A list that has no view yet keeps it: its button stands for the list view it will show.
+    CWOXExplorerWoxtlcFileList* active = GetActiveFileList();
+    UpdateViewButtons(active && active->GetViewMode() < kViewList ? kViewList : -1);
     if (GetPageWindow()) {
         int top = 2;
         std::vector<CWOX_UniButton*> offered;

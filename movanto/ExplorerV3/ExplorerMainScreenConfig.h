@@ -119,6 +119,20 @@ public:
     bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
     // The controls on the chain of the layout set in use, from the first.
     std::vector<std::string> ButtonChain() const;
+    // ---- the view buttons and the view menu ----
+    // The three view buttons of the main window share one place: the one of the mode is shown
+    // (-1: the active list's mode; another mode puts the list into list view). Without an active
+    // list none is shown.
+    void UpdateViewButtons(int mode);
+    // The view menu (8855) for the active list: its mode's item marked, the DVD media item only
+    // for a disc location; false (nothing shown) without a list place.
+    bool PrepareViewMenu(HMENU popup);
+    // Shows the view menu beside the cursor and carries out the command chosen.
+    void ShowViewMenu();
+    void OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) override;
+    // A click on a view button opens the view menu.
+    void OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) override;
+
     // ---- sub-windows ("cl::" locations) ----
     // A "cl::" location shows the sub-windows it names in place of the file list (in the layout
     // set it asks for; names without a sub-window hide everything); any other location brings the

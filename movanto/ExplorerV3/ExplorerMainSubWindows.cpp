@@ -492,3 +492,86 @@ bool CExplorerConfigZezaHRTQ::ReleaseSubWindow() {
     ShowListWindows(list, false);
     return true;
 }
+
+// ---- the view buttons ----
+
+namespace {
+
+constexpr const char* kViewButtons[] = {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"};
+constexpr UINT kViewCommands[] = {33288, 33286, 33285};
+constexpr UINT kDiscMediaCommand = 36843;
+
+CWOX_UniButton* MainWindowButton(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl);
+    return button && button->GetSafeHwnd() ? button : nullptr;
+}
+
+} // namespace
+
+void CExplorerConfigZezaHRTQ::UpdateViewButtons(int mode) {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!main)
+        return;
+    if (mode == -1 && list)
+        mode = list->GetViewMode();
+    if (list && (mode < kViewList || mode > kViewPictures)) {
+        DispatchCommand(kViewCommands[0]);
+        mode = kViewList;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (CWOX_UniButton* button = MainWindowButton(main, kViewButtons[i]))
+            button->ShowWindow(list && mode == kViewList + i ? SW_SHOW : SW_HIDE);
+}
+
+void CExplorerConfigZezaHRTQ::OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) {
+    CExplorerConfigZeza::OnFileListViewChanging(list, mode);
+    if (list == GetActiveFileList())
+        UpdateViewButtons(mode);
+}
+
+bool CExplorerConfigZezaHRTQ::PrepareViewMenu(HMENU popup) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    std::string place = list ? list->GetCurrentLocation() : std::string();
+    if (explorer::SchemeOf(place) != kSchemeNone)
+        place = place.substr(4);
+    if (!popup || place.empty())
+        return false;
+    const int mode = list->GetViewMode();
+    for (int i = 0; i < 3; ++i)
+        ::CheckMenuItem(popup, kViewCommands[i], MF_BYCOMMAND | (mode == kViewList + i ? MF_CHECKED : MF_UNCHECKED));
+    if (!IsDiscLocation(place, FALSE))
+        ::DeleteMenu(popup, kDiscMediaCommand, MF_BYCOMMAND);
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::ShowViewMenu() {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    HMENU menu = main ? ::LoadMenuA(nullptr, MAKEINTRESOURCEA(8855)) : nullptr;
+    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    if (popup && PrepareViewMenu(popup)) {
+        POINT at{};
+        ::GetCursorPos(&at);
+        const UINT command = UINT(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x + 10,
+                                                   at.y, 0, main->GetSafeHwnd(), nullptr));
+        if (command)
+            DispatchCommand(command);
+    }
+    if (menu)
+        ::DestroyMenu(menu);
+}
+
+void CExplorerConfigZezaHRTQ::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) {
+    auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
+    const std::string name = button ? ControlNameOf(button) : std::string();
+    for (const char* view : kViewButtons)
+        if (name == view) {
+            if (button->IsOnButton(point))
+                ShowViewMenu();
+            return;
+        }
+    CExplorerConfigZeza::OnLButtonUp(sender, flags, point);
+}

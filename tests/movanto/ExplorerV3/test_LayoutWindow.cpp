@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerMenus.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerTabPages.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -652,3 +654,50 @@ TEST_F(ExplorerLayoutWindowTest, TheFadeHostBorrowsTheListForItsFolder) {
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }
+
+namespace {
+
+bool Shown(CWOXExplorerMainWindow* main, const char* name) {
+    HWND window = NamedWindow(main, name);
+    return window && (::GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheViewButtonShowsTheListsViewAndItsMenuMarksIt) {
+    RegisterExplorerMenus();
+    testsupport::ScopedTempDir media;
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/";
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    CWOXExplorerMainWindow* main = view->GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    struct Row {
+        unsigned command;
+        const char* button;
+    } rows[] = {{33286, "IDC_BTN_EXPDETAIL_VIEW"}, {33285, "IDC_BTN_EXPTHUMBNAIL_VIEW"}, {33288, "IDC_BTN_EXPLIST_VIEW"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        view->DispatchCommand(row.command);
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"})
+            EXPECT_EQ(Shown(main, name), std::strcmp(name, row.button) == 0) << name;
+        HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(8855));
+        HMENU popup = ::GetSubMenu(menu, 0);
+        ASSERT_TRUE(view->PrepareViewMenu(popup));
+        for (unsigned command : {33288u, 33286u, 33285u})
+            EXPECT_EQ((::GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0, command == row.command) << command;
+        EXPECT_EQ(::GetMenuState(popup, 36843, MF_BYCOMMAND), UINT(-1)) << "no disc here";
+        ::DestroyMenu(menu);
+    }
+    // A view the buttons have none for: the list goes back to the list view.
+    view->UpdateViewButtons(0);
+    EXPECT_EQ(view->GetActiveFileList()->GetViewMode(), 1);
+    EXPECT_TRUE(Shown(main, "IDC_BTN_EXPLIST_VIEW"));
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+} // namespace
