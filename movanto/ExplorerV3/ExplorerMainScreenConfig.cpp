@@ -718,6 +718,30 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
     };
     if (CWOX_ToolBar* bar = GetPageWindow())
         stretch(bar->GetSafeHwnd(), false);
+    // The view buttons keep to the right edge, the path box reaches them.
+    int viewLeft = -1;
+    for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
+        WOXControlDescription info;
+        HWND button = nullptr;
+        if (GetMainWindow()->GetDesigner().GetControlInfo(name, &info) != -1 && info.pControl)
+            button = info.pControl->GetSafeHwnd();
+        if (!button)
+            continue;
+        RECT r{};
+        ::GetWindowRect(button, &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        viewLeft = size.cx - 4 - (r.right - r.left);
+        ::MoveWindow(button, viewLeft, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    WOXControlDescription path;
+    if (viewLeft > 0 && GetMainWindow()->GetDesigner().GetControlInfo("IDC_CBB_EXPPATH", &path) != -1 && path.pControl &&
+        path.pControl->GetSafeHwnd()) {
+        RECT r{};
+        ::GetWindowRect(path.pControl->GetSafeHwnd(), &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        ::MoveWindow(path.pControl->GetSafeHwnd(), r.left, r.top, std::max<int>(1, viewLeft - 4 - r.left),
+                     r.bottom - r.top, TRUE);
+    }
     if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
         if (::GetParent(list->GetSafeHwnd()) == window->GetSafeHwnd())
             stretch(list->GetSafeHwnd(), true);
