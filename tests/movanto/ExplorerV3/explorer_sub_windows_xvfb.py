@@ -10,23 +10,16 @@ Usage: explorer_sub_windows_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool i
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from movanto_layout_start_xvfb import layout_windows, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, crudini, settings_file, start  # noqa: E402
-from xvfb_support import end_demos, report, start_display  # noqa: E402
+from movanto_mainframe_xvfb import crudini, settings_file, start  # noqa: E402
 
-from explorer_window_xvfb import text_rows  # noqa: E402
-
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import")
-EXPLORER = 0x4
+from explorer_window_xvfb import run_with_media_pool, text_rows  # noqa: E402
 
 
 def start_with_kept_places(program, env, places):
@@ -69,63 +62,40 @@ def click_tab_and_capture(env, window, tab, shot):
 
 
 def main(program):
-    for tool in TOOLS:
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    failures = []
-    with tempfile.TemporaryDirectory() as root:
-        base, control = program_folders(root)
-        xvfb, env = start_display(screen="1280x1024x24")
-        if not env:
-            return 0
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
-        media = os.path.join(root, "media")
-        os.mkdir(media)
-        for name in ("beach.jpg", "holiday.mp4", "song.wav"):
-            open(os.path.join(media, name), "wb").write(b"x")
-        titles = "cl::IDC_DIALOG_TITLES(fs::" + media + "/)"
-        nobody = "cl::IDC_DIALOG_NOBODY"
-        demo = None
-        try:
-            demo, frame = start_with_kept_places(program, env, {2: titles, 3: nobody})
-            if not frame:
-                return report(["xdotool found no main frame within 30 s"])
-            answer = None
-            for _ in range(10):
-                answer = layout_windows(env, control, frame)
-                if answer and answer[0].get(EXPLORER, (False,))[0]:
-                    break
-            shown = answer[0].get(EXPLORER) if answer else None
-            if not shown or not shown[0]:
-                failures.append(f"the editing screen shows no explorer window: {answer}")
-            else:
-                lines, path = click_tab_and_capture(env, shown[1], 0, os.path.join(root, "media.png"))
-                print("media tab path box:", path)
-                if not path:
-                    failures.append("the media tab shows no path box to compare with")
-                lines, path = click_tab_and_capture(env, shown[1], 2, os.path.join(root, "titles.png"))
-                print("title host lines:", lines, "path box:", path)
-                if lines is None or len(lines) != 3:
-                    failures.append(f"the title host shows {lines}, not the three lines of its folder")
-                if path:
-                    failures.append("the browse row stays beside the title host")
-                lines, path = click_tab_and_capture(env, shown[1], 3, os.path.join(root, "nobody.png"))
-                face = white_share(os.path.join(root, "nobody.png"), (150, 64, 400, 180)) \
-                    if os.path.exists(os.path.join(root, "nobody.png")) else 1
-                print("lines for a place without sub-window:", lines, "white share where the list was:", face)
-                if lines != [] or face > 0.2:
-                    failures.append(f"a place naming no sub-window shows {lines} (white share {face}), not nothing")
-            if close_with_alt_f4(env, demo, frame, failures, "editing screen") and shown and shown[0]:
-                ini = settings_file(env["MOVANTO_SHARED_DIR"])
-                kept = tuple(crudini(ini, f"ExplorerV3_Tab{tab}", "lastActiveDirectory") for tab in (2, 3)) \
-                    if ini else None
-                print("kept places:", kept)
-                if kept != (titles, nobody):
-                    failures.append(f"the tabs kept {kept}, not {(titles, nobody)}")
-        finally:
-            end_demos([demo] if demo else [], xvfb)
-    return report(failures)
+    places = {}
+
+    def start_program(program, env, media):
+        places[2] = "cl::IDC_DIALOG_TITLES(fs::" + media + "/)"
+        places[3] = "cl::IDC_DIALOG_NOBODY"
+        return start_with_kept_places(program, env, places)
+
+    def check(env, root, media, window, failures):
+        lines, path = click_tab_and_capture(env, window, 0, os.path.join(root, "media.png"))
+        print("media tab path box:", path)
+        if not path:
+            failures.append("the media tab shows no path box to compare with")
+        lines, path = click_tab_and_capture(env, window, 2, os.path.join(root, "titles.png"))
+        print("title host lines:", lines, "path box:", path)
+        if lines is None or len(lines) != 3:
+            failures.append(f"the title host shows {lines}, not the three lines of its folder")
+        if path:
+            failures.append("the browse row stays beside the title host")
+        lines, path = click_tab_and_capture(env, window, 3, os.path.join(root, "nobody.png"))
+        face = white_share(os.path.join(root, "nobody.png"), (150, 64, 400, 180)) \
+            if os.path.exists(os.path.join(root, "nobody.png")) else 1
+        print("lines for a place without sub-window:", lines, "white share where the list was:", face)
+        if lines != [] or face > 0.2:
+            failures.append(f"a place naming no sub-window shows {lines} (white share {face}), not nothing")
+
+        def after(ini):
+            kept = tuple(crudini(ini, f"ExplorerV3_Tab{tab}", "lastActiveDirectory") for tab in (2, 3)) \
+                if ini else None
+            print("kept places:", kept)
+            if kept != (places[2], places[3]):
+                failures.append(f"the tabs kept {kept}, not {(places[2], places[3])}")
+        return after
+
+    return run_with_media_pool(program, start_program, check)
 
 
 if __name__ == "__main__":
