@@ -1846,7 +1846,14 @@ EXPLORER_TABS = [("IDC_BUTTON_IMPORT", 1391), ("IDC_BUTTON_PLUGINS", 1392), ("ID
 
 
 def explorer_layout_window_ini():
-    lines = ["; The explorer of the main screen: the tab row on top, the views below it.", "[dialog]",
+    lines = ["; The explorer of the main screen: the strip of tabs on top, the views below it.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TOPTOOLBAR]", "type=CExplorerToolBarWindowHRTQ", "rect=0,0,640,30"]
+    return "\n".join(lines) + "\n"
+
+
+def explorer_tab_strip_ini():
+    lines = ["; The strip of tabs of the main screen's explorer.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     x = 5
     for name, ident in EXPLORER_TABS:
@@ -1897,19 +1904,67 @@ def explorer_tab_view_ini(tab):
     lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
     lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
     lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
-    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 636, 200),
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 604, 200),
                           style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL")
+    # The three view buttons share one place: the one of the list's view shows.
+    for cid, (name, text) in enumerate((("IDC_BTN_EXPLIST_VIEW", "="), ("IDC_BTN_EXPDETAIL_VIEW", "#"),
+                                        ("IDC_BTN_EXPTHUMBNAIL_VIEW", "::")), 4105):
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (608, 4, 636, 26), text=text)
     left = 4
     bar = EXPLORER_TAB_TOOLBARS[tab]
     if bar:
         lines += [f"[{bar[0]}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,386"]
         left = 140
     lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", f"rect={left},32,636,386"]
+    lines += explorer_tab_sub_windows(tab, left)
     return "\n".join(lines) + "\n"
 
 
+# --- The sub-windows of the explorer tabs: the pages a "cl::" location shows in the file list's
+# place (each framed by a window of the view's description; the previous/next row below the page
+# it steps through), and the hosts of the title and fade templates, which lend the file list.
+EXPLORER_EFFECT_SUB_WINDOWS = [
+    "IDC_DIALOG_SM_ROT_SUB_PAGE", "IDC_DIALOG_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE",
+    "IDC_DIALOG_SM_DECORATE_SUB_PAGE", "IDC_DIALOG_SM_ONECLICK_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_FUN_SUB_PAGE",
+    "IDC_DIALOG_SM_DECORATE_DEK_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_COM_SUB_PAGE",
+    "IDC_DIALOG_SM_DECORATE_POI_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_TEX_SUB_PAGE",
+    "IDC_DIALOG_SM_DECORATE_BOR_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_FUL_SUB_PAGE",
+    "IDC_DIALOG_SM_DECORATE_MIX_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE", "IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE",
+    "IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", "IDC_DIALOG_SM_SIZEPOS_SUB_PAGE",
+    "IDC_DIALOG_SM_3DDIST_SUB_PAGE", "IDC_DIALOG_SM_COLOR_CORRECTION", "IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE",
+    "IDC_DIALOG_SM_SHARPEN_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_VPM",
+]
+EXPLORER_TAB_SUB_WINDOWS = [[], ["IDC_DIALOG_FADES"], ["IDC_DIALOG_TITLES"], EXPLORER_EFFECT_SUB_WINDOWS, []]
+
+
+def explorer_tab_sub_windows(tab, left):
+    lines = []
+    for name in EXPLORER_TAB_SUB_WINDOWS[tab]:
+        lines += [f"[{name}]", "type=CWndEnclosingCWnd", f"rect={left},32,636,344"]
+    if EXPLORER_TAB_SUB_WINDOWS[tab] is EXPLORER_EFFECT_SUB_WINDOWS:
+        lines += ["[IDC_DIALOG_PREV_NEXT]", "type=CWndEnclosingCWnd", f"rect={left},346,636,386"]
+    return lines
+
+
+def uber_dialog_ini(comment, editor):
+    """A host of templates: the borrowed file list fills it; the editor's place waits below it."""
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_WOXTLC1]", "type=UberPlaceholder", "style=WS_VISIBLE", "rect=0,0,496,300",
+             f"[{editor}]", "type=UberPlaceholder", "style=WS_VISIBLE", "rect=0,300,496,354"]
+    return "\n".join(lines) + "\n"
+
+
+def explorer_sub_window_texts():
+    return {"UberDialogTitles.ini": uber_dialog_ini("The titles page: the title templates and the quick title.",
+                                                    "IDC_EASYFX_QUICK_TITLE"),
+            "UberDialogFades.ini": uber_dialog_ini("The fades page: the transition templates and their length.",
+                                                   "IDC_EASYFX_FADE_LENGTH")}
+
+
 def explorer_texts():
-    texts = {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini()}
+    texts = {os.path.join("explorer", "CExplorerLayoutWindowHRTQ.ini"): explorer_layout_window_ini(),
+             os.path.join("explorer", "CExplorerToolBarWindowHRTQ.ini"): explorer_tab_strip_ini()}
+    texts.update(explorer_sub_window_texts())
     for tab in range(5):
         texts[os.path.join("explorer", f"CExplorerV3MainWin_Tab{tab}.ini")] = explorer_tab_view_ini(tab)
         if EXPLORER_TAB_TOOLBARS[tab]:

@@ -5,6 +5,7 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMenus.h"
 #include "ExplorerV3/ExplorerTabPages.h"
+#include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "layout/LayoutAccess.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr UINT kExplorerWindowTemplate = 5721;
 // "Media Pool"
 constexpr UINT kExplorerWindowTitle = 2029;
+constexpr UINT kTabStripId = 105;
 
 void RegisterExplorerWindowTemplate() {
     win32::DialogTemplate t;
@@ -34,14 +36,6 @@ void RegisterExplorerWindowTemplate() {
 
 bool IsTabView(int viewId) {
     return viewId >= 1391 && viewId <= 1395;
-}
-
-// The captions of the five tabs ("Médias", "Transitions", "Titre", "Effets", "Déplacer").
-constexpr UINT kTabCaptions[] = {2538, 5816, 5815, 2540, 7822};
-
-CWOX_UniButton* TabButton(CWnd& window, int viewId) {
-    HWND h = window.GetSafeHwnd() ? ::GetDlgItem(window.m_hWnd, viewId) : nullptr;
-    return h ? dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(h)) : nullptr;
 }
 
 } // namespace
@@ -139,7 +133,30 @@ CExplorerLayoutWindowHRTQ::CExplorerLayoutWindowHRTQ() = default;
 CExplorerLayoutWindowHRTQ::~CExplorerLayoutWindowHRTQ() = default;
 
 BOOL CExplorerLayoutWindowHRTQ::LoadSkin() {
-    return LoadDialogDescription(kSkinFile, TRUE, m_skinFolder.empty() ? nullptr : m_skinFolder.c_str(), TRUE);
+    if (!LoadDialogDescription(kSkinFile, TRUE, m_skinFolder.empty() ? nullptr : m_skinFolder.c_str(), TRUE))
+        return FALSE;
+    // Without its tab strip the window has no way to its views.
+    return m_tabStrip && m_tabStrip->GetSafeHwnd();
+}
+
+CWnd* CExplorerLayoutWindowHRTQ::GetTabToolBar() {
+    return m_tabStrip && m_tabStrip->GetSafeHwnd() ? m_tabStrip.get() : nullptr;
+}
+
+bool CExplorerLayoutWindowHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                                                      CWnd** control) {
+    if (!info.pszName || std::strcmp(info.pszName, "IDC_TOPTOOLBAR") != 0)
+        return CExplorerLayoutWindow::OnCreateCustomControl(sender, info, control);
+    if (!control || m_tabStrip)
+        return false;
+    auto strip = std::make_unique<CExplorerToolBarWindowHRTQ>(this);
+    if (!strip->Create(this, kTabStripId, m_skinFolder))
+        return false;
+    m_tabStripPlace = info.rcPlacement;
+    strip->MoveWindow(&m_tabStripPlace, FALSE);
+    m_tabStrip = std::move(strip);
+    *control = m_tabStrip.get();
+    return true;
 }
 
 BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const char* title) {
@@ -153,7 +170,7 @@ BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id
         return FALSE;
     }
     SetWindowText(title ? title : "Media Pool");
-    SetupTabs();
+    MarkActiveTab();
     ShowView(m_activeView);
     ::SetParent(m_hWnd, parent ? parent->GetSafeHwnd() : nullptr);
     ModifyStyle(WS_POPUP, WS_CHILD | WS_CLIPSIBLINGS);
@@ -218,6 +235,14 @@ void CExplorerLayoutWindowHRTQ::PlaceView(CExplorerConfigZezaHRTQ* view) {
 }
 
 void CExplorerLayoutWindowHRTQ::OnLayoutSize(int, int) {
+    // The strip keeps its place and height and reaches the right edge.
+    if (CWnd* strip = GetTabToolBar()) {
+        RECT client{};
+        GetClientRect(&client);
+        const int width = client.right - m_tabStripPlace.left;
+        strip->MoveWindow(m_tabStripPlace.left, m_tabStripPlace.top, width > 1 ? width : 1,
+                          m_tabStripPlace.bottom - m_tabStripPlace.top, TRUE);
+    }
     for (const auto& view : m_views)
         PlaceView(view.get());
 }
@@ -228,20 +253,13 @@ HWND CExplorerLayoutWindowHRTQ::GetCurrentMainWindowHandle() {
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
-void CExplorerLayoutWindowHRTQ::SetupTabs() {
-    for (int i = 0; i < 5; ++i)
-        if (CWOX_UniButton* tab = TabButton(*this, 1391 + i)) {
-            char caption[64] = {};
-            ::LoadStringA(nullptr, kTabCaptions[i], caption, sizeof caption);
-            tab->SetWindowText(caption);
-        }
-    MarkActiveTab();
-}
-
 void CExplorerLayoutWindowHRTQ::MarkActiveTab() {
-    for (int view = 1391; view <= 1395; ++view)
-        if (CWOX_UniButton* tab = TabButton(*this, view))
+    CWnd* strip = GetTabToolBar();
+    for (int view = 1391; view <= 1395; ++view) {
+        HWND h = strip ? ::GetDlgItem(strip->GetSafeHwnd(), view) : nullptr;
+        if (auto* tab = h ? dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(h)) : nullptr)
             tab->SetCheck(view == m_activeView, TRUE);
+    }
 }
 
 LRESULT CExplorerLayoutWindowHRTQ::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,6 +24,7 @@ constexpr int kExplorerMinWidth = 350;
 constexpr int kExplorerMinHeight = 230;
 
 class CExplorerConfigZezaHRTQ;
+class CExplorerToolBarWindowHRTQ;
 
 class CExplorerLayoutWindow : public CLayoutWndTmpl<CWOXRuvi_BeautyDialog, CExplorerLayoutWindowBase>,
                               public IExplorerLayoutWindow {
@@ -64,8 +65,11 @@ public:
     static constexpr const char* kSkinFile = "explorer/CExplorerLayoutWindowHRTQ.ini";
 
     BOOL CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const char* title) override;
+    // The description must place the tab strip "IDC_TOPTOOLBAR" (its own description beside it).
     BOOL LoadSkin() override;
-    CWnd* GetTabToolBar() override { return nullptr; }
+    CWnd* GetTabToolBar() override;
+    CExplorerToolBarWindowHRTQ* GetTabStrip() const { return m_tabStrip.get(); }
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
     int GetActiveView() const { return m_activeView; }
     // The skin folder the description is read from (empty: the program's).
     void SetSkinFolder(const std::string& folder) { m_skinFolder = folder; }
@@ -90,8 +94,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The tab buttons' captions, and the check mark on the active tab only.
-    void SetupTabs();
+    // The check mark on the active tab only.
     void MarkActiveTab();
     // Makes the view's configuration and its main window when it has none, takes its record into
     // use, shows its main window and hides the other views'.
@@ -99,6 +102,8 @@ private:
     void PlaceView(CExplorerConfigZezaHRTQ* view);
     int m_activeView = 1391;
     std::unique_ptr<CExplorerConfigZezaHRTQ> m_views[5];
+    std::unique_ptr<CExplorerToolBarWindowHRTQ> m_tabStrip;
+    RECT m_tabStripPlace{0, 0, 0, 0};
     std::string m_skinFolder;
     std::function<void(int)> m_viewActivated;
 };

@@ -10,6 +10,7 @@
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/CWndEnclosingCWnd.h"
 
 #include "model/RequesterServices.h"
 
@@ -43,6 +44,7 @@ namespace {
 constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
 constexpr int kFirstUserButtonCommand = 6666;
 constexpr int kButtonGap = 2; // pixels between two buttons of a chain
+constexpr UINT kOwnControlId = UINT(-666); // a control the configuration makes itself
 
 bool IsUserButtonName(const std::string& name) {
     return name.compare(0, sizeof kUserButtonPrefix - 1, kUserButtonPrefix) == 0;
@@ -102,6 +104,7 @@ CExplorerConfigZezaHRTQ::CExplorerConfigZezaHRTQ(int tabIndex)
 CExplorerConfigZezaHRTQ::~CExplorerConfigZezaHRTQ() {
     if (m_viewCreated && GetPageState() && GetPageState()->used)
         SaveState();
+    DestroySubWindows();
     // The bar's window goes with the main window; the object is this configuration's.
     if (CWnd* main = GetMainWindow(); main && main->GetSafeHwnd())
         main->DestroyWindow();
@@ -186,59 +189,8 @@ bool CExplorerConfigZezaHRTQ::PressPageButton(const std::string& buttonName) {
     if (ExplorerPageState* state = GetPageState())
         state->activeButton = buttonName;
     MarkActiveButton();
-    list->SetExplorerListFolder(it->second.location);
-    ShowSubPages(it->second.location);
+    list->SetExplorerListFolder(it->second.location); // its navigation shows the page's sub-windows
     return true;
-}
-
-void CExplorerConfigZezaHRTQ::ShowSubPages(const std::string& location) {
-    CWnd* main = GetMainWindow();
-    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
-    if (!main || !main->GetSafeHwnd())
-        return;
-    std::set<std::string> names = explorerv3::ParseSubWindowNames(location);
-    names.erase("IDC_DIALOG_PREV_NEXT"); // the pages' own step buttons, not a page
-    RECT area{};
-    if (list && list->GetSafeHwnd()) {
-        ::GetWindowRect(list->GetSafeHwnd(), &area);
-        ::MapWindowPoints(nullptr, main->GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
-    }
-    for (const std::string& name : names) {
-        HWND& page = m_subPages[name];
-        if (page && !::IsWindow(page))
-            page = nullptr;
-        if (!page && ExplorerServices().createSubPage)
-            page = ExplorerServices().createSubPage(name.c_str(), main->GetSafeHwnd());
-        if (!page)
-            page = ::CreateWindowExA(0, "STATIC", name.c_str(), WS_CHILD | SS_CENTER | SS_CENTERIMAGE, area.left, area.top,
-                                     area.right - area.left, area.bottom - area.top, main->GetSafeHwnd(), nullptr,
-                                     nullptr, nullptr);
-    }
-    // Several pages share the list's place one below the other.
-    const int count = int(names.size());
-    int index = 0;
-    for (auto& [name, page] : m_subPages) {
-        if (!page || !::IsWindow(page))
-            continue;
-        if (!names.count(name)) {
-            ::ShowWindow(page, SW_HIDE);
-            continue;
-        }
-        const int height = (area.bottom - area.top) / (count > 0 ? count : 1);
-        ::MoveWindow(page, area.left, area.top + index * height, area.right - area.left, height, FALSE);
-        ::ShowWindow(page, SW_SHOW);
-        ++index;
-    }
-    if (list && list->GetSafeHwnd())
-        ::ShowWindow(list->GetSafeHwnd(), names.empty() ? SW_SHOW : SW_HIDE);
-}
-
-std::vector<std::string> CExplorerConfigZezaHRTQ::ShownSubPages() const {
-    std::vector<std::string> shown;
-    for (const auto& [name, page] : m_subPages)
-        if (page && ::IsWindow(page) && (::GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE))
-            shown.push_back(name);
-    return shown;
 }
 
 std::string CExplorerConfigZezaHRTQ::ToolBarDescriptionOf(const std::string& controlName) {
@@ -280,6 +232,16 @@ void CExplorerConfigZezaHRTQ::MarkActiveButton() {
 bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
                                                     CWnd** control) {
     const std::string name = info.pszName ? info.pszName : "";
+    if (explorerv3::IsSubWindowName(name)) {
+        if (!control)
+            return false;
+        SubWindowRecord& record = m_subWindows[name];
+        record = MakeSubWindowRecord(name);
+        if (record.enclosingWindow)
+            record.enclosingWindow->MoveWindow(&info.rcPlacement, FALSE);
+        *control = record.enclosingWindow.get();
+        return record.enclosingWindow != nullptr;
+    }
     if (ToolBarDescriptionOf(name).empty())
         return CExplorerConfigZeza::OnCreateCustomControl(sender, info, control);
     if (!control || m_toolBar)
@@ -294,6 +256,17 @@ bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, c
 bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
                                                           HWND* window, UINT* id) {
     const std::string name = info.pszName ? info.pszName : "";
+    if (explorerv3::IsSubWindowName(name)) {
+        auto record = m_subWindows.find(name);
+        if (record == m_subWindows.end() || !record->second.enclosingWindow || !window || !id)
+            return false;
+        CWndEnclosingCWnd* enclosing = record->second.enclosingWindow.get();
+        *window = enclosing->GetSafeHwnd();
+        *id = kOwnControlId;
+        if (CWOXExplorerMainWindow* main = GetMainWindow())
+            main->RegisterControlName(name.c_str(), ::GetDlgCtrlID(enclosing->GetSafeHwnd()));
+        return *window != nullptr;
+    }
     const std::string file = ToolBarDescriptionOf(name);
     if (file.empty())
         return CExplorerConfigZeza::OnCreateCustomControlWindow(sender, info, window, id);
@@ -319,13 +292,23 @@ bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sen
 }
 
 void CExplorerConfigZezaHRTQ::OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) {
-    if (name && !ToolBarDescriptionOf(name).empty())
-        return; // the bar is this configuration's
+    if (name && (!ToolBarDescriptionOf(name).empty() || explorerv3::IsSubWindowName(name)))
+        return; // the bar and the sub-windows are this configuration's
     CExplorerConfigZeza::OnDestroyCustomControl(sender, name);
 }
 
 BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
     const BOOL created = CExplorerConfigZeza::OnMainWindowCreated();
+    if (CWOXExplorerMainWindow* main = GetMainWindow())
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
+            WOXControlDescription info;
+            if (main->GetDesigner().GetControlInfo(name, &info) != -1)
+                if (auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl))
+                    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
+        }
+    // A list that has no view yet keeps it: its button stands for the list view it will show.
+    CWOXExplorerWoxtlcFileList* active = GetActiveFileList();
+    UpdateViewButtons(active && active->GetViewMode() < kViewList ? kViewList : -1);
     if (GetPageWindow()) {
         int top = 2;
         std::vector<CWOX_UniButton*> offered;
@@ -710,8 +693,8 @@ void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* li
         return;
     // A refill after the folder changed on disk names no location: the list stays where it is.
     const std::string place = location.empty() && list ? list->GetCurrentLocation() : location;
-    if (place.empty())
-        return;
+    if (place.empty() || IsShownHostFolder(place))
+        return; // a host's list filled from its folder: the host's location stays the one shown
     SetCurrentLocation(place);
     if (ExplorerPageState* state = GetPageState())
         state->lastLocation = place;
@@ -735,12 +718,35 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
     };
     if (CWOX_ToolBar* bar = GetPageWindow())
         stretch(bar->GetSafeHwnd(), false);
-    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
-        stretch(list->GetSafeHwnd(), true);
-        // Shown pages keep the list's place.
-        if (!ShownSubPages().empty())
-            ShowSubPages(list->GetCurrentLocation());
+    // The view buttons keep to the right edge, the path box reaches them.
+    int viewLeft = -1;
+    for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
+        WOXControlDescription info;
+        HWND button = nullptr;
+        if (GetMainWindow()->GetDesigner().GetControlInfo(name, &info) != -1 && info.pControl)
+            button = info.pControl->GetSafeHwnd();
+        if (!button)
+            continue;
+        RECT r{};
+        ::GetWindowRect(button, &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        viewLeft = size.cx - 4 - (r.right - r.left);
+        ::MoveWindow(button, viewLeft, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
+    WOXControlDescription path;
+    if (viewLeft > 0 && GetMainWindow()->GetDesigner().GetControlInfo("IDC_CBB_EXPPATH", &path) != -1 && path.pControl &&
+        path.pControl->GetSafeHwnd()) {
+        RECT r{};
+        ::GetWindowRect(path.pControl->GetSafeHwnd(), &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        ::MoveWindow(path.pControl->GetSafeHwnd(), r.left, r.top, std::max<int>(1, viewLeft - 4 - r.left),
+                     r.bottom - r.top, TRUE);
+    }
+    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
+        if (::GetParent(list->GetSafeHwnd()) == window->GetSafeHwnd())
+            stretch(list->GetSafeHwnd(), true);
+    }
+    PlaceSubWindows(size);
 }
 
 void CExplorerConfigZezaHRTQ::woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags,

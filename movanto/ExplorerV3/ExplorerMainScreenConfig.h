@@ -3,15 +3,31 @@
 #pragma once
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/UberDialog.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+class CWOX_ScrollView;
 class CWOX_ToolBar;
 class CWOXLayoutManager;
 class CWOX_UniButton;
+class CWndEnclosingCWnd;
+
+// One window of the explorer's main window that a "cl::" location shows in place of the file
+// list: the enclosing window is the control its description places; the page inside it is made
+// each time the sub-window is shown and destroyed when it is hidden.
+struct SubWindowRecord {
+    std::shared_ptr<CWndEnclosingCWnd> enclosingWindow; // none for a name without page
+    std::shared_ptr<CWnd> page;
+    std::shared_ptr<CWOX_ScrollView> scrollView; // the scrolled pages only
+    int templateId = 0;
+    std::string dialogName;
+    bool enabled = true;
+};
 
 namespace explorerv3 {
 // The tab of a view control "IDC_FILEMANAGER<n>": the digit n less one (only the last character
@@ -19,7 +35,7 @@ namespace explorerv3 {
 int TabIndexOfViewControl(const char* name);
 } // namespace explorerv3
 
-class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza {
+class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza, public UberDialogSubWindowCreationInterface {
 public:
     // The tab 0 to 4; the record of that tab (record 0 for a tab out of range).
     explicit CExplorerConfigZezaHRTQ(int tabIndex);
@@ -103,12 +119,51 @@ public:
     bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
     // The controls on the chain of the layout set in use, from the first.
     std::vector<std::string> ButtonChain() const;
-    // A "cl::" location shows its pages in place of the list: the effect pages' own windows, or
-    // a plain page with the dialog's name for each; any other location hides them and shows the
-    // list again.
-    void ShowSubPages(const std::string& location);
-    // The pages shown now, by dialog name (their windows are children of the main window).
+    // ---- the view buttons and the view menu ----
+    // The three view buttons of the main window share one place: the one of the mode is shown
+    // (-1: the active list's mode; another mode puts the list into list view). Without an active
+    // list none is shown.
+    void UpdateViewButtons(int mode);
+    // The view menu (8855) for the active list: its mode's item marked, the DVD media item only
+    // for a disc location; false (nothing shown) without a list place.
+    bool PrepareViewMenu(HMENU popup);
+    // Shows the view menu beside the cursor and carries out the command chosen.
+    void ShowViewMenu();
+    void OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) override;
+    // A click on a view button opens the view menu.
+    void OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) override;
+
+    // ---- sub-windows ("cl::" locations) ----
+    // A "cl::" location shows the sub-windows it names in place of the file list (in the layout
+    // set it asks for; names without a sub-window hide everything); any other location brings the
+    // list back into the main window, shows it and hides every sub-window.
+    void ShowLocation(const std::string& location);
+    // ShowLocation of the location the configuration shows now.
+    void RefreshLocation() { ShowLocation(GetCurrentLocation()); }
+    // Tells the pages shown now that they became active or inactive.
+    void SetSubWindowsActive(bool active);
+    // The sub-windows shown now that hold a page, in name order.
     std::vector<std::string> ShownSubPages() const;
+    const std::map<std::string, SubWindowRecord>& SubWindows() const { return m_subWindows; }
+    const std::set<std::string>& ShownSubWindows() const { return m_shownSubWindows; }
+    // Shows or hides the browse controls of the main window (up, drive, options, path, tree).
+    void ShowBrowseControls(bool show);
+    // A "cl::" location the description knows as one sub-window shows as that window's name.
+    BOOL MakeDisplayPath(std::string* path) override;
+    // A "cl::" location with an inner location fills the list from the inner one.
+    BOOL PrepareFillLocation(const std::string& location, std::string* rewritten) override;
+    // The place goes to the base (its inner location when it has one) and is shown.
+    BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) override;
+    // A place the list reached (by the history too): the page of this tab that shows it is shown.
+    void OnPathChanged(CWOX_Sender* sender, const std::string& path) override;
+    // The place is the folder the sub-window location shown now lists (its inner location).
+    bool IsShownHostFolder(const std::string& place) const;
+
+    // The title and fade hosts borrow the file list "IDC_WOXTLC2": false without it (or host).
+    bool CreateSubWindow(CWnd* host, HWND* outWindow, UINT* outControlId) override;
+    bool ShowSubWindow(CWnd* host, bool show) override;
+    bool ReleaseSubWindow() override;
+    bool ActivateSubWindow(bool) override { return true; }
     // The tab's user buttons into its record, in chain order (read back at the next start).
     void SaveState();
     // A right click on a button of the bar: the database's menu (6371) for its button, none for
@@ -132,7 +187,19 @@ private:
     bool m_viewCreated = false;
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
     std::string m_toolBarName;
-    std::map<std::string, HWND> m_subPages; // made once per dialog name
+    std::map<std::string, SubWindowRecord> m_subWindows; // one per "IDC_DIALOG_" control
+    std::set<std::string> m_shownSubWindows;
+    // The record of a dialog name: its enclosing window (for names with a page) and scroll view.
+    SubWindowRecord MakeSubWindowRecord(const std::string& name);
+    // A new page object for a dialog name (empty for names without page).
+    std::shared_ptr<CWnd> CreateSubWindowPage(const std::string& name);
+    // Destroys the record's page window and lets the page go; the enclosing window stays.
+    void DropSubWindowPage(SubWindowRecord& record);
+    // Makes and shows a fresh page in the record's enclosing window.
+    void ShowSubWindowPage(SubWindowRecord& record);
+    // The shown sub-windows take the list's place in a main window of that size.
+    void PlaceSubWindows(SIZE size);
+    void DestroySubWindows();
     // The chain of each layout set of the bar as last walked or extended here, with the number of
     // rules the set held then: adding at the end walks a set again only when its rules changed
     // since (the count, or the last link no longer the chain's end).

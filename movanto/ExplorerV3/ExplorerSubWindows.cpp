@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerSubWindows.h"
 
 #include <cctype>
+#include <map>
 
 namespace explorerv3 {
 
@@ -67,6 +68,51 @@ std::string SubWindowInnerLocation(const std::string& location) {
     if (open == std::string::npos || close == std::string::npos || close < open)
         return {};
     return location.substr(open + 1, close - open - 1);
+}
+
+bool IsSubWindowName(const std::string& name) {
+    return name.compare(0, 11, "IDC_DIALOG_") == 0;
+}
+
+SubWindowKind SubWindowKindOf(const std::string& dialogName) {
+    using K = SubWindowPageKind;
+    static const std::map<std::string, SubWindowKind> kKinds = {
+        {"IDC_DIALOG_SM_ROT_SUB_PAGE", {K::kEffectPage, 6873, true}},
+        {"IDC_DIALOG_SM_MOVE_SUB_PAGE", {K::kEffectPage, 6868, true}},
+        {"IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", {K::kEffectPage, 7820, true}},
+        {"IDC_DIALOG_SM_DECORATE_SUB_PAGE", {K::kEffectPage, 7793, false}},
+        {"IDC_DIALOG_SM_ONECLICK_SUB_PAGE", {K::kNone, 7828, false}},
+        {"IDC_DIALOG_SM_DECORATE_FUN_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_DEK_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_COM_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_POI_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_TEX_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_BOR_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_FUL_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_SM_DECORATE_MIX_SUB_PAGE", {K::kEffectPage, 7793, true}},
+        {"IDC_DIALOG_TITLES", {K::kTitleHost, 7831, false}},
+        {"IDC_DIALOG_FADES", {K::kFadeHost, 7831, false}},
+        {"IDC_DIALOG_EFFECT_VIEW_CONTROL_BUTTONS", {K::kNone, 8588, false}},
+        {"IDC_DIALOG_EFFECT_VIEW_DLG", {K::kNone, 8585, true}},
+        {"IDC_DIALOG_PREV_NEXT", {K::kPrevNextRow, 7827, false}},
+        {"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", {K::kEffectPage, 8618, true}},
+        {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", {K::kEffectPage, 8631, true}},
+        {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", {K::kEffectPage, 8667, true}},
+        {"IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", {K::kEffectPage, 8670, true}},
+        {"IDC_DIALOG_SM_SIZEPOS_SUB_PAGE", {K::kEffectPage, 8777, true}},
+        {"IDC_DIALOG_SM_3DDIST_SUB_PAGE", {K::kEffectPage, 8778, true}},
+        {"IDC_DIALOG_SM_COLOR_CORRECTION", {K::kNone, 8976, true}},
+        {"IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", {K::kEffectPage, 8930, true}},
+        {"IDC_DIALOG_SM_SHARPEN_SUB_PAGE", {K::kEffectPage, 8931, true}},
+        {"IDC_DIALOG_SM_COLOR_SUB_PAGE", {K::kEffectPage, 8932, true}},
+        {"IDC_DIALOG_SM_VPM", {K::kEffectPage, 9000, true}},
+    };
+    const auto it = kKinds.find(dialogName);
+    return it == kKinds.end() ? SubWindowKind() : it->second;
+}
+
+bool IsScrolledSubPage(const std::string& dialogName) {
+    return SubWindowKindOf(dialogName).scrolled;
 }
 
 } // namespace explorerv3

@@ -22,4 +22,17 @@ std::set<std::string> ParseSubWindowNames(const std::string& location);
 // after it; empty when it has none.
 std::string SubWindowInnerLocation(const std::string& location);
 
+// A control of the main window that frames a sub-window ("IDC_DIALOG_...").
+bool IsSubWindowName(const std::string& name);
+// What a dialog name gets: its kind of page (none for names the explorer does not know), the
+// dialog template its window is made from (0: none) and whether it sits in a scroll view.
+enum class SubWindowPageKind { kNone, kEffectPage, kTitleHost, kFadeHost, kPrevNextRow };
+struct SubWindowKind {
+    SubWindowPageKind page = SubWindowPageKind::kNone;
+    int templateId = 0;
+    bool scrolled = false; // a scroll view is made only where a page exists
+};
+SubWindowKind SubWindowKindOf(const std::string& dialogName);
+bool IsScrolledSubPage(const std::string& dialogName);
+
 } // namespace explorerv3

@@ -189,7 +189,7 @@ def main(demo):
         failures.append("the first tab offers no drives button")
     effects = next((i for i, l in enumerate(lines) if l == "command 52611: view 1394"), None)
     if effects is None or not lines[effects + 3].startswith("location cl::IDC_DIALOG_SM_ROT_SUB_PAGE") or \
-            lines[effects + 4] != "subpages IDC_DIALOG_SM_ROT_SUB_PAGE":
+            lines[effects + 4] != "subpages IDC_DIALOG_PREV_NEXT IDC_DIALOG_SM_ROT_SUB_PAGE":
         failures.append("the rotation command did not open the rotation sub-page")
     lines = [l for l in lines if not l.startswith(("pages", "buttons", "location", "subpages", "links", "last",
                                                    "captured", "folder watch:"))]

@@ -71,6 +71,49 @@ def start_with_kept_folder(program, env, folder):
     return start(program, env)
 
 
+def run_with_media_pool(program, start_program, check):
+    """The frame of the media pool checks: an X server, a folder "media" of three files, the
+    program started by start_program(program, env, media) on the editing screen, its explorer
+    window found; check(env, root, media, rect, failures) looks at it, then Alt+F4 ends the program
+    and after(ini) may read its settings (check returns after or None)."""
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        media = os.path.join(root, "media")
+        os.mkdir(media)
+        for name in ("beach.jpg", "holiday.mp4", "song.wav"):
+            open(os.path.join(media, name), "wb").write(b"x")
+        demo = None
+        try:
+            demo, frame = start_program(program, env, media)
+            if not frame:
+                return report(["xdotool found no main frame within 30 s"])
+            answer = None
+            for _ in range(10):
+                answer = layout_windows(env, control, frame)
+                if answer and answer[0].get(EXPLORER, (False,))[0]:
+                    break
+            shown = answer[0].get(EXPLORER) if answer else None
+            after = None
+            if not shown or not shown[0]:
+                failures.append(f"the editing screen shows no explorer window: {answer}")
+            else:
+                after = check(env, root, media, shown[1], failures)
+            if close_with_alt_f4(env, demo, frame, failures, "editing screen") and after:
+                after(settings_file(env["MOVANTO_SHARED_DIR"]))
+        finally:
+            end_demos([demo] if demo else [], xvfb)
+    return report(failures)
+
+
 def main(program):
     for tool in TOOLS:
         if not shutil.which(tool):

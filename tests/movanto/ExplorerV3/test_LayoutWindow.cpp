@@ -1,15 +1,19 @@
 #include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerMenus.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerTabPages.h"
+#include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/CWndEnclosingCWnd.h"
 
+#include "WOXBeautyDialogDesigner.h"
 #include "WOXLayoutManager.h"
 #include "WOXToolBar.h"
 
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +34,8 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(dir.path() / "explorer");
         testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerLayoutWindowHRTQ.ini",
+                                   "[dialog]\n[IDC_TOPTOOLBAR]\ntype=CExplorerToolBarWindowHRTQ\nrect=0,0,530,30\n");
+        testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerToolBarWindowHRTQ.ini",
                                    "[dialog]\n[IDC_TABS]\ntype=CWOX_Static\nstyle=WS_VISIBLE\ntext=x\n"
                                    "rect=5,0,530,20\n");
     }
@@ -47,6 +54,25 @@ TEST_F(ExplorerLayoutWindowTest, WithoutItsDescriptionTheWindowIsNotMade) {
     EXPECT_EQ(window->GetSafeHwnd(), nullptr);
     delete window;
     EXPECT_EQ(GetExplorerLayoutWindow(), nullptr);
+}
+
+TEST_F(ExplorerLayoutWindowTest, WithoutItsTabStripTheWindowIsNotMade) {
+    // A description that places no strip, then a strip without its own description.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerLayoutWindowHRTQ.ini",
+                                       "[dialog]\n[IDC_TABS]\ntype=CWOX_Static\nstyle=WS_VISIBLE\nrect=0,0,9,9\n");
+        else
+            std::filesystem::remove(dir.path() / "explorer" / "CExplorerToolBarWindowHRTQ.ini");
+        auto* window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(dir.str() + "/");
+        EXPECT_FALSE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, "Media Pool"));
+        EXPECT_EQ(window->GetSafeHwnd(), nullptr);
+        EXPECT_EQ(window->GetTabToolBar(), nullptr);
+        delete window;
+        SetUp();
+    }
 }
 
 TEST_F(ExplorerLayoutWindowTest, ItKeepsItsMinimumSizeAndCloseOnlyHides) {
@@ -94,9 +120,13 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
     window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
     ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
     HWND hwnd = window->GetSafeHwnd();
+    ASSERT_NE(window->GetTabStrip(), nullptr);
+    HWND strip = window->GetTabStrip()->GetSafeHwnd();
+    EXPECT_EQ(::GetDlgCtrlID(strip), 105);
+    EXPECT_TRUE(::GetWindowLongA(strip, GWL_STYLE) & WS_VISIBLE);
     const char* captions[] = {"Médias", "Transitions", "Titre", "Effets", "Déplacer"};
     for (int i = 0; i < 5; ++i) {
-        HWND tab = ::GetDlgItem(hwnd, 1391 + i);
+        HWND tab = ::GetDlgItem(strip, 1391 + i);
         ASSERT_NE(tab, nullptr) << i;
         char text[64] = {};
         ::GetWindowTextA(tab, text, sizeof text);
@@ -107,12 +137,17 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
         EXPECT_EQ(r.right - r.left, 104) << i;
         EXPECT_EQ(r.left, 5 + 105 * i) << i;
     }
-    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1394, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1394)));
+    // A click on a tab, as a person gives it, shows its view and moves the check mark.
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1394, true), 1);
     EXPECT_EQ(ExplorerActivateView(42), 1394);
-    auto tab = [&](int id) { return dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(hwnd, id))); };
+    auto tab = [&](int id) { return dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(strip, id))); };
     ASSERT_NE(tab(1394), nullptr);
     EXPECT_TRUE(tab(1394)->GetCheck());
     EXPECT_FALSE(tab(1391)->GetCheck());
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(-1, false), -1);
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1399, true), 0) << "no button of that view";
+    EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BTN_EXPINTERNET"), 1397);
+    EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BUTTON_SM_ROT_SUB_PAGE"), 0);
     ExplorerDestroyLayoutWindow();
 }
 
@@ -454,7 +489,32 @@ TEST_F(ExplorerLayoutWindowTest, PageKindFifteenGoesOneFolderUpOnlyInTheMediaTab
 
 HWND g_effectPage = nullptr;
 
-TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedPage) {
+// The window of a sub-window's page (null while it has none) and of the window framing it.
+HWND PageOf(CExplorerConfigZezaHRTQ* config, const char* name) {
+    auto it = config->SubWindows().find(name);
+    return it == config->SubWindows().end() || !it->second.page ? nullptr : it->second.page->GetSafeHwnd();
+}
+HWND FrameOf(CExplorerConfigZezaHRTQ* config, const char* name) {
+    auto it = config->SubWindows().find(name);
+    return it == config->SubWindows().end() || !it->second.enclosingWindow ? nullptr
+                                                                          : it->second.enclosingWindow->GetSafeHwnd();
+}
+bool AnyFrameVisible(CExplorerConfigZezaHRTQ* config) {
+    for (const auto& [name, record] : config->SubWindows())
+        if (record.enclosingWindow && ::IsWindowVisible(record.enclosingWindow->GetSafeHwnd()))
+            return true;
+    return false;
+}
+HWND NamedWindow(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    return info.pControl ? info.pControl->GetSafeHwnd() : info.hWnd;
+}
+
+TEST_F(ExplorerLayoutWindowTest, SubWindowLocationsShowTheirPagesInPlaceOfTheList) {
+    constexpr const char* kRot = "IDC_DIALOG_SM_ROT_SUB_PAGE";
+    constexpr const char* kRow = "IDC_DIALOG_PREV_NEXT";
     ExplorerPageState* record = ExplorerPageStateRecord(3);
     const ExplorerPageState kept = *record;
     auto* window = new CExplorerLayoutWindowHRTQ;
@@ -466,17 +526,51 @@ TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedP
     ASSERT_NE(effects, nullptr);
     CWOXExplorerWoxtlcFileList* list = effects->GetActiveFileList();
     ASSERT_NE(list, nullptr);
+    HWND path = NamedWindow(effects->GetMainWindow(), "IDC_CBB_EXPPATH");
+    ASSERT_NE(path, nullptr);
 
-    // Without effect pages: a plain page with the dialog's name where the list was.
+    // Without effect pages: a plain page with the dialog's name, the step row below it.
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
-    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_ROT_SUB_PAGE"}));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({kRow, kRot}));
+    HWND rot = PageOf(effects, kRot);
+    ASSERT_NE(rot, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(rot));
+    EXPECT_TRUE(::IsWindowVisible(PageOf(effects, kRow)));
+    EXPECT_NE(::FindWindowExA(rot, nullptr, "STATIC", kRot), nullptr);
     EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
-    HWND page = ::FindWindowExA(effects->GetMainWindow()->GetSafeHwnd(), nullptr, "STATIC",
-                                "IDC_DIALOG_SM_ROT_SUB_PAGE");
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(page));
+    EXPECT_FALSE(::IsWindowVisible(path)) << "the browse controls go with the list";
+    RECT page{}, row{};
+    ::GetWindowRect(FrameOf(effects, kRot), &page);
+    ::GetWindowRect(FrameOf(effects, kRow), &row);
+    EXPECT_LE(page.bottom, row.top);
+    EXPECT_GT(page.bottom - page.top, row.bottom - row.top);
+    // The same location again leaves the pages as they are.
+    ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(PageOf(effects, kRot), rot);
 
-    // The effect pages' own window once they are there; a folder page brings the list back.
+    // The path box names a single sub-window by its dialog.
+    std::string shown = "cl::IDC_DIALOG_SM_ROT_SUB_PAGE";
+    EXPECT_TRUE(effects->MakeDisplayPath(&shown));
+    EXPECT_EQ(shown, kRot);
+    for (const char* several : {"cl::IDC_DIALOG_SM_ROT_SUB_PAGE,IDC_DIALOG_PREV_NEXT,LAYOUTSET=1", "cl::IDC_NOBODY"}) {
+        shown = several;
+        EXPECT_FALSE(effects->MakeDisplayPath(&shown));
+        EXPECT_EQ(shown, several);
+    }
+
+    // Unknown names, a name without a page and no names at all show nothing, not even the list.
+    for (const char* location : {"cl::IDC_DIALOG_NOBODY", "cl::IDC_DIALOG_SM_ONECLICK_SUB_PAGE", "cl::"}) {
+        SCOPED_TRACE(location);
+        effects->ShowLocation("fs::");
+        ASSERT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+        effects->ShowLocation(location);
+        EXPECT_TRUE(effects->ShownSubPages().empty());
+        EXPECT_FALSE(AnyFrameVisible(effects));
+        EXPECT_FALSE(::IsWindowVisible(list->GetSafeHwnd()));
+        EXPECT_FALSE(::IsWindow(rot)) << "a hidden page is destroyed";
+    }
+
+    // The effect pages' own window once they are there, inside the sub-window's page.
     TExplorerServices services = ExplorerServices();
     services.createSubPage = [](const char*, HWND parent) {
         g_effectPage = ::CreateWindowExA(0, "STATIC", "own", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
@@ -484,13 +578,126 @@ TEST_F(ExplorerLayoutWindowTest, AnEffectSubPageShowsInPlaceOfTheListAsItsNamedP
     };
     SetExplorerServices(&services);
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_BUTTON_SM_COLOR_SUB_PAGE"));
-    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
+    EXPECT_EQ(effects->ShownSubPages(), std::vector<std::string>({"IDC_DIALOG_PREV_NEXT", "IDC_DIALOG_SM_COLOR_SUB_PAGE"}));
     EXPECT_TRUE(::IsWindowVisible(g_effectPage));
-    EXPECT_FALSE(::IsWindowVisible(page));
+    EXPECT_TRUE(::IsChild(PageOf(effects, "IDC_DIALOG_SM_COLOR_SUB_PAGE"), g_effectPage));
+
+    // A folder page brings the list back into the main window and hides every sub-window.
     ASSERT_TRUE(ExplorerSelectPageButton("IDC_VIDEOFX"));
     EXPECT_TRUE(effects->ShownSubPages().empty());
+    EXPECT_FALSE(AnyFrameVisible(effects));
     EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_TRUE(::IsWindowVisible(path));
+    EXPECT_FALSE(::IsWindow(g_effectPage));
     SetExplorerServices(nullptr);
     ExplorerDestroyLayoutWindow();
     *record = kept;
 }
+
+TEST_F(ExplorerLayoutWindowTest, TheFadeHostBorrowsTheListForItsFolder) {
+    testsupport::ScopedTempDir folder;
+    std::filesystem::create_directories(folder.path() / "Wipes" / "Soft");
+    ExplorerPageState* record = ExplorerPageStateRecord(1);
+    const ExplorerPageState kept = *record;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+    window->ActivateView(1392);
+    CExplorerConfigZezaHRTQ* fades = window->GetViewConfig(1392);
+    ASSERT_NE(fades, nullptr);
+    CWOXExplorerWoxtlcFileList* list = fades->GetFileList("IDC_WOXTLC2");
+    ASSERT_NE(list, nullptr);
+    HWND main = fades->GetMainWindow()->GetSafeHwnd();
+
+    const std::string inner = "fs::" + folder.str() + "/Wipes/";
+    const std::string location = "cl::IDC_DIALOG_FADES(" + inner + ")";
+    list->SetExplorerListFolder(location);
+    HWND host = PageOf(fades, "IDC_DIALOG_FADES");
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(host));
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_EQ(list->GetCurrentLocation(), inner) << "the list fills from the inner folder";
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(fades->GetCurrentLocation(), location);
+    EXPECT_EQ(record->lastLocation, location) << "the tab keeps the host's place, not its folder";
+    // The folder announced again (a refill, the history) keeps the host.
+    fades->OnPathChanged(nullptr, inner);
+    EXPECT_EQ(PageOf(fades, "IDC_DIALOG_FADES"), host);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
+    EXPECT_EQ(fades->GetCurrentLocation(), location);
+    RECT hostArea{}, listArea{};
+    ::GetWindowRect(host, &hostArea);
+    ::GetWindowRect(list->GetSafeHwnd(), &listArea);
+    EXPECT_EQ(listArea.right - listArea.left, hostArea.right - hostArea.left);
+    std::string shown = location;
+    EXPECT_FALSE(fades->MakeDisplayPath(&shown));
+    EXPECT_EQ(shown, location);
+
+    // Hiding the host gives the list back to the main window; showing it again borrows it.
+    ::ShowWindow(host, SW_HIDE);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), main);
+    ::ShowWindow(host, SW_SHOW);
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), host);
+
+    // Another place: the host goes, the list is back and visible.
+    list->SetExplorerListFolder(inner + "Soft/");
+    EXPECT_FALSE(::IsWindow(host));
+    EXPECT_EQ(::GetParent(list->GetSafeHwnd()), main);
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    EXPECT_FALSE(AnyFrameVisible(fades));
+
+    // The host again, then the window ends with the list still lent: it is given back first.
+    list->SetExplorerListFolder(location);
+    ASSERT_NE(PageOf(fades, "IDC_DIALOG_FADES"), nullptr);
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+namespace {
+
+bool Shown(CWOXExplorerMainWindow* main, const char* name) {
+    HWND window = NamedWindow(main, name);
+    return window && (::GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheViewButtonShowsTheListsViewAndItsMenuMarksIt) {
+    RegisterExplorerMenus();
+    testsupport::ScopedTempDir media;
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/";
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    CWOXExplorerMainWindow* main = view->GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    struct Row {
+        unsigned command;
+        const char* button;
+    } rows[] = {{33286, "IDC_BTN_EXPDETAIL_VIEW"}, {33285, "IDC_BTN_EXPTHUMBNAIL_VIEW"}, {33288, "IDC_BTN_EXPLIST_VIEW"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        view->DispatchCommand(row.command);
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"})
+            EXPECT_EQ(Shown(main, name), std::strcmp(name, row.button) == 0) << name;
+        HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(8855));
+        HMENU popup = ::GetSubMenu(menu, 0);
+        ASSERT_TRUE(view->PrepareViewMenu(popup));
+        for (unsigned command : {33288u, 33286u, 33285u})
+            EXPECT_EQ((::GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0, command == row.command) << command;
+        EXPECT_EQ(::GetMenuState(popup, 36843, MF_BYCOMMAND), UINT(-1)) << "no disc here";
+        ::DestroyMenu(menu);
+    }
+    // A view the buttons have none for: the list goes back to the list view.
+    view->UpdateViewButtons(0);
+    EXPECT_EQ(view->GetActiveFileList()->GetViewMode(), 1);
+    EXPECT_TRUE(Shown(main, "IDC_BTN_EXPLIST_VIEW"));
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+} // namespace

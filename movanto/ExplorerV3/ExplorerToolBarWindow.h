@@ -1,0 +1,37 @@
+// The strip of tab buttons at the top of the main screen's explorer window: five buttons switch
+// its views, two more ask for the online catalogue. It also knows, per view, which page buttons
+// belong to that view's configuration. GUI thread.
+#pragma once
+
+#include "WOXRuviBeautyDialog.h"
+
+#include <string>
+
+class CExplorerLayoutWindowHRTQ;
+
+class CExplorerToolBarWindowHRTQ : public CWOXRuvi_BeautyDialog {
+public:
+    explicit CExplorerToolBarWindowHRTQ(CExplorerLayoutWindowHRTQ* owner);
+    ~CExplorerToolBarWindowHRTQ() override;
+
+    // The description of the strip in the explorer folder of the skin.
+    static constexpr const char* kSkinFile = "explorer/CExplorerToolBarWindowHRTQ.ini";
+    // The strip as a child of parent under the control id, its buttons from the skin folder's
+    // description (empty: the program's); FALSE, and no window, when that cannot be read.
+    BOOL Create(CWnd* parent, UINT controlId, const std::string& skinFolder);
+
+    // The view a tab button stands for (1391 to 1397); 0 for other names.
+    static int ViewOfTabButton(const char* name);
+    // The first checked button of the view's page-button bar in the owner's configuration that
+    // is no heading and has a page; empty when there is none.
+    std::string GetFirstPageButton(int viewId) const;
+    // -1 for view -1; 0 without a button for the view; else the view's button is checked (click
+    // false) or clicked as a person would (click true), 1.
+    int CheckTabButton(int viewId, bool click);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CExplorerLayoutWindowHRTQ* m_owner;
+};
