@@ -2,6 +2,7 @@
 #include "backend.h"
 
 #include "audio/testing.h"
+#include "imaging/WaveDecoder.h"
 #include "win32/realtime.h"
 #include "win32/timeapi.h"
 
@@ -315,57 +316,28 @@ private:
 
 // ---- null input: silence, or a WAV file's samples (MOVANTO_AUDIO_IN) ------------------------
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// The format and samples of a PCM or float WAV file; false for anything else.
+// The format and samples of a PCM or float WAV file; false for anything else. A file cut short
+// keeps the whole frames it holds.
 bool ReadWav(const char* path, Format* f, std::vector<uint8_t>* data) {
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    CWaveDecoder wave;
+    if (!wave.Open(path, false) || wave.DataBeforeFormat())
         return false;
-    std::vector<uint8_t> all;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, file)) > 0)
-        all.insert(all.end(), buf, buf + n);
-    fclose(file);
-    if (all.size() < 12 || memcmp(all.data(), "RIFF", 4) != 0 || memcmp(all.data() + 8, "WAVE", 4) != 0)
+    const TWaveFormat& stored = wave.Format();
+    WAVEFORMATEX w{};
+    w.wFormatTag = stored.tag;
+    w.nChannels = stored.channels;
+    w.nSamplesPerSec = stored.sampleRate;
+    w.nAvgBytesPerSec = stored.avgBytesPerSec;
+    w.nBlockAlign = stored.blockAlign;
+    w.wBitsPerSample = stored.bitsPerSample;
+    if (!AcceptFormat(&w, f))
         return false;
-    bool haveFormat = false;
-    size_t at = 12;
-    while (at + 8 <= all.size()) {
-        const uint32_t size = Get32(&all[at + 4]);
-        const size_t body = at + 8;
-        const size_t avail = all.size() - body;
-        if (memcmp(&all[at], "fmt ", 4) == 0) {
-            if (size < 16 || size > avail)
-                return false;
-            WAVEFORMATEX w{};
-            w.wFormatTag = Get16(&all[body]);
-            w.nChannels = Get16(&all[body + 2]);
-            w.nSamplesPerSec = Get32(&all[body + 4]);
-            w.nAvgBytesPerSec = Get32(&all[body + 8]);
-            w.nBlockAlign = Get16(&all[body + 12]);
-            w.wBitsPerSample = Get16(&all[body + 14]);
-            if (!AcceptFormat(&w, f))
-                return false;
-            haveFormat = true;
-        } else if (memcmp(&all[at], "data", 4) == 0) {
-            if (!haveFormat)
-                return false;
-            const size_t take = std::min<size_t>(size, avail); // a cut file keeps what it has
-            data->assign(all.begin() + body, all.begin() + body + take - take % f->block);
-            return true;
-        }
-        if (size > avail)
-            return false;
-        at = body + size + (size & 1);
-    }
-    return false;
+    data->resize(static_cast<size_t>(wave.Frames()) * f->block);
+    const int64_t frames = wave.ReadFrames(0, wave.Frames(), data->data());
+    if (frames < 0)
+        return false;
+    data->resize(static_cast<size_t>(frames) * f->block);
+    return true;
 }
 
 class NullInput final : public Stream, private Clocked {
