@@ -3,6 +3,7 @@
 
 #include "audio/testing.h"
 #include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "win32/realtime.h"
 #include "win32/timeapi.h"
 
@@ -164,13 +165,8 @@ void RemoveClocked(Clocked* s) {
 
 // ---- the capture file -----------------------------------------------------------------------
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
+    recordfields::Field<uint32_t>{"size", 0}.Write(p, v);
 }
 
 // A WAV file whose sizes are brought up to date after every write, so that it can be read at any
@@ -183,29 +179,31 @@ public:
             return false;
         format_ = f;
         float_ = f.tag == WAVE_FORMAT_IEEE_FLOAT;
-        uint8_t h[58] = {};
-        const uint32_t fmtSize = float_ ? 18 : 16;
-        memcpy(h, "RIFF", 4);
-        memcpy(h + 8, "WAVE", 4);
-        memcpy(h + 12, "fmt ", 4);
-        Put32(h + 16, fmtSize);
-        Put16(h + 20, f.tag);
-        Put16(h + 22, f.channels);
-        Put32(h + 24, f.rate);
-        Put32(h + 28, f.rate * f.block);
-        Put16(h + 32, f.block);
-        Put16(h + 34, f.bits);
-        size_t at = 20 + fmtSize;
+        uint8_t h[riffform::kSize + riffchunk::kSize + wavefmtex::kSize + riffchunk::kSize + 4 + riffchunk::kSize] = {};
+        const uint32_t fmtSize = float_ ? wavefmtex::kSize : wavefmtex::kSizePcm;
+        riffform::Id.Write(h, RiffFourCC("RIFF"));
+        riffform::Type.Write(h, RiffFourCC("WAVE"));
+        size_t at = riffform::kSize;
+        riffchunk::Id.Write(h + at, RiffFourCC("fmt "));
+        riffchunk::Size.Write(h + at, fmtSize);
+        uint8_t* fmt = h + at + riffchunk::kSize;
+        wavefmtex::FormatTag.Write(fmt, f.tag);
+        wavefmtex::Channels.Write(fmt, f.channels);
+        wavefmtex::SamplesPerSec.Write(fmt, f.rate);
+        wavefmtex::AvgBytesPerSec.Write(fmt, f.rate * f.block);
+        wavefmtex::BlockAlign.Write(fmt, f.block);
+        wavefmtex::BitsPerSample.Write(fmt, f.bits);
+        at += riffchunk::kSize + fmtSize;
         if (float_) {
-            Put16(h + 36, 0);
-            memcpy(h + at, "fact", 4);
-            Put32(h + at + 4, 4);
-            factAt_ = at + 8;
-            at += 12;
+            wavefmtex::ExtraSize.Write(fmt, 0);
+            riffchunk::Id.Write(h + at, RiffFourCC("fact"));
+            riffchunk::Size.Write(h + at, 4);
+            factAt_ = at + riffchunk::kSize;
+            at += riffchunk::kSize + 4;
         }
-        memcpy(h + at, "data", 4);
-        dataSizeAt_ = at + 4;
-        headerBytes_ = at + 8;
+        riffchunk::Id.Write(h + at, RiffFourCC("data"));
+        dataSizeAt_ = at + riffchunk::Size.offset;
+        headerBytes_ = at + riffchunk::kSize;
         if (fwrite(h, 1, headerBytes_, file_) != headerBytes_) {
             Close();
             return false;
@@ -230,8 +228,8 @@ public:
 private:
     void Patch() {
         uint8_t v[4];
-        Put32(v, static_cast<uint32_t>(headerBytes_ - 8 + dataBytes_));
-        fseek(file_, 4, SEEK_SET);
+        Put32(v, static_cast<uint32_t>(headerBytes_ - riffchunk::kSize + dataBytes_));
+        fseek(file_, riffform::Size.offset, SEEK_SET);
         fwrite(v, 1, 4, file_);
         if (float_) {
             Put32(v, static_cast<uint32_t>(dataBytes_ / format_.block));
