@@ -30,9 +30,9 @@ inline constexpr recordfields::Field<uint32_t> StartSector{"startSector", 8};
 inline constexpr recordfields::Field<uint32_t> LengthSectors{"lengthSectors", 12};
 inline constexpr recordfields::BytesField StartMsf{"startMsf", 16, 4};
 inline constexpr recordfields::BytesField LengthMsf{"lengthMsf", 20, 4};
-inline constexpr recordfields::Span kFields[] = {Version.Info(),       Track.Info(),    Serial.Info(),
-                                                 StartSector.Info(),   LengthSectors.Info(),
-                                                 StartMsf.Info(),      LengthMsf.Info()};
+inline constexpr recordfields::Span kFields[] = {Version.Info(),     Track.Info(),         Serial.Info(),
+                                                 StartSector.Info(), LengthSectors.Info(), StartMsf.Info(),
+                                                 LengthMsf.Info()};
 } // namespace cdafmt
 RECORD_FIELDS_CHECK(cdafmt);
 

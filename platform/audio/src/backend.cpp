@@ -179,7 +179,8 @@ public:
             return false;
         format_ = f;
         float_ = f.tag == WAVE_FORMAT_IEEE_FLOAT;
-        uint8_t h[riffform::kSize + riffchunk::kSize + wavefmtex::kSize + riffchunk::kSize + 4 + riffchunk::kSize] = {};
+        uint8_t h[riffform::kSize + riffchunk::kSize + wavefmtex::kSize + riffchunk::kSize + 4 +
+                  riffchunk::kSize] = {};
         const uint32_t fmtSize = float_ ? wavefmtex::kSize : wavefmtex::kSizePcm;
         riffform::Id.Write(h, RiffFourCC("RIFF"));
         riffform::Type.Write(h, RiffFourCC("WAVE"));

@@ -66,7 +66,8 @@ public:
     int64_t ReadAt(int64_t offset, void* out, size_t count) override {
         if (offset < 0 || win32::MmioSeek64(m_File, offset, SEEK_SET) != offset)
             return -1;
-        const LONG got = mmioRead(m_File, static_cast<HPSTR>(out), static_cast<LONG>(std::min<size_t>(count, 0x7FFFFFFF)));
+        const LONG got =
+            mmioRead(m_File, static_cast<HPSTR>(out), static_cast<LONG>(std::min<size_t>(count, 0x7FFFFFFF)));
         return got < 0 ? -1 : got;
     }
 
@@ -180,8 +181,7 @@ bool WalkRiffForm(CRiffSource& source, uint32_t type, bool rf64, TRiffForm* form
                 c.size = ds64DataSize;
         }
         // Data whose size was never written run to the end of the file.
-        if (c.id == kData && form->open &&
-            (c.size == 0 || c.storedSize == kOpenSize || (form->id == kRf64 && ds64DataSize == 0))) {
+        if (c.id == kData && form->open && (c.size == 0 || c.storedSize == kOpenSize)) {
             c.stream = true;
             c.size = fileSize - c.offset;
         }
@@ -294,7 +294,8 @@ bool CWaveDecoder::Open(std::unique_ptr<CRiffSource> source, bool rf64) {
         return d.Fail(WaveError::CannotOpen, "no source");
     d.source = std::move(source);
     if (!WalkRiffForm(*d.source, kWave, rf64, &d.form))
-        return d.Fail(WaveError::NotWave, rf64 ? "not a RIFF or RF64 \"WAVE\" form" : "not a RIFF \"WAVE\" form");
+        return d.Fail(WaveError::NotWave,
+                      rf64 ? "not a RIFF or RF64 \"WAVE\" form" : "not a RIFF \"WAVE\" form");
     const TRiffChunk* fmt = d.form.Find(kFmt);
     const TRiffChunk* data = d.form.Find(kData);
     if (!fmt) {
@@ -308,7 +309,8 @@ bool CWaveDecoder::Open(std::unique_ptr<CRiffSource> source, bool rf64) {
         case RiffStop::ChunkPastForm:
         case RiffStop::ChunkCut:
             if (!data)
-                return d.Fail(WaveError::FormatCut, "a chunk before the format runs past its form or the file");
+                return d.Fail(WaveError::FormatCut,
+                              "a chunk before the format runs past its form or the file");
             break;
         case RiffStop::End:
             break;

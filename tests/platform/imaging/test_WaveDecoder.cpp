@@ -48,9 +48,11 @@ struct Probe {
 Probe FfprobeFormat(const std::string& path) {
     std::string out;
     Probe p;
-    if (RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=channels,sample_rate,bits_per_sample -of "
-            "default=nw=1:nk=1 " + path,
-            &out)) {
+    if (RunTool("ffprobe -v error -select_streams a:0 -show_entries "
+                "stream=channels,sample_rate,bits_per_sample -of "
+                "default=nw=1:nk=1 " +
+                    path,
+                &out)) {
         std::istringstream in(out);
         in >> p.rate >> p.channels >> p.bits;
     }
@@ -78,8 +80,8 @@ std::vector<int32_t> DecodeAll(CWaveDecoder& wave) {
                 if (isFloat) {
                     float x;
                     std::memcpy(&x, &u, 4);
-                    out.push_back(int32_t(std::clamp(std::llrint(double(x) * 2147483648.0), -2147483648ll,
-                                                      2147483647ll)));
+                    out.push_back(int32_t(
+                        std::clamp(std::llrint(double(x) * 2147483648.0), -2147483648ll, 2147483647ll)));
                 } else if (bytes == 1) {
                     out.push_back(int32_t((u - 128u) << 24));
                 } else {
@@ -127,7 +129,8 @@ class WaveDecoderOutside : public ::testing::TestWithParam<MadeFile> {};
 // as ffmpeg reads the original; a copy cut inside its data holds the frames that are there.
 TEST_P(WaveDecoderOutside, SamplesAreFfmpegsDecoding) {
     const MadeFile& m = GetParam();
-    if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("ffprobe"))
+    if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("ffmpeg") ||
+        !testsupport::HaveTool("ffprobe"))
         GTEST_SKIP() << "sox or ffmpeg missing";
     testsupport::ScopedTempDir dir;
     const std::string path = dir.file("made.wav");
@@ -185,24 +188,28 @@ TEST_P(WaveDecoderOutside, SamplesAreFfmpegsDecoding) {
         EXPECT_EQ(w.DataSize(), wave.DataSize());
     }
     EXPECT_EQ(w.Frames(), keepFrames);
-    EXPECT_EQ(DecodeAll(w), std::vector<int32_t>(ref.begin(), ref.begin() + std::ptrdiff_t(keepFrames * probe.channels)));
+    EXPECT_EQ(DecodeAll(w),
+              std::vector<int32_t>(ref.begin(), ref.begin() + std::ptrdiff_t(keepFrames * probe.channels)));
 }
 
 #define FF "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
 INSTANTIATE_TEST_SUITE_P(
     Writers, WaveDecoderOutside,
     ::testing::Values(
-        MadeFile{"sox_u8", "sox -n -r 8000 -c 1 -b 8 -e unsigned-integer {} synth 0.2 sine 440 vol 0.8", "RIFF"},
+        MadeFile{"sox_u8", "sox -n -r 8000 -c 1 -b 8 -e unsigned-integer {} synth 0.2 sine 440 vol 0.8",
+                 "RIFF"},
         MadeFile{"sox_s16", "sox -n -r 44100 -c 2 -b 16 {} synth 0.2 sine 440 sine 300 vol 0.8", "RIFF"},
         MadeFile{"sox_s24", "sox -n -r 48000 -c 2 -b 24 {} synth 0.2 sine 200:3000 whitenoise", "RIFF"},
-        MadeFile{"sox_s32", "sox -n -r 48000 -c 1 -b 32 -e signed-integer {} synth 0.2 whitenoise vol 0.9", "RIFF"},
-        MadeFile{"sox_float", "sox -n -r 32000 -c 2 -b 32 -e floating-point {} synth 0.2 sine 500 vol 0.7", "RIFF"},
+        MadeFile{"sox_s32", "sox -n -r 48000 -c 1 -b 32 -e signed-integer {} synth 0.2 whitenoise vol 0.9",
+                 "RIFF"},
+        MadeFile{"sox_float", "sox -n -r 32000 -c 2 -b 32 -e floating-point {} synth 0.2 sine 500 vol 0.7",
+                 "RIFF"},
         MadeFile{"ffmpeg_6ch", FF "sine=f=440:d=0.2 -ac 6 -c:a pcm_s16le {}", "RIFF"},
         MadeFile{"ffmpeg_rf64", FF "sine=f=600:d=0.2 -ac 2 -c:a pcm_s24le -rf64 always {}", "RF64"},
         MadeFile{"ffmpeg_float", FF "sine=f=700:d=0.2 -c:a pcm_f32le {}", "RIFF"},
         MadeFile{"ffmpeg_stream", FF "sine=f=800:d=0.2 -c:a pcm_s16le -f wav - | tee {}", "RIFF"},
-        MadeFile{"ffmpeg_rf64_stream", FF "sine=f=900:d=0.2 -c:a pcm_s16le -rf64 always -f wav - | tee {}", "RF64",
-                 FF "sine=f=900:d=0.2 -c:a pcm_s16le -rf64 always {}"}),
+        MadeFile{"ffmpeg_rf64_stream", FF "sine=f=900:d=0.2 -c:a pcm_s16le -rf64 always -f wav - | tee {}",
+                 "RF64", FF "sine=f=900:d=0.2 -c:a pcm_s16le -rf64 always {}"}),
     [](const ::testing::TestParamInfo<MadeFile>& i) { return std::string(i.param.name); });
 #undef FF
 

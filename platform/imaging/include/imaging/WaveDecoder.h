@@ -65,12 +65,12 @@ struct TRiffChunk {
 
 struct TRiffForm {
     static constexpr size_t kMaxChunks = 10000;
-    uint32_t id = 0;      // "RIFF" or "RF64"
-    uint32_t type = 0;    // "WAVE", "CDDA" ...
-    int64_t fileSize = 0; // of the source
-    int64_t end = 0;      // where the form ends by its size (the file's end for an open size)
-    bool open = false;    // its size was left open (0 or 0xFFFFFFFF, or 0 in "ds64")
-    bool ds64 = false;    // an RF64 form with a valid "ds64" chunk
+    uint32_t id = 0;                // "RIFF" or "RF64"
+    uint32_t type = 0;              // "WAVE", "CDDA" ...
+    int64_t fileSize = 0;           // of the source
+    int64_t end = 0;                // where the form ends by its size (the file's end for an open size)
+    bool open = false;              // its size was left open (0 or 0xFFFFFFFF, or 0 in "ds64")
+    bool ds64 = false;              // an RF64 form with a valid "ds64" chunk
     std::vector<TRiffChunk> chunks; // in the file's order, up to where the walk ended
     RiffStop stop = RiffStop::End;
 
@@ -97,19 +97,19 @@ enum class WaveError {
 
 // The stored format of a wave file.
 struct TWaveFormat {
-    uint16_t tag = 0;         // as stored (0xFFFE for the extensible format)
-    uint16_t sampleTag = 0;   // the samples' tag: the sub-format's under the extensible tag (0 when it
-                              // is none of the plain tags), else the tag
-    bool extensible = false;  // the 40-byte extensible format with a sub-format of a plain tag
+    uint16_t tag = 0;        // as stored (0xFFFE for the extensible format)
+    uint16_t sampleTag = 0;  // the samples' tag: the sub-format's under the extensible tag (0 when it
+                             // is none of the plain tags), else the tag
+    bool extensible = false; // the 40-byte extensible format with a sub-format of a plain tag
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
     uint32_t avgBytesPerSec = 0;
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
-    uint16_t extraSize = 0;   // cbSize, 0 for a 16-byte chunk
-    uint16_t validBits = 0;   // of the extensible format
-    uint32_t channelMask = 0; // of the extensible format
-    int64_t chunkSize = 0;    // the chunk's size
+    uint16_t extraSize = 0;      // cbSize, 0 for a 16-byte chunk
+    uint16_t validBits = 0;      // of the extensible format
+    uint32_t channelMask = 0;    // of the extensible format
+    int64_t chunkSize = 0;       // the chunk's size
     std::vector<uint8_t> stored; // the chunk's bytes (up to kMaxStored of them)
     static constexpr size_t kMaxStored = 65536;
 };

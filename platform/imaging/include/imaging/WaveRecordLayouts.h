@@ -33,11 +33,16 @@ inline constexpr recordfields::Field<uint16_t> ValidBits{"wValidBitsPerSample", 
 inline constexpr recordfields::Field<uint32_t> ChannelMask{"dwChannelMask", 20};
 inline constexpr recordfields::Field<uint16_t> SubFormatTag{"SubFormat.Data1", 24};
 inline constexpr recordfields::BytesField SubFormatTail{"SubFormat.tail", 26, 14};
-inline constexpr recordfields::Span kFields[] = {wavefmtex::FormatTag.Info(),      wavefmtex::Channels.Info(),
-                                                 wavefmtex::SamplesPerSec.Info(),  wavefmtex::AvgBytesPerSec.Info(),
-                                                 wavefmtex::BlockAlign.Info(),     wavefmtex::BitsPerSample.Info(),
-                                                 wavefmtex::ExtraSize.Info(),      ValidBits.Info(),
-                                                 ChannelMask.Info(),               SubFormatTag.Info(),
+inline constexpr recordfields::Span kFields[] = {wavefmtex::FormatTag.Info(),
+                                                 wavefmtex::Channels.Info(),
+                                                 wavefmtex::SamplesPerSec.Info(),
+                                                 wavefmtex::AvgBytesPerSec.Info(),
+                                                 wavefmtex::BlockAlign.Info(),
+                                                 wavefmtex::BitsPerSample.Info(),
+                                                 wavefmtex::ExtraSize.Info(),
+                                                 ValidBits.Info(),
+                                                 ChannelMask.Info(),
+                                                 SubFormatTag.Info(),
                                                  SubFormatTail.Info()};
 inline constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};

@@ -77,7 +77,8 @@ TEST(WaveReaderStream, OpenSizesRunToTheEndOfTheFile) {
     testsupport::ScopedTempDir dir;
     const std::string path = dir.file("stream.wav");
     ASSERT_TRUE(RunTool("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=700:duration=0.4 -ac 2 "
-                        "-c:a pcm_s16le -f wav - | tee " + path));
+                        "-c:a pcm_s16le -f wav - | tee " +
+                        path));
     const Bytes bytes = ReadBytes(path);
     ASSERT_GT(bytes.size(), 12u);
     ASSERT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 8), Bytes(4, 0xFF)); // the open form size
