@@ -6,6 +6,8 @@
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "imaging/RecordFields.h"
+#include "imaging/WaveDecoder.h"
 #include "model/records/ProjektInfo.h"
 
 #include <mci.h>
@@ -18,11 +20,23 @@
 #include <iterator>
 #include <thread>
 
-namespace {
+// The "fmt " chunk of a track file.
+namespace cdafmt {
+inline constexpr uint32_t kSize = 24;
+inline constexpr recordfields::Field<uint16_t> Version{"version", 0};
+inline constexpr recordfields::Field<uint16_t> Track{"track", 2};
+inline constexpr recordfields::Field<uint32_t> Serial{"serial", 4};
+inline constexpr recordfields::Field<uint32_t> StartSector{"startSector", 8};
+inline constexpr recordfields::Field<uint32_t> LengthSectors{"lengthSectors", 12};
+inline constexpr recordfields::BytesField StartMsf{"startMsf", 16, 4};
+inline constexpr recordfields::BytesField LengthMsf{"lengthMsf", 20, 4};
+inline constexpr recordfields::Span kFields[] = {Version.Info(),     Track.Info(),         Serial.Info(),
+                                                 StartSector.Info(), LengthSectors.Info(), StartMsf.Info(),
+                                                 LengthMsf.Info()};
+} // namespace cdafmt
+RECORD_FIELDS_CHECK(cdafmt);
 
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+namespace {
 
 void PutLe16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xFF);
@@ -56,25 +70,23 @@ size_t ExtensionDot(const std::string& path) {
 int ParseCdaHeader(CdaRecord* out, const void* data, size_t size) {
     if (!out || !data)
         return 0;
-    const auto* p = static_cast<const uint8_t*>(data);
-    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "CDDA", 4) != 0)
+    auto source = RiffMemory(data, size);
+    TRiffForm form;
+    if (!WalkRiffForm(*source, RiffFourCC("CDDA"), false, &form))
         return 0;
-    size_t at = 12;
-    while (size - at >= 8) {
-        const uint32_t chunk = Le32(p + at + 4);
-        if (std::memcmp(p + at, "fmt ", 4) == 0) {
-            // A short chunk tells no place on the disc; one running past the end is damaged.
-            if (chunk < sizeof(CdaRecord) || chunk > size - at - 8)
-                return 0;
-            std::memcpy(out, p + at + 8, sizeof(CdaRecord));
-            return 1;
-        }
-        const size_t step = 8 + static_cast<size_t>(chunk) + (chunk & 1);
-        if (step > size - at)
-            return 0;
-        at += step;
-    }
-    return 0;
+    // A short chunk tells no place on the disc; one running past the end is damaged.
+    const TRiffChunk* fmt = form.Find(RiffFourCC("fmt "));
+    if (!fmt || fmt->cut || fmt->pastForm || fmt->size < int64_t(cdafmt::kSize))
+        return 0;
+    const uint8_t* r = static_cast<const uint8_t*>(data) + fmt->offset;
+    out->version = cdafmt::Version.Read(r);
+    out->track = cdafmt::Track.Read(r);
+    out->serial = cdafmt::Serial.Read(r);
+    out->startSector = cdafmt::StartSector.Read(r);
+    out->lengthSectors = cdafmt::LengthSectors.Read(r);
+    std::memcpy(out->startMsf, r + cdafmt::StartMsf.offset, cdafmt::StartMsf.width);
+    std::memcpy(out->lengthMsf, r + cdafmt::LengthMsf.offset, cdafmt::LengthMsf.width);
+    return 1;
 }
 
 int ReadCdaHeader(CdaRecord* out, const char* path) {

@@ -9,6 +9,8 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "model/LargeFileCopy.h"
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
@@ -28,22 +30,14 @@
 
 namespace {
 
-constexpr uint32_t kRiff = RiffId("RIFF");
-constexpr uint32_t kRf64 = RiffId("RF64");
+static_assert(RIFF_MAX_CHUNKS == TRiffForm::kMaxChunks && DS64_MIN_SIZE == ds64chunk::kSize);
+
 constexpr uint32_t kWave = RiffId("WAVE");
 constexpr uint32_t kData = RiffId("data");
-constexpr uint32_t kDs64 = RiffId("ds64");
-constexpr uint32_t kFmt = RiffId("fmt ");
 
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t Le64(const uint8_t* p) {
-    return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
 }
 
 bool SeekTo(HANDLE file, int64_t position) {
@@ -52,42 +46,11 @@ bool SeekTo(HANDLE file, int64_t position) {
     return position >= 0 && SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
 }
 
-int64_t Position(HANDLE file) {
-    LARGE_INTEGER zero{}, at{};
-    return SetFilePointerEx(file, zero, &at, FILE_CURRENT) ? at.QuadPart : -1;
-}
-
 // Reads up to count bytes; the number read (short at the end of the file), -1 on error.
 int64_t ReadSome(HANDLE file, void* buffer, uint32_t count) {
     DWORD read = 0;
     return ReadFile(file, buffer, count, &read, nullptr) ? static_cast<int64_t>(read) : -1;
 }
-
-bool ReadExact(HANDLE file, void* buffer, uint32_t count) {
-    return ReadSome(file, buffer, count) == static_cast<int64_t>(count);
-}
-
-// Four printable characters, as every chunk id is.
-bool LooksLikeChunkId(const uint8_t* p) {
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E)
-            return false;
-    return true;
-}
-
-bool HasChunkIdAt(HANDLE file, int64_t position) {
-    uint8_t id[4];
-    return SeekTo(file, position) && ReadExact(file, id, 4) && LooksLikeChunkId(id);
-}
-
-int64_t FileSize(HANDLE file) {
-    LARGE_INTEGER size{};
-    return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
-}
-
-// The subformat GUID of the extensible format is the plain tag followed by these bytes.
-const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void TraceRefusal(const char* reason) {
     TraceLog("%s(%d) SplitMultichannelWav WARNING: %s\n", "MultichannelWavSplit", __LINE__, reason);
@@ -202,62 +165,17 @@ inline void PutSample(uint8_t* out, const uint8_t* in, int32_t bytes, bool intTo
 int FindRiffChunk(HANDLE file, uint32_t id, int64_t* size, int stopAtData) {
     if (!file || file == INVALID_HANDLE_VALUE)
         return 0;
-    uint8_t header[12];
-    if (!SeekTo(file, 0) || !ReadExact(file, header, 12))
+    TRiffForm form;
+    if (!WalkRiffForm(*RiffFileHandle(file), kWave, true, &form))
         return 0;
-    const uint32_t form = Le32(header);
-    if ((form != kRiff && form != kRf64) || Le32(header + 8) != kWave)
-        return 0;
-    const int64_t fileSize = FileSize(file);
-    // The form's end: its 32-bit size, or for RF64 the size in "ds64" (until that is read, the
-    // file's end).
-    int64_t formEnd = form == kRf64 ? fileSize : 8 + static_cast<int64_t>(Le32(header + 4));
-    bool ds64Valid = false;
-    int64_t ds64DataSize = 0;
-    int64_t at = 12;
-    for (int chunk = 0; chunk < RIFF_MAX_CHUNKS; ++chunk) {
-        uint8_t ch[8];
-        if (at + 8 > formEnd || !SeekTo(file, at) || !ReadExact(file, ch, 8))
-            return 0;
-        const uint32_t chunkId = Le32(ch);
-        const uint32_t size32 = Le32(ch + 4);
-        int64_t length = size32;
-        if (chunkId == kData && size32 == 0xFFFFFFFFu) {
-            if (!ds64Valid)
-                return 0;
-            length = ds64DataSize;
-        }
-        if (chunkId == id) {
+    for (const TRiffChunk& chunk : form.chunks) {
+        if (chunk.id == id) {
             if (size)
-                *size = chunkId == kData && ds64Valid && (form == kRf64 || size32 == 0xFFFFFFFFu)
-                            ? ds64DataSize
-                            : size32;
-            return 1;
+                *size = chunk.size;
+            return SeekTo(file, chunk.offset) ? 1 : 0;
         }
-        if (chunkId == kData && stopAtData)
+        if (chunk.id == kData && stopAtData)
             return 0;
-        if (chunkId == kDs64) {
-            uint8_t d[DS64_MIN_SIZE];
-            const int64_t n =
-                ReadSome(file, d, static_cast<uint32_t>(std::min<uint32_t>(size32, DS64_MIN_SIZE)));
-            ds64Valid = n >= DS64_MIN_SIZE;
-            if (ds64Valid) {
-                const uint64_t riffSize = Le64(d);
-                ds64DataSize = static_cast<int64_t>(std::min<uint64_t>(Le64(d + 8), INT64_MAX / 2));
-                if (form == kRf64 && riffSize < static_cast<uint64_t>(INT64_MAX / 2))
-                    formEnd = 8 + static_cast<int64_t>(riffSize);
-            }
-        }
-        int64_t next = at + 8 + length;
-        // Odd-sized chunks are followed by a pad byte; a writer that left it out is recognised by
-        // a chunk id at the unpadded offset and none at the padded one.
-        if (length & 1) {
-            if (HasChunkIdAt(file, next + 1) || !HasChunkIdAt(file, next))
-                next += 1;
-        }
-        if (next > formEnd + 1 || next <= at)
-            return 0;
-        at = next;
     }
     return 0;
 }
@@ -266,32 +184,44 @@ int ReadSplitFormat(HANDLE file, TSplitFormat* format) {
     if (!format)
         return 0;
     std::memset(format, 0, sizeof *format);
-    int64_t fmtSize = 0;
-    if (!FindRiffChunk(file, kFmt, &fmtSize, 1)) {
+    if (!file || file == INVALID_HANDLE_VALUE)
+        return 0;
+    CWaveDecoder wave;
+    if (!wave.Open(RiffFileHandle(file), true)) {
+        switch (wave.LastError()) {
+        case WaveError::NotWave:
+        case WaveError::NoFormat:
+            TraceRefusal("no \"fmt \" chunk before the data");
+            break;
+        case WaveError::FormatTooShort:
+            TraceRefusal("\"fmt \" chunk under 16 bytes");
+            break;
+        case WaveError::FormatCut:
+        case WaveError::CannotOpen:
+            TraceRefusal("\"fmt \" chunk cut short");
+            break;
+        default:
+            TraceRefusal("no \"data\" chunk (or an RF64 size without a valid \"ds64\")");
+            break;
+        }
+        return 0;
+    }
+    if (wave.DataBeforeFormat()) {
         TraceRefusal("no \"fmt \" chunk before the data");
         return 0;
     }
-    if (fmtSize < 16) {
-        TraceRefusal("\"fmt \" chunk under 16 bytes");
-        return 0;
-    }
-    uint8_t f[40] = {};
-    const uint32_t want = fmtSize >= 40 ? 40 : 16;
-    if (!ReadExact(file, f, want)) {
-        TraceRefusal("\"fmt \" chunk cut short");
-        return 0;
-    }
-    uint16_t tag = Le16(f);
-    const uint16_t channels = Le16(f + 2);
-    const uint32_t rate = Le32(f + 4);
-    const uint16_t blockAlign = Le16(f + 12);
-    const uint16_t bits = Le16(f + 14);
+    const TWaveFormat& f = wave.Format();
+    uint16_t tag = f.tag;
+    const uint16_t channels = f.channels;
+    const uint32_t rate = f.sampleRate;
+    const uint16_t blockAlign = f.blockAlign;
+    const uint16_t bits = f.bitsPerSample;
     if (tag == WAVE_FORMAT_EXTENSIBLE_TAG) {
-        if (want < 40 || Le16(f + 16) < 22 || std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) != 0) {
+        if (!f.extensible) {
             TraceRefusal("extensible format without a PCM or float subformat");
             return 0;
         }
-        tag = Le16(f + 24);
+        tag = f.sampleTag;
     }
     const bool pcm = tag == WAVE_FORMAT_TAG_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool flt = tag == WAVE_FORMAT_TAG_FLOAT && bits == 32;
@@ -307,27 +237,21 @@ int ReadSplitFormat(HANDLE file, TSplitFormat* format) {
         TraceRefusal("block alignment too small for a frame");
         return 0;
     }
-    int64_t dataSize = 0;
-    if (!FindRiffChunk(file, kData, &dataSize, 0)) {
-        TraceRefusal("no \"data\" chunk (or an RF64 size without a valid \"ds64\")");
-        return 0;
-    }
-    const int64_t dataOffset = Position(file);
-    const int64_t fileSize = FileSize(file);
-    if (dataOffset < 0 || fileSize < 0 || dataSize < 0 || dataSize > fileSize - dataOffset) {
+    if (wave.DataCut()) {
         TraceRefusal("data beyond the end of the file");
         return 0;
     }
+    const int64_t dataSize = wave.DataSize();
     format->sf_Tag = tag;
     format->sf_Channels = channels;
     format->sf_SampleRate = rate;
     format->sf_BlockAlign = blockAlign;
     format->sf_Bits = bits;
     format->sf_IntToFloat = pcm && bits == 32;
-    format->sf_DataOffset = dataOffset;
+    format->sf_DataOffset = wave.DataOffset();
     format->sf_DataSize = dataSize;
     format->sf_Frames = dataSize / blockAlign;
-    return 1;
+    return SeekTo(file, format->sf_DataOffset) ? 1 : 0;
 }
 
 int CreateChannelProjects(int32_t n, const char* folder, const char* sourcePath, ProjektInfo** projects,

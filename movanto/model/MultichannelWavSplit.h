@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "imaging/WaveDecoder.h"
 #include "model/Forward.h"
 
 #define IDS_CONVERTING 1548      // "Conversion en cours..."
@@ -24,10 +25,7 @@
 
 // The four-character code of a chunk id, as it stands in the file.
 constexpr uint32_t RiffId(const char (&id)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+    return RiffFourCC(id);
 }
 
 // Looks for the chunk from the start of the RIFF or RF64 form: 1 with the file at the chunk's

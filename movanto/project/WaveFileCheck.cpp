@@ -2,65 +2,57 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/TextHelpers.h"
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "model/SampleMemory.h"
 #include "project/MediaTypeDetection.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
-constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 
 void Report(UINT id, bool report) {
     if (report)
         RequesterMessage(LoadResString(id));
 }
 
+bool KnownTag(uint16_t tag) {
+    return tag == 1 || tag == 3 || tag == wavefmtextensible::kTag;
+}
+
 // The checks of CheckWaveFile; the format's first bytes (up to 16) and the data size on success.
 int32_t CheckWave(HMMIO file, bool report, BYTE* format16, uint32_t* dataSize) {
     if (!file)
         return 0;
-    MMCKINFO form{};
-    if (!ReadWaveFormHeader(file, &form))
-        return 0;
-    MMCKINFO fmt{};
-    fmt.ckid = kFmt;
-    const MMRESULT found = mmioDescend(file, &fmt, &form, MMIO_FINDCHUNK);
-    if (found == MMIOERR_INVALIDFILE) {
-        // a chunk runs past the end of the form: the format cannot be read whole
-        Report(IDS_WAVE_FORMAT_READ_ERROR, report);
-        return 0;
-    }
-    if (found != MMSYSERR_NOERROR) {
-        Report(IDS_WAVE_FILE_DEFECTIVE, report);
-        return 0;
-    }
-    // A format chunk larger than what is left of the form cannot be read whole.
-    const int64_t left = static_cast<int64_t>(form.dwDataOffset) + form.cksize - fmt.dwDataOffset;
-    if (static_cast<int64_t>(fmt.cksize) > left) {
-        Report(IDS_WAVE_FORMAT_READ_ERROR, report);
-        return 0;
-    }
-    std::vector<BYTE> buffer(fmt.cksize);
-    if (fmt.cksize > 0 && mmioRead(file, reinterpret_cast<HPSTR>(buffer.data()),
-                                   static_cast<LONG>(fmt.cksize)) != static_cast<LONG>(fmt.cksize)) {
-        Report(IDS_WAVE_FORMAT_READ_ERROR, report);
+    CWaveDecoder wave;
+    if (!wave.Open(RiffMmio(file), false)) {
+        switch (wave.LastError()) {
+        case WaveError::NoFormat:
+        case WaveError::TooManyChunks:
+            Report(IDS_WAVE_FILE_DEFECTIVE, report);
+            break;
+        case WaveError::FormatCut:
+        case WaveError::CannotOpen:
+            Report(IDS_WAVE_FORMAT_READ_ERROR, report);
+            break;
+        case WaveError::NoData:
+            // the format's tag is judged first
+            if (KnownTag(wave.Format().tag))
+                Report(IDS_WAVE_NO_DATA_CHUNK, report);
+            break;
+        default:
+            break;
+        }
         return 0;
     }
-    const unsigned tag = buffer.size() >= 2 ? buffer[0] | (buffer[1] << 8) : 0;
-    if (tag != 1 && tag != 3 && tag != 0xFFFE)
+    const TWaveFormat& format = wave.Format();
+    if (!KnownTag(format.tag))
         return 0;
     if (format16)
-        std::memcpy(format16, buffer.data(), buffer.size() < 16 ? buffer.size() : 16);
-    MMCKINFO data{};
-    if (!FindWaveFormChunk(file, form, kData, &data)) {
-        Report(IDS_WAVE_NO_DATA_CHUNK, report);
-        return 0;
-    }
+        std::memcpy(format16, format.stored.data(), std::min<size_t>(format.stored.size(), 16));
     // A recording cut short holds the audio up to the end of the file.
-    const uint32_t size = WaveChunkBytesInFile(file, data);
+    const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(wave.DataHeld(), UINT32_MAX));
     if (size == 0) {
         Report(IDS_WAVE_NO_SAMPLE_DATA, report);
         return 0;
@@ -75,10 +67,13 @@ int32_t CheckWave(HMMIO file, bool report, BYTE* format16, uint32_t* dataSize) {
 HRESULT FindWaveData(HMMIO file) {
     if (!file)
         return E_FAIL;
-    MMCKINFO form{};
-    if (!ReadWaveFormHeader(file, &form) || !FindWaveFormChunk(file, form, kData, nullptr))
+    TRiffForm form;
+    const TRiffChunk* data = WalkRiffForm(*RiffMmio(file), RiffFourCC("WAVE"), false, &form)
+                                 ? form.Find(RiffFourCC("data"))
+                                 : nullptr;
+    if (!data)
         return E_FAIL;
-    return win32::MmioSeek64(file, 0, SEEK_CUR) >= 0 ? S_OK : E_FAIL;
+    return win32::MmioSeek64(file, data->offset, SEEK_SET) == data->offset ? S_OK : E_FAIL;
 }
 
 int32_t CheckWaveFile(HMMIO file, const char* fileName) {
@@ -109,11 +104,10 @@ HRESULT GetWaveFileInfo(const char* fileName, WaveFileInfo* info) {
     const HRESULT result = ReadWaveFormat(fileName, format, &dataSize);
     if (result != S_OK)
         return result;
-    const int32_t channels = format[2] | (format[3] << 8);
-    const int32_t rate = static_cast<int32_t>(format[4] | (format[5] << 8) | (format[6] << 16) |
-                                              (static_cast<uint32_t>(format[7]) << 24));
-    const int32_t blockAlign = format[12] | (format[13] << 8);
-    const int32_t bits = format[14] | (format[15] << 8);
+    const int32_t channels = wavefmtex::Channels.Read(format);
+    const int32_t rate = static_cast<int32_t>(wavefmtex::SamplesPerSec.Read(format));
+    const int32_t blockAlign = wavefmtex::BlockAlign.Read(format);
+    const int32_t bits = wavefmtex::BitsPerSample.Read(format);
     if (bits <= 0 || bits > 32)
         return E_INVALIDARG;
     std::memset(info, 0, sizeof(*info));

@@ -23,6 +23,7 @@
 #include "core/ProgramPaths.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
+#include "imaging/WaveDecoder.h"
 #include "model/ObjectSearch.h"
 #include "model/ModelMessages.h"
 #include "model/SampleFileNames.h"
@@ -258,31 +259,8 @@ bool WriteDecodedMp3(const char* source, const char* target) {
 
 // The format tag of a WAVE file, an extensible format by its sub-format; 0 when not found.
 uint16_t WaveFormatTag(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return 0;
-    uint8_t header[12];
-    uint16_t tag = 0;
-    if (std::fread(header, 1, 12, f) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
-        std::memcmp(header + 8, "WAVE", 4) == 0) {
-        uint8_t chunk[8];
-        while (std::fread(chunk, 1, 8, f) == 8) {
-            const uint32_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (uint32_t(chunk[7]) << 24);
-            if (std::memcmp(chunk, "fmt ", 4) == 0) {
-                uint8_t fmt[26] = {};
-                const size_t got = std::fread(fmt, 1, std::min<uint32_t>(size, sizeof fmt), f);
-                if (got >= 2)
-                    tag = static_cast<uint16_t>(fmt[0] | (fmt[1] << 8));
-                if (tag == 0xFFFE)
-                    tag = got >= 26 ? static_cast<uint16_t>(fmt[24] | (fmt[25] << 8)) : 0;
-                break;
-            }
-            if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0)
-                break;
-        }
-    }
-    std::fclose(f);
-    return tag;
+    CWaveDecoder wave;
+    return wave.Open(path, false) ? wave.Format().sampleTag : 0;
 }
 
 // A WAVE file of 32-bit integer values rewritten as 32-bit float, the form the sample reader

@@ -7,6 +7,7 @@
 #include "RuViCore/SampleConvert.h"
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
+#include "imaging/WaveDecoder.h"
 
 #include <msacmdrv.h>
 
@@ -205,79 +206,45 @@ HRESULT CACMReader::Parse(const char* path) {
         CoreFileClose(file);
         return E_FAIL;
     };
-    // The form and its chunks are walked here rather than through mmioDescend, which refuses a
-    // chunk running past the end of the file: a recording cut short still holds its audio up to
-    // there. A chunk running past the form's own end is broken.
-    const int64_t fileSize = mmioSeek(file, 0, SEEK_END);
-    uint8_t head[12];
-    if (fileSize < 12 || mmioSeek(file, 0, SEEK_SET) != 0 ||
-        mmioRead(file, reinterpret_cast<HPSTR>(head), 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    // A recording cut short still holds its audio up to the end of the file.
+    CWaveDecoder wave;
+    if (!wave.Open(RiffMmio(file), false) || wave.DataBeforeFormat())
         return fail();
-    const int64_t formEnd = 8 + int64_t(ReadLe32(head + 4));
-    if (formEnd < 12)
-        return fail();
-    const int64_t walkEnd = std::min(formEnd, fileSize);
-    // The first chunk of the id at or after `from`: its data offset and the size the file holds of it.
-    struct Found {
-        int64_t offset = 0, size = 0, declared = 0;
-        int64_t end = 0; // behind the chunk and its pad byte
-        bool cut = false;
-    };
-    const auto find = [&](int64_t from, const char* id, Found* out) {
-        for (int64_t at = from; at + 8 <= walkEnd;) {
-            uint8_t h[8];
-            if (mmioSeek(file, LONG(at), SEEK_SET) != at || mmioRead(file, reinterpret_cast<HPSTR>(h), 8) != 8)
-                return false;
-            const int64_t size = ReadLe32(h + 4);
-            const int64_t data = at + 8;
-            if (data + size > formEnd)
-                return false; // past what holds it
-            if (std::memcmp(h, id, 4) == 0) {
-                out->offset = data;
-                out->cut = data + size > fileSize;
-                out->size = out->cut ? fileSize - data : size;
-                out->declared = size;
-                out->end = data + size + (size & 1);
-                return mmioSeek(file, LONG(data), SEEK_SET) == data;
-            }
-            at = data + size + (size & 1);
-        }
-        return false;
-    };
-    Found format;
-    if (!find(12, "fmt ", &format) || format.cut)
-        return fail();
+    const TWaveFormat& stored = wave.Format();
     // Any format up to the holder's capacity (the largest an installed driver describes).
-    if (format.size < 16 || format.size > int64_t(m_Source.Capacity()))
+    if (stored.chunkSize > int64_t(m_Source.Capacity()) || stored.chunkSize > int64_t(stored.stored.size()))
         return fail();
     m_Source.Allocate(m_Source.Capacity(), 0);
     WAVEFORMATEX* f = m_Source.Format();
-    if (mmioRead(file, reinterpret_cast<HPSTR>(f), static_cast<LONG>(format.size)) !=
-        static_cast<LONG>(format.size))
-        return fail();
-    if (format.size < int64_t(sizeof(WAVEFORMATEX)))
+    ReadStoredWaveFormat(stored.stored.data(), stored.stored.size(), f);
+    if (stored.stored.size() < sizeof(WAVEFORMATEX)) {
         f->cbSize = 0;
-    else
-        f->cbSize = static_cast<WORD>(std::min<int64_t>(f->cbSize, format.size - int64_t(sizeof(WAVEFORMATEX))));
+    } else {
+        const size_t extra = stored.stored.size() - sizeof(WAVEFORMATEX);
+        f->cbSize = static_cast<WORD>(std::min<size_t>(f->cbSize, extra));
+        std::memcpy(reinterpret_cast<uint8_t*>(f) + sizeof(WAVEFORMATEX),
+                    stored.stored.data() + sizeof(WAVEFORMATEX), extra);
+    }
     if (f->nChannels == 0 || f->nBlockAlign == 0 || f->nSamplesPerSec == 0 || f->nAvgBytesPerSec == 0)
         return fail();
 
+    // The length a "fact" chunk after the format gives.
     bool haveFact = false;
     DWORD factLength = 0;
-    Found fact;
-    if (find(format.end, "fact", &fact) && fact.size >= 4 &&
-        mmioRead(file, reinterpret_cast<HPSTR>(&factLength), 4) == 4)
+    const TRiffForm& form = wave.Form();
+    const size_t afterFormat = size_t(form.Find(RiffFourCC("fmt ")) - form.chunks.data()) + 1;
+    uint8_t factBytes[4];
+    if (const TRiffChunk* fact = form.Find(RiffFourCC("fact"), afterFormat);
+        fact && fact->held >= 4 && wave.ReadAt(fact->offset, factBytes, 4) == 4) {
+        factLength = ReadLe32(factBytes);
         haveFact = true;
+    }
 
-    Found data;
-    if (!find(format.end, "data", &data))
-        return fail();
-    m_DataOffset = data.offset;
-    m_DataSize = data.size;
-    if (data.cut) {
+    m_DataOffset = wave.DataOffset();
+    m_DataSize = wave.DataHeld();
+    if (wave.DataCut()) {
         TraceLog("Wave file %s is cut short: %lld of its %lld data bytes are there.\n", path,
-                 static_cast<long long>(data.size), static_cast<long long>(data.declared));
+                 static_cast<long long>(wave.DataHeld()), static_cast<long long>(wave.DataSize()));
         haveFact = false; // the length is what the file holds
     }
 

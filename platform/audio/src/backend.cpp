@@ -2,6 +2,8 @@
 #include "backend.h"
 
 #include "audio/testing.h"
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "win32/realtime.h"
 #include "win32/timeapi.h"
 
@@ -163,13 +165,8 @@ void RemoveClocked(Clocked* s) {
 
 // ---- the capture file -----------------------------------------------------------------------
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
+    recordfields::Field<uint32_t>{"size", 0}.Write(p, v);
 }
 
 // A WAV file whose sizes are brought up to date after every write, so that it can be read at any
@@ -182,29 +179,32 @@ public:
             return false;
         format_ = f;
         float_ = f.tag == WAVE_FORMAT_IEEE_FLOAT;
-        uint8_t h[58] = {};
-        const uint32_t fmtSize = float_ ? 18 : 16;
-        memcpy(h, "RIFF", 4);
-        memcpy(h + 8, "WAVE", 4);
-        memcpy(h + 12, "fmt ", 4);
-        Put32(h + 16, fmtSize);
-        Put16(h + 20, f.tag);
-        Put16(h + 22, f.channels);
-        Put32(h + 24, f.rate);
-        Put32(h + 28, f.rate * f.block);
-        Put16(h + 32, f.block);
-        Put16(h + 34, f.bits);
-        size_t at = 20 + fmtSize;
+        uint8_t h[riffform::kSize + riffchunk::kSize + wavefmtex::kSize + riffchunk::kSize + 4 +
+                  riffchunk::kSize] = {};
+        const uint32_t fmtSize = float_ ? wavefmtex::kSize : wavefmtex::kSizePcm;
+        riffform::Id.Write(h, RiffFourCC("RIFF"));
+        riffform::Type.Write(h, RiffFourCC("WAVE"));
+        size_t at = riffform::kSize;
+        riffchunk::Id.Write(h + at, RiffFourCC("fmt "));
+        riffchunk::Size.Write(h + at, fmtSize);
+        uint8_t* fmt = h + at + riffchunk::kSize;
+        wavefmtex::FormatTag.Write(fmt, f.tag);
+        wavefmtex::Channels.Write(fmt, f.channels);
+        wavefmtex::SamplesPerSec.Write(fmt, f.rate);
+        wavefmtex::AvgBytesPerSec.Write(fmt, f.rate * f.block);
+        wavefmtex::BlockAlign.Write(fmt, f.block);
+        wavefmtex::BitsPerSample.Write(fmt, f.bits);
+        at += riffchunk::kSize + fmtSize;
         if (float_) {
-            Put16(h + 36, 0);
-            memcpy(h + at, "fact", 4);
-            Put32(h + at + 4, 4);
-            factAt_ = at + 8;
-            at += 12;
+            wavefmtex::ExtraSize.Write(fmt, 0);
+            riffchunk::Id.Write(h + at, RiffFourCC("fact"));
+            riffchunk::Size.Write(h + at, 4);
+            factAt_ = at + riffchunk::kSize;
+            at += riffchunk::kSize + 4;
         }
-        memcpy(h + at, "data", 4);
-        dataSizeAt_ = at + 4;
-        headerBytes_ = at + 8;
+        riffchunk::Id.Write(h + at, RiffFourCC("data"));
+        dataSizeAt_ = at + riffchunk::Size.offset;
+        headerBytes_ = at + riffchunk::kSize;
         if (fwrite(h, 1, headerBytes_, file_) != headerBytes_) {
             Close();
             return false;
@@ -229,8 +229,8 @@ public:
 private:
     void Patch() {
         uint8_t v[4];
-        Put32(v, static_cast<uint32_t>(headerBytes_ - 8 + dataBytes_));
-        fseek(file_, 4, SEEK_SET);
+        Put32(v, static_cast<uint32_t>(headerBytes_ - riffchunk::kSize + dataBytes_));
+        fseek(file_, riffform::Size.offset, SEEK_SET);
         fwrite(v, 1, 4, file_);
         if (float_) {
             Put32(v, static_cast<uint32_t>(dataBytes_ / format_.block));
@@ -315,57 +315,28 @@ private:
 
 // ---- null input: silence, or a WAV file's samples (MOVANTO_AUDIO_IN) ------------------------
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// The format and samples of a PCM or float WAV file; false for anything else.
+// The format and samples of a PCM or float WAV file; false for anything else. A file cut short
+// keeps the whole frames it holds.
 bool ReadWav(const char* path, Format* f, std::vector<uint8_t>* data) {
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    CWaveDecoder wave;
+    if (!wave.Open(path, false) || wave.DataBeforeFormat())
         return false;
-    std::vector<uint8_t> all;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, file)) > 0)
-        all.insert(all.end(), buf, buf + n);
-    fclose(file);
-    if (all.size() < 12 || memcmp(all.data(), "RIFF", 4) != 0 || memcmp(all.data() + 8, "WAVE", 4) != 0)
+    const TWaveFormat& stored = wave.Format();
+    WAVEFORMATEX w{};
+    w.wFormatTag = stored.tag;
+    w.nChannels = stored.channels;
+    w.nSamplesPerSec = stored.sampleRate;
+    w.nAvgBytesPerSec = stored.avgBytesPerSec;
+    w.nBlockAlign = stored.blockAlign;
+    w.wBitsPerSample = stored.bitsPerSample;
+    if (!AcceptFormat(&w, f))
         return false;
-    bool haveFormat = false;
-    size_t at = 12;
-    while (at + 8 <= all.size()) {
-        const uint32_t size = Get32(&all[at + 4]);
-        const size_t body = at + 8;
-        const size_t avail = all.size() - body;
-        if (memcmp(&all[at], "fmt ", 4) == 0) {
-            if (size < 16 || size > avail)
-                return false;
-            WAVEFORMATEX w{};
-            w.wFormatTag = Get16(&all[body]);
-            w.nChannels = Get16(&all[body + 2]);
-            w.nSamplesPerSec = Get32(&all[body + 4]);
-            w.nAvgBytesPerSec = Get32(&all[body + 8]);
-            w.nBlockAlign = Get16(&all[body + 12]);
-            w.wBitsPerSample = Get16(&all[body + 14]);
-            if (!AcceptFormat(&w, f))
-                return false;
-            haveFormat = true;
-        } else if (memcmp(&all[at], "data", 4) == 0) {
-            if (!haveFormat)
-                return false;
-            const size_t take = std::min<size_t>(size, avail); // a cut file keeps what it has
-            data->assign(all.begin() + body, all.begin() + body + take - take % f->block);
-            return true;
-        }
-        if (size > avail)
-            return false;
-        at = body + size + (size & 1);
-    }
-    return false;
+    data->resize(static_cast<size_t>(wave.Frames()) * f->block);
+    const int64_t frames = wave.ReadFrames(0, wave.Frames(), data->data());
+    if (frames < 0)
+        return false;
+    data->resize(static_cast<size_t>(frames) * f->block);
+    return true;
 }
 
 class NullInput final : public Stream, private Clocked {

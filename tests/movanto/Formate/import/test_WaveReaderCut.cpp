@@ -69,4 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
                               2, 4}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A file ffmpeg wrote to a pipe, its form and data sizes left open (0xFFFFFFFF), holds the data up
+// to the end of the file: the reader's length and samples are ffmpeg's decoding of it.
+TEST(WaveReaderStream, OpenSizesRunToTheEndOfTheFile) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("stream.wav");
+    ASSERT_TRUE(RunTool("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=700:duration=0.4 -ac 2 "
+                        "-c:a pcm_s16le -f wav - | tee " +
+                        path));
+    const Bytes bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 12u);
+    ASSERT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 8), Bytes(4, 0xFF)); // the open form size
+    const std::vector<int16_t> ref = FfmpegDecode16(dir, path);
+    ASSERT_FALSE(ref.empty());
+    IWOXBasicAudioReader* reader = CreateACMReader();
+    ASSERT_EQ(reader->CheckAudioFile(path.c_str()), 0);
+    ASSERT_EQ(reader->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+    WOXAudioReaderInfo info{};
+    info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
+    ASSERT_EQ(reader->GetAudioInfo(&info, 0), S_OK);
+    EXPECT_EQ(info.ari_Length * 2, int64_t(ref.size()));
+    std::vector<int16_t> ours(ref.size());
+    ASSERT_EQ(reader->GetAudioBuffer(0, ours.data(), int32_t(ours.size() * 2), 0), S_OK);
+    EXPECT_EQ(ours, ref);
+    reader->Release();
+}
+
 } // namespace
