@@ -122,8 +122,9 @@ def main(program):
                     break
                 time.sleep(1.0)
             print("red squares after the drops:", boxes)
-            marked = {i for i, (row, row_h) in enumerate(lines) for b in boxes
-                      if row - 2 <= b[1] <= row + row_h}
+            # A mark stands at the top of its line's cell, above the line's text.
+            marked = {min((i for i, (row, row_h) in enumerate(lines) if b[1] <= row + row_h), default=-1)
+                      for b in boxes}
             if len(boxes) != 2 or marked != {0, 1}:
                 failures.append(f"the marks {boxes} are not one on each dropped line {lines}")
             if demo.process.poll() is not None:
