@@ -21,14 +21,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from movanto_layout_start_xvfb import layout_windows, program_folders  # noqa: E402
+from movanto_layout_start_xvfb import program_folders  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
-from explorer_used_marks_xvfb import capture, red_squares  # noqa: E402
+from explorer_used_marks_xvfb import EXPLORER, capture, make_waves, pool_and_movie, red_squares  # noqa: E402
 from explorer_window_xvfb import start_with_kept_folder, text_rows  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import", "sox")
-EXPLORER = 0x4
 DROP_LINE = re.compile(r"explorer drop: (\d+) files on track (\d+) at (\d+): (\d+) objects")
 
 
@@ -70,10 +69,7 @@ def main(program):
     with tempfile.TemporaryDirectory() as root:
         base, control = program_folders(root)
         media = os.path.join(root, "media")
-        os.mkdir(media)
-        for name, tone in (("another.wav", "440"), ("song.wav", "660")):
-            subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", os.path.join(media, name),
-                            "synth", "2", "sine", tone], check=True, timeout=30)
+        make_waves(media)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
@@ -83,14 +79,9 @@ def main(program):
             demo, frame = start_with_kept_folder(program, env, media)
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            answer = None
-            for _ in range(10):
-                answer = layout_windows(env, control, frame)
-                if answer and answer[0].get(EXPLORER, (False,))[0] and answer[1]:
-                    break
-                time.sleep(0.5)
-            if not answer or not answer[0].get(EXPLORER, (False,))[0] or not answer[1]:
-                return report([f"the editing screen shows no media pool or no movie: {answer}"])
+            answer = pool_and_movie(env, control, frame)
+            if not answer:
+                return report(["the editing screen shows no media pool or no movie"])
             pool = answer[0][EXPLORER][1]
             left, top, right, bottom = answer[1][0][1]
             width, height = pool[2] - pool[0], pool[3] - pool[1]

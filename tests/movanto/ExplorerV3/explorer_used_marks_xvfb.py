@@ -51,6 +51,25 @@ def red_squares(path):
     return [tuple(b) for b in boxes], len(red)
 
 
+def make_waves(media):
+    """The kept folder's two sox-made waves, "another.wav" and "song.wav"."""
+    os.mkdir(media)
+    for name, tone in (("another.wav", "440"), ("song.wav", "660")):
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", os.path.join(media, name),
+                        "synth", "2", "sine", tone], check=True, timeout=30)
+
+
+def pool_and_movie(env, control, frame):
+    """The program's window list once it shows the media pool and a movie window; None else."""
+    answer = None
+    for _ in range(10):
+        answer = layout_windows(env, control, frame)
+        if answer and answer[0].get(EXPLORER, (False,))[0] and answer[1]:
+            return answer
+        time.sleep(0.5)
+    return None
+
+
 def main(program):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -60,10 +79,7 @@ def main(program):
     with tempfile.TemporaryDirectory() as root:
         base, control = program_folders(root)
         media = os.path.join(root, "media")
-        os.mkdir(media)
-        for name, tone in (("another.wav", "440"), ("song.wav", "660")):
-            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", os.path.join(media, name),
-                            "synth", "2", "sine", tone], check=True, timeout=30)
+        make_waves(media)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
@@ -73,14 +89,9 @@ def main(program):
             demo, frame = start_with_kept_folder(program, env, media)
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            answer = None
-            for _ in range(10):
-                answer = layout_windows(env, control, frame)
-                if answer and answer[0].get(EXPLORER, (False,))[0] and answer[1]:
-                    break
-                time.sleep(0.5)
-            if not answer or not answer[0].get(EXPLORER, (False,))[0] or not answer[1]:
-                return report([f"the editing screen shows no media pool or no movie: {answer}"])
+            answer = pool_and_movie(env, control, frame)
+            if not answer:
+                return report(["the editing screen shows no media pool or no movie"])
             pool = answer[0][EXPLORER][1]
             width, height = pool[2] - pool[0], pool[3] - pool[1]
             before = capture(env, pool, os.path.join(root, "before.png"))

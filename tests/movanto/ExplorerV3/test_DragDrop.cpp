@@ -3,6 +3,7 @@
 // lines whose files went missing left out, and the files going into the arrangement under the
 // point one after another until one fails.
 #include "../model/ArrangementFixture.h"
+#include "AbsentFile.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerDragDrop.h"
@@ -80,31 +81,6 @@ TEST(ExplorerDropDecisions, SpecialKindsSeriesAndFlags) {
     EXPECT_FALSE(explorerv3::IsInPluginFolder("/opt/movanto/x.vfx", "/opt/movanto/Plugins\\"));
 }
 
-// A file on a disc that is not inserted.
-class AbsentFile : public IScannerResult, public IFileResultBase {
-public:
-    explicit AbsentFile(std::string name) : m_name(std::move(name)) {}
-    IScanner* CreateScanner() override { return nullptr; }
-    const char* GetName() override { return m_name.c_str(); }
-    HBITMAP GetThumbnail() override { return nullptr; }
-    BOOL GetFileSize(uint64_t* size) override { return size ? (*size = 0, TRUE) : FALSE; }
-    BOOL GetFullPath(std::string* path) override { return path ? (*path = "/media/cdrom/" + m_name, TRUE) : FALSE; }
-    BOOL GetLastWriteTime(FILETIME*) override { return FALSE; }
-    BOOL IsCDDrive() override { return TRUE; }
-    BOOL IsDirectory() override { return FALSE; }
-    BOOL IsFile() override { return TRUE; }
-    BOOL IsFixedDrive() override { return FALSE; }
-    BOOL IsNetworkDrive() override { return FALSE; }
-    BOOL IsRemovableDrive() override { return FALSE; }
-    BOOL IsRoot() override { return FALSE; }
-    BOOL Exists(BOOL* exists) override { return exists ? (*exists = FALSE, TRUE) : FALSE; }
-    BOOL GetDescription(std::string* text) override { return text ? (*text = "VACANCES", TRUE) : FALSE; }
-    BOOL GetComment(std::string* text) override { return text ? (text->clear(), TRUE) : FALSE; }
-
-private:
-    std::string m_name;
-};
-
 // A real list over a folder of waves and two windows on the screen: one that takes file drops and
 // one that shows the arrangement.
 class ExplorerDrop : public arrangementtest::ArrangementTest {
@@ -134,7 +110,7 @@ protected:
         list.SetExplorerListFolder("fs::" + folder.str() + "/");
         // A line of a file on a disc that is not in the drive.
         auto* entry = new CWOXExplorerFileEntry(&config);
-        entry->SetFromFileResult(new AbsentFile("absent.wav"), "fs::/media/cdrom/");
+        entry->SetFromFileResult(new explorertest::AbsentFile("absent.wav", explorertest::kDisc, "VACANCES"), "fs::/media/x/");
         auto* absent = new CWOXExplorerWoxtlcFileEntry(&config, &list, entry);
         ASSERT_TRUE(list.AddItem(absent));
         previous = win32::SetAnswerHook([this](const win32::Question& q) {
