@@ -12,22 +12,15 @@ Usage: explorer_drag_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missi
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from xvfb_support import end_demos, report, start_display  # noqa: E402
+from explorer_used_marks_xvfb import capture, red_squares, run_with_waves_in_pool  # noqa: E402
 
-from explorer_used_marks_xvfb import EXPLORER, capture, make_waves, pool_and_movie, red_squares  # noqa: E402
-from explorer_window_xvfb import start_with_kept_folder, text_rows  # noqa: E402
-
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import", "sox")
 DROP_LINE = re.compile(r"explorer drop: (\d+) files on track (\d+) at (\d+): (\d+) objects")
 
 
@@ -60,69 +53,39 @@ def drag(env, start, end, steps=12):
     run("mouseup", "1")
 
 
+def check_drags(env, root, pool, movie, before, lines, failures):
+    left, top, right, bottom = movie
+    targets = [(left + (right - left) // 3, top + (bottom - top) // 4),
+               (left + 2 * (right - left) // 3, top + (bottom - top) // 2)]
+    for n, ((row, row_h), target) in enumerate(zip(lines, targets), 1):
+        drag(env, (pool[0] + 160, pool[1] + row + row_h // 2), target)
+        drop_lines(root, n)
+    found = drop_lines(root, 2)
+    print("the log's drops (files, track, position, objects):", found)
+    if len(found) != 2 or any(f[0] != 1 or f[3] != 1 for f in found):
+        failures.append(f"the log tells of the drops {found}, not two of one file and one object each")
+    else:
+        (_, track1, at1, _), (_, track2, at2, _) = found
+        if at2 <= at1:
+            failures.append(f"the second drop, further right, is at {at2}, not after the first's {at1}")
+        if track2 < track1:
+            failures.append(f"the second drop, lower, is on track {track2}, above the first's {track1}")
+    deadline = time.monotonic() + 20
+    while True:
+        after = capture(env, pool, os.path.join(root, "after.png"))
+        boxes, _ = red_squares(after)
+        if len(boxes) >= 2 or time.monotonic() > deadline:
+            break
+        time.sleep(1.0)
+    print("red squares after the drops:", boxes)
+    # A mark stands at the top of its line's cell, above the line's text.
+    marked = {min((i for i, (row, row_h) in enumerate(lines) if b[1] <= row + row_h), default=-1) for b in boxes}
+    if len(boxes) != 2 or marked != {0, 1}:
+        failures.append(f"the marks {boxes} are not one on each dropped line {lines}")
+
+
 def main(program):
-    for tool in TOOLS:
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    failures = []
-    with tempfile.TemporaryDirectory() as root:
-        base, control = program_folders(root)
-        media = os.path.join(root, "media")
-        make_waves(media)
-        xvfb, env = start_display(screen="1280x1024x24")
-        if not env:
-            return 0
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
-        demo = None
-        try:
-            demo, frame = start_with_kept_folder(program, env, media)
-            if not frame:
-                return report(["xdotool found no main frame within 30 s"])
-            answer = pool_and_movie(env, control, frame)
-            if not answer:
-                return report(["the editing screen shows no media pool or no movie"])
-            pool = answer[0][EXPLORER][1]
-            left, top, right, bottom = answer[1][0][1]
-            width, height = pool[2] - pool[0], pool[3] - pool[1]
-            before = capture(env, pool, os.path.join(root, "before.png"))
-            lines = text_rows(before, (150, 64, width - 30, min(height - 8, 64 + 120)))
-            print("list lines:", lines)
-            if len(lines) != 2:
-                return report([f"the list shows {len(lines)} lines, not the kept folder's 2 waves"])
-            targets = [(left + (right - left) // 3, top + (bottom - top) // 4),
-                       (left + 2 * (right - left) // 3, top + (bottom - top) // 2)]
-            for n, ((row, row_h), target) in enumerate(zip(lines, targets), 1):
-                drag(env, (pool[0] + 160, pool[1] + row + row_h // 2), target)
-                drop_lines(root, n)
-            found = drop_lines(root, 2)
-            print("the log's drops (files, track, position, objects):", found)
-            if len(found) != 2 or any(f[0] != 1 or f[3] != 1 for f in found):
-                failures.append(f"the log tells of the drops {found}, not two of one file and one object each")
-            else:
-                (_, track1, at1, _), (_, track2, at2, _) = found
-                if at2 <= at1:
-                    failures.append(f"the second drop, further right, is at {at2}, not after the first's {at1}")
-                if track2 < track1:
-                    failures.append(f"the second drop, lower, is on track {track2}, above the first's {track1}")
-            deadline = time.monotonic() + 20
-            while True:
-                after = capture(env, pool, os.path.join(root, "after.png"))
-                boxes, _ = red_squares(after)
-                if len(boxes) >= 2 or time.monotonic() > deadline:
-                    break
-                time.sleep(1.0)
-            print("red squares after the drops:", boxes)
-            # A mark stands at the top of its line's cell, above the line's text.
-            marked = {min((i for i, (row, row_h) in enumerate(lines) if b[1] <= row + row_h), default=-1)
-                      for b in boxes}
-            if len(boxes) != 2 or marked != {0, 1}:
-                failures.append(f"the marks {boxes} are not one on each dropped line {lines}")
-            if demo.process.poll() is not None:
-                failures.append(f"the program ended during the check ({demo.process.returncode})")
-        finally:
-            end_demos([demo] if demo else [], xvfb)
-    return report(failures)
+    return run_with_waves_in_pool(program, check_drags)
 
 
 if __name__ == "__main__":
