@@ -129,12 +129,10 @@ protected:
         movieWindow.DestroyWindow();
         ArrangementTest::TearDown();
     }
+    // The line of a file of the folder, or of the absent disc.
     CWOXExplorerWoxtlcFileEntry* Line(const std::string& name) {
-        for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
-            if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
-                line && line->GetEntry()->GetFileName() == name)
-                return line;
-        return nullptr;
+        CWOX_WOXTLCViewItem* item = list.FindItemByPath(folder.file(name));
+        return dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item ? item : list.FindItemByPath("/media/x/" + name));
     }
     // Drags the named lines and drops them at the screen point; the configuration's answer.
     BOOL Drop(const std::vector<std::string>& names, POINT point) {
