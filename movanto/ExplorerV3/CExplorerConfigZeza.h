@@ -7,6 +7,8 @@
 #include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerMenuRules.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
+#include "model/FileLists.h"
+#include "views/ExplorerDropPlaces.h"
 
 #include <windows.h>
 
@@ -164,6 +166,23 @@ public:
 
     CWOXExplorerWoxtlcFileEntry* GetLastOpenedEntry() const { return m_lastOpenedEntry; }
 
+    // ---- lines dragged onto the arranger (ExplorerDragDrop.cpp) ----
+    // Starts the drag feedback of the views for the line's file; false for a line without file.
+    virtual BOOL BeginDrag(CWOXExplorerWoxtlcFileEntry* line, BOOL flag);
+    BOOL OnFileListDragStart(CWOXExplorerWoxtlcFileEntry* line) override;
+    // Over a view that takes the file the feedback follows; over one that does not, the refusing
+    // cursor; outside the program's views nothing.
+    BOOL OnFileListDragOver(CWOX_WOXTLCDropContainer* record, UINT* cursor) override;
+    // The dragged files into the arrangement under the point, at its track and time; a window
+    // without arrangement gets them as a file drop.
+    BOOL OnFileListDrop(CWOX_WOXTLCDropContainer* record) override;
+    // Exactly one file, of a kind IsDropTargetKind accepts.
+    static BOOL IsSingleSpecialFile(const CStringArray& files, const CFileTypeArray& kinds);
+    // Kinds 104, 204, 206 and 207; kind 45 for a file of the plug-in folders.
+    static BOOL IsDropTargetKind(const std::string& path, int kind);
+    // 0 none, 1 over a view that refuses, 2 over a view that takes the drag, 3 outside the views.
+    int GetDragState() const { return m_dragState; }
+
     // ---- commands of the menus and keys ----
     // The paths of the active list's selected lines (false without active list).
     virtual BOOL GetSelectedPaths(std::vector<std::string>* paths);
@@ -196,4 +215,6 @@ private:
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
     ExplorerMediaSources m_sources;
+    std::unique_ptr<views::IFileDragHandler> m_dragObject;
+    int m_dragState = 0;
 };

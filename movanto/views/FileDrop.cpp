@@ -9,6 +9,10 @@
 #include "model/FileLists.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
+#include "model/AddFileToArrangement.h"
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
+#include "model/TrackInsertion.h"
 #include "model/PlayListEntry.h"
 #include "model/UndoHistory.h"
 #include "model/VideoEffectClipboard.h"
@@ -36,9 +40,6 @@ constexpr UINT kImportingText = 1556; // "Importation en cours..."
 bool InsertableTypeFlag(int32_t importType) {
     return importType != 48 && importType != 51 && importType != 111 && importType != 117 && importType != 202;
 }
-
-// The loader's insert flags for a dropped file.
-constexpr uint32_t kDropInsertFlags = 0x20001020u;
 
 // A folder gives every file of a kind the import knows.
 int KnownImportType(int32_t importType) {
@@ -122,6 +123,29 @@ std::vector<std::string> ReadDroppedPaths(HDROP drop) {
 
 TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
                                 bool (*escapeHeld)()) {
+    return InsertDroppedFiles(files, types, place, TDropInsertRules{}, escapeHeld);
+}
+
+namespace {
+
+// A picture of a series lasts 100 frames and joins the series' group.
+void MakeSeriesPicture(ProjektInfo* a, PlayListEntry* o, int32_t group) {
+    const double fps = GetSampleFrameRate(a);
+    const double frames = fps > 0.0 ? 100.0 * a->pi_Periods / fps : 0.0;
+    const int32_t length = SnapProjektPosToFrame(a, frames, SNAP_ROUND_NEAREST);
+    if (length > 0) {
+        o->ple_EndSample = o->ple_StartSample + length;
+        o->ple_EndZeit = SnapProjektPosToFrame(a, static_cast<double>(o->ple_StartZeit) + length, SNAP_ROUND_NEAREST);
+        o->ple_TempEndZeit = o->ple_EndZeit;
+    }
+    o->ple_PrevGroup = o->ple_Group;
+    o->ple_Group = group;
+}
+
+} // namespace
+
+TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
+                                const TDropInsertRules& rules, bool (*escapeHeld)()) {
     TDropOutcome out;
     ProjektInfo* a = place.arrangement;
     const INT_PTR n = files.GetSize();
@@ -129,14 +153,15 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
         return out;
     if (!escapeHeld)
         escapeHeld = &KeyboardEscape;
-    const bool progress = n >= 2;
+    const bool progress = rules.progressForBatch ? n >= 2 : rules.series;
     if (progress)
         StartStatusProgress(0, static_cast<int32_t>(n), kImportingText, 0, 0, PROGRESS_MODE_PLAIN);
+    const bool framedSeries = rules.series && rules.seriesOfFrames;
+    const int32_t group = framedSeries ? GetFreeGroupNumber() : 0;
     ClearMultiSelectionRecord();
     {
         CWoxMultiSelectionInfo guard;
         int32_t position = place.position;
-        int32_t storyboardCount = 0;
         for (INT_PTR i = 0; i < n; ++i) {
             if (progress)
                 UpdateStatusProgress(static_cast<int32_t>(i), 1);
@@ -148,15 +173,29 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
             int32_t track = place.track;
             if (place.storyboard && track == 0)
                 track = std::max<int32_t>(GetDefaultTrackForFile(a, file), 0);
-            if (CountFileImportModule(file, 0)) {
+            if (rules.skipImportModuleFiles && CountFileImportModule(file, 0)) {
                 ++out.skipped;
                 continue;
             }
+            if (rules.followingFileMark && i > 0)
+                g_multiSelection.words[4] |= MULTISEL_FOLLOWING_FILE;
             const int32_t type = i < types.GetSize() ? types.GetAt(i) : FT_UNKNOWN;
+            uint32_t flags = rules.flags;
+            int32_t at = position;
+            if (rules.styleFiles && !framedSeries) {
+                if (HasExtension(file, ".cfx"))
+                    flags |= 0x80u;
+                else if (HasExtension(file, ".tfx"))
+                    at = ADD_POSITION_APPEND;
+            }
+            const int32_t raster = a->pi_RasterOn;
+            if (framedSeries)
+                a->pi_RasterOn = 0;
             const int32_t changes = a->pi_ChangeCount;
-            PlayListEntry* o = LoadFileIntoArrangement(file, file, track, place.storyboard ? storyboardCount : position,
-                                                       a, 2, InsertableTypeFlag(type) ? 1 : 0, 0, kDropInsertFlags,
-                                                       -1);
+            PlayListEntry* o = LoadFileIntoArrangement(file, file, track, at, a, 2, InsertableTypeFlag(type) ? 1 : 0,
+                                                       0, flags, -1);
+            if (framedSeries)
+                a->pi_RasterOn = raster;
             if (!o && a->pi_ChangeCount != changes) {
                 ++out.applied; // put onto the objects there
                 continue;
@@ -164,16 +203,25 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
             if (!o) {
                 ++out.failed;
                 GlobalLogPrintfOwnLevel("file drop: %s made no object", static_cast<const char*>(file));
+                if (rules.stopOnFailure)
+                    break;
                 continue;
             }
             ++out.inserted;
+            if (framedSeries)
+                MakeSeriesPicture(a, o, group);
             SetObjectTagTexts(o, file, LoadResString(IDS_UNKNOWN_TAG), LoadResString(IDS_UNKNOWN_TAG), nullptr);
-            if (place.storyboard && place.track == 0)
-                ++storyboardCount;
-            else
-                position = o->ple_EndZeit;
             if (!(o->ple_Flags & PLE_LOOP_SET_UP) && IsAquariumLoop(o))
                 MakeLoop(o);
+            if (place.storyboard && place.track == 0)
+                ++position; // the next object index of the storyboard
+            else
+                position = o->ple_EndZeit;
+            if (rules.styleFiles && HasExtension(file, ".tak")) {
+                std::strncpy(o->ple_SourceFileName, file, sizeof(o->ple_SourceFileName) - 1);
+                o->ple_SourceFileName[sizeof(o->ple_SourceFileName) - 1] = 0;
+                o->ple_Flags |= PLE_CHANGED;
+            }
         }
     }
     if (progress)
@@ -185,52 +233,73 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
     return out;
 }
 
+bool ExpandDroppedPaths(const std::vector<std::string>& paths, CStringArray* files, CFileTypeArray* types,
+                        TFileKindCounts* counts) {
+    CStringArray in;
+    for (const std::string& p : paths)
+        in.Add(p.c_str());
+    *counts = TFileKindCounts{};
+    if (ExpandFileList(files, types, counts, &in, &KnownImportType) >= 0 &&
+        ReduceProjectFiles(counts, files, types) == E_ABORT)
+        return false;
+    // A file named twice (itself and in its folder, or a folder dropped twice) goes in once.
+    for (INT_PTR i = files->GetSize() - 1; i > 0; --i)
+        for (INT_PTR j = 0; j < i; ++j)
+            if (files->GetAt(j) == files->GetAt(i)) {
+                files->RemoveAt(i);
+                types->RemoveAt(i);
+                break;
+            }
+    return true;
+}
+
+bool DropEffectPresetOnObject(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place) {
+    const int32_t firstType = types.GetSize() ? types.GetAt(0) : FT_UNKNOWN;
+    return files.GetSize() > 0 && (firstType == 200 || firstType == FT_VIDEO_PRESET || firstType == 203) &&
+           DropEffectFileOnObject(files.GetAt(0), place.position, place.track);
+}
+
 TDropOutcome DropFilesAt(const std::vector<std::string>& paths, const TDropPlace& place, bool (*escapeHeld)()) {
     TDropOutcome out;
     if (paths.empty() || !place.arrangement)
         return out;
-    CStringArray in, files;
-    for (const std::string& p : paths)
-        in.Add(p.c_str());
+    CStringArray files;
     CFileTypeArray types;
     TFileKindCounts counts{};
-    if (ExpandFileList(&files, &types, &counts, &in, &KnownImportType) >= 0 &&
-        ReduceProjectFiles(&counts, &files, &types) == E_ABORT) {
+    if (!ExpandDroppedPaths(paths, &files, &types, &counts)) {
         out.takenElsewhere = true;
         return out;
     }
-    // A file named twice (itself and in its folder, or a folder dropped twice) goes in once.
-    for (INT_PTR i = files.GetSize() - 1; i > 0; --i)
-        for (INT_PTR j = 0; j < i; ++j)
-            if (files.GetAt(j) == files.GetAt(i)) {
-                files.RemoveAt(i);
-                types.RemoveAt(i);
-                break;
-            }
     if (files.GetSize() == 0)
         return out;
     if (OpenProjectFiles(&files, &types) == S_OK) {
         out.takenElsewhere = true;
         return out;
     }
-    const int32_t firstType = types.GetSize() ? types.GetAt(0) : FT_UNKNOWN;
-    if ((firstType == 200 || firstType == FT_VIDEO_PRESET || firstType == 203) &&
-        DropEffectFileOnObject(files.GetAt(0), place.position, place.track)) {
+    if (DropEffectPresetOnObject(files, types, place)) {
         out.takenElsewhere = true;
         return out;
     }
-    return InsertDroppedFiles(files, types, place, escapeHeld);
+    // On the storyboard's first track the files go in from its first object on.
+    TDropPlace at = place;
+    if (at.storyboard)
+        at.position = 0;
+    return InsertDroppedFiles(files, types, at, escapeHeld);
 }
 
 TDropPlace DropPlaceAt(ProjektInfo* arrangement, HWND window, POINT clientPoint) {
+    POINT screen = clientPoint;
+    if (window)
+        ClientToScreen(window, &screen);
+    return DropPlaceAtScreen(arrangement, screen);
+}
+
+TDropPlace DropPlaceAtScreen(ProjektInfo* arrangement, POINT screen) {
     TDropPlace place;
     place.arrangement = arrangement;
     if (!arrangement)
         return place;
     place.storyboard = IsStoryboardDrawMode(arrangement);
-    POINT screen = clientPoint;
-    if (window)
-        ClientToScreen(window, &screen);
     // The rows answer in the coordinates of their own window.
     const int32_t index = FindTrackIndexAtScreenPoint(arrangement, screen.x, screen.y, nullptr, FIND_SCREEN_POINT);
     place.track = std::max<int32_t>(index, 0);

@@ -63,12 +63,38 @@ struct TDropOutcome {
 // The paths of a drop block, the longest skipped (and logged).
 std::vector<std::string> ReadDroppedPaths(HDROP drop);
 
+// The loader's insert flags for a file dropped from the desktop.
+constexpr uint32_t kDropInsertFlags = 0x20001020u;
+
+// How a batch of dropped files goes in; the defaults are the desktop drop's.
+struct TDropInsertRules {
+    uint32_t flags = kDropInsertFlags;  // the loader's insert flags
+    bool progressForBatch = true;       // a progress for two files or more; else for a series only
+    bool series = false;                // the files are a series of pictures
+    bool seriesOfFrames = false;        // each picture of a series 100 frames long, all in one new group
+    bool stopOnFailure = false;         // a file that makes no object ends the batch
+    bool skipImportModuleFiles = true;  // files of the program's file-import module make no object
+    bool followingFileMark = false;     // files after the first carry MULTISEL_FOLLOWING_FILE
+    bool styleFiles = false;            // ".cfx" files as clip styles, ".tfx" at the track's end, takes keep their path
+};
+
 // Inserts the files in turn from the place on: each next file at the end of the object the last
 // one made; a file that makes none leaves the position. escapeHeld (null: the keyboard's Escape) is
 // asked before every file and ends the batch. One undo step is pushed when any object was made or a
 // file changed the objects there (a transition onto a cut).
 TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
                                 bool (*escapeHeld)() = nullptr);
+// The same under other rules. On track 0 of a storyboard the position is an object index, one
+// more for each object made.
+TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
+                                const TDropInsertRules& rules, bool (*escapeHeld)() = nullptr);
+
+// The dropped paths expanded by the import layer (folders into their files, each file once) and
+// settled against the project files among them; false when the user stopped it there.
+bool ExpandDroppedPaths(const std::vector<std::string>& paths, CStringArray* files, CFileTypeArray* types,
+                        TFileKindCounts* counts);
+// The first file, an effect preset, taken by the selected object under the place.
+bool DropEffectPresetOnObject(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place);
 
 // The chain after the paths are read: the list expanded and settled by the import layer, project
 // files opened, an effect preset given to the effect layer, else the files inserted.
@@ -78,6 +104,8 @@ TDropOutcome DropFilesAt(const std::vector<std::string>& paths, const TDropPlace
 // The place of a drop at a point of the window (in its client coordinates): the arrangement's
 // track under it and the position its row gives there.
 TDropPlace DropPlaceAt(ProjektInfo* arrangement, HWND window, POINT clientPoint);
+// The same for a point of the screen.
+TDropPlace DropPlaceAtScreen(ProjektInfo* arrangement, POINT screen);
 
 // WM_DROPFILES of the arrangement's view or arranger window: the whole drop; the block is freed.
 TDropOutcome OnDropFiles(ProjektInfo* arrangement, HWND window, HDROP drop);

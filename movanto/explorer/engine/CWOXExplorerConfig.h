@@ -13,6 +13,7 @@
 #include "WOXUniButton.h"
 
 class CWOX_WOXTLCViewItem;
+class CWOX_WOXTLCDropContainer;
 class CWOX_ToolBar;
 class CWOXExplorerMainWindow;
 
@@ -143,6 +144,14 @@ public:
     }
     virtual void OnFileListMouseMove(CWOXExplorerWoxtlcFileList*, POINT, BOOL) {}
     virtual BOOL OnFileListDragStart(CWOXExplorerWoxtlcFileEntry*) { return TRUE; }
+    // Lines dragged out of a list: the record holds the dragged lines and the mouse position in
+    // screen coordinates. A move writes the cursor resource to show (0: the normal cursor).
+    virtual BOOL OnFileListDragOver(CWOX_WOXTLCDropContainer*, UINT* cursor) {
+        if (cursor)
+            *cursor = 0;
+        return TRUE;
+    }
+    virtual BOOL OnFileListDrop(CWOX_WOXTLCDropContainer*) { return TRUE; }
     virtual void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry*, int) {}
     // Makes the list the active one.
     virtual BOOL OnFileListFocused(CWOXExplorerWoxtlcFileList* list) { return SetActiveFileList(list); }

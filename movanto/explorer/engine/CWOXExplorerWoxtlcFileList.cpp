@@ -507,6 +507,19 @@ void CWOXExplorerWoxtlcFileList::HandleLButtonUp(POINT point, CWOX_WOXTLCViewIte
     m_dragItem = nullptr;
 }
 
+UINT CWOXExplorerWoxtlcFileList::QueryDragCursor(CWOX_WOXTLCDropContainer* container) {
+    UINT cursor = 0;
+    if (m_pConfig && container)
+        m_pConfig->OnFileListDragOver(container, &cursor);
+    return cursor;
+}
+
+LRESULT CWOXExplorerWoxtlcFileList::HandleDropOutside(CWOX_WOXTLCDropContainer* container) {
+    if (m_pConfig && container)
+        m_pConfig->OnFileListDrop(container);
+    return 0;
+}
+
 void CWOXExplorerWoxtlcFileList::HandleDoubleClick(CWOX_WOXTLCViewItem* item, POINT point) {
     CWOX_WOXTLCBaseListbox::HandleDoubleClick(item, point);
     const CWOXExplorerFileEntry* entry = GetItemEntry(item);

@@ -137,6 +137,10 @@ public:
     int CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column, BOOL descending) override;
     // In the folder tree a line is filled the first time it opens.
     void HandleItemExpanded(CWOX_WOXTLCViewItem* item) override;
+    // Lines dragged out of the list: the configuration answers the cursor of each move and takes
+    // the drop.
+    UINT QueryDragCursor(CWOX_WOXTLCDropContainer* container) override;
+    LRESULT HandleDropOutside(CWOX_WOXTLCDropContainer* container) override;
 
     // Its own history's moves fill the list; the configuration's announced place too.
     void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;

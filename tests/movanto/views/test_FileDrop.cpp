@@ -11,6 +11,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/ModelWalk.h"
+#include "model/SearchServices.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
@@ -161,6 +162,59 @@ TEST_F(FileDropTest, DroppedFilesFollowOneAnotherAndOneUndoTakesThemAllBack) {
         // One step back leaves the arrangement as it was before the drop.
         UndoProjekt(movie);
         EXPECT_EQ(movie->pi_UndoIndex, 1);
+        EXPECT_TRUE(ObjectsOf(movie).empty());
+        DiscardRedoSteps(movie);
+    }
+}
+
+TEST_F(FileDropTest, TheExplorersRulesEndAtAFailureAndMakeASeriesOfOneHundredFrameObjectsInOneGroup) {
+    struct Case {
+        const char* what;
+        views::TDropInsertRules rules;
+        std::vector<std::string> names, placed;
+        bool framed; // each object 100 frames long, all in one new group
+    };
+    views::TDropInsertRules stop;
+    stop.stopOnFailure = true;
+    views::TDropInsertRules series = stop;
+    series.series = series.seriesOfFrames = true;
+    views::TDropInsertRules plainSeries = stop;
+    plainSeries.series = true;
+    const Case cases[] = {
+        {"a failure ends the batch", stop, {"one.wav", "broken.wav", "two.wav"}, {"one.wav"}, false},
+        {"a series of 100 frames", series, {"one.wav", "two.wav", "three.wav"}, {"one.wav", "two.wav", "three.wav"},
+         true},
+        {"a series of their own lengths", plainSeries, {"one.wav", "two.wav"}, {"one.wav", "two.wav"}, false},
+    };
+    const double fps = GetSampleFrameRate(movie);
+    ASSERT_GT(fps, 0.0);
+    const int32_t hundredFrames = static_cast<int32_t>(100.0 * movie->pi_Periods / fps + 0.5);
+    const int32_t start = 5 * kRate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStringArray files;
+        CFileTypeArray types;
+        for (const std::string& n : c.names) {
+            files.Add(dir.file(n).c_str());
+            types.Add(FT_WAVE);
+        }
+        const views::TDropOutcome out = views::InsertDroppedFiles(files, types, At(1, start), c.rules, [] { return false; });
+        EXPECT_EQ(out.inserted, static_cast<int32_t>(c.placed.size()));
+        std::vector<PlayListEntry*> objects;
+        for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(movie))); o;
+             o = modelwalk::NextObject(o))
+            objects.push_back(o);
+        ASSERT_EQ(objects.size(), c.placed.size());
+        int32_t at = start;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i]->ple_StartZeit, at) << c.placed[i];
+            const int32_t length = objects[i]->ple_EndZeit - objects[i]->ple_StartZeit;
+            EXPECT_EQ(length, c.framed ? hundredFrames : Samples(dir.file(c.placed[i]))) << c.placed[i];
+            EXPECT_EQ(objects[i]->ple_Group != 0, c.framed) << c.placed[i];
+            EXPECT_EQ(objects[i]->ple_Group, objects[0]->ple_Group);
+            at = objects[i]->ple_EndZeit;
+        }
+        UndoProjekt(movie);
         EXPECT_TRUE(ObjectsOf(movie).empty());
         DiscardRedoSteps(movie);
     }
