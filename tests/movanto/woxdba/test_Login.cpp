@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -124,12 +125,16 @@ TEST(MediaDatabaseLogin, TwentyThreadsEachGetTheirOwnConnection) {
     std::atomic<int> ok{0};
     std::vector<std::thread> threads;
     std::vector<CDBAccess*> seen(20, nullptr);
+    // Every thread keeps its connection until all have theirs: one freed early could lend its
+    // address to a later one.
+    std::latch allConnected(20);
     for (int i = 0; i < 20; ++i)
         threads.emplace_back([&, i] {
             int32_t id = -1;
             if (CDBAccessMap::GetUserID(&id) == 0 && id >= 0)
                 ++ok;
             seen[static_cast<size_t>(i)] = CDBAccessMap::Instance().FindOrCreateAccess();
+            allConnected.arrive_and_wait();
             WOXDBLogout();
         });
     for (std::thread& t : threads)
