@@ -14,6 +14,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
+#include "model/UndoHistory.h"
+#include "model/TrackQueries.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/Snapping.h"
 #include "project/EffectPresetCommands.h"
 #include "project/SaveLinks.h"
@@ -170,6 +174,106 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
     PlayListEntry* kept = InsertTitleFileAt(a, 300000, "title.tfx", false, 2);
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->ple_FXActive.IsSet(RFX_ANTI_CROPPING));
+}
+
+// The editor's marks: the title it left marked on the object's track is found and taken (unless
+// the object is kept), every mark of the movie is cleared, and a title left to be removed goes
+// with the objects linked to it in one undo step; the default title lands in the current movie.
+TEST_F(TitleCommandTest, FinishingAnInsertSettlesTheEditorsMarksAndRemovesWhatItLeftToRemove) {
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* first = InsertTitleFileAt(a, 0, "title.tfx", false, 1);
+    PlayListEntry* second = InsertTitleFileAt(a, 10 * 48000, "title.tfx", false, 1);
+    PlayListEntry* other = InsertTitleFileAt(a, 0, "title.tfx", false, 2);
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(FindEditedTitle(a, first), nullptr);
+    GetTitleRecord(second)->flags |= TTL_BEING_EDITED;
+    GetTitleRecord(other)->flags |= TTL_MADE_BY_FILE_INFO;
+    EXPECT_EQ(FindEditedTitle(a, first), second);
+    EXPECT_EQ(FindEditedTitle(a, other), nullptr) << "another track";
+
+    PlayListEntry* kept = first;
+    FinishTitleInsert(&kept, a, true);
+    EXPECT_EQ(kept, first);
+    for (PlayListEntry* t : {first, second, other})
+        EXPECT_FALSE(GetTitleRecord(t)->flags & (TTL_BEING_EDITED | TTL_MADE_BY_FILE_INFO));
+
+    // The edited title was deleted in the editor: it goes, and the picture linked with it.
+    ProjektInfo* media = Media("image.wav", 96000);
+    PlayListEntry* picture = Play(a, 0, media, 10 * 48000, 96000);
+    ASSERT_NE(picture, nullptr);
+    picture->ple_LinkId = second->ple_LinkId = 77;
+    GetTitleRecord(second)->flags |= TTL_BEING_EDITED | TTL_REMOVE_ON_CLOSE2;
+    const int32_t undo = GetUndoCount(a), changes = a->pi_ChangeCount;
+    PlayListEntry* finished = first;
+    FinishTitleInsert(&finished, a, false);
+    EXPECT_EQ(finished, nullptr);
+    int track = 0;
+    EXPECT_EQ(Titles(a, &track), (std::vector<PlayListEntry*>{first, other}));
+    EXPECT_EQ(modelwalk::FirstObject(modelwalk::FirstTrack(a)), nullptr) << "the linked picture went too";
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_EQ(a->pi_ChangeCount, changes + 1);
+
+    // Objects that are no titles are left as they are.
+    PlayListEntry* sound = Play(a, 3, media, 0, 96000);
+    PlayListEntry* same = sound;
+    FinishTitleInsert(&same, a, false);
+    EXPECT_EQ(same, sound);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+
+    // Without a movie named, the default title goes into the current one.
+    SetCurrentArrangement(a);
+    PlayListEntry* standard = InsertDefaultTitle(nullptr, 30 * 48000);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(FindArrangementOfObject(standard), a);
+    SetCurrentArrangement(nullptr);
+}
+
+// A template object file spanning three tracks (its "SCOI" record written by python from the
+// record table) moves its object down by the span less the distance of the first track above that
+// holds another file's object in the object's time; the same file's objects, objects at other
+// times and a template of one track move nothing.
+TEST_F(TitleCommandTest, ATemplateOfSeveralTracksMovesItsObjectDownForRoom) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python";
+    auto objectFile = [&](const std::string& name, int32_t span) {
+        const std::string path = folder.file(name);
+        EXPECT_EQ(testsupport::RunCommand(python + " -c \"import struct,sys; scoi = struct.pack('<5i', 0, " +
+                                          std::to_string(span) +
+                                          ", 0, 96000, 0); body = b'KVOR' + b'SCOI' + struct.pack('<I', "
+                                          "len(scoi)) + scoi; open(sys.argv[1], 'wb').write(b'RIFF' + "
+                                          "struct.pack('<I', len(body)) + body)\" '" +
+                                          path + "'"),
+                  0);
+        return path;
+    };
+    const std::string three = objectFile("trois.tfx", 3), one = objectFile("une.tfx", 1);
+    ProjektInfo* media = Media("image.wav", 96000);
+    struct Case {
+        int32_t blocker;      // track of the object above, -1 none
+        bool sameFile;        // it comes from the template too
+        int32_t blockerStart; // its start
+        const std::string* file;
+        int32_t moved;
+    } cases[] = {
+        {2, false, 0, &three, 2}, {1, false, 0, &three, 1}, {2, true, 0, &three, 0},
+        {2, false, 200000, &three, 0}, {-1, false, 0, &three, 0}, {2, false, 0, &one, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocker) + (c.sameFile ? " same" : "") + " " + *c.file);
+        ProjektInfo* a = NewArrangement(6);
+        PlayListEntry* o = Play(a, 3, media, 0, 96000);
+        ASSERT_NE(o, nullptr);
+        std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", c.file->c_str());
+        if (c.blocker >= 0) {
+            PlayListEntry* above = Play(a, c.blocker, media, c.blockerStart, 96000);
+            ASSERT_NE(above, nullptr);
+            if (c.sameFile)
+                std::snprintf(above->ple_SourceFileName, sizeof above->ple_SourceFileName, "%s", c.file->c_str());
+        }
+        EXPECT_EQ(MakeRoomForTemplateTracks(a, o, c.file->c_str()), c.moved);
+        EXPECT_EQ(GetTrackIndexOfObject(a, o), 3 + c.moved);
+    }
 }
 
 } // namespace
