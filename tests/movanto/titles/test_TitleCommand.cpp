@@ -276,6 +276,48 @@ TEST_F(TitleCommandTest, ATemplateOfSeveralTracksMovesItsObjectDownForRoom) {
     }
 }
 
+// A snapshot taken before the editor changed a template's title gives it a new length and, after
+// the template's effects are loaded again, gives back the record's text and effects.
+TEST_F(TitleCommandTest, ANewLengthKeepsTheTemplateAndTheRecordOfTheSnapshot) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python";
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* t = InsertTitleFileAt(a, 0, "title.tfx", false, -1);
+    ASSERT_NE(t, nullptr);
+    // The title's template as an object file: the shipped one with a placement record ("SCOI",
+    // one track) added by python after its header.
+    const std::string objectFile = folder.file("modèle.tfx");
+    ASSERT_EQ(testsupport::RunCommand(
+                  python + " -c \"import struct,sys; d = open(sys.argv[1], 'rb').read(); "
+                           "n = 12 + 8 + struct.unpack_from('<I', d, 16)[0]; "
+                           "s = b'SCOI' + struct.pack('<I5i', 20, 0, 1, 0, 240000, 0); "
+                           "d = d[:n] + s + d[n:]; d = d[:4] + struct.pack('<I', len(d) - 8) + d[8:]; "
+                           "open(sys.argv[2], 'wb').write(d)\" '" +
+                  Shipped("title.tfx") + "' '" + objectFile + "'"),
+              0);
+    std::snprintf(t->ple_SourceFileName, sizeof t->ple_SourceFileName, "%s", objectFile.c_str());
+    const std::string kept = "{\\rtf1\\ansi gardé}";
+    TitleRecord* r = GetTitleRecord(t);
+    ASSERT_TRUE(SetTitleRecordText(r, kept.data(), static_cast<int32_t>(kept.size())));
+    r->shadowX = 9, r->depth3DY = 7, r->oldPosX = 0.25f;
+    SetTitleLengthKeepingTemplate snapshot(a, t);
+
+    const std::string changed = "{\\rtf1\\ansi changé}";
+    ASSERT_TRUE(SetTitleRecordText(r, changed.data(), static_cast<int32_t>(changed.size())));
+    r->shadowX = 1, r->depth3DY = 0, r->oldPosX = 0.5f;
+    ASSERT_TRUE(snapshot.Apply(10 * 48000));
+    EXPECT_EQ(t->ple_EndZeit - t->ple_StartZeit, 10 * 48000);
+    r = GetTitleRecord(t);
+    EXPECT_EQ(Text(t), kept);
+    EXPECT_EQ(r->shadowX, 9);
+    EXPECT_EQ(r->depth3DY, 7);
+    EXPECT_FLOAT_EQ(r->oldPosX, 0.25f);
+
+    SetTitleLengthKeepingTemplate none(a, nullptr);
+    EXPECT_FALSE(none.Apply(48000));
+}
+
 } // namespace
 
 TEST_F(TitleCommandTest, AnEditedCopyOfATitleRendersItsOwnTextAndTheOriginalKeepsItsOwn) {
