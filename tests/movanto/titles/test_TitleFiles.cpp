@@ -237,4 +237,20 @@ TEST_F(TitleFilesTest, TemplatesAreFoundDepthFirstAndATitleDescribesItsLook) {
     EXPECT_EQ(d.text, "kept");
 }
 
+// Without a record, loading leaves the edit as it is and storing makes the record first.
+TEST_F(TitleFilesTest, TextGoesIntoAndOutOfAnObjectWithoutRecord) {
+    Title("{\\rtf1\\ansi avant}");
+    HWND edit = GetSharedTitleEdit(object);
+    ASSERT_NE(edit, nullptr);
+    FreeTitleRecord(object);
+    LoadTitleText(object, edit);
+    EXPECT_EQ(Text(), "avant");
+    EXPECT_EQ(GetTitleRecord(object), nullptr);
+    SetWindowTextA(edit, "apres");
+    EXPECT_NE(StoreTitleText(object, edit), 0);
+    ASSERT_NE(GetTitleRecord(object), nullptr);
+    const std::vector<uint8_t> rtf = TitleRecordText(object);
+    EXPECT_NE(std::string(rtf.begin(), rtf.end()).find("apres"), std::string::npos);
+}
+
 } // namespace
