@@ -19,6 +19,7 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "model/EffectParams.h"
+#include "model/FileImport.h"
 #include "model/EffectPointsServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelFileServices.h"
@@ -157,7 +158,8 @@ namespace {
 // at most) at the position: with the check, a track that holds an object at the position takes
 // none and the message (a format with the track counted from 1) says so.
 PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
-                                      int32_t track, UINT messageId, const char* message) {
+                                      int32_t track, UINT messageId, const char* message,
+                                      uint32_t loadFlags = 0x1103u) {
     char path[MAX_PATH] = {};
     if (!FindTitleFile(path, name))
         return nullptr;
@@ -171,11 +173,18 @@ PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    PlayListEntry* o = InsertTitleFileObject(arrangement, path, track, position);
-    if (o && !GetTitleRecord(o))
+    // The file import's road for title files (finished there as every title read from one; the
+    // editor runs later, if at all).
+    // While it is read the title is new to the editor, and the editor gives it the last style.
+    const uint32_t flags = loadFlags | ((QueryProgramOptionWord() & 0x10000000u) ? 0x8000u : 0u);
+    g_switches.newTitle = g_switches.applyLastStyle = true;
+    PlayListEntry* o = LoadFileIntoArrangement(path, nullptr, track, position, arrangement, 2, 1, 0, flags, -1);
+    g_switches.newTitle = g_switches.applyLastStyle = false;
+    if (!modelwalk::IsKind(o, SI_TITLE))
+        return nullptr;
+    if (!GetTitleRecord(o))
         CreateTitleRecord(o);
-    // Finished as every title read from a title file (the editor runs later, if at all).
-    return o ? FinishLoadedTitle(o, arrangement, false) : nullptr;
+    return o;
 }
 
 } // namespace
@@ -199,7 +208,7 @@ PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
     if (!arrangement)
         arrangement = GetCurrentArrangement();
     PlayListEntry* o = arrangement ? InsertTitleFileOnTrack(arrangement, position, kStandardTitle, true, -1,
-                                                            IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied)
+                                                            IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied, 0x1003u)
                                    : nullptr;
     FinishTitleInsert(&o, arrangement, false);
     return o;
@@ -210,15 +219,10 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
         return;
     PlayListEntry* title = IsTitleObject(object) ? object : object ? FirstTitleBelow(arrangement, object) : nullptr;
     if (!title) {
+        // The new title's editor runs as it is read.
         const int32_t at = object ? object->ple_StartZeit : std::max(0, arrangement->RangeInfo.ri_Left);
-        title = InsertDefaultTitle(arrangement, at);
-        if (!title) {
-            TraceLog("TtlTitleEditor.cpp(%ld) EditTitleAt ERROR: no standard title to insert\n",
-                     static_cast<int32_t>(__LINE__));
-            return;
-        }
-        g_switches.newTitle = true;
-        g_switches.applyLastStyle = true;
+        InsertDefaultTitle(arrangement, at);
+        return;
     }
     OpenTitleEditor(&title, arrangement);
     FinishTitleInsert(&title, arrangement, false);

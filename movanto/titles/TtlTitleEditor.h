@@ -76,8 +76,9 @@ PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, con
                                  int32_t track);
 
 // The new title the standard template makes at the position on the title's default track, in the
-// arrangement (null: the current one); null when it cannot be read, or when that track holds an object at the position (string 3971 names
-// the track, counted from 1).
+// arrangement (null: the current one), the title editor opened on it as it is read; null when it
+// cannot be read, when the editor left it to be removed, or when that track holds an object at
+// the position (string 3971 names the track, counted from 1).
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
 // A new title from the template (null: the standard one) at the position on its default track,

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -220,11 +221,21 @@ TEST_F(TitleCommandTest, FinishingAnInsertSettlesTheEditorsMarksAndRemovesWhatIt
     EXPECT_EQ(same, sound);
     EXPECT_EQ(GetUndoCount(a), undo + 1);
 
-    // Without a movie named, the default title goes into the current one.
+    // Without a movie named, the default title goes into the current one; the editor opens on it
+    // once, as it is read (a title file inserted by the program opens none).
+    auto editorRuns = [&] {
+        return std::count_if(asked.begin(), asked.end(), [](const std::string& q) { return q.rfind("Dialog:", 0) == 0; });
+    };
+    asked.clear();
+    ASSERT_NE(InsertTitleFileAt(a, 40 * 48000, "title.tfx", false, 1), nullptr);
+    EXPECT_EQ(editorRuns(), 0);
     SetCurrentArrangement(a);
+    opened = nullptr;
     PlayListEntry* standard = InsertDefaultTitle(nullptr, 30 * 48000);
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(FindArrangementOfObject(standard), a);
+    EXPECT_EQ(opened, standard);
+    EXPECT_EQ(editorRuns(), 1);
     SetCurrentArrangement(nullptr);
 }
 
