@@ -173,9 +173,9 @@ PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    // The file import's road for title files (finished there as every title read from one; the
-    // editor runs later, if at all).
-    // While it is read the title is new to the editor, and the editor gives it the last style.
+    // The file import's road for title files: finished there as every title read from one, the
+    // editor opened on it unless the load flags have 0x100. While it is read the title is new to
+    // the editor, which gives it the last confirmed style.
     const uint32_t flags = loadFlags | ((QueryProgramOptionWord() & 0x10000000u) ? 0x8000u : 0u);
     g_switches.newTitle = g_switches.applyLastStyle = true;
     PlayListEntry* o = LoadFileIntoArrangement(path, nullptr, track, position, arrangement, 2, 1, 0, flags, -1);
