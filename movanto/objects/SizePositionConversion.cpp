@@ -1,6 +1,7 @@
 #include "objects/SizePositionConversion.h"
 
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "frames/PreviewGeometry.h"
 #include "model/EffectPoints.h"
 #include "model/ObjectsOnTracks.h"
@@ -19,6 +20,7 @@
 #include "video/ObjectSizes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -129,22 +131,51 @@ OldRect TurnedOldRect(PlayListEntry* copy, ProjektInfo* arrangement, int32_t pos
 
 } // namespace
 
-bool ScaleOldTitleTextSize(PlayListEntry*) {
-    return false;
+namespace {
+std::atomic<const OldTitleConversionHooks*> g_TitleHooks{nullptr};
+} // namespace
+
+void SetOldTitleConversionHooks(const OldTitleConversionHooks* hooks) {
+    NoteServiceSeam("SetOldTitleConversionHooks", hooks != nullptr);
+    g_TitleHooks.store(hooks);
 }
 
-bool GetTitlePlacementFractions(const PlayListEntry*, double* horizontal, double* vertical) {
+bool ScaleOldTitleTextSize(PlayListEntry* title) {
+    const OldTitleConversionHooks* hooks = g_TitleHooks.load();
+    if (!title || !hooks || !hooks->scaleTextSizes)
+        return false;
+    hooks->scaleTextSizes(title);
+    return true;
+}
+
+void PrepareTitleForFrame(PlayListEntry* title, ProjektInfo* arrangement) {
+    const OldTitleConversionHooks* hooks = g_TitleHooks.load();
+    if (title && arrangement && hooks && hooks->prepareForFrame)
+        hooks->prepareForFrame(title, arrangement);
+}
+
+bool GetTitlePlacementFractions(const PlayListEntry* title, double* horizontal, double* vertical) {
+    double h = 0.5, v = 0.5;
+    const OldTitleConversionHooks* hooks = g_TitleHooks.load();
+    const bool layout = title && hooks && hooks->getPlacementFractions && hooks->getPlacementFractions(title, &h, &v);
+    if (!layout)
+        h = v = 0.5;
     if (horizontal)
-        *horizontal = 0.5;
+        *horizontal = h;
     if (vertical)
-        *vertical = 0.5;
-    return false;
+        *vertical = v;
+    return layout;
 }
 
-void SetTitlePlacementFractions(PlayListEntry*, double, double) {}
+void SetTitlePlacementFractions(PlayListEntry* title, double horizontal, double vertical) {
+    const OldTitleConversionHooks* hooks = g_TitleHooks.load();
+    if (title && hooks && hooks->setPlacementFractions)
+        hooks->setPlacementFractions(title, horizontal, vertical);
+}
 
-int32_t TTL_GetAlignment(const PlayListEntry*) {
-    return 0;
+int32_t GetOldTitleAlignment(PlayListEntry* title) {
+    const OldTitleConversionHooks* hooks = g_TitleHooks.load();
+    return title && hooks && hooks->alignment ? hooks->alignment(title) : 0;
 }
 
 void ConvertPre142Pictures(PlayListEntry* o, uint32_t, ProjektInfo* arrangement,
@@ -179,6 +210,7 @@ void ConvertToJan06TitlePositioning(PlayListEntry* o, ProjektInfo* arrangement, 
                  static_cast<int32_t>(__LINE__));
         return;
     }
+    PrepareTitleForFrame(o, arrangement);
     SIZE title{};
     GetPLEMediaSize(&title, o);
     SIZE frame{};
@@ -191,7 +223,7 @@ void ConvertToJan06TitlePositioning(PlayListEntry* o, ProjektInfo* arrangement, 
     const double tw = title.cx, vw = frame.cx, vh = frame.cy, d = std::max(tw, vw);
     double ha = 0.5, va = 0.5;
     const bool layout = GetTitlePlacementFractions(o, &ha, &va);
-    const int32_t alignment = TTL_GetAlignment(o);
+    const int32_t alignment = GetOldTitleAlignment(o);
     const bool movesX = (o->ple_TitleMotion & PLE_TITLE_MOVES_X) != 0;
     const bool movesY = (o->ple_TitleMotion & PLE_TITLE_MOVES_Y) != 0;
     auto wantedLeft = [&](int32_t at) {

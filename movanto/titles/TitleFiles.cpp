@@ -18,6 +18,7 @@
 #include <win32/profile.h>
 #include <win32/richedit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -153,6 +154,45 @@ int FindTitleFile(char* out, const char* name) {
         return 0;
     }
     return Copy(out, chosen) ? 1 : 0;
+}
+
+namespace {
+
+// Deep enough for any template tree; a folder linked into itself ends here.
+constexpr int kTemplateSearchDepth = 16;
+
+std::string FindTemplateIn(std::string folder, const char* name, int depth) {
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '/';
+    if (Exists(folder + name))
+        return folder + name;
+    if (depth >= kTemplateSearchDepth)
+        return {};
+    std::vector<std::string> subfolders;
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.')
+                subfolders.emplace_back(found.cFileName);
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string& sub : subfolders) {
+        std::string path = FindTemplateIn(folder + sub, name, depth + 1);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+CString FindTitleTemplateFile(const char* folder, const char* name) {
+    if (!folder || !*folder || !name || !*name)
+        return CString();
+    return CString(FindTemplateIn(folder, name, 0).c_str());
 }
 
 int32_t GetDefaultTitleLength(const ProjektInfo* arrangement) {
@@ -332,4 +372,36 @@ void ScaleOldTitleFontSizes(PlayListEntry* object) {
         SetTitleCharFormat(edit, SCF_SELECTION, cf);
     }
     StoreTitleText(object, edit);
+    InvalidatePLEBitmapCache(object, PLE_BITMAPS_ALL);
+}
+
+int GetTitleDescription(PlayListEntry* object, TitleDescription* out) {
+    const TitleRecord* r = modelwalk::IsKind(object, SI_TITLE) ? GetTitleRecord(object) : nullptr;
+    HWND edit = r && out ? GetSharedTitleEdit(object) : nullptr;
+    if (!edit)
+        return 0;
+    TitleDescription d;
+    const int length = GetWindowTextLengthA(edit);
+    std::vector<char> text(static_cast<size_t>(std::max(0, length)) + 1);
+    GetWindowTextA(edit, text.data(), static_cast<int>(text.size()));
+    d.text = text.data();
+    SelectAllTitleText(edit);
+    const CHARFORMAT2A cf = GetTitleCharFormat(edit, SCF_SELECTION);
+    d.fontName = cf.szFaceName;
+    d.fontSize = cf.yHeight / 10;
+    const bool bold = (cf.dwMask & CFM_WEIGHT) ? cf.wWeight >= FW_BOLD : (cf.dwEffects & CFE_BOLD) != 0;
+    d.weight = bold ? "BOLD" : "NORMAL";
+    d.shadow = (r->flags & TTL_SHADOW) ? "TRUE" : "FALSE";
+    d.textColour = cf.crTextColor;
+    d.shadowColour = r->shadowColour;
+    d.shadowX = r->shadowX;
+    d.shadowY = r->shadowY;
+    d.outlineColour = r->outlineColour;
+    d.outlineFilled = r->outlineFilled;
+    d.outlineWidth = r->outlineWidth;
+    d.colour3D = r->colour3D;
+    d.depth3DX = r->depth3DX;
+    d.depth3DY = r->depth3DY;
+    *out = std::move(d);
+    return 1;
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #define IDS_TITLE_OPEN_FILE 278
 #define IDS_TITLE_BAD_EXTENSION 280
@@ -24,6 +25,9 @@ void GetStandardTitleFolder(char* out, int size);
 // The named template, else the first "*.tfx" or "*.rtf" there, else the user's choice in the open
 // dialog (".tfx" or ".rtf"; another extension shows string 280): 1 when found.
 int FindTitleFile(char* out, const char* name);
+// folder\name when that file exists, else the same looked for in every sub-folder whose name does
+// not begin with ".", depth first (sub-folders in name order); "" when none has it.
+CString FindTitleTemplateFile(const char* folder, const char* name);
 // 5 seconds at the arrangement's sample rate (the current rate without one), rounded.
 int32_t GetDefaultTitleLength(const ProjektInfo* arrangement);
 // "minlength" of "presetinfo.ini" beside the template, in seconds; -1 when absent.
@@ -45,3 +49,23 @@ int TTL_GetAlignment(PlayListEntry* object);
 void ApplyTitleAlignment(PlayListEntry* object);
 // Character heights of a title of an old file times r / 216 (r 180 at 96 dpi and less, else 216).
 void ScaleOldTitleFontSizes(PlayListEntry* object);
+
+// What a title looks like, for the online services: its plain text, the font of its text (the size
+// is the character height in twips / 10), "BOLD" or "NORMAL", "TRUE" or "FALSE" for the shadow, and the record's colours,
+// offsets and depths.
+struct TitleDescription {
+    std::string text;
+    std::string fontName;
+    int32_t fontSize = 0;
+    std::string weight;
+    std::string shadow;
+    COLORREF textColour = 0;
+    COLORREF shadowColour = 0;
+    int32_t shadowX = 0, shadowY = 0;
+    COLORREF outlineColour = 0;
+    int32_t outlineFilled = 0, outlineWidth = 0;
+    COLORREF colour3D = 0;
+    int32_t depth3DX = 0, depth3DY = 0;
+};
+// 1 when the object is a title with a record whose text could be read, else 0 (out untouched).
+int GetTitleDescription(PlayListEntry* object, TitleDescription* out);

@@ -18,6 +18,7 @@
 #include "video/ObjectFrames.h"
 #include "video/PhotoProjects.h"
 #include "frames/PhotoCache.h"
+#include "frames/PreviewGeometry.h"
 #include "frames/PhotoFrames.h"
 #include "titles/TitleRender.h"
 #include "titles/TitleFiles.h"
@@ -26,6 +27,7 @@
 #include "titles/TtlTitleEditor.h"
 #include "video/JpxEngine.h"
 #include "model/ObjectSearch.h"
+#include "objects/SizePositionConversion.h"
 
 #include <windows.h>
 
@@ -347,6 +349,22 @@ int32_t GetTitlePreviewFrameCount() {
     return g_Preview.counter;
 }
 
+namespace {
+
+// An old file's title rendered for the arrangement's frame while the file is read: its picture
+// is attached first when the reader has not done so yet.
+void PrepareOldTitleForFrame(PlayListEntry* object, ProjektInfo* arrangement) {
+    if (!IsTitle(object) || !GetTitleRecord(object) || !object->ple_PI || !arrangement)
+        return;
+    AttachGeneratedTitlePicture(object->ple_PI);
+    const SIZE frame{arrangement->pi_Res[0], arrangement->pi_Res[1]};
+    const double a = GetSampleAspectRatio(arrangement);
+    if (frame.cx > 0 && frame.cy > 0)
+        PrepareGeneratedBitmap(object, frame, a > 0.0 ? a : double(frame.cx) / frame.cy);
+}
+
+} // namespace
+
 void RegisterTitleServices() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseTitle = &ReleaseTitle;
@@ -356,6 +374,9 @@ void RegisterTitleServices() {
     SetTitleChunkHooks(&hooks);
     SetGeneratedPictureSource(&RenderGeneratedPicture);
     SetJpxCaptionTitleMaker(&MakeTitleFromJpxCaption);
+    static const OldTitleConversionHooks oldTitles = {&PrepareOldTitleForFrame, &ScaleOldTitleFontSizes,
+                                                      &GetOldTitlePosition, &SetOldTitlePosition, &TTL_GetAlignment};
+    SetOldTitleConversionHooks(&oldTitles);
     RegisterTitleFileImport(true);
     if (!g_KeepWindow.load()) {
         static const bool registered = [] {
@@ -379,6 +400,7 @@ void UnregisterTitleServices() {
     SetTitleChunkHooks(nullptr);
     SetGeneratedPictureSource(nullptr);
     SetJpxCaptionTitleMaker(nullptr);
+    SetOldTitleConversionHooks(nullptr);
     RegisterTitleFileImport(false);
     if (HWND w = g_KeepWindow.exchange(nullptr))
         DestroyWindow(w);

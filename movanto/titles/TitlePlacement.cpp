@@ -7,6 +7,7 @@
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/records/ProjektInfo.h"
+#include "titles/TitleRecord.h"
 #include "titles/TitleRender.h"
 #include "titles/TitleText.h"
 #include "video/AntiCropping.h"
@@ -357,4 +358,20 @@ void PlaceTickerY(PlayListEntry* title, PlayListEntry* video, ProjektInfo* arran
     const double y = CalcTickerY(title->ple_TitleMotion, MediaAspect(video), A, format, placement, limits);
     if (!std::isnan(y))
         SetTitlePosY(title, static_cast<float>(y));
+}
+
+bool GetOldTitlePosition(const PlayListEntry* object, double* horizontal, double* vertical) {
+    const TitleRecord* r = GetTitleRecord(object);
+    if (horizontal)
+        *horizontal = r ? r->oldPosX : 0.5;
+    if (vertical)
+        *vertical = r ? r->oldPosY : 0.5;
+    return r != nullptr;
+}
+
+void SetOldTitlePosition(PlayListEntry* object, double horizontal, double vertical) {
+    if (TitleRecord* r = GetTitleRecord(object)) {
+        r->oldPosX = static_cast<float>(horizontal);
+        r->oldPosY = static_cast<float>(vertical);
+    }
 }

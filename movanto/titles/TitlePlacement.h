@@ -61,6 +61,12 @@ float GetTitlePosY(PlayListEntry* object);
 void SetTitlePosX(PlayListEntry* object, float p);
 void SetTitlePosY(PlayListEntry* object, float p);
 
+// The relative position of the older positioning scheme kept in the title's record (0.5 centred;
+// an old file's placement is converted from it into the position values): false, and 0.5, for
+// an object without record. Setting needs a record.
+bool GetOldTitlePosition(const PlayListEntry* object, double* horizontal, double* vertical);
+void SetOldTitlePosition(PlayListEntry* object, double horizontal, double vertical);
+
 // After a render at a size: with the object's title margins on, a title that does not move on
 // an axis and lies outside its area on that axis is moved back to the nearest edge. Without
 // arrangement, the object's own.

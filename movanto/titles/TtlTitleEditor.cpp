@@ -19,6 +19,7 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "model/EffectParams.h"
+#include "model/FileImport.h"
 #include "model/EffectPointsServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelFileServices.h"
@@ -26,6 +27,8 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracksMove.h"
+#include "model/TrackQueries.h"
 #include "model/ProjektConstruction.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
@@ -33,6 +36,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectFileHelpers.h"
 #include "project/TitlePresetCommands.h"
 #include "shell/UsageCounters.h"
 #include "views/DocCommands.h"
@@ -46,6 +51,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -123,6 +130,8 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement) {
     if (answer == IDOK) {
         CountUse("UseTitleEditorOK");
         PlayListEntry* edited = dialog.GetCurrentObject();
+        if (PlayListEntry* marked = edited ? FindEditedTitle(arrangement, edited) : nullptr)
+            edited = marked;
         if (dialog.IsDeleted() && edited) {
             DeleteObjectFromProject(arrangement, edited);
             edited = nullptr;
@@ -149,7 +158,8 @@ namespace {
 // at most) at the position: with the check, a track that holds an object at the position takes
 // none and the message (a format with the track counted from 1) says so.
 PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
-                                      int32_t track, UINT messageId, const char* message) {
+                                      int32_t track, UINT messageId, const char* message,
+                                      uint32_t loadFlags = 0x1103u) {
     char path[MAX_PATH] = {};
     if (!FindTitleFile(path, name))
         return nullptr;
@@ -163,11 +173,18 @@ PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    PlayListEntry* o = InsertTitleFileObject(arrangement, path, track, position);
-    if (o && !GetTitleRecord(o))
+    // The file import's road for title files: finished there as every title read from one, the
+    // editor opened on it unless the load flags have 0x100. While it is read the title is new to
+    // the editor, which gives it the last confirmed style.
+    const uint32_t flags = loadFlags | ((QueryProgramOptionWord() & 0x10000000u) ? 0x8000u : 0u);
+    g_switches.newTitle = g_switches.applyLastStyle = true;
+    PlayListEntry* o = LoadFileIntoArrangement(path, nullptr, track, position, arrangement, 2, 1, 0, flags, -1);
+    g_switches.newTitle = g_switches.applyLastStyle = false;
+    if (!modelwalk::IsKind(o, SI_TITLE))
+        return nullptr;
+    if (!GetTitleRecord(o))
         CreateTitleRecord(o);
-    // Finished as every title read from a title file (the editor runs later, if at all).
-    return o ? FinishLoadedTitle(o, arrangement, false) : nullptr;
+    return o;
 }
 
 } // namespace
@@ -179,6 +196,7 @@ PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, con
     const int32_t changes = arrangement ? arrangement->pi_ChangeCount : 0;
     PlayListEntry* o = InsertTitleFileOnTrack(arrangement, position, name, check, track, IDS_TITLE_CANNOT_CREATE,
                                               kCannotCreate);
+    FinishTitleInsert(&o, arrangement, true);
     if (TitleRecord* r = GetTitleRecord(o))
         r->flags |= TTL_MADE_BY_PROGRAM;
     else if (arrangement)
@@ -187,9 +205,13 @@ PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, con
 }
 
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
-    return arrangement ? InsertTitleFileOnTrack(arrangement, position, kStandardTitle, true, -1,
-                                                IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied)
-                       : nullptr;
+    if (!arrangement)
+        arrangement = GetCurrentArrangement();
+    PlayListEntry* o = arrangement ? InsertTitleFileOnTrack(arrangement, position, kStandardTitle, true, -1,
+                                                            IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied, 0x1003u)
+                                   : nullptr;
+    FinishTitleInsert(&o, arrangement, false);
+    return o;
 }
 
 void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
@@ -197,17 +219,134 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
         return;
     PlayListEntry* title = IsTitleObject(object) ? object : object ? FirstTitleBelow(arrangement, object) : nullptr;
     if (!title) {
+        // The new title's editor runs as it is read.
         const int32_t at = object ? object->ple_StartZeit : std::max(0, arrangement->RangeInfo.ri_Left);
-        title = InsertDefaultTitle(arrangement, at);
-        if (!title) {
-            TraceLog("TtlTitleEditor.cpp(%ld) EditTitleAt ERROR: no standard title to insert\n",
-                     static_cast<int32_t>(__LINE__));
-            return;
-        }
-        g_switches.newTitle = true;
-        g_switches.applyLastStyle = true;
+        InsertDefaultTitle(arrangement, at);
+        return;
     }
     OpenTitleEditor(&title, arrangement);
+    FinishTitleInsert(&title, arrangement, false);
+}
+
+PlayListEntry* FindEditedTitle(ProjektInfo* arrangement, PlayListEntry* object) {
+    SampleInfo* track = arrangement && object ? FindTrackOfObjectIn(arrangement, object) : nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        if (const TitleRecord* r = IsTitleObject(o) ? GetTitleRecord(o) : nullptr; r && (r->flags & TTL_BEING_EDITED))
+            return o;
+    return nullptr;
+}
+
+void ClearTitleEditMarks(ProjektInfo* arrangement) {
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (TitleRecord* r = IsTitleObject(o) ? GetTitleRecord(o) : nullptr)
+                r->flags &= ~(TTL_MADE_BY_FILE_INFO | TTL_BEING_EDITED);
+}
+
+void FinishTitleInsert(PlayListEntry** object, ProjektInfo* arrangement, bool keep) {
+    if (!object || !IsTitleObject(*object) || !GetTitleRecord(*object) || !arrangement)
+        return;
+    if (!keep)
+        if (PlayListEntry* edited = FindEditedTitle(arrangement, *object))
+            *object = edited;
+    ClearTitleEditMarks(arrangement);
+    PlayListEntry* title = *object;
+    if (!(GetTitleRecord(title)->flags & (TTL_REMOVE_ON_CLOSE | TTL_REMOVE_ON_CLOSE2)))
+        return;
+    // The title goes with the objects linked to it.
+    std::vector<PlayListEntry*> removed{title};
+    if (title->ple_LinkId)
+        for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (o != title && o->ple_LinkId == title->ple_LinkId)
+                    removed.push_back(o);
+    for (PlayListEntry* o : removed)
+        DeleteObjectFromProject(arrangement, o);
+    RedrawArrangement(arrangement, 0);
+    *object = nullptr;
+    ++arrangement->pi_ChangeCount;
+    PushUndoProjekt(arrangement);
+}
+
+int32_t MakeRoomForTemplateTracks(ProjektInfo* arrangement, PlayListEntry* object, const char* templatePath) {
+    if (!arrangement || !object || !templatePath || !HasScoiChunk(templatePath))
+        return 0;
+    const int32_t span = ReadScoiWord(templatePath, SCOI_TRACK_SPAN);
+    const int32_t index = GetTrackIndexOfObject(arrangement, object);
+    if (span < 2 || index < 0)
+        return 0;
+    int32_t tracks = 0;
+    for (int32_t d = 1; d <= std::min(span, index) && tracks == 0; ++d)
+        for (PlayListEntry* o = modelwalk::FirstObject(GetTrackByIndex(arrangement, index - d)); o;
+             o = modelwalk::NextObject(o))
+            if (o->ple_StartZeit < object->ple_EndZeit && o->ple_EndZeit > object->ple_StartZeit &&
+                (!o->ple_SourceFileName[0] ||
+                 strcasecmp(o->ple_SourceFileName, object->ple_SourceFileName) != 0)) {
+                tracks = span - d;
+                break;
+            }
+    if (tracks <= 0)
+        return 0;
+    MoveObjectBy(arrangement, 0, tracks, object, 0);
+    return tracks;
+}
+
+SetTitleLengthKeepingTemplate::SetTitleLengthKeepingTemplate(ProjektInfo* arrangement, PlayListEntry* title)
+    : m_arrangement(arrangement), m_title(title) {
+    const TitleRecord* r = IsTitleObject(title) ? GetTitleRecord(title) : nullptr;
+    if (!r)
+        return;
+    m_objectFile = title->ple_SourceFileName[0] && HasScoiChunk(title->ple_SourceFileName);
+    m_record = *r;
+    m_record.rtf = nullptr;
+    m_record.rtfLength = 0;
+    m_kept = SetTitleRecordText(&m_record, r->rtf, r->rtf ? r->rtfLength : 0);
+}
+
+SetTitleLengthKeepingTemplate::~SetTitleLengthKeepingTemplate() {
+    FreeTitleRecordText(&m_record);
+}
+
+bool SetTitleLengthKeepingTemplate::Apply(int32_t length) {
+    if (!m_kept || !m_title || length <= 0)
+        return false;
+    PlayListEntry* o = m_title;
+    length = std::min(length, INT32_MAX - o->ple_StartZeit);
+    o->ple_EndZeit = o->ple_StartZeit + length;
+    o->ple_EndSample = o->ple_StartSample + length;
+    if (m_objectFile && m_arrangement) {
+        const int32_t track = GetTrackIndexOfObject(m_arrangement, o);
+        const int32_t wanted = GetDefaultTrackForFile(m_arrangement, o->ple_SourceFileName);
+        if (track >= 0 && wanted >= 0 && track != wanted)
+            MoveObjectBy(m_arrangement, 0, wanted - track, o, 0);
+        char path[MAX_PATH] = {};
+        SafeStrCopy(path, o->ple_SourceFileName, MAX_PATH);
+        LoadTitleOrClipPreset(o, path, 1, 0, 0);
+    }
+    TitleRecord* r = GetTitleRecord(o);
+    if (!r && !CreateTitleRecord(o))
+        return false;
+    r = GetTitleRecord(o);
+    if (!SetTitleRecordText(r, m_record.rtf, m_record.rtfLength))
+        return false;
+    r->size = kTitleRecordFileSize;
+    std::memcpy(r->kept16, m_record.kept16, sizeof r->kept16);
+    r->monitorHeight = m_record.monitorHeight;
+    r->monitorWidth = m_record.monitorWidth;
+    r->flags = m_record.flags;
+    r->oldPosX = m_record.oldPosX;
+    r->oldPosY = m_record.oldPosY;
+    r->shadowColour = m_record.shadowColour;
+    r->shadowY = m_record.shadowY;
+    r->shadowX = m_record.shadowX;
+    r->outlineColour = m_record.outlineColour;
+    r->outlineWidth = m_record.outlineWidth;
+    r->outlineFilled = m_record.outlineFilled;
+    r->colour3D = m_record.colour3D;
+    r->depth3DY = m_record.depth3DY;
+    r->depth3DX = m_record.depth3DX;
+    InvalidatePLEBitmapCache(o, PLE_BITMAPS_ALL);
+    return true;
 }
 
 bool StopTitleOutgrowingItsArea(PlayListEntry* title, HWND edit, ProjektInfo* arrangement) {
@@ -429,14 +568,7 @@ PlayListEntry* FinishLoadedTitle(PlayListEntry* title, ProjektInfo* arrangement,
     // The title is new to the user: Cancel takes it away again, as with the title command.
     GetTitleEditorSwitches().newTitle = true;
     OpenTitleEditor(&title, arrangement);
-    const TitleRecord* r = GetTitleRecord(title);
-    if (title && r && (r->flags & (TTL_REMOVE_ON_CLOSE | TTL_REMOVE_ON_CLOSE2))) {
-        DeleteObjectFromProject(arrangement, title);
-        RedrawArrangement(arrangement, 0);
-        ++arrangement->pi_ChangeCount;
-        PushUndoProjekt(arrangement);
-        return nullptr;
-    }
+    FinishTitleInsert(&title, arrangement, false);
     return title;
 }
 

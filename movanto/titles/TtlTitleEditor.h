@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Forward.h"
+#include "titles/TitleRecord.h"
 
 #include <windows.h>
 
@@ -24,6 +25,45 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement);
 // Edits the title, or the first title below the object in its time range, or a new title from
 // the standard template at the object's start (at the cursor without object).
 void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
+// The title on the object's track whose record the title editor marks as being edited, or null.
+PlayListEntry* FindEditedTitle(ProjektInfo* arrangement, PlayListEntry* object);
+// The editor's marks (being edited, made by the file information) cleared on every title record
+// of the arrangement.
+void ClearTitleEditMarks(ProjektInfo* arrangement);
+// Settles a title after its insertion or an editor run (in/out object): without keep the object
+// becomes the title the editor left marked as edited, if any; the marks are cleared; a title the
+// editor left to be removed goes with its linked objects (the object null, one undo step).
+// Nothing for an object that is no title with a record.
+void FinishTitleInsert(PlayListEntry** object, ProjektInfo* arrangement, bool keep);
+
+// For a template object file whose placement record spans two or more tracks: the object moves
+// down so that the template's tracks above it find room. The tracks above it are looked at,
+// nearest first and at most as many as the template spans; the first holding, within the
+// object's time range, an object of another source file at d tracks above gives span - d tracks.
+// The tracks moved (0: nothing moved).
+int32_t MakeRoomForTemplateTracks(ProjektInfo* arrangement, PlayListEntry* object, const char* templatePath);
+
+// A snapshot of a title taken before the editor changes it: whether its source is a template
+// object file and its record's text, flags, placement and effects. Applied with a length, the
+// title gets that length; a template's title goes back to the template's default track and
+// takes the template's effects again; then the snapshot's record fields replace its own.
+class SetTitleLengthKeepingTemplate {
+public:
+    SetTitleLengthKeepingTemplate(ProjektInfo* arrangement, PlayListEntry* title);
+    ~SetTitleLengthKeepingTemplate();
+    SetTitleLengthKeepingTemplate(const SetTitleLengthKeepingTemplate&) = delete;
+    SetTitleLengthKeepingTemplate& operator=(const SetTitleLengthKeepingTemplate&) = delete;
+    // False without a title or a record to give back.
+    bool Apply(int32_t length);
+
+private:
+    ProjektInfo* m_arrangement = nullptr;
+    PlayListEntry* m_title = nullptr;
+    bool m_objectFile = false;
+    bool m_kept = false;
+    TitleRecord m_record;
+};
+
 #define IDS_TITLE_TRACK_OCCUPIED 3971
 #define IDS_TITLE_CANNOT_CREATE 4960
 
@@ -35,9 +75,10 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
 PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
                                  int32_t track);
 
-// The new title the standard template makes at the position on the title's default track; null
-// when it cannot be read, or when that track holds an object at the position (string 3971 names
-// the track, counted from 1).
+// The new title the standard template makes at the position on the title's default track, in the
+// arrangement (null: the current one), the title editor opened on it as it is read; null when it
+// cannot be read, when the editor left it to be removed, or when that track holds an object at
+// the position (string 3971 names the track, counted from 1).
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
 // A new title from the template (null: the standard one) at the position on its default track,

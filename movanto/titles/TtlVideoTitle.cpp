@@ -899,16 +899,21 @@ void CVideoTitle::OnApplyToAll() {
     HWND work = CreateHiddenTitleEdit();
     if (!work)
         return;
+    // The current title's template; a moved one is looked for by its name in the template folder.
+    std::string source = current->ple_SourceFileName;
+    if (!source.empty() && !CoreFileExists(source.c_str())) {
+        char folder[MAX_PATH] = {};
+        GetStandardTitleFolder(folder, MAX_PATH);
+        source = FindTitleTemplateFile(folder, GetFileNameOnlyString(source.c_str()).GetString()).GetString();
+    }
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* other = modelwalk::FirstObject(t); other; other = modelwalk::NextObject(other)) {
             if (other == current || !other->ple_Sample || !(other->ple_Sample->si_Flags & SI_TITLE))
                 continue;
             LoadTitleText(other, work);
             const std::string plain = EditText(work);
-            // The current title's template, when its file is still there (the template folder
-            // is not searched for a moved one).
-            if (current->ple_SourceFileName[0] && CoreFileExists(current->ple_SourceFileName))
-                LoadTitleOrClipPreset(other, current->ple_SourceFileName, 1, 1, 0);
+            if (!source.empty() && CoreFileExists(source.c_str()))
+                LoadTitleOrClipPreset(other, source.c_str(), 1, 1, 0);
             other->ple_Flags = current->ple_Flags;
             other->ple_TitleMotion = current->ple_TitleMotion;
             CopyTitleSettings(other, current);

@@ -13,12 +13,16 @@
                    writes the release LINE A.B.C.D into the project's header (product line and
                    fixed version block; of a project or an effect file) and FORMAT into every
                    object's format version word
+  titlepos FILE H V
+                   writes the relative position of the older title placement scheme (the title
+                   record's floats at offsets 60 and 64 of chunk "titl") into every title record
   markers FILE     prints the marker types of the project file in file order
   frame PNG ROW WIDTH LEFT
                    PIL measures the run of lit pixels in the row of the rendered frame: its width
                    and left edge must be WIDTH and LEFT within one pixel
 """
 import math
+import struct
 import sys
 
 import numpy as np
@@ -223,6 +227,20 @@ def patch(path, line, a, b, c, d, fmt=None):
     return 0
 
 
+def title_position(path, horizontal, vertical):
+    """The older scheme's placement fractions into every 136-byte title record."""
+    data = bytearray(open(path, 'rb').read())
+    records = [o for cid, o, n in walk(data, 0, len(data), []) if cid == b'titl' and n == 136]
+    if not records:
+        print('no title record')
+        return 1
+    for o in records:
+        struct.pack_into('<ff', data, o + 60, horizontal, vertical)
+    open(path, 'wb').write(data)
+    print('ok')
+    return 0
+
+
 def markers(path):
     """The types of the markers, in file order."""
     data = open(path, 'rb').read()
@@ -253,6 +271,8 @@ def main():
         return check_steps(sys.argv[2])
     if sys.argv[1] == 'patch':
         return patch(sys.argv[2], *[int(x) for x in sys.argv[3:]])
+    if sys.argv[1] == 'titlepos':
+        return title_position(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
     if sys.argv[1] == 'markers':
         return markers(sys.argv[2])
     if sys.argv[1] == 'spline':

@@ -231,7 +231,7 @@ TEST(SizePositionGeometry, TitlePlacementLogsItsBadInput) {
     double h = 0, v = 0;
     EXPECT_FALSE(GetTitlePlacementFractions(&title.o, &h, &v));
     EXPECT_EQ(h, 0.5);
-    EXPECT_EQ(TTL_GetAlignment(&title.o), 0);
+    EXPECT_EQ(GetOldTitleAlignment(&title.o), 0);
 }
 
 // A picture with width keyframes of 100 and 400 px at 0 and 2 s, rendered by the engine at 1 s: the

@@ -14,6 +14,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
+#include "model/UndoHistory.h"
+#include "model/TrackQueries.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/Snapping.h"
 #include "project/EffectPresetCommands.h"
 #include "project/SaveLinks.h"
@@ -35,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -170,6 +175,158 @@ TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKee
     PlayListEntry* kept = InsertTitleFileAt(a, 300000, "title.tfx", false, 2);
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->ple_FXActive.IsSet(RFX_ANTI_CROPPING));
+}
+
+// The editor's marks: the title it left marked on the object's track is found and taken (unless
+// the object is kept), every mark of the movie is cleared, and a title left to be removed goes
+// with the objects linked to it in one undo step; the default title lands in the current movie.
+TEST_F(TitleCommandTest, FinishingAnInsertSettlesTheEditorsMarksAndRemovesWhatItLeftToRemove) {
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* first = InsertTitleFileAt(a, 0, "title.tfx", false, 1);
+    PlayListEntry* second = InsertTitleFileAt(a, 10 * 48000, "title.tfx", false, 1);
+    PlayListEntry* other = InsertTitleFileAt(a, 0, "title.tfx", false, 2);
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(FindEditedTitle(a, first), nullptr);
+    GetTitleRecord(second)->flags |= TTL_BEING_EDITED;
+    GetTitleRecord(other)->flags |= TTL_MADE_BY_FILE_INFO;
+    EXPECT_EQ(FindEditedTitle(a, first), second);
+    EXPECT_EQ(FindEditedTitle(a, other), nullptr) << "another track";
+
+    PlayListEntry* kept = first;
+    FinishTitleInsert(&kept, a, true);
+    EXPECT_EQ(kept, first);
+    for (PlayListEntry* t : {first, second, other})
+        EXPECT_FALSE(GetTitleRecord(t)->flags & (TTL_BEING_EDITED | TTL_MADE_BY_FILE_INFO));
+
+    // The edited title was deleted in the editor: it goes, and the picture linked with it.
+    ProjektInfo* media = Media("image.wav", 96000);
+    PlayListEntry* picture = Play(a, 0, media, 10 * 48000, 96000);
+    ASSERT_NE(picture, nullptr);
+    picture->ple_LinkId = second->ple_LinkId = 77;
+    GetTitleRecord(second)->flags |= TTL_BEING_EDITED | TTL_REMOVE_ON_CLOSE2;
+    const int32_t undo = GetUndoCount(a), changes = a->pi_ChangeCount;
+    PlayListEntry* finished = first;
+    FinishTitleInsert(&finished, a, false);
+    EXPECT_EQ(finished, nullptr);
+    int track = 0;
+    EXPECT_EQ(Titles(a, &track), (std::vector<PlayListEntry*>{first, other}));
+    EXPECT_EQ(modelwalk::FirstObject(modelwalk::FirstTrack(a)), nullptr) << "the linked picture went too";
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_EQ(a->pi_ChangeCount, changes + 1);
+
+    // Objects that are no titles are left as they are.
+    PlayListEntry* sound = Play(a, 3, media, 0, 96000);
+    PlayListEntry* same = sound;
+    FinishTitleInsert(&same, a, false);
+    EXPECT_EQ(same, sound);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+
+    // Without a movie named, the default title goes into the current one; the editor opens on it
+    // once, as it is read (a title file inserted by the program opens none).
+    auto editorRuns = [&] {
+        return std::count_if(asked.begin(), asked.end(), [](const std::string& q) { return q.rfind("Dialog:", 0) == 0; });
+    };
+    asked.clear();
+    ASSERT_NE(InsertTitleFileAt(a, 40 * 48000, "title.tfx", false, 1), nullptr);
+    EXPECT_EQ(editorRuns(), 0);
+    SetCurrentArrangement(a);
+    opened = nullptr;
+    PlayListEntry* standard = InsertDefaultTitle(nullptr, 30 * 48000);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(FindArrangementOfObject(standard), a);
+    EXPECT_EQ(opened, standard);
+    EXPECT_EQ(editorRuns(), 1);
+    SetCurrentArrangement(nullptr);
+}
+
+// A template object file spanning three tracks (its "SCOI" record written by python from the
+// record table) moves its object down by the span less the distance of the first track above that
+// holds another file's object in the object's time; the same file's objects, objects at other
+// times and a template of one track move nothing.
+TEST_F(TitleCommandTest, ATemplateOfSeveralTracksMovesItsObjectDownForRoom) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python";
+    auto objectFile = [&](const std::string& name, int32_t span) {
+        const std::string path = folder.file(name);
+        EXPECT_EQ(testsupport::RunCommand(python + " -c \"import struct,sys; scoi = struct.pack('<5i', 0, " +
+                                          std::to_string(span) +
+                                          ", 0, 96000, 0); body = b'KVOR' + b'SCOI' + struct.pack('<I', "
+                                          "len(scoi)) + scoi; open(sys.argv[1], 'wb').write(b'RIFF' + "
+                                          "struct.pack('<I', len(body)) + body)\" '" +
+                                          path + "'"),
+                  0);
+        return path;
+    };
+    const std::string three = objectFile("trois.tfx", 3), one = objectFile("une.tfx", 1);
+    ProjektInfo* media = Media("image.wav", 96000);
+    struct Case {
+        int32_t blocker;      // track of the object above, -1 none
+        bool sameFile;        // it comes from the template too
+        int32_t blockerStart; // its start
+        const std::string* file;
+        int32_t moved;
+    } cases[] = {
+        {2, false, 0, &three, 2}, {1, false, 0, &three, 1}, {2, true, 0, &three, 0},
+        {2, false, 200000, &three, 0}, {-1, false, 0, &three, 0}, {2, false, 0, &one, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocker) + (c.sameFile ? " same" : "") + " " + *c.file);
+        ProjektInfo* a = NewArrangement(6);
+        PlayListEntry* o = Play(a, 3, media, 0, 96000);
+        ASSERT_NE(o, nullptr);
+        std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", c.file->c_str());
+        if (c.blocker >= 0) {
+            PlayListEntry* above = Play(a, c.blocker, media, c.blockerStart, 96000);
+            ASSERT_NE(above, nullptr);
+            if (c.sameFile)
+                std::snprintf(above->ple_SourceFileName, sizeof above->ple_SourceFileName, "%s", c.file->c_str());
+        }
+        EXPECT_EQ(MakeRoomForTemplateTracks(a, o, c.file->c_str()), c.moved);
+        EXPECT_EQ(GetTrackIndexOfObject(a, o), 3 + c.moved);
+    }
+}
+
+// A snapshot taken before the editor changed a template's title gives it a new length and, after
+// the template's effects are loaded again, gives back the record's text and effects.
+TEST_F(TitleCommandTest, ANewLengthKeepsTheTemplateAndTheRecordOfTheSnapshot) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python";
+    ProjektInfo* a = NewArrangement(4);
+    PlayListEntry* t = InsertTitleFileAt(a, 0, "title.tfx", false, -1);
+    ASSERT_NE(t, nullptr);
+    // The title's template as an object file: the shipped one with a placement record ("SCOI",
+    // one track) added by python after its header.
+    const std::string objectFile = folder.file("modèle.tfx");
+    ASSERT_EQ(testsupport::RunCommand(
+                  python + " -c \"import struct,sys; d = open(sys.argv[1], 'rb').read(); "
+                           "n = 12 + 8 + struct.unpack_from('<I', d, 16)[0]; "
+                           "s = b'SCOI' + struct.pack('<I5i', 20, 0, 1, 0, 240000, 0); "
+                           "d = d[:n] + s + d[n:]; d = d[:4] + struct.pack('<I', len(d) - 8) + d[8:]; "
+                           "open(sys.argv[2], 'wb').write(d)\" '" +
+                  Shipped("title.tfx") + "' '" + objectFile + "'"),
+              0);
+    std::snprintf(t->ple_SourceFileName, sizeof t->ple_SourceFileName, "%s", objectFile.c_str());
+    const std::string kept = "{\\rtf1\\ansi gardé}";
+    TitleRecord* r = GetTitleRecord(t);
+    ASSERT_TRUE(SetTitleRecordText(r, kept.data(), static_cast<int32_t>(kept.size())));
+    r->shadowX = 9, r->depth3DY = 7, r->oldPosX = 0.25f;
+    SetTitleLengthKeepingTemplate snapshot(a, t);
+
+    const std::string changed = "{\\rtf1\\ansi changé}";
+    ASSERT_TRUE(SetTitleRecordText(r, changed.data(), static_cast<int32_t>(changed.size())));
+    r->shadowX = 1, r->depth3DY = 0, r->oldPosX = 0.5f;
+    ASSERT_TRUE(snapshot.Apply(10 * 48000));
+    EXPECT_EQ(t->ple_EndZeit - t->ple_StartZeit, 10 * 48000);
+    r = GetTitleRecord(t);
+    EXPECT_EQ(Text(t), kept);
+    EXPECT_EQ(r->shadowX, 9);
+    EXPECT_EQ(r->depth3DY, 7);
+    EXPECT_FLOAT_EQ(r->oldPosX, 0.25f);
+
+    SetTitleLengthKeepingTemplate none(a, nullptr);
+    EXPECT_FALSE(none.Apply(48000));
 }
 
 } // namespace

@@ -186,3 +186,71 @@ TEST_F(TitleFilesTest, OldTitlesGetTheirCharacterHeightsScaled) {
     SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
     EXPECT_EQ(cf.yHeight, 240 * 180 / 216);
 }
+
+namespace {
+
+// Templates are looked for in the folder, then depth first in its sub-folders in name order,
+// hidden ones left out; a title's look is described from its text and record.
+TEST_F(TitleFilesTest, TemplatesAreFoundDepthFirstAndATitleDescribesItsLook) {
+    for (const char* dir : {"/.cache", "/a", "/a/deep", "/b"})
+        std::filesystem::create_directory(titles + dir);
+    Write(".cache/only.tfx", "x");
+    Write("b/both.tfx", "x");
+    Write("a/deep/both.tfx", "x");
+    Write("top.tfx", "x");
+    EXPECT_EQ(std::string(FindTitleTemplateFile(titles.c_str(), "top.tfx").GetString()), titles + "/top.tfx");
+    EXPECT_EQ(std::string(FindTitleTemplateFile(titles.c_str(), "both.tfx").GetString()), titles + "/a/deep/both.tfx");
+    EXPECT_TRUE(FindTitleTemplateFile(titles.c_str(), "only.tfx").IsEmpty()) << "hidden folders are skipped";
+    EXPECT_TRUE(FindTitleTemplateFile(titles.c_str(), "none.tfx").IsEmpty());
+    EXPECT_TRUE(FindTitleTemplateFile("", "top.tfx").IsEmpty());
+
+    Title("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs48\\b\\cf1 Salut}");
+    TitleRecord* r = GetTitleRecord(object);
+    r->flags |= TTL_SHADOW;
+    r->shadowColour = 0x123456, r->shadowX = 4, r->shadowY = -2;
+    r->outlineColour = 0xFF, r->outlineFilled = 1, r->outlineWidth = 3;
+    r->colour3D = 0x808080, r->depth3DX = 5, r->depth3DY = 6;
+    TitleDescription d;
+    ASSERT_EQ(GetTitleDescription(object, &d), 1);
+    EXPECT_EQ(d.text, "Salut");
+    EXPECT_EQ(d.fontName, "Arial");
+    EXPECT_EQ(d.fontSize, 48);
+    EXPECT_EQ(d.weight, "BOLD");
+    EXPECT_EQ(d.shadow, "TRUE");
+    EXPECT_EQ(d.textColour, RGB(255, 0, 0));
+    EXPECT_EQ(d.shadowColour, 0x123456u);
+    EXPECT_EQ(d.shadowX, 4);
+    EXPECT_EQ(d.shadowY, -2);
+    EXPECT_EQ(d.outlineWidth, 3);
+    EXPECT_EQ(d.depth3DX, 5);
+    EXPECT_EQ(d.depth3DY, 6);
+    FreeTitleRecord(object);
+    FreePlayListEntry(object);
+    Title("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Fin}");
+    ASSERT_EQ(GetTitleDescription(object, &d), 1);
+    EXPECT_EQ(d.weight, "NORMAL");
+    EXPECT_EQ(d.shadow, "FALSE");
+    EXPECT_EQ(d.fontSize, 24);
+    object->ple_Sample = nullptr; // no title: nothing described
+    d.text = "kept";
+    EXPECT_EQ(GetTitleDescription(object, &d), 0);
+    EXPECT_EQ(d.text, "kept");
+}
+
+// Without a record, loading leaves the edit as it is and storing makes the record first.
+TEST_F(TitleFilesTest, TextGoesIntoAndOutOfAnObjectWithoutRecord) {
+    Title("{\\rtf1\\ansi avant}");
+    HWND edit = GetSharedTitleEdit(object);
+    ASSERT_NE(edit, nullptr);
+    FreeTitleRecord(object);
+    LoadTitleText(object, edit);
+    EXPECT_EQ(Text(), "avant");
+    EXPECT_EQ(GetTitleRecord(object), nullptr);
+    SetWindowTextA(edit, "apres");
+    EXPECT_NE(StoreTitleText(object, edit), 0);
+    ASSERT_NE(GetTitleRecord(object), nullptr);
+    const std::vector<uint8_t> rtf = TitleRecordText(object);
+    EXPECT_NE(std::string(rtf.begin(), rtf.end()).find("apres"), std::string::npos);
+}
+
+} // namespace

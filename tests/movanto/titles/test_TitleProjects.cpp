@@ -13,6 +13,16 @@
 #include "project/ProjectLoaderSeam.h"
 #include "RuViCore/CoreFile.h"
 #include "video/PhotoProjects.h"
+#include "core/AppServices.h"
+#include "frames/PreviewGeometry.h"
+#include "model/EffectPoints.h"
+#include "model/RubberCurves.h"
+#include "objects/OldFileHooks.h"
+#include "objects/SizePositionGeometry.h"
+#include "titles/TitleText.h"
+#include "video/ObjectSizes.h"
+
+#include <win32/richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -164,5 +174,88 @@ TEST_F(TitleProjectsTest, AMovingTitleSavedInAMovieKeepsItsMovementWhenReadBack)
     }
 }
 
-} // namespace
+// A left-aligned title of 48-point text whose record carries the older placement fractions
+// (0.25 across, 0.75 up; written into "titl" by python from the record table): from a file of an
+// old release and format its text is scaled by 180/216, its left edge and top follow the older
+// scheme's formulas for a left-aligned title and the record's fractions are back at 0.5; the
+// same file of this release reads as it was written.
+TEST_F(TitleProjectsTest, AnOldFilesTitleGetsItsTextSizesAndOldPlacementConverted) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python";
+    RegisterOldFileHooks();
+    const DWORD gui = GetGuiThreadId();
+    SetGuiThreadId(GetCurrentThreadId() + 1); // the titles are laid out in an edit of this thread
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    PlayListEntry* o = Read(a, Shipped("title.tfx"));
+    ASSERT_NE(o, nullptr);
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\ql\\f0\\fs48 Vieux titre\\par}";
+    ASSERT_TRUE(SetTitleRecordText(GetTitleRecord(o), rtf.data(), static_cast<int32_t>(rtf.size())));
+    o->ple_TitleMotion = 0;
+    for (int32_t id : {6, 7}) {
+        SFXSetPassive(o, id);
+        SetRubberCurvePassive(o, id);
+    }
+    const std::string written = folder.file("film.OVQ");
+    ASSERT_TRUE(Save(a, written));
+    auto model = [&](const std::string& args) {
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand(python + " '" + MOVANTO_SOURCE_DIR +
+                                              "/tests/movanto/objects/old_file_checks.py' " + args + " 2>&1",
+                                          &out),
+                  0)
+            << args << ": " << out;
+    };
+    model("titlepos '" + written + "' 0.25 0.75");
 
+    struct Case {
+        const char* release; // line a b c d format, or none: as written
+        int32_t height;      // of every character, twips
+        bool converted;
+    };
+    for (const Case& c : {Case{"14 3 0 0 0 2", 480 * 180 / 216, true}, Case{nullptr, 480, false}}) {
+        SCOPED_TRACE(c.release ? c.release : "this release");
+        std::string path = written;
+        if (c.release) {
+            path = folder.file("old.OVQ");
+            ASSERT_EQ(testsupport::RunCommand("cp '" + written + "' '" + path + "'", nullptr), 0);
+            model("patch '" + path + "' " + c.release);
+        }
+        ProjektInfo* back = PhysicalProjectsTest::Read(path);
+        ASSERT_NE(back, nullptr);
+        PlayListEntry* t = CountedListFirst<PlayListEntry>(Track(back, 0)->si_PlayListEntryList);
+        ASSERT_TRUE(t && GetTitleRecord(t));
+        HWND edit = GetSharedTitleEdit(t);
+        ASSERT_NE(edit, nullptr);
+        for (LONG at : {0L, 6L}) {
+            CHARFORMAT2A cf{};
+            cf.cbSize = sizeof cf;
+            SendMessageA(edit, EM_SETSEL, at, at + 1);
+            SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+            EXPECT_EQ(cf.yHeight, c.height) << at;
+        }
+        const TitleRecord* r = GetTitleRecord(t);
+        EXPECT_FLOAT_EQ(r->oldPosX, c.converted ? 0.5f : 0.25f);
+        EXPECT_FLOAT_EQ(r->oldPosY, c.converted ? 0.5f : 0.75f);
+        if (c.converted) {
+            const SIZE frame{back->pi_Res[0], back->pi_Res[1]};
+            const double aspect = GetSampleAspectRatio(back) > 0 ? GetSampleAspectRatio(back) : 720.0 / 576.0;
+            SIZE title{};
+            GetPLEMediaSize(&title, t);
+            ASSERT_GT(title.cx, 0);
+            const DRECT placed = GetObjectDestRectAt(t, back, t->ple_StartZeit, frame, aspect);
+            const double vw = frame.cx, vh = frame.cy, d = std::max<double>(title.cx, vw);
+            const double h = placed.bottom - placed.top;
+            EXPECT_NEAR(placed.left, (1 - 0.25) * (d + vw) - d, 0.5) << "left aligned";
+            EXPECT_NEAR(placed.top, (1 - 0.75) * (h + vh) - h, 0.5);
+        }
+        DeleteProjekt(back);
+    }
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
+    UnregisterOldFileHooks();
+}
+
+} // namespace
