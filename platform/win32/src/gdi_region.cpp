@@ -157,9 +157,11 @@ HRGN CreatePolygonRgn(const POINT* pts, int count, int mode) {
     return NewRegion(MaskToRegion(m));
 }
 
-HRGN ExtCreateRegion(const XFORM* xf, DWORD, const RGNDATA* data) {
-    if (!data || data->rdh.iType != RDH_RECTANGLES || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
-        data->rdh.nCount > (1u << 24)) {
+HRGN ExtCreateRegion(const XFORM* xf, DWORD bytes, const RGNDATA* data) {
+    // The rectangles must lie within the bytes the caller says it has.
+    if (!data || bytes < sizeof(RGNDATAHEADER) || data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.nCount > (1u << 24) ||
+        uint64_t(data->rdh.dwSize) + uint64_t(data->rdh.nCount) * sizeof(RECT) > bytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -170,7 +172,8 @@ HRGN ExtCreateRegion(const XFORM* xf, DWORD, const RGNDATA* data) {
     }
     std::vector<RECT> rects(data->rdh.nCount);
     const char* p = reinterpret_cast<const char*>(data) + data->rdh.dwSize;
-    std::memcpy(rects.data(), p, rects.size() * sizeof(RECT));
+    if (!rects.empty())
+        std::memcpy(rects.data(), p, rects.size() * sizeof(RECT));
     if (xf) {
         for (RECT& r : rects) {
             double l = r.left * xf->eM11 + xf->eDx, t = r.top * xf->eM22 + xf->eDy;

@@ -214,8 +214,11 @@ TEST_F(TitleCommandTest, FinishingAnInsertSettlesTheEditorsMarksAndRemovesWhatIt
     EXPECT_EQ(GetUndoCount(a), undo + 1);
     EXPECT_EQ(a->pi_ChangeCount, changes + 1);
 
-    // Objects that are no titles are left as they are.
-    PlayListEntry* sound = Play(a, 3, media, 0, 96000);
+    // Objects that are no titles are left as they are. (The undo step above let the picture's
+    // media go with its last object: a sound of its own.)
+    ProjektInfo* soundMedia = Media("sound.wav", 96000);
+    PlayListEntry* sound = Play(a, 3, soundMedia, 0, 96000);
+    ASSERT_NE(sound, nullptr);
     PlayListEntry* same = sound;
     FinishTitleInsert(&same, a, false);
     EXPECT_EQ(same, sound);

@@ -84,8 +84,17 @@ TEST(GdiRegion, RegionDataRoundTrips) {
     EXPECT_EQ(data->rdh.iType, static_cast<DWORD>(RDH_RECTANGLES));
     HRGN c = ExtCreateRegion(nullptr, size, data);
     EXPECT_TRUE(EqualRgn(a, c));
+    const DWORD count = data->rdh.nCount;
     data->rdh.nCount = 0x7FFFFFFF; // a lying count is refused
     EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
+    data->rdh.nCount = count + 1; // one rectangle more than the bytes hold
+    EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
+    data->rdh.nCount = 0; // no rectangles: the empty region
+    HRGN empty = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER), data);
+    ASSERT_NE(empty, nullptr);
+    RECT box{1, 1, 1, 1};
+    EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
+    DeleteObject(empty);
     for (HRGN r : {a, b, c})
         DeleteObject(r);
 }
