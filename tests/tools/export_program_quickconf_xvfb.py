@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "movanto", "disc"))
 
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
@@ -85,8 +85,13 @@ def main(program, edit):
             demo, frame = start(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            with open(os.path.join(control, "command-request"), "w") as f:
+            # The command asks for the export of the movie named at the start: it goes once that
+            # movie is open, which the frame's caption tells (a busy machine loads it late).
+            wait_windows(env, "^Movanto.*Film", timeout=60)
+            request = os.path.join(control, "command-request")
+            with open(request + ".part", "w") as f:
                 f.write("%d\n" % WOXV_EXPORT)
+            os.rename(request + ".part", request)
             window = dialog_window(env, "^Exportation ORVEL Video$")
             if not window:
                 state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
