@@ -32,6 +32,8 @@ PACKAGES=(
   python3-pil swh-plugins cmt ladspa-sdk
   # the rich edit's RTF read back by an outside reader
   unrtf
+  # the title picture benchmark's peer: Pango laying out and Cairo drawing the same text
+  libpango1.0-dev
   # the audio plug-in host offers the installed LADSPA plug-ins (those above and these)
   tap-plugins
   # audio effect checks: JACK's ring buffer as the data buffer's benchmark peer, and the leak check

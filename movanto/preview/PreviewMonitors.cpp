@@ -23,15 +23,6 @@ HCURSOR ToolCursor(UINT id) {
     return c ? c : LoadCursorA(nullptr, IDC_CROSS);
 }
 
-template <class T> void AddOnce(std::vector<T*>& list, T* item) {
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <class T> void RemoveAll(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
 } // namespace
 
 int GetFullScreenVideoModeSetting() {
@@ -40,64 +31,6 @@ int GetFullScreenVideoModeSetting() {
 
 void SetFullScreenVideoModeSetting(int modeType) {
     g_fullScreenModeSetting = modeType;
-}
-
-// ---- Listener lists ----
-
-void CTrackerOwnerListenerAccu::AddTrackerListener(ITrackerOwnerListener* listener) {
-    AddOnce(m_trackerListeners, listener);
-}
-
-void CTrackerOwnerListenerAccu::RemoveTrackerListener(ITrackerOwnerListener* listener) {
-    RemoveAll(m_trackerListeners, listener);
-}
-
-void CTrackerOwnerListenerAccu::NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after) {
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        l->OnTrackerChanged(before, after);
-}
-
-void CTrackerOwnerListenerAccu::NotifyTrackerClick(POINT point, const RECT& client) {
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        l->OnTrackerClick(point, client);
-}
-
-void CTrackerOwnerListenerAccu::NotifyTrackerStep(const RECT& band) {
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        l->OnTrackerStep(band);
-}
-
-void CTrackerOwnerListenerAccu::NotifyTrackerSize(int width, int height) {
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        l->OnTrackerSize(width, height);
-}
-
-bool CTrackerOwnerListenerAccu::OfferTrackerAdjust(int handle, const TQuadrangle& before, TQuadrangle* dragged,
-                                                   bool firstStep) {
-    bool adjusted = false;
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        adjusted = l->OnTrackerAdjust(handle, before, dragged, firstStep) || adjusted;
-    return adjusted;
-}
-
-bool CTrackerOwnerListenerAccu::OfferTrackerKey(UINT key) {
-    for (ITrackerOwnerListener* l : std::vector<ITrackerOwnerListener*>(m_trackerListeners))
-        if (l->OnTrackerKey(key))
-            return true;
-    return false;
-}
-
-void CPipetteOwnerListenerAccu::AddPipetteListener(IPipetteOwnerListener* listener) {
-    AddOnce(m_pipetteListeners, listener);
-}
-
-void CPipetteOwnerListenerAccu::RemovePipetteListener(IPipetteOwnerListener* listener) {
-    RemoveAll(m_pipetteListeners, listener);
-}
-
-void CPipetteOwnerListenerAccu::NotifyPointPicked(POINT point) {
-    for (IPipetteOwnerListener* l : std::vector<IPipetteOwnerListener*>(m_pipetteListeners))
-        l->OnPointPicked(point);
 }
 
 // ---- CPreviewMonitor ----
@@ -382,6 +315,36 @@ CTrackerPreviewMonitor::CTrackerPreviewMonitor(int ownerFlags) : CPreviewMonitor
 
 CTrackerPreviewMonitor::~CTrackerPreviewMonitor() = default;
 
+void CTrackerPreviewMonitor::AddTrackerListener(CTrackerOwnerListener* listener) {
+    TrackerListeners().AddListenerWithMask(listener, 0);
+}
+
+void CTrackerPreviewMonitor::RemoveTrackerListener(CTrackerOwnerListener* listener) {
+    TrackerListeners().RemoveListener(listener);
+}
+
+void CTrackerPreviewMonitor::AddPipetteListener(CPipetteListener* listener) {
+    PipetteListeners().AddListenerWithMask(listener, 0);
+}
+
+void CTrackerPreviewMonitor::RemovePipetteListener(CPipetteListener* listener) {
+    PipetteListeners().RemoveListener(listener);
+}
+
+void CTrackerPreviewMonitor::NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after) {
+    TrackerListeners().SendQuadrangleChanged(Sender(), before, after, 0);
+}
+
+void CTrackerPreviewMonitor::NotifyTrackerClick(POINT point) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    TrackerListeners().SendClick(Sender(), point, client);
+}
+
+void CTrackerPreviewMonitor::NotifyPointPicked(POINT point) {
+    PipetteListeners().SendPipetteClicked(Sender(), point.x, point.y);
+}
+
 void CTrackerPreviewMonitor::ApplyStyle() {
     if (m_tracker)
         m_tracker->SetStyle(m_handleWidth, m_handleHeight, m_handleMask, m_colour, m_styleFlag);
@@ -480,7 +443,9 @@ bool CTrackerPreviewMonitor::TranslateTrackerKey(UINT key) {
         EndTrackerDrag(POINT{}, true);
         return true;
     }
-    if (OfferTrackerKey(key))
+    bool handled = false;
+    TrackerListeners().SendKeyDown(Sender(), key, &handled);
+    if (handled)
         return true;
     const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     return m_tracker && (m_trackerMode & TRACKER_MODE_HANDLES) && m_tracker->OnKey(key, shift);
@@ -512,7 +477,7 @@ void CTrackerPreviewMonitor::OnTrackerButtonDown(UINT, POINT point) {
         if (m_trackerMode & TRACKER_MODE_BAND_CURSOR)
             ::SetCursor(ToolCursor(IDC_PREVIEW_RUBBER_BAND));
         // The tracker counts a band only when it is larger than its minimum in both directions.
-        done = m_tracker->TrackRubberBand(point, [this](const RECT& band) { NotifyTrackerStep(band); });
+        done = m_tracker->TrackRubberBand(point);
     } else if ((m_trackerMode & TRACKER_MODE_HANDLES) && m_tracker && allowed && hit >= 0 && hit <= QT_HIT_INSIDE) {
         // The moves and the release carry the drag on, so that every step reaches the listeners.
         ::SetCursor(m_tracker->CursorForHit(hit));
@@ -532,9 +497,7 @@ void CTrackerPreviewMonitor::OnTrackerButtonDown(UINT, POINT point) {
         if (HWND parent = ::GetParent(m_hWnd))
             ::SendMessageA(parent, WM_TRACKER_FINISHED, 0, reinterpret_cast<LPARAM>(m_hWnd));
     } else if (hit == QT_HIT_NONE || hit == QT_HIT_INSIDE) {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        NotifyTrackerClick(point, client);
+        NotifyTrackerClick(point);
     }
 }
 
@@ -542,7 +505,8 @@ void CTrackerPreviewMonitor::OnTrackerDragStep(POINT point) {
     const TQuadrangle before = m_tracker->GetQuadrangle();
     m_tracker->DragTo(point);
     TQuadrangle dragged = m_tracker->GetQuadrangle();
-    if (OfferTrackerAdjust(m_dragHandle, before, &dragged, std::exchange(m_firstDragStep, false)) &&
+    if (TrackerListeners().SendAdjustQuadrangle(Sender(), m_dragHandle, before, &dragged,
+                                                std::exchange(m_firstDragStep, false)) &&
         dragged != m_tracker->GetQuadrangle())
         m_tracker->SetQuadrangle(dragged, true);
 }
@@ -625,7 +589,7 @@ void CTrackerPreviewMonitor::OnSized() {
     ApplyTrackerArea();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    NotifyTrackerSize(RectWidth(client), RectHeight(client));
+    TrackerListeners().SendOwnerSized(Sender(), RectWidth(client), RectHeight(client));
 }
 
 LRESULT CTrackerPreviewMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

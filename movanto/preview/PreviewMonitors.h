@@ -8,6 +8,7 @@
 #include "preview/VideoModeOwner.h"
 
 #include "WOXQuadrangleTracker.h"
+#include "WOXTrackerListeners.h"
 
 #include <afxwin.h>
 
@@ -46,12 +47,12 @@ inline LONG RectHeight(const RECT& r) {
 #define IDC_PREVIEW_PIPETTE 906
 #define IDC_PREVIEW_RUBBER_BAND 1028
 
-// What a tracker owner tells its listeners.
-class ITrackerOwnerListener {
+// A listener of a monitor's tracker events in the monitor's own terms: the monitor sends every
+// event through its masked accumulator; these forward it without the sender.
+class ITrackerOwnerListener : public CTrackerOwnerListener {
 public:
     virtual void OnTrackerChanged(const TQuadrangle& /*before*/, const TQuadrangle& /*after*/) {}
     virtual void OnTrackerClick(POINT /*point*/, const RECT& /*client*/) {}
-    virtual void OnTrackerStep(const RECT& /*band*/) {}
     virtual void OnTrackerSize(int /*width*/, int /*height*/) {}
     // A step of a handle drag (handle 0..7, or 8 for the inside): the quadrangle before the step
     // and the one the mouse asks for. True when the listener changed the dragged quadrangle
@@ -63,46 +64,29 @@ public:
     // True when the listener took the key.
     virtual bool OnTrackerKey(UINT /*key*/) { return false; }
 
-protected:
-    ~ITrackerOwnerListener() = default;
+    void OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle& before, const Quadrangle& after,
+                                    UINT) override {
+        OnTrackerChanged(before, after);
+    }
+    bool OnTrackerAdjustQuadrangle(const CWOX_Sender&, int handle, const Quadrangle& before, Quadrangle* dragged,
+                                   bool firstBandStep) override {
+        return OnTrackerAdjust(handle, before, dragged, firstBandStep);
+    }
+    void OnTrackerOwnerSized(const CWOX_Sender&, int width, int height) override { OnTrackerSize(width, height); }
+    void OnTrackerClick(const CWOX_Sender&, POINT point, const RECT& client) override {
+        OnTrackerClick(point, client);
+    }
+    void OnTrackerKeyDown(const CWOX_Sender&, UINT key, bool* handled) override {
+        if (OnTrackerKey(key) && handled)
+            *handled = true;
+    }
 };
 
-class IPipetteOwnerListener {
+// A listener of a monitor's pipette in the monitor's own terms (the picked point).
+class IPipetteOwnerListener : public CPipetteListener {
 public:
     virtual void OnPointPicked(POINT point) = 0;
-
-protected:
-    ~IPipetteOwnerListener() = default;
-};
-
-class CTrackerOwnerListenerAccu {
-public:
-    void AddTrackerListener(ITrackerOwnerListener* listener);
-    void RemoveTrackerListener(ITrackerOwnerListener* listener);
-
-protected:
-    void NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after);
-    void NotifyTrackerClick(POINT point, const RECT& client);
-    void NotifyTrackerStep(const RECT& band);
-    void NotifyTrackerSize(int width, int height);
-    // True when a listener adjusted the dragged quadrangle (later answers do not reset it).
-    bool OfferTrackerAdjust(int handle, const TQuadrangle& before, TQuadrangle* dragged, bool firstStep);
-    bool OfferTrackerKey(UINT key);
-
-private:
-    std::vector<ITrackerOwnerListener*> m_trackerListeners;
-};
-
-class CPipetteOwnerListenerAccu {
-public:
-    void AddPipetteListener(IPipetteOwnerListener* listener);
-    void RemovePipetteListener(IPipetteOwnerListener* listener);
-
-protected:
-    void NotifyPointPicked(POINT point);
-
-private:
-    std::vector<IPipetteOwnerListener*> m_pipetteListeners;
+    void OnPipetteClicked(const CWOX_Sender&, int x, int y) override { OnPointPicked(POINT{x, y}); }
 };
 
 // The tracker operations a tool reaches through the owner of a tracker.
@@ -194,6 +178,16 @@ public:
     // Offers the key to the tracker listeners; true when one took it.
     bool TranslateTrackerKey(UINT key);
 
+    // The listeners of the tracker's events and of the pipette's clicks; the monitor is the
+    // sender of both.
+    CTrackerOwnerListenerAccu& TrackerListeners() { return *this; }
+    CPipetteOwnerListenerAccu& PipetteListeners() { return *this; }
+    // Every event of the tracker, or of the pipette, reaches the listener.
+    void AddTrackerListener(CTrackerOwnerListener* listener);
+    void RemoveTrackerListener(CTrackerOwnerListener* listener);
+    void AddPipetteListener(CPipetteListener* listener);
+    void RemovePipetteListener(CPipetteListener* listener);
+
     CQuadrangleTracker* GetTracker() const { return m_tracker.get(); }
     int GetTrackerMode() const { return m_trackerMode; }
     BOOL PaintFrame(CDC* dc) override;
@@ -217,6 +211,10 @@ protected:
     void ApplyTrackerArea();
 
 private:
+    CWOX_Sender Sender() { return CWOX_Sender(static_cast<CTrackerOwnerBase*>(this), 0); }
+    void NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after);
+    void NotifyTrackerClick(POINT point);
+    void NotifyPointPicked(POINT point);
     void ApplyStyle();
     std::unique_ptr<CQuadrangleTracker> m_tracker;
     int m_trackerMode = 0;

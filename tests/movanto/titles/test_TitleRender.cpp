@@ -10,6 +10,7 @@
 #include "frames/PhotoCache.h"
 #include "video/PhotoProjects.h"
 #include "core/AppServices.h"
+#include "model/EffectPoints.h"
 
 #include <win32/richedit.h>
 
@@ -99,6 +100,40 @@ TEST_F(TitleRenderTest, HorizontalTitlesDoNotWrap) {
     EXPECT_LE(wrapped.cx, 320);
     EXPECT_GT(line.cx, 320);
     EXPECT_LT(line.cy, wrapped.cy);
+}
+
+TEST_F(TitleRenderTest, TheArrangementsTitleMarginsNarrowTheLayoutOfTitlesWithTheEffect) {
+    // Short words: the longest line fills the layout width but for less than a word.
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24";
+    for (int i = 0; i < 120; ++i)
+        rtf += " mot";
+    SetText(rtf + "\\par}");
+    ProjektInfo* arrangement = NewArrangement(1);
+    ASSERT_NE(arrangement, nullptr);
+    SampleInfo* track = Track(arrangement, 0);
+    ListAddTail(&track->si_PlayListEntryList.list, &object->ple_Node, &track->si_PlayListEntryList.count, 0);
+    for (int32_t& m : arrangement->pi_AntiCropMargins)
+        m = 10;
+    struct Case {
+        bool on, effect;
+        bool narrowed;
+    };
+    const LONG ninety = 648; // 90 % of 720 square pixels
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        arrangement->pi_AntiCropOn = c.on ? 1 : 0;
+        if (c.effect)
+            SFXSetActive(object, RFX_ANTI_CROPPING);
+        else
+            SFXSetPassive(object, RFX_ANTI_CROPPING);
+        const SIZE s = Render(720, 576, 1.25);
+        ASSERT_GT(s.cx, 0);
+        if (c.narrowed)
+            EXPECT_LE(s.cx, ninety) << c.on << c.effect;
+        else
+            EXPECT_GT(s.cx, ninety) << c.on << c.effect;
+        EXPECT_GT(s.cx, 560) << "the lines fill their layout";
+    }
+    ListRemove(&object->ple_Node, &track->si_PlayListEntryList.count, 0);
 }
 
 TEST(ScaleRtfFontSizeText, ScalesOnlySizeControlWords) {

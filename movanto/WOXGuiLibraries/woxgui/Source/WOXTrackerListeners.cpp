@@ -6,19 +6,19 @@ constexpr unsigned kChanged = 0, kAdjust = 1, kSized = 2, kDestroyed = 3, kClick
 constexpr unsigned kPipette = 0;
 } // namespace
 
-CTrackerListenerAccu::~CTrackerListenerAccu() {
+CTrackerOwnerListenerAccu::~CTrackerOwnerListenerAccu() {
     FireEvent<CTrackerOwnerListener>(kDestroyed,
                                      [](CTrackerOwnerListener* l) { l->OnTrackerOwnerDestroyed(); });
 }
 
-void CTrackerListenerAccu::SendQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
+void CTrackerOwnerListenerAccu::SendQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
                                                  const Quadrangle& after, UINT flags) {
     FireEvent<CTrackerOwnerListener>(kChanged, [&](CTrackerOwnerListener* l) {
         l->OnTrackerQuadrangleChanged(sender, before, after, flags);
     });
 }
 
-bool CTrackerListenerAccu::SendAdjustQuadrangle(const CWOX_Sender& sender, int handle,
+bool CTrackerOwnerListenerAccu::SendAdjustQuadrangle(const CWOX_Sender& sender, int handle,
                                                 const Quadrangle& before, Quadrangle* dragged,
                                                 bool firstBandStep) {
     bool adjusted = false;
@@ -29,21 +29,21 @@ bool CTrackerListenerAccu::SendAdjustQuadrangle(const CWOX_Sender& sender, int h
     return adjusted;
 }
 
-void CTrackerListenerAccu::SendOwnerSized(const CWOX_Sender& sender, int width, int height) {
+void CTrackerOwnerListenerAccu::SendOwnerSized(const CWOX_Sender& sender, int width, int height) {
     FireEvent<CTrackerOwnerListener>(
         kSized, [&](CTrackerOwnerListener* l) { l->OnTrackerOwnerSized(sender, width, height); });
 }
 
-void CTrackerListenerAccu::SendClick(const CWOX_Sender& sender, POINT point, const RECT& ownerClient) {
+void CTrackerOwnerListenerAccu::SendClick(const CWOX_Sender& sender, POINT point, const RECT& ownerClient) {
     FireEvent<CTrackerOwnerListener>(
         kClick, [&](CTrackerOwnerListener* l) { l->OnTrackerClick(sender, point, ownerClient); });
 }
 
-void CTrackerListenerAccu::SendKeyDown(const CWOX_Sender& sender, UINT key, bool* handled) {
+void CTrackerOwnerListenerAccu::SendKeyDown(const CWOX_Sender& sender, UINT key, bool* handled) {
     FireEvent<CTrackerOwnerListener>(
         kKeyDown, [&](CTrackerOwnerListener* l) { l->OnTrackerKeyDown(sender, key, handled); });
 }
 
-void CPipetteListenerAccu::SendPipetteClicked(const CWOX_Sender& sender, int x, int y) {
+void CPipetteOwnerListenerAccu::SendPipetteClicked(const CWOX_Sender& sender, int x, int y) {
     FireEvent<CPipetteListener>(kPipette, [&](CPipetteListener* l) { l->OnPipetteClicked(sender, x, y); });
 }

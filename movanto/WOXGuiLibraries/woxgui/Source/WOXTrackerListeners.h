@@ -32,9 +32,9 @@ public:
 };
 
 // The tracker owner's listener list. Its destructor tells every listener that the owner goes.
-class CTrackerListenerAccu : public CWOX_ListenerAccu {
+class CTrackerOwnerListenerAccu : public CWOX_ListenerAccu {
 public:
-    ~CTrackerListenerAccu() override;
+    ~CTrackerOwnerListenerAccu() override;
     void SendQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before, const Quadrangle& after,
                                UINT flags);
     // True when any listener adjusted the quadrangle (later answers do not reset it).
@@ -50,7 +50,11 @@ public:
     virtual void OnPipetteClicked(const CWOX_Sender& /*sender*/, int /*x*/, int /*y*/) {}
 };
 
-class CPipetteListenerAccu : public CWOX_ListenerAccu {
+class CPipetteOwnerListenerAccu : public CWOX_ListenerAccu {
 public:
     void SendPipetteClicked(const CWOX_Sender& sender, int x, int y);
 };
+
+// The accumulators' former names, kept for callers that still use them.
+using CTrackerListenerAccu = CTrackerOwnerListenerAccu;
+using CPipetteListenerAccu = CPipetteOwnerListenerAccu;

@@ -45,7 +45,7 @@ CWOX_Listener* AsTracker(Recorder* r) {
 TEST(TrackerListeners, MasksSelectTheEventsAndAnyAdjustmentCounts) {
     Recorder all, onlyAdjust(true), later;
     {
-        CTrackerListenerAccu accu;
+        CTrackerOwnerListenerAccu accu;
         accu.AddListenerWithMask(AsTracker(&all), 0);
         accu.AddListenerWithMask(AsTracker(&onlyAdjust), TRACKER_EVENT_ADJUST);
         accu.AddListenerWithMask(AsTracker(&later), TRACKER_EVENT_ADJUST | TRACKER_EVENT_KEY_DOWN |
@@ -72,7 +72,7 @@ TEST(TrackerListeners, MasksSelectTheEventsAndAnyAdjustmentCounts) {
 
 TEST(TrackerListeners, PipetteClicksReachPipetteListeners) {
     Recorder r;
-    CPipetteListenerAccu accu;
+    CPipetteOwnerListenerAccu accu;
     accu.AddListenerWithMask(static_cast<CPipetteListener*>(&r), 0x1);
     accu.SendPipetteClicked(CWOX_Sender(nullptr, 0), 12, 34);
     EXPECT_EQ(r.log, "pipette 12,34;");
