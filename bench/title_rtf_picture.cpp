@@ -123,11 +123,11 @@ void BM_TitlePictureBesidePango(benchmark::State& state) {
         if (r.height > 0)
             pixels *= static_cast<double>(picture.cy) / r.height;
     }
-    PangoPeer peer(pixels);
+    auto* peer = new PangoPeer(pixels);
     PangoRectangle extent{};
     const auto pango = [&] {
-        extent = peer.Pass(text, false);
-        peer.Pass(text, true);
+        extent = peer->Pass(text, false);
+        peer->Pass(text, true);
     };
     const InterleavedTimes t = TimeInterleaved(state, title, pango, 3);
     state.counters["title_ms"] = t.oursMs;
@@ -142,6 +142,10 @@ void BM_TitlePictureBesidePango(benchmark::State& state) {
                 kLines, static_cast<long>(kW), static_cast<long>(kH), t.oursMs, static_cast<long>(picture.cx),
                 static_cast<long>(picture.cy), t.peerMs, extent.width, extent.height, pixels,
                 t.peerMs > 0 ? t.oursMs / t.peerMs : 0);
+    delete peer;
+    // Pango's and Cairo's fonts go before the window library gives fontconfig back at the end.
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
     DestroyWindow(edit);
     FreeTitleRecord(object);
     FreePlayListEntry(object);
