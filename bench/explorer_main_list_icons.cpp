@@ -2,13 +2,14 @@
 // the thumbnail cache empty beside `vipsthumbnail --size 48x36` of the same files, then with the
 // cache filled beside `montage -geometry 48x36+0+0` of the cached-size pictures (vipsthumbnail's
 // outputs). The pictures are hard links of one ffmpeg-made frame under 1,000 names, each empty run
-// in a folder of new names so that nothing of it is cached. BENCH_LIST_ICONS_FILES sets another
-// count.
+// in a folder of new names so that nothing of it is cached. The pictures are read by the loader
+// the program registers at its start. BENCH_LIST_ICONS_FILES sets another count.
 #include "SideBySide.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "video/PhotoObjectServices.h"
 
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ double TimeLoadListIcons(CWnd* owner, const fs::path& folder, int* loaded) {
 
 void BM_LoadListIconsBesideVipsAndMontage(benchmark::State& state) {
     const int count = FileCount();
+    RegisterPhotoObjectServices(); // as the program's start does
     const fs::path root = fs::temp_directory_path() / ("explorer_list_icons_" + std::to_string(getpid()));
     fs::create_directories(root / "peer");
     const fs::path picture = root / "frame.jpg";

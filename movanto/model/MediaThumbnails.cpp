@@ -158,24 +158,32 @@ BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fas
         StoreForLoader(use, record, picture, kThumbnailNoAspect);
         return picture;
     }
-    // The picture is decoded without the cache's file lock: other processes need not wait for it.
+    // The picture is decoded without the cache's file lock: other processes need not wait for it,
+    // straight into the block the caller gets.
     CImageImport importer;
-    if (!path || importer.Open(path) != IMPORT_OK)
+    ImagePictureInfo info;
+    if (!path || importer.Open(path) != IMPORT_OK || importer.GetInfo(&info, 1) != IMPORT_OK ||
+        info.reserved[0] != 0 || info.width <= 0 || info.height <= 0 || info.rowsSize <= 0 ||
+        int64_t(info.rowsSize) < int64_t(Rows24Stride(info.width)) * info.height || info.rowsSize > 0x7FFFFFFF - 40)
         return nullptr;
-    BITMAPINFOHEADER* loaded = nullptr;
-    int32_t loadedSize = 0;
-    ImageImportOptions options;
-    importer.DefaultOptions(&options);
-    if (importer.LoadImage(&loaded, &loadedSize, &options) != IMPORT_OK || !loaded || loadedSize <= 0)
-        return nullptr;
-    const int32_t size = std::min(loadedSize, PackedDIBLength(loaded));
-    auto* picture =
-        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(size, THUMBNAIL_MEMORY_TYPE)) : nullptr;
-    if (picture)
-        std::memcpy(picture, loaded, size_t(size));
-    importer.ReleaseImage();
+    const int32_t size = 40 + info.rowsSize;
+    auto* picture = static_cast<BITMAPINFOHEADER*>(CoreAlloc(size, THUMBNAIL_MEMORY_TYPE));
     if (!picture)
         return nullptr;
+    *picture = BITMAPINFOHEADER{40, info.width, info.height, 1, 24, BI_RGB, DWORD(info.rowsSize), 0, 0, 0, 0};
+    ImageImportOptions options;
+    importer.DefaultOptions(&options);
+    if (importer.ImportInto(picture, size, &options) != IMPORT_OK || picture->biWidth != info.width ||
+        picture->biBitCount != 24 || PackedDIBLength(picture) > size) {
+        CoreFree(picture, size, THUMBNAIL_MEMORY_TYPE);
+        return nullptr;
+    }
+    // The rows' padding as a zero-filled block would hold it.
+    const int32_t stride = Rows24Stride(picture->biWidth), used = picture->biWidth * 3;
+    if (stride > used)
+        for (int32_t y = 0, rows = std::abs(picture->biHeight); y < rows; ++y)
+            std::memset(reinterpret_cast<uint8_t*>(picture) + 40 + int64_t(y) * stride + used, 0,
+                        size_t(stride - used));
     if (length)
         *length = size;
     StoreForLoader(use, record, picture, kThumbnailNoAspect);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +262,40 @@ TEST_F(MediaThumbnailsTest, PictureLoaderStoresAndThenAnswersFromTheCache) {
     EXPECT_TRUE(drawn);
     DeleteObject(drawn);
     EXPECT_EQ(LoadImageThumbnail(dir.file("none.bmp").c_str(), &length, FALSE), nullptr);
+}
+
+TEST_F(MediaThumbnailsTest, APictureOfAnOddWidthIsDecodedAsAnOutsideReaderDecodesIt) {
+    // PIL writes a JPEG of a pattern, then decodes it into raw RGB rows, top row first.
+    const std::string jpeg = dir.file("odd.jpg"), raw = dir.file("odd.rgb");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                  "Image.frombytes('RGB', (101, 67), bytes((x * 5 + c * 80 + (y // 8) * 40) % 256 "
+                  "for y in range(67) for x in range(101) for c in range(3))).save(sys.argv[1], quality=95); "
+                  "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+                  jpeg + "' '" + raw + "'"),
+              0);
+    const std::string rgb = testsupport::ReadFileText(raw);
+    ASSERT_EQ(rgb.size(), size_t(101 * 67 * 3));
+    SetImageFileLoader(nullptr);
+    int32_t length = 0;
+    BITMAPINFOHEADER* full = LoadImageThumbnail(jpeg.c_str(), &length, FALSE);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->biWidth, 101);
+    EXPECT_EQ(full->biHeight, 67);
+    EXPECT_EQ(full->biBitCount, 24);
+    EXPECT_EQ(length, 40 + 304 * 67);
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(full) + 40;
+    int worst = 0;
+    for (int y = 0; y < 67; ++y) {
+        const uint8_t* row = rows + size_t(66 - y) * 304; // bottom-up
+        for (int x = 0; x < 101; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(row[x * 3 + c]) -
+                                                 int(uint8_t(rgb[(size_t(y) * 101 + x) * 3 + (2 - c)]))));
+        EXPECT_EQ(row[303], 0) << "row " << y << "'s padding";
+    }
+    EXPECT_LE(worst, 2);
+    FreeThumbnailDIB(full, length);
 }
 
 TEST_F(MediaThumbnailsTest, SwitchedOffStoresNothingButStillLoads) {
