@@ -237,6 +237,14 @@ LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
         PlaceTrackWindow();
         return r;
     }
+    case WM_STYLECHANGED:
+        // A window drawn through the dialog's memory surface must not clip its children away.
+        if (static_cast<int>(wParam) == GWL_STYLE && HasDialogFlag(WOXBDLG_FLG_USE_CONTROL_BLITTING)) {
+            const LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+            if (style & WS_CLIPCHILDREN)
+                ::SetWindowLongA(m_hWnd, GWL_STYLE, style & ~static_cast<LONG>(WS_CLIPCHILDREN));
+        }
+        break;
     default:
         // The mouse over the window itself (not over its track area) goes to the view.
         if (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL && parent) {

@@ -12,6 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/RubberRecords.h"
 #include "model/SearchServices.h"
+#include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "video/ObjectThumbStrip.h"
@@ -328,7 +329,43 @@ void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEnt
     DrawObjectThumbStrip(dc, o, row, &layout, o->ple_PI, nullptr, &strip, THUMB_PAINT_NO_PUMP);
 }
 
-// The quick form leaves the waveforms and thumbnails out; the complete form draws them.
+// A storyboard button: a framed square with the mark of what it does.
+void PaintStoryboardButton(HDC dc, const StoryboardButtonRect& b) {
+    const RECT& r = b.rect;
+    Fill(dc, r, ARRANGER_SB_BUTTON);
+    Frame(dc, r, ARRANGER_OBJECT_FRAME);
+    const int l = r.left + 3, t = r.top + 3, rr = r.right - 3, bb = r.bottom - 3;
+    const int cx = (r.left + r.right) / 2;
+    if (rr <= l || bb <= t)
+        return;
+    switch (b.kind) {
+    case StoryboardButton::Transition:
+    case StoryboardButton::Intro: // two pictures crossing
+        Line(dc, l, t, rr, bb, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, l, bb - 1, rr, t - 1, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::PictureEdit: // a picture
+        Fill(dc, RECT{l, t, rr, bb}, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Length: // a length between two stops
+        Line(dc, l, (t + bb) / 2, rr, (t + bb) / 2, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, l, t, l, bb, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, rr - 1, t, rr - 1, bb, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Sound: // a note
+        Line(dc, rr - 1, t, rr - 1, bb, ARRANGER_SB_BUTTON_MARK);
+        Fill(dc, RECT{l, bb - 3, rr, bb}, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Title: // a T
+        Line(dc, l, t, rr, t, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, cx, t, cx, bb, ARRANGER_SB_BUTTON_MARK);
+        break;
+    }
+}
+
+// The quick form leaves the waveforms and thumbnails out; the complete form draws them. A
+// storyboard clip shows its buttons in place of the volume line and the fades, which it does not
+// offer to the mouse.
 void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
                  const TrackViewLayout& view, bool complete) {
     const RECT& r = view.tvl_Rect;
@@ -342,9 +379,14 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
         RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         Frame(dc, mark, ARRANGER_SELECTION_MARK);
     }
-    PaintFades(dc, *row, o, r);
-    const int32_t y = VolumeY(*row, o->ple_Volume);
-    Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    if (IsStoryboardDrawMode(a)) {
+        for (const StoryboardButtonRect& b : StoryboardButtons(a, track, row, o))
+            PaintStoryboardButton(dc, b);
+    } else {
+        PaintFades(dc, *row, o, r);
+        const int32_t y = VolumeY(*row, o->ple_Volume);
+        Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    }
     PaintObjectName(dc, o, r);
     if (g_curvePainter)
         g_curvePainter(dc, a, track, row, o);
@@ -1007,6 +1049,36 @@ double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x
                                                 (static_cast<double>(row.tvs_End) - row.tvs_Start) /
                                                 row.tvs_Width;
     return position - o->ple_StartZeit + o->ple_StartSample;
+}
+
+std::vector<StoryboardButtonRect> StoryboardButtons(ProjektInfo* a, SampleInfo* track, const TrackViewState* row,
+                                                    PlayListEntry* o) {
+    std::vector<StoryboardButtonRect> buttons;
+    if (!IsStoryboardDrawMode(a) || !o || !row || modelwalk::IsTransition(o))
+        return buttons;
+    ObjectHitRegions regions{};
+    if (!views::CalcObjectHitRects(&regions, o, row, track, a))
+        return buttons;
+    auto add = [&](StoryboardButton kind, TObjectRegion region) {
+        if (HasRegion(regions, region))
+            buttons.push_back({kind, regions.ohr_Rects[region]});
+    };
+    const bool picture = modelwalk::IsKind(o, SI_PICTURE);
+    add(StoryboardButton::Transition, OR_SB_TRANSITION_LEFT);
+    add(StoryboardButton::Transition, OR_SB_TRANSITION_RIGHT);
+    if (HasRegion(regions, OR_SB_TRANSITION_LEFT) && !GetPrevClipObject(o)) {
+        RECT intro = regions.ohr_Rects[OR_SB_TRANSITION_LEFT];
+        OffsetRect(&intro, -GetAutoScrollStep(1), 0);
+        buttons.push_back({StoryboardButton::Intro, intro});
+    }
+    if (picture) {
+        add(StoryboardButton::PictureEdit, OR_SB_PICTURE_EDIT);
+        add(StoryboardButton::Length, OR_SB_CURSOR);
+    } else {
+        add(StoryboardButton::Sound, OR_SB_MENU);
+    }
+    add(StoryboardButton::Title, OR_SB_TITLE);
+    return buttons;
 }
 
 COLORREF ObjectBodyColour(const PlayListEntry* o) {

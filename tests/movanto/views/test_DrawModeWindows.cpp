@@ -263,6 +263,25 @@ TEST_F(SharedDrawModeWindows, TheArrangersWindowIsSkinnedHoldsTheTrackAreaAndHan
     DestroyWindow(view);
 }
 
+TEST_F(SharedDrawModeWindows, AWindowDrawnThroughTheMemorySurfaceDropsChildClipping) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CArrangerDrawModeWindow, &w), S_OK);
+    ASSERT_EQ(w->Create(a, viewA, 0), S_OK);
+    auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(w);
+    ASSERT_NE(own, nullptr);
+    const HWND dialog = w->GetHwnd();
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CLIPCHILDREN) << "an ordinary window keeps it";
+    own->ModifyDialogFlags(WOXBDLG_FLG_USE_CONTROL_BLITTING, TRUE);
+    SetWindowLongA(dialog, GWL_STYLE, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    EXPECT_FALSE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPCHILDREN);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPSIBLINGS);
+    own->ModifyDialogFlags(WOXBDLG_FLG_USE_CONTROL_BLITTING, FALSE);
+    SetWindowLongA(dialog, GWL_STYLE, style);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPCHILDREN);
+    EXPECT_EQ(w->Release(), 0u);
+}
+
 TEST_F(SharedDrawModeWindows, TheStoryboardsWindowIsSkinnedWithoutATrackArea) {
     IDrawModeWindow* w = nullptr;
     ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CStoryBoardDrawModeWindow, &w), S_OK);
