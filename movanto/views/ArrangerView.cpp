@@ -180,6 +180,7 @@ void StopToolTip(HWND hwnd) {
     HideTip();
 }
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
+void AnswerEditorRequests(ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
 // A redraw the model asked for while a gesture drew straight into the window (guides, a lasso):
 // it waits for the gesture's end, which a repaint in between would leave drawn twice.
@@ -871,6 +872,9 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (GetCapture() == hwnd)
             ReleaseCapture();
         InvalidateRect(hwnd, nullptr, FALSE);
+        // An editor or dialog the release asked for opens once the mouse is free again: under
+        // the window's capture it would get no click.
+        AnswerEditorRequests(a);
         return 0;
     case WM_LBUTTONDBLCLK:
         if (a && g_hasSink && g_sink.lButtonDblClk)
@@ -938,26 +942,28 @@ void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
         return;
     RulerMouseMove(a, x, y, keys);
 }
-// A title the mouse asked to edit goes to the document's title command (the title editor's).
+// A title the mouse asked to edit goes to the document's title command (the title editor's); a
+// length the storyboard's length button asked for to the object length dialog.
 constexpr UINT kTitleEditorCommand = 34742;
-void AnswerTitleEditorRequest(ProjektInfo* a) {
+void AnswerEditorRequests(ProjektInfo* a) {
     ArrangerEditorRequest request{};
-    if (!TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request))
-        return;
-    if (GetDocumentNeighbours().titleCommand)
-        GetDocumentNeighbours().titleCommand(a, request.er_Object, kTitleEditorCommand);
-    else
-        NoteAbsentNeighbour("title editor", kTitleEditorCommand);
+    if (TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request)) {
+        if (GetDocumentNeighbours().titleCommand)
+            GetDocumentNeighbours().titleCommand(a, request.er_Object, kTitleEditorCommand);
+        else
+            NoteAbsentNeighbour("title editor", kTitleEditorCommand);
+    }
+    if (TakeArrangerEditorRequestFor(AE_LENGTH_DIALOG, &request))
+        AskObjectLengthDialog(a, request.er_Object);
 }
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
     if (RubberMouseUp(a, keys))
         return;
     RulerLButtonUp(dc, a, x, y, keys, clickMs);
-    AnswerTitleEditorRequest(a);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerLButtonDblClk(a, x, y, keys);
-    AnswerTitleEditorRequest(a);
+    AnswerEditorRequests(a);
 }
 void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerRButtonDown(dc, a, x, y, keys);

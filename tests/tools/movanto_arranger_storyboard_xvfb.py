@@ -6,8 +6,8 @@ screenshot, numpy):
 - after the "Storyboard" command (34735, the main screen's button) each clip shows its buttons as
   framed squares: both clips their two transition buttons halfway down, along their bottom the
   clip its title and sound buttons, the picture its edit, length and title buttons;
-- a click on the picture's drawn title button opens the title editor "Éditeur de titres" (the
-  mouse finds the button where it is drawn); Escape closes it;
+- a click on the picture's drawn length button opens the object length dialog "Durée d'affichage
+  de la photo actuelle" (the mouse finds the button where it is drawn); "Annuler" closes it;
 - the "Timeline" command (34736) takes the buttons away again. Alt+F4 ends the program.
 
 Usage: movanto_arranger_storyboard_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool
@@ -32,7 +32,7 @@ from xvfb_support import report, start_display
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "import", "convert", "ffmpeg", "crudini")
 BUTTON_FACE = (236, 236, 240)  # the face of a storyboard clip's buttons
 STORYBOARD, TIMELINE = 34735, 34736
-EDITOR = "diteur de titres$"  # xdotool matches the title's bytes: the accented letter is left out
+LENGTH_DIALOG = "affichage de la photo"  # xdotool matches the caption's bytes: no accented letter
 
 
 def face_boxes(picture):
@@ -137,22 +137,28 @@ def main(program, edit_program):
                 steps = [bottom[i + 1][0] - bottom[i][0] for i in (2, 3)]
                 if steps != [12, 12]:
                     failures.append(f"the picture's buttons stand {steps} apart, not 12")
-                title = bottom[4]
-                point = (rect[0] + (title[0] + title[2]) // 2, rect[1] + (title[1] + title[3]) // 2)
+                length = bottom[3]
+                point = (rect[0] + (length[0] + length[2]) // 2, rect[1] + (length[1] + length[3]) // 2)
                 xdo(env, "mousemove", str(point[0]), str(point[1]), "click", "1")
-                found = wait_windows(env, EDITOR, timeout=15)
+                found = wait_windows(env, LENGTH_DIALOG, timeout=15)
                 if not found:
-                    failures.append("a click on the picture's title button opened no title editor within 15 s")
+                    failures.append("a click on the picture's length button opened no length dialog within 15 s")
                 else:
-                    print(f"the picture's title button at {point} opened the title editor")
-                    xdo(env, "windowfocus", found[0])
-                    time.sleep(0.5)
-                    xdo(env, "key", "Escape")
+                    print(f"the picture's length button at {point} opened the object length dialog")
+                    # "Annuler" closes it: the button's middle stands 40 dialog units left of the
+                    # dialog's right edge and 15 above its bottom (230 units wide).
+                    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env,
+                                              capture_output=True, text=True, timeout=20).stdout
+                    g = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+                    x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+                    unit = w / 230
+                    xdo(env, "mousemove", str(x + w - round(40 * unit)), str(y + h - round(15 * unit * 1.15)),
+                        "click", "1")
                     deadline = time.monotonic() + 10
-                    while time.monotonic() < deadline and wait_windows(env, EDITOR, timeout=0.1):
+                    while time.monotonic() < deadline and wait_windows(env, LENGTH_DIALOG, timeout=0.1):
                         time.sleep(0.1)
-                    if wait_windows(env, EDITOR, timeout=0.1):
-                        failures.append("Escape did not close the title editor")
+                    if wait_windows(env, LENGTH_DIALOG, timeout=0.1):
+                        failures.append("Annuler did not close the length dialog")
             if not send_commands(env, control, frame, TIMELINE):
                 failures.append("the program did not take the Timeline command within 10 s")
             left = []

@@ -2,6 +2,7 @@
 // flags and the START-END band, and objects whose media cannot be read drawn plainly.
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
@@ -183,6 +184,30 @@ TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
             EXPECT_TRUE(marked);
         }
     }
+    // The mouse finds the picture's length button where it is drawn: press and release there
+    // open the object length dialog on the picture, once the window let the mouse go (a dialog
+    // opened under its capture would get no click).
+    static PlayListEntry* asked = nullptr;
+    static UINT askedId = 0;
+    static HWND capturedBy = nullptr;
+    DocumentNeighbours neighbours = GetDocumentNeighbours();
+    neighbours.transitionCommand = [](ProjektInfo*, PlayListEntry* o, UINT id) {
+        asked = o;
+        askedId = id;
+        capturedBy = GetCapture();
+    };
+    SetDocumentNeighbourServices(&neighbours);
+    for (const auto& b : views::StoryboardButtons(a, track, row, picture))
+        if (b.kind == B::Length) {
+            const LPARAM at = MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
+            SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(w, WM_LBUTTONUP, 0, at);
+        }
+    SetDocumentNeighbourServices(nullptr);
+    EXPECT_EQ(asked, picture);
+    EXPECT_EQ(askedId, 33509u);
+    EXPECT_EQ(capturedBy, nullptr);
+
     // The timeline draws none of them: the volume line crosses the clip instead.
     const RECT title = views::StoryboardButtons(a, track, row, video).back().rect;
     a->pi_DrawMode = 0;
