@@ -1209,11 +1209,12 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     // One look-up of the view's layout serves the window and the rows.
     ArrangerViewLayout* layout = a ? GetArrangerViewLayout(a) : nullptr;
     HWND w = layout ? layout->avl_Window : nullptr;
-    if (!a || !FirstTrack(a) || !w || !IsWindow(w)) {
+    // The window's client area also tells whether it is still there.
+    RECT client{};
+    if (!a || !FirstTrack(a) || !GetArrangerViewsArea(w, &client)) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
-    const RECT client = ArrangerViewsArea(w);
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
