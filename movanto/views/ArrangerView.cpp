@@ -942,9 +942,10 @@ void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
         return;
     RulerMouseMove(a, x, y, keys);
 }
-// A title the mouse asked to edit goes to the document's title command (the title editor's); a
-// length the storyboard's length button asked for to the object length dialog.
+// A title the mouse asked to edit goes to the document's title command (the title editor's); the
+// storyboard's length and picture buttons to the object length dialog and the photo editor.
 constexpr UINT kTitleEditorCommand = 34742;
+constexpr UINT kPhotoEditorCommand = 33213;
 void AnswerEditorRequests(ProjektInfo* a) {
     ArrangerEditorRequest request{};
     if (TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request)) {
@@ -955,6 +956,10 @@ void AnswerEditorRequests(ProjektInfo* a) {
     }
     if (TakeArrangerEditorRequestFor(AE_LENGTH_DIALOG, &request))
         AskObjectLengthDialog(a, request.er_Object);
+    // The storyboard's picture button: the picture in the photo editor.
+    if (TakeArrangerEditorRequestFor(AE_PICTURE_EDITOR, &request) && request.er_Object)
+        CallDocNeighbour(GetDocumentNeighbours().editPicturesExternally, "photo editor", kPhotoEditorCommand, a,
+                         static_cast<PlayListEntry* const*>(&request.er_Object), 1);
 }
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
     if (RubberMouseUp(a, keys))

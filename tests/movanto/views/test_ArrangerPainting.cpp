@@ -196,17 +196,27 @@ TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
         askedId = id;
         capturedBy = GetCapture();
     };
+    static PlayListEntry* edited = nullptr;
+    neighbours.editPicturesExternally = [](ProjektInfo*, PlayListEntry* const* objects, int32_t count) {
+        edited = count == 1 ? objects[0] : nullptr;
+    };
     SetDocumentNeighbourServices(&neighbours);
-    for (const auto& b : views::StoryboardButtons(a, track, row, picture))
-        if (b.kind == B::Length) {
-            const LPARAM at = MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
-            SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            SendMessageA(w, WM_LBUTTONUP, 0, at);
-        }
-    SetDocumentNeighbourServices(nullptr);
+    auto press = [&](B kind) {
+        for (const auto& b : views::StoryboardButtons(a, track, row, picture))
+            if (b.kind == kind) {
+                const LPARAM at = MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
+                SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                SendMessageA(w, WM_LBUTTONUP, 0, at);
+            }
+    };
+    press(B::Length);
     EXPECT_EQ(asked, picture);
     EXPECT_EQ(askedId, 33509u);
     EXPECT_EQ(capturedBy, nullptr);
+    EXPECT_EQ(edited, nullptr);
+    press(B::PictureEdit); // the picture in the photo editor
+    EXPECT_EQ(edited, picture);
+    SetDocumentNeighbourServices(nullptr);
 
     // The timeline draws none of them: the volume line crosses the clip instead.
     const RECT title = views::StoryboardButtons(a, track, row, video).back().rect;
