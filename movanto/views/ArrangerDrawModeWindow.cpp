@@ -28,17 +28,6 @@ bool FileExists(const std::string& path) {
 // The views' own arranger draw-mode windows, one reference each.
 std::map<HWND, IDrawModeWindow*> g_viewWindows;
 
-RECT PlacementRect(HWND view) {
-    RECT r{};
-    if (HWND placeholder = ::GetDlgItem(view, IDC_PLACEHOLDER)) {
-        ::GetWindowRect(placeholder, &r);
-        ::MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
-    } else {
-        ::GetClientRect(view, &r);
-    }
-    return r;
-}
-
 HWND MainFrameWindow() {
     CWnd* main = AfxGetMainWnd();
     return main ? main->GetSafeHwnd() : nullptr;
@@ -195,14 +184,18 @@ BOOL CArrOrSBDrawModeWndBase::OnInitDialog() {
 void CArrOrSBDrawModeWndBase::PlaceTrackWindow() {
     if (!m_track || !::IsWindow(m_track))
         return;
-    RECT r{};
-    if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_PLACEHOLDER)) {
-        ::GetWindowRect(placeholder, &r);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    } else {
-        ::GetClientRect(m_hWnd, &r);
-    }
+    const RECT r = GetDrawModePlacementRect(m_hWnd);
     ::MoveWindow(m_track, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void CArrOrSBDrawModeWndBase::HoldTrackWindow(HWND track) {
+    if (!m_hWnd || !track || !::IsWindow(track))
+        return;
+    if (::GetParent(track) != m_hWnd)
+        ::SetParent(track, m_hWnd);
+    m_track = track;
+    PlaceTrackWindow();
+    ::ShowWindow(track, SW_SHOW);
 }
 
 LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -237,6 +230,14 @@ LRESULT CArrOrSBDrawModeWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
         PlaceTrackWindow();
         return r;
     }
+    case WM_STYLECHANGED:
+        // A window drawn through the dialog's memory surface must not clip its children away.
+        if (static_cast<int>(wParam) == GWL_STYLE && HasDialogFlag(WOXBDLG_FLG_USE_CONTROL_BLITTING)) {
+            const LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+            if (style & WS_CLIPCHILDREN)
+                ::SetWindowLongA(m_hWnd, GWL_STYLE, style & ~static_cast<LONG>(WS_CLIPCHILDREN));
+        }
+        break;
     default:
         // The mouse over the window itself (not over its track area) goes to the view.
         if (message >= WM_MOUSEFIRST && message < WM_MOUSEWHEEL && parent) {
@@ -278,7 +279,7 @@ HWND MakeViewDrawModeWindow(ProjektInfo* arrangement, HWND view) {
     }
     g_viewWindows[view] = w;
     w->SetViewWindow(view);
-    const RECT r = PlacementRect(view);
+    const RECT r = GetDrawModePlacementRect(view);
     w->Move(&r);
     w->Show(SW_SHOW);
     return static_cast<CArrOrSBDrawModeWndBase*>(w)->TrackWindow();
@@ -286,7 +287,7 @@ HWND MakeViewDrawModeWindow(ProjektInfo* arrangement, HWND view) {
 
 void PlaceViewDrawModeWindow(HWND view) {
     if (IDrawModeWindow* w = ViewDrawModeWindow(view)) {
-        const RECT r = PlacementRect(view);
+        const RECT r = GetDrawModePlacementRect(view);
         w->Move(&r);
     }
 }

@@ -61,10 +61,16 @@ public:
 
     // The description file the window loaded ("" before, or when it could not).
     const std::string& LoadedSkinFile() const { return m_skinFile; }
-    // The arranger's track area inside the window; null for the storyboard's.
+    // The track area inside the window: the arranger's own, the storyboard's while it holds it,
+    // else null.
     HWND TrackWindow() const { return m_track; }
     // The track area shows the arrangement from now on.
     void ShowArrangement(ProjektInfo* arrangement);
+    // The view's track area goes into this window, over its placement rectangle (the single-line
+    // storyboard's window holds the arranger's track area while it is shown).
+    void HoldTrackWindow(HWND track);
+    // The track area held is another window's again.
+    void LetTrackWindowGo() { m_track = nullptr; }
 
     // Templates 5699 and 5700 registered as data (once).
     static void RegisterTemplates();

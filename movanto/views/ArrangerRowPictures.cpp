@@ -68,6 +68,7 @@ uint64_t RowPictureKey(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackVie
     k.AddPair(row.tvs_Start, row.tvs_End);
     k.AddPair(row.tvs_ValueTop, row.tvs_ValueBottom);
     k.AddPair(index, a->pi_RasterOn);
+    k.AddPair(a->pi_DrawMode, 0); // a storyboard draws its clips with their buttons
     k.Add(Text(track->si_Name, sizeof track->si_Name));
     k.Add(curvePainter);
     int32_t first = 0, step = 0, lines = 0;

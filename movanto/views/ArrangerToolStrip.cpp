@@ -115,16 +115,24 @@ void ForgetArrangerToolStrip(HWND w) {
         g_drag = FaderDrag{};
 }
 
-RECT ArrangerViewsArea(HWND w) {
+bool GetArrangerViewsArea(HWND w, RECT* area) {
     RECT client{};
+    *area = client;
     if (!w)
-        return client;
+        return false;
     if (!GetClientRect(w, &client)) { // gone: so is its strip
         g_stripWindows.erase(w);
-        return RECT{};
+        return false;
     }
     if (g_stripWindows.count(w))
         client.bottom = std::max<LONG>(client.top, client.bottom - ARRANGER_STRIP_HEIGHT);
+    *area = client;
+    return true;
+}
+
+RECT ArrangerViewsArea(HWND w) {
+    RECT client{};
+    GetArrangerViewsArea(w, &client);
     return client;
 }
 

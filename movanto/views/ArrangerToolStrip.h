@@ -26,6 +26,8 @@ bool HasArrangerToolStrip(HWND window);
 void ForgetArrangerToolStrip(HWND window);
 // The client area less the strip: where the views are laid out.
 RECT ArrangerViewsArea(HWND window);
+// The same; false (and no area) when the window is gone.
+bool GetArrangerViewsArea(HWND window, RECT* area);
 // Places the strip's controls along the client's bottom edge.
 void PlaceArrangerToolStrip(HWND window);
 // The mode buttons show the program-wide mouse mode.

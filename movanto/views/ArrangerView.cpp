@@ -12,6 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/RubberRecords.h"
 #include "model/SearchServices.h"
+#include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "video/ObjectThumbStrip.h"
@@ -179,6 +180,7 @@ void StopToolTip(HWND hwnd) {
     HideTip();
 }
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
+void AnswerEditorRequests(ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
 // A redraw the model asked for while a gesture drew straight into the window (guides, a lasso):
 // it waits for the gesture's end, which a repaint in between would leave drawn twice.
@@ -328,7 +330,43 @@ void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEnt
     DrawObjectThumbStrip(dc, o, row, &layout, o->ple_PI, nullptr, &strip, THUMB_PAINT_NO_PUMP);
 }
 
-// The quick form leaves the waveforms and thumbnails out; the complete form draws them.
+// A storyboard button: a framed square with the mark of what it does.
+void PaintStoryboardButton(HDC dc, const StoryboardButtonRect& b) {
+    const RECT& r = b.rect;
+    Fill(dc, r, ARRANGER_SB_BUTTON);
+    Frame(dc, r, ARRANGER_OBJECT_FRAME);
+    const int l = r.left + 3, t = r.top + 3, rr = r.right - 3, bb = r.bottom - 3;
+    const int cx = (r.left + r.right) / 2;
+    if (rr <= l || bb <= t)
+        return;
+    switch (b.kind) {
+    case StoryboardButton::Transition:
+    case StoryboardButton::Intro: // two pictures crossing
+        Line(dc, l, t, rr, bb, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, l, bb - 1, rr, t - 1, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::PictureEdit: // a picture
+        Fill(dc, RECT{l, t, rr, bb}, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Length: // a length between two stops
+        Line(dc, l, (t + bb) / 2, rr, (t + bb) / 2, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, l, t, l, bb, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, rr - 1, t, rr - 1, bb, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Sound: // a note
+        Line(dc, rr - 1, t, rr - 1, bb, ARRANGER_SB_BUTTON_MARK);
+        Fill(dc, RECT{l, bb - 3, rr, bb}, ARRANGER_SB_BUTTON_MARK);
+        break;
+    case StoryboardButton::Title: // a T
+        Line(dc, l, t, rr, t, ARRANGER_SB_BUTTON_MARK);
+        Line(dc, cx, t, cx, bb, ARRANGER_SB_BUTTON_MARK);
+        break;
+    }
+}
+
+// The quick form leaves the waveforms and thumbnails out; the complete form draws them. A
+// storyboard clip shows its buttons in place of the volume line and the fades, which it does not
+// offer to the mouse.
 void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
                  const TrackViewLayout& view, bool complete) {
     const RECT& r = view.tvl_Rect;
@@ -342,9 +380,14 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
         RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         Frame(dc, mark, ARRANGER_SELECTION_MARK);
     }
-    PaintFades(dc, *row, o, r);
-    const int32_t y = VolumeY(*row, o->ple_Volume);
-    Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    if (IsStoryboardDrawMode(a)) {
+        for (const StoryboardButtonRect& b : StoryboardButtons(a, track, row, o))
+            PaintStoryboardButton(dc, b);
+    } else {
+        PaintFades(dc, *row, o, r);
+        const int32_t y = VolumeY(*row, o->ple_Volume);
+        Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    }
     PaintObjectName(dc, o, r);
     if (g_curvePainter)
         g_curvePainter(dc, a, track, row, o);
@@ -829,6 +872,9 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (GetCapture() == hwnd)
             ReleaseCapture();
         InvalidateRect(hwnd, nullptr, FALSE);
+        // An editor or dialog the release asked for opens once the mouse is free again: under
+        // the window's capture it would get no click.
+        AnswerEditorRequests(a);
         return 0;
     case WM_LBUTTONDBLCLK:
         if (a && g_hasSink && g_sink.lButtonDblClk)
@@ -896,26 +942,33 @@ void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
         return;
     RulerMouseMove(a, x, y, keys);
 }
-// A title the mouse asked to edit goes to the document's title command (the title editor's).
+// A title the mouse asked to edit goes to the document's title command (the title editor's); the
+// storyboard's length and picture buttons to the object length dialog and the photo editor.
 constexpr UINT kTitleEditorCommand = 34742;
-void AnswerTitleEditorRequest(ProjektInfo* a) {
+constexpr UINT kPhotoEditorCommand = 33213;
+void AnswerEditorRequests(ProjektInfo* a) {
     ArrangerEditorRequest request{};
-    if (!TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request))
-        return;
-    if (GetDocumentNeighbours().titleCommand)
-        GetDocumentNeighbours().titleCommand(a, request.er_Object, kTitleEditorCommand);
-    else
-        NoteAbsentNeighbour("title editor", kTitleEditorCommand);
+    if (TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request)) {
+        if (GetDocumentNeighbours().titleCommand)
+            GetDocumentNeighbours().titleCommand(a, request.er_Object, kTitleEditorCommand);
+        else
+            NoteAbsentNeighbour("title editor", kTitleEditorCommand);
+    }
+    if (TakeArrangerEditorRequestFor(AE_LENGTH_DIALOG, &request))
+        AskObjectLengthDialog(a, request.er_Object);
+    // The storyboard's picture button: the picture in the photo editor.
+    if (TakeArrangerEditorRequestFor(AE_PICTURE_EDITOR, &request) && request.er_Object)
+        CallDocNeighbour(GetDocumentNeighbours().editPicturesExternally, "photo editor", kPhotoEditorCommand, a,
+                         static_cast<PlayListEntry* const*>(&request.er_Object), 1);
 }
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
     if (RubberMouseUp(a, keys))
         return;
     RulerLButtonUp(dc, a, x, y, keys, clickMs);
-    AnswerTitleEditorRequest(a);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerLButtonDblClk(a, x, y, keys);
-    AnswerTitleEditorRequest(a);
+    AnswerEditorRequests(a);
 }
 void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerRButtonDown(dc, a, x, y, keys);
@@ -1007,6 +1060,36 @@ double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x
                                                 (static_cast<double>(row.tvs_End) - row.tvs_Start) /
                                                 row.tvs_Width;
     return position - o->ple_StartZeit + o->ple_StartSample;
+}
+
+std::vector<StoryboardButtonRect> StoryboardButtons(ProjektInfo* a, SampleInfo* track, const TrackViewState* row,
+                                                    PlayListEntry* o) {
+    std::vector<StoryboardButtonRect> buttons;
+    if (!IsStoryboardDrawMode(a) || !o || !row || modelwalk::IsTransition(o))
+        return buttons;
+    ObjectHitRegions regions{};
+    if (!views::CalcObjectHitRects(&regions, o, row, track, a))
+        return buttons;
+    auto add = [&](StoryboardButton kind, TObjectRegion region) {
+        if (HasRegion(regions, region))
+            buttons.push_back({kind, regions.ohr_Rects[region]});
+    };
+    const bool picture = modelwalk::IsKind(o, SI_PICTURE);
+    add(StoryboardButton::Transition, OR_SB_TRANSITION_LEFT);
+    add(StoryboardButton::Transition, OR_SB_TRANSITION_RIGHT);
+    if (HasRegion(regions, OR_SB_TRANSITION_LEFT) && !GetPrevClipObject(o)) {
+        RECT intro = regions.ohr_Rects[OR_SB_TRANSITION_LEFT];
+        OffsetRect(&intro, -GetAutoScrollStep(1), 0);
+        buttons.push_back({StoryboardButton::Intro, intro});
+    }
+    if (picture) {
+        add(StoryboardButton::PictureEdit, OR_SB_PICTURE_EDIT);
+        add(StoryboardButton::Length, OR_SB_CURSOR);
+    } else {
+        add(StoryboardButton::Sound, OR_SB_MENU);
+    }
+    add(StoryboardButton::Title, OR_SB_TITLE);
+    return buttons;
 }
 
 COLORREF ObjectBodyColour(const PlayListEntry* o) {
@@ -1131,11 +1214,12 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     // One look-up of the view's layout serves the window and the rows.
     ArrangerViewLayout* layout = a ? GetArrangerViewLayout(a) : nullptr;
     HWND w = layout ? layout->avl_Window : nullptr;
-    if (!a || !FirstTrack(a) || !w || !IsWindow(w)) {
+    // The window's client area also tells whether it is still there.
+    RECT client{};
+    if (!a || !FirstTrack(a) || !GetArrangerViewsArea(w, &client)) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
-    const RECT client = ArrangerViewsArea(w);
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);

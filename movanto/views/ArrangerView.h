@@ -111,8 +111,23 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 #define ARRANGER_MARKER_END RGB(200, 0, 0)
 #define ARRANGER_MARKER_OTHER RGB(230, 170, 0)
 
+#define ARRANGER_SB_BUTTON RGB(236, 236, 240)      // a storyboard clip's buttons
+#define ARRANGER_SB_BUTTON_MARK RGB(40, 40, 48)
+
 // The fill of an object's body: selected, switched off, its own colour, else by its kind.
 COLORREF ObjectBodyColour(const PlayListEntry* object);
+
+// The buttons a storyboard clip shows where its hit regions lie: the transition buttons at its
+// edges (before the first clip the intro button too, one automatic-scroll step further left), a
+// picture's edit and length buttons, the sound button of the others and the title button. None
+// outside storyboard-type draw modes and for transitions.
+enum class StoryboardButton { Transition, Intro, PictureEdit, Length, Sound, Title };
+struct StoryboardButtonRect {
+    StoryboardButton kind;
+    RECT rect;
+};
+std::vector<StoryboardButtonRect> StoryboardButtons(ProjektInfo* arrangement, SampleInfo* track,
+                                                    const TrackViewState* row, PlayListEntry* object);
 #define ARRANGER_WAVE RGB(24, 48, 112)
 // The source frame of the object's sample that the row's pixel column x begins with.
 double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* object, int32_t x);

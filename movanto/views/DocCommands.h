@@ -217,6 +217,8 @@ void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours); // null
 const DocumentNeighbours& GetDocumentNeighbours();
 // Logs once per neighbour that the command cannot run without it.
 void NoteAbsentNeighbour(const char* neighbour, UINT id);
+// The object length dialog (command 33509) on the object, then the disc fill display follows.
+void AskObjectLengthDialog(ProjektInfo* arrangement, PlayListEntry* object);
 // Forgets which absences were logged (tests).
 void ResetAbsentNeighbourLog();
 

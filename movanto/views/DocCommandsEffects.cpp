@@ -719,12 +719,11 @@ void TransitionCommand(ProjektInfo* p, UINT id) {
         NoteAbsentNeighbour("transitions", id);
         return;
     }
-    PlayListEntry* o = GetCurrentObject(p);
-    if (id == 33509 && !o)
+    if (id == 33509) {
+        AskObjectLengthDialog(p, GetCurrentObject(p));
         return;
-    n.transitionCommand(p, o, id);
-    if (id == 33509 && AfxGetMainWnd())
-        RunDocAfterEdit(p, DOC_AFTER_FILL, nullptr);
+    }
+    n.transitionCommand(p, GetCurrentObject(p), id);
 }
 
 void UpdateTransitionCommand(ProjektInfo* p, CCmdUI* ui, UINT id) {
@@ -883,6 +882,21 @@ const DocCommandEntry kEntries[] = {
 };
 
 } // namespace
+
+void AskObjectLengthDialog(ProjektInfo* p, PlayListEntry* object) {
+    if (!Arrangement(p))
+        return;
+    const DocumentNeighbours& n = GetDocumentNeighbours();
+    if (!n.transitionCommand) {
+        NoteAbsentNeighbour("transitions", 33509);
+        return;
+    }
+    if (!object)
+        return;
+    n.transitionCommand(p, object, 33509);
+    if (AfxGetMainWnd())
+        RunDocAfterEdit(p, DOC_AFTER_FILL, nullptr);
+}
 
 const DocCommandFamily& EffectCommandFamily() {
     static const DocCommandFamily family{"effects", kEntries, std::size(kEntries)};

@@ -178,16 +178,23 @@ void ActivateDrawModeWindow(HWND view, ProjektInfo* arrangement, int32_t drawMod
     target->Release();
 }
 
+RECT GetDrawModePlacementRect(HWND window) {
+    RECT r{};
+    if (!window)
+        return r;
+    if (HWND placeholder = GetDlgItem(window, IDC_PLACEHOLDER)) {
+        GetWindowRect(placeholder, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+        GetClientRect(window, &r);
+    }
+    return r;
+}
+
 void PlaceDrawModeWindows(HWND view) {
     if (!view)
         return;
-    RECT r{};
-    if (HWND placeholder = GetDlgItem(view, IDC_PLACEHOLDER)) {
-        GetWindowRect(placeholder, &r);
-        MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
-    } else {
-        GetClientRect(view, &r);
-    }
+    const RECT r = GetDrawModePlacementRect(view);
     for (auto& [key, w] : g_map)
         if (IsOwnDrawModeWindow(view, w->GetHwnd()))
             w->Move(&r);

@@ -108,6 +108,9 @@ void ActivateDrawModeWindow(HWND view, ProjektInfo* arrangement, int32_t drawMod
 // E_POINTER without out pointer; E_FAIL when the mode has no window or it belongs to another view.
 HRESULT FindDrawModeWindow(HWND view, int32_t drawMode, IDrawModeWindow** out);
 HWND GetDrawModeWindowWnd(HWND view, int32_t drawMode);
+// Where a window's draw-mode windows (or a draw-mode window's track area) go: the rectangle of its
+// placeholder control in its client coordinates, else its client area.
+RECT GetDrawModePlacementRect(HWND window);
 // Every own window goes to the placeholder control's rectangle, else the view's client area.
 void PlaceDrawModeWindows(HWND view);
 bool IsOwnDrawModeWindow(HWND view, HWND window);

@@ -2,6 +2,7 @@
 // flags and the START-END band, and objects whose media cannot be read drawn plainly.
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using searchtest::TestModel;
 
@@ -118,6 +120,114 @@ TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
     a->pi_RasterOn = 0;
     views::PaintArrangerViews(dc, a);
     EXPECT_EQ(GetPixel(dc, gridX, r1.tvs_Y + 2), ARRANGER_ROW);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DestroyWindow(w);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
+    for (int m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, DefaultDrawModeProperties(m));
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(1, 1000000);
+    SampleInfo* track = model.Track(a, 0);
+    track->si_TrackViews[0].tvs_Start = 0;
+    track->si_TrackViews[0].tvs_End = 1000000;
+    PlayListEntry* picture = model.AddObject(track, 0, 400000, model.Media(SI_PICTURE));
+    PlayListEntry* video = model.AddObject(track, 400000, 800000, model.Media(SI_VIDEO));
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_SINGLE_LINE);
+    ASSERT_GE(a->pi_DrawMode, 0);
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 950000; // the cursor line away from the clips
+    views::RegisterArrangerViews();
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 700, 300});
+    ASSERT_NE(w, nullptr);
+    HDC screen = GetDC(w);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 700, 300);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(w, screen);
+    views::PaintArrangerViews(dc, a);
+    TrackViewState* row = &track->si_TrackViews[0];
+    using B = views::StoryboardButton;
+    const struct {
+        PlayListEntry* clip;
+        std::vector<B> kinds;
+    } clips[] = {{picture, {B::Transition, B::Transition, B::Intro, B::PictureEdit, B::Length, B::Title}},
+                 {video, {B::Transition, B::Transition, B::Sound, B::Title}}};
+    for (const auto& c : clips) {
+        const auto buttons = views::StoryboardButtons(a, track, row, c.clip);
+        std::vector<B> kinds;
+        for (const auto& b : buttons)
+            kinds.push_back(b.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        for (const auto& b : buttons) {
+            if (b.kind == B::Intro)
+                continue; // left of the first clip, outside the row here
+            SCOPED_TRACE(static_cast<int>(b.kind));
+            const RECT& r = b.rect;
+            ASSERT_GT(r.right - r.left, 6);
+            EXPECT_EQ(GetPixel(dc, r.left, r.top), ARRANGER_OBJECT_FRAME);
+            EXPECT_EQ(GetPixel(dc, r.left + 1, r.top + 1), ARRANGER_SB_BUTTON);
+            // Each button carries a mark in its middle third.
+            bool marked = false;
+            for (int y = r.top + 3; y < r.bottom - 3; ++y)
+                for (int x = r.left + 3; x < r.right - 3; ++x)
+                    marked |= GetPixel(dc, x, y) == ARRANGER_SB_BUTTON_MARK;
+            EXPECT_TRUE(marked);
+        }
+    }
+    // The mouse finds the picture's length button where it is drawn: press and release there
+    // open the object length dialog on the picture, once the window let the mouse go (a dialog
+    // opened under its capture would get no click).
+    static PlayListEntry* asked = nullptr;
+    static UINT askedId = 0;
+    static HWND capturedBy = nullptr;
+    DocumentNeighbours neighbours = GetDocumentNeighbours();
+    neighbours.transitionCommand = [](ProjektInfo*, PlayListEntry* o, UINT id) {
+        asked = o;
+        askedId = id;
+        capturedBy = GetCapture();
+    };
+    static PlayListEntry* edited = nullptr;
+    neighbours.editPicturesExternally = [](ProjektInfo*, PlayListEntry* const* objects, int32_t count) {
+        edited = count == 1 ? objects[0] : nullptr;
+    };
+    SetDocumentNeighbourServices(&neighbours);
+    auto press = [&](B kind) {
+        for (const auto& b : views::StoryboardButtons(a, track, row, picture))
+            if (b.kind == kind) {
+                const LPARAM at = MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
+                SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                SendMessageA(w, WM_LBUTTONUP, 0, at);
+            }
+    };
+    press(B::Length);
+    EXPECT_EQ(asked, picture);
+    EXPECT_EQ(askedId, 33509u);
+    EXPECT_EQ(capturedBy, nullptr);
+    EXPECT_EQ(edited, nullptr);
+    press(B::PictureEdit); // the picture in the photo editor
+    EXPECT_EQ(edited, picture);
+    SetDocumentNeighbourServices(nullptr);
+
+    // The timeline draws none of them: the volume line crosses the clip instead.
+    const RECT title = views::StoryboardButtons(a, track, row, video).back().rect;
+    a->pi_DrawMode = 0;
+    video->ple_Volume = 32768;
+    InvalidateTrackViews(track, -1);
+    views::PaintArrangerViews(dc, a);
+    EXPECT_TRUE(views::StoryboardButtons(a, track, row, video).empty());
+    EXPECT_NE(GetPixel(dc, title.left + 1, title.top + 1), ARRANGER_SB_BUTTON);
+    const int32_t y = views::VolumeY(*row, video->ple_Volume);
+    EXPECT_EQ(GetPixel(dc, PositionToViewXClamped(row, 600000), y), ARRANGER_VOLUME_LINE);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

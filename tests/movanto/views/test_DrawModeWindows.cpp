@@ -3,6 +3,7 @@
 #include "views/DrawModeWindows.h"
 #include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerView.h"
+#include "views/DrawModeSwitch.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
@@ -263,6 +264,25 @@ TEST_F(SharedDrawModeWindows, TheArrangersWindowIsSkinnedHoldsTheTrackAreaAndHan
     DestroyWindow(view);
 }
 
+TEST_F(SharedDrawModeWindows, AWindowDrawnThroughTheMemorySurfaceDropsChildClipping) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CArrangerDrawModeWindow, &w), S_OK);
+    ASSERT_EQ(w->Create(a, viewA, 0), S_OK);
+    auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(w);
+    ASSERT_NE(own, nullptr);
+    const HWND dialog = w->GetHwnd();
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CLIPCHILDREN) << "an ordinary window keeps it";
+    own->ModifyDialogFlags(WOXBDLG_FLG_USE_CONTROL_BLITTING, TRUE);
+    SetWindowLongA(dialog, GWL_STYLE, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    EXPECT_FALSE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPCHILDREN);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPSIBLINGS);
+    own->ModifyDialogFlags(WOXBDLG_FLG_USE_CONTROL_BLITTING, FALSE);
+    SetWindowLongA(dialog, GWL_STYLE, style);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPCHILDREN);
+    EXPECT_EQ(w->Release(), 0u);
+}
+
 TEST_F(SharedDrawModeWindows, TheStoryboardsWindowIsSkinnedWithoutATrackArea) {
     IDrawModeWindow* w = nullptr;
     ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CStoryBoardDrawModeWindow, &w), S_OK);
@@ -273,6 +293,62 @@ TEST_F(SharedDrawModeWindows, TheStoryboardsWindowIsSkinnedWithoutATrackArea) {
     EXPECT_EQ(own->TrackWindow(), nullptr);
     EXPECT_EQ(views::DrawModeTrackWindow(w->GetHwnd()), nullptr);
     EXPECT_EQ(w->Release(), 0u);
+}
+
+TEST_F(SharedDrawModeWindows, TheSingleLineStoryboardsWindowHoldsTheTrackAreaWhileItsModeIsShown) {
+    const HWND track = views::MakeViewDrawModeWindow(a, viewA);
+    ASSERT_NE(track, nullptr);
+    IDrawModeWindow* arranger = views::ViewDrawModeWindow(viewA);
+    ASSERT_NE(arranger, nullptr);
+    const HWND arrangerWindow = arranger->GetHwnd();
+    const int32_t single = FirstDrawModeWith(DRAWMODE_SINGLE_LINE);
+    ASSERT_GE(single, 0);
+    auto holder = [&] { return GetParent(track); };
+
+    a->pi_DrawMode = 0;
+    views::ShowArrangementDrawMode(a, viewA, track);
+    EXPECT_EQ(views::SingleLineStoryboardOfView(viewA), nullptr) << "made on first need";
+    EXPECT_EQ(holder(), arrangerWindow);
+
+    const struct {
+        int32_t mode;
+        bool storyboard;
+    } steps[] = {{single, true}, {0, false}, {single, true}, {2, false}, {single, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.mode);
+        a->pi_DrawMode = step.mode;
+        views::ShowArrangementDrawMode(a, viewA, track);
+        const HWND storyboard = views::SingleLineStoryboardOfView(viewA);
+        ASSERT_NE(storyboard, nullptr);
+        auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(CWnd::FromHandlePermanent(storyboard));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->LoadedSkinFile(), "CStoryBoardDrawModeWindow.ini");
+        EXPECT_EQ(GetParent(storyboard), viewA);
+        EXPECT_EQ(holder(), step.storyboard ? storyboard : arrangerWindow);
+        EXPECT_EQ(own->TrackWindow(), step.storyboard ? track : nullptr);
+        EXPECT_EQ(IsWindowVisible(storyboard) != 0, step.storyboard);
+        EXPECT_EQ(IsWindowVisible(arrangerWindow) != 0, !step.storyboard);
+        EXPECT_TRUE(IsWindowVisible(track));
+        // The track area fills the window that holds it, which fills the view.
+        RECT held{}, client{}, view{};
+        GetWindowRect(track, &held);
+        GetClientRect(holder(), &client);
+        GetClientRect(viewA, &view);
+        EXPECT_EQ(held.right - held.left, client.right);
+        EXPECT_EQ(held.bottom - held.top, client.bottom);
+        GetWindowRect(holder(), &held);
+        EXPECT_EQ(held.right - held.left, view.right);
+    }
+    // The view goes while the storyboard holds the track area: it is the arranger window's again,
+    // and goes with it.
+    const HWND storyboard = views::SingleLineStoryboardOfView(viewA);
+    views::ReleaseStoryboardWindow(viewA);
+    EXPECT_FALSE(IsWindow(storyboard));
+    ASSERT_TRUE(IsWindow(track));
+    EXPECT_EQ(holder(), arrangerWindow);
+    views::ReleaseViewDrawModeWindow(viewA);
+    EXPECT_FALSE(IsWindow(track));
+    EXPECT_FALSE(IsWindow(arrangerWindow));
 }
 
 } // namespace
