@@ -289,8 +289,16 @@ ProjektInfo* LoadDiscProjectFile(const char*, DWORD) {
     return nullptr;
 }
 
+namespace {
+bool (*g_explorerModeFive)() = nullptr;
+} // namespace
+
 bool IsExplorerModeFive() {
-    return false;
+    return g_explorerModeFive && g_explorerModeFive();
+}
+
+void SetExplorerModeFiveQuery(bool (*query)()) {
+    g_explorerModeFive = query;
 }
 
 // No plug-in host registers video effects yet: no file is a registered plug-in.

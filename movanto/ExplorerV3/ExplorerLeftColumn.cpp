@@ -1,0 +1,88 @@
+// The left column of a main-screen explorer tab: the tab's bar of page buttons or, while its
+// button is checked, the folder tree; the list and the sub-windows stand beside it.
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+
+#include "explorer/engine/CWOXExplorerMainWindow.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "WOXBeautyDialogDesigner.h"
+#include "WOXLayoutManager.h"
+#include "WOXToolBar.h"
+#include "WOXUniButton.h"
+
+namespace {
+
+constexpr const char kFolderTree[] = "IDC_WOXTLC1";
+constexpr const char kFolderTreeButton[] = "IDC_BTN_EXPDIRECTORIES";
+constexpr const char kAlignmentHelper[] = "IDC_STC_EXPALIGNMENTHELPER";
+
+CWnd* MainControl(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    return info.pControl && info.pControl->GetSafeHwnd() ? info.pControl : nullptr;
+}
+
+int WidthOf(HWND window) {
+    RECT r{};
+    return window && ::GetWindowRect(window, &r) ? r.right - r.left : 0;
+}
+
+} // namespace
+
+void CExplorerConfigZezaHRTQ::ToggleFolderTree() {
+    auto* button = dynamic_cast<CWOX_UniButton*>(MainControl(GetMainWindow(), kFolderTreeButton));
+    if (!button)
+        return;
+    // A button of the skin that does not keep its own mark gets it from the click.
+    if (!(button->CWOX_ControlBase::GetStyle() & WOXB_STATUS))
+        button->SetCheck(!button->GetCheck(), TRUE);
+    m_folderTreeShown = button->GetCheck() != FALSE;
+    if (ExplorerPageState* state = GetPageState())
+        state->pageFlag = m_folderTreeShown;
+    ShowLeftColumn();
+}
+
+void CExplorerConfigZezaHRTQ::ShowLeftColumn() {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
+    const bool treeShown = m_folderTreeShown && tree && tree->GetSafeHwnd();
+    explorerv3::ShowFileListWindows(tree, treeShown);
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (bar)
+        bar->ShowWindow(treeShown ? SW_HIDE : SW_SHOW);
+    if (auto* button = dynamic_cast<CWOX_UniButton*>(MainControl(main, kFolderTreeButton)))
+        if (bool(button->GetCheck()) != m_folderTreeShown)
+            button->SetCheck(m_folderTreeShown, TRUE);
+    AlignLeftColumn(treeShown || bar);
+}
+
+void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    CWOXLayoutManager* layout = main ? main->GetDesigner().GetLayoutManager() : nullptr;
+    CWnd* helper = MainControl(main, kAlignmentHelper);
+    CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
+    int index = -1;
+    if (!layout || !helper || !tree || !layout->FindRule(helper, tree, index))
+        return;
+    WOXLayoutRule rule;
+    if (!layout->ReadRule(layout->GetCurrentLayoutSet(), index, rule))
+        return;
+    int offset = 0;
+    if (apply) {
+        CWnd* bar = GetPageWindow();
+        const HWND column = m_folderTreeShown && tree->GetSafeHwnd() ? tree->GetSafeHwnd()
+                            : bar                                   ? bar->GetSafeHwnd()
+                                                                    : nullptr;
+        if (column)
+            offset = -(WidthOf(column) + m_browseControlsDistance);
+    }
+    rule.rcValues = RECT{0, 0, offset, 0};
+    layout->WriteRule(index, rule);
+    RECT client{};
+    main->GetClientRect(&client);
+    layout->Apply();
+    OnMainWindowSize(main, SIZE{client.right - client.left, client.bottom - client.top});
+}
