@@ -566,7 +566,7 @@ void RegisterExplorerAccessFunctions() {
     SetSystemSettingsServices(&settings);
 
     // A file the list shows from a camcorder or disc place is copied in when it is taken.
-    loaderseam::SetExplorerModeFiveQuery([] { return ExplorerIsDiscLocation(); });
+    loaderseam::SetExplorerLoaderQueries([] { return ExplorerIsDiscLocation(); });
 
     TAlbumImportServices album = GetAlbumImportServices();
     album.RefreshUsedMarks = [] { ExplorerRefreshUsedMarks(); };

@@ -1,6 +1,12 @@
 // The left column of a main-screen explorer tab: the tab's bar of page buttons or, while its
-// button is checked, the folder tree; the list and the sub-windows stand beside it.
+// button is checked, the folder tree; the list and the sub-windows stand beside it. The mouse over
+// a button of the bar names its folder in the status line.
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
+
+#include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerContentFolders.h"
+#include "ExplorerV3/ExplorerServices.h"
+#include "ExplorerV3/ExplorerSubWindows.h"
 
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -85,4 +91,54 @@ void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
     main->GetClientRect(&client);
     layout->Apply();
     OnMainWindowSize(main, SIZE{client.right - client.left, client.bottom - client.top});
+}
+
+void CExplorerConfigZezaHRTQ::HoverTexts(const std::string& location, const std::string& tip, std::string* folder,
+                                         std::string* fullLocation, std::string* status) {
+    const std::string full = ExplorerWithLocationPrefix(location);
+    std::string place = full;
+    bool withFolder = true;
+    if (full.compare(0, 4, "cl::") == 0) {
+        place = explorerv3::SubWindowInnerLocation(full);
+        withFolder = !place.empty();
+    }
+    if (place.size() > 3)
+        place = place.substr(4);
+    if (folder)
+        *folder = withFolder ? place : std::string();
+    if (fullLocation)
+        *fullLocation = full;
+    if (status)
+        *status = withFolder ? std::string() : tip; // the folder's own text comes from the folder rules
+}
+
+void CExplorerConfigZezaHRTQ::OnToolBarButtonHover(const std::string& buttonName) {
+    auto page = Pages().find(buttonName);
+    if (page == Pages().end())
+        return;
+    std::string folder, location, status;
+    HoverTexts(page->second.location, page->second.tooltip, &folder, &location, &status);
+    explorerv3::ShowFolderHelp(folder, location);
+    if (folder.empty()) {
+        if (ExplorerServices().showStatusText)
+            ExplorerServices().showStatusText(status.c_str());
+    } else {
+        explorerv3::ShowFolderStatusText(folder, -1);
+    }
+}
+
+bool CExplorerConfigZezaHRTQ::woxtbPreTranslateMessage(MSG* message) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (message && message->message == WM_MOUSEMOVE && bar && message->hwnd) {
+        // The button under the mouse: the window the message is for or the bar's control holding it.
+        std::string name;
+        for (HWND at = message->hwnd; at && at != bar->GetSafeHwnd() && name.empty(); at = ::GetParent(at))
+            name = BarControlName(CWnd::FromHandlePermanent(at));
+        if (name != m_hoveredButton) {
+            m_hoveredButton = name;
+            if (!name.empty())
+                OnToolBarButtonHover(name);
+        }
+    }
+    return CExplorerConfigZeza::woxtbPreTranslateMessage(message);
 }

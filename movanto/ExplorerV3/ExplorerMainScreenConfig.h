@@ -206,6 +206,16 @@ public:
     bool CreateLinkWithDialog();
     // The bar's label editor closed: a user button takes the text.
     void woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog, CWOX_UniButton* button) override;
+    // ---- the mouse over the bar's buttons ----
+    // The mouse moving onto another button of the bar: OnToolBarButtonHover for it.
+    bool woxtbPreTranslateMessage(MSG* message) override;
+    // The folder a page button stands for goes to the folder help, and the folder (shortened) or,
+    // for a page without one, the button's tip to the status line. Nothing for an unknown name.
+    void OnToolBarButtonHover(const std::string& buttonName);
+    // The folder (without scheme) and status text OnToolBarButtonHover shows for a page location
+    // and tip: a sub-window place stands for its inner folder, one without a folder for the tip.
+    static void HoverTexts(const std::string& location, const std::string& tip, std::string* folder,
+                           std::string* fullLocation, std::string* status);
     // The name of the button that stands for a location of the user's own.
     static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
 
@@ -213,6 +223,7 @@ private:
     int m_tabIndex;
     bool m_folderTreeShown = false;
     int m_browseControlsDistance = 5; // pixels between the left column and the list
+    std::string m_hoveredButton;       // the bar's button the mouse is over (empty: none)
     std::vector<std::string> m_driveRoots; // the drive box's entries in order
     void FillDriveCombo();
     std::string m_activeButton;

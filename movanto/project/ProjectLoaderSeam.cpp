@@ -297,8 +297,9 @@ bool IsExplorerModeFive() {
     return g_explorerModeFive && g_explorerModeFive();
 }
 
-void SetExplorerModeFiveQuery(bool (*query)()) {
-    g_explorerModeFive = query;
+void SetExplorerLoaderQueries(bool (*modeFive)()) {
+    g_explorerModeFive = modeFive;
+    NoteServiceSeam("SetExplorerLoaderQueries", modeFive != nullptr);
 }
 
 // No plug-in host registers video effects yet: no file is a registered plug-in.

@@ -104,7 +104,7 @@ HRESULT CopyDvdTitle(const char* path, char* out);
 ProjektInfo* LoadDiscProjectFile(const char* path, DWORD discFlags);
 // The media explorer shows its view 5 (removable drives); false until the explorer answers it.
 bool IsExplorerModeFive();
-void SetExplorerModeFiveQuery(bool (*query)());
+void SetExplorerLoaderQueries(bool (*modeFive)());
 
 // ---- Plug-ins ----
 

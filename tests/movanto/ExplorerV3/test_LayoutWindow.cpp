@@ -1028,3 +1028,79 @@ TEST_F(ExplorerLayoutWindowTest, TheStripPlacesItsTabsByTheMetricsOfItsDescripti
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> g_statusTexts;
+bool RecordStatus(const char* text) {
+    g_statusTexts.push_back(text ? text : "");
+    return true;
+}
+
+TEST(ExplorerBarHover, APageNamesItsFolderOrItsTip) {
+    struct Row {
+        const char* location;
+        const char* folder;
+        const char* fullLocation;
+        const char* status;
+    } rows[] = {
+        {"fs::/media/clips/", "/media/clips/", "fs::/media/clips/", ""},
+        {"/media/clips/", "/media/clips/", "fs::/media/clips/", ""}, // no scheme: a folder
+        {"cl::IDC_DIALOG_FADES(fs::/fx/Wipes/)", "/fx/Wipes/", "cl::IDC_DIALOG_FADES(fs::/fx/Wipes/)", ""},
+        {"cl::IDC_DIALOG_SM_ROT_SUB_PAGE", "", "cl::IDC_DIALOG_SM_ROT_SUB_PAGE", "Tourner"},
+        {"db::", "", "db::", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        std::string folder = "x", full = "x", status = "x";
+        CExplorerConfigZezaHRTQ::HoverTexts(row.location, "Tourner", &folder, &full, &status);
+        EXPECT_EQ(folder, row.folder);
+        EXPECT_EQ(full, row.fullLocation);
+        EXPECT_EQ(status, row.status);
+    }
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheMouseOverABarButtonShowsItsFolderOnce) {
+    const TExplorerServices kept = ExplorerServices();
+    TExplorerServices services = kept;
+    services.showStatusText = &RecordStatus;
+    SetExplorerServices(&services);
+    g_statusTexts.clear();
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    window->ActivateView(1394);
+    CExplorerConfigZezaHRTQ* effects = window->GetViewConfig(1394);
+    ASSERT_NE(effects, nullptr);
+    CWOX_ToolBar* bar = effects->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    auto move = [&](const char* name) {
+        CWnd* button = bar->GetControlByName(name);
+        ASSERT_NE(button, nullptr) << name;
+        MSG message{};
+        message.hwnd = button->GetSafeHwnd();
+        message.message = WM_MOUSEMOVE;
+        bar->PreTranslateMessage(&message);
+    };
+    // A sub-page button has no folder: its tip; moving on the same button says nothing again.
+    move("IDC_BUTTON_SM_ROT_SUB_PAGE");
+    move("IDC_BUTTON_SM_ROT_SUB_PAGE");
+    ASSERT_EQ(g_statusTexts.size(), 1u);
+    const auto& pages = effects->Pages();
+    ASSERT_TRUE(pages.count("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(g_statusTexts[0], pages.at("IDC_BUTTON_SM_ROT_SUB_PAGE").tooltip);
+    // A button of a folder, in the media tab: the folder's text (its own or its path shortened).
+    window->ActivateView(1391);
+    CExplorerConfigZezaHRTQ* media = window->GetViewConfig(1391);
+    ASSERT_NE(media, nullptr);
+    bar = media->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    move("IDC_EXPLORER_BUTTON_MYFOLDER");
+    ASSERT_EQ(g_statusTexts.size(), 2u);
+    EXPECT_FALSE(g_statusTexts[1].empty());
+    EXPECT_LE(g_statusTexts[1].size(), 70u);
+    ExplorerDestroyLayoutWindow();
+    SetExplorerServices(&kept);
+}
+
+} // namespace
