@@ -19,11 +19,7 @@ constexpr UINT kOptionsCaption = 2603;
 constexpr unsigned kFolderAsLink = 33415;
 
 CWOX_ComboBox* MainCombo(CWOXExplorerMainWindow* main, const char* name) {
-    WOXControlDescription info;
-    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
-        return nullptr;
-    auto* combo = dynamic_cast<CWOX_ComboBox*>(info.pControl);
-    return combo && combo->GetSafeHwnd() ? combo : nullptr;
+    return explorerv3::MainWindowControlOf<CWOX_ComboBox>(main, name);
 }
 
 } // namespace

@@ -22,13 +22,6 @@ constexpr const char kFolderTree[] = "IDC_WOXTLC1";
 constexpr const char kFolderTreeButton[] = "IDC_BTN_EXPDIRECTORIES";
 constexpr const char kAlignmentHelper[] = "IDC_STC_EXPALIGNMENTHELPER";
 
-CWnd* MainControl(CWOXExplorerMainWindow* main, const char* name) {
-    WOXControlDescription info;
-    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
-        return nullptr;
-    return info.pControl && info.pControl->GetSafeHwnd() ? info.pControl : nullptr;
-}
-
 int WidthOf(HWND window) {
     RECT r{};
     return window && ::GetWindowRect(window, &r) ? r.right - r.left : 0;
@@ -37,7 +30,7 @@ int WidthOf(HWND window) {
 } // namespace
 
 void CExplorerConfigZezaHRTQ::ToggleFolderTree() {
-    auto* button = dynamic_cast<CWOX_UniButton*>(MainControl(GetMainWindow(), kFolderTreeButton));
+    auto* button = explorerv3::MainWindowControlOf<CWOX_UniButton>(GetMainWindow(), kFolderTreeButton);
     if (!button)
         return;
     // A button of the skin that does not keep its own mark gets it from the click.
@@ -59,7 +52,7 @@ void CExplorerConfigZezaHRTQ::ShowLeftColumn() {
     CWOX_ToolBar* bar = GetPageWindow();
     if (bar)
         bar->ShowWindow(treeShown ? SW_HIDE : SW_SHOW);
-    if (auto* button = dynamic_cast<CWOX_UniButton*>(MainControl(main, kFolderTreeButton)))
+    if (auto* button = explorerv3::MainWindowControlOf<CWOX_UniButton>(main, kFolderTreeButton))
         if (bool(button->GetCheck()) != m_folderTreeShown)
             button->SetCheck(m_folderTreeShown, TRUE);
     AlignLeftColumn(treeShown || bar);
@@ -68,7 +61,7 @@ void CExplorerConfigZezaHRTQ::ShowLeftColumn() {
 void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
     CWOXExplorerMainWindow* main = GetMainWindow();
     CWOXLayoutManager* layout = main ? main->GetDesigner().GetLayoutManager() : nullptr;
-    CWnd* helper = MainControl(main, kAlignmentHelper);
+    CWnd* helper = explorerv3::MainWindowControl(main, kAlignmentHelper);
     CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
     int index = -1;
     if (!layout || !helper || !tree || !layout->FindRule(helper, tree, index))

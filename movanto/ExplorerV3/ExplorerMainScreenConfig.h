@@ -16,6 +16,7 @@ class CWOX_ToolBar;
 class CWOXLayoutManager;
 class CWOX_UniButton;
 class CWndEnclosingCWnd;
+class CWOXExplorerMainWindow;
 
 // One window of the explorer's main window that a "cl::" location shows in place of the file
 // list: the enclosing window is the control its description places; the page inside it is made
@@ -35,6 +36,11 @@ namespace explorerv3 {
 int TabIndexOfViewControl(const char* name);
 // A file list and the window of its view shown or hidden together.
 void ShowFileListWindows(CWOXExplorerWoxtlcFileList* list, bool show);
+// The main window's control of that name when it has a window; null otherwise.
+CWnd* MainWindowControl(CWOXExplorerMainWindow* main, const char* name);
+template <class T> T* MainWindowControlOf(CWOXExplorerMainWindow* main, const char* name) {
+    return dynamic_cast<T*>(MainWindowControl(main, name));
+}
 } // namespace explorerv3
 
 class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza, public UberDialogSubWindowCreationInterface {

@@ -100,6 +100,13 @@ bool IsInside(HWND window, HWND ancestor) {
 
 } // namespace
 
+CWnd* explorerv3::MainWindowControl(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    return info.pControl && info.pControl->GetSafeHwnd() ? info.pControl : nullptr;
+}
+
 void explorerv3::ShowFileListWindows(CWOXExplorerWoxtlcFileList* list, bool show) {
     if (!list || !list->GetSafeHwnd())
         return;
@@ -497,14 +504,6 @@ constexpr const char* kViewButtons[] = {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETA
 constexpr UINT kViewCommands[] = {33288, 33286, 33285};
 constexpr UINT kDiscMediaCommand = 36843;
 
-CWOX_UniButton* MainWindowButton(CWOXExplorerMainWindow* main, const char* name) {
-    WOXControlDescription info;
-    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
-        return nullptr;
-    auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl);
-    return button && button->GetSafeHwnd() ? button : nullptr;
-}
-
 } // namespace
 
 void CExplorerConfigZezaHRTQ::UpdateViewButtons(int mode) {
@@ -519,7 +518,7 @@ void CExplorerConfigZezaHRTQ::UpdateViewButtons(int mode) {
         mode = kViewList;
     }
     for (int i = 0; i < 3; ++i)
-        if (CWOX_UniButton* button = MainWindowButton(main, kViewButtons[i]))
+        if (CWOX_UniButton* button = explorerv3::MainWindowControlOf<CWOX_UniButton>(main, kViewButtons[i]))
             button->ShowWindow(list && mode == kViewList + i ? SW_SHOW : SW_HIDE);
 }
 
