@@ -1854,7 +1854,8 @@ def explorer_layout_window_ini():
 
 def explorer_tab_strip_ini():
     lines = ["; The strip of tabs of the main screen's explorer.", "[dialog]",
-             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[initialization]", "tabButtonWidth=104", "tabButtonSpace=1", "tabLeftSpace=5", "tabRightSpace=135"]
     x = 5
     for name, ident in EXPLORER_TABS:
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (x, 4, x + 104, 26), text="",
@@ -1899,22 +1900,40 @@ def explorer_tab_toolbar_ini(buttons):
 
 
 def explorer_tab_view_ini(tab):
-    lines = [f"; The view of explorer tab {tab}: browse row, tool bar of page buttons, file list.", "[dialog]",
+    lines = [f"; The view of explorer tab {tab}: browse row, left column (the tab's tool bar of page buttons or",
+             "; the folder tree) and the file list beside it.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    bar = EXPLORER_TAB_TOOLBARS[tab]
+    # The helper spans the left column and the gap; the list and the sub-windows start at its
+    # right edge (the explorer writes the span when the column changes).
+    column = -(130 + EXPLORER_BROWSE_GAP) if bar else 0
+    rules = [f"IDC_STC_EXPALIGNMENTHELPER,IDC_WOXTLC1,WOXGUI_LEFT,0,WOXGUI_LEFT,0,WOXGUI_SIZEX,0,0,{column},0",
+             "IDC_WOXTLC2,IDC_STC_EXPALIGNMENTHELPER,WOXGUI_RIGHT,0,0,0,WOXGUI_SIZEX,0,0,0,0"]
+    rules += [f"{name},IDC_STC_EXPALIGNMENTHELPER,WOXGUI_RIGHT,0,0,0,WOXGUI_SIZEX,0,0,0,0"
+              for name in explorer_tab_sub_window_names(tab)]
+    lines += [f"ALIGNMENT{i}={rule}" for i, rule in enumerate(rules, 1)]
+    lines += ["[initialization]", f"browseControlsDistance={EXPLORER_BROWSE_GAP}"]
     lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
     lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
     lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
-    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (92, 4, 604, 200),
-                          style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL")
+    lines += skin_control("IDC_BTN_EXPDIRECTORIES", "CWOX_UniButton", "btnDefault", 4108, (88, 4, 114, 26), text="+",
+                          style="WS_VISIBLE|BS_AUTOCHECKBOX")
+    combo = "WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|CBS_OWNERDRAWFIXED|CBS_HASSTRINGS|WS_VSCROLL"
+    lines += skin_control("IDC_CBB_EXPDRIVE", "CWOX_ComboBox", "comboDefault", 4109, (118, 4, 238, 200), style=combo)
+    lines += skin_control("IDC_CBB_EXPOPTIONS", "CWOX_ComboBox", "comboDefault", 4110, (242, 4, 322, 200),
+                          style=combo)
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (326, 4, 604, 200), style=combo)
     # The three view buttons share one place: the one of the list's view shows.
     for cid, (name, text) in enumerate((("IDC_BTN_EXPLIST_VIEW", "="), ("IDC_BTN_EXPDETAIL_VIEW", "#"),
                                         ("IDC_BTN_EXPTHUMBNAIL_VIEW", "::")), 4105):
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (608, 4, 636, 26), text=text)
     left = 4
-    bar = EXPLORER_TAB_TOOLBARS[tab]
     if bar:
         lines += [f"[{bar[0]}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,386"]
-        left = 140
+        left = 134 + EXPLORER_BROWSE_GAP
+    lines += ["[IDC_WOXTLC1]", "type=CWOXExplorerWoxtlcFileList", "style=0", "rect=4,32,134,386"]
+    lines += skin_control("IDC_STC_EXPALIGNMENTHELPER", "CWOX_Static", "staticDefault", 4111, (4, 32, left, 34),
+                          style="0")
     lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", f"rect={left},32,636,386"]
     lines += explorer_tab_sub_windows(tab, left)
     return "\n".join(lines) + "\n"
@@ -1935,6 +1954,14 @@ EXPLORER_EFFECT_SUB_WINDOWS = [
     "IDC_DIALOG_SM_SHARPEN_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_VPM",
 ]
 EXPLORER_TAB_SUB_WINDOWS = [[], ["IDC_DIALOG_FADES"], ["IDC_DIALOG_TITLES"], EXPLORER_EFFECT_SUB_WINDOWS, []]
+EXPLORER_BROWSE_GAP = 6  # pixels between the left column and the list
+
+
+def explorer_tab_sub_window_names(tab):
+    names = list(EXPLORER_TAB_SUB_WINDOWS[tab])
+    if EXPLORER_TAB_SUB_WINDOWS[tab] is EXPLORER_EFFECT_SUB_WINDOWS:
+        names.append("IDC_DIALOG_PREV_NEXT")
+    return names
 
 
 def explorer_tab_sub_windows(tab, left):

@@ -2,21 +2,29 @@
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerClipboard.h"
+#include "ExplorerV3/ExplorerFileTypes.h"
+#include "ExplorerV3/ExplorerLayoutWindow.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerSubWindows.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "audio/TransportServices.h"
 #include "dialogs/SystemSettingsServices.h"
+#include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "model/ArrangerMouse.h"
 #include "model/FileLists.h"
 #include "model/ModelFileServices.h"
 #include "project/ProjectFileHelpers.h"
+#include "project/ProjectLoaderSeam.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramOptionBits.h"
 #include "views/DocCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -95,6 +103,20 @@ IExplorerLayoutWindow* GetExplorerLayoutWindow() {
 }
 
 // ---- Window and view access ----
+
+CWOXExplorerMainWindow* GetExplorerMainWindow() {
+    CExplorerConfigZeza* config = CurrentConfig();
+    return config ? config->GetMainWindow() : nullptr;
+}
+
+HWND ExplorerGetCommandWindow(int) {
+    return nullptr;
+}
+
+int ExplorerEnableToolTips(BOOL enable) {
+    HWND own = g_window ? g_window->GetWindowHandle() : nullptr;
+    return own ? CExplorerLayoutWindow::EnableToolTipsDeep(CWnd::FromHandle(own), enable) : 0;
+}
 
 void ExplorerDestroyLayoutWindow() {
     IExplorerLayoutWindow* window = g_window;
@@ -202,6 +224,34 @@ void ExplorerGetExtraRange(int* outA, int* outB) {
         *outB = 0;
 }
 
+bool ExplorerRestoreGroupPaths() {
+    CExplorerConfigZeza* config = CurrentConfig();
+    return config && config->RestoreGroupPaths();
+}
+
+void ExplorerResetListViewModes() {
+    CExplorerConfigZeza* config = CurrentConfig();
+    for (int i = 0; CWOXExplorerWoxtlcFileList* list = config ? config->GetFileListAt(i) : nullptr; ++i) {
+        if (list->GetViewMode() == kViewTree)
+            continue;
+        config->OnFileListViewChanging(list, kViewList);
+        list->SetViewMode(kViewList);
+        list->RefillList();
+    }
+}
+
+void ExplorerSortListsOnce() {
+    constexpr int kModifiedColumn = 6;
+    CExplorerConfigZeza* config = CurrentConfig();
+    for (int i = 0; CWOXExplorerWoxtlcFileList* list = config ? config->GetFileListAt(i) : nullptr; ++i)
+        if (list->GetViewMode() != kViewTree)
+            list->SetSortColumn(kModifiedColumn, TRUE, TRUE);
+}
+
+void* ExplorerGetSoundPoolInfo() {
+    return nullptr;
+}
+
 bool ExplorerIsFileSystemLocation() {
     CExplorerConfigZeza* config = g_window && g_window->GetCurrentMainWindowHandle() ? CurrentConfig() : nullptr;
     return config && config->GetCurrentScheme() == 1;
@@ -284,12 +334,93 @@ int ExplorerGetSelectionText(char* buffer, int size) {
     return ExplorerFormatSelectionText(paths, buffer, size);
 }
 
-void ExplorerGetSelectedPaths(std::vector<std::string>* paths) {
+namespace {
+
+// A media file by the explorer's known extensions: a video, a picture or a sound.
+bool IsMediaFile(const std::string& file) {
+    const explorerv3::PreviewKind kind = explorerv3::ExtensionPreviewKind(file);
+    return kind == explorerv3::kPreviewMedia || kind == explorerv3::kPreviewPicture ||
+           kind == explorerv3::kPreviewWave;
+}
+
+bool OnNetworkPlace(CWOXExplorerWoxtlcFileList* list) {
+    const CWOXExplorerFileEntry* here = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
+    return here && here->IsOnNetworkDrive();
+}
+
+// The paths of the active list's selected (or all) lines, expanded with the test.
+void CollectListPaths(std::vector<std::string>* paths, bool selectedOnly, bool (*accept)(const std::string&)) {
     if (!paths)
         return;
     paths->clear();
-    if (ActiveList())
-        CurrentConfig()->GetSelectedPaths(paths);
+    CWOXExplorerWoxtlcFileList* list = ActiveList();
+    if (!list || OnNetworkPlace(list))
+        return;
+    std::vector<std::string> collected;
+    if (selectedOnly) {
+        CurrentConfig()->GetSelectedPaths(&collected);
+    } else {
+        for (CWOX_WOXTLCViewItem* line = list->GetItemByIndex(0); line; line = list->GetNextItem(line))
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(line))
+                collected.push_back(entry->GetPath());
+    }
+    *paths = ExplorerExpandPaths(collected, accept);
+}
+
+} // namespace
+
+std::vector<std::string> ExplorerExpandPaths(const std::vector<std::string>& paths,
+                                             bool (*accept)(const std::string& file)) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(path, error)) {
+            out.push_back(path);
+            continue;
+        }
+        std::vector<std::string> inside;
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+            std::error_code fileError;
+            if (!it->is_regular_file(fileError) || it->file_size(fileError) == 0 || fileError)
+                continue;
+            const std::string file = it->path().string();
+            if (accept && accept(file))
+                inside.push_back(file);
+        }
+        std::sort(inside.begin(), inside.end());
+        out.insert(out.end(), inside.begin(), inside.end());
+    }
+    return out;
+}
+
+void ExplorerGetSelectedPaths(std::vector<std::string>* paths) {
+    CollectListPaths(paths, true, &IsMediaFile);
+}
+
+void ExplorerGetAllPaths(std::vector<std::string>* paths) {
+    CollectListPaths(paths, false, &IsMediaFile);
+}
+
+void ExplorerGetSelectedPathsForExport(std::vector<std::string>* paths) {
+    CollectListPaths(paths, true, nullptr);
+}
+
+std::string ExplorerGetCurrentFolder() {
+    CWOXExplorerWoxtlcFileList* list = ActiveList();
+    const CWOXExplorerFileEntry* here = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
+    if (!here)
+        return {};
+    std::string folder = here->GetPath();
+    // A sub-window place lists the folder inside it.
+    if (dynamic_cast<CExplorerConfigZezaHRTQ*>(CurrentConfig()))
+        if (std::string inner = explorerv3::SubWindowInnerLocation(CurrentConfig()->GetCurrentLocation());
+            !inner.empty())
+            folder = inner.size() > 4 && inner[2] == ':' && inner[3] == ':' ? inner.substr(4) : inner;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    folder = ExplorerWithLocationPrefix(folder);
+    return folder.substr(4);
 }
 
 const char* ExplorerRecordingFolderButton(int kind) {
@@ -335,6 +466,12 @@ bool ExplorerSelectPageButton(const char* buttonName) {
     g_window->PressPageButton(buttonName);
     return true;
 }
+
+int SetMainFrameMouseMode(int mode) {
+    return SetArrangerMouseMode(mode);
+}
+
+void ExplorerOpenOnlineCatalogue() {}
 
 // ---- Sub-page commands ----
 
@@ -427,6 +564,9 @@ void RegisterExplorerAccessFunctions() {
                 ExplorerOpenRecordingFolder(folder, kind);
     };
     SetSystemSettingsServices(&settings);
+
+    // A file the list shows from a camcorder or disc place is copied in when it is taken.
+    loaderseam::SetExplorerLoaderQueries([] { return ExplorerIsDiscLocation(); });
 
     TAlbumImportServices album = GetAlbumImportServices();
     album.RefreshUsedMarks = [] { ExplorerRefreshUsedMarks(); };

@@ -33,6 +33,13 @@ void SetExplorerLayoutWindow(IExplorerLayoutWindow* window); // null: none
 IExplorerLayoutWindow* GetExplorerLayoutWindow();
 
 // ---- Window and view access ----
+// The main window of the current view, null without one.
+class CWOXExplorerMainWindow;
+CWOXExplorerMainWindow* GetExplorerMainWindow();
+// The window that carries out a command for the explorer: none in this program.
+HWND ExplorerGetCommandWindow(int commandId);
+// The tool tips of the explorer window and all its descendants; 0 without window.
+int ExplorerEnableToolTips(BOOL enable);
 void ExplorerDestroyLayoutWindow();
 int ExplorerActivateView(int viewId);
 bool IsInExplorerWindow(HWND window);
@@ -49,6 +56,15 @@ unsigned ExplorerPageKindCommand(int pageKind);
 int ExplorerQueryHook1();
 int ExplorerQueryHook2();
 void ExplorerGetExtraRange(int* outA, int* outB);
+// The current configuration's lists go back to the places of their groups; false without it.
+bool ExplorerRestoreGroupPaths();
+// Every list of the current configuration but the folder trees shows its place as a list again.
+void ExplorerResetListViewModes();
+// Every list of the current configuration but the folder trees is sorted once by the modified
+// column, newest first, keeping its own sort setting.
+void ExplorerSortListsOnce();
+// No sound pool is offered to the rest of the program: always null.
+void* ExplorerGetSoundPoolInfo();
 bool ExplorerIsFileSystemLocation();
 bool ExplorerIsDiscLocation();
 void ExplorerOnDeviceChange(UINT event, DWORD_PTR data);
@@ -68,7 +84,20 @@ std::string ExplorerGetFocusedPath();
 // appended while the running length stays below size; the answer is the length all items need.
 int ExplorerGetSelectionText(char* buffer, int size);
 int ExplorerFormatSelectionText(const std::vector<std::string>& paths, char* buffer, int size);
+// The selected lines' paths, in display order (none on a network location); a folder stands
+// for the non-empty media files directly inside it, by name.
 void ExplorerGetSelectedPaths(std::vector<std::string>* paths);
+// The same for every line of the active list, in its order.
+void ExplorerGetAllPaths(std::vector<std::string>* paths);
+// The selected files only: a selected folder gives none (the batch export takes files).
+void ExplorerGetSelectedPathsForExport(std::vector<std::string>* paths);
+// Files as they are; a folder replaced by the files directly inside it that are not empty and
+// that the test accepts (none without test), sorted by name.
+std::vector<std::string> ExplorerExpandPaths(const std::vector<std::string>& paths,
+                                             bool (*accept)(const std::string& file));
+// The folder of the active list's place without its scheme, ending in a separator (a sub-window
+// place names the folder it lists); empty without list or place.
+std::string ExplorerGetCurrentFolder();
 // The page button a recording folder is given to: 1 "IDC_RECORDS", 2 "IDC_BUTTON_MYOWN", 15
 // "IDC_BUTTON_TAKES" (null for other kinds).
 const char* ExplorerRecordingFolderButton(int kind);
@@ -78,6 +107,10 @@ std::string ExplorerRecordingFolderLocation(const char* folder);
 int ExplorerOpenRecordingFolder(const char* folder, int kind);
 int ExplorerClickCdromButton();
 bool ExplorerSelectPageButton(const char* buttonName);
+// The arranger's mouse mode, as the main frame's switch answers.
+int SetMainFrameMouseMode(int mode);
+// The online media catalogue is not part of this program: nothing opens.
+void ExplorerOpenOnlineCatalogue();
 
 // ---- Sub-page commands of the object menus (52600 to 52639) ----
 struct ExplorerSubPageCommand {

@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerMainPages.h"
+#include "ExplorerV3/ExplorerPageLayout.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerSubWindows.h"
@@ -300,7 +301,8 @@ void CExplorerConfigZezaHRTQ::OnDestroyCustomControl(const CWOX_Sender& sender, 
 BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
     const BOOL created = CExplorerConfigZeza::OnMainWindowCreated();
     if (CWOXExplorerMainWindow* main = GetMainWindow())
-        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW",
+                                 "IDC_BTN_EXPDIRECTORIES"}) {
             WOXControlDescription info;
             if (main->GetDesigner().GetControlInfo(name, &info) != -1)
                 if (auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl))
@@ -335,8 +337,14 @@ BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
         }
         ChainOfferedButtons(offered);
         RestoreUserButtons();
+        RestoreBarLayout();
         MarkActiveButton();
     }
+    const std::string description = GetDescriptionFolder() + GetDescriptionFileName();
+    m_browseControlsDistance =
+        explorerv3::ReadIntKey(description, "initialization", "browseControlsDistance", m_browseControlsDistance);
+    ShowLeftColumn();
+    SetupExplorerControls();
     return created;
 }
 
@@ -352,6 +360,23 @@ void CExplorerConfigZezaHRTQ::ChainOfferedButtons(const std::vector<CWOX_UniButt
         above = button;
     }
     layout->SelectLayoutSet(0);
+}
+
+void CExplorerConfigZezaHRTQ::RestoreBarLayout() {
+    const ExplorerPageState* state = GetPageState();
+    CWOX_ToolBar* bar = GetPageWindow();
+    CWOXLayoutManager* layout = BarLayout(bar);
+    if (!state || !layout || (m_tabIndex != 0 && m_tabIndex != 3))
+        return;
+    // The media tab keeps its bar's arrangement as the record's page layout, the effects tab as
+    // its second one.
+    const auto& stored = m_tabIndex == 0 ? state->pageLayout : state->secondPageLayout;
+    const WOXControlFinder find = [bar](const std::string& name) { return bar->GetControlByName(name.c_str()); };
+    if (explorerv3::RestorePageLayout(layout, find, stored) == 0 && stored.empty())
+        return;
+    ForgetChains();
+    layout->ApplyLayout();
+    bar->LayoutButtons();
 }
 
 void CExplorerConfigZezaHRTQ::RestoreUserButtons() {
@@ -682,6 +707,10 @@ void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std
 void CExplorerConfigZezaHRTQ::OnFileListCreated(const std::string& name, CWOXExplorerWoxtlcFileList* list) {
     CExplorerConfigZeza::OnFileListCreated(name, list);
     AddToListGroup(0, list);
+    if (name == "IDC_WOXTLC1") {
+        list->SetViewMode(kViewTree); // the folder tree follows the list, it is never the active one
+        return;
+    }
     if (!GetActiveFileList())
         SetActiveFileList(list);
 }
@@ -718,6 +747,8 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
     };
     if (CWOX_ToolBar* bar = GetPageWindow())
         stretch(bar->GetSafeHwnd(), false);
+    if (CWOXExplorerWoxtlcFileList* tree = GetFileList("IDC_WOXTLC1"))
+        stretch(tree->GetSafeHwnd(), false);
     // The view buttons keep to the right edge, the path box reaches them.
     int viewLeft = -1;
     for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"}) {
@@ -742,7 +773,7 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
         ::MoveWindow(path.pControl->GetSafeHwnd(), r.left, r.top, std::max<int>(1, viewLeft - 4 - r.left),
                      r.bottom - r.top, TRUE);
     }
-    if (CWOXExplorerWoxtlcFileList* list = GetFileListAt(0)) {
+    if (CWOXExplorerWoxtlcFileList* list = GetFileList("IDC_WOXTLC2")) {
         if (::GetParent(list->GetSafeHwnd()) == window->GetSafeHwnd())
             stretch(list->GetSafeHwnd(), true);
     }

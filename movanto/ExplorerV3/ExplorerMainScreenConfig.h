@@ -16,6 +16,7 @@ class CWOX_ToolBar;
 class CWOXLayoutManager;
 class CWOX_UniButton;
 class CWndEnclosingCWnd;
+class CWOXExplorerMainWindow;
 
 // One window of the explorer's main window that a "cl::" location shows in place of the file
 // list: the enclosing window is the control its description places; the page inside it is made
@@ -33,6 +34,13 @@ namespace explorerv3 {
 // The tab of a view control "IDC_FILEMANAGER<n>": the digit n less one (only the last character
 // counts); -1 when the name lacks the prefix or n is not 1 to 5.
 int TabIndexOfViewControl(const char* name);
+// A file list and the window of its view shown or hidden together.
+void ShowFileListWindows(CWOXExplorerWoxtlcFileList* list, bool show);
+// The main window's control of that name when it has a window; null otherwise.
+CWnd* MainWindowControl(CWOXExplorerMainWindow* main, const char* name);
+template <class T> T* MainWindowControlOf(CWOXExplorerMainWindow* main, const char* name) {
+    return dynamic_cast<T*>(MainWindowControl(main, name));
+}
 } // namespace explorerv3
 
 class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza, public UberDialogSubWindowCreationInterface {
@@ -53,6 +61,33 @@ public:
     // a location that is empty or gone (ExplorerLocationExists) makes the own button the active one.
     void RestorePageState();
     bool IsFolderTreeShown() const { return m_folderTreeShown; }
+
+    // ---- the left column: the tab's bar or the folder tree ----
+    // The folder tree button's check decides what the left column shows.
+    void ToggleFolderTree();
+    // Shows the folder tree "IDC_WOXTLC1" (while it is wanted and the description has one) or
+    // the tab's bar in the left column, hides the other, and places the list beside it.
+    void ShowLeftColumn();
+    // The rule that places "IDC_STC_EXPALIGNMENTHELPER" against the folder tree spans the left
+    // column and the gap (apply) or nothing: the list and the sub-windows placed by the helper
+    // start beside the column or at its left edge. Nothing without main window or that rule.
+    void AlignLeftColumn(bool apply);
+    int GetBrowseControlsDistance() const { return m_browseControlsDistance; }
+
+    // ---- the drive and options combo boxes ----
+    // The drive box lists the user's documents and the drives (filled again when it drops down);
+    // the options box shows its caption and offers the list menu (882) when it drops down.
+    void SetupExplorerControls();
+    // The drive box's entries: the documents folder and the drives with their labels.
+    const std::vector<std::string>& DriveRoots() const { return m_driveRoots; }
+    void OnDriveDropDown() override;
+    // The chosen drive (or the documents folder) in the active list.
+    void OnDriveSelected(int index) override;
+    void OnOptionDropDown() override;
+    // The options menu's items enabled or greyed for what the active list shows now.
+    void PrepareOptionsMenu(HMENU popup);
+    // One command of the options menu: the list commands, and the folder shown as a user button.
+    bool HandleOptionCommand(unsigned command);
 
     // The tab's main window from the skin folder's "explorer/CExplorerV3MainWin_Tab<i>.ini", made
     // once as a hidden child of the host under its first free control id (101 and up); its list
@@ -177,12 +212,26 @@ public:
     bool CreateLinkWithDialog();
     // The bar's label editor closed: a user button takes the text.
     void woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog, CWOX_UniButton* button) override;
+    // ---- the mouse over the bar's buttons ----
+    // The mouse moving onto another button of the bar: OnToolBarButtonHover for it.
+    bool woxtbPreTranslateMessage(MSG* message) override;
+    // The folder a page button stands for goes to the folder help, and the folder (shortened) or,
+    // for a page without one, the button's tip to the status line. Nothing for an unknown name.
+    void OnToolBarButtonHover(const std::string& buttonName);
+    // The folder (without scheme) and status text OnToolBarButtonHover shows for a page location
+    // and tip: a sub-window place stands for its inner folder, one without a folder for the tip.
+    static void HoverTexts(const std::string& location, const std::string& tip, std::string* folder,
+                           std::string* fullLocation, std::string* status);
     // The name of the button that stands for a location of the user's own.
     static const char* GetOwnButtonName() { return "IDC_BUTTON_MYOWN"; }
 
 private:
     int m_tabIndex;
     bool m_folderTreeShown = false;
+    int m_browseControlsDistance = 5; // pixels between the left column and the list
+    std::string m_hoveredButton;       // the bar's button the mouse is over (empty: none)
+    std::vector<std::string> m_driveRoots; // the drive box's entries in order
+    void FillDriveCombo();
     std::string m_activeButton;
     bool m_viewCreated = false;
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
@@ -219,6 +268,8 @@ private:
     // the record's user buttons back below them.
     void ChainOfferedButtons(const std::vector<CWOX_UniButton*>& offered);
     void RestoreUserButtons();
+    // The bar's stored arrangement (media and effects tabs), when the record holds one.
+    void RestoreBarLayout();
     // The name of a control of the bar (empty for none).
     std::string BarControlName(CWnd* control) const;
     // The names of the given controls of the bar, in their order (empty for a control it lacks);

@@ -94,20 +94,26 @@ CWnd* TreeWindowOf(CWOXExplorerWoxtlcFileList* list) {
     return tree && tree->GetSafeHwnd() ? tree : nullptr;
 }
 
-// The list and its tree window shown or hidden together.
-void ShowListWindows(CWOXExplorerWoxtlcFileList* list, bool show) {
+bool IsInside(HWND window, HWND ancestor) {
+    return window && ancestor && ::IsChild(ancestor, window);
+}
+
+} // namespace
+
+CWnd* explorerv3::MainWindowControl(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
+        return nullptr;
+    return info.pControl && info.pControl->GetSafeHwnd() ? info.pControl : nullptr;
+}
+
+void explorerv3::ShowFileListWindows(CWOXExplorerWoxtlcFileList* list, bool show) {
     if (!list || !list->GetSafeHwnd())
         return;
     list->ShowWindow(show ? SW_SHOW : SW_HIDE);
     if (CWnd* tree = TreeWindowOf(list))
         tree->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
-
-bool IsInside(HWND window, HWND ancestor) {
-    return window && ancestor && ::IsChild(ancestor, window);
-}
-
-} // namespace
 
 SubWindowRecord CExplorerConfigZezaHRTQ::MakeSubWindowRecord(const std::string& name) {
     SubWindowRecord record;
@@ -262,21 +268,18 @@ void CExplorerConfigZezaHRTQ::ShowLocation(const std::string& location) {
                 for (const std::string& name : toShow)
                     if (const SubWindowRecord& record = m_subWindows[name]; record.page && list)
                         listLent = listLent || IsInside(list->GetSafeHwnd(), record.page->GetSafeHwnd());
-                ShowListWindows(list, listLent);
+                explorerv3::ShowFileListWindows(list, listLent);
                 m_folderTreeShown = false;
                 if (ExplorerPageState* state = GetPageState())
                     state->pageFlag = false;
-                WOXControlDescription tree;
-                if (main->GetDesigner().GetControlInfo("IDC_BTN_EXPDIRECTORIES", &tree) != -1)
-                    if (auto* button = dynamic_cast<CWOX_UniButton*>(tree.pControl))
-                        button->SetCheck(FALSE, TRUE);
+                ShowLeftColumn();
                 ShowBrowseControls(false);
                 ::InvalidateRect(main->GetSafeHwnd(), nullptr, TRUE);
             }
         }
         // Names without a sub-window show nothing: the list stays hidden as well.
         if (toShow.empty())
-            ShowListWindows(list, false);
+            explorerv3::ShowFileListWindows(list, false);
         RECT client = ClientRectOf(main->GetSafeHwnd());
         PlaceSubWindows(SIZE{client.right - client.left, client.bottom - client.top});
         for (const std::string& name : toShow)
@@ -292,7 +295,7 @@ void CExplorerConfigZezaHRTQ::ShowLocation(const std::string& location) {
         layout->SelectLayoutSet(0);
         layout->ApplyLayout();
     }
-    ShowListWindows(list, true);
+    explorerv3::ShowFileListWindows(list, true);
     ShowBrowseControls(true);
     for (const std::string& name : m_shownSubWindows)
         if (auto it = m_subWindows.find(name); it != m_subWindows.end() && it->second.page)
@@ -462,7 +465,7 @@ bool CExplorerConfigZezaHRTQ::CreateSubWindow(CWnd* host, HWND* outWindow, UINT*
     if (outControlId)
         *outControlId = UINT(::GetDlgCtrlID(list->GetSafeHwnd()));
     list->SetListboxParent(host);
-    ShowListWindows(list, true);
+    explorerv3::ShowFileListWindows(list, true);
     return true;
 }
 
@@ -479,7 +482,7 @@ bool CExplorerConfigZezaHRTQ::ShowSubWindow(CWnd* host, bool show) {
     if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
         if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
             layout->ApplyLayout();
-    ShowListWindows(list, true);
+    explorerv3::ShowFileListWindows(list, true);
     return true;
 }
 
@@ -489,7 +492,7 @@ bool CExplorerConfigZezaHRTQ::ReleaseSubWindow() {
     if (!list || !list->GetSafeHwnd() || !main)
         return false;
     list->SetListboxParent(main);
-    ShowListWindows(list, false);
+    explorerv3::ShowFileListWindows(list, false);
     return true;
 }
 
@@ -500,14 +503,6 @@ namespace {
 constexpr const char* kViewButtons[] = {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW"};
 constexpr UINT kViewCommands[] = {33288, 33286, 33285};
 constexpr UINT kDiscMediaCommand = 36843;
-
-CWOX_UniButton* MainWindowButton(CWOXExplorerMainWindow* main, const char* name) {
-    WOXControlDescription info;
-    if (!main || main->GetDesigner().GetControlInfo(name, &info) == -1)
-        return nullptr;
-    auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl);
-    return button && button->GetSafeHwnd() ? button : nullptr;
-}
 
 } // namespace
 
@@ -523,7 +518,7 @@ void CExplorerConfigZezaHRTQ::UpdateViewButtons(int mode) {
         mode = kViewList;
     }
     for (int i = 0; i < 3; ++i)
-        if (CWOX_UniButton* button = MainWindowButton(main, kViewButtons[i]))
+        if (CWOX_UniButton* button = explorerv3::MainWindowControlOf<CWOX_UniButton>(main, kViewButtons[i]))
             button->ShowWindow(list && mode == kViewList + i ? SW_SHOW : SW_HIDE);
 }
 
@@ -567,6 +562,11 @@ void CExplorerConfigZezaHRTQ::ShowViewMenu() {
 void CExplorerConfigZezaHRTQ::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) {
     auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
     const std::string name = button ? ControlNameOf(button) : std::string();
+    if (name == "IDC_BTN_EXPDIRECTORIES") {
+        if (button->IsOnButton(point))
+            ToggleFolderTree();
+        return;
+    }
     for (const char* view : kViewButtons)
         if (name == view) {
             if (button->IsOnButton(point))

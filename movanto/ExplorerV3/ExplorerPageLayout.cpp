@@ -1,6 +1,9 @@
 #include "ExplorerV3/ExplorerPageLayout.h"
 
+#include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerSubWindows.h"
+
+#include <algorithm>
 
 namespace explorerv3 {
 
@@ -32,6 +35,39 @@ bool ParseStoredLayoutRule(const std::string& text, WOXLayoutRuleText* out) {
     if (out)
         *out = rule;
     return true;
+}
+
+std::string PageLayoutKey(const std::string& key, int index) {
+    return key + ZeroFilled(index, 3);
+}
+
+void SavePageLayout(const CWOXLayoutManager& layout, const CWOXLayoutManager::ControlNamer& nameOf,
+                    const std::string& key, std::map<std::string, std::string>* map) {
+    if (!map)
+        return;
+    for (int i = 0; i < layout.GetRuleCount(); ++i)
+        if (std::string text = layout.GetRuleText(i, nameOf); !text.empty())
+            (*map)[PageLayoutKey(key, i)] = std::move(text);
+}
+
+int RestorePageLayout(CWOXLayoutManager* layout, const WOXControlFinder& find,
+                      const std::map<std::string, std::string>& map) {
+    if (!layout || map.empty())
+        return 0;
+    const int set = std::max(0, layout->GetCurrentLayoutSet());
+    if (set < layout->GetLayoutSetCount()) {
+        layout->SelectLayoutSet(set);
+        layout->ClearRules();
+    }
+    int added = 0;
+    for (const auto& [key, text] : map) {
+        WOXLayoutRuleText rule;
+        if (ParseStoredLayoutRule(text, &rule) && AddParsedLayoutRule(*layout, set, rule, find))
+            ++added;
+    }
+    if (layout->GetCurrentLayoutSet() < 0)
+        layout->SelectLayoutSet(set);
+    return added;
 }
 
 } // namespace explorerv3

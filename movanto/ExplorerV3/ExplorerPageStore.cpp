@@ -3,6 +3,8 @@
 #include "core/AppServices.h"
 #include "core/SettingsFileCache.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -56,19 +58,8 @@ bool GetText(PageStateSection& s, const std::string& key, std::string* out, size
 // An integer key: the default when it is missing or holds no number (or one out of range).
 int GetInt(PageStateSection& s, const std::string& key, int def) {
     std::string text;
-    if (!s.Get(key, &text, kTextSize))
-        return def;
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return def;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    return *end ? def : static_cast<int>(v);
+    int value = def;
+    return s.Get(key, &text, kTextSize) && ParseIntText(text, &value) ? value : def;
 }
 
 void PutInt(PageStateSection& s, const std::string& key, int value) {
@@ -121,6 +112,31 @@ std::vector<std::string> MemoryPageStateSection::Keys() {
     for (const auto& [k, v] : values)
         keys.push_back(k);
     return keys;
+}
+
+bool ParseIntText(const std::string& text, int* value) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end)
+        return false;
+    if (value)
+        *value = static_cast<int>(v);
+    return true;
+}
+
+int ReadIntKey(const std::string& file, const char* section, const char* key, int def) {
+    char text[64] = "";
+    ::GetPrivateProfileStringA(section, key, "", text, sizeof text, file.c_str());
+    int value = def;
+    return ParseIntText(text, &value) ? value : def;
 }
 
 std::string ZeroFilled(int number, int width) {

@@ -43,6 +43,10 @@ public:
 std::string UserButtonKey(int number);
 // A number right-aligned in a field of width filled with "0"; all "0" when it has more digits.
 std::string ZeroFilled(int number, int width);
+// A whole decimal number (blanks around it allowed) in the range of an int; false otherwise.
+bool ParseIntText(const std::string& text, int* value);
+// An integer key of a description or settings file: def when the key is missing or holds no number.
+int ReadIntKey(const std::string& file, const char* section, const char* key, int def);
 
 // Fills the record from the section (defaults for every missing or garbled value).
 void ReadPageState(ExplorerPageState* record, PageStateSection& section);

@@ -2,6 +2,7 @@
 
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerPageStore.h"
 
 #include "WOXToolBar.h"
 #include "WOXUniButton.h"
@@ -80,6 +81,15 @@ BOOL CExplorerToolBarWindowHRTQ::Create(CWnd* parent, UINT controlId, const std:
         DestroyWindow();
         return FALSE;
     }
+    const std::string description = ResolveSkinFolder(skinFolder.empty() ? nullptr : skinFolder.c_str()) + kSkinFile;
+    auto metric = [&](const char* key, int current) {
+        return explorerv3::ReadIntKey(description, "initialization", key, current);
+    };
+    m_tabButtonWidth = metric("tabButtonWidth", m_tabButtonWidth);
+    m_tabButtonSpace = metric("tabButtonSpace", m_tabButtonSpace);
+    m_tabLeftSpace = metric("tabLeftSpace", m_tabLeftSpace);
+    m_tabRightSpace = metric("tabRightSpace", m_tabRightSpace);
+    PlaceTabButtons();
     for (const TabButton& tab : kTabButtons)
         if (CWOX_UniButton* button = ButtonOf(this, tab.view)) {
             char caption[128] = "";
@@ -89,6 +99,24 @@ BOOL CExplorerToolBarWindowHRTQ::Create(CWnd* parent, UINT controlId, const std:
         }
     ShowWindow(SW_SHOW);
     return TRUE;
+}
+
+void CExplorerToolBarWindowHRTQ::PlaceTabButtons() {
+    if (m_tabButtonWidth <= 0)
+        return; // a description without a usable width keeps its own places
+    int left = m_tabLeftSpace;
+    for (const TabButton& tab : kTabButtons) {
+        if (tab.view > 1395)
+            break;
+        CWOX_UniButton* button = ButtonOf(this, tab.view);
+        if (!button)
+            continue;
+        RECT r{};
+        ::GetWindowRect(button->GetSafeHwnd(), &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        button->MoveWindow(left, r.top, m_tabButtonWidth, r.bottom - r.top, FALSE);
+        left += m_tabButtonWidth + m_tabButtonSpace;
+    }
 }
 
 std::string CExplorerToolBarWindowHRTQ::GetFirstPageButton(int viewId) const {

@@ -28,10 +28,22 @@ public:
     // -1 for view -1; 0 without a button for the view; else the view's button is checked (click
     // false) or clicked as a person would (click true), 1.
     int CheckTabButton(int viewId, bool click);
+    // The tab metrics of the description's "initialization" section (defaults 104, 1, 5, 135).
+    int GetTabButtonWidth() const { return m_tabButtonWidth; }
+    int GetTabButtonSpace() const { return m_tabButtonSpace; }
+    int GetTabLeftSpace() const { return m_tabLeftSpace; }
+    int GetTabRightSpace() const { return m_tabRightSpace; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CExplorerLayoutWindowHRTQ* m_owner;
+    int m_tabButtonWidth = 104;
+    int m_tabButtonSpace = 1;
+    int m_tabLeftSpace = 5;
+    int m_tabRightSpace = 135;
+    // The five view tabs side by side from the left space, each of the button width; the two
+    // catalogue buttons keep their places.
+    void PlaceTabButtons();
 };

@@ -289,8 +289,17 @@ ProjektInfo* LoadDiscProjectFile(const char*, DWORD) {
     return nullptr;
 }
 
+namespace {
+bool (*g_explorerModeFive)() = nullptr;
+} // namespace
+
 bool IsExplorerModeFive() {
-    return false;
+    return g_explorerModeFive && g_explorerModeFive();
+}
+
+void SetExplorerLoaderQueries(bool (*modeFive)()) {
+    g_explorerModeFive = modeFive;
+    NoteServiceSeam("SetExplorerLoaderQueries", modeFive != nullptr);
 }
 
 // No plug-in host registers video effects yet: no file is a registered plug-in.

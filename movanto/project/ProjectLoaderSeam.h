@@ -102,8 +102,9 @@ HRESULT CopyRemovableFile(const char* path, char* out, DWORD options);
 HRESULT CopyDvdTitle(const char* path, char* out);
 // The disc project or movie file through the disc host, or null.
 ProjektInfo* LoadDiscProjectFile(const char* path, DWORD discFlags);
-// The media explorer shows its view 5 (removable drives).
+// The media explorer shows its view 5 (removable drives); false until the explorer answers it.
 bool IsExplorerModeFive();
+void SetExplorerLoaderQueries(bool (*modeFive)());
 
 // ---- Plug-ins ----
 

@@ -71,11 +71,12 @@ def start_with_kept_folder(program, env, folder):
     return start(program, env)
 
 
-def run_with_media_pool(program, start_program, check):
+def run_with_media_pool(program, start_program, check, inside_frame=False):
     """The frame of the media pool checks: an X server, a folder "media" of three files, the
     program started by start_program(program, env, media) on the editing screen, its explorer
-    window found; check(env, root, media, rect, failures) looks at it, then Alt+F4 ends the program
-    and after(ini) may read its settings (check returns after or None)."""
+    window found (with inside_frame, inside the main frame's rectangle); check(env, root, media,
+    rect, failures) looks at it, then Alt+F4 ends the program and after(ini) may read its settings
+    (check returns after or None)."""
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -105,7 +106,11 @@ def run_with_media_pool(program, start_program, check):
             after = None
             if not shown or not shown[0]:
                 failures.append(f"the editing screen shows no explorer window: {answer}")
+            elif inside_frame and not inside(shown[1], answer[0][1][1]):
+                failures.append(f"the explorer {shown[1]} is not inside the frame {answer[0][1][1]}")
             else:
+                if inside_frame:
+                    print(f"the explorer is shown at {shown[1]} inside the frame {answer[0][1][1]}")
                 after = check(env, root, media, shown[1], failures)
             if close_with_alt_f4(env, demo, frame, failures, "editing screen") and after:
                 after(settings_file(env["MOVANTO_SHARED_DIR"]))
@@ -114,77 +119,45 @@ def run_with_media_pool(program, start_program, check):
     return report(failures)
 
 
+def check_window(env, root, media, window, failures):
+    """The window's size, its tabs and the first tab's list; a click on the third tab. Afterwards
+    the settings hold the tabs shown and the first tab's kept folder and button."""
+    left, top, right, bottom = window
+    if right - left < 350 or bottom - top < 230:
+        failures.append(f"the explorer window is smaller than 350 x 230: {window}")
+    shot = os.path.join(root, "explorer.png")
+    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                    "+repage", shot], env=env, timeout=30)
+    if os.environ.get("EXPLORER_SHOT"):
+        shutil.copy(shot, os.environ["EXPLORER_SHOT"])
+    # Row 15 crosses the tabs; the docked window's frame is one pixel wide.
+    runs = tab_runs(shot, 15, 3)[:5] if os.path.exists(shot) else None
+    print("tab row:", runs)
+    want = [(5 + 105 * i, 104) for i in range(5)]
+    if runs != want:
+        failures.append(f"the tabs are {runs}, not {want}")
+    # The file list stands right of the tool bar, 30 + 32 pixels down the window.
+    lines = text_rows(shot, (150, 64, right - left - 30, min(bottom - top - 8, 64 + 120))) \
+        if os.path.exists(shot) else []
+    print("list lines:", lines)
+    if len(lines) != 3:
+        failures.append(f"the first tab's list shows {len(lines)} lines, not the kept folder's 3 files")
+    # The third tab ("Titre"), in screen coordinates.
+    subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * 2 + 52), str(top + 15), "click", "1"],
+                   env=env, timeout=20)
+    time.sleep(1)
+
+    def after(ini):
+        check_tab_states(failures, ini)
+        kept = (crudini(ini, "ExplorerV3_Tab0", "lastActiveDirectory"),
+                crudini(ini, "ExplorerV3_Tab0", "lastActiveTab")) if ini else None
+        if kept != ("fs::" + media + "/", "IDC_BUTTON_DRIVES"):
+            failures.append(f"the first tab kept {kept}")
+    return after
+
+
 def main(program):
-    for tool in TOOLS:
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    failures = []
-    with tempfile.TemporaryDirectory() as root:
-        base, control = program_folders(root)
-        xvfb, env = start_display(screen="1280x1024x24")
-        if not env:
-            return 0
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
-        media = os.path.join(root, "media")
-        os.mkdir(media)
-        for name in ("beach.jpg", "holiday.mp4", "song.wav"):
-            open(os.path.join(media, name), "wb").write(b"x")
-        demo = None
-        try:
-            demo, frame = start_with_kept_folder(program, env, media)
-            if not frame:
-                return report(["xdotool found no main frame within 30 s"])
-            answer = None
-            for _ in range(10):
-                answer = layout_windows(env, control, frame)
-                if answer and answer[0].get(EXPLORER, (False,))[0]:
-                    break
-            if not answer:
-                return report(["the program gave no list of its windows"])
-            windows = answer[0]
-            shown = windows.get(EXPLORER)
-            if not shown or not shown[0]:
-                failures.append(f"the editing screen shows no explorer window: {windows}")
-            elif not inside(shown[1], windows[1][1]):
-                failures.append(f"the explorer {shown[1]} is not inside the frame {windows[1][1]}")
-            else:
-                print(f"the explorer is shown at {shown[1]} inside the frame {windows[1][1]}")
-            if shown and shown[0]:
-                left, top, right, bottom = shown[1]
-                if right - left < 350 or bottom - top < 230:
-                    failures.append(f"the explorer window is smaller than 350 x 230: {shown[1]}")
-                shot = os.path.join(root, "explorer.png")
-                subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                                "+repage", shot], env=env, timeout=30)
-                if os.environ.get("EXPLORER_SHOT"):
-                    shutil.copy(shot, os.environ["EXPLORER_SHOT"])
-                # Row 15 crosses the tabs; the docked window's frame is one pixel wide.
-                runs = tab_runs(shot, 15, 3)[:5] if os.path.exists(shot) else None
-                print("tab row:", runs)
-                want = [(5 + 105 * i, 104) for i in range(5)]
-                if runs != want:
-                    failures.append(f"the tabs are {runs}, not {want}")
-                # The file list stands right of the tool bar, 30 + 32 pixels down the window.
-                lines = text_rows(shot, (150, 64, right - left - 30, min(bottom - top - 8, 64 + 120))) \
-                    if os.path.exists(shot) else []
-                print("list lines:", lines)
-                if len(lines) != 3:
-                    failures.append(f"the first tab's list shows {len(lines)} lines, not the kept folder's 3 files")
-                # The third tab ("Titre"), in screen coordinates.
-                subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * 2 + 52), str(top + 15), "click", "1"],
-                               env=env, timeout=20)
-                time.sleep(1)
-            if close_with_alt_f4(env, demo, frame, failures, "editing screen") and shown and shown[0]:
-                ini = settings_file(env["MOVANTO_SHARED_DIR"])
-                check_tab_states(failures, ini)
-                kept = (crudini(ini, "ExplorerV3_Tab0", "lastActiveDirectory"),
-                        crudini(ini, "ExplorerV3_Tab0", "lastActiveTab")) if ini else None
-                if kept != ("fs::" + media + "/", "IDC_BUTTON_DRIVES"):
-                    failures.append(f"the first tab kept {kept}")
-        finally:
-            end_demos([demo] if demo else [], xvfb)
-    return report(failures)
+    return run_with_media_pool(program, start_with_kept_folder, check_window, inside_frame=True)
 
 
 if __name__ == "__main__":

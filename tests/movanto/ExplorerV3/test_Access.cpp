@@ -1,10 +1,13 @@
 #include "ExplorerV3/ExplorerAccess.h"
+#include "TestSupport.h"
 #include "audio/TransportServices.h"
 #include "model/FileLists.h"
+#include "project/ProjectLoaderSeam.h"
 #include "views/DocCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,19 @@ TEST(ExplorerAccess, WithoutExplorerEveryFunctionAnswersNeutrally) {
     ExplorerGetExtraRange(&a, &b);
     EXPECT_EQ(a + b, 0);
     ExplorerOpenLocation(0, "/tmp");
+    EXPECT_EQ(GetExplorerMainWindow(), nullptr);
+    EXPECT_EQ(ExplorerEnableToolTips(TRUE), 0);
+    EXPECT_FALSE(ExplorerRestoreGroupPaths());
+    EXPECT_EQ(ExplorerGetCurrentFolder(), "");
+    paths = {"stale"};
+    ExplorerGetAllPaths(&paths);
+    EXPECT_TRUE(paths.empty());
+    paths = {"stale"};
+    ExplorerGetSelectedPathsForExport(&paths);
+    EXPECT_TRUE(paths.empty());
+    ExplorerResetListViewModes();
+    ExplorerSortListsOnce();
+    EXPECT_FALSE(loaderseam::IsExplorerModeFive());
     ExplorerDestroyLayoutWindow();
     OnExplorerSubPageCommand(52611);
 }
@@ -133,7 +149,24 @@ TEST(ExplorerAccess, TheRegisteredSeamsAnswerAsWithoutExplorer) {
     TransportNeighbours().getExplorerSelectedFile(path, sizeof path);
     EXPECT_STREQ(path, "");
     EXPECT_EQ(TransportNeighbours().getExplorerViewFlag(), 0);
+    EXPECT_FALSE(loaderseam::IsExplorerModeFive()) << "no explorer: no disc place";
     ResetTransportNeighbours();
+}
+
+TEST(ExplorerAccess, AFolderStandsForItsFilesThatAreNotEmptyByName) {
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.path() / "Trip" / "Inner");
+    for (const char* name : {"c.mp4", "a.jpg", "b.txt"})
+        testsupport::WriteFileText(dir.path() / "Trip" / name, "x");
+    testsupport::WriteFileText(dir.path() / "Trip" / "empty.mp4", "");
+    testsupport::WriteFileText(dir.path() / "Trip" / "Inner" / "deep.mp4", "x");
+    const std::string trip = dir.str() + "/Trip";
+    const std::vector<std::string> given = {dir.str() + "/loose.wav", trip, dir.str() + "/gone.avi"};
+    auto media = [](const std::string& file) { return file.size() > 4 && file.substr(file.size() - 4) != ".txt"; };
+    EXPECT_EQ(ExplorerExpandPaths(given, media),
+              (std::vector<std::string>{dir.str() + "/loose.wav", trip + "/a.jpg", trip + "/c.mp4", dir.str() + "/gone.avi"}));
+    // Without a test a folder gives nothing; the files stay.
+    EXPECT_EQ(ExplorerExpandPaths(given, nullptr), (std::vector<std::string>{dir.str() + "/loose.wav", dir.str() + "/gone.avi"}));
 }
 
 std::string g_shownPage;

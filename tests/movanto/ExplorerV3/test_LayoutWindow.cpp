@@ -1,4 +1,5 @@
 #include "ExplorerV3/ExplorerClipboard.h"
+#include "ExplorerV3/ExplorerDriveMenu.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerMenus.h"
@@ -14,6 +15,8 @@
 #include "explorer/engine/CWndEnclosingCWnd.h"
 
 #include "WOXBeautyDialogDesigner.h"
+#include "WOXTLCView.h"
+#include "WOXComboBox.h"
 #include "WOXLayoutManager.h"
 #include "WOXToolBar.h"
 
@@ -698,6 +701,406 @@ TEST_F(ExplorerLayoutWindowTest, TheViewButtonShowsTheListsViewAndItsMenuMarksIt
     EXPECT_TRUE(Shown(main, "IDC_BTN_EXPLIST_VIEW"));
     ExplorerDestroyLayoutWindow();
     *record = kept;
+}
+
+} // namespace
+
+namespace {
+
+CWnd* NamedControl(CWOXExplorerMainWindow* main, const char* name) {
+    WOXControlDescription info;
+    return main->GetDesigner().GetControlInfo(name, &info) == -1 ? nullptr : info.pControl;
+}
+
+RECT PlaceIn(HWND window, HWND parent) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheFolderTreeButtonSwapsTheLeftColumnAndTheListMovesBesideIt) {
+    testsupport::ScopedTempDir media;
+    std::filesystem::create_directories(media.path() / "Clips");
+    ExplorerPageState* records[] = {ExplorerPageStateRecord(0), ExplorerPageStateRecord(4)};
+    const ExplorerPageState kept[] = {*records[0], *records[1]};
+    for (ExplorerPageState* record : records) {
+        record->lastLocation = "fs::" + media.str() + "/";
+        record->pageFlag = false;
+    }
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    ::SetWindowPos(window->GetSafeHwnd(), nullptr, 0, 0, 640, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+
+    // The media tab has a bar, the move tab none: without the tree the move tab's list starts
+    // at the column's left edge.
+    for (int viewId : {1391, 1395}) {
+        SCOPED_TRACE(viewId);
+        window->ActivateView(viewId);
+        CExplorerConfigZezaHRTQ* view = window->GetViewConfig(viewId);
+        ASSERT_NE(view, nullptr);
+        CWOXExplorerMainWindow* main = view->GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        HWND hwnd = main->GetSafeHwnd();
+        CWOXExplorerWoxtlcFileList* tree = view->GetFileList("IDC_WOXTLC1");
+        CWOXExplorerWoxtlcFileList* list = view->GetFileList("IDC_WOXTLC2");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(view->GetActiveFileList(), list);
+        EXPECT_EQ(tree->GetViewMode(), 4);
+        auto* button = dynamic_cast<CWOX_UniButton*>(NamedControl(main, "IDC_BTN_EXPDIRECTORIES"));
+        ASSERT_NE(button, nullptr);
+        const int gap = view->GetBrowseControlsDistance();
+        EXPECT_EQ(gap, 6) << "the skin's own gap";
+
+        CWOX_ToolBar* bar = view->GetPageWindow();
+        EXPECT_EQ(bar != nullptr, viewId == 1391);
+        // The tree's own window goes with it: the list shows nothing of it while it is off.
+        ASSERT_NE(tree->GetView(), nullptr);
+        CWnd* treeView = tree->GetView()->GetControl();
+        ASSERT_NE(treeView, nullptr);
+        EXPECT_FALSE(Shown(main, "IDC_WOXTLC1"));
+        EXPECT_FALSE(treeView->GetStyle() & WS_VISIBLE);
+        const int columnLeft = PlaceIn(tree->GetSafeHwnd(), hwnd).left;
+        if (bar) {
+            EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
+            EXPECT_EQ(PlaceIn(list->GetSafeHwnd(), hwnd).left, PlaceIn(bar->GetSafeHwnd(), hwnd).right + gap);
+        } else {
+            EXPECT_EQ(PlaceIn(list->GetSafeHwnd(), hwnd).left, columnLeft);
+        }
+        const RECT listBefore = PlaceIn(list->GetSafeHwnd(), hwnd);
+
+        // On: the tree in the column, the bar hidden, the list beside the tree to the same right edge.
+        button->SimulateClick();
+        EXPECT_TRUE(view->IsFolderTreeShown());
+        EXPECT_TRUE(view->GetPageState()->pageFlag);
+        EXPECT_TRUE(Shown(main, "IDC_WOXTLC1"));
+        EXPECT_TRUE(treeView->GetStyle() & WS_VISIBLE);
+        if (bar)
+            EXPECT_FALSE(::IsWindowVisible(bar->GetSafeHwnd()));
+        const RECT treeAt = PlaceIn(tree->GetSafeHwnd(), hwnd);
+        const RECT listAt = PlaceIn(list->GetSafeHwnd(), hwnd);
+        EXPECT_EQ(listAt.left, treeAt.right + gap);
+        EXPECT_EQ(listAt.right, listBefore.right);
+        CWOXLayoutManager* layout = main->GetDesigner().GetLayoutManager();
+        int index = -1;
+        ASSERT_NE(layout->FindRule(NamedControl(main, "IDC_STC_EXPALIGNMENTHELPER"), tree, index), nullptr);
+        WOXLayoutRule rule;
+        ASSERT_TRUE(layout->ReadRule(layout->GetCurrentLayoutSet(), index, rule));
+        EXPECT_EQ(rule.rcValues.left, 0);
+        EXPECT_EQ(rule.rcValues.top, 0);
+        EXPECT_EQ(rule.rcValues.right, -((treeAt.right - treeAt.left) + gap));
+        EXPECT_EQ(rule.rcValues.bottom, 0);
+        // The tree follows the list.
+        list->SetExplorerListFolder("fs::" + media.str() + "/Clips/");
+        EXPECT_EQ(tree->GetCurrentLocation(), "fs::" + media.str() + "/Clips/");
+
+        // Off again: back as before.
+        button->SimulateClick();
+        EXPECT_FALSE(view->IsFolderTreeShown());
+        EXPECT_FALSE(view->GetPageState()->pageFlag);
+        EXPECT_FALSE(Shown(main, "IDC_WOXTLC1"));
+        EXPECT_FALSE(treeView->GetStyle() & WS_VISIBLE);
+        EXPECT_EQ(PlaceIn(list->GetSafeHwnd(), hwnd).left, listBefore.left);
+        if (bar)
+            EXPECT_TRUE(::IsWindowVisible(bar->GetSafeHwnd()));
+        if (viewId == 1391)
+            button->SimulateClick(); // left on for the next start
+    }
+    ExplorerDestroyLayoutWindow();
+
+    // The next start shows the tree where it was left on.
+    EXPECT_TRUE(records[0]->pageFlag);
+    window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsFolderTreeShown());
+    EXPECT_TRUE(Shown(view->GetMainWindow(), "IDC_WOXTLC1"));
+    EXPECT_FALSE(::IsWindowVisible(view->GetPageWindow()->GetSafeHwnd()));
+    auto* button = dynamic_cast<CWOX_UniButton*>(NamedControl(view->GetMainWindow(), "IDC_BTN_EXPDIRECTORIES"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->GetCheck());
+    ExplorerDestroyLayoutWindow();
+    *records[0] = kept[0];
+    *records[1] = kept[1];
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerLayoutWindowTest, TheDriveBoxOpensADriveAndTheOptionsBoxOffersTheListMenu) {
+    RegisterExplorerMenus();
+    testsupport::ScopedTempDir media;
+    testsupport::WriteFileText(media.path() / "clip.mp4", "x");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/";
+    record->userButtons.clear();
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    CWOXExplorerMainWindow* main = view->GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    CWOXExplorerWoxtlcFileList* list = view->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+
+    // The drive box: one entry per item of the drive menu, in its order; a choice opens it.
+    auto* drives = dynamic_cast<CWOX_ComboBox*>(NamedControl(main, "IDC_CBB_EXPDRIVE"));
+    ASSERT_NE(drives, nullptr);
+    const auto items = explorerv3::BuildDriveMenuItems();
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(drives->GetCount(), int(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        CString text;
+        drives->GetLBText(int(i), text);
+        EXPECT_EQ(std::string(text), items[i].text) << i;
+        EXPECT_EQ(view->DriveRoots()[i], items[i].root) << i;
+    }
+    const size_t last = items.size() - 1;
+    drives->SetCurSel(int(last));
+    ::SendMessageA(main->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(drives->GetSafeHwnd()), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(drives->GetSafeHwnd()));
+    std::string root = items[last].root;
+    if (root.back() != '/')
+        root += '/';
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::" + root);
+    view->OnDriveSelected(int(items.size())); // out of range: the list stays
+    view->OnDriveSelected(-1);
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::" + root);
+
+    // The options box shows its caption; its menu is the list menu, paste greyed without files
+    // on the clipboard.
+    auto* options = dynamic_cast<CWOX_ComboBox*>(NamedControl(main, "IDC_CBB_EXPOPTIONS"));
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->GetCount(), 1);
+    CString caption;
+    options->GetLBText(0, caption);
+    EXPECT_STREQ(caption, "Options");
+    list->SetExplorerListFolder("fs::" + media.str() + "/");
+    ::OpenClipboard(nullptr);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(882));
+    ASSERT_NE(menu, nullptr);
+    HMENU popup = ::GetSubMenu(menu, 0);
+    view->PrepareOptionsMenu(popup);
+    EXPECT_TRUE(::GetMenuState(popup, 33408, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(popup, 33421, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(popup, 33415, MF_BYCOMMAND) & MF_GRAYED);
+    ::DestroyMenu(menu);
+
+    // Its commands: a new folder in the list's folder, the folder shown as the user's own button.
+    EXPECT_TRUE(view->HandleOptionCommand(33421));
+    EXPECT_TRUE(std::filesystem::is_directory(media.path() / "Nouveau dossier"));
+    EXPECT_TRUE(view->HandleOptionCommand(33415));
+    ASSERT_EQ(record->userButtons.size(), 1u);
+    EXPECT_EQ(record->userButtons.begin()->second.location, "fs::" + media.str() + "/");
+    EXPECT_FALSE(view->HandleOptionCommand(12345));
+
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerLayoutWindowTest, TheAccessFunctionsReachTheListsOfTheTabShown) {
+    testsupport::ScopedTempDir media;
+    std::filesystem::create_directories(media.path() / "Trip");
+    testsupport::WriteFileText(media.path() / "Trip" / "b.mp4", "x");
+    testsupport::WriteFileText(media.path() / "Trip" / "a.jpg", "x");
+    testsupport::WriteFileText(media.path() / "Trip" / "empty.mp4", "");
+    testsupport::WriteFileText(media.path() / "Trip" / "notes.txt", "x");
+    testsupport::WriteFileText(media.path() / "c.wav", "x");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    record->lastLocation = "fs::" + media.str() + "/";
+    record->showAllFiles = true;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(GetExplorerMainWindow(), view->GetMainWindow());
+    EXPECT_EQ(ExplorerGetCommandWindow(33288), nullptr);
+    EXPECT_EQ(ExplorerGetSoundPoolInfo(), nullptr);
+    EXPECT_GT(ExplorerEnableToolTips(TRUE), 0);
+    CWOXExplorerWoxtlcFileList* list = view->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ExplorerGetCurrentFolder(), media.str() + "/");
+
+    // A selected folder stands for its media files that are not empty, by name; the export takes
+    // only the files selected.
+    CWOX_WOXTLCViewItem* trip = list->FindItemByPath(media.str() + "/Trip");
+    CWOX_WOXTLCViewItem* sound = list->FindItemByPath(media.str() + "/c.wav");
+    ASSERT_NE(trip, nullptr);
+    ASSERT_NE(sound, nullptr);
+    list->SelectAll(FALSE);
+    list->SelectItem(trip, TRUE, FALSE);
+    list->SelectItem(sound, TRUE, TRUE);
+    std::vector<std::string> paths{"stale"};
+    ExplorerGetSelectedPaths(&paths);
+    std::vector<std::string> expanded = {media.str() + "/Trip/a.jpg", media.str() + "/Trip/b.mp4",
+                                         media.str() + "/c.wav"};
+    std::vector<std::string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expanded);
+    ExplorerGetSelectedPathsForExport(&paths);
+    EXPECT_EQ(paths, std::vector<std::string>{media.str() + "/c.wav"});
+    list->SelectAll(FALSE);
+    ExplorerGetAllPaths(&paths);
+    sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expanded);
+
+    // The lists go back to the list view; the folder tree keeps its own.
+    view->DispatchCommand(33286);
+    ASSERT_EQ(list->GetViewMode(), 2);
+    ExplorerResetListViewModes();
+    EXPECT_EQ(list->GetViewMode(), 1);
+    EXPECT_EQ(view->GetFileList("IDC_WOXTLC1")->GetViewMode(), 4);
+    EXPECT_TRUE(ExplorerRestoreGroupPaths());
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::" + media.str() + "/");
+    const int column = list->GetSortColumn();
+    const BOOL descending = list->IsSortDescending();
+    ExplorerSortListsOnce();
+    EXPECT_EQ(list->GetSortColumn(), column) << "its own sort setting stays";
+    EXPECT_EQ(list->IsSortDescending(), descending);
+
+    ExplorerDestroyLayoutWindow();
+    EXPECT_EQ(GetExplorerMainWindow(), nullptr);
+    EXPECT_EQ(ExplorerEnableToolTips(TRUE), 0);
+    EXPECT_FALSE(ExplorerRestoreGroupPaths());
+    EXPECT_EQ(ExplorerGetCurrentFolder(), "");
+    ExplorerGetAllPaths(&paths);
+    EXPECT_TRUE(paths.empty());
+    ExplorerResetListViewModes();
+    ExplorerSortListsOnce();
+    *record = kept;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerLayoutWindowTest, TheStripPlacesItsTabsByTheMetricsOfItsDescription) {
+    const std::string buttons = "[IDC_BUTTON_IMPORT]\ntype=CWOX_UniButton\nstyle=WS_VISIBLE\nrect=0,2,50,20\n"
+                                "[IDC_BUTTON_PLUGINS]\ntype=CWOX_UniButton\nstyle=WS_VISIBLE\nrect=60,2,110,20\n"
+                                "[IDC_BTN_EXPONLINE]\ntype=CWOX_UniButton\nstyle=WS_VISIBLE\nrect=400,2,420,20\n";
+    struct Row {
+        const char* keys;
+        int width, space, left;
+    } rows[] = {
+        {"[initialization]\ntabButtonWidth=80\ntabButtonSpace=3\ntabLeftSpace=9\n", 80, 3, 9},
+        {"", 104, 1, 5}, // the defaults
+        {"[initialization]\ntabButtonWidth=garbled\ntabLeftSpace=\n", 104, 1, 5}, // garbled: the defaults
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        testsupport::WriteFileText(dir.path() / "explorer" / "CExplorerToolBarWindowHRTQ.ini",
+                                   std::string("[dialog]\n") + buttons + row.keys);
+        auto* window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(dir.str() + "/");
+        ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+        auto* strip = dynamic_cast<CExplorerToolBarWindowHRTQ*>(window->GetTabToolBar());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->GetTabButtonWidth(), row.width);
+        EXPECT_EQ(strip->GetTabButtonSpace(), row.space);
+        EXPECT_EQ(strip->GetTabLeftSpace(), row.left);
+        const RECT first = PlaceIn(::GetDlgItem(strip->GetSafeHwnd(), 1391), strip->GetSafeHwnd());
+        const RECT second = PlaceIn(::GetDlgItem(strip->GetSafeHwnd(), 1392), strip->GetSafeHwnd());
+        const RECT online = PlaceIn(::GetDlgItem(strip->GetSafeHwnd(), 1396), strip->GetSafeHwnd());
+        EXPECT_EQ(first.left, row.left);
+        EXPECT_EQ(first.right - first.left, row.width);
+        EXPECT_EQ(second.left, row.left + row.width + row.space);
+        EXPECT_EQ(first.top, 2) << "the height and top stay the description's";
+        EXPECT_EQ(first.bottom, 20);
+        EXPECT_EQ(online.left, 400) << "the catalogue buttons keep their places";
+        ExplorerDestroyLayoutWindow();
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> g_statusTexts;
+bool RecordStatus(const char* text) {
+    g_statusTexts.push_back(text ? text : "");
+    return true;
+}
+
+TEST(ExplorerBarHover, APageNamesItsFolderOrItsTip) {
+    struct Row {
+        const char* location;
+        const char* folder;
+        const char* fullLocation;
+        const char* status;
+    } rows[] = {
+        {"fs::/media/clips/", "/media/clips/", "fs::/media/clips/", ""},
+        {"/media/clips/", "/media/clips/", "fs::/media/clips/", ""}, // no scheme: a folder
+        {"cl::IDC_DIALOG_FADES(fs::/fx/Wipes/)", "/fx/Wipes/", "cl::IDC_DIALOG_FADES(fs::/fx/Wipes/)", ""},
+        {"cl::IDC_DIALOG_SM_ROT_SUB_PAGE", "", "cl::IDC_DIALOG_SM_ROT_SUB_PAGE", "Tourner"},
+        {"db::", "", "db::", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        std::string folder = "x", full = "x", status = "x";
+        CExplorerConfigZezaHRTQ::HoverTexts(row.location, "Tourner", &folder, &full, &status);
+        EXPECT_EQ(folder, row.folder);
+        EXPECT_EQ(full, row.fullLocation);
+        EXPECT_EQ(status, row.status);
+    }
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheMouseOverABarButtonShowsItsFolderOnce) {
+    const TExplorerServices kept = ExplorerServices();
+    TExplorerServices services = kept;
+    services.showStatusText = &RecordStatus;
+    SetExplorerServices(&services);
+    g_statusTexts.clear();
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    window->ActivateView(1394);
+    CExplorerConfigZezaHRTQ* effects = window->GetViewConfig(1394);
+    ASSERT_NE(effects, nullptr);
+    CWOX_ToolBar* bar = effects->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    auto move = [&](const char* name) {
+        CWnd* button = bar->GetControlByName(name);
+        ASSERT_NE(button, nullptr) << name;
+        MSG message{};
+        message.hwnd = button->GetSafeHwnd();
+        message.message = WM_MOUSEMOVE;
+        bar->PreTranslateMessage(&message);
+    };
+    // A sub-page button has no folder: its tip; moving on the same button says nothing again.
+    move("IDC_BUTTON_SM_ROT_SUB_PAGE");
+    move("IDC_BUTTON_SM_ROT_SUB_PAGE");
+    ASSERT_EQ(g_statusTexts.size(), 1u);
+    const auto& pages = effects->Pages();
+    ASSERT_TRUE(pages.count("IDC_BUTTON_SM_ROT_SUB_PAGE"));
+    EXPECT_EQ(g_statusTexts[0], pages.at("IDC_BUTTON_SM_ROT_SUB_PAGE").tooltip);
+    // A button of a folder, in the media tab: the folder's text (its own or its path shortened).
+    window->ActivateView(1391);
+    CExplorerConfigZezaHRTQ* media = window->GetViewConfig(1391);
+    ASSERT_NE(media, nullptr);
+    bar = media->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    move("IDC_EXPLORER_BUTTON_MYFOLDER");
+    ASSERT_EQ(g_statusTexts.size(), 2u);
+    EXPECT_FALSE(g_statusTexts[1].empty());
+    EXPECT_LE(g_statusTexts[1].size(), 70u);
+    ExplorerDestroyLayoutWindow();
+    SetExplorerServices(&kept);
 }
 
 } // namespace
