@@ -29,7 +29,6 @@ using easyfxtest::CFakeTrackerOwner;
 using easyfxtest::EasyFxTest;
 using easyfxtest::g_owner;
 
-
 // Allocations through operator new on this thread while a count is running (the drag steps'
 // check). Outside a count the replacement only forwards to malloc.
 namespace {
@@ -55,6 +54,9 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
     return ::operator new(n, t);
 }
+// The pointers come from std::malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -67,6 +69,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
