@@ -54,27 +54,29 @@ void BM_TrackerDragStep(benchmark::State& state) {
     peer.SetObject(scene.object, scene.arrangement);
     peer.SetViewRect(RECT{0, 0, 384, 216});
     page.GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
-    const Quadrangle before = QuadrangleFromRect(RECT{40, 20, 340, 190});
+    // The bottom-right corner of the whole view pulled in a little further at every step; the page
+    // writes the selected key (the zoom's end) each time.
+    const Quadrangle before = QuadrangleFromRect(RECT{0, 0, 384, 216});
     int step = 0;
     const auto drag = [&] {
-        Quadrangle dragged = before;
-        OffsetQuadrangle(&dragged, step % 7, step % 5);
+        Quadrangle dragged = QuadrangleFromRect(RECT{0, 0, 300 + step % 7, 170 + step % 5});
         ++step;
-        page.TrackerQuadChanged(8, before, &dragged, false);
+        page.TrackerQuadChanged(2, before, &dragged, false);
     };
     drag(); // the first step may make the curve points
     g_counting = true;
     g_allocations = 0;
-    drag();
+    for (int i = 0; i < 5; ++i)
+        drag();
     g_counting = false;
     g_dragAllocations = g_allocations;
-    const RECT old{40, 20, 340, 190};
+    const RECT old{0, 0, 1920, 1080};
     g_drag = TimeInterleaved(
         state, drag,
         [&] {
-            const RECT r{40 + step % 7, 20 + step % 5, 340 + step % 7, 190 + step % 5};
+            const RECT r{0, 0, 300 + step % 7, 170 + step % 5};
             ++step;
-            benchmark::DoNotOptimize(peer.SetSrcRectForHandle(r, 0.0, 8, old, 0));
+            benchmark::DoNotOptimize(peer.SetSrcRectForHandle(r, 0.0, 2, old, 0));
         },
         50);
     peer.FreeKeyframes();
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
         if (g_drag.peerMs > 0)
             std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f "
                         "(goal <= 2.0); "
-                        "%ld allocations after the first step (goal 0)\n",
+                        "%ld allocations in the five steps after the first (goal 0)\n",
                         g_drag.oursMs, g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
         if (g_sample.peerMs > 0)
             std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "

@@ -144,7 +144,7 @@ void CZezaFx3dDistPage::Reset() {
     if (m_object) {
         for (EffectParamId axis : easyfx::kRotationAxisIds)
             SimpleFxItem::Make(m_object, axis)->ResetToDefault();
-        DeleteGeometryKeyframes(m_sizePos);
+        m_sizePos.DeleteAllKeyframes();
         ResetCornerOffsets(m_object);
         BindAt(EditPosition());
         m_lastQuad = m_sizePos.GetDstQuad(SIZEPOS_UNITS_FRAME);

@@ -202,7 +202,7 @@ void CZezaFx_GeometryPage::AfterStaticChange() {
 
 void CZezaFx_GeometryPage::AskAboutAnimation(bool curvesWereSwitchedOff) {
     if (AskReplaceAnimation()) {
-        DeleteGeometryKeyframes(m_sizePos);
+        m_sizePos.DeleteAllKeyframes();
         OnAnimationDeleted();
         return;
     }

@@ -538,7 +538,7 @@ void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, c
     m_busy = 1;
     if (!m_camera.GetObject())
         CameraAt(m_object->ple_StartZeit);
-    DeleteGeometryKeyframes(m_camera);
+    m_camera.DeleteAllKeyframes();
     ResetCameraAt(m_camera.GetPosition());
     SetCropKeyframe(startPos, start, SIZEPOS_UNITS_FRAME, 0);
     SetCropKeyframe(endPos, end, SIZEPOS_UNITS_FRAME, 0);
@@ -769,7 +769,7 @@ void CZezaFx_MoveSubPage::ResetRegion() {
     if (HasCameraKeyframes()) {
         ResetObjectPlacement(m_object);
         CameraAt(m_camera.GetPosition());
-        DeleteGeometryKeyframes(m_camera);
+        m_camera.DeleteAllKeyframes();
     }
     ShowWholeMedia();
     if (!m_fullScreen) {
@@ -786,7 +786,7 @@ void CZezaFx_MoveSubPage::RemoveMoves() {
     if (!m_object || !m_arrangement || !HasCameraKeyframes())
         return;
     const RECT r = GetCropRect(SIZEPOS_UNITS_FRAME);
-    DeleteGeometryKeyframes(m_camera);
+    m_camera.DeleteAllKeyframes();
     ResetPlacementParameters(m_object);
     CameraAt(m_camera.GetPosition());
     m_camera.SetSrcRect(r, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_FOLLOW, 0);
@@ -1300,7 +1300,7 @@ bool RemoveCameraMove(PlayListEntry* object) {
         return false;
     CSizePos camera;
     camera.SetObject(object, arrangement, nullptr, object->ple_StartZeit);
-    DeleteGeometryKeyframes(camera);
+    camera.DeleteAllKeyframes();
     camera.FreeKeyframes();
     DrawRealTimeBMPandAvi(arrangement, GetCursorPosition(arrangement), 0);
     object->ple_Flags |= PLE_CHANGED;

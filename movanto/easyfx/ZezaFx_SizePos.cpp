@@ -282,16 +282,6 @@ void CZezaFx_Base_SizePos::OnTrackerClick(const CWOX_Sender&, POINT point, const
     NotifyObjectListeners(m_arrangement, hit, PE_OBJECT_PRESSED);
 }
 
-void DeleteGeometryKeyframes(CSizePos& geometry) {
-    PlayListEntry* object = geometry.GetObject();
-    if (!object)
-        return;
-    const int32_t* ids = GetSizePosCurveIds();
-    for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
-        DeleteAndSwitchOffCurve(object, ids[i]);
-    geometry.RebuildKeyframes();
-}
-
 // ---- The pipette ----
 
 namespace {

@@ -109,9 +109,6 @@ protected:
     std::set<int32_t> m_geometryEffectIds;
 };
 
-// Every placement curve of the model's object deleted and switched off, and its keyframe group
-// built again.
-void DeleteGeometryKeyframes(CSizePos& geometry);
 
 // The colour of an object's source picture under a point of the preview.
 class CPipette {

@@ -343,7 +343,7 @@ BOOL CZezaFx_SizePosSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_RESET:
         ResetCornerOffsets(m_object);
         BindAt(EditPosition());
-        DeleteGeometryKeyframes(m_sizePos);
+        m_sizePos.DeleteAllKeyframes();
         UpdateTracker(EditPosition());
         CommitChange(true);
         return TRUE;

@@ -2,11 +2,80 @@
 
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
+#include "model/TrackViews.h"
 #include "model/records/CountedList.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/CoreLists.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+
+namespace {
+
+bool HasCurves(const RubberCurveGroup* group) {
+    return group && group->object && group->curveIds && group->curveCount > 0;
+}
+
+// Every listed curve the object has.
+template <typename Visit>
+void ForEachCurve(const RubberCurveGroup* group, Visit visit) {
+    if (!HasCurves(group))
+        return;
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        if (RubberCurve* curve = FindRubberCurve(group->object, group->curveIds[i], 0))
+            visit(curve);
+}
+
+// The curve's point at an arrangement position, as the merged list gives it.
+RubberPoint* PointAtPosition(const RubberCurve* curve, const PlayListEntry* object, double factor,
+                             int32_t position) {
+    for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (GetPointTimelinePos(p, object, factor) == position)
+            return p;
+    return nullptr;
+}
+
+const RubberKeyframe* Answer(const RubberKeyframe* k, uint32_t* flags) {
+    if (flags)
+        *flags = k ? k->flags : 0;
+    return k;
+}
+
+int32_t PositionOf(const RubberKeyframe* k) {
+    return k ? k->position : -1;
+}
+
+bool Before(const RubberKeyframe& k, int32_t position) {
+    return k.position < position;
+}
+
+// The first selected point of any listed curve after the position (every point when all is set).
+bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, int32_t* position) {
+    if (!HasCurves(group))
+        return false;
+    const double factor = GetCurveStretchFactor(group->object);
+    bool found = false;
+    int32_t best = 0;
+    ForEachCurve(group, [&](RubberCurve* curve) {
+        for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+            if (!(p->rp_Flags & RP_SELECTED))
+                continue;
+            const int32_t at = GetPointTimelinePos(p, group->object, factor);
+            if ((all || at > after) && (!found || at < best)) {
+                best = at;
+                found = true;
+            }
+        }
+    });
+    if (found && position)
+        *position = best;
+    return found;
+}
+
+} // namespace
 
 RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
                                       int32_t count) {
@@ -35,7 +104,6 @@ void FreeRubberCurveGroup(RubberCurveGroup** group) {
     if (!group || !*group)
         return;
     delete[](*group)->curveIds;
-    delete (*group)->merged;
     delete *group;
     *group = nullptr;
 }
@@ -43,47 +111,178 @@ void FreeRubberCurveGroup(RubberCurveGroup** group) {
 void BuildMergedKeyframeList(RubberCurveGroup* group) {
     if (!group)
         return;
-    delete group->merged;
-    group->merged = nullptr;
+    std::vector<RubberKeyframe>& merged = group->merged;
+    merged.clear();
     if (!group->object)
         return;
-    std::vector<int32_t> positions;
-    for (int32_t i = 0; i < group->curveCount; ++i) {
-        RubberCurve* curve = FindRubberCurve(group->object, group->curveIds[i], 0);
-        if (!curve)
-            continue;
-        for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-            positions.push_back(group->object->ple_StartZeit + p->rp_Position);
-    }
-    if (positions.empty())
+    const double factor = GetCurveStretchFactor(group->object);
+    try {
+        ForEachCurve(group, [&](RubberCurve* curve) {
+            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                merged.push_back(
+                    RubberKeyframe{GetPointTimelinePos(p, group->object, factor), p->rp_Flags & RP_SELECTED});
+        });
+    } catch (const std::bad_alloc&) {
+        merged.clear();
         return;
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    group->merged = new (std::nothrow) std::vector<int32_t>(std::move(positions));
+    }
+    std::sort(merged.begin(), merged.end(), [](const RubberKeyframe& a, const RubberKeyframe& b) {
+        return a.position < b.position;
+    });
+    // One point per position, selected when any of its source points is.
+    size_t out = 0;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (out > 0 && merged[out - 1].position == merged[i].position)
+            merged[out - 1].flags |= merged[i].flags;
+        else
+            merged[out++] = merged[i];
+    }
+    merged.resize(out);
 }
 
 int32_t GroupKeyframeCount(const RubberCurveGroup* group) {
-    return group && group->merged ? int32_t(group->merged->size()) : 0;
+    return group ? int32_t(group->merged.size()) : 0;
 }
 
-int32_t GroupNextKeyframe(const RubberCurveGroup* group, int32_t position) {
-    if (!group || !group->merged)
-        return -1;
-    auto it = std::upper_bound(group->merged->begin(), group->merged->end(), position);
-    return it == group->merged->end() ? -1 : *it;
+int32_t GroupNextKeyframe(const RubberCurveGroup* group, int32_t position, uint32_t* flags) {
+    const RubberKeyframe* k = nullptr;
+    if (group) {
+        auto it = std::upper_bound(group->merged.begin(), group->merged.end(), position,
+                                   [](int32_t p, const RubberKeyframe& key) { return p < key.position; });
+        if (it != group->merged.end())
+            k = &*it;
+    }
+    return PositionOf(Answer(k, flags));
 }
 
-int32_t GroupPrevKeyframe(const RubberCurveGroup* group, int32_t position) {
-    if (!group || !group->merged)
-        return -1;
-    auto it = std::lower_bound(group->merged->begin(), group->merged->end(), position);
-    return it == group->merged->begin() ? -1 : *(it - 1);
+int32_t GroupPrevKeyframe(const RubberCurveGroup* group, int32_t position, uint32_t* flags) {
+    const RubberKeyframe* k = nullptr;
+    if (group) {
+        auto it = std::lower_bound(group->merged.begin(), group->merged.end(), position, Before);
+        if (it != group->merged.begin())
+            k = &*(it - 1);
+    }
+    return PositionOf(Answer(k, flags));
 }
 
-int32_t GroupFirstKeyframe(const RubberCurveGroup* group) {
-    return group && group->merged && !group->merged->empty() ? group->merged->front() : -1;
+int32_t GroupFirstKeyframe(const RubberCurveGroup* group, uint32_t* flags) {
+    return PositionOf(Answer(group && !group->merged.empty() ? &group->merged.front() : nullptr, flags));
 }
 
-int32_t GroupLastKeyframe(const RubberCurveGroup* group) {
-    return group && group->merged && !group->merged->empty() ? group->merged->back() : -1;
+int32_t GroupLastKeyframe(const RubberCurveGroup* group, uint32_t* flags) {
+    return PositionOf(Answer(group && !group->merged.empty() ? &group->merged.back() : nullptr, flags));
+}
+
+int32_t GroupKeyframeAt(const RubberCurveGroup* group, const TrackViewState* view, int32_t x, uint32_t* flags) {
+    const RubberKeyframe* best = nullptr;
+    if (group && view && view->tvs_Width >= 1 && view->tvs_End > view->tvs_Start) {
+        int64_t bestDistance = NEAR_PIXELS;
+        for (const RubberKeyframe& k : group->merged) {
+            if (k.position < view->tvs_Start || k.position > view->tvs_End)
+                continue;
+            const int64_t d = std::llabs(int64_t(PositionToViewXRounded(view, k.position)) - x);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = &k;
+            }
+        }
+    }
+    return PositionOf(Answer(best, flags));
+}
+
+bool GroupMoveKeyframe(RubberCurveGroup* group, int32_t from, int32_t to) {
+    if (!HasCurves(group))
+        return false;
+    PlayListEntry* object = group->object;
+    const double factor = GetCurveStretchFactor(object);
+    bool moved = false;
+    ForEachCurve(group, [&](RubberCurve* curve) {
+        RubberPoint* p = PointAtPosition(curve, object, factor, from);
+        if (!p)
+            return;
+        moved = true;
+        const int32_t at = LoadPointPosition(p);
+        int32_t target = TimelinePosToPointPos(object, to, factor);
+        if (target > at) {
+            if (const RubberPoint* next = CountedListNext(p))
+                target = std::min(target, LoadPointPosition(next) - 1);
+        } else if (target < at) {
+            if (auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&p->rp_Node)))
+                target = std::max(target, LoadPointPosition(prev) + 1);
+        }
+        MovePointClamped(object, curve, p, target, LoadPointValue(p));
+    });
+    BuildMergedKeyframeList(group);
+    return moved;
+}
+
+void GroupDeleteKeyframe(RubberCurveGroup* group, int32_t position) {
+    if (!HasCurves(group))
+        return;
+    const double factor = GetCurveStretchFactor(group->object);
+    ForEachCurve(group, [&](RubberCurve* curve) {
+        if (RubberPoint* p = PointAtPosition(curve, group->object, factor, position))
+            DeleteCurvePoint(p, curve);
+    });
+    BuildMergedKeyframeList(group);
+}
+
+void GroupDeleteAllKeyframes(RubberCurveGroup* group) {
+    if (!HasCurves(group))
+        return;
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        DeleteAndSwitchOffCurve(group->object, group->curveIds[i]);
+    BuildMergedKeyframeList(group);
+}
+
+int32_t GroupSelectKeyframe(RubberCurveGroup* group, int32_t position) {
+    if (!HasCurves(group))
+        return 0;
+    const double factor = GetCurveStretchFactor(group->object);
+    ForEachCurve(group, [&](RubberCurve* curve) {
+        SelectPoint(PointAtPosition(curve, group->object, factor, position), 1);
+    });
+    for (RubberKeyframe& k : group->merged)
+        if (k.position == position)
+            k.flags |= RP_SELECTED;
+    return group->curveCount;
+}
+
+bool GroupFirstSelectedKeyframe(const RubberCurveGroup* group, int32_t* position) {
+    return FirstSelectedAfter(group, 0, true, position);
+}
+
+bool GroupNextSelectedKeyframe(const RubberCurveGroup* group, int32_t after, int32_t* position) {
+    return FirstSelectedAfter(group, after, false, position);
+}
+
+int32_t GroupSetCurveFlags(RubberCurveGroup* group, uint32_t bits) {
+    if (!HasCurves(group))
+        return 0;
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        SetCurveFlags(group->object, group->curveIds[i], bits);
+    return group->curveCount;
+}
+
+void GroupClearCurveFlags(RubberCurveGroup* group, uint32_t bits) {
+    if (!HasCurves(group))
+        return;
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        ClearCurveFlags(group->object, group->curveIds[i], bits);
+}
+
+uint32_t GroupGetCurveFlags(const RubberCurveGroup* group) {
+    return HasCurves(group) ? GetCurveFlags(group->object, group->curveIds[0]) : 0;
+}
+
+void GroupSetCurvesActive(RubberCurveGroup* group, bool on) {
+    if (!HasCurves(group))
+        return;
+    for (int32_t i = 0; i < group->curveCount; ++i) {
+        const int32_t id = group->curveIds[i];
+        if (!on)
+            SetRubberCurvePassive(group->object, id);
+        else if (CurveHasNonDefaultPoint(group->object, id))
+            SetRubberCurveActive(group->object, id);
+    }
 }

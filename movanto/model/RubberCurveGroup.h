@@ -9,13 +9,21 @@
 #include <cstdint>
 #include <vector>
 
+// A point of the merged list: its arrangement position and flag word (RP_SELECTED when a point of
+// a listed curve at that position is selected).
+struct RubberKeyframe {
+    int32_t position;
+    uint32_t flags;
+};
+
 struct RubberCurveGroup {
     PlayListEntry* object = nullptr;
     SampleInfo* track = nullptr;
     int32_t curveCount = 0;
     int32_t* curveIds = nullptr; // the group's own copy
-    // The merged keyframe curve: ascending positions; null when no curve has a point.
-    std::vector<int32_t>* merged = nullptr;
+    // The merged keyframe list, ascending; empty when no curve has a point. Rebuilt in place, so a
+    // rebuild that finds no more points than before allocates nothing.
+    std::vector<RubberKeyframe> merged;
 };
 
 // A new group of the curves (the ids copied); null when it cannot be had. The merged list is built
@@ -27,8 +35,36 @@ void FreeRubberCurveGroup(RubberCurveGroup** group);
 void BuildMergedKeyframeList(RubberCurveGroup* group);
 
 int32_t GroupKeyframeCount(const RubberCurveGroup* group);
-// The first keyframe after or before the position, the first and the last; -1 without one.
-int32_t GroupNextKeyframe(const RubberCurveGroup* group, int32_t position);
-int32_t GroupPrevKeyframe(const RubberCurveGroup* group, int32_t position);
-int32_t GroupFirstKeyframe(const RubberCurveGroup* group);
-int32_t GroupLastKeyframe(const RubberCurveGroup* group);
+// The first keyframe after or before the position, the first and the last; -1 without one. flags
+// (may be null) gets the point's flag word, 0 without one.
+int32_t GroupNextKeyframe(const RubberCurveGroup* group, int32_t position, uint32_t* flags = nullptr);
+int32_t GroupPrevKeyframe(const RubberCurveGroup* group, int32_t position, uint32_t* flags = nullptr);
+int32_t GroupFirstKeyframe(const RubberCurveGroup* group, uint32_t* flags = nullptr);
+int32_t GroupLastKeyframe(const RubberCurveGroup* group, uint32_t* flags = nullptr);
+// The keyframe whose handle lies under the x coordinate of an arranger or timeline row (the
+// nearest one less than NEAR_PIXELS away); -1 when none.
+int32_t GroupKeyframeAt(const RubberCurveGroup* group, const TrackViewState* view, int32_t x,
+                        uint32_t* flags = nullptr);
+
+// Moves the point at from on every listed curve toward to, stopping one sample before the
+// neighbouring point in the direction of the move; true when any curve had a point there.
+bool GroupMoveKeyframe(RubberCurveGroup* group, int32_t from, int32_t to);
+// Removes the point at the position from every listed curve.
+void GroupDeleteKeyframe(RubberCurveGroup* group, int32_t position);
+// Deletes every listed curve and switches it off.
+void GroupDeleteAllKeyframes(RubberCurveGroup* group);
+// Selects the merged point and every curve's point at the position; the curve count (0 without
+// ids).
+int32_t GroupSelectKeyframe(RubberCurveGroup* group, int32_t position);
+// The first selected point of any listed curve, at all or after a position.
+bool GroupFirstSelectedKeyframe(const RubberCurveGroup* group, int32_t* position);
+bool GroupNextSelectedKeyframe(const RubberCurveGroup* group, int32_t after, int32_t* position);
+
+// The option words of the listed curves: set (the curves made when missing; the curve count, 0
+// without ids), cleared, and read from the first listed curve (0 when it has none).
+int32_t GroupSetCurveFlags(RubberCurveGroup* group, uint32_t bits);
+void GroupClearCurveFlags(RubberCurveGroup* group, uint32_t bits);
+uint32_t GroupGetCurveFlags(const RubberCurveGroup* group);
+// on: switches on every listed curve with a point off the parameter's default; off: switches every
+// listed curve off.
+void GroupSetCurvesActive(RubberCurveGroup* group, bool on);

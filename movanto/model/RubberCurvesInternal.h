@@ -64,6 +64,14 @@ struct RubberCurveIndex {
         m_busy.clear(std::memory_order_release);
         return copy;
     }
+    // The current array taken out: until the next Store, readers find none.
+    std::shared_ptr<const rubbercurves::PointSnapshot> Take() {
+        std::shared_ptr<const rubbercurves::PointSnapshot> taken;
+        Acquire();
+        taken.swap(m_snapshot);
+        m_busy.clear(std::memory_order_release);
+        return taken;
+    }
     void Store(std::shared_ptr<const rubbercurves::PointSnapshot> snapshot) {
         Acquire();
         m_snapshot.swap(snapshot);

@@ -65,8 +65,24 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     if (snapshot && snapshot->generation == generation && snapshot->count == PointCount(curve) &&
         snapshot->first == first && snapshot->last == last && snapshot->epoch == epoch)
         return snapshot;
-    auto fresh = std::make_shared<PointSnapshot>();
+    // An array nobody else holds is filled again in place: points moved or values changed (a drag
+    // writing keys step by step) then cost no allocation.
+    std::shared_ptr<PointSnapshot> fresh;
+    if (snapshot) {
+        snapshot.reset();
+        std::shared_ptr<const PointSnapshot> taken = index->Take();
+        if (taken && taken.use_count() == 1) {
+            // Pairs with the release of the last other holder's reference.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            fresh = std::const_pointer_cast<PointSnapshot>(std::move(taken));
+            fresh->points.clear();
+            fresh->positions.clear();
+            fresh->values.clear();
+        }
+    }
     try {
+        if (!fresh)
+            fresh = std::make_shared<PointSnapshot>();
         fresh->points.reserve(static_cast<size_t>(std::max(PointCount(curve), 0)));
         fresh->positions.reserve(fresh->points.capacity());
         fresh->values.reserve(fresh->points.capacity());

@@ -923,7 +923,13 @@ double CSizePos::GetKeepAspectRatio() {
 
 // ---- Keyframes ----
 
+// The group is kept while the object and track stay the same: its merged list is rebuilt in place,
+// so re-reading the object step by step during a drag allocates nothing.
 void CSizePos::RebuildKeyframes() {
+    if (m_keyframes && m_object && m_keyframes->object == m_object && m_keyframes->track == m_track) {
+        BuildMergedKeyframeList(m_keyframes);
+        return;
+    }
     FreeKeyframes();
     m_keyframes = NewRubberCurveGroup(m_object, m_track, kCurveIds, 12);
 }
@@ -933,79 +939,59 @@ void CSizePos::FreeKeyframes() {
 }
 
 int32_t CSizePos::NextKeyframe(int32_t position, uint32_t* flags) const {
-    if (flags)
-        *flags = 0;
-    return m_keyframes ? GroupNextKeyframe(m_keyframes, position) : -1;
+    return GroupNextKeyframe(m_keyframes, position, flags);
 }
 
 int32_t CSizePos::PrevKeyframe(int32_t position, uint32_t* flags) const {
-    if (flags)
-        *flags = 0;
-    return m_keyframes ? GroupPrevKeyframe(m_keyframes, position) : -1;
+    return GroupPrevKeyframe(m_keyframes, position, flags);
 }
 
 int32_t CSizePos::FirstKeyframe(uint32_t* flags) const {
-    if (flags)
-        *flags = 0;
-    return m_keyframes ? GroupFirstKeyframe(m_keyframes) : -1;
+    return GroupFirstKeyframe(m_keyframes, flags);
 }
 
 int32_t CSizePos::LastKeyframe(uint32_t* flags) const {
-    if (flags)
-        *flags = 0;
-    return m_keyframes ? GroupLastKeyframe(m_keyframes) : -1;
+    return GroupLastKeyframe(m_keyframes, flags);
+}
+
+int32_t CSizePos::KeyframeAt(const TrackViewState* view, int32_t x, uint32_t* flags) const {
+    return GroupKeyframeAt(m_keyframes, view, x, flags);
 }
 
 int32_t CSizePos::GetKeyframeCount() const {
     return GroupKeyframeCount(m_keyframes);
 }
 
-uint32_t CSizePos::SetKeyframeCurveFlags(uint32_t bits) {
-    if (!m_keyframes || !m_object)
-        return 0;
-    for (int32_t id : kCurveIds)
-        SetCurveFlags(m_object, id, bits);
-    return bits;
+int32_t CSizePos::SetKeyframeCurveFlags(uint32_t bits) {
+    return GroupSetCurveFlags(m_keyframes, bits);
 }
 
 uint32_t CSizePos::GetKeyframeCurveFlags() const {
-    if (!m_keyframes || !m_object)
-        return 0;
-    uint32_t bits = 0;
-    for (int32_t id : kCurveIds)
-        bits |= GetCurveFlags(m_object, id);
-    return bits;
+    return GroupGetCurveFlags(m_keyframes);
 }
 
 void CSizePos::ClearKeyframeCurveFlags(uint32_t bits) {
-    if (!m_keyframes || !m_object)
-        return;
-    for (int32_t id : kCurveIds)
-        ClearCurveFlags(m_object, id, bits);
+    GroupClearCurveFlags(m_keyframes, bits);
 }
 
 void CSizePos::SetKeyframeCurvesActive(bool on) {
-    if (!m_keyframes || !m_object)
-        return;
-    for (int32_t id : kCurveIds) {
-        if (!FindRubberCurve(m_object, id, 0))
-            continue;
-        if (on)
-            SetRubberCurveActive(m_object, id);
-        else
-            SetRubberCurvePassive(m_object, id);
-    }
+    GroupSetCurvesActive(m_keyframes, on);
 }
 
-// Moving, deleting and selecting single keyframes of the group are the keyframe timeline's; the
-// group answers them as having none to move.
-bool CSizePos::MoveKeyframe(int32_t, int32_t) {
-    return false;
+bool CSizePos::MoveKeyframe(int32_t from, int32_t to) {
+    if (!GroupMoveKeyframe(m_keyframes, from, to))
+        return false;
+    UpdateKeyframeTimes();
+    return true;
 }
 
-void CSizePos::DeleteKeyframe(int32_t) {}
+void CSizePos::DeleteKeyframe(int32_t position) {
+    GroupDeleteKeyframe(m_keyframes, position);
+}
 
-void CSizePos::DeleteAllKeyframes() {}
+void CSizePos::DeleteAllKeyframes() {
+    GroupDeleteAllKeyframes(m_keyframes);
+}
 
 void CSizePos::UpdateKeyframeTimes() {
     if (m_keyframes)
@@ -1016,14 +1002,14 @@ void CSizePos::RefreshKeyframeCurves() {
     UpdateKeyframeTimes();
 }
 
-int32_t CSizePos::SelectKeyframe(int32_t) {
-    return 0;
+int32_t CSizePos::SelectKeyframe(int32_t position) {
+    return GroupSelectKeyframe(m_keyframes, position);
 }
 
-bool CSizePos::FirstSelectedKeyframe(int32_t*) const {
-    return false;
+bool CSizePos::FirstSelectedKeyframe(int32_t* position) const {
+    return GroupFirstSelectedKeyframe(m_keyframes, position);
 }
 
-bool CSizePos::NextSelectedKeyframe(int32_t, int32_t*) const {
-    return false;
+bool CSizePos::NextSelectedKeyframe(int32_t after, int32_t* position) const {
+    return GroupNextSelectedKeyframe(m_keyframes, after, position);
 }

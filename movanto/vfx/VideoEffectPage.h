@@ -130,8 +130,11 @@ public:
     int32_t PrevKeyframe(int32_t position, uint32_t* flags) const;
     int32_t FirstKeyframe(uint32_t* flags) const;
     int32_t LastKeyframe(uint32_t* flags) const;
+    // The keyframe under the x coordinate of an arranger or timeline row; -1 when none.
+    int32_t KeyframeAt(const TrackViewState* view, int32_t x, uint32_t* flags) const;
     int32_t GetKeyframeCount() const;
-    uint32_t SetKeyframeCurveFlags(uint32_t bits);
+    // The curve count, 0 without group.
+    int32_t SetKeyframeCurveFlags(uint32_t bits);
     uint32_t GetKeyframeCurveFlags() const;
     void ClearKeyframeCurveFlags(uint32_t bits);
     void SetKeyframeCurvesActive(bool on);

@@ -20,12 +20,56 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <new>
 #include <vector>
 
 using easyfxtest::CFakeTrackerOwner;
 using easyfxtest::EasyFxTest;
 using easyfxtest::g_owner;
+
+// Allocations through operator new on this thread while a count is running (the drag steps'
+// check). Outside a count the replacement only forwards to malloc.
+namespace {
+thread_local bool tCountingNew = false;
+thread_local long tNewCount = 0;
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (tCountingNew)
+        ++tNewCount;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return ::operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (tCountingNew)
+        ++tNewCount;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return ::operator new(n, t);
+}
+// The pointers come from std::malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -474,6 +518,49 @@ TEST_F(GeometryPagesTest, TheMonitorsToolsSwitchTheOpenPagesOffTheTrackerAndBack
 } // namespace
 
 namespace {
+
+TEST_F(GeometryPagesTest, ADragStepWritesTheSelectedKeyInPlaceWithoutAllocating) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.SetCropAspect(0.0);
+    page.RunMoveWithoutWindow(MOVE_ZOOM_IN); // selects its end key
+    CSizePos& camera = page.GetCameraModel();
+    camera.ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED); // keys of the user's: a drag rewrites one
+    camera.SetViewRect(RECT{0, 0, 384, 216});
+    const int32_t first = camera.FirstKeyframe(nullptr), last = camera.LastKeyframe(nullptr);
+    int32_t selected = -1;
+    ASSERT_TRUE(camera.FirstSelectedKeyframe(&selected));
+    EXPECT_EQ(selected, last);
+    const RECT startRegion = ShownAt(o, first);
+    // The bottom-right corner of the whole view pulled in a little further at every step.
+    const Quadrangle before = QuadrangleFromRect(RECT{0, 0, 384, 216});
+    const auto drag = [&](int step) {
+        Quadrangle dragged = QuadrangleFromRect(RECT{0, 0, 300 + step % 7, 170 + step % 5});
+        page.TrackerQuadChanged(2, before, &dragged, false);
+    };
+    drag(0);
+    tNewCount = 0;
+    tCountingNew = true;
+    for (int step = 1; step < 6; ++step)
+        drag(step);
+    tCountingNew = false;
+    EXPECT_EQ(tNewCount, 0);
+    // The steps rewrote the selected key: still two keys, the start region untouched, the end one
+    // the last dragged rectangle in media pixels (1920 / 384 = 5 per view pixel).
+    EXPECT_EQ(camera.GetKeyframeCount(), 2);
+    EXPECT_EQ(camera.FirstKeyframe(nullptr), first);
+    EXPECT_EQ(camera.LastKeyframe(nullptr), last);
+    const RECT s = ShownAt(o, first);
+    ExpectRect(s, startRegion.left, startRegion.top, startRegion.right, startRegion.bottom);
+    const RECT e = ShownAt(o, last);
+    EXPECT_NEAR(e.left, 0, 10);
+    EXPECT_NEAR(e.top, 0, 10);
+    EXPECT_NEAR(e.right, (300 + 5) * 5, 10);
+    EXPECT_NEAR(e.bottom, 170 * 5, 10);
+    camera.FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
 
 TEST_F(GeometryPagesTest, BadTrackerInputAndNoMonitorChangeNothingHarmful) {
     PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);

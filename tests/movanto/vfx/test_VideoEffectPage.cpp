@@ -9,6 +9,8 @@
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberRecords.h"
+#include "model/TrackViews.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "win32/realtime.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -56,7 +59,7 @@ TEST(SizePos, AnUnboundInstanceAnswersZerosAndNoKeyframes) {
     EXPECT_EQ(s.FirstKeyframe(nullptr), -1);
     EXPECT_EQ(s.LastKeyframe(nullptr), -1);
     EXPECT_EQ(s.GetKeyframeCount(), 0);
-    EXPECT_EQ(s.SetKeyframeCurveFlags(1), 0u);
+    EXPECT_EQ(s.SetKeyframeCurveFlags(1), 0);
     EXPECT_FALSE(s.MoveKeyframe(0, 10));
     int32_t at = 0;
     EXPECT_FALSE(s.FirstSelectedKeyframe(&at));
@@ -309,6 +312,124 @@ TEST(SizePos, KeyframesAtPositionsJoinTheGroup) {
     // Read back at each key.
     s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 24000);
     ExpectRect(s.sizePos.GetDstRect(0, 0), 0, 0, 360, 288);
+}
+
+// The positions of the group's keyframes, first to last.
+std::vector<int32_t> Keys(const CSizePos& s) {
+    std::vector<int32_t> keys;
+    for (int32_t k = s.FirstKeyframe(nullptr); k != -1; k = s.NextKeyframe(k, nullptr))
+        keys.push_back(k);
+    return keys;
+}
+
+TEST(SizePos, KeyframesMoveAndDeleteAsOneAcrossTheCurves) {
+    Scene s;
+    const RECT a{0, 0, 360, 288}, b{360, 288, 720, 576}, c{180, 144, 540, 432};
+    s.sizePos.SetDstRectAtKey(a, 24000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(b, 48000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(c, 72000, 0, 0, 0, 0);
+    ASSERT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 48000, 72000}));
+    // Each move starts from the keys the row before left.
+    struct Move {
+        int32_t from, to;
+        bool moved;
+        std::vector<int32_t> keys;
+    };
+    const Move moves[] = {
+        {48000, 60000, true, {24000, 60000, 72000}},
+        {60000, 90000, true, {24000, 71999, 72000}}, // stops a sample before the next key
+        {71999, 0, true, {24000, 24001, 72000}},     // and before the previous one
+        {30000, 50000, false, {24000, 24001, 72000}},
+        {72000, 96000, true, {24000, 24001, 96000}},
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(s.sizePos.MoveKeyframe(m.from, m.to), m.moved) << m.from << " -> " << m.to;
+        EXPECT_EQ(Keys(s.sizePos), m.keys) << m.from << " -> " << m.to;
+    }
+    // The moved key keeps its placement on every curve.
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 24001);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), b.left, b.top, b.right, b.bottom);
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 96000);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), c.left, c.top, c.right, c.bottom);
+
+    s.sizePos.DeleteKeyframe(30000); // no key there
+    EXPECT_EQ(Keys(s.sizePos).size(), 3u);
+    s.sizePos.DeleteKeyframe(24001);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 96000}));
+    for (int32_t id : {6, 7, 9, 10, 101})
+        EXPECT_EQ(FindRubberCurve(&s.o, id, 0)->rc_Points.count, 2u) << id;
+
+    s.sizePos.DeleteAllKeyframes();
+    EXPECT_EQ(s.sizePos.GetKeyframeCount(), 0);
+    EXPECT_EQ(s.sizePos.FirstKeyframe(nullptr), -1);
+    for (int32_t id : {6, 7, 9, 10, 101}) {
+        EXPECT_EQ(FindRubberCurve(&s.o, id, 0), nullptr) << id;
+        EXPECT_FALSE(IsRubberCurveActive(&s.o, id, 0)) << id;
+    }
+    EXPECT_FALSE(s.sizePos.MoveKeyframe(24000, 30000));
+}
+
+TEST(SizePos, SelectedKeyframesAndTheKeyUnderARowsPixel) {
+    Scene s;
+    for (int32_t at : {24000, 48000, 72000})
+        s.sizePos.SetDstRectAtKey(RECT{0, 0, 360, 288}, at, 0, 0, 0, 0);
+    int32_t at = -5;
+    EXPECT_FALSE(s.sizePos.FirstSelectedKeyframe(&at));
+    EXPECT_EQ(s.sizePos.SelectKeyframe(48000), 12);
+    EXPECT_EQ(s.sizePos.SelectKeyframe(72000), 12);
+    ASSERT_TRUE(s.sizePos.FirstSelectedKeyframe(&at));
+    EXPECT_EQ(at, 48000);
+    ASSERT_TRUE(s.sizePos.NextSelectedKeyframe(48000, &at));
+    EXPECT_EQ(at, 72000);
+    EXPECT_FALSE(s.sizePos.NextSelectedKeyframe(72000, &at));
+    uint32_t flags = 0;
+    EXPECT_EQ(s.sizePos.NextKeyframe(24000, &flags), 48000);
+    EXPECT_EQ(flags & RP_SELECTED, RP_SELECTED);
+    EXPECT_EQ(s.sizePos.FirstKeyframe(&flags), 24000);
+    EXPECT_EQ(flags, 0u);
+    // The selection is the curves' own: a rebuilt group still has it.
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 0);
+    EXPECT_EQ(s.sizePos.PrevKeyframe(72001, &flags), 72000);
+    EXPECT_EQ(flags & RP_SELECTED, RP_SELECTED);
+
+    // A row of 1000 pixels from x 10 showing 0..100000: a key every 240 pixels from 250.
+    TrackViewState row{};
+    row.tvs_X = 10, row.tvs_Width = 1000, row.tvs_Height = 40, row.tvs_Start = 0, row.tvs_End = 100000;
+    struct Hit {
+        int32_t x, key;
+    };
+    const Hit hits[] = {{250, 24000},
+                        {250 + NEAR_PIXELS - 1, 24000},
+                        {250 + NEAR_PIXELS, -1},
+                        {250 - NEAR_PIXELS + 1, 24000},
+                        {493, 48000},
+                        {730, 72000},
+                        {5, -1}};
+    for (const Hit& h : hits)
+        EXPECT_EQ(s.sizePos.KeyframeAt(&row, h.x, nullptr), h.key) << h.x;
+    EXPECT_EQ(s.sizePos.KeyframeAt(&row, 731, &flags), 72000);
+    EXPECT_EQ(flags & RP_SELECTED, RP_SELECTED);
+    TrackViewState flat = row;
+    flat.tvs_Width = 0;
+    EXPECT_EQ(s.sizePos.KeyframeAt(&flat, 250, &flags), -1);
+    EXPECT_EQ(s.sizePos.KeyframeAt(nullptr, 250, &flags), -1);
+    CSizePos unbound;
+    EXPECT_EQ(unbound.KeyframeAt(&row, 250, &flags), -1);
+    EXPECT_EQ(unbound.SelectKeyframe(24000), 0);
+}
+
+TEST(SizePos, KeyframesOfATrimmedObjectLieWhereTheyWereSet) {
+    // The object shows its media from a tenth of a second on: keys are still at the positions of
+    // the arrangement they were written at, and the group finds them there.
+    Scene s;
+    s.o.ple_StartSample = 4800;
+    s.o.ple_EndSample = 4800 + 96001;
+    s.sizePos.SetDstRectAtKey(RECT{0, 0, 360, 288}, 24000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(RECT{360, 288, 720, 576}, 48000, 0, 0, 0, 0);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 48000}));
+    EXPECT_TRUE(s.sizePos.MoveKeyframe(48000, 50000));
+    s.sizePos.DeleteKeyframe(24000);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{50000}));
 }
 
 TEST(SizePos, DegenerateInputChangesNothingAndCrashesNothing) {
