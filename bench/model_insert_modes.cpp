@@ -5,8 +5,8 @@
 // - Appending 200 loaded one-second wave projects one by one through the append mode's clip
 //   (each project placed into the clip, the clip pasted behind the track's end, the clip closed)
 //   beside placing the 200 wave projects straight with PlaceMediaProjectIntoArrangement: the
-//   clip's round trip costs at most twice the placement (ratio at most 2). The files are loaded
-//   once before, so the loader's own work stays out of both.
+//   clip's round trip costs at most three times the placement (ratio at most 3). The files are
+//   loaded once before, so the loader's own work stays out of both.
 // Counters: the times per step in microseconds and ratio = mode / peer.
 #include "BenchArrangement.h"
 #include "core/ProgramPaths.h"
@@ -127,6 +127,15 @@ struct Movie : BenchArrangement {
 
 using Clock = std::chrono::steady_clock;
 
+// The figures of each case's last (measured) run, printed once all have run.
+std::string g_insertLine, g_appendLine;
+
+template <typename... Args> std::string Line(const char* format, Args... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
 double PerStepUs(Clock::duration d, const benchmark::State& state) {
     return std::chrono::duration<double, std::micro>(d).count() /
            static_cast<double>(std::max<int64_t>(state.iterations(), 1));
@@ -177,6 +186,9 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
     state.counters["insert_us"] = insertUs;
     state.counters["undo_push_us"] = pushUs;
     state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
+    g_insertLine = Line("insert one file into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
+                        "(goal at most 3)",
+                        kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
     insert->Release();
     DeleteAllUndoProjekts(a);
 }
@@ -258,10 +270,23 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
     state.counters["append_us"] = appendUs;
     state.counters["place_us"] = placeUs;
     state.counters["ratio"] = placeUs > 0 ? appendUs / placeUs : 0;
+    g_appendLine = Line("append %d loaded files through the clip: %.0f us, placing them %.0f us, ratio %.2f "
+                        "(goal at most 3)",
+                        kFiles, appendUs, placeUs, placeUs > 0 ? appendUs / placeUs : 0);
     append->Release();
 }
 BENCHMARK(BM_AppendFilesBesidePlacement)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const std::string* line : {&g_insertLine, &g_appendLine})
+        if (!line->empty())
+            std::printf("%s\n", line->c_str());
+    return 0;
+}

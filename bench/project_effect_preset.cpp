@@ -1,6 +1,8 @@
 // Applying a clip-effect preset of 20 linked objects (4 tracks) to 500 objects of an arrangement
 // beside its peer in the same run: the preset file's bytes read with read() 500 times (page cache
-// warm for both). Each run starts from a fresh arrangement of 500 targets, built untimed.
+// warm for both). Each run starts from a fresh arrangement of 500 targets, built untimed; the 500
+// applications are one command (one preset command scope), as the effect loading command over a
+// selection runs them.
 //
 // Printed: the median time of ours and of the peer and the median of the per-run ratios ours /
 // peer (goal: within 5).
@@ -140,6 +142,8 @@ void ApplyLinkedPreset(benchmark::State& state) {
         state.ResumeTiming();
         int applied = 0;
         const double o = Millis([&] {
+            // One command over the selection, as the effect loading command applies it.
+            CPresetCommandScope command;
             for (PlayListEntry* t : targets)
                 applied += LoadObjectEffectsFromFile(s.preset.c_str(), nullptr, t, 1, 0, 0, 0);
         });

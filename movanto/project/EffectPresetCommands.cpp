@@ -224,6 +224,7 @@ int LoadVideoEffectsCommand(PlayListEntry* object, bool allSelected) {
     ProjektInfo* a = FindArrangementOfObject(object);
     int loaded = 0;
     if (allSelected && a) {
+        CPresetCommandScope command;
         for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
             for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
                 if (modelwalk::IsSelected(o) && IsVisual(o))

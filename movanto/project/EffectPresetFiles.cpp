@@ -225,46 +225,75 @@ void DeselectAll(ProjektInfo* arrangement) {
 
 // What the objects of the open arrangements use, taken in one walk when a linked set starts: the
 // renumbering of the stored link id and the free group number of its placement ask the same
-// objects, and nothing but the set's own objects changes in between.
+// objects, and nothing but the set's own objects changes in between. Within a preset command the
+// walk is taken once and kept up to date as each set is placed (NoteSetPlaced).
 struct TOpenObjects {
     bool taken = false;
-    bool sawArrangement = false;          // the walk met the target's arrangement
-    size_t collectedBefore = 0;           // objects of the set read before the walk
-    std::vector<int32_t> linkIds;         // every link id in use, as NewLinkId sees them
-    std::vector<PlayListEntry*> carriers; // the objects of the asked link id
-    std::vector<uint8_t> groupUsed;       // by group number, as GetFreeGroupNumber sees them
+    std::vector<const ProjektInfo*> walked;       // the arrangements the walk met
+    std::unordered_map<int32_t, int32_t> linkUse; // objects on tracks per link id, as NewLinkId sees them
+    int32_t carrierId = 0;                        // the link id whose objects are kept
+    std::vector<PlayListEntry*> carriers;         // the objects of carrierId
+    std::vector<int32_t> groupUse;                // objects per group number, as GetFreeGroupNumber sees them
 
-    void Take(ProjektInfo* arrangement, int32_t id, size_t collected) {
+    bool Walked(const ProjektInfo* arrangement) const {
+        return std::find(walked.begin(), walked.end(), arrangement) != walked.end();
+    }
+    void CountGroup(int32_t group, int32_t by) {
+        if (group > 0 && group <= GROUP_NUMBER_LIMIT)
+            groupUse[static_cast<size_t>(group)] += by;
+    }
+    void CountLink(int32_t id, int32_t by) {
+        if (id)
+            linkUse[id] += by;
+    }
+
+    void Take(int32_t id) {
         taken = true;
-        sawArrangement = false;
-        collectedBefore = collected;
-        linkIds.clear();
+        walked.clear();
+        linkUse.clear();
+        carrierId = id;
         carriers.clear();
-        groupUsed.assign(GROUP_NUMBER_LIMIT + 1, 0);
-        auto group = [&](const PlayListEntry* o) {
-            if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT)
-                groupUsed[static_cast<size_t>(o->ple_Group)] = 1;
-        };
+        groupUse.assign(GROUP_NUMBER_LIMIT + 1, 0);
         for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a)) {
-            sawArrangement |= a == arrangement;
+            walked.push_back(a);
             for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
                 for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
                     if (o->ple_LinkId) {
-                        linkIds.push_back(o->ple_LinkId);
+                        ++linkUse[o->ple_LinkId];
                         if (id && o->ple_LinkId == id)
                             carriers.push_back(o);
                     }
-                    group(o);
+                    CountGroup(o->ple_Group, 1);
                 }
                 for (PlayListEntry* o = modelwalk::FirstParked(t); o; o = modelwalk::NextObject(o))
-                    group(o);
+                    CountGroup(o->ple_Group, 1);
             }
             for (const PlayListEntry* o = CountedListFirst<PlayListEntry>(a->pi_PlaceholderList); o;
                  o = CountedListNext(o))
-                group(o);
+                CountGroup(o->ple_Group, 1);
         }
     }
 };
+
+// What a preset command keeps between its applications (see CPresetCommandScope).
+struct TPresetCommand {
+    TOpenObjects open;
+    // The media each "phys" list of a file was opened as, by the list's records and the place the
+    // file was read for.
+    std::map<std::string, std::vector<ProjektInfo*>> media;
+};
+
+thread_local TPresetCommand* t_Command = nullptr;
+
+bool IsOpenWaveProject(const ProjektInfo* p) {
+    if (!SampleBase)
+        return false;
+    for (const ProjektInfo* w = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); w;
+         w = CountedListNext(w))
+        if (w == p)
+            return true;
+    return false;
+}
 
 // What the reader collects while it walks the form.
 struct TPresetRead {
@@ -285,35 +314,56 @@ struct TPresetRead {
     std::vector<PlayListEntry*> collected;
     int32_t conversionLevel = 0;
     bool haveEffectsRecord = false; // an "oeff" record gave conversionLevel
-    TOpenObjects open;
+    TOpenObjects ownOpen;             // the walk of this application alone, outside a command
+    TOpenObjects* open = nullptr;     // the walk in use: ownOpen or the command's
+    bool walkedArrangement = false;   // the walk met the target's arrangement
+    size_t collectedBefore = 0;       // objects of the set read before the walk
 };
 
 // RenumberLinkId over the walk's objects: the carriers of the id get a fresh one.
 void RenumberStoredLinkId(TPresetRead& r, int32_t id) {
     if (!id)
         return;
-    r.open.Take(r.arrangement, id, r.collected.size());
-    if (r.open.carriers.empty())
+    // A second placement record in one file walks again on its own: the objects read since the
+    // first are not counted yet.
+    const bool again = r.open != nullptr;
+    const bool kept = t_Command && !again;
+    if (t_Command && again)
+        t_Command->open.taken = false;
+    TOpenObjects& open = kept ? t_Command->open : r.ownOpen;
+    if (!kept || !open.taken || open.carrierId != id)
+        open.Take(id);
+    r.open = &open;
+    r.walkedArrangement = open.Walked(r.arrangement);
+    r.collectedBefore = r.collected.size();
+    if (open.carriers.empty())
         return;
-    const int32_t fresh = NewLinkIdFrom(static_cast<int64_t>(std::time(nullptr)), r.open.linkIds);
+    const int32_t fresh = NewLinkIdFrom(static_cast<int64_t>(std::time(nullptr)), open.linkUse);
     if (!fresh)
         return;
-    for (PlayListEntry* o : r.open.carriers)
+    const int32_t count = static_cast<int32_t>(open.carriers.size());
+    for (PlayListEntry* o : open.carriers)
         o->ple_LinkId = fresh;
+    open.CountLink(id, -count);
+    open.CountLink(fresh, count);
+    open.carriers.clear();
 }
 
 // GetFreeGroupNumber from the walk's objects and the set's objects read since (the master left
 // them and its arrangement): the lowest number no object uses.
 int32_t FreeGroupNumber(TPresetRead& r) {
-    if (!r.open.taken || r.open.collectedBefore != 0)
+    if (!r.open || r.collectedBefore != 0)
         return GetFreeGroupNumber();
-    std::vector<uint8_t> used = r.open.groupUsed;
-    if (r.open.sawArrangement)
+    const std::vector<int32_t>& use = r.open->groupUse;
+    std::vector<uint8_t> set;
+    if (r.walkedArrangement)
         for (const PlayListEntry* o : r.collected)
-            if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT)
-                used[static_cast<size_t>(o->ple_Group)] = 1;
+            if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT) {
+                set.resize(GROUP_NUMBER_LIMIT + 1);
+                set[static_cast<size_t>(o->ple_Group)] = 1;
+            }
     for (int32_t g = 1; g <= GROUP_NUMBER_LIMIT; ++g)
-        if (!used[static_cast<size_t>(g)])
+        if (!use[static_cast<size_t>(g)] && (set.empty() || !set[static_cast<size_t>(g)]))
             return g;
     return 0;
 }
@@ -465,9 +515,32 @@ bool ReadPhys(TPresetRead& r, MMCKINFO& list) {
         of[i] = it->second;
     }
     std::vector<ProjektInfo*> loaded(distinct.size(), nullptr);
-    if (!distinct.empty())
+    // Within a command the same list for the same arrangement is the same media: while they are
+    // all still open, each takes its record's values again without being looked for and opened.
+    std::string key;
+    bool reused = false;
+    if (t_Command && !distinct.empty()) {
+        key.append(r.path).push_back('\0');
+        key.append(reinterpret_cast<const char*>(&r.arrangement), sizeof r.arrangement);
+        key.append(reinterpret_cast<const char*>(&r.loadFlags), sizeof r.loadFlags);
+        for (const CFileRecord& e : distinct)
+            key.append(reinterpret_cast<const char*>(e.Data()), e.Size());
+        const auto it = t_Command->media.find(key);
+        if (it != t_Command->media.end() && it->second.size() == distinct.size() &&
+            std::all_of(it->second.begin(), it->second.end(), IsOpenWaveProject)) {
+            loaded = it->second;
+            for (size_t i = 0; i < distinct.size(); ++i)
+                ApplyPhysicalProjectEntry(loaded[i], distinct.data(), static_cast<int32_t>(i), nullptr);
+            reused = true;
+        }
+    }
+    if (!distinct.empty() && !reused) {
         LoadPhysicalProjects(r.arrangement, distinct.data(), r.path, static_cast<int32_t>(distinct.size()),
                              r.loadFlags, nullptr, loaded.data());
+        // Only a list whose media all opened is kept: a missing one is asked about again.
+        if (t_Command && std::none_of(loaded.begin(), loaded.end(), [](ProjektInfo* p) { return !p; }))
+            t_Command->media[key] = loaded;
+    }
     r.physList.assign(entries.size(), nullptr);
     for (size_t i = 0; i < entries.size(); ++i)
         r.physList[i] = loaded[of[i]];
@@ -523,6 +596,9 @@ bool WalkForm(TPresetRead& r, MMCKINFO& form) {
         case CKID_STFX:
             if (ck.ckid == CKID_SCFX || !r.kind)
                 r.kind = ck.ckid;
+            // Clearing an earlier set frees its objects: a command's walk is taken again.
+            if (t_Command && r.target->ple_LinkId)
+                t_Command->open.taken = false;
             ClearClipEffectPreset(r.target);
             r.presetMemory = true;
             return ReadHeaderInto(r, ck);
@@ -566,6 +642,40 @@ void ReferenceRange(const PlayListEntry* target, int32_t* start, int32_t* end) {
 void PlacePresetObjectIn(CTrackMap& map, PlayListEntry* o, int32_t trackShift, int32_t timeShift,
                          int32_t trackShare, int32_t lengthDifference, PlayListEntry* target);
 
+// Brings the command's walk up to date with a placed set: the target's link id and group as they
+// were before (after the renumbering) and as they are, the set's objects (the master gone) as
+// they are now. An object not on a track of its arrangement makes the next set walk again.
+void NoteSetPlaced(TPresetRead& r, CTrackMap& map, int32_t targetLink, int32_t targetGroup) {
+    if (!t_Command || r.open != &t_Command->open || !r.open->taken)
+        return;
+    TOpenObjects& open = *r.open;
+    if (!r.walkedArrangement)
+        return; // nothing the walk counts changed
+    PlayListEntry* target = r.target;
+    if (map.IndexOf(target) < 0 ||
+        std::any_of(r.collected.begin(), r.collected.end(), [&](const PlayListEntry* o) { return map.IndexOf(o) < 0; })) {
+        open.taken = false;
+        return;
+    }
+    open.CountLink(targetLink, -1);
+    open.CountLink(target->ple_LinkId, 1);
+    open.CountGroup(targetGroup, -1);
+    open.CountGroup(target->ple_Group, 1);
+    const auto carry = [&](PlayListEntry* o) {
+        if (open.carrierId && o->ple_LinkId == open.carrierId &&
+            std::find(open.carriers.begin(), open.carriers.end(), o) == open.carriers.end())
+            open.carriers.push_back(o);
+    };
+    if (targetLink == open.carrierId && target->ple_LinkId != targetLink)
+        open.carriers.erase(std::remove(open.carriers.begin(), open.carriers.end(), target), open.carriers.end());
+    carry(target);
+    for (PlayListEntry* o : r.collected) {
+        open.CountLink(o->ple_LinkId, 1);
+        open.CountGroup(o->ple_Group, 1);
+        carry(o);
+    }
+}
+
 void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     ProjektInfo* a = r.arrangement;
     PlayListEntry* target = r.target;
@@ -579,6 +689,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
             else
                 o->ple_FXActive.AtomicClearBit(EFFECT_ANTI_CROPPING);
         }
+    const int32_t targetLink = target->ple_LinkId, targetGroup = target->ple_Group;
     PlayListEntry* master = nullptr;
     if (auto m = std::find_if(r.collected.begin(), r.collected.end(), IsMaster); m != r.collected.end()) {
         master = *m;
@@ -657,6 +768,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     for (auto& [o, delta] : moves)
         map.ShiftInTime(o, delta);
     SetSavedPresetRange(target, -1, -1);
+    NoteSetPlaced(r, map, targetLink, targetGroup);
 }
 
 void ApplySingleObject(TPresetRead& r, bool apply) {
@@ -689,6 +801,22 @@ void ApplySingleObject(TPresetRead& r, bool apply) {
 }
 
 } // namespace
+
+struct CPresetCommandScope::TState : TPresetCommand {};
+
+CPresetCommandScope::CPresetCommandScope() {
+    if (!t_Command) {
+        m_State = new TState;
+        t_Command = m_State;
+    }
+}
+
+CPresetCommandScope::~CPresetCommandScope() {
+    if (m_State) {
+        t_Command = nullptr;
+        delete m_State;
+    }
+}
 
 uint32_t PresetAlignmentOf(const PlayListEntry* o) {
     if (!o)

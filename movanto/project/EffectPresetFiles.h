@@ -73,6 +73,23 @@ int WriteObjectListPhysChunks(ProjektInfo* arrangement, PlayListEntry* const* ob
 int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* target, int apply, int redraw,
                               int tempo, uint32_t loadFlags);
 
+// One command applying a preset file to many objects: while a scope lives on this thread, the
+// applications share one walk of the link ids and group numbers in use, kept up to date as each
+// set is placed, and the media each "phys" list was opened as (used again while still open).
+// Between the applications of one scope nothing else may add, free or renumber objects. A scope
+// opened inside another leaves the outer one in charge.
+class CPresetCommandScope {
+public:
+    CPresetCommandScope();
+    ~CPresetCommandScope();
+    CPresetCommandScope(const CPresetCommandScope&) = delete;
+    CPresetCommandScope& operator=(const CPresetCommandScope&) = delete;
+
+private:
+    struct TState;
+    TState* m_State = nullptr; // null when an outer scope is in charge
+};
+
 // One object of a linked set placed against the target (see the reader).
 void PlacePresetObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t trackShift, int32_t timeShift,
                        int32_t trackShare, int32_t lengthDifference, PlayListEntry* target);

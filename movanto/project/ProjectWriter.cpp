@@ -353,10 +353,21 @@ int GetFileFixedVersionInfo(const char* fileName, uint8_t* buffer52) {
 }
 
 int GetProgramVersionInfo(uint8_t* buffer52) {
-    char path[MAX_PATH];
-    if (!GetModuleFileNameA(nullptr, path, MAX_PATH))
-        return 0;
-    return GetFileFixedVersionInfo(path, buffer52);
+    // The running program's record stays what it was at start even if its file is replaced: read
+    // once, not at every header written or read.
+    struct Record {
+        uint8_t bytes[52] = {};
+        int filled = 0;
+        Record() {
+            char path[MAX_PATH];
+            if (GetModuleFileNameA(nullptr, path, MAX_PATH))
+                filled = GetFileFixedVersionInfo(path, bytes);
+        }
+    };
+    static const Record record;
+    if (record.filled && buffer52)
+        std::memcpy(buffer52, record.bytes, sizeof record.bytes);
+    return buffer52 ? record.filled : 0;
 }
 
 static int32_t (*g_WriteTimeSource)() = nullptr;

@@ -478,11 +478,21 @@ int CVideoEffects::Read(HMMIO file, const MMCKINFO* list, const char* fileName) 
 }
 
 int32_t NewLinkIdFrom(int64_t start, const std::vector<int32_t>& used) {
-    const std::unordered_set<int32_t> taken(used.begin(), used.end());
+    std::unordered_map<int32_t, int32_t> uses;
+    for (int32_t id : used)
+        ++uses[id];
+    return NewLinkIdFrom(start, uses);
+}
+
+int32_t NewLinkIdFrom(int64_t start, const std::unordered_map<int32_t, int32_t>& uses) {
+    const auto taken = [&](int32_t id) {
+        const auto it = uses.find(id);
+        return it != uses.end() && it->second > 0;
+    };
     int64_t id = std::clamp<int64_t>(start, 1, INT32_MAX);
     // Past 2147483647 the count goes on from 1; at most every taken id plus one is tried.
-    for (size_t tries = 0; tries <= taken.size(); ++tries) {
-        if (!taken.count(static_cast<int32_t>(id)))
+    for (size_t tries = 0; tries <= uses.size(); ++tries) {
+        if (!taken(static_cast<int32_t>(id)))
             return static_cast<int32_t>(id);
         id = id == INT32_MAX ? 1 : id + 1;
     }

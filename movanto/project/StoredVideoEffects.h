@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define FILE_VDSI_SIZE 628
@@ -139,6 +140,8 @@ void ApplyVdsiRecord(CVideoEffects& effects, const CFileRecord& record);
 int32_t NewLinkId();
 // The same over a given set of used ids (tests; the clock value is the starting point).
 int32_t NewLinkIdFrom(int64_t start, const std::vector<int32_t>& used);
+// The same over a table of ids and how many objects use each (an id counted 0 is free).
+int32_t NewLinkIdFrom(int64_t start, const std::unordered_map<int32_t, int32_t>& uses);
 // Gives every object a fresh id (NewLinkId) and the master mark to the master alone (the first
 // object when master is null or not among them): the id, or 0 when none is free (nothing changed).
 int32_t AssignNewLinkId(const std::vector<PlayListEntry*>& objects, PlayListEntry* master);

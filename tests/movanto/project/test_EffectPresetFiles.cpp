@@ -18,7 +18,10 @@
 #include "project/ProjectChunks.h"
 #include "project/StoredVideoEffects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <cstring>
 
 using namespace projectreadtest;
@@ -207,6 +210,60 @@ TEST_F(EffectPresetFilesTest, ALinkedSetTakesTheLowestFreeGroupNumber) {
             EXPECT_EQ(o->ple_Group, c.group);
         DeleteProjekt(q);
     }
+}
+
+// One command over many objects keeps what the open objects use between its applications: the
+// sets it places, their link ids renumbered, their group numbers and media are what applying the
+// file to each object alone gives, also where a target already leads an earlier set of the file
+// and where other clips hold group numbers.
+TEST_F(EffectPresetFilesTest, OneCommandOverManyObjectsPlacesWhatSingleApplicationsPlace) {
+    ProjektInfo* p = Arrangement("Preset", 3);
+    PlayListEntry* master = Clip(p, 0, 1000, 11000, "Master");
+    master->ple_Group = 2;
+    for (PlayListEntry* o : {Clip(p, 1, 1000, 6000, "A"), Clip(p, 2, 6000, 11000, "B"), master}) {
+        o->ple_Flags |= PLE_SELECTED;
+        if (o != master)
+            o->ple_Group = 5;
+    }
+    SetActiveObject(p, master, false);
+    const std::string path = folder.file("commande.cfx");
+    ASSERT_EQ(WriteSelectedObjectsFile(p, path.c_str(), CKID_SCFX, 0, nullptr), 1);
+    DeleteProjekt(p);
+
+    // Each object as "track:start-end group link", the link ids and groups numbered by first
+    // appearance so that two runs compare.
+    const auto run = [&](bool oneCommand) {
+        ProjektInfo* q = Arrangement("Ziel", 4);
+        std::vector<PlayListEntry*> targets;
+        for (int i = 0; i < 6; ++i)
+            targets.push_back(Clip(q, 0, 20000 * (i + 1), 20000 * (i + 1) + 10000 + 1000 * i, "Ziel"));
+        Clip(q, 3, 1000, 2000, "Autre")->ple_Group = 1;
+        Clip(q, 3, 3000, 4000, "Autre")->ple_Group = 3;
+        // The third target is applied twice: its first set goes with the second application.
+        targets.insert(targets.begin() + 4, targets[2]);
+        {
+            std::unique_ptr<CPresetCommandScope> command(oneCommand ? new CPresetCommandScope : nullptr);
+            for (PlayListEntry* t : targets)
+                EXPECT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, t, 1, 0, 0, 0), 1);
+        }
+        std::map<int32_t, int> links;
+        std::vector<std::string> objects;
+        for (int track = 0; track < 4; ++track)
+            for (auto* o = CountedListFirst<PlayListEntry>(Track(q, track)->si_PlayListEntryList); o;
+                 o = CountedListNext(o)) {
+                const int link = o->ple_LinkId ? links.emplace(o->ple_LinkId, links.size() + 1).first->second : 0;
+                objects.push_back(std::to_string(track) + ":" + std::to_string(o->ple_StartZeit) + "-" +
+                                  std::to_string(o->ple_EndZeit) + " g" + std::to_string(o->ple_Group) + " l" +
+                                  std::to_string(link) + (o->ple_PI == medium ? "" : " other medium"));
+            }
+        DeleteProjekt(q);
+        return objects;
+    };
+    const std::vector<std::string> alone = run(false), together = run(true);
+    EXPECT_EQ(together, alone);
+    // Six sets of three, each with a group and a link id of its own.
+    EXPECT_EQ(alone.size(), 6u * 3 + 2);
+    EXPECT_EQ(std::count_if(alone.begin(), alone.end(), [](const std::string& o) { return o.find(" g6 l") != std::string::npos; }), 3);
 }
 
 TEST_F(EffectPresetFilesTest, EachPlacedObjectPlaysItsOwnMediumWhenMediaRepeat) {
