@@ -73,8 +73,8 @@ public:
         return preview;
     }
 
-    CTrackerListenerAccu& TrackerListeners() override { return m_tracker; }
-    CPipetteListenerAccu& PipetteListeners() override { return m_pipette; }
+    CTrackerOwnerListenerAccu& TrackerListeners() override { return m_tracker; }
+    CPipetteOwnerListenerAccu& PipetteListeners() override { return m_pipette; }
     int GetTrackerMode() override {
         CTrackerPreviewMonitor* p = Preview();
         return p ? p->GetTrackerMode() : 0;
@@ -147,8 +147,8 @@ public:
 private:
     CWOX_Sender Sender() { return CWOX_Sender(static_cast<CEasyFxTrackerOwner*>(this), 0); }
 
-    CTrackerListenerAccu m_tracker;
-    CPipetteListenerAccu m_pipette;
+    CTrackerOwnerListenerAccu m_tracker;
+    CPipetteOwnerListenerAccu m_pipette;
     bool m_rectangleTool = false;
     int m_modeBeforeTool = 0;
 };

@@ -26,8 +26,8 @@ struct IWOXVideoFrame;
 class CEasyFxTrackerOwner {
 public:
     virtual ~CEasyFxTrackerOwner() = default;
-    virtual CTrackerListenerAccu& TrackerListeners() = 0;
-    virtual CPipetteListenerAccu& PipetteListeners() = 0;
+    virtual CTrackerOwnerListenerAccu& TrackerListeners() = 0;
+    virtual CPipetteOwnerListenerAccu& PipetteListeners() = 0;
     virtual int GetTrackerMode() = 0;
     // The previous mode.
     virtual int SetTrackerMode(int mode) = 0;

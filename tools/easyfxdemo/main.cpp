@@ -110,8 +110,8 @@ constexpr int kTimelineTop = 350;
 class CPreview : public CWnd, public CEasyFxTrackerOwner {
 public:
     CWnd* GetDisplayWindow() override { return this; }
-    CTrackerListenerAccu& TrackerListeners() override { return m_tracker; }
-    CPipetteListenerAccu& PipetteListeners() override { return m_pipette; }
+    CTrackerOwnerListenerAccu& TrackerListeners() override { return m_tracker; }
+    CPipetteOwnerListenerAccu& PipetteListeners() override { return m_pipette; }
     int GetTrackerMode() override { return m_mode; }
     int SetTrackerMode(int mode) override {
         const int previous = std::exchange(m_mode, mode);
@@ -247,8 +247,8 @@ private:
         if (GetSafeHwnd())
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
-    CTrackerListenerAccu m_tracker;
-    CPipetteListenerAccu m_pipette;
+    CTrackerOwnerListenerAccu m_tracker;
+    CPipetteOwnerListenerAccu m_pipette;
     int m_mode = 0;
     Quadrangle m_quad{};
     bool m_pipetteOn = false, m_rectangleTool = false, m_firstStep = false;

@@ -11,8 +11,8 @@ namespace easyfxtest {
 // A monitor preview that records what the pages ask of it.
 class CFakeTrackerOwner : public CEasyFxTrackerOwner {
 public:
-    CTrackerListenerAccu& TrackerListeners() override { return tracker; }
-    CPipetteListenerAccu& PipetteListeners() override { return pipette; }
+    CTrackerOwnerListenerAccu& TrackerListeners() override { return tracker; }
+    CPipetteOwnerListenerAccu& PipetteListeners() override { return pipette; }
     int GetTrackerMode() override { return mode; }
     int SetTrackerMode(int m) override {
         ++modeCalls;
@@ -33,8 +33,8 @@ public:
     void SetPipetteMode(bool on) override { pipetteOn = on; }
     void SetRectangleTool(bool on) override { rectangleOn = on; }
 
-    CTrackerListenerAccu tracker;
-    CPipetteListenerAccu pipette;
+    CTrackerOwnerListenerAccu tracker;
+    CPipetteOwnerListenerAccu pipette;
     int mode = 0, modeCalls = 0;
     Quadrangle quad{};
     RECT view{0, 0, 384, 216};

@@ -54,7 +54,3 @@ class CPipetteOwnerListenerAccu : public CWOX_ListenerAccu {
 public:
     void SendPipetteClicked(const CWOX_Sender& sender, int x, int y);
 };
-
-// The accumulators' former names, kept for callers that still use them.
-using CTrackerListenerAccu = CTrackerOwnerListenerAccu;
-using CPipetteListenerAccu = CPipetteOwnerListenerAccu;
