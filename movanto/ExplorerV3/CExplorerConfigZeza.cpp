@@ -818,6 +818,43 @@ int CExplorerConfigZeza::OnAddButton() {
     return added;
 }
 
+bool CExplorerConfigZeza::BrowseUp() {
+    if (ExplorerActivateView(42) != 1391)
+        return false;
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    CWOXExplorerFileEntry* current = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
+    std::string parent;
+    if (!current || !current->GetParentLocation(&parent) || parent.empty())
+        return false;
+    list->SetExplorerListFolder(parent);
+    return true;
+}
+
+bool CExplorerConfigZeza::BrowsePrevious() {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    return list && list->GetPathHistory()->Go(FALSE);
+}
+
+bool CExplorerConfigZeza::BrowseNext() {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    return list && list->GetPathHistory()->Go(TRUE);
+}
+
+BOOL CExplorerConfigZeza::OnBrowseUp(UINT, CPoint) {
+    BrowseUp();
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::OnBrowsePrevious(UINT, CPoint) {
+    BrowsePrevious();
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::OnBrowseNext(UINT, CPoint) {
+    BrowseNext();
+    return TRUE;
+}
+
 BOOL CExplorerConfigZeza::OnDeviceChange(UINT event, DWORD_PTR data) {
     CWOXExplorerConfig::OnDeviceChange(event, data);
     explorerv3::FollowVolumeChanges(*this, event, data);

@@ -196,6 +196,15 @@ public:
     // are left out), in list order, and their insertion at the play cursor; the count inserted.
     std::vector<std::string> GetAddButtonFiles() const;
     int OnAddButton();
+    // The browse row: one folder up in the active list, only while the media tab (1391) is the
+    // layout window's view (false otherwise, or when the current place has no parent); one step
+    // back or forward in the active list's history (false when it cannot go that way).
+    bool BrowseUp();
+    bool BrowsePrevious();
+    bool BrowseNext();
+    BOOL OnBrowseUp(UINT flags, CPoint point) override;
+    BOOL OnBrowsePrevious(UINT flags, CPoint point) override;
+    BOOL OnBrowseNext(UINT flags, CPoint point) override;
     // Drives that came or went: the base's tree forgets a removed drive's lines, then the volume
     // is followed (ExplorerDeviceChanges.h) and the explorer's layout window hears the message.
     BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;

@@ -188,11 +188,7 @@ int ExplorerSelectPage(int pageKind) {
         const int view = ExplorerActivateView(42);
         if (view != 1391)
             return view;
-        CWOXExplorerWoxtlcFileList* list = config->GetActiveFileList();
-        CWOXExplorerFileEntry* current = list ? list->GetPathHistory()->GetCurrentEntry() : nullptr;
-        std::string parent;
-        if (current && current->GetParentLocation(&parent) && !parent.empty())
-            list->SetExplorerListFolder(parent);
+        config->BrowseUp();
         return 0;
     }
     if (pageKind == 20)

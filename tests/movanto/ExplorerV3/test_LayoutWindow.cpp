@@ -719,6 +719,61 @@ RECT PlaceIn(HWND window, HWND parent) {
     return r;
 }
 
+TEST_F(ExplorerLayoutWindowTest, TheBrowseButtonsGoUpBackAndForward) {
+    testsupport::ScopedTempDir media;
+    std::filesystem::create_directories(media.path() / "Clips" / "Day");
+    ExplorerPageState* record = ExplorerPageStateRecord(0);
+    const ExplorerPageState kept = *record;
+    const std::string day = "fs::" + media.str() + "/Clips/Day/";
+    record->lastLocation = day;
+    auto* window = new CExplorerLayoutWindowHRTQ;
+    window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+    ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
+    window->ActivateView(1391);
+    CExplorerConfigZezaHRTQ* view = window->GetViewConfig(1391);
+    CWOXExplorerWoxtlcFileList* list = view->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    auto button = [&](const char* name) {
+        auto* b = dynamic_cast<CWOX_UniButton*>(NamedControl(view->GetMainWindow(), name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    CWOX_UniButton* up = button("IDC_BTN_EXPBROWSEUP");
+    CWOX_UniButton* back = button("IDC_BTN_EXPBROWSEPREV");
+    CWOX_UniButton* forward = button("IDC_BTN_EXPBROWSENEXT");
+    ASSERT_TRUE(up && back && forward);
+    auto place = [&] {
+        std::string at = list->GetCurrentLocation();
+        if (!at.empty() && at.back() == '/')
+            at.pop_back();
+        return at;
+    };
+    ASSERT_EQ(place() + "/", day);
+
+    up->SimulateClick();
+    EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
+    up->SimulateClick();
+    EXPECT_EQ(place(), "fs::" + media.str());
+    back->SimulateClick();
+    EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
+    back->SimulateClick();
+    EXPECT_EQ(place() + "/", day);
+    back->SimulateClick(); // nothing further back than the first place
+    EXPECT_EQ(place() + "/", day);
+    forward->SimulateClick();
+    forward->SimulateClick();
+    EXPECT_EQ(place(), "fs::" + media.str());
+    forward->SimulateClick(); // nothing further forward
+    EXPECT_EQ(place(), "fs::" + media.str());
+    // Another tab shown: up moves nothing.
+    back->SimulateClick();
+    window->ActivateView(1393);
+    EXPECT_FALSE(view->BrowseUp());
+    EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
+    ExplorerDestroyLayoutWindow();
+    *record = kept;
+}
+
 TEST_F(ExplorerLayoutWindowTest, TheFolderTreeButtonSwapsTheLeftColumnAndTheListMovesBesideIt) {
     testsupport::ScopedTempDir media;
     std::filesystem::create_directories(media.path() / "Clips");
