@@ -726,6 +726,7 @@ TEST_F(ExplorerLayoutWindowTest, TheBrowseButtonsGoUpBackAndForward) {
     const ExplorerPageState kept = *record;
     const std::string day = "fs::" + media.str() + "/Clips/Day/";
     record->lastLocation = day;
+    record->pageFlag = false;
     auto* window = new CExplorerLayoutWindowHRTQ;
     window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
     ASSERT_TRUE(window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr));
