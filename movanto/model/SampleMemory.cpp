@@ -131,10 +131,12 @@ int ReadWaveChunks(struct FileSampleInfo* record) {
         ShowMessageByID(IDS_WAVE_NO_SAMPLES, MB_OK);
         return 0;
     }
-    if (data.cut || data.stream)
-        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s: %s\n", UNIT_SI, __LINE__, record->fsi_Name,
-                 data.cut ? wave.Reason().c_str()
-                          : "the data's size was left open, they run to the file's end");
+    if (data.cut)
+        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s cut short: %lld of %lld data bytes in the file\n", UNIT_SI,
+                 __LINE__, record->fsi_Name, static_cast<long long>(data.held), static_cast<long long>(data.size));
+    else if (data.stream)
+        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s: the data's size was left open, they run to the file's end\n",
+                 UNIT_SI, __LINE__, record->fsi_Name);
     record->fsi_RiffChunk = MMCKINFO{};
     record->fsi_RiffChunk.ckid = FOURCC_RIFF;
     record->fsi_RiffChunk.fccType = RiffFourCC("WAVE");
