@@ -55,7 +55,7 @@ foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
   movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
 endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
-movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_win32)
+movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_imaging platform_win32)
 movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
 # The display modes' video source filter and connector: their contracts, and the modules, which
 # compile against the program's frame, status and callback interfaces (headers only).

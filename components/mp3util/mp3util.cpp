@@ -1,8 +1,10 @@
 // "mp3util.DLL" over libmpg123's feed decoder. Frame boundaries come from the program's MPEG
-// header rules (core/MpegAudio.cpp), linked in.
+// header rules (core/MpegAudio.cpp), the ID3v2 tag in front and the encoder's header frame from
+// the imaging library's MPEG audio reader, both the process's shared libraries.
 #include "mp3util.h"
 
 #include "core/ID3v2.h"
+#include "imaging/MpegAudio.h"
 
 #include <mmsystem.h>
 #include <mpg123.h>
@@ -52,21 +54,6 @@ private:
     bool m_Ended = false;
 };
 
-// Two headers of one stream: same version, layer and sampling rate.
-bool SameStream(const uint8_t* a, const uint8_t* b) {
-    return GetMpegFrameLength(b) > 0 && (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
-}
-
-// An encoder's header frame (Xing, Info, VBRI) carries no audio.
-bool IsEncoderHeaderFrame(const uint8_t* frame, int32_t length) {
-    const int32_t end = std::min(length, 64);
-    for (int32_t i = 4; i + 4 <= end; ++i)
-        if (!std::memcmp(frame + i, "Xing", 4) || !std::memcmp(frame + i, "Info", 4) ||
-            !std::memcmp(frame + i, "VBRI", 4))
-            return true;
-    return false;
-}
-
 // The module's one decoder, made on first use and deleted when the module is unloaded.
 struct DecoderHolder {
     mpg123_handle* handle = nullptr;
@@ -108,17 +95,11 @@ MP3UTIL_API int32_t CreateFrameTable(MP3ReadCallback read, uint32_t** table, int
     StreamWindow stream(read);
     std::vector<uint32_t> offsets;
     int64_t p = 0;
-    // An ID3v2 tag in front: its header read by the core's tag reader, its size skipped.
-    if (const uint8_t* h = stream.Get(0, 10); h && !std::memcmp(h, "ID3", 3)) {
-        uint8_t header[10];
-        std::memcpy(header, h, sizeof(header));
-        if (FILE* memory = fmemopen(header, sizeof(header), "rb")) {
-            ID3V2Tag tag;
-            if (tag.ReadHeader(memory) && tag.GetSize() >= 0)
-                p = tag.GetTotalSize();
-            fclose(memory);
-        }
-    }
+    // An ID3v2 tag in front is skipped.
+    TId3v2Header tag;
+    if (const uint8_t* h = stream.Get(0, TId3v2Header::kSize);
+        h && ReadId3v2Header(h, TId3v2Header::kSize, &tag))
+        p = tag.total;
     bool synced = false;
     while (p <= kLargestOffset) {
         const uint8_t* h = stream.Get(p, 4);
@@ -133,7 +114,7 @@ MP3UTIL_API int32_t CreateFrameTable(MP3ReadCallback read, uint32_t** table, int
                 accept = true;
             } else {
                 const uint8_t* next = stream.Get(p + length, 4);
-                accept = next ? SameStream(header, next) : stream.Get(p, length) != nullptr;
+                accept = next ? SameMpegStream(header, next) : stream.Get(p, length) != nullptr;
             }
         }
         if (!accept) {
@@ -144,7 +125,7 @@ MP3UTIL_API int32_t CreateFrameTable(MP3ReadCallback read, uint32_t** table, int
         const uint8_t* frame = stream.Get(p, length);
         if (!frame)
             break; // a cut last frame
-        if (!(offsets.empty() && IsEncoderHeaderFrame(frame, length)))
+        if (!(offsets.empty() && ReadMpegEncoderHeader(frame, size_t(length), nullptr)))
             offsets.push_back(uint32_t(p));
         synced = true;
         p += length;

@@ -15,6 +15,8 @@ extern "C" {
 
 #include "mpeg2props/XMuxer.h"
 
+#include "imaging/MpegAudio.h"
+
 namespace {
 
 // The first time stamp: the muxer's preload ahead of it.
@@ -98,40 +100,12 @@ void CloseParser(Elementary& e) {
     avcodec_free_context(&e.codec);
 }
 
-// The length of the MPEG audio frame whose header is at p (MPEG-1, -2 and 2.5, layers I to III),
-// 0 when it is none.
-int MpegAudioFrameLength(const uint8_t* p) {
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return 0;
-    static const int kKbps[2][3][16] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
-    const int version = (p[1] >> 3) & 3, layer = (p[1] >> 1) & 3;
-    const int rateIndex = (p[2] >> 2) & 3, bitrateIndex = p[2] >> 4, padding = (p[2] >> 1) & 1;
-    if (version == 1 || layer == 0 || rateIndex == 3 || bitrateIndex == 0 || bitrateIndex == 15)
-        return 0;
-    static const int kBase[3] = {44100, 48000, 32000};
-    // MPEG-1 (version bits 3) at the base rates, MPEG-2 (2) at half, MPEG-2.5 (0) at a quarter.
-    const int rate = kBase[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    const int kbps = kKbps[version == 3 ? 0 : 1][3 - layer][bitrateIndex];
-    if (rate <= 0 || kbps <= 0)
-        return 0;
-    if (layer == 3) // layer I
-        return (12000 * kbps / rate + padding) * 4;
-    const int factor = (layer == 1 && version != 3) ? 72 : 144; // layer III of MPEG-2 / 2.5: 72
-    return factor * 1000 * kbps / rate + padding;
-}
-
 // The codec of an audio block: MPEG audio when two frame headers follow each other at the
 // distance the first names, AC-3 by two sync words at the distance of its frame size.
 AVCodecID AudioCodecOf(const uint8_t* data, uint32_t length) {
     for (uint32_t i = 0; i + 4 <= length; ++i) {
-        const int mpeg = MpegAudioFrameLength(data + i);
-        if (mpeg > 0 && i + uint32_t(mpeg) + 4 <= length && MpegAudioFrameLength(data + i + mpeg) > 0)
+        const int mpeg = MpegFrameLength(data + i);
+        if (mpeg > 0 && i + uint32_t(mpeg) + 4 <= length && MpegFrameLength(data + i + mpeg) > 0)
             return AV_CODEC_ID_MP2;
         if (data[i] == 0x0B && data[i + 1] == 0x77 && i + 6 <= length) {
             static const int kWords48k[19] = {64,  80,  96,  112, 128, 160, 192,  224,  256, 320,

@@ -136,12 +136,12 @@ bool MeasurePeakingNormalisation(const PeakingCoefficients& c, double f0, int32_
 
 void ClearSectionMemory(FilterCoeffState* sections, int32_t count) {
     for (int32_t i = 0; sections && i < count; ++i)
-        std::fill(sections[i].fc_Words + 6, sections[i].fc_Words + 14, 0.0f);
+        std::fill(sections[i].fc_Words + eqword::X1, sections[i].fc_Words + eqword::StateEnd, 0.0f);
 }
 
 int32_t SectionRecordsInvalid(const FilterCoeffState* sections, int32_t count) {
     for (int32_t i = 0; sections && i < count; ++i)
-        for (int k = 0; k < 6; ++k)
+        for (int k = 0; k < eqword::CoefficientCount; ++k)
             if (!std::isfinite(sections[i].fc_Words[k]))
                 return 1;
     return 0;

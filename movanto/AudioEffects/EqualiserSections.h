@@ -2,7 +2,8 @@
 // normalisation (the parametric filter's own arithmetic), the section records' memory and
 // validity, and the equaliser designs. The designs themselves belong to the DSP services above
 // the effects, which register them here; without them a design answers -1 (nothing written).
-// Section records are the 15-word records of the band kernels (word table in audio/EqKernels.cpp).
+// Section records are the 15-word records of the band kernels (word table: eqword of
+// model/records/RealTimeEffectBlocks.h).
 #pragma once
 
 #include "model/records/RealTimeEffectBlocks.h"

@@ -7,9 +7,7 @@
 
 namespace {
 
-// The section forms' word positions (audio/EqKernels.cpp).
-enum : int { W_G = 0, W_A = 1, W_H = 2, W_T = 2, W_U = 3, W_V = 4, W_W = 5 };
-enum : int { B_B0 = 0, B_B1 = 1, B_B2 = 2, B_A1 = 4, B_A2 = 5 };
+using namespace eqword;
 
 // Frequencies beyond the band the rate carries are held just below half the rate.
 double UsableFrequency(double f, double fs) {
@@ -36,12 +34,12 @@ bool DesignPeaking(const EQBandParams& b, float* w, double fs) {
     if (!MeasurePeakingNormalisation(c, f0, int32_t(fs), &g0, nullptr))
         return false;
     std::fill(w, w + 15, 0.0f);
-    w[W_G] = float(g0);
-    w[1] = float(c.k1);
-    w[W_T] = float(c.k2);
-    w[W_U] = float(c.k1 * (1.0 + c.k2));
-    w[W_V] = float(c.d);
-    w[W_W] = float(1.0 - c.d);
+    w[Gain] = float(g0);
+    w[PeakK1] = float(c.k1);
+    w[PeakT] = float(c.k2);
+    w[PeakU] = float(c.k1 * (1.0 + c.k2));
+    w[PeakV] = float(c.d);
+    w[PeakW] = float(1.0 - c.d);
     return true;
 }
 
@@ -58,9 +56,9 @@ void DesignShelf(const EQBandParams& b, float* w, double fs, bool high) {
     else
         a = (t - v0) / (t + v0);
     std::fill(w, w + 15, 0.0f);
-    w[W_G] = 1.0f;
-    w[W_A] = float(a);
-    w[W_H] = float(v0 - 1.0);
+    w[Gain] = 1.0f;
+    w[ShelfA] = float(a);
+    w[ShelfH] = float(v0 - 1.0);
 }
 
 // The cookbook low- and high-pass biquads, normalised by a0.
@@ -73,11 +71,11 @@ void DesignPass(const EQBandParams& b, float* w, double fs, bool high) {
     const double b1 = high ? -(1.0 + cs) : 1.0 - cs;
     const double b0 = (high ? 1.0 + cs : 1.0 - cs) * 0.5;
     std::fill(w, w + 15, 0.0f);
-    w[B_B0] = float(b0 / a0);
-    w[B_B1] = float(b1 / a0);
-    w[B_B2] = float(b0 / a0);
-    w[B_A1] = float(-2.0 * cs / a0);
-    w[B_A2] = float((1.0 - alpha) / a0);
+    w[B0] = float(b0 / a0);
+    w[B1] = float(b1 / a0);
+    w[B2] = float(b0 / a0);
+    w[A1] = float(-2.0 * cs / a0);
+    w[A2] = float((1.0 - alpha) / a0);
 }
 
 } // namespace
@@ -126,28 +124,21 @@ double SectionMagnitude(const FilterCoeffState& section, int32_t function, doubl
     switch (function) {
     case EQ_TYPE_LOW_SHELF:
     case EQ_TYPE_HIGH_SHELF: {
-        const double a = w[W_A], hh = w[W_H];
+        const double a = w[ShelfA];
         double b0, b1;
-        if (function == EQ_TYPE_HIGH_SHELF) {
-            b0 = hh * (1.0 - a) * 0.5 + 1.0;
-            b1 = a + hh * (a - 1.0) * 0.5;
-        } else {
-            const double k = (a + 1.0) * hh * 0.5;
-            b0 = 1.0 + k;
-            b1 = a + k;
-        }
-        h = double(w[W_G]) * (b0 + b1 * z1) / (1.0 + a * z1);
+        FirstOrderShelfTaps(a, w[ShelfH], function == EQ_TYPE_HIGH_SHELF, &b0, &b1);
+        h = double(w[Gain]) * (b0 + b1 * z1) / (1.0 + a * z1);
         break;
     }
     case EQ_TYPE_BIQUAD:
     case EQ_TYPE_BIQUAD2:
-        h = (double(w[B_B0]) + double(w[B_B1]) * z1 + double(w[B_B2]) * z2) /
-            (1.0 + double(w[B_A1]) * z1 + double(w[B_A2]) * z2);
+        h = (double(w[B0]) + double(w[B1]) * z1 + double(w[B2]) * z2) /
+            (1.0 + double(w[A1]) * z1 + double(w[A2]) * z2);
         break;
     default: {
-        const double t = w[W_T], u = w[W_U];
+        const double t = w[PeakT], u = w[PeakU];
         const C ap = (t + u * z1 + z2) / (1.0 + u * z1 + t * z2);
-        h = double(w[W_G]) * (double(w[W_V]) * (1.0 + ap) + double(w[W_W]) * (1.0 - ap));
+        h = double(w[Gain]) * (double(w[PeakV]) * (1.0 + ap) + double(w[PeakW]) * (1.0 - ap));
         break;
     }
     }

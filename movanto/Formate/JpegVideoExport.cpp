@@ -7,6 +7,8 @@
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
 #include "imaging/ImageKernels.h"
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/CompanionFiles.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr TMemoryType kBitmapMemory = 18;
 constexpr uint32_t kYV12 = MEMJPEG_YV12;
 constexpr uint32_t kYUY2 = MEMJPEG_YUY2;
+// The audio sub-file's wave header: the form, a plain 16-byte "fmt " chunk and the head of "data".
+constexpr uint32_t kSubFileHeaderSize =
+    riffform::kSize + riffchunk::kSize + wavefmtex::kSizePcm + riffchunk::kSize;
 // The scramble record: five fixed words (the fifth the scramble value) and a zero.
 constexpr uint32_t kScrambleRecord[6] = {0x57584A56u, 0x53435231u, 0x00000001u, 0x00000000u, 0x6B2D9A53u, 0};
 // {B596747F-71E3-4D87-9A8F-1C69EAA3E416} and eight zero bytes.
@@ -35,25 +40,15 @@ DWORD SystemClock() {
     return timeGetTime();
 }
 
-void PutU16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-void PutU64(uint8_t* p, uint64_t v) {
-    std::memcpy(p, &v, 8);
-}
-
 // The 18 stored bytes of a WAVEFORMATEX.
 void StoreWaveFormat(const WAVEFORMATEX& f, uint8_t* raw) {
-    PutU16(raw, f.wFormatTag);
-    PutU16(raw + 2, f.nChannels);
-    PutU32(raw + 4, f.nSamplesPerSec);
-    PutU32(raw + 8, f.nAvgBytesPerSec);
-    PutU16(raw + 12, f.nBlockAlign);
-    PutU16(raw + 14, f.wBitsPerSample);
-    PutU16(raw + 16, f.cbSize);
+    wavefmtex::FormatTag.Write(raw, f.wFormatTag);
+    wavefmtex::Channels.Write(raw, f.nChannels);
+    wavefmtex::SamplesPerSec.Write(raw, f.nSamplesPerSec);
+    wavefmtex::AvgBytesPerSec.Write(raw, f.nAvgBytesPerSec);
+    wavefmtex::BlockAlign.Write(raw, f.nBlockAlign);
+    wavefmtex::BitsPerSample.Write(raw, f.wBitsPerSample);
+    wavefmtex::ExtraSize.Write(raw, f.cbSize);
 }
 
 WAVEFORMATEX Pcm16(uint32_t rate, uint16_t channels) {
@@ -130,13 +125,13 @@ void InitJpegExportSettings(JpegExportSettings* s) {
 WAVEFORMATEX JpegSettingsWaveFormat(const JpegExportSettings& s) {
     const uint8_t* r = s.jes_WaveFormat;
     WAVEFORMATEX f{};
-    std::memcpy(&f.wFormatTag, r, 2);
-    std::memcpy(&f.nChannels, r + 2, 2);
-    std::memcpy(&f.nSamplesPerSec, r + 4, 4);
-    std::memcpy(&f.nAvgBytesPerSec, r + 8, 4);
-    std::memcpy(&f.nBlockAlign, r + 12, 2);
-    std::memcpy(&f.wBitsPerSample, r + 14, 2);
-    std::memcpy(&f.cbSize, r + 16, 2);
+    f.wFormatTag = wavefmtex::FormatTag.Read(r);
+    f.nChannels = wavefmtex::Channels.Read(r);
+    f.nSamplesPerSec = wavefmtex::SamplesPerSec.Read(r);
+    f.nAvgBytesPerSec = wavefmtex::AvgBytesPerSec.Read(r);
+    f.nBlockAlign = wavefmtex::BlockAlign.Read(r);
+    f.wBitsPerSample = wavefmtex::BitsPerSample.Read(r);
+    f.cbSize = wavefmtex::ExtraSize.Read(r);
     return f;
 }
 
@@ -174,7 +169,7 @@ HRESULT CSubFileWriter::OpenSubFile(const char* path) {
         return E_FAIL;
     m_path = path;
     m_dataBytes = 0;
-    uint8_t header[44] = {};
+    uint8_t header[kSubFileHeaderSize] = {};
     return std::fwrite(header, 1, sizeof header, m_file) == sizeof header ? S_OK : E_FAIL;
 }
 
@@ -206,18 +201,24 @@ HRESULT CSubFileWriter::CloseSubFile(int64_t length) {
     int64_t bytes = m_dataBytes;
     if (length >= 0 && m_hasFormat)
         bytes = std::min(bytes, length * m_format.nBlockAlign);
-    uint8_t h[44] = {};
-    std::memcpy(h, "RIFF", 4);
-    PutU32(h + 4, uint32_t(36 + bytes));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutU32(h + 16, 16);
-    StoreWaveFormat(m_format, h + 20); // the first 16 bytes of it
-    std::memcpy(h + 36, "data", 4);
-    PutU32(h + 40, uint32_t(bytes));
+    // The form, its "fmt " chunk of the plain 16 bytes and the head of "data".
+    uint8_t h[kSubFileHeaderSize] = {};
+    uint8_t* fmt = h + riffform::kSize;
+    uint8_t* data = fmt + riffchunk::kSize + wavefmtex::kSizePcm;
+    riffform::Id.Write(h, RiffFourCC("RIFF"));
+    riffform::Size.Write(h, uint32_t(kSubFileHeaderSize - riffchunk::kSize + bytes));
+    riffform::Type.Write(h, RiffFourCC("WAVE"));
+    riffchunk::Id.Write(fmt, RiffFourCC("fmt "));
+    riffchunk::Size.Write(fmt, wavefmtex::kSizePcm);
+    uint8_t format[wavefmtex::kSize];
+    StoreWaveFormat(m_format, format);
+    std::memcpy(fmt + riffchunk::kSize, format, wavefmtex::kSizePcm);
+    riffchunk::Id.Write(data, RiffFourCC("data"));
+    riffchunk::Size.Write(data, uint32_t(bytes));
     if (!m_hasFormat || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0 ||
-        std::fwrite(h, 1, 44, m_file) != 44)
+        std::fwrite(h, 1, sizeof h, m_file) != sizeof h)
         hr = E_FAIL;
-    if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(44 + bytes)) != 0)
+    if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(kSubFileHeaderSize + bytes)) != 0)
         hr = E_FAIL;
     if (std::fclose(m_file) != 0)
         hr = E_FAIL;
@@ -1163,19 +1164,20 @@ HRESULT CJpegVideoExport::WriteVideoFrameData(const BITMAPINFOHEADER* frame) {
         int32_t size = 0;
         if (!FrameToField(m_field, frame, parityA) || FAILED(CompressDIB(m_field, 0, &block, &size)))
             return E_FAIL;
-        m_fieldChunk.resize(size_t(24) + size_t(size));
-        std::memcpy(m_fieldChunk.data() + 16, "FLDA", 4);
-        PutU32(m_fieldChunk.data() + 20, uint32_t(size));
-        std::memcpy(m_fieldChunk.data() + 24, block, size_t(size));
-        if (FrameToField(m_field, frame, 1 - parityA) && SUCCEEDED(CompressDIB(m_field, 0, &block, &size))) {
-            const size_t at = m_fieldChunk.size();
-            m_fieldChunk.resize(at + 8 + size_t(size));
-            std::memcpy(m_fieldChunk.data() + at, "FLDB", 4);
-            PutU32(m_fieldChunk.data() + at + 4, uint32_t(size));
-            std::memcpy(m_fieldChunk.data() + at + 8, block, size_t(size));
-        }
+        // Each field behind its record: "FLDA" first, "FLDB" after it.
+        auto putField = [&](const char* id, size_t at) {
+            m_fieldChunk.resize(at + woxvfield::kSize + size_t(size));
+            WOXVFieldRecord record;
+            std::memcpy(record.id, id, sizeof record.id);
+            record.length = uint32_t(size);
+            WriteWoxvRecord(record, m_fieldChunk.data() + at);
+            std::memcpy(m_fieldChunk.data() + at + woxvfield::kSize, block, size_t(size));
+        };
+        putField("FLDA", woxvchunk::kSize);
+        if (FrameToField(m_field, frame, 1 - parityA) && SUCCEEDED(CompressDIB(m_field, 0, &block, &size)))
+            putField("FLDB", m_fieldChunk.size());
         chunk = m_fieldChunk.data();
-        dataSize = uint32_t(m_fieldChunk.size() - 16);
+        dataSize = uint32_t(m_fieldChunk.size() - woxvchunk::kSize);
     }
     if (m_scrambled && m_scramble[4] != 0)
         ScrambleFrameData(chunk + 16, dataSize, m_scramble[4]);
@@ -1183,8 +1185,7 @@ HRESULT CJpegVideoExport::WriteVideoFrameData(const BITMAPINFOHEADER* frame) {
 }
 
 HRESULT CJpegVideoExport::WriteFrameData(uint8_t* buffer, uint32_t dataSize) {
-    std::memcpy(buffer, WOXV_ID_VIDEO_FRAME, 8);
-    PutU64(buffer + 8, dataSize);
+    R64WriteChunkHeader(WOXV_ID_VIDEO_FRAME, dataSize, buffer);
     m_info->Lock();
     HANDLE f = m_info->file;
     HRESULT hr = S_OK;
@@ -1250,12 +1251,8 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
         return E_FAIL;
     }
     m_info->writePosition = m_writePosition;
-    uint8_t header[32];
-    std::memcpy(header, WOXV_ID_AUDIO_FRAME, 8);
-    PutU64(header + 8, uint64_t(16) + dataSize);
-    PutU32(header + 16, 16);
-    PutU64(header + 20, position);
-    PutU32(header + 28, frames);
+    uint8_t header[kWoxvAudioFrameHeadSize];
+    WriteWoxvAudioFrameHead(int64_t(position), frames, dataSize, header);
     uint64_t put = 0;
     uint32_t counted = 0;
     bool broken = false;
@@ -1271,9 +1268,8 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
                      __LINE__);
             broken = true;
             const int64_t back = R64Seek(f, -int64_t(32 + samplesPut), FILE_CURRENT);
-            uint8_t empty[16];
-            std::memcpy(empty, WOXV_ID_AUDIO_FRAME, 8);
-            PutU64(empty + 8, 0);
+            uint8_t empty[woxvchunk::kSize];
+            R64WriteChunkHeader(WOXV_ID_AUDIO_FRAME, 0, empty);
             if (back == m_writePosition && WoxvWriteAll(f, empty, 16)) {
                 counted = 16;
             } else {
@@ -1683,11 +1679,7 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
                     continue;
                 uint8_t* h = buffer.data() + skip - 32;
                 start = first + L;
-                std::memcpy(h, WOXV_ID_AUDIO_FRAME, 8);
-                PutU64(h + 8, uint64_t(16) + bytes);
-                PutU32(h + 16, 16);
-                PutU64(h + 20, uint64_t(start));
-                PutU32(h + 28, count);
+                WriteWoxvAudioFrameHead(start, count, bytes, h);
                 data = h;
                 size = 32 + bytes;
             }

@@ -1,15 +1,4 @@
-// Word layout of FilterCoeffState per form:
-//   word   peaking            shelves              biquad
-//   0      input gain g       input gain g         b0
-//   1      -                  all-pass coeff a     b1
-//   2      t                  shelf gain H         b2
-//   3      u                  -                    -
-//   4      v (sum weight)     -                    a1
-//   5      w (diff. weight)   -                    a2
-//   6, 7   left x1, x2        left x1, cleared     left w1, w2
-//   8, 9   right x1, x2       right x1, cleared    right w1, w2
-//   10, 11 left y1, y2        left y1              -
-//   12, 13 right y1, y2       right y1             -
+// The words of FilterCoeffState per form: eqword (model/records/RealTimeEffectBlocks.h).
 #include "audio/EqKernels.h"
 
 #include "audio/BlockKernels.h"
@@ -78,10 +67,11 @@ template <typename Sample, typename Store>
 void PeakRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t channels, int32_t layout,
              Store store) {
     float* w = s->fc_Words;
-    const double g = w[0], t = w[2], u = w[3], v = w[4], d = w[5];
+    using namespace eqword;
+    const double g = w[Gain], t = w[PeakT], u = w[PeakU], v = w[PeakV], d = w[PeakW];
     const Lanes lanes = LanesOf(channels, layout);
     for (int c = 0; c < lanes.count; ++c) {
-        double x1 = w[6 + 2 * c], x2 = w[7 + 2 * c], y1 = w[10 + 2 * c], y2 = w[11 + 2 * c];
+        double x1 = w[X1 + 2 * c], x2 = w[X2 + 2 * c], y1 = w[Y1 + 2 * c], y2 = w[Y2 + 2 * c];
         Sample* p = buffer + c;
         for (int32_t i = 0; i < frames; ++i, p += lanes.stride) {
             const double x = g * double(*p);
@@ -92,10 +82,10 @@ void PeakRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t channe
             y2 = y1;
             y1 = ap;
         }
-        w[6 + 2 * c] = float(x1);
-        w[7 + 2 * c] = float(x2);
-        w[10 + 2 * c] = float(y1);
-        w[11 + 2 * c] = float(y2);
+        w[X1 + 2 * c] = float(x1);
+        w[X2 + 2 * c] = float(x2);
+        w[Y1 + 2 * c] = float(y1);
+        w[Y2 + 2 * c] = float(y2);
     }
 }
 
@@ -103,22 +93,16 @@ void PeakRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t channe
 template <typename Sample, typename Store>
 void ShelfRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t channels, int32_t layout,
               bool high, bool flushEntry, Store store) {
+    using namespace eqword;
     float* w = s->fc_Words;
-    const double g = w[0], a = w[1], h = w[2];
+    const double g = w[Gain], a = w[ShelfA];
     double b0, b1;
-    if (high) {
-        b0 = h * (1.0 - a) * 0.5 + 1.0;
-        b1 = a + h * (a - 1.0) * 0.5;
-    } else {
-        const double k = (a + 1.0) * h * 0.5;
-        b0 = 1.0 + k;
-        b1 = a + k;
-    }
+    FirstOrderShelfTaps(a, w[ShelfH], high, &b0, &b1);
     const Lanes lanes = LanesOf(channels, layout);
     for (int c = 0; c < lanes.count; ++c) {
         if (flushEntry)
-            w[6 + 2 * c] = Flushed(w[6 + 2 * c]);
-        double x1 = w[6 + 2 * c], y1 = w[10 + 2 * c];
+            w[X1 + 2 * c] = Flushed(w[X1 + 2 * c]);
+        double x1 = w[X1 + 2 * c], y1 = w[Y1 + 2 * c];
         Sample* p = buffer + c;
         for (int32_t i = 0; i < frames; ++i, p += lanes.stride) {
             const double x = g * double(*p);
@@ -129,26 +113,27 @@ void ShelfRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t chann
                 y = 0.0;
             y1 = y;
         }
-        w[6 + 2 * c] = float(x1);
-        w[10 + 2 * c] = float(y1);
+        w[X1 + 2 * c] = float(x1);
+        w[Y1 + 2 * c] = float(y1);
     }
-    w[7] = 0.0f;
-    w[9] = 0.0f;
+    w[X2] = 0.0f;
+    w[X2 + 2] = 0.0f;
 }
 
 // Direct form II: w = in - a1 w1 - a2 w2; out = b0 w + b1 w1 + b2 w2.
 template <typename Sample, typename Store>
 void BiquadRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t channels, int32_t layout,
                bool flushEntry, Store store) {
+    using namespace eqword;
     float* k = s->fc_Words;
-    const double b0 = k[0], b1 = k[1], b2 = k[2], a1 = k[4], a2 = k[5];
+    const double b0 = k[B0], b1 = k[B1], b2 = k[B2], a1 = k[A1], a2 = k[A2];
     const Lanes lanes = LanesOf(channels, layout);
     for (int c = 0; c < lanes.count; ++c) {
         if (flushEntry) {
-            k[6 + 2 * c] = Flushed(k[6 + 2 * c]);
-            k[7 + 2 * c] = Flushed(k[7 + 2 * c]);
+            k[X1 + 2 * c] = Flushed(k[X1 + 2 * c]);
+            k[X2 + 2 * c] = Flushed(k[X2 + 2 * c]);
         }
-        double w1 = k[6 + 2 * c], w2 = k[7 + 2 * c];
+        double w1 = k[X1 + 2 * c], w2 = k[X2 + 2 * c];
         Sample* p = buffer + c;
         for (int32_t i = 0; i < frames; ++i, p += lanes.stride) {
             const double w = double(*p) - a1 * w1 - a2 * w2;
@@ -156,8 +141,8 @@ void BiquadRun(FilterCoeffState* s, Sample* buffer, int32_t frames, int32_t chan
             w2 = w1;
             w1 = w;
         }
-        k[6 + 2 * c] = float(w1);
-        k[7 + 2 * c] = float(w2);
+        k[X1 + 2 * c] = float(w1);
+        k[X2 + 2 * c] = float(w2);
     }
 }
 
@@ -210,8 +195,9 @@ void Biquad16(FilterCoeffState* s, int16_t* buffer, int32_t frames, int32_t chan
 }
 
 void FlushFilterState(FilterCoeffState* states, int32_t count, uint32_t mode) {
-    static constexpr int kLeft[4] = {6, 7, 10, 11};
-    static constexpr int kRight[4] = {8, 9, 12, 13};
+    using namespace eqword;
+    static constexpr int kLeft[4] = {X1, X2, Y1, Y2};
+    static constexpr int kRight[4] = {X1 + 2, X2 + 2, Y1 + 2, Y2 + 2};
     for (int32_t i = 0; states && i < count; ++i) {
         float* w = states[i].fc_Words;
         for (int k : kLeft)
@@ -223,7 +209,7 @@ void FlushFilterState(FilterCoeffState* states, int32_t count, uint32_t mode) {
 
 int FilterStateInvalid(const FilterCoeffState* states, int32_t count) {
     for (int32_t i = 0; states && i < count; ++i)
-        for (int k = 6; k <= 13; ++k)
+        for (int k = eqword::X1; k < eqword::StateEnd; ++k)
             if (!std::isfinite(states[i].fc_Words[k]))
                 return 1;
     return 0;

@@ -1,6 +1,7 @@
 #include "core/ID3v2.h"
 
 #include "core/AppServices.h"
+#include "imaging/MpegAudio.h"
 #include "core/TextHelpers.h"
 
 #include "win32/filereplace.h"
@@ -198,13 +199,16 @@ void ID3V2Tag::Clear() {
 }
 
 bool ID3V2Tag::ReadHeader(FILE* stream) {
-    uint8_t header[10];
-    if (!stream || fread(header, 1, 10, stream) != 10 || ferror(stream))
+    uint8_t bytes[TId3v2Header::kSize];
+    TId3v2Header header;
+    if (!stream || fread(bytes, 1, sizeof bytes, stream) != sizeof bytes || ferror(stream) ||
+        !ReadId3v2Header(bytes, sizeof bytes, &header))
         return false;
-    m_version = header[3];
-    m_revision = header[4];
-    m_flags = header[5];
-    m_size = Synchsafe(header + 6);
+    m_version = header.version;
+    m_revision = header.revision;
+    m_flags = header.flags;
+    m_size = header.size;
+    m_total = header.total;
     return true;
 }
 

@@ -63,13 +63,15 @@ public:
     ID3V2Tag(const ID3V2Tag&) = delete;
     ID3V2Tag& operator=(const ID3V2Tag&) = delete;
 
-    // Reads the 10-byte header. False on a stream error (the tag stays empty).
+    // Reads the 10-byte header. False on a stream error or when it is no tag header (the tag
+    // stays empty).
     bool ReadHeader(FILE* stream);
     uint8_t GetVersion() const { return m_version; }
     uint8_t GetRevision() const { return m_revision; }
     uint8_t GetFlags() const { return m_flags; }
     int32_t GetSize() const { return m_size; }
-    int32_t GetTotalSize() const { return m_size + 10; }
+    // Header, body and (2.4) footer.
+    int64_t GetTotalSize() const { return m_total; }
     int GetIdLength() const;
     bool IsValidFrameId(const char* id) const;
     // Takes the frame; false (frame deleted) when it has no data or no valid id.
@@ -83,6 +85,7 @@ private:
     uint8_t m_revision = 0;
     uint8_t m_flags = 0;
     int32_t m_size = 0;
+    int64_t m_total = 10;
     std::multimap<int32_t, ID3V2Frame*> m_frames;
 };
 
@@ -98,7 +101,7 @@ public:
     // then unchanged).
     int CheckAndRepair(const char* path, BOOL noQuestion);
     bool HasTag() const { return m_hasTag; }
-    int GetTotalSize() const { return m_hasTag && m_tag ? m_tag->GetTotalSize() : 0; }
+    int GetTotalSize() const { return m_hasTag && m_tag ? static_cast<int>(m_tag->GetTotalSize()) : 0; }
     ID3V2Frame* GetFrame(const char* id) const { return m_tag ? m_tag->GetFrame(id) : nullptr; }
     bool AddFrame(ID3V2Frame* frame);
     // New zero-terminated UTF-8 texts (freed with delete[]); empty when the frame is missing.
@@ -125,22 +128,9 @@ char* GetID3v2Album(const char* path);
 // The file offset of the first MPEG audio frame at or after from (two frame headers in a row),
 // or -1.
 int64_t FindAudioStart(FILE* stream, int64_t from, int64_t fileSize);
-// The length of the MPEG audio frame the header begins, 0 when it is no frame header.
+// The length of the MPEG audio frame the header begins, 0 when it is no frame header (the
+// imaging library's MPEG audio reader tells the rest of a header: imaging/MpegAudio.h).
 int GetMpegFrameLength(const unsigned char header[4]);
-// What an MPEG audio frame header says; false when it is no frame header (free format, reserved
-// rates and versions included).
-struct TMpegHeaderInfo {
-    bool mpeg1;
-    int layer;          // 1 to 3
-    int bitrateKbps;
-    int sampleRate;     // Hz
-    int channels;       // 1 for single channel, else 2
-    int frameLength;    // bytes with padding
-    int samplesPerFrame;
-};
-bool GetMpegHeaderInfo(const unsigned char header[4], TMpegHeaderInfo* info);
-// The bit-rate table of ISO/IEC 11172-3 and 13818-3 (kbit/s; 0 for free format and index 15).
-int GetMpegBitrateKbps(bool mpeg1, int layer, int bitrateIndex);
 // Replaces the first cutLength bytes of the file by the data: a new file is written beside it
 // and renamed over it, so a failure leaves the file as it was.
 bool ReplaceFileHead(const char* path, int64_t cutLength, const void* data, int32_t dataLength);

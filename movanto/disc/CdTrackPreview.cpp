@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "imaging/RecordFields.h"
 #include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "model/records/ProjektInfo.h"
 
 #include <mci.h>
@@ -38,22 +39,12 @@ RECORD_FIELDS_CHECK(cdafmt);
 
 namespace {
 
-void PutLe16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8 & 0xFF);
-}
-
-void PutLe32(std::string& out, uint32_t v) {
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
-}
-
 // Sectors as frames, seconds and minutes (75 frames a second), then a 0.
-void PutMsf(std::string& out, uint32_t sectors) {
-    out += static_cast<char>(sectors % 75);
-    out += static_cast<char>(sectors / 75 % 60);
-    out += static_cast<char>(std::min<uint32_t>(sectors / 4500, 255));
-    out += '\0';
+void PutMsf(uint8_t* out, uint32_t sectors) {
+    out[0] = static_cast<uint8_t>(sectors % 75);
+    out[1] = static_cast<uint8_t>(sectors / 75 % 60);
+    out[2] = static_cast<uint8_t>(std::min<uint32_t>(sectors / 4500, 255));
+    out[3] = 0;
 }
 
 // The position of the extension's dot in the file name of path (npos when none).
@@ -103,21 +94,25 @@ int ReadCdaHeader(CdaRecord* out, const char* path) {
 }
 
 std::string MakeCdaFile(const TTrackList& track, uint32_t discSerial) {
-    std::string fmt;
-    PutLe16(fmt, 1);
-    PutLe16(fmt, track.TrackNummer);
-    PutLe32(fmt, discSerial);
+    uint8_t out[riffform::kSize + riffchunk::kSize + cdafmt::kSize] = {};
+    uint8_t* chunk = out + riffform::kSize;
+    uint8_t* fmt = chunk + riffchunk::kSize;
+    riffform::Id.Write(out, RiffFourCC("RIFF"));
+    riffform::Size.Write(out, static_cast<uint32_t>(sizeof out - riffchunk::kSize));
+    riffform::Type.Write(out, RiffFourCC("CDDA"));
+    riffchunk::Id.Write(chunk, RiffFourCC("fmt "));
+    riffchunk::Size.Write(chunk, cdafmt::kSize);
     const uint32_t start = static_cast<uint32_t>(std::max(0, track.StartSektor.GetHSG()));
     const uint32_t length = static_cast<uint32_t>(std::max(0, track.Laenge));
-    PutLe32(fmt, start);
-    PutLe32(fmt, length);
-    PutMsf(fmt, start + 150); // the address counts the two seconds before the first track
-    PutMsf(fmt, length);
-    std::string out = "RIFF";
-    PutLe32(out, static_cast<uint32_t>(4 + 8 + fmt.size()));
-    out += "CDDAfmt ";
-    PutLe32(out, static_cast<uint32_t>(fmt.size()));
-    return out + fmt;
+    cdafmt::Version.Write(fmt, 1);
+    cdafmt::Track.Write(fmt, track.TrackNummer);
+    cdafmt::Serial.Write(fmt, discSerial);
+    cdafmt::StartSector.Write(fmt, start);
+    cdafmt::LengthSectors.Write(fmt, length);
+    // The address counts the two seconds before the first track.
+    PutMsf(fmt + cdafmt::StartMsf.offset, start + 150);
+    PutMsf(fmt + cdafmt::LengthMsf.offset, length);
+    return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
 
 std::vector<CdaListing> ListCdaFiles(CBaseCD& cd) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#pragma pack(push, 1)
-// The "fmt " chunk of a track file: start and length also as minutes, seconds, frames (and a 0).
+// What the "fmt " chunk of a track file tells (read field by field from its stored layout): start
+// and length also as frames, seconds, minutes (and a 0).
 struct CdaRecord {
     uint16_t version;
     uint16_t track;
@@ -24,8 +24,6 @@ struct CdaRecord {
     uint8_t startMsf[4];
     uint8_t lengthMsf[4];
 };
-#pragma pack(pop)
-static_assert(sizeof(CdaRecord) == 24, "the track file's chunk is 24 bytes");
 
 // Reads up to 24 bytes of the "fmt " chunk of a RIFF "CDDA" image; 1 when read, 0 for anything
 // else (no RIFF header, another form, no or a short chunk, chunk sizes past the end).

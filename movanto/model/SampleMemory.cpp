@@ -20,6 +20,10 @@
 #include "model/Tracks.h"
 #include "model/WaveChunkHooks.h"
 
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
+
+#include <algorithm>
 #include <cstring>
 
 using namespace sample_memory;
@@ -33,34 +37,7 @@ constexpr UINT IDS_WAVE_NO_SAMPLES = 1553;
 constexpr UINT IDS_WAVE_NO_DATA_CHUNK = 1601;
 constexpr UINT IDS_WAVE_FORMAT_READ = 1602;
 
-constexpr int32_t kFormatBytes = 16;
-// The format of WAVE_FORMAT_EXTENSIBLE: the plain 16 bytes, the extension size, the valid bits,
-// the channel mask and the subformat GUID.
-constexpr int32_t kExtensibleFormatBytes = 40;
-constexpr uint16_t kFormatTagExtensible = 0xFFFE;
-
-constexpr FOURCC kWaveId = mmioFOURCC('W', 'A', 'V', 'E');
-constexpr FOURCC kFmtId = mmioFOURCC('f', 'm', 't', ' ');
-constexpr FOURCC kDataId = mmioFOURCC('d', 'a', 't', 'a');
-
-void PutLe16(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void PutLe32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+constexpr int32_t kFormatBytes = wavefmtex::kSizePcm;
 
 struct FileSampleInfo* NewFileRecord(const char* name) {
     auto* record =
@@ -94,18 +71,6 @@ int FailFileSample(SampleInfo* track) {
     return 0;
 }
 
-// The sample format of a format chunk: the tag, or for an extensible format the tag its subformat
-// stands for when that is one of the plain ones; 0 for any other subformat.
-uint16_t SampleFormatTag(const unsigned char* raw) {
-    const uint16_t tag = Le16(raw);
-    if (tag != kFormatTagExtensible)
-        return tag;
-    // The subformat GUID is the plain tag followed by the fixed tail of the audio subtypes.
-    static const unsigned char kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    return std::memcmp(raw + kExtensibleFormatBytes - 14, kTail, sizeof kTail) == 0 ? Le16(raw + 24) : 0;
-}
-
 // A layout the sample memory reads as it is: integers of up to 32 bits or 32-bit floats, each
 // value in the bytes the sample file keeps for its resolution, the channels interleaved.
 bool IsReadableFormat(uint16_t tag, const WaveFormatRecord& f) {
@@ -120,51 +85,74 @@ bool IsReadableFormat(uint16_t tag, const WaveFormatRecord& f) {
 // chunk that runs past the end of the file (a recording cut short) holds what the file holds.
 int ReadWaveChunks(struct FileSampleInfo* record) {
     HMMIO file = record->fsi_File;
-    MMCKINFO riff{};
-    MMCKINFO fmt{};
-    if (!ReadWaveFormHeader(file, &riff) || !FindWaveFormChunk(file, riff, kFmtId, &fmt)) {
-        ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
+    CWaveDecoder wave;
+    if (!wave.Open(RiffMmio(file), false)) {
+        switch (wave.LastError()) {
+        case WaveError::FormatTooShort:
+        case WaveError::FormatCut:
+            ShowMessageByID(IDS_WAVE_FORMAT_READ, MB_OK);
+            break;
+        case WaveError::NoData:
+            ShowMessageByID(IDS_WAVE_NO_DATA_CHUNK, MB_OK);
+            break;
+        default:
+            ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
+            break;
+        }
         return 0;
     }
-    unsigned char raw[kExtensibleFormatBytes] = {};
-    const LONG wanted = static_cast<LONG>(fmt.cksize < sizeof raw ? fmt.cksize : sizeof raw);
-    const LONG got = wanted >= kFormatBytes ? mmioRead(file, reinterpret_cast<HPSTR>(raw), wanted) : 0;
-    if (got < kFormatBytes || (Le16(raw) == kFormatTagExtensible && got < kExtensibleFormatBytes)) {
+    const TWaveFormat& stored = wave.Format();
+    if (stored.tag == wavefmtextensible::kTag && stored.stored.size() < wavefmtextensible::kSize) {
         ShowMessageByID(IDS_WAVE_FORMAT_READ, MB_OK);
         return 0;
     }
     WaveFormatRecord format;
-    format.wf_FormatTag = Le16(raw);
-    format.wf_Channels = Le16(raw + 2);
-    format.wf_SamplesPerSec = Le32(raw + 4);
-    format.wf_AvgBytesPerSec = Le32(raw + 8);
-    format.wf_BlockAlign = Le16(raw + 12);
-    format.wf_BitsPerSample = Le16(raw + 14);
-    const uint16_t tag = SampleFormatTag(raw);
+    format.wf_FormatTag = stored.tag;
+    format.wf_Channels = stored.channels;
+    format.wf_SamplesPerSec = stored.sampleRate;
+    format.wf_AvgBytesPerSec = stored.avgBytesPerSec;
+    format.wf_BlockAlign = stored.blockAlign;
+    format.wf_BitsPerSample = stored.bitsPerSample;
+    const uint16_t tag = stored.sampleTag;
     if (!IsReadableFormat(tag, format)) {
         ShowMessageByID(IDS_WAVE_NOT_PCM, MB_OK);
         return 0;
     }
-    MMCKINFO data{};
-    if (!FindWaveFormChunk(file, riff, kDataId, &data)) {
+    const TRiffForm& form = wave.Form();
+    const TRiffChunk* fmt = form.Find(RiffFourCC("fmt "));
+    const TRiffChunk& data = *wave.DataChunk();
+    // The records keep 32-bit chunk offsets and sizes.
+    if (data.offset > 0xFFFFFFFFll) {
         ShowMessageByID(IDS_WAVE_NO_DATA_CHUNK, MB_OK);
         return 0;
     }
-    const uint32_t held = WaveChunkBytesInFile(file, data);
-    if (held == 0) {
+    const int64_t held = std::min<int64_t>(data.held, 0xFFFFFFFFll);
+    if (held <= 0) {
         ShowMessageByID(IDS_WAVE_NO_SAMPLES, MB_OK);
         return 0;
     }
-    if (held < data.cksize) {
-        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s cut short: %lu of %lu data bytes in the file\n", UNIT_SI,
-                 __LINE__, record->fsi_Name, held, data.cksize);
-        data.cksize = held;
-    }
-    record->fsi_RiffChunk = riff;
-    record->fsi_FmtChunk = fmt;
-    record->fsi_DataChunk = data;
+    if (data.cut)
+        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s cut short: %lld of %lld data bytes in the file\n", UNIT_SI,
+                 __LINE__, record->fsi_Name, static_cast<long long>(data.held), static_cast<long long>(data.size));
+    else if (data.stream)
+        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s: the data's size was left open, they run to the file's end\n",
+                 UNIT_SI, __LINE__, record->fsi_Name);
+    record->fsi_RiffChunk = MMCKINFO{};
+    record->fsi_RiffChunk.ckid = FOURCC_RIFF;
+    record->fsi_RiffChunk.fccType = RiffFourCC("WAVE");
+    record->fsi_RiffChunk.dwDataOffset = riffchunk::kSize;
+    record->fsi_RiffChunk.cksize = static_cast<DWORD>(
+        std::min<int64_t>(std::min(form.end, form.fileSize) - riffchunk::kSize, 0xFFFFFFFFll));
+    record->fsi_FmtChunk = MMCKINFO{};
+    record->fsi_FmtChunk.ckid = fmt->id;
+    record->fsi_FmtChunk.cksize = static_cast<DWORD>(fmt->size);
+    record->fsi_FmtChunk.dwDataOffset = static_cast<DWORD>(fmt->offset);
+    record->fsi_DataChunk = MMCKINFO{};
+    record->fsi_DataChunk.ckid = data.id;
+    record->fsi_DataChunk.cksize = static_cast<DWORD>(held);
+    record->fsi_DataChunk.dwDataOffset = static_cast<DWORD>(data.offset);
     record->fsi_Format = format;
-    record->fsi_DataOffset = data.dwDataOffset;
+    record->fsi_DataOffset = data.offset;
     // 32-bit integers become the engine's floats on their way in.
     if (tag == WAVE_FORMAT_TAG_PCM && format.wf_BitsPerSample == 32)
         record->fsi_OpenFlags |= FSI_OPEN_INT32;
@@ -206,13 +194,13 @@ WaveFormatRecord WaveFormatOf(const SampleInfo* track) {
 }
 
 MMRESULT WriteWaveFormat(HMMIO file, const WaveFormatRecord& f) {
-    unsigned char raw[kFormatBytes];
-    PutLe16(raw, f.wf_FormatTag);
-    PutLe16(raw + 2, f.wf_Channels);
-    PutLe32(raw + 4, f.wf_SamplesPerSec);
-    PutLe32(raw + 8, f.wf_AvgBytesPerSec);
-    PutLe16(raw + 12, f.wf_BlockAlign);
-    PutLe16(raw + 14, f.wf_BitsPerSample);
+    uint8_t raw[kFormatBytes];
+    wavefmtex::FormatTag.Write(raw, f.wf_FormatTag);
+    wavefmtex::Channels.Write(raw, f.wf_Channels);
+    wavefmtex::SamplesPerSec.Write(raw, f.wf_SamplesPerSec);
+    wavefmtex::AvgBytesPerSec.Write(raw, f.wf_AvgBytesPerSec);
+    wavefmtex::BlockAlign.Write(raw, f.wf_BlockAlign);
+    wavefmtex::BitsPerSample.Write(raw, f.wf_BitsPerSample);
     return mmioWrite(file, reinterpret_cast<const char*>(raw), kFormatBytes) == kFormatBytes
                ? MMSYSERR_NOERROR
                : MMIOERR_CANNOTWRITE;
@@ -504,54 +492,6 @@ int FinishWaveFile(ProjektInfo* project, SampleInfo* track, int64_t end) {
     record->fsi_Format = format;
     mmioFlush(file, 0);
     return 1;
-}
-
-bool ReadWaveFormHeader(HMMIO file, MMCKINFO* form) {
-    const int64_t fileSize = win32::MmioFileSize(file);
-    unsigned char header[12];
-    if (!form || fileSize < 12 || win32::MmioSeek64(file, 0, SEEK_SET) != 0 ||
-        mmioRead(file, reinterpret_cast<HPSTR>(header), 12) != 12)
-        return false;
-    if (Le32(header) != FOURCC_RIFF || Le32(header + 8) != kWaveId)
-        return false;
-    const uint32_t size = Le32(header + 4);
-    *form = MMCKINFO{};
-    form->ckid = FOURCC_RIFF;
-    form->fccType = kWaveId;
-    form->dwDataOffset = 8;
-    form->cksize = static_cast<int64_t>(size) > fileSize - 8 ? static_cast<DWORD>(fileSize - 8) : size;
-    return size >= 4;
-}
-
-bool FindWaveFormChunk(HMMIO file, const MMCKINFO& form, FOURCC id, MMCKINFO* chunk) {
-    int64_t at = static_cast<int64_t>(form.dwDataOffset) + 4;
-    const int64_t end = static_cast<int64_t>(form.dwDataOffset) + form.cksize;
-    // A chunk's data must start where a 32-bit chunk offset reaches.
-    while (at + 8 <= end && at + 8 <= 0xFFFFFFFFll) {
-        unsigned char header[8];
-        if (win32::MmioSeek64(file, at, SEEK_SET) != at ||
-            mmioRead(file, reinterpret_cast<HPSTR>(header), 8) != 8)
-            return false;
-        const uint32_t size = Le32(header + 4);
-        if (Le32(header) == id) {
-            if (chunk) {
-                *chunk = MMCKINFO{};
-                chunk->ckid = id;
-                chunk->cksize = size;
-                chunk->dwDataOffset = static_cast<DWORD>(at + 8);
-            }
-            return true;
-        }
-        at += 8 + static_cast<int64_t>(size) + (size & 1); // odd chunks are followed by a pad byte
-    }
-    return false;
-}
-
-uint32_t WaveChunkBytesInFile(HMMIO file, const MMCKINFO& chunk) {
-    const int64_t left = win32::MmioFileSize(file) - static_cast<int64_t>(chunk.dwDataOffset);
-    if (left <= 0)
-        return 0;
-    return left < static_cast<int64_t>(chunk.cksize) ? static_cast<uint32_t>(left) : chunk.cksize;
 }
 
 void FreeSampleMemory(ProjektInfo* project, SampleInfo* track) {

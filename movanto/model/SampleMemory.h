@@ -29,13 +29,3 @@ MMRESULT WriteWaveHeader(SampleInfo* track, HMMIO file, const char* name);
 int FinishWaveFile(ProjektInfo* project, SampleInfo* track, int64_t end);
 // Frees blocks, data and file; si_Size becomes 0.
 void FreeSampleMemory(ProjektInfo* project, SampleInfo* track);
-
-// The chunks of a RIFF "WAVE" file, read so that a recording cut short still shows what it holds.
-// The form at the start of the file, its size cut to what the file holds; false when the file
-// does not begin with a RIFF "WAVE" form.
-bool ReadWaveFormHeader(HMMIO file, MMCKINFO* form);
-// The first chunk of the id whose header lies inside the form (its declared size may run past the
-// file); the file then stands at its data. false when there is none.
-bool FindWaveFormChunk(HMMIO file, const MMCKINFO& form, FOURCC id, MMCKINFO* chunk);
-// The bytes of the chunk's data that the file holds: its size, cut where the file ends.
-uint32_t WaveChunkBytesInFile(HMMIO file, const MMCKINFO& chunk);

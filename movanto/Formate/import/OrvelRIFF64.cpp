@@ -1,6 +1,7 @@
 #include "Formate/import/OrvelRIFF64.h"
 
 #include "core/Logger.h"
+#include "imaging/WaveRecordLayouts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -68,14 +69,24 @@ void R64WriteHeader(const R64ListHeader& header, bool list, uint8_t* raw) {
         std::memcpy(raw + r64list::Form.offset, header.rl_form, r64list::Form.width);
 }
 
+void R64ReadChunkHeader(const uint8_t* raw, R64Chunk* header) {
+    std::memcpy(header->rc_id, raw + r64chunk::Id.offset, r64chunk::Id.width);
+    header->rc_ui64Size = r64chunk::DataSize.Read(raw);
+}
+
+void R64WriteChunkHeader(const char id[8], uint64_t dataSize, uint8_t* raw) {
+    std::memcpy(raw + r64chunk::Id.offset, id, r64chunk::Id.width);
+    r64chunk::DataSize.Write(raw, dataSize);
+}
+
 void R32ReadHeader(const uint8_t* raw, R32Chunk* header) {
-    std::memcpy(header->rc_id, raw + r32chunk::Id.offset, r32chunk::Id.width);
-    header->rc_ui32Size = r32chunk::DataSize.Read(raw);
+    std::memcpy(header->rc_id, raw + riffchunk::Id.offset, riffchunk::Id.kWidth);
+    header->rc_ui32Size = riffchunk::Size.Read(raw);
 }
 
 void R32WriteHeader(const R32Chunk& header, uint8_t* raw) {
-    std::memcpy(raw + r32chunk::Id.offset, header.rc_id, r32chunk::Id.width);
-    r32chunk::DataSize.Write(raw, header.rc_ui32Size);
+    std::memcpy(raw + riffchunk::Id.offset, header.rc_id, riffchunk::Id.kWidth);
+    riffchunk::Size.Write(raw, header.rc_ui32Size);
 }
 
 bool R64IsListId(const char* id) {
@@ -194,7 +205,7 @@ bool R64CreateChunk32(HANDLE file, R32ChunkInfo** chunk, const char* id, uint32_
     R32Chunk header;
     std::memcpy(header.rc_id, id, 4);
     header.rc_ui32Size = size;
-    uint8_t raw[r32chunk::kSize];
+    uint8_t raw[riffchunk::kSize];
     R32WriteHeader(header, raw);
     if (position < 0 || !WriteExact(file, raw, sizeof(raw))) {
         if (allocated)
@@ -343,7 +354,7 @@ bool R64Descend32(HANDLE file, R32ListInfo* buffer, const R64ListInfo* parent) {
         return false;
     if (!SeekWithinFile(file, target))
         return false;
-    uint8_t raw[r32chunk::kSize];
+    uint8_t raw[riffchunk::kSize];
     if (!ReadExact(file, raw, sizeof(raw)))
         return false;
     R32Chunk header;

@@ -32,8 +32,8 @@ struct R32Chunk {
     uint32_t rc_ui32Size;
 };
 
-// The stored headers: a chunk's 16 bytes, a list's 24 (the chunk's with the form type behind),
-// and a small chunk's 8.
+// The stored headers: a chunk's 16 bytes and a list's 24 (the chunk's with the form type behind).
+// A small chunk's 8 bytes are a RIFF chunk head (riffchunk of imaging/WaveRecordLayouts.h).
 namespace r64chunk {
 inline constexpr uint32_t kSize = 16;
 inline constexpr recordfields::BytesField Id{"rc_id", 0, 8};
@@ -49,18 +49,14 @@ inline constexpr recordfields::BytesField Form{"rl_form", r64chunk::kSize, 8};
 inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info(), Form.Info()};
 } // namespace r64list
 RECORD_FIELDS_CHECK(r64list);
-namespace r32chunk {
-inline constexpr uint32_t kSize = 8;
-inline constexpr recordfields::BytesField Id{"rc_id", 0, 4};
-inline constexpr recordfields::Field<uint32_t> DataSize{"rc_ui32Size", 4};
-inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
-} // namespace r32chunk
-RECORD_FIELDS_CHECK(r32chunk);
 
 // A list header from its 24 stored bytes, or a chunk's from its first 16 (with form set to
 // zero); and back (a chunk's 16 bytes, a list's 24).
 void R64ReadHeader(const uint8_t* raw, bool list, R64ListHeader* header);
 void R64WriteHeader(const R64ListHeader& header, bool list, uint8_t* raw);
+// A chunk's 16 bytes (id and data size) and back.
+void R64ReadChunkHeader(const uint8_t* raw, R64Chunk* header);
+void R64WriteChunkHeader(const char id[8], uint64_t dataSize, uint8_t* raw);
 void R32ReadHeader(const uint8_t* raw, R32Chunk* header);
 void R32WriteHeader(const R32Chunk& header, uint8_t* raw);
 

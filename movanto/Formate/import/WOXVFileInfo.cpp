@@ -189,6 +189,19 @@ void ReadWoxvRecord(const uint8_t* raw, WOXVAudioFrameHeader* h) {
     h->startSample = woxvaudioframe::StartSample.Read(raw);
     h->sampleCount = woxvaudioframe::SampleCount.Read(raw);
 }
+void WriteWoxvRecord(const WOXVFieldRecord& f, uint8_t* raw) {
+    std::memcpy(raw + woxvfield::Id.offset, f.id, woxvfield::Id.width);
+    woxvfield::Length.Write(raw, f.length);
+}
+
+void WriteWoxvAudioFrameHead(int64_t startSample, uint32_t sampleCount, uint32_t dataBytes, uint8_t* raw) {
+    R64WriteChunkHeader(WOXV_ID_AUDIO_FRAME, uint64_t(woxvaudioframe::kSize) + dataBytes, raw);
+    WOXVAudioFrameHeader h;
+    h.startSample = startSample;
+    h.sampleCount = sampleCount;
+    WriteWoxvRecord(h, raw + woxvchunk::kSize);
+}
+
 void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* f) {
     std::memcpy(f->id, raw + woxvfield::Id.offset, woxvfield::Id.width);
     f->length = woxvfield::Length.Read(raw);

@@ -168,6 +168,10 @@ void ReadWoxvRecord(const uint8_t* raw, WOXVVideoEntry* record);
 void ReadWoxvRecord(const uint8_t* raw, WOXVAudioEntry* record);
 void ReadWoxvRecord(const uint8_t* raw, WOXVAudioFrameHeader* record);
 void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* record);
+void WriteWoxvRecord(const WOXVFieldRecord& record, uint8_t* raw);
+// The 32 bytes in front of an audio frame's samples: its chunk header and its frame header.
+inline constexpr uint32_t kWoxvAudioFrameHeadSize = woxvchunk::kSize + woxvaudioframe::kSize;
+void WriteWoxvAudioFrameHead(int64_t startSample, uint32_t sampleCount, uint32_t dataBytes, uint8_t* raw);
 // Reads at most want bytes of the record from the file's position; the fields behind them keep
 // the record's values. False when fewer bytes were read.
 template <typename Record> bool ReadWoxvRecordFrom(HANDLE file, uint32_t want, Record* record);

@@ -8,6 +8,7 @@
 #include "core/GlobalLocks.h"
 #include "core/ID3v2.h"
 #include "core/Logger.h"
+#include "imaging/MpegAudio.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "model/records/ProjektInfo.h"
@@ -98,42 +99,23 @@ bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, 
     if (fseeko(f, 0, SEEK_SET) != 0)
         return false;
     size_t n = fread(b, 1, sizeof b, f);
-    size_t at = 0;
-    if (n >= 10 && std::memcmp(b, "ID3", 3) == 0) {
-        const int64_t tag = 10 +
-                            ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) +
-                            ((b[5] & 0x10) ? 10 : 0);
-        if (fseeko(f, tag, SEEK_SET) != 0)
+    TId3v2Header tag;
+    if (ReadId3v2Header(b, n, &tag)) {
+        if (fseeko(f, tag.total, SEEK_SET) != 0)
             return false;
         n = fread(b, 1, sizeof b, f);
     }
-    while (at + 4 <= n && !(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0))
-        ++at;
-    if (at + 4 > n)
+    const int64_t at = FindMpegFrame(b, n, 0);
+    TMpegHeaderInfo info;
+    TMpegEncoderHeader header;
+    if (at < 0 || !GetMpegHeaderInfo(b + at, &info) || info.layer != 3 ||
+        !ReadMpegEncoderHeader(b + at, n - size_t(at), &header) ||
+        header.kind == TMpegEncoderHeader::Kind::Vbri || header.frames <= 0)
         return false;
-    const bool mpeg1 = (b[at + 1] & 0x18) == 0x18;
-    const bool mono = (b[at + 3] & 0xC0) == 0xC0;
-    if ((b[at + 1] & 0x06) != 0x02) // Layer III only
-        return false;
-    const size_t xing = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-    if (xing + 8 > n || (std::memcmp(b + xing, "Xing", 4) != 0 && std::memcmp(b + xing, "Info", 4) != 0))
-        return false;
-    const uint32_t flags =
-        uint32_t(b[xing + 4]) << 24 | uint32_t(b[xing + 5]) << 16 | uint32_t(b[xing + 6]) << 8 | b[xing + 7];
-    size_t p = xing + 8;
-    if (!(flags & 1) || p + 4 > n)
-        return false;
-    *frames = int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
-    if (*frames <= 0)
-        return false;
-    p += 4 + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
-    // The extension: 9 bytes of version text, then 12 more bytes up to the two 12-bit counts.
-    *delay = *padding = 0;
-    if (p + 24 <= n && b[p] != 0) {
-        *delay = (b[p + 21] << 4) | (b[p + 22] >> 4);
-        *padding = ((b[p + 22] & 0x0F) << 8) | b[p + 23];
-    }
-    *frameSamples = mpeg1 ? 1152 : 576;
+    *frames = header.frames;
+    *delay = header.hasGap ? header.delay : 0;
+    *padding = header.hasGap ? header.padding : 0;
+    *frameSamples = info.samplesPerFrame;
     return true;
 }
 
@@ -180,37 +162,27 @@ bool ProbeMP3File(const char* path, int64_t* length, WAVEFORMATEX* format, int32
     if (fileSize > tagSize && fseeko(f, tagSize, SEEK_SET) == 0)
         got = fread(buffer.data(), 1, buffer.size(), f);
     fclose(f);
-    for (size_t i = 0; i + 4 <= got; ++i) {
-        const uint8_t* h = &buffer[i];
-        if (h[0] != 0xFF || h[1] <= 0xEF)
-            continue;
-        const int kind = h[1] & 0x0E;
-        if (kind != 2 && kind != 4 && kind != 6 && kind != 10 && kind != 12 && kind != 14)
-            continue;
-        if (h[2] < 16 || h[2] > 0xEF || ((h[2] >> 2) & 3) == 3)
-            continue;
-        TMpegHeaderInfo header;
-        if (!GetMpegHeaderInfo(h, &header))
-            continue;
-        if (bitRate)
-            *bitRate = header.bitrateKbps;
-        if (format) {
-            *format = WAVEFORMATEX{};
-            format->wFormatTag = WAVE_FORMAT_PCM;
-            format->nChannels = WORD(header.channels);
-            format->nSamplesPerSec = DWORD(header.sampleRate);
-            format->wBitsPerSample = 16;
-            format->nBlockAlign = WORD(2 * header.channels);
-            format->nAvgBytesPerSec = format->nSamplesPerSec * format->nBlockAlign;
-        }
-        if (length) {
-            // Audio bytes behind the tag and the header's offset, multiplied before dividing.
-            const int64_t audio = std::max<int64_t>(fileSize - tagSize - int64_t(i), 0);
-            *length = audio * 8 * header.sampleRate / (int64_t(header.bitrateKbps) * 1000);
-        }
-        return true;
+    const int64_t first = FindMpegFrame(buffer.data(), got, 0);
+    TMpegHeaderInfo header;
+    if (first < 0 || !GetMpegHeaderInfo(&buffer[size_t(first)], &header))
+        return false;
+    if (bitRate)
+        *bitRate = header.bitrateKbps;
+    if (format) {
+        *format = WAVEFORMATEX{};
+        format->wFormatTag = WAVE_FORMAT_PCM;
+        format->nChannels = WORD(header.channels);
+        format->nSamplesPerSec = DWORD(header.sampleRate);
+        format->wBitsPerSample = 16;
+        format->nBlockAlign = WORD(2 * header.channels);
+        format->nAvgBytesPerSec = format->nSamplesPerSec * format->nBlockAlign;
     }
-    return false;
+    if (length) {
+        // Audio bytes behind the tag and the header's offset, multiplied before dividing.
+        const int64_t audio = std::max<int64_t>(fileSize - tagSize - first, 0);
+        *length = audio * 8 * header.sampleRate / (int64_t(header.bitrateKbps) * 1000);
+    }
+    return true;
 }
 
 uint32_t GetMP3LengthAndRate(const char* path, int32_t* rate) {

@@ -18,12 +18,6 @@
 
 namespace {
 
-// The 16-byte header of a chunk read into memory, through its layout.
-void ReadChunkHeader(const uint8_t* raw, R64Chunk* chunk) {
-    std::memcpy(chunk->rc_id, raw + woxvchunk::Id.offset, woxvchunk::Id.width);
-    chunk->rc_ui64Size = woxvchunk::DataSize.Read(raw);
-}
-
 IUnknown* (*g_captureSource)() = nullptr;
 
 bool SameName(const std::string& a, const char* b) {
@@ -643,7 +637,7 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
         return nullptr;
     }
     R64Chunk chunk;
-    ReadChunkHeader(m_frameBuffer.data(), &chunk);
+    R64ReadChunkHeader(m_frameBuffer.data(), &chunk);
     if (!SameId(chunk.rc_id, WOXV_ID_VIDEO_FRAME)) {
         TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read "
                  "correctly\n",
@@ -1055,7 +1049,7 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
             read = ReadFileAt(m_audioBuffer.data(), uint64_t(e.position), e.sztSize);
         }
         if (!read ||
-            (ReadChunkHeader(m_audioBuffer.data(), &chunk), !SameId(chunk.rc_id, WOXV_ID_AUDIO_FRAME))) {
+            (R64ReadChunkHeader(m_audioBuffer.data(), &chunk), !SameId(chunk.rc_id, WOXV_ID_AUDIO_FRAME))) {
             TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read "
                      "correctly\n",
                      __FILE__, __LINE__, index);

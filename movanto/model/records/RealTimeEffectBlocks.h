@@ -7,11 +7,60 @@
 
 #include <cstdint>
 
-// Coefficients first, then the running state of both channels (the word table of each form is in
-// audio/EqKernels.cpp). Word 14 is the band editors' and never touched by the kernels.
+// Coefficients first, then the running state of both channels (the word table of each form is
+// eqword below). Word 14 is the band editors' and never touched by the kernels.
 struct FilterCoeffState {
     float fc_Words[15];
 };
+
+// The words of a section record, as the designs write them and the kernels run them:
+//   word   peaking            shelves              biquad
+//   0      input gain g       input gain g         b0
+//   1      (k1)               all-pass coeff a     b1
+//   2      t                  shelf gain H         b2
+//   3      u                  -                    -
+//   4      v (sum weight)     -                    a1
+//   5      w (diff. weight)   -                    a2
+//   6, 7   left x1, x2        left x1, cleared     left w1, w2
+//   8, 9   right x1, x2       right x1, cleared    right w1, w2
+//   10, 11 left y1, y2        left y1              -
+//   12, 13 right y1, y2       right y1             -
+// The state words of channel c (0 left, 1 right) are X1 + 2 c, X2 + 2 c, Y1 + 2 c and Y2 + 2 c.
+namespace eqword {
+enum : int {
+    Gain = 0,
+    PeakK1 = 1,
+    PeakT = 2,
+    PeakU = 3,
+    PeakV = 4,
+    PeakW = 5,
+    ShelfA = 1,
+    ShelfH = 2,
+    B0 = 0,
+    B1 = 1,
+    B2 = 2,
+    A1 = 4,
+    A2 = 5,
+    CoefficientCount = 6, // words 0 to 5
+    X1 = 6,
+    X2 = 7,
+    Y1 = 10,
+    Y2 = 11,
+    StateEnd = 14, // the state is words 6 to 13
+};
+} // namespace eqword
+
+// The first-order shelf from its all-pass coefficient a and shelf gain h: y = b0 x + b1 x1 - a y1.
+inline void FirstOrderShelfTaps(double a, double h, bool high, double* b0, double* b1) {
+    if (high) {
+        *b0 = h * (1.0 - a) * 0.5 + 1.0;
+        *b1 = a + h * (a - 1.0) * 0.5;
+    } else {
+        const double k = (a + 1.0) * h * 0.5;
+        *b0 = 1.0 + k;
+        *b1 = a + k;
+    }
+}
 
 enum : int32_t { EQ_TYPE_LOW_SHELF = 1, EQ_TYPE_HIGH_SHELF = 2, EQ_TYPE_BIQUAD = 4, EQ_TYPE_BIQUAD2 = 5 };
 

@@ -231,6 +231,34 @@ TEST(ID3v2, RepairKeepsTheTagAndAsksFirst) {
     EXPECT_EQ(ReadBytes(path), audio);
 }
 
+// A 2.4 tag may end in a 10-byte footer: the audio begins behind it, the tag is sound.
+TEST(ID3v2, AFooterIsPartOfTheTag) {
+    testsupport::ScopedTempDir dir;
+    Bytes file = Tag(4, 0x10, Frame("TIT2", Latin1("Pied"), true));
+    Bytes footer(file.begin(), file.begin() + 10);
+    memcpy(footer.data(), "3DI", 3);
+    file.insert(file.end(), footer.begin(), footer.end());
+    const size_t tagBytes = file.size();
+    const Bytes audio = MpegFrames(6);
+    file.insert(file.end(), audio.begin(), audio.end());
+    const std::string path = dir.file("footer.mp3");
+    WriteBytes(path, file);
+
+    EXPECT_EQ(Text(GetID3v2Title(path.c_str())), "Pied");
+    ID3V2Tags tags(path.c_str());
+    EXPECT_TRUE(tags.HasTag());
+    EXPECT_EQ(tags.GetTotalSize(), int(tagBytes));
+    bool asked = false;
+    win32::SetAnswerHook([&](const win32::Question&) {
+        asked = true;
+        return IDNO;
+    });
+    EXPECT_EQ(ID3V2Tags().CheckAndRepair(path.c_str(), FALSE), 1);
+    win32::SetAnswerHook(nullptr);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ReadBytes(path), file);
+}
+
 TEST(ID3v2, ReplacingTheHeadKeepsTheModeAndLeavesNoTemporary) {
     testsupport::ScopedTempDir dir;
     const std::string path = dir.file("private.mp3");
@@ -330,6 +358,7 @@ TEST(ID3v2, MpegFrameLengths) {
         {{0xFF, 0xFB, 0xF0, 0x00}, 0},   // bad bitrate
         {{0xFF, 0xFB, 0x9C, 0x00}, 0},   // reserved rate
         {{0xFF, 0xF9, 0x90, 0x00}, 0},   // layer 0
+        {{0xFF, 0xEB, 0x90, 0x00}, 0},   // reserved version
         {{0xFE, 0xFB, 0x90, 0x00}, 0},
     };
     for (const Case& c : cases)

@@ -161,6 +161,64 @@ TEST_F(TracksWaveTest, UserWaveFileIsOpenedReadOnly) {
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
+// Files that sox and ffmpeg write (the extensible format, a chunk of comments before the
+// data, sizes an ffmpeg pipe leaves open, a file cut inside a frame) give the samples ffmpeg
+// decodes from them.
+TEST_F(TracksWaveTest, OutsideMadeWaveFilesGiveFfmpegsSamples) {
+    struct Case {
+        const char* name;
+        const char* make; // %s: the file
+        int32_t bits;
+        const char* ffmpegFormat;
+        bool cut;
+    } cases[] = {
+        {"sox16", "sox -n -r 22050 -c 2 -b 16 %s synth 0.3 sine 440 sine 660", 16, "s16le", false},
+        {"sox24", "sox -n -r 48000 -c 2 -b 24 %s synth 0.3 sine 300 sine 500", 24, "s24le", false},
+        {"soxfloat", "sox -n -r 44100 -c 1 -e floating-point -b 32 %s synth 0.3 sine 300", 32, "f32le",
+         false},
+        {"ffmpegcomment",
+         "ffmpeg -v error -f lavfi -i sine=f=500:d=0.3:r=16000 -ac 2 -metadata comment=abc -c:a pcm_s16le %s",
+         16, "s16le", false},
+        {"ffmpegpipe",
+         "ffmpeg -v error -f lavfi -i sine=f=500:d=0.3:r=16000 -ac 2 -c:a pcm_s16le -f wav - > %s", 16,
+         "s16le", false},
+        {"sox16cut", "sox -n -r 22050 -c 2 -b 16 %s synth 0.3 sine 440 sine 660", 16, "s16le", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".wav");
+        char command[512];
+        std::snprintf(command, sizeof command, c.make, ("'" + path + "'").c_str());
+        ASSERT_EQ(testsupport::RunCommand(command, nullptr), 0) << command;
+        if (c.cut) {
+            const std::string whole = ReadBytes(path);
+            WriteBytes(path, whole.substr(0, whole.size() - 1001));
+        }
+        const int channels =
+            std::stoi(Output("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + path + "'"));
+        const std::string raw = dir.file(std::string(c.name) + ".raw");
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + path + "' -f " + c.ffmpegFormat + " '" +
+                                              raw + "'",
+                                          nullptr),
+                  0)
+            << c.name;
+        const std::string expected = ReadBytes(raw);
+        const int32_t frameBytes = channels * (c.bits / 8);
+        const int32_t frames = static_cast<int32_t>(expected.size()) / frameBytes;
+        ASSERT_GT(frames, 1000) << c.name;
+        const uint32_t flags = SI_HARDDISK | SI_SUBSAMPLES | SI_WAVE | (channels == 2 ? SI_STEREO : 0u);
+        ShownMessages shown;
+        SampleInfo* t = Make(Describe(frames, c.bits, flags, path), "x");
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->si_Size, static_cast<int64_t>(frames) * channels) << c.name;
+        std::string got(expected.size(), '\0');
+        EXPECT_EQ(ReadSampleFile(t, got.data(), 0, static_cast<int32_t>(got.size()), 0),
+                  static_cast<int32_t>(got.size()))
+            << c.name;
+        EXPECT_TRUE(got == expected) << c.name;
+        Release(t);
+    }
+}
+
 TEST_F(TracksWaveTest, DefectiveWaveFilesAreRefused) {
     const std::string pcm = Le16(1) + Le16(2);
     struct Case {
