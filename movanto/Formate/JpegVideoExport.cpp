@@ -3,6 +3,7 @@
 #include "Formate/ExportPreview.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/JpegConfigDialog.h"
+#include "Formate/import/AudioReader.h"
 #include "Formate/import/vids_jpeg.h"
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
@@ -38,17 +39,6 @@ constexpr uint8_t kCodecRecord[24] = {0x7F, 0x74, 0x96, 0xB5, 0xE3, 0x71, 0x87, 
 
 DWORD SystemClock() {
     return timeGetTime();
-}
-
-// The 18 stored bytes of a WAVEFORMATEX.
-void StoreWaveFormat(const WAVEFORMATEX& f, uint8_t* raw) {
-    wavefmtex::FormatTag.Write(raw, f.wFormatTag);
-    wavefmtex::Channels.Write(raw, f.nChannels);
-    wavefmtex::SamplesPerSec.Write(raw, f.nSamplesPerSec);
-    wavefmtex::AvgBytesPerSec.Write(raw, f.nAvgBytesPerSec);
-    wavefmtex::BlockAlign.Write(raw, f.nBlockAlign);
-    wavefmtex::BitsPerSample.Write(raw, f.wBitsPerSample);
-    wavefmtex::ExtraSize.Write(raw, f.cbSize);
 }
 
 WAVEFORMATEX Pcm16(uint32_t rate, uint16_t channels) {
@@ -136,7 +126,7 @@ WAVEFORMATEX JpegSettingsWaveFormat(const JpegExportSettings& s) {
 }
 
 void SetJpegSettingsWaveFormat(JpegExportSettings* s, const WAVEFORMATEX& f) {
-    StoreWaveFormat(f, s->jes_WaveFormat);
+    WriteStoredWaveFormat(f, s->jes_WaveFormat);
 }
 
 bool IsValidJpegExportSettings(const JpegExportSettings& s) {
@@ -211,7 +201,7 @@ HRESULT CSubFileWriter::CloseSubFile(int64_t length) {
     riffchunk::Id.Write(fmt, RiffFourCC("fmt "));
     riffchunk::Size.Write(fmt, wavefmtex::kSizePcm);
     uint8_t format[wavefmtex::kSize];
-    StoreWaveFormat(m_format, format);
+    WriteStoredWaveFormat(m_format, format);
     std::memcpy(fmt + riffchunk::kSize, format, wavefmtex::kSizePcm);
     riffchunk::Id.Write(data, RiffFourCC("data"));
     riffchunk::Size.Write(data, uint32_t(bytes));
@@ -493,7 +483,7 @@ HRESULT CJpegVideoExport::WriteHeaders(HANDLE file) {
         uint8_t wave[18];
         WAVEFORMATEX w = m_wave;
         w.nSamplesPerSec = uint32_t(EffectiveSampleRate());
-        StoreWaveFormat(w, wave);
+        WriteStoredWaveFormat(w, wave);
         ok = WriteChunk(file, WOXV_ID_WAVEFORMAT, wave, 18);
         m_lastWrittenRate = int32_t(w.nSamplesPerSec);
     }
@@ -614,7 +604,7 @@ HRESULT CJpegVideoExport::RewriteHeaders() {
                 uint8_t wave[18];
                 WAVEFORMATEX w = m_wave;
                 w.nSamplesPerSec = uint32_t(EffectiveSampleRate());
-                StoreWaveFormat(w, wave);
+                WriteStoredWaveFormat(w, wave);
                 ok = WoxvWriteAt(f, int64_t(chunk->position) + 16, wave, 18);
                 if (ok)
                     m_lastWrittenRate = int32_t(w.nSamplesPerSec);
