@@ -1,7 +1,7 @@
 // The geometry pages' hot paths beside plain peers in the same run:
 // - a tracker drag step of the movement page (TrackerQuadChanged with the keyframe written at the
 //   cursor) beside CSizePos::SetSrcRectForHandle alone (goal: at most 2 times, no allocation after
-//   the first step);
+//   the first step); no outside program does this step, so both sides are our own code;
 // - SampleKeyColours over 700 x 560 pixels beside a plain min/max loop over the same bytes (goal:
 //   at most 1.5 times);
 // - LoadDecorationContent of 8 groups of 200 decorations with translations beside a walk of the
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
         if (g_drag.peerMs > 0)
             std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f "
-                        "(goal <= 2.0); "
+                        "(goal <= 2.0; both sides our own code, no outside peer); "
                         "%ld allocations in the five steps after the first (goal 0)\n",
                         g_drag.oursMs, g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
         if (g_sample.peerMs > 0)

@@ -7,6 +7,8 @@
 //   beside placing the 200 wave projects straight with PlaceMediaProjectIntoArrangement: the
 //   clip's round trip costs at most three times the placement (ratio at most 3). The files are
 //   loaded once before, so the loader's own work stays out of both.
+// No outside program inserts into these movies: each peer is the program's own step the mode
+// stands on, so both sides of each ratio are our own code.
 // Counters: the times per step in microseconds and ratio = mode / peer.
 #include "BenchArrangement.h"
 #include "core/ProgramPaths.h"
@@ -187,7 +189,7 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
     state.counters["undo_push_us"] = pushUs;
     state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
     g_insertLine = Line("insert one file into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
-                        "(goal at most 3)",
+                        "(goal at most 3; both sides our own code, no outside peer)",
                         kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
     insert->Release();
     DeleteAllUndoProjekts(a);
@@ -271,7 +273,7 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
     state.counters["place_us"] = placeUs;
     state.counters["ratio"] = placeUs > 0 ? appendUs / placeUs : 0;
     g_appendLine = Line("append %d loaded files through the clip: %.0f us, placing them %.0f us, ratio %.2f "
-                        "(goal at most 3)",
+                        "(goal at most 3; both sides our own code, no outside peer)",
                         kFiles, appendUs, placeUs, placeUs > 0 ? appendUs / placeUs : 0);
     append->Release();
 }
