@@ -138,7 +138,9 @@ bool MakeHdFolder() {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// The free ".WAV" name in the HD folder that a decoded compressed file gets.
+// The free ".WAV" name in the HD folder that a decoded compressed file gets, taken by creating
+// the file empty: another program instance decoding a file of the same name at the same moment
+// takes the next name instead of writing into this one. Empty when none was taken.
 bool DecodedWaveName(char* out, const char* sourcePath) {
     if (!MakeHdFolder())
         return false;
@@ -147,12 +149,22 @@ bool DecodedWaveName(char* out, const char* sourcePath) {
     if (!source.SetPath(sourcePath) ||
         !source.BuildPath(inHd, nullptr, PFN_LOC_HD, PFN_NAME_WITH_EXT, PFN_EXT_WAV, nullptr))
         return false;
-    if (!CoreFileExists(inHd)) {
-        std::strcpy(out, inHd);
-        return true;
-    }
     CProjectFileName target;
-    return target.SetPath(inHd) && target.FindFreeNumberedName(out, 1);
+    if (!target.SetPath(inHd))
+        return false;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (!target.FindFreeNumberedName(out, 1))
+            break;
+        HANDLE file = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    out[0] = '\0'; // no name was taken
+    return false;
 }
 
 // Opens the RIFF "WAVE" form, writes its 16-byte "fmt " chunk (integer PCM, or float with
@@ -430,7 +442,7 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
                            wave.wfi_BitsPerSample == 32 && wave.wfi_BlockAlign == 4 * wave.wfi_Channels &&
                            WaveFormatTag(path) == WAVE_FORMAT_TAG_PCM;
     if (type == 124 || type == 105 || int32Wave) {
-        char decoded[kMax];
+        char decoded[kMax] = {};
         bool ok = DecodedWaveName(decoded, path);
         if (ok && type == 124) {
             COggVorbisReader reader;
@@ -444,6 +456,8 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
         if (!ok) {
             TraceLog("%s(%ld) LoadHDProjektBody - ERROR could not decode %s\n", __FILE__,
                      static_cast<int32_t>(__LINE__), path);
+            if (decoded[0])
+                std::remove(decoded); // the name taken, and what was written of it
             return nullptr;
         }
         wavePath = decoded;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,10 +100,20 @@ protected:
     void Check(const std::string& makeCommand, const std::string& reshape, bool cut,
                const std::string& stem) {
         const std::string in = stem + "-in.wav", out = stem + ".wav";
-        std::string make = makeCommand;
-        for (const auto& [key, value] : {std::pair{"IN", in}, std::pair{"OUT", out}})
-            for (size_t at; (at = make.find(key)) != std::string::npos;)
-                make.replace(at, std::strlen(key), Quoted(value));
+        // One pass over the command: the paths put in are not searched again (a temporary
+        // folder's random name may itself hold "IN" or "OUT").
+        std::string make;
+        for (size_t at = 0; at < makeCommand.size();) {
+            if (makeCommand.compare(at, 2, "IN") == 0) {
+                make += Quoted(in);
+                at += 2;
+            } else if (makeCommand.compare(at, 3, "OUT") == 0) {
+                make += Quoted(out);
+                at += 3;
+            } else {
+                make += makeCommand[at++];
+            }
+        }
         ASSERT_TRUE(Run(make));
         if (!reshape.empty()) {
             const size_t space = reshape.find(' ');
@@ -119,7 +130,7 @@ protected:
         shown.clear();
         CProjectLoader loader(out.c_str(), nullptr, nullptr, nullptr, nullptr);
         ProjektInfo* p = nullptr;
-        ASSERT_EQ(loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f), S_OK);
+        ASSERT_EQ(loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f), S_OK) << out << "\n" << traceLog.Text();
         ASSERT_NE(p, nullptr);
         SampleInfo* t = Track(p, 0);
         ASSERT_NE(t, nullptr);
@@ -146,7 +157,11 @@ protected:
         if (cut) {
             EXPECT_TRUE(traceLog.Has("cut short")) << traceLog.Text();
         }
+        // A file the loader decoded for the project (32-bit integers) goes with it.
+        const std::string decoded = p->pi_OriginalFileNameForHDP;
         CloseProjekt(p);
+        if (decoded != out)
+            std::remove(decoded.c_str());
     }
 
     std::string python;
@@ -156,7 +171,7 @@ protected:
 // Two seconds at 11025 Hz: stereo data spans several pages of the sample memory.
 const std::string kSox = "sox -n -r 11025 ";
 const std::string kSynth = " synth 2 sine 440 sine 660";
-const std::string kFfmpeg = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+const std::string kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
                             "'aevalsrc=sin(2*PI*440*t)|0.5*sin(2*PI*660*t):s=11025:d=2' ";
 
 TEST_F(WaveFileProjectsTest, FilesOfSoxAndFfmpegReadBackValueForValue) {
