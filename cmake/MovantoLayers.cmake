@@ -82,7 +82,7 @@ movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface pl
 movanto_layer(msxml_interface FOLDERS components/msxml/include USES platform_com)
 movanto_layer(msxml FOLDERS components/msxml USES msxml_interface platform_win32)
 movanto_layer(avchdscan_interface FOLDERS components/avchdscan/include)
-movanto_layer(avchdscan FOLDERS components/avchdscan USES avchdscan_interface platform_dshow)
+movanto_layer(avchdscan FOLDERS components/avchdscan USES avchdscan_interface platform_dshow platform_imaging)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)

@@ -3,6 +3,7 @@
 #include "avchdscan.h"
 
 #include "dshow/MediaFile.h"
+#include "imaging/JpegMarkers.h"
 
 #include <turbojpeg.h>
 
@@ -87,41 +88,6 @@ struct ByteRange {
     size_t begin, end;
 };
 
-// The end of the picture that starts with SOI at begin, or 0 when it is cut short or malformed.
-size_t PictureEnd(const uint8_t* d, size_t n, size_t begin) {
-    size_t p = begin + 2;
-    for (;;) {
-        if (p >= n || d[p] != 0xFF)
-            return 0;
-        while (p + 1 < n && d[p + 1] == 0xFF)
-            ++p; // fill bytes
-        if (p + 1 >= n)
-            return 0;
-        const uint8_t marker = d[p + 1];
-        p += 2;
-        if (marker == 0xD9)
-            return p;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (p + 2 > n)
-            return 0;
-        const size_t length = (size_t(d[p]) << 8) | d[p + 1];
-        if (length < 2 || p + length > n)
-            return 0;
-        p += length;
-        if (marker != 0xDA)
-            continue;
-        // Entropy-coded data run to the next marker that is no stuffing or restart.
-        for (;;) {
-            if (p + 1 >= n)
-                return 0;
-            if (d[p] == 0xFF && d[p + 1] != 0x00 && !(d[p + 1] >= 0xD0 && d[p + 1] <= 0xD7) && d[p + 1] != 0xFF)
-                break;
-            p += d[p] == 0xFF && d[p + 1] != 0xFF ? 2 : 1;
-        }
-    }
-}
-
 // The pictures of a thumbnail file, walked by marker segment lengths (so a picture embedded in an
 // application segment is not taken for the next one); a picture cut short ends the list.
 std::vector<ByteRange> FindPictures(const uint8_t* d, size_t n) {
@@ -132,7 +98,7 @@ std::vector<ByteRange> FindPictures(const uint8_t* d, size_t n) {
             ++at;
             continue;
         }
-        const size_t end = PictureEnd(d, n, at);
+        const size_t end = JpegPictureEnd(d, n, at);
         if (end == 0)
             break;
         pictures.push_back({at, end});

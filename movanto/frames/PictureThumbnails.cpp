@@ -6,6 +6,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
 #include "core/ScrambledFileBuffer.h"
+#include "imaging/JpegMarkers.h"
 
 #include <cstring>
 #include <vector>
@@ -324,19 +325,14 @@ bool FindWOXBPreview(const uint8_t* data, size_t size, size_t* offset, size_t* l
     if (!second)
         return false;
     TraceLog("place_in_file=%ld\n", int32_t(start));
-    for (size_t j = start; j + 1 < size;) {
-        if (data[j] == 0xFF) {
-            if (data[j + 1] == 0xD9) {
-                *offset = start;
-                *length = j + 2 - start;
-                return true;
-            }
-            j += 2;
-        } else {
-            ++j;
-        }
-    }
-    return false;
+    // The embedded picture ends by its segments' lengths: a 0xFF 0xD9 pair inside one of its
+    // segments is no end of image.
+    const size_t end = JpegPictureEnd(data, size, start);
+    if (end == 0)
+        return false;
+    *offset = start;
+    *length = end - start;
+    return true;
 }
 
 bool LoadWOXBThumbnail(const char* path, BITMAPINFOHEADER** dib, int32_t* totalSize) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -196,6 +197,30 @@ TEST_F(PictureFiles, WoxbAgainstDjpegAndCmp) {
     ASSERT_TRUE(LoadImageFileToDIB(&whole.dib, nullptr, dir.file("bare.woxb").c_str(), &flags));
     EXPECT_EQ(flags, 0u);
     EXPECT_TRUE(SameBytes(DibToRgb(whole.dib), Djpeg(bare)));
+}
+
+// The preview's end is found by its segments: a comment in it holding the bytes of an end
+// marker (PIL writes it, exiftool embeds the preview) neither cuts it short nor hides it.
+TEST_F(PictureFiles, AWoxbPreviewWithAnEndMarkerInsideASegmentIsReadWhole) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string photo = MakeJpeg(dir, "photo.jpg", 160, 120);
+    const std::string thumb = dir.file("thumb.jpg");
+    ASSERT_TRUE(Shell(python + " -c \"import sys; from PIL import Image; Image.new('RGB', (40, 30), (200, 30, 60))"
+                               ".save(sys.argv[1], 'JPEG', comment=b'x\\xff\\xd9y')\" '" + thumb + "'"));
+    const std::vector<uint8_t> thumbBytes = ReadBytes(thumb);
+    const uint8_t end[] = {0xFF, 0xD9};
+    ASSERT_NE(std::search(thumbBytes.begin(), thumbBytes.end() - 2, end, end + 2), thumbBytes.end() - 2);
+    ASSERT_TRUE(Shell("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumb + "' '" + photo + "'"));
+    WriteBytes(dir.file("photo.woxb"), Scrambled(ReadBytes(photo)));
+
+    DibHolder preview;
+    DWORD flags = PICTURE_LOAD_THUMBNAIL;
+    ASSERT_TRUE(LoadImageFileToDIB(&preview.dib, nullptr, dir.file("photo.woxb").c_str(), &flags));
+    EXPECT_EQ(flags, PICTURE_LOAD_THUMBNAIL);
+    EXPECT_EQ(preview.dib->biWidth, 40);
+    EXPECT_TRUE(SameBytes(DibToRgb(preview.dib), Djpeg(thumb)));
 }
 
 // exiftool writes the thumbnail in either byte order behind the JFIF segment; ours equals
