@@ -6,6 +6,7 @@
 #include "model/ObjectSearch.h"
 #include "model/TrackViews.h"
 #include "model/records/ProjektInfo.h"
+#include "views/ArrangerKeys.h"
 #include "views/Nelk4Doc.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
@@ -364,6 +365,12 @@ LRESULT CMultiLineSBDrawModeWindow::OnListNotify(UINT code, LPARAM value) {
     if (code == TLCN_AFTER_PAINT)
         UpdateTrackViewRange();
     return CMultiLineStoryBoard::OnListNotify(code, value);
+}
+
+BOOL CMultiLineSBDrawModeWindow::PreTranslateMessage(MSG* msg) {
+    if (views::RouteKeyToArrangement(this, msg, nullptr, false))
+        return TRUE;
+    return CMultiLineStoryBoard::PreTranslateMessage(msg);
 }
 
 LRESULT CMultiLineSBDrawModeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -79,6 +79,8 @@ public:
     // The window's description of the main screen's skin folder (quiet when missing), then the
     // storyboard's style.
     void LoadOverviewSkin() override;
+    // The movie's keys (space, the arrows, the playback keys) go to the arrangement first.
+    BOOL PreTranslateMessage(MSG* msg) override;
     size_t SettingsCount() const { return m_settings.size(); }
     const DrawModeWndSettings& CurrentSettings() const { return m_current; }
 

@@ -19,6 +19,7 @@
 #include "video/ArrangementThumbnail.h"
 #include "video/ObjectRects.h"
 #include "views/ArrangerContextMenus.h"
+#include "views/ArrangerKeys.h"
 #include "views/ToolDialogNames.h"
 
 #include "WOXBeautyDialogDesigner.h"
@@ -730,6 +731,9 @@ BOOL CVipSelector::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CVipSelector::PreTranslateMessage(MSG* msg) {
+    // The movie's keys (space, the arrows, the playback keys) go to the current movie first.
+    if (views::RouteKeyToArrangement(this, msg, nullptr, false))
+        return TRUE;
     return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
 }
 

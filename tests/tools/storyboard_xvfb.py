@@ -20,7 +20,9 @@ colour clip and an ImageMagick picture: the "Scènes" command (34734, as the mai
 button sends it) turns its movie window into the multi-line storyboard, whose slides show the
 clip's first frame once the frame cache delivered it and the picture (PSNR >= 28 dB against
 ffmpeg's frame and ImageMagick's scaling), a right click on the clip's slide opens the object
-menu (Escape closes it), and "Timeline" (34736) brings back the arranger's
+menu (Escape closes it), space pressed with the keyboard in the storyboard plays the movie and
+space again stops it (soxi reads at least a second of the audio capture: the key reached the
+movie, not the storyboard's own controls), and "Timeline" (34736) brings back the arranger's
 picture as it was, pixel for pixel (checked on a second round: the arranger's own clip thumbnail
 appears once the frame is cached).
 
@@ -330,7 +332,7 @@ def colourful_boxes(picture):
 
 def check_program(program, edit_program):
     """The movie view of the program switched to the multi-line storyboard and back."""
-    for tool in ("import", "xdotool", "xwininfo", "crudini", "convert"):
+    for tool in ("import", "xdotool", "xwininfo", "crudini", "convert", "sox", "soxi"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
@@ -345,9 +347,12 @@ def check_program(program, edit_program):
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                         "color=c=0x3070c0:d=2:r=25:s=320x240", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip],
                        check=True, timeout=60)
+        tone = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "4", "sine", "440",
+                        "gain", "-12"], check=True, timeout=60)
         film = os.path.join(work, "Film.OVQ")
         made = subprocess.run([edit_program, "new:2", "-", "--save", film],
-                              input=f"place {clip} 0 0\nsource 0 1s\nplace-picture {picture} 0 1s\n",
+                              input=f"place {clip} 0 0\nsource 0 1s\nplace-picture {picture} 0 1s\nplace {tone} 1 0\n",
                               text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
         if made.returncode:
             print("FAIL: movanto-edit:", made.stderr)
@@ -357,6 +362,9 @@ def check_program(program, edit_program):
             return 0
         own_folders(env, work)
         control = env["MOVANTO_CAPTURE_DIR"]
+        played = os.path.join(work, "played.wav")
+        env["MOVANTO_AUDIO"] = "capture:" + played
+        space_pressed = False
         try:
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
@@ -414,6 +422,19 @@ def check_program(program, edit_program):
                         failures.append("a right click on the clip's slide shows no object menu")
                     subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=20)
                     time.sleep(0.5)
+                    # The keyboard in the storyboard (a click on the picture's slide): space plays
+                    # the movie and stops it again.
+                    # Without a window manager the focus stays where the closed menu left it.
+                    subprocess.run(["xdotool", "windowfocus", frame], env=env, check=True, timeout=20)
+                    b = boxes[1]
+                    subprocess.run(["xdotool", "mousemove", str(rect[0] + (b[0] + b[2]) // 2),
+                                    str(rect[1] + (b[1] + b[3]) // 2), "click", "1"], env=env, check=True, timeout=20)
+                    time.sleep(0.5)
+                    subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=20)
+                    time.sleep(2.0)
+                    subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=20)
+                    time.sleep(0.5)
+                    space_pressed = True
                 if not send_commands(env, control, frame, TIMELINE):
                     failures.append("the program did not take the Timeline command within 10 s")
                 time.sleep(1.5)
@@ -431,6 +452,15 @@ def check_program(program, edit_program):
                                                                   os.path.join(work, "timeline-third.png")) > 2000:
                     failures.append("the Timeline command did not bring the arranger's picture back")
             close_with_alt_f4(env, demo, frame, failures, "storyboard in the program")
+            if space_pressed:
+                # The capture is complete once the program ended.
+                seconds = None
+                if os.path.exists(played):
+                    done = subprocess.run(["soxi", "-D", played], capture_output=True, text=True, timeout=20)
+                    seconds = float(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
+                print("space in the storyboard played", seconds, "s into the capture (soxi)")
+                if seconds is None or seconds < 1.0:
+                    failures.append(f"space pressed in the storyboard played {seconds} s into the capture")
         finally:
             xvfb.terminate()
             xvfb.wait()

@@ -5,6 +5,7 @@
 #include "ObjectsFixture.h"
 
 #include "model/ArrangementEditing.h"
+#include "model/CursorStepping.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
@@ -798,3 +799,35 @@ TEST_F(StoryboardTest, LateFramesAreIgnored) {
 }
 
 } // namespace
+
+// Keys pressed in the storyboard window reach the current movie first: the right arrow steps
+// its cursor one grid step.
+TEST_F(StoryboardTest, TheMoviesKeysPressedInTheStoryboardWindowReachTheCurrentMovie) {
+    ProjektInfo* a = FourClips();
+    ASSERT_NE(a, nullptr);
+    a->pi_CurrentView = 0;
+    a->pi_RasterOn = 1;
+    a->pi_GridStep = 100.0;
+    TrackViewState& row = Track(a, 0)->si_TrackViews[0];
+    row.tvs_Width = 500;
+    row.tvs_End = 1000;
+    SetCurrentArrangement(a);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "view", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr));
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
+    ASSERT_EQ(w->Create(a, view.m_hWnd, 1), S_OK);
+    const int32_t before = GetCursorPosition(a);
+    MSG key{};
+    key.hwnd = w->GetHwnd();
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_RIGHT;
+    key.lParam = 1;
+    EXPECT_TRUE(CWnd::FromHandlePermanent(w->GetHwnd())->PreTranslateMessage(&key));
+    EXPECT_EQ(GetCursorPosition(a), before + 100);
+    w->Destroy();
+    w->Release();
+    view.DestroyWindow();
+}

@@ -7,6 +7,9 @@
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutWnd.h"
 #include "layout/ScreenLayoutManager.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "model/MarkerListEntry.h"
 #include "objects/ImportWindow.h"
 #include "objects/VipSelector.h"
 
@@ -373,4 +376,37 @@ TEST_F(VipSelectorTest, ActivatingAnEntryBringsItsMoviesFrameForward) {
     a->pi_FrameWnd = b->pi_FrameWnd = nullptr;
     selector.DestroyWindow();
     client.DestroyWindow();
+}
+
+// The movie's keys pressed while the selector has the focus reach the current movie: the right
+// arrow steps its cursor one grid step; a letter is left to the dialog.
+TEST_F(VipSelectorTest, TheMoviesKeysPressedInTheSelectorReachTheCurrentMovie) {
+    ProjektInfo* a = Movie("A.OVQ", true);
+    ASSERT_NE(a, nullptr);
+    a->pi_CurrentView = 0;
+    a->pi_RasterOn = 1;
+    a->pi_GridStep = 1000.0;
+    TrackViewState& row = Track(a, 0)->si_TrackViews[0];
+    row.tvs_Width = 500;
+    row.tvs_End = 100000;
+    MarkerDescriptor d{20000, 20000, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(a, MT_START, &d, nullptr), nullptr);
+    SetCurrentArrangement(a);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+
+    CVipSelector selector;
+    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr));
+    MSG key{};
+    key.hwnd = selector.GetSafeHwnd();
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_RIGHT;
+    key.lParam = 1;
+    CWnd* window = &selector; // as the message loop offers it
+    EXPECT_TRUE(window->PreTranslateMessage(&key));
+    EXPECT_EQ(GetCursorPosition(a), 21000);
+    key.wParam = 'A';
+    window->PreTranslateMessage(&key);
+    EXPECT_EQ(GetCursorPosition(a), 21000);
+    selector.DestroyWindow();
 }
