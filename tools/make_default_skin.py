@@ -2344,7 +2344,8 @@ def easyfx_geometry_texts(folder):
         ("IDC_EASYFX_CHROMA_SLIDER2", None, 8681, 0),
         ("IDC_EASYFX_CHROMAKEY_VIDEOLEVELSLIDER", "IDC_EASYFX_CHROMAKEY_VIDEOLEVELEDIT", 9302, 9305)])
     content = ["; The decoration pages' content: the folders of the eight groups ('|' between folders) and the",
-               "; decoration packages (',' between folders, each with a decoration.ini).", "[easyfx]",
+               "; decoration packages (',' between folders, each with a decoration.ini), and the title file",
+               "; the quick title line makes new titles from.", "[easyfx]", "stdtitlefile=title.tfx",
                "fun_content.standardfile=", "fun_content.tyr_icon=", "fun_content.icon_offset=0,0,0,0",
                "fun_content.icon_size=0,0,0,0"]
     content += [f"fun_content_dir_{g}=" for g in range(1, 9)] + ["fun_content_add="]

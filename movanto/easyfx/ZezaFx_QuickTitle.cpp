@@ -10,11 +10,17 @@
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
+#include "model/CursorStepping.h"
+#include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "preview/VideoMonitor.h"
+#include "audio/samples/SbGlobals.h"
+#include "easyfx/ZezaFx_Base.h"
 #include "titles/TitleFiles.h"
+#include "titles/TitlePreset.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+#include "titles/TitleStyles.h"
 #include "titles/TtlTitleEditor.h"
 
 #include <win32/dialog.h>
@@ -24,6 +30,19 @@
 namespace {
 
 constexpr char kSkin[] = "CZezaFx_QuickTitleDialog.ini";
+
+// The title file new titles of the line are made from, as the effect pages' content description
+// names it (read once); empty when none is configured.
+const std::string& StandardTitleFile() {
+    static const std::string name = [] {
+        char value[MAX_PATH + 1] = {};
+        const std::string ini = ResolveSkinPath("Bitmaps/woxgui.4.0/" EASYFX_SKIN_SUBFOLDER "easyfx.ini");
+        if (!ini.empty())
+            ::GetPrivateProfileStringA("easyfx", "stdtitlefile", "", value, sizeof value, ini.c_str());
+        return std::string(value);
+    }();
+    return name;
+}
 
 std::string WindowText(HWND w) {
     const int length = w ? ::GetWindowTextLengthA(w) : 0;
@@ -143,15 +162,59 @@ void CZezaFx_QuickTitleDialog::RemoveTitle(PlayListEntry* title) {
     m_cachedData.clear();
 }
 
+PlayListEntry* CZezaFx_QuickTitleDialog::TemplateTitle() {
+    if (m_templateArrangement && m_templateId >= 0) {
+        bool open = false;
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p && !open;
+             p = CountedListNext(p))
+            open = p == m_templateArrangement;
+        if (open)
+            for (SampleInfo* t = modelwalk::FirstTrack(m_templateArrangement); t; t = modelwalk::NextTrack(t))
+                for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                    if (o->ple_ID == m_templateId && IsTitle(o))
+                        return o;
+        m_templateArrangement = nullptr;
+        m_templateId = -1;
+    }
+    SampleInfo* track = FindTrackOfObjectIn(m_arrangement, m_object);
+    const auto titleOver = [&](PlayListEntry* o) -> PlayListEntry* {
+        return o->ple_Group == 0 ? FindObjectBelowInRange(o, track, SI_TITLE, 0) : nullptr;
+    };
+    for (PlayListEntry* o = modelwalk::PrevObject(m_object); o; o = modelwalk::PrevObject(o))
+        if (PlayListEntry* title = titleOver(o))
+            return title;
+    for (PlayListEntry* o = modelwalk::NextObject(m_object); o; o = modelwalk::NextObject(o))
+        if (PlayListEntry* title = titleOver(o))
+            return title;
+    return nullptr;
+}
+
+PlayListEntry* CZezaFx_QuickTitleDialog::MakeTitle(ProjektInfo* arrangement) {
+    const std::string& file = StandardTitleFile();
+    if (file.empty())
+        return nullptr;
+    CTitlePreset look;
+    PlayListEntry* from = TemplateTitle();
+    const bool styled = from && MakeTitlePresetFromObject(from, &look);
+    PlayListEntry* title = InsertTitleFileAt(arrangement, m_object->ple_StartZeit, file.c_str(), false, -1);
+    if (!title)
+        return nullptr;
+    if (styled)
+        ApplyTitlePresetToObject(title, look, false);
+    MoveRangeStartMarker(arrangement, title->ple_StartZeit + (title->ple_EndZeit - title->ple_StartZeit) / 2, 10, 0);
+    return title;
+}
+
 void CZezaFx_QuickTitleDialog::ApplyTitleText(const std::string& text) {
     if (!m_object || !m_arrangement)
         return;
     ProjektInfo* arrangement = m_arrangement;
     PlayListEntry* title = FindTitle();
-    // A text without a title makes one from the standard title file at the object's start.
-    if (!text.empty() && !title && !(title = InsertTitleFileAt(arrangement, m_object->ple_StartZeit, "title.tfx",
-                                                              false, -1)))
+    // A text without a title makes one; when none can be made the text stays unapplied.
+    if (!text.empty() && !title && !(title = MakeTitle(arrangement))) {
+        Commit(arrangement);
         return;
+    }
     if (!text.empty()) {
         HWND edit = GetSharedTitleEdit(title);
         if (!edit)
@@ -203,7 +266,11 @@ void CZezaFx_QuickTitleDialog::EditTitle() {
     if (!bound || !arrangement)
         return;
     if (PlayListEntry* title = FindTitle()) {
-        OpenTitleEditor(&title, arrangement);
+        // A title the user changed in the editor is the look of the next one the line makes.
+        if (OpenTitleEditor(&title, arrangement) && title) {
+            m_templateArrangement = arrangement;
+            m_templateId = title->ple_ID;
+        }
     } else {
         InsertDefaultTitle(arrangement, bound->ple_StartZeit);
     }

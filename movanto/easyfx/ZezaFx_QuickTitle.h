@@ -58,6 +58,13 @@ protected:
 
 private:
     void StartTypingTimer();
+    // The title whose look a new title takes: the one the editor last changed from this line
+    // while it is still a title of an open movie, else the nearest title over a neighbouring
+    // object of the track (before the object backwards, then after it forwards); null for none.
+    PlayListEntry* TemplateTitle();
+    // A new title from the standard title file at the bound object's start, in the template's
+    // look, the cursor in its middle; null when no standard file is configured or none was made.
+    PlayListEntry* MakeTitle(ProjektInfo* arrangement);
     void RemoveTitle(PlayListEntry* title);
     void EditTitle();
     // The change count, an undo step and the redraw, also when the line lost its object.
@@ -68,4 +75,8 @@ private:
     std::vector<uint8_t> m_cachedData;
     bool m_timerPending = false;
     bool m_settingText = false;
+    // The template the editor made: kept by movie and object number, never by address, since
+    // the object may be gone by the time the next title is made.
+    ProjektInfo* m_templateArrangement = nullptr;
+    int64_t m_templateId = -1;
 };

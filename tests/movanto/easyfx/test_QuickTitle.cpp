@@ -1,6 +1,6 @@
 // The quick title line: the typing delay, the text going into the title over the current object,
 // an empty line removing it, the delete button, a line without a title to write to, and a new
-// title from the standard title file when that file is at hand.
+// title from the standard title file when that file is at hand, in a neighbouring title's look.
 #include "EasyFxFixture.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
@@ -8,10 +8,14 @@
 #include "easyfx/ZezaFx_QuickTitle.h"
 #include "project/EffectPresetCommands.h"
 #include "project/ProjectLoader.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "model/MarkerListEntry.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+#include "titles/TtlTitleEditor.h"
 
 #include <win32/shellfolders.h>
 
@@ -193,6 +197,34 @@ TEST_F(QuickTitleTest, TextWithoutATitleMakesOneFromTheStandardTitleFile) {
     Type("");
     EXPECT_EQ(line.FindTitle(), nullptr);
     EXPECT_EQ(Objects(1), 0);
+    SetEffectPresetFolder(PresetFolder::Title, "");
+    UnregisterTitleProjectBuilder();
+}
+
+// The new title takes the look of the nearest title over a neighbouring object (here the one
+// after the current object: none lies before it), and the cursor goes to the new title's middle.
+TEST_F(QuickTitleTest, ANewTitleTakesTheNeighboursLookAndTheCursorGoesToItsMiddle) {
+    RegisterProjectLoaderServices();
+    RegisterTitleProjectBuilder();
+    SetEffectPresetFolder(PresetFolder::Title, (win32::ProgramDataFolder() + "/Titles/standard/").c_str());
+    MarkerDescriptor d{100, 100, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    Add(0, 20, 30, SI_VIDEO);
+    PlayListEntry* neighbour = InsertTitleFileAt(arrangement, 20 * 48000, "title.tfx", false, -1);
+    ASSERT_NE(neighbour, nullptr);
+    // Its look: a white background, and the text laid out in its own way.
+    neighbour->ple_Flags = (neighbour->ple_Flags & ~TTL_OBJ_BLACK_BACKGROUND) | TTL_OBJ_WHITE_BACKGROUND;
+    neighbour->ple_TitleMotion = (neighbour->ple_TitleMotion & ~0xFFu) | 0x06u;
+    Open();
+    Type("Salut");
+    PlayListEntry* title = line.FindTitle();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title, neighbour);
+    EXPECT_EQ(Plain(title), "Salut");
+    EXPECT_TRUE(title->ple_Flags & TTL_OBJ_WHITE_BACKGROUND);
+    EXPECT_FALSE(title->ple_Flags & TTL_OBJ_BLACK_BACKGROUND);
+    EXPECT_EQ(title->ple_TitleMotion & 0xFFu, 0x06u);
+    EXPECT_EQ(GetCursorPosition(arrangement), title->ple_StartZeit + (title->ple_EndZeit - title->ple_StartZeit) / 2);
     SetEffectPresetFolder(PresetFolder::Title, "");
     UnregisterTitleProjectBuilder();
 }
