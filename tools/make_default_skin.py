@@ -1974,8 +1974,11 @@ def explorer_tab_sub_windows(tab, left):
 
 
 def uber_dialog_ini(comment, editor):
-    """A host of templates: the borrowed file list fills it; the editor's place waits below it."""
+    """A host of templates: the borrowed file list fills it; the editor's place waits below it, kept
+    at the host's bottom edge whatever height the explorer gives the host."""
     lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "ALIGNMENT1=IDC_WOXTLC1,,WOXGUI_LEFT,WOXGUI_TOP,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,0,0,54",
+             f"ALIGNMENT2={editor},,WOXGUI_LEFT,WOXGUI_BOTTOM,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,54,0,0",
              "[IDC_WOXTLC1]", "type=UberPlaceholder", "style=WS_VISIBLE", "rect=0,0,496,300",
              f"[{editor}]", "type=UberPlaceholder", "style=WS_VISIBLE", "rect=0,300,496,354"]
     return "\n".join(lines) + "\n"

@@ -87,6 +87,16 @@ RECT ClientRectOf(HWND window) {
     return r;
 }
 
+// The list borrowed by a host fills the host, then the host's layout rules place it (a host whose
+// description has none leaves it filling the host).
+void LayOutHost(CWnd* host, CWnd* list) {
+    const RECT area = ClientRectOf(host->GetSafeHwnd());
+    list->MoveWindow(&area, TRUE);
+    if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
+        if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
+            layout->ApplyLayout();
+}
+
 // The tree window that draws the list's lines (beside the list's own window).
 CWnd* TreeWindowOf(CWOXExplorerWoxtlcFileList* list) {
     CWOX_WOXTLCView* view = list ? list->GetView() : nullptr;
@@ -340,13 +350,11 @@ void CExplorerConfigZezaHRTQ::PlaceSubWindows(SIZE size) {
             if (content == record.scrollView.get())
                 record.scrollView->UpdateScrollBars(true);
         }
-        // A host fits the list it borrowed to its own place.
+        // A host places the list it borrowed by its own description, beside its editor.
         if (auto* host = dynamic_cast<UberDialog*>(record.page.get()))
             if (CWOXExplorerWoxtlcFileList* list = GetFileList(kSubWindowList);
-                list && ::GetParent(list->GetSafeHwnd()) == host->GetSafeHwnd()) {
-                const RECT area = ClientRectOf(host->GetSafeHwnd());
-                list->MoveWindow(&area, TRUE);
-            }
+                list && ::GetParent(list->GetSafeHwnd()) == host->GetSafeHwnd())
+                LayOutHost(host, list);
     }
 }
 
@@ -475,11 +483,9 @@ bool CExplorerConfigZezaHRTQ::ShowSubWindow(CWnd* host, bool show) {
     if (!host || !host->GetSafeHwnd() || !list || !list->GetSafeHwnd() || !main)
         return false;
     list->SetListboxParent(show ? host : static_cast<CWnd*>(main));
-    if (show) {
-        const RECT area = ClientRectOf(host->GetSafeHwnd());
-        list->MoveWindow(&area, TRUE);
-    }
-    if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
+    if (show)
+        LayOutHost(host, list);
+    else if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
         if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
             layout->ApplyLayout();
     explorerv3::ShowFileListWindows(list, true);

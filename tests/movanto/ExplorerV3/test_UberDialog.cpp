@@ -88,4 +88,57 @@ TEST(UberDialog, PlaceholdersTakeTheirProvidersWindowsAndHearTheHostsLife) {
     AfxUnlockTempMaps(TRUE);
 }
 
+// A description's alignment rules place the lent windows: the list fills the host above the
+// editor, which keeps its height at the host's bottom however tall the host is.
+// A provider whose window has a window object of its own, as the program's list and editors have.
+struct WindowProvider : Provider {
+    using Provider::Provider;
+    CWnd wnd;
+    bool CreateSubWindow(CWnd* host, HWND* outWindow, UINT* outId) override {
+        if (!wnd.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), host, controlId))
+            return false;
+        window = *outWindow = wnd.m_hWnd;
+        *outId = controlId;
+        return true;
+    }
+};
+
+TEST(UberDialog, TheDescriptionsRulesPlaceTheLentWindowsAtAnyHostSize) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileText(dir.path() / "UberDialogTitles.ini",
+                               "[dialog]\n"
+                               "ALIGNMENT1=IDC_WOXTLC1,,WOXGUI_LEFT,WOXGUI_TOP,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,0,0,54\n"
+                               "ALIGNMENT2=IDC_EDITOR,,WOXGUI_LEFT,WOXGUI_BOTTOM,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,54,0,0\n"
+                               "[IDC_WOXTLC1]\ntype=UberPlaceholder\nstyle=WS_VISIBLE\nrect=0,0,496,300\n"
+                               "[IDC_EDITOR]\ntype=UberPlaceholder\nstyle=WS_VISIBLE\nrect=0,300,496,354\n");
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CLIPCHILDREN;
+    t.cx = 100;
+    t.cy = 100;
+    win32::RegisterDialogTemplate(kTemplate + 1, t);
+    WindowProvider list(3001), editor(3002);
+    UberDialogSetup setup;
+    setup.subWindowProviders = {{"IDC_WOXTLC1", &list}, {"IDC_EDITOR", &editor}};
+    UberDialog dialog(kTemplate + 1);
+    ASSERT_TRUE(dialog.SetSubWindows(&setup, "UberDialogTitles.ini", {}));
+    dialog.SetSkinFolder(dir.str() + "/");
+    ASSERT_TRUE(dialog.CreateModeless(kTemplate + 1, nullptr));
+    for (int height : {354, 230}) {
+        dialog.MoveWindow(0, 0, 496, height, TRUE);
+        auto placed = [&](HWND w) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            ::MapWindowPoints(nullptr, dialog.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            return std::vector<long>{r.left, r.top, r.right, r.bottom};
+        };
+        RECT client{};
+        dialog.GetClientRect(&client);
+        EXPECT_EQ(placed(list.window), (std::vector<long>{0, 0, client.right, client.bottom - 54})) << height;
+        EXPECT_EQ(placed(editor.window), (std::vector<long>{0, client.bottom - 54, client.right, client.bottom})) << height;
+    }
+    dialog.DestroyWindow();
+    AfxLockTempMaps();
+    AfxUnlockTempMaps(TRUE);
+}
+
 } // namespace

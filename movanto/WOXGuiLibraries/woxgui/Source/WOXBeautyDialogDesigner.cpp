@@ -211,6 +211,14 @@ void CWOX_BeautyDialogDesigner::ReleaseDescription() {
 
 // ---- alignment rules ----
 
+// The window object of a window a listener supplied inside the dialog, which the rules align as
+// they align the controls the designer made; null for others.
+CWnd* CWOX_BeautyDialogDesigner::SuppliedWindow(const WOXControlDescription& d) const {
+    if (!d.hWnd || !m_pDialog || ::GetParent(d.hWnd) != m_pDialog->GetSafeHwnd())
+        return nullptr;
+    return CWnd::FromHandlePermanent(d.hWnd);
+}
+
 CWOXLayoutManager* CWOX_BeautyDialogDesigner::ReadAlignmentRules(CWOXIniFileReader* reader) {
     if (!reader || !m_pLayout)
         return m_pLayout.get();
@@ -220,7 +228,7 @@ CWOXLayoutManager* CWOX_BeautyDialogDesigner::ReadAlignmentRules(CWOXIniFileRead
     auto find = [this, &byName](const std::string& name) -> CWnd* {
         if (byName.empty())
             for (const WOXControlDescription& d : m_Descriptions)
-                byName.emplace(iniReader::LowerAscii(d.strName), d.pControl);
+                byName.emplace(iniReader::LowerAscii(d.strName), d.pControl ? d.pControl : SuppliedWindow(d));
         auto it = byName.find(iniReader::LowerAscii(name));
         return it == byName.end() ? nullptr : it->second;
     };
@@ -474,8 +482,13 @@ bool CWOX_BeautyDialogDesigner::CreateControl(int index) {
     d->pControl = object;
     d->bOwnsControl = false;
     d->hWnd = window;
-    if (window)
+    if (window) {
         d->nControlId = id != 0 ? static_cast<int>(id) : GetDlgCtrlID(window);
+        // A window a listener supplied inside the dialog stands where the description places the
+        // control, as every described control does (one it keeps elsewhere is its own to place).
+        if (m_pDialog && ::GetParent(window) == m_pDialog->GetSafeHwnd())
+            PlaceControl(d, true);
+    }
     HWND announced = window;
     UINT announcedId = static_cast<UINT>(d->nControlId);
     AnnounceControl(d->strName.c_str(), d->strName.c_str(), d->rcPlacement, d->dwStyle, &announced,
@@ -530,7 +543,7 @@ bool CWOX_BeautyDialogDesigner::SetupControl(int index) {
     return true;
 }
 
-void CWOX_BeautyDialogDesigner::PlaceControl(WOXControlDescription* d) {
+void CWOX_BeautyDialogDesigner::PlaceControl(WOXControlDescription* d, bool supplied) {
     if (!d->hWnd)
         return;
     WOXWindowPosition position{d->rcPlacement.left, d->rcPlacement.top,
@@ -539,7 +552,7 @@ void CWOX_BeautyDialogDesigner::PlaceControl(WOXControlDescription* d) {
     WOXWindowPosition asked = position;
     FireConstrainPosition(d->hWnd, &position);
     if (position.x != asked.x || position.y != asked.y || position.cx != asked.cx ||
-        position.cy != asked.cy || d->nCreateMode != WOXBDD_CREATE_WINDOW)
+        position.cy != asked.cy || d->nCreateMode != WOXBDD_CREATE_WINDOW || supplied)
         MoveWindow(d->hWnd, position.x, position.y, position.cx, position.cy, FALSE);
 }
 

@@ -161,7 +161,9 @@ private:
     bool LoadTemplateFiles();
     void ReleaseTemplateFiles();
     bool ReadRule(const char* text, int* set);
-    void PlaceControl(WOXControlDescription* description);
+    // Moves the control's window to its placement (a window a listener supplied: always).
+    void PlaceControl(WOXControlDescription* description, bool supplied = false);
+    CWnd* SuppliedWindow(const WOXControlDescription& description) const;
 
     std::string m_strFolder;
     std::string m_strFile;
