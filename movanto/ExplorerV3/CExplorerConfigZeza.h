@@ -215,7 +215,7 @@ public:
     void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
     // A step back or forward is also announced as the list's new place.
     void OnHistoryPositionChanged(CWOX_Sender* sender, int age) override;
-    // The path box drops down: the locations that are gone leave it.
+    // The path box drops down: the entries whose locations are gone leave it.
     void OnPathDropDown() override;
     // A location chosen in the path box opens in the active list.
     void OnPathSelected(int index) override;
@@ -255,6 +255,8 @@ private:
     std::string m_pathBoxText; // what the path box shows for the current place
     // The list whose path history is the sender's owner (null: none of ours).
     CWOXExplorerWoxtlcFileList* ListOfHistorySender(const CWOX_Sender* sender) const;
+    // The location the path box's entry stands for (empty: none).
+    std::string PathBoxLocation(int index) const;
     // Opens the location in the active list when it can be shown; false otherwise.
     bool OpenInActiveList(const std::string& location);
     // Tells the person the place is not there and shows the current place in the box again.

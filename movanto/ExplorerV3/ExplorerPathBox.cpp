@@ -171,16 +171,25 @@ void CExplorerConfigZeza::NavigateTo(CWOXExplorerWoxtlcFileList* list, const cha
     auto* box = MainControl<CWOX_ComboBox>(main, kPathBox);
     if (!box || !box->GetSafeHwnd())
         return;
+    const auto display = [this](std::string* text) { return MakeDisplayPath(text); };
     if (location) {
         box->ResetContent();
         if (remember && *location)
             explorerv3::AddRecentLocation(location);
-        FillRecentFolderCombo(main->GetSafeHwnd(), box->GetDlgCtrlID());
+        // Each recent location as the box shows places, its index in the list as item data.
+        const std::vector<std::string> recent = GetRecentFolders();
+        for (size_t i = 0; i < recent.size(); ++i) {
+            if (recent[i].empty())
+                continue;
+            const int at = box->AddString(explorerv3::PathBoxTextOf(recent[i], display).c_str());
+            if (at >= 0)
+                box->SetItemData(at, DWORD_PTR(i));
+        }
     }
     CWOXExplorerPathHistory* history = active->GetPathHistory();
     const CWOXExplorerFileEntry* current = history->GetCurrentEntry();
     if (current) {
-        m_pathBoxText = explorerv3::PathBoxTextOf(current->GetPath(), [this](std::string* t) { return MakeDisplayPath(t); });
+        m_pathBoxText = explorerv3::PathBoxTextOf(current->GetPath(), display);
         if (CWnd* text = box->GetTextWindow(); text && text != box)
             text->SetWindowText(m_pathBoxText.c_str());
     }
@@ -222,9 +231,22 @@ void CExplorerConfigZeza::OnHistoryPositionChanged(CWOX_Sender* sender, int age)
     }
 }
 
+std::string CExplorerConfigZeza::PathBoxLocation(int index) const {
+    auto* box = MainControl<CWOX_ComboBox>(GetMainWindow(), kPathBox);
+    if (!box || index < 0 || index >= box->GetCount())
+        return {};
+    const std::vector<std::string> recent = GetRecentFolders();
+    const size_t at = size_t(box->GetItemData(index));
+    return at < recent.size() ? explorerv3::TranslateComputerRoot(recent[at], true) : std::string();
+}
+
 void CExplorerConfigZeza::OnPathDropDown() {
-    if (auto* box = MainControl<CWOX_ComboBox>(GetMainWindow(), kPathBox))
-        RemoveMissingLocations(box->GetSafeHwnd());
+    auto* box = MainControl<CWOX_ComboBox>(GetMainWindow(), kPathBox);
+    if (!box)
+        return;
+    for (int i = box->GetCount() - 1; i >= 0; --i)
+        if (!ExplorerLocationExists(PathBoxLocation(i).c_str()))
+            box->DeleteString(UINT(i));
 }
 
 bool CExplorerConfigZeza::OpenInActiveList(const std::string& location) {
@@ -237,13 +259,9 @@ bool CExplorerConfigZeza::OpenInActiveList(const std::string& location) {
 
 void CExplorerConfigZeza::OnPathSelected(int index) {
     auto* box = MainControl<CWOX_ComboBox>(GetMainWindow(), kPathBox);
-    if (!box || index < 0 || index >= box->GetCount())
+    const std::string location = PathBoxLocation(index);
+    if (!box || location.empty())
         return;
-    CString item;
-    box->GetLBText(index, item);
-    const std::string location = explorerv3::TranslateComputerRoot(static_cast<const char*>(item), true);
-    // The box is filled again for the new place: its list closes first.
-    box->ShowDropDown(FALSE);
     if (!OpenInActiveList(location))
         AnswerMissingPlace(explorerv3::PathBoxTextOf(location));
 }
