@@ -4,6 +4,7 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLocations.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerPathHistory.h"
@@ -129,12 +130,7 @@ constexpr UINT kPathNotFound = 1778; // "Chemin d'accès introuvable"
 constexpr unsigned kSelectAllCommand = 35192;
 
 template <class T> T* MainControl(CWOXExplorerMainWindow* main, const char* name) {
-    if (!main)
-        return nullptr;
-    WOXControlDescription info;
-    if (main->GetDesigner().GetControlInfo(name, &info) == -1)
-        return nullptr;
-    return dynamic_cast<T*>(info.pControl);
+    return explorerv3::MainWindowControlOf<T>(main, name);
 }
 
 void EnableControl(CWnd* control, bool enable) {
