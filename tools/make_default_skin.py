@@ -1922,7 +1922,11 @@ def explorer_tab_view_ini(tab):
     lines += skin_control("IDC_CBB_EXPDRIVE", "CWOX_ComboBox", "comboDefault", 4109, (118, 4, 238, 200), style=combo)
     lines += skin_control("IDC_CBB_EXPOPTIONS", "CWOX_ComboBox", "comboDefault", 4110, (242, 4, 322, 200),
                           style=combo)
-    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (326, 4, 604, 200), style=combo)
+    # The path box takes a typed place as well as one of its recent locations (which it lists as
+    # the explorer shows places).
+    lines += skin_control("IDC_CBB_EXPPATH", "CWOX_ComboBox", "comboDefault", 4104, (326, 4, 604, 200),
+                          style=combo.replace("CBS_DROPDOWNLIST", "CBS_DROPDOWN|CBS_AUTOHSCROLL")
+                          .replace("|CBS_OWNERDRAWFIXED", ""))
     # The three view buttons share one place: the one of the list's view shows.
     for cid, (name, text) in enumerate((("IDC_BTN_EXPLIST_VIEW", "="), ("IDC_BTN_EXPDETAIL_VIEW", "#"),
                                         ("IDC_BTN_EXPTHUMBNAIL_VIEW", "::")), 4105):

@@ -149,8 +149,8 @@ public:
     // folder + name is a link file whose target is an existing file (not a folder).
     static BOOL IsFileLink(const std::string& folder, const std::string& name);
 
-    // What activating a line means on the screen (nothing here).
-    virtual void OnEntryActivated(CWOXExplorerWoxtlcFileEntry*) {}
+    // A file inserted by a double click: its folder becomes the first of the recent locations.
+    virtual void OnEntryActivated(CWOXExplorerWoxtlcFileEntry* line);
     // A path to open in place of the entry's own (empty here).
     virtual std::string GetActivationLocation(CWOXExplorerWoxtlcFileEntry*) { return {}; }
     // Whether the entry's file can be reached now.
@@ -205,6 +205,32 @@ public:
     BOOL OnBrowseUp(UINT flags, CPoint point) override;
     BOOL OnBrowsePrevious(UINT flags, CPoint point) override;
     BOOL OnBrowseNext(UINT flags, CPoint point) override;
+    // ---- the path box and the browse buttons (ExplorerPathBox.cpp) ----
+    // The path box follows the active list (a list given must be the active one): with a
+    // location it is filled again from the recent locations (the location put first of them
+    // when remembered); its text shows the list's current place; back and forward are greyed at
+    // the ends of the history and up where there is no parent. Nothing without the path box.
+    virtual void NavigateTo(CWOXExplorerWoxtlcFileList* list, const char* location, bool remember);
+    // The history moved: the base's groups follow, then the path box and the browse buttons.
+    void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
+    // A step back or forward is also announced as the list's new place.
+    void OnHistoryPositionChanged(CWOX_Sender* sender, int age) override;
+    // The path box drops down: the entries whose locations are gone leave it.
+    void OnPathDropDown() override;
+    // A location chosen in the path box opens in the active list.
+    void OnPathSelected(int index) override;
+    // A place typed into the path box opens in the active list; one that is not an existing
+    // folder is answered with a message and changes nothing. False when nothing was opened.
+    bool GoToTypedLocation(const std::string& typed);
+    // The text the path box shows for the current place (empty: none).
+    const std::string& GetPathBoxText() const { return m_pathBoxText; }
+    // Whether the up button leads anywhere on this screen (the media tab only).
+    virtual bool BrowsesUpHere() const;
+    // The keys of the lists: Backspace goes up, Delete deletes, Ctrl+A selects everything,
+    // the keypad's plus and minus go to the main window's key hook; Enter in the path box opens
+    // what was typed. An edit with the focus keeps its keys.
+    BOOL PreTranslateExplorerMessage(MSG* message) override;
+
     // Drives that came or went: the base's tree forgets a removed drive's lines, then the volume
     // is followed (ExplorerDeviceChanges.h) and the explorer's layout window hears the message.
     BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
@@ -226,4 +252,13 @@ private:
     ExplorerMediaSources m_sources;
     std::unique_ptr<views::IFileDragHandler> m_dragObject;
     int m_dragState = 0;
+    std::string m_pathBoxText; // what the path box shows for the current place
+    // The list whose path history is the sender's owner (null: none of ours).
+    CWOXExplorerWoxtlcFileList* ListOfHistorySender(const CWOX_Sender* sender) const;
+    // The location the path box's entry stands for (empty: none).
+    std::string PathBoxLocation(int index) const;
+    // Opens the location in the active list when it can be shown; false otherwise.
+    bool OpenInActiveList(const std::string& location);
+    // Tells the person the place is not there and shows the current place in the box again.
+    void AnswerMissingPlace(const std::string& text);
 };

@@ -51,6 +51,8 @@ public:
 
     int GetTabIndex() const { return m_tabIndex; }
     int GetViewId() const { return 1391 + m_tabIndex; }
+    // Up leads somewhere in the media tab only.
+    bool BrowsesUpHere() const override { return GetViewId() == 1391; }
     // The tab is shown: its record is taken into use, so that it is written at the end.
     ExplorerPageState* OnViewShown();
 

@@ -9,6 +9,7 @@
 #include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
+#include "project/RecentMediaFolders.h"
 #include "shell/ProgramOptionBits.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -21,6 +22,8 @@
 #include "WOXToolBar.h"
 
 #include "WOXUniButton.h"
+
+#include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -750,21 +753,36 @@ TEST_F(ExplorerLayoutWindowTest, TheBrowseButtonsGoUpBackAndForward) {
         return at;
     };
     ASSERT_EQ(place() + "/", day);
+    // Back, forward, up: which of them lead anywhere now.
+    auto enabled = [&] {
+        return std::vector<bool>{back->IsWindowEnabled() != FALSE, forward->IsWindowEnabled() != FALSE,
+                                 up->IsWindowEnabled() != FALSE};
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true}));
 
     up->SimulateClick();
     EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true}));
     up->SimulateClick();
     EXPECT_EQ(place(), "fs::" + media.str());
     back->SimulateClick();
     EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
     back->SimulateClick();
     EXPECT_EQ(place() + "/", day);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true}));
     back->SimulateClick(); // nothing further back than the first place
     EXPECT_EQ(place() + "/", day);
     forward->SimulateClick();
     forward->SimulateClick();
     EXPECT_EQ(place(), "fs::" + media.str());
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true}));
     forward->SimulateClick(); // nothing further forward
+    EXPECT_EQ(place(), "fs::" + media.str());
+    // The list of drives has no parent.
+    list->SetExplorerListFolder("fs::\\");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false}));
+    back->SimulateClick();
     EXPECT_EQ(place(), "fs::" + media.str());
     // Another tab shown: up moves nothing.
     back->SimulateClick();
@@ -773,6 +791,167 @@ TEST_F(ExplorerLayoutWindowTest, TheBrowseButtonsGoUpBackAndForward) {
     EXPECT_EQ(place(), "fs::" + media.str() + "/Clips");
     ExplorerDestroyLayoutWindow();
     *record = kept;
+}
+
+// The media tab of the repository's skin on the folder "Clips" of a temporary folder.
+struct MediaTabOnClips {
+    explicit MediaTabOnClips(const std::filesystem::path& media) : record(ExplorerPageStateRecord(0)), kept(*record) {
+        std::filesystem::create_directories(media / "Clips" / "Day");
+        testsupport::WriteFileText(media / "Clips" / "beach.ovq", "x"); // a type every explorer lists
+        record->lastLocation = "fs::" + (media / "Clips").string() + "/";
+        record->pageFlag = false;
+        window = new CExplorerLayoutWindowHRTQ;
+        window->SetSkinFolder(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/");
+        if (!window->CreateLayoutWindow(nullptr, LAYOUT_WINDOW_VISIBLE_EXPLORER, nullptr))
+            return;
+        window->ActivateView(1391);
+        view = window->GetViewConfig(1391);
+        list = view ? view->GetActiveFileList() : nullptr;
+        box = view ? dynamic_cast<CWOX_ComboBox*>(NamedControl(view->GetMainWindow(), "IDC_CBB_EXPPATH")) : nullptr;
+        edit = box ? box->GetTextWindow() : nullptr;
+    }
+    ~MediaTabOnClips() {
+        ExplorerDestroyLayoutWindow();
+        *record = kept;
+    }
+    std::string Place() const {
+        std::string at = list->GetCurrentLocation();
+        if (at.size() > 5 && at.back() == '/')
+            at.pop_back();
+        return at;
+    }
+    std::string EditText() const {
+        CString text;
+        edit->GetWindowText(text);
+        return static_cast<const char*>(text);
+    }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> items;
+        for (int i = 0; i < box->GetCount(); ++i)
+            items.push_back(box->GetItemDisplayText(i));
+        return items;
+    }
+    // A key pressed in a window, as the program's message loop hands it on.
+    BOOL Key(HWND target, UINT key) const {
+        MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
+        return CWnd::WalkPreTranslateTree(nullptr, &message);
+    }
+    void Type(const std::string& text) const {
+        edit->SetWindowText(text.c_str());
+        Key(edit->GetSafeHwnd(), VK_RETURN);
+    }
+    // The box's own notification, as a person's choice or opening of its list sends it.
+    void Notify(UINT code) const {
+        ::SendMessageA(view->GetMainWindow()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(box->GetDlgCtrlID(), code),
+                       LPARAM(box->GetSafeHwnd()));
+    }
+    ExplorerPageState* record;
+    const ExplorerPageState kept;
+    CExplorerLayoutWindowHRTQ* window = nullptr;
+    CExplorerConfigZezaHRTQ* view = nullptr;
+    CWOXExplorerWoxtlcFileList* list = nullptr;
+    CWOX_ComboBox* box = nullptr;
+    CWnd* edit = nullptr;
+};
+
+TEST_F(ExplorerLayoutWindowTest, ThePathBoxOffersTheRecentLocationsAndOpensWhatIsChosenOrTyped) {
+    testsupport::ScopedTempDir media;
+    ClearRecentFolders();
+    std::vector<std::string> answered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        answered.push_back(q.text);
+        return IDOK;
+    });
+    {
+        MediaTabOnClips tab(media.path());
+        ASSERT_TRUE(tab.list && tab.box && tab.edit && tab.edit != tab.box);
+        const std::string clips = (media.path() / "Clips").string();
+        const std::string day = clips + "/Day";
+        EXPECT_EQ(tab.EditText(), clips);
+        EXPECT_TRUE(tab.Items().empty());
+
+        // A file inserted from the list: its folder is remembered and offered.
+        CWOXExplorerWoxtlcFileEntry* beach = nullptr;
+        for (CWOX_WOXTLCViewItem* item = tab.list->GetItemByIndex(0); item; item = tab.list->GetNextItem(item))
+            if (auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+                line && line->GetEntry() && line->GetEntry()->IsFile())
+                beach = line;
+        ASSERT_NE(beach, nullptr);
+        tab.view->OnEntryActivated(beach);
+        EXPECT_EQ(GetRecentFolders(), std::vector<std::string>{"fs::" + clips});
+        EXPECT_EQ(tab.Items(), std::vector<std::string>{clips});
+
+        // Typed: an absolute folder, a relative one, the drives' name.
+        tab.Type(day + "  ");
+        EXPECT_EQ(tab.Place(), "fs::" + day);
+        EXPECT_EQ(tab.EditText(), day);
+        tab.Type("..");
+        EXPECT_EQ(tab.Place(), "fs::" + clips);
+        tab.Type("poste de travail");
+        EXPECT_EQ(tab.Place(), "fs::\\");
+        EXPECT_EQ(tab.EditText(), "Poste de travail");
+        EXPECT_TRUE(answered.empty());
+
+        // What is no folder is answered and changes nothing.
+        tab.Type(clips);
+        const int places = tab.list->GetPathHistory()->GetCount();
+        for (const std::string& wrong : {clips + "/Nowhere", clips + "/beach.ovq", std::string("db::\nPhotos\n"),
+                                         std::string("Day/../../Clips/Nowhere")}) {
+            SCOPED_TRACE(wrong);
+            answered.clear();
+            tab.Type(wrong);
+            ASSERT_EQ(answered.size(), 1u);
+            EXPECT_NE(answered[0].find(wrong), std::string::npos) << answered[0];
+            EXPECT_EQ(tab.Place(), "fs::" + clips);
+            EXPECT_EQ(tab.EditText(), clips);
+            EXPECT_EQ(tab.list->GetPathHistory()->GetCount(), places);
+        }
+
+        // Chosen from the box's list; a remembered folder that went leaves it when it drops down.
+        tab.Type(day);
+        tab.box->SetCurSel(0);
+        tab.Notify(CBN_SELCHANGE);
+        EXPECT_EQ(tab.Place(), "fs::" + clips);
+        std::filesystem::rename(media.path() / "Clips", media.path() / "Gone");
+        tab.Notify(CBN_DROPDOWN);
+        EXPECT_TRUE(tab.Items().empty());
+    }
+    win32::SetAnswerHook(previous);
+    ClearRecentFolders();
+}
+
+TEST_F(ExplorerLayoutWindowTest, TheListsKeysGoUpAndSelectEverythingWhileEditsKeepTheirs) {
+    testsupport::ScopedTempDir media;
+    MediaTabOnClips tab(media.path());
+    ASSERT_TRUE(tab.list && tab.list->GetView() && tab.edit);
+    const HWND lines = tab.list->GetView()->GetControl()->GetSafeHwnd();
+    const std::string clips = "fs::" + (media.path() / "Clips").string();
+
+    auto selected = [&] {
+        int count = 0;
+        for (CWOX_WOXTLCViewItem* item = tab.list->GetFirstSelectedItem(); item;
+             item = tab.list->GetNextSelectedItem(item))
+            ++count;
+        return count;
+    };
+    tab.Key(tab.edit->GetSafeHwnd(), VK_BACK); // the path box's edit takes it
+    EXPECT_EQ(tab.Place(), clips);
+    tab.Key(lines, VK_BACK);
+    EXPECT_EQ(tab.Place(), "fs::" + media.str());
+
+    tab.list->SetExplorerListFolder(clips + "/");
+    ASSERT_EQ(selected(), 0);
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    const BYTE control = keys[VK_CONTROL];
+    tab.Key(lines, 'A'); // a plain letter is the list's
+    EXPECT_LE(selected(), 1);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    tab.Key(lines, 'A');
+    keys[VK_CONTROL] = control;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(selected(), 2); // "Day" and "beach.ovq"
 }
 
 TEST_F(ExplorerLayoutWindowTest, TheFolderTreeButtonSwapsTheLeftColumnAndTheListMovesBesideIt) {
