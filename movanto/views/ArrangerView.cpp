@@ -603,25 +603,6 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
     records.shownGuides = positions;
 }
 
-bool IsTransitionMenu(UINT menuId) {
-    switch (menuId) {
-    case IDR_MENU_TRANSITIONS:
-    case IDR_MENU_TRANSITIONS_INTRO:
-    case IDR_MENU_TRANSITIONS_END:
-    case IDR_POPUPMENU_AVI_DISC:
-    case IDR_MENU_TRANSITIONS_ARR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The menus of an object's kind, whose items follow the document's gates.
-bool IsObjectMenu(UINT menuId) {
-    return menuId == IDR_POPUPMENU_AVI_DISC || menuId == IDR_MENU_AUDIO_OBJECT || menuId == IDR_MENU_SETTINGS ||
-           menuId == IDR_POPUP_TTL_AVCOMPOSER;
-}
-
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -633,17 +614,12 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
-    if (IsObjectMenu(menuId))
-        PrepareObjectMenu(popup, menuId, a ? GetCurrentObject(a) : nullptr, a);
+    PlayListEntry* object = a ? GetCurrentObject(a) : nullptr;
+    PrepareObjectMenu(popup, menuId, object, a);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     // A sound object of a medium with several streams offers the choice of its stream.
     if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
-        AddAudioStreamSubmenu(popup, GetCurrentObject(a));
-    // The transition menus take the transitions found on disk, for the object their choice
-    // applies to.
-    if (popup && a && IsTransitionMenu(menuId))
-        if (auto build = GetDocumentNeighbours().buildTransitionMenu)
-            build(popup, menuId, a, FindFirstSelectedObjectAndTrack(a, nullptr));
+        AddAudioStreamSubmenu(popup, object);
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
@@ -1201,8 +1177,10 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement) {
     auto it = g_windows.find(window);
     if (it == g_windows.end() || !arrangement || it->second == arrangement)
         return;
-    if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
-        old->avl_Window = nullptr;
+    // The arrangement shown before may be closed already (its view went first).
+    if (it->second && IsOpenArrangement(it->second))
+        if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
+            old->avl_Window = nullptr;
     it->second = arrangement;
     GetArrangerViewLayout(arrangement)->avl_Window = window;
     SetWindowTextA(window, arrangement->pi_FileName);
