@@ -822,8 +822,13 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_sink.rButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
-        if (a && !(keys & MK_LBUTTON))
+        if (a && !(keys & MK_LBUTTON)) {
             OpenActiveObjectMenu(hwnd, a, x, y);
+            // The right press counts as a click: what it began (a lasso on an empty row, an
+            // armed object) ends with it, since no left release will come to end it.
+            if (g_hasSink && g_sink.cancel)
+                g_sink.cancel(a);
+        }
         return 0;
     case WM_MOUSEMOVE:
         if (!a)

@@ -394,14 +394,16 @@ TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
     EXPECT_EQ(GetViewDC(a, 0), nullptr);
 }
 
-// The object menus' items follow the document's gates: the sound tools and the object
-// properties are present, with a selected object in the current movie.
+// The object menus' items follow the document's gates: the sound tools, the object properties
+// and a complete table of transitions are present, with a selected object in the current movie.
 class ObjectMenuGates {
 public:
     explicit ObjectMenuGates(searchtest::TestModel& model, ProjektInfo* a) : m_saved(GetDocumentNeighbours()) {
         DocumentNeighbours n = m_saved;
         n.audioTool = [](ProjektInfo*, PlayListEntry*, UINT) {};
         n.openObjectProperties = [](ProjektInfo*) {};
+        n.applyTransition = [](ProjektInfo*, PlayListEntry*, int32_t) { return true; };
+        n.transitionTableSize = [] { return int32_t{48}; };
         SetDocumentNeighbourServices(&n);
         model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY))->ple_Flags = PLE_SELECTED;
         SetCurrentArrangement(a);
@@ -705,9 +707,12 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
         EXPECT_EQ(at.y, want.y) << c.what;
         ++track;
     }
-    // The fourth row is empty: the last menu stays the last one opened.
+    // The fourth row is empty: the last menu stays the last one opened. The press is a click
+    // there too: no gesture is left waiting for a left release (its release never comes).
     SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, Row(3).tvs_Y + 2));
     EXPECT_EQ(views::LastPopupMenu(nullptr), IDR_POPUP_TTL_AVCOMPOSER);
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
+    EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
     win32::SetAnswerHook(previous);
 }
 
@@ -730,7 +735,8 @@ TEST_F(ArrangerWindowTest, TheButtonUpTellsHowLongTheButtonWasHeld) {
     win32::SetManualTickCount(false);
     g_sinkRecord = SinkRecord{};
     SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 100));
-    EXPECT_EQ(g_sinkRecord.calls, std::vector<std::string>{"rdown"});
+    // The right press is a click of its own: what it began ends with it.
+    EXPECT_EQ(g_sinkRecord.calls, (std::vector<std::string>{"rdown", "cancel"}));
     views::RegisterArrangerViews();
 }
 
