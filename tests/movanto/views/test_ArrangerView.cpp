@@ -2,6 +2,7 @@
 // the object menus and the inverted cursor line; the services reach the model once registered.
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/ArrangerToolStrip.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
 #include "model/ProjektConstruction.h"
@@ -208,6 +209,33 @@ TEST_F(HitRegionsTest, GridLinesAreThinnedToFourPixels) {
 }
 
 class ArrangerWindowTest : public ArrangerWindowFixture {};
+
+// The layout pass measures the window again only when its area changed: a new size, a strip
+// taking the bottom, the window showing another arrangement and back.
+TEST_F(ArrangerWindowTest, TheLayoutFollowsTheWindowsSizeStripAndArrangement) {
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    auto spacing = [&](ProjektInfo* movie) {
+        views::SetMyViews(movie, false);
+        const TrackViewState* rows = &model.Track(movie, 0)->si_TrackViews[0];
+        return std::make_pair(rows->tvs_Width, model.Track(movie, 1)->si_TrackViews[0].tvs_Y - rows->tvs_Y);
+    };
+    const int32_t rowsWidth = 800 - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE;
+    EXPECT_EQ(spacing(a), std::make_pair(rowsWidth, (400 - ruler - ARRANGER_KNOB_SIZE) / 4));
+    SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(spacing(a), std::make_pair(rowsWidth - 200, (300 - ruler - ARRANGER_KNOB_SIZE) / 4));
+    ASSERT_TRUE(views::AddArrangerToolStrip(window));
+    EXPECT_EQ(spacing(a),
+              std::make_pair(rowsWidth - 200, (300 - ARRANGER_STRIP_HEIGHT - ruler - ARRANGER_KNOB_SIZE) / 4));
+    // Another arrangement meets the window at its present size; the first one, shown again after
+    // a resize meanwhile, too.
+    ProjektInfo* other = model.AddArrangement(4, 1000000);
+    views::AttachArrangerWindow(window, other);
+    SetWindowPos(window, nullptr, 0, 0, 700, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(spacing(other).first, rowsWidth - 100);
+    views::AttachArrangerWindow(window, a);
+    EXPECT_EQ(spacing(a).first, rowsWidth - 100);
+    ForgetArrangerViewLayout(other);
+}
 
 TEST_F(ArrangerWindowTest, TheWheelScrollsHalfASpanAndCtrlZoomsAroundTheCursor) {
     std::vector<std::string> messages;
