@@ -111,7 +111,8 @@ public:
     CStoryBoardDrawModeWindow();
 };
 
-// The track area of the arranger's draw-mode window; null for any other window.
+// The track area a draw-mode window holds (the arranger's own, the single-line storyboard's while
+// it is shown); null for any other window.
 HWND DrawModeTrackWindow(HWND drawModeWindow);
 
 } // namespace views
