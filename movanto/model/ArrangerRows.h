@@ -30,6 +30,10 @@ struct ArrangerViewLayout {
     // Per slot: start, end, value top, value bottom, extra of the first track's view 0, then the
     // first and the last shown track of view 0.
     int32_t avl_SavedViews[SAVED_VIEW_SLOTS][7];
+    // The views area of avl_AreaWindow as last measured (its client area less its strip); the
+    // layout pass measures again when that is not avl_Window.
+    RECT avl_Area;
+    HWND avl_AreaWindow;
 };
 // The arrangement's layout, made empty on first use; null for null.
 ArrangerViewLayout* GetArrangerViewLayout(const ProjektInfo* arrangement);

@@ -82,7 +82,8 @@ BOOL CObjectLengthDlg::OnInitDialog() {
         length = GetObjectCrossfadeLength(a, o);
     }
     length = std::min<int64_t>(length, int64_t{20} * m_breakpoints.rate);
-    m_edit.Init(a, length, SMPTE_FLAG_SHORT | SMPTE_FLAG_NO_UNITS, nullptr);
+    // Escape and Return in the length are the dialog's (Annuler, OK), not the field's own.
+    m_edit.Init(a, length, SMPTE_FLAG_SHORT | SMPTE_FLAG_NO_UNITS | SMPTE_FLAG_DIALOG_KEYS, nullptr);
     RegisterControl("IDC_SLIDER_LENGTH", IDC_OBJECT_LENGTH_SLIDER);
     RegisterControl("IDC_EDIT_OBJECT_LENGTH", IDC_OBJECT_LENGTH_EDIT, &m_edit);
     if (LoadDialogDescription(kSkinFile, TRUE, nullptr, TRUE)) {

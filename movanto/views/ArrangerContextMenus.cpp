@@ -5,6 +5,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -51,23 +52,55 @@ private:
 
 } // namespace
 
-void PrepareObjectMenu(HMENU menu, UINT, PlayListEntry*, ProjektInfo* a) {
-    if (!menu)
-        return;
-    // The transitions' own items (50000 and up) are the transition services', which fill them.
-    constexpr UINT kFirstTransition = 50000;
+bool IsTransitionMenu(UINT menuId) {
+    switch (menuId) {
+    case IDR_MENU_TRANSITIONS:
+    case IDR_MENU_TRANSITIONS_INTRO:
+    case IDR_MENU_TRANSITIONS_END:
+    case IDR_POPUPMENU_AVI_DISC:
+    case IDR_MENU_TRANSITIONS_ARR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsObjectMenu(UINT menuId) {
+    return menuId == IDR_POPUPMENU_AVI_DISC || menuId == IDR_MENU_AUDIO_OBJECT || menuId == IDR_MENU_SETTINGS ||
+           menuId == IDR_POPUP_TTL_AVCOMPOSER;
+}
+
+namespace {
+
+// Every command item of the menu and its submenus takes the document's update state.
+void TakeDocumentStates(HMENU menu, ProjektInfo* a) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
-            PrepareObjectMenu(sub, 0, nullptr, a);
+            TakeDocumentStates(sub, a);
             continue;
         }
         const UINT id = GetMenuItemID(menu, i);
-        if (id == 0 || id == static_cast<UINT>(-1) || id >= kFirstTransition || IsSeparator(menu, i))
+        if (id == 0 || id == static_cast<UINT>(-1) || IsSeparator(menu, i))
             continue;
         MenuItemState item(menu, static_cast<UINT>(i), id);
         UpdateDocCommand(a, &item, id);
     }
+}
+
+} // namespace
+
+void PrepareObjectMenu(HMENU menu, UINT menuId, PlayListEntry*, ProjektInfo* a) {
+    if (!menu)
+        return;
+    // The transitions found on disk join the menus that offer transitions, the one the object's
+    // cut has checked. They are built for the first selected object: the transition commands
+    // apply to it.
+    if (a && IsTransitionMenu(menuId))
+        if (auto build = GetDocumentNeighbours().buildTransitionMenu)
+            build(menu, menuId, a, FindFirstSelectedObjectAndTrack(a, nullptr));
+    if (IsObjectMenu(menuId))
+        TakeDocumentStates(menu, a);
 }
 
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {

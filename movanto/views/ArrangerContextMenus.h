@@ -21,10 +21,16 @@ namespace views {
 // `align` takes TPM_RIGHTALIGN and the like.
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner, UINT align = 0);
 
-// The object menu's items take the states the document's update entries give them for the
-// arrangement (its selected object, the neighbours present): an item whose command cannot run
-// is greyed, a switch is checked; items without an update entry, and the transitions (50000 and
-// up, the transition services'), keep the menu's own state.
+// The menus of an object's kind (1011, 1013, 920, 781), whose items follow the document's gates,
+// and the menus that offer the transitions found on disk (1011 among them).
+bool IsObjectMenu(UINT menuId);
+bool IsTransitionMenu(UINT menuId);
+// The menu is made ready for the object: a menu that offers transitions takes those the
+// transition services found, the object's own checked; every item of an object menu then takes
+// the state the document's update entries give it for the arrangement's current object (the one
+// the menu was opened on): an item whose command cannot run is greyed, a switch is checked, the
+// transitions greyed while no complete table of them applies; items without an update entry
+// keep the menu's own state.
 void PrepareObjectMenu(HMENU menu, UINT menuId, PlayListEntry* object, ProjektInfo* arrangement);
 // Menu 1011 keeps only its first three items on the simple main screen (mode 0).
 void TrimVideoObjectMenu(HMENU menu, UINT menuId, int32_t mainScreenMode);

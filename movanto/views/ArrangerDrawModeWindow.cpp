@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace views {
 
@@ -24,9 +23,6 @@ bool FileExists(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// The views' own arranger draw-mode windows, one reference each.
-std::map<HWND, IDrawModeWindow*> g_viewWindows;
 
 HWND MainFrameWindow() {
     CWnd* main = AfxGetMainWnd();
@@ -267,48 +263,9 @@ bool CArrangerDrawModeWindow::MakeContents(ProjektInfo* arrangement) {
 CStoryBoardDrawModeWindow::CStoryBoardDrawModeWindow()
     : CArrOrSBDrawModeWndBase(IDD_STORYBOARD_DRAWMODE, "CStoryBoardDrawModeWindow") {}
 
-HWND MakeViewDrawModeWindow(ProjektInfo* arrangement, HWND view) {
-    if (!arrangement || !view || !::IsWindow(view) || g_viewWindows.count(view))
-        return nullptr;
-    IDrawModeWindow* w = nullptr;
-    if (FAILED(CreateDrawModeWindow(CLSID_CArrangerDrawModeWindow, &w)) || !w)
-        return nullptr;
-    if (FAILED(w->Create(arrangement, view, DrawModeWindowKey(0)))) {
-        w->Release();
-        return nullptr;
-    }
-    g_viewWindows[view] = w;
-    w->SetViewWindow(view);
-    const RECT r = GetDrawModePlacementRect(view);
-    w->Move(&r);
-    w->Show(SW_SHOW);
-    return static_cast<CArrOrSBDrawModeWndBase*>(w)->TrackWindow();
-}
-
-void PlaceViewDrawModeWindow(HWND view) {
-    if (IDrawModeWindow* w = ViewDrawModeWindow(view)) {
-        const RECT r = GetDrawModePlacementRect(view);
-        w->Move(&r);
-    }
-}
-
-void ReleaseViewDrawModeWindow(HWND view) {
-    auto it = g_viewWindows.find(view);
-    if (it == g_viewWindows.end())
-        return;
-    IDrawModeWindow* w = it->second;
-    g_viewWindows.erase(it);
-    w->Release();
-}
-
 HWND DrawModeTrackWindow(HWND drawModeWindow) {
     auto* w = dynamic_cast<CArrOrSBDrawModeWndBase*>(CWnd::FromHandlePermanent(drawModeWindow));
     return w ? w->TrackWindow() : nullptr;
-}
-
-IDrawModeWindow* ViewDrawModeWindow(HWND view) {
-    auto it = g_viewWindows.find(view);
-    return it == g_viewWindows.end() ? nullptr : it->second;
 }
 
 } // namespace views

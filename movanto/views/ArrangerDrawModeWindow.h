@@ -111,17 +111,8 @@ public:
     CStoryBoardDrawModeWindow();
 };
 
-// The movie view's own arranger draw-mode window: made through CreateDrawModeWindow as a child of
-// the view over its placement rectangle (PlaceDrawModeWindows' rule) and shown; the track area it
-// holds, null when the window cannot be made.
-HWND MakeViewDrawModeWindow(ProjektInfo* arrangement, HWND view);
-// The view's window follows the view's placement rectangle.
-void PlaceViewDrawModeWindow(HWND view);
-// The view goes: its window is released (and destroyed).
-void ReleaseViewDrawModeWindow(HWND view);
-// The track area of the arranger's draw-mode window; null for any other window.
+// The track area a draw-mode window holds (the arranger's own, the single-line storyboard's while
+// it is shown); null for any other window.
 HWND DrawModeTrackWindow(HWND drawModeWindow);
-// The view's arranger draw-mode window, null without one.
-IDrawModeWindow* ViewDrawModeWindow(HWND view);
 
 } // namespace views

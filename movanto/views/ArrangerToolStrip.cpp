@@ -86,6 +86,7 @@ bool AddArrangerToolStrip(HWND w) {
     if (!g_trackbarProc)
         g_trackbarProc = old;
     g_stripWindows.insert(w);
+    ForgetArrangerViewsArea(w); // the strip takes its height from the views
     PlaceArrangerToolStrip(w);
     UpdateArrangerToolStrip(w);
     if (ProjektInfo* a = ArrangementOfWindow(w)) {
@@ -111,6 +112,7 @@ bool HasArrangerToolStrip(HWND w) {
 void ForgetArrangerToolStrip(HWND w) {
     if (!g_stripWindows.erase(w))
         return;
+    ForgetArrangerViewsArea(w);
     if (g_drag.runs && g_drag.arrangement == ArrangementOfWindow(w))
         g_drag = FaderDrag{};
 }

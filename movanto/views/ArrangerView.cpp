@@ -603,25 +603,6 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
     records.shownGuides = positions;
 }
 
-bool IsTransitionMenu(UINT menuId) {
-    switch (menuId) {
-    case IDR_MENU_TRANSITIONS:
-    case IDR_MENU_TRANSITIONS_INTRO:
-    case IDR_MENU_TRANSITIONS_END:
-    case IDR_POPUPMENU_AVI_DISC:
-    case IDR_MENU_TRANSITIONS_ARR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The menus of an object's kind, whose items follow the document's gates.
-bool IsObjectMenu(UINT menuId) {
-    return menuId == IDR_POPUPMENU_AVI_DISC || menuId == IDR_MENU_AUDIO_OBJECT || menuId == IDR_MENU_SETTINGS ||
-           menuId == IDR_POPUP_TTL_AVCOMPOSER;
-}
-
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -633,17 +614,12 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
-    if (IsObjectMenu(menuId))
-        PrepareObjectMenu(popup, menuId, a ? GetCurrentObject(a) : nullptr, a);
+    PlayListEntry* object = a ? GetCurrentObject(a) : nullptr;
+    PrepareObjectMenu(popup, menuId, object, a);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     // A sound object of a medium with several streams offers the choice of its stream.
     if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
-        AddAudioStreamSubmenu(popup, GetCurrentObject(a));
-    // The transition menus take the transitions found on disk, for the object their choice
-    // applies to.
-    if (popup && a && IsTransitionMenu(menuId))
-        if (auto build = GetDocumentNeighbours().buildTransitionMenu)
-            build(popup, menuId, a, FindFirstSelectedObjectAndTrack(a, nullptr));
+        AddAudioStreamSubmenu(popup, object);
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
@@ -740,6 +716,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const uint32_t keys = static_cast<uint32_t>(wParam);
     switch (msg) {
     case WM_SIZE:
+        ForgetArrangerViewsArea(hwnd);
         PlaceArrangerToolStrip(hwnd);
         if (a) {
             LayoutArrangerViews(a, ArrangerViewsArea(hwnd));
@@ -846,8 +823,13 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_sink.rButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
-        if (a && !(keys & MK_LBUTTON))
+        if (a && !(keys & MK_LBUTTON)) {
             OpenActiveObjectMenu(hwnd, a, x, y);
+            // The right press counts as a click: what it began (a lasso on an empty row, an
+            // armed object) ends with it, since no left release will come to end it.
+            if (g_hasSink && g_sink.cancel)
+                g_sink.cancel(a);
+        }
         return 0;
     case WM_MOUSEMOVE:
         if (!a)
@@ -922,6 +904,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 EndGesture(a, true);
             if (ArrangerViewLayout* layout = GetArrangerViewLayout(a); layout->avl_Window == hwnd)
                 layout->avl_Window = nullptr;
+            ForgetArrangerViewsArea(hwnd);
         }
         g_windows.erase(hwnd);
         return 0;
@@ -1187,6 +1170,7 @@ HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rec
         return nullptr;
     g_windows[w] = arrangement;
     GetArrangerViewLayout(arrangement)->avl_Window = w;
+    ForgetArrangerViewsArea(w);
     LayoutArrangerViews(arrangement, ArrangerViewsArea(w));
     InvalidateRect(w, nullptr, FALSE);
     return w;
@@ -1201,22 +1185,50 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement) {
     auto it = g_windows.find(window);
     if (it == g_windows.end() || !arrangement || it->second == arrangement)
         return;
-    if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
-        old->avl_Window = nullptr;
+    // The arrangement shown before may be closed already (its view went first).
+    if (it->second && IsOpenArrangement(it->second))
+        if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
+            old->avl_Window = nullptr;
     it->second = arrangement;
     GetArrangerViewLayout(arrangement)->avl_Window = window;
+    ForgetArrangerViewsArea(window);
     SetWindowTextA(window, arrangement->pi_FileName);
     SetMyViews(arrangement, true);
     InvalidateRect(window, nullptr, FALSE);
 }
 
+namespace {
+
+// The views area of the layout's window, measured once until the window's size, its strip or the
+// arrangement it shows changes (ForgetArrangerViewsArea). False without a window.
+bool KnownViewsArea(ArrangerViewLayout* layout, RECT* area) {
+    HWND w = layout ? layout->avl_Window : nullptr;
+    if (w && layout->avl_AreaWindow == w) {
+        *area = layout->avl_Area;
+        return true;
+    }
+    if (!GetArrangerViewsArea(w, area))
+        return false;
+    layout->avl_Area = *area;
+    layout->avl_AreaWindow = w;
+    return true;
+}
+
+} // namespace
+
+void ForgetArrangerViewsArea(HWND window) {
+    if (ProjektInfo* a = ArrangementOfWindow(window))
+        if (IsOpenArrangement(a))
+            GetArrangerViewLayout(a)->avl_AreaWindow = nullptr;
+}
+
 void SetMyViews(ProjektInfo* a, bool reset) {
     // One look-up of the view's layout serves the window and the rows.
     ArrangerViewLayout* layout = a ? GetArrangerViewLayout(a) : nullptr;
-    HWND w = layout ? layout->avl_Window : nullptr;
-    // The window's client area also tells whether it is still there.
+    // The window's views area, measured again only after it changed; without a window (it went)
+    // there is nothing to lay out.
     RECT client{};
-    if (!a || !FirstTrack(a) || !GetArrangerViewsArea(w, &client)) {
+    if (!a || !FirstTrack(a) || !KnownViewsArea(layout, &client)) {
         OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
         return;
     }
@@ -1248,7 +1260,8 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t dataLeft = client.left + ARRANGER_HEADER_WIDTH;
     const int32_t dataWidth = std::max(width - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE, 0);
-    for (int32_t v = 0; v < MAX_TRACK_VIEWS; ++v) {
+    // The views shown are all set below: only those left out are cleared.
+    for (int32_t v = views; v < MAX_TRACK_VIEWS; ++v) {
         layout->avl_Knobs[v] = RECT{};
         layout->avl_Knobs[v + 3] = RECT{};
         layout->avl_TrackArea[v] = RECT{};
@@ -1263,19 +1276,22 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
         a->pi_ViewLastTrack[v] = std::clamp(a->pi_ViewLastTrack[v], a->pi_ViewFirstTrack[v], count);
         const int32_t first = a->pi_ViewFirstTrack[v], last = a->pi_ViewLastTrack[v];
         const int32_t rowHeight = std::max((rowsBottom - rowsTop) / std::max(last - first, 1), 2);
-        int32_t index = 0;
-        for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index) {
+        // The tracks before the shown ones, the shown ones (a line between rows), the rest.
+        auto place = [&](SampleInfo* t, int32_t y, int32_t height) {
             TrackViewState& row = t->si_TrackViews[v];
             row.tvs_X = dataLeft;
             row.tvs_Width = dataWidth;
-            if (index >= first && index < last) {
-                row.tvs_Y = rowsTop + (index - first) * rowHeight;
-                row.tvs_Height = rowHeight - 1; // a line between rows
-            } else {
-                row.tvs_Y = rowsTop;
-                row.tvs_Height = 0;
-            }
-        }
+            row.tvs_Y = y;
+            row.tvs_Height = height;
+        };
+        SampleInfo* t = FirstTrack(a);
+        int32_t index = 0;
+        for (; t && index < first; t = NextTrack(t), ++index)
+            place(t, rowsTop, 0);
+        for (int32_t y = rowsTop; t && index < last; t = NextTrack(t), ++index, y += rowHeight)
+            place(t, y, rowHeight - 1);
+        for (; t; t = NextTrack(t))
+            place(t, rowsTop, 0);
         layout->avl_TrackArea[v] = RECT{client.left, rowsTop, client.right - ARRANGER_KNOB_SIZE, rowsBottom};
         layout->avl_Knobs[v] =
             RECT{client.right - ARRANGER_KNOB_SIZE, rowsTop, client.right - 1, rowsBottom - 1};

@@ -63,6 +63,8 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
 HWND ArrangerWindowOf(const ProjektInfo* arrangement);
+// The window's views area is measured again by the next layout pass (its size or strip changed).
+void ForgetArrangerViewsArea(HWND window);
 
 // Lays out the views of the arrangement in the client rectangle: rows, knobs, buttons.
 void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);

@@ -123,7 +123,7 @@ void SwitchArrangementDrawMode(ProjektInfo* p, int32_t requested) {
     p->pi_DrawMode =
         views::DrawModeSwitchTarget(table, p->pi_DrawMode, requested, SecondArrangerVariantChosen(), 1);
     if (CWnd* view = static_cast<CWnd*>(p->pi_View); view && view->GetSafeHwnd())
-        views::ShowArrangementDrawMode(p, view->GetSafeHwnd(), views::ArrangerWindowOf(p));
+        views::ShowArrangementDrawMode(p, view->GetSafeHwnd());
     RedrawArrangement(p, 0);
 }
 

@@ -1,12 +1,10 @@
 #include "views/DrawModeSwitch.h"
 
 #include "model/records/ProjektInfo.h"
-#include "views/ArrangerDrawModeWindow.h"
+#include "views/ArrangerView.h"
 #include "views/DocumentInterface.h"
 #include "views/DrawModeWindows.h"
 
-#include <cstdio>
-#include <map>
 
 namespace views {
 
@@ -84,156 +82,15 @@ bool DrawModeCommandEnabled(uint32_t id, bool storyboard) {
 } // namespace views
 
 namespace views {
-namespace {
 
-// The storyboard windows of a movie view: the multi-line storyboard's, and the single-line
-// storyboard's, which holds the view's track area while it is shown.
-struct ViewStoryboards {
-    IDrawModeWindow* multi = nullptr;
-    IDrawModeWindow* single = nullptr;
-};
-
-std::map<HWND, ViewStoryboards>& Storyboards() {
-    static std::map<HWND, ViewStoryboards> windows;
-    return windows;
-}
-
-bool ModeHas(const ProjektInfo* p, uint64_t bits) {
-    return p && (CurrentDrawModeTable().Of(p->pi_DrawMode) & bits) != 0;
-}
-
-ViewStoryboards* StoryboardsOf(HWND view) {
-    auto it = Storyboards().find(view);
-    return it == Storyboards().end() ? nullptr : &it->second;
-}
-
-IDrawModeWindow* MakeStoryboard(ProjektInfo* p, HWND view, REFCLSID clsid, const char* what) {
-    IDrawModeWindow* w = nullptr;
-    if (FAILED(CreateDrawModeWindow(clsid, &w)) || !w) {
-        std::fprintf(stderr, "movanto: the %s storyboard is not available\n", what);
-        return nullptr;
-    }
-    if (FAILED(w->Create(p, view, p->pi_DrawMode)) || !w->GetHwnd()) {
-        std::fprintf(stderr, "movanto: the %s storyboard window could not be made\n", what);
-        w->Release();
-        return nullptr;
-    }
-    w->SetViewWindow(view);
-    return w;
-}
-
-CArrOrSBDrawModeWndBase* Own(IDrawModeWindow* w) {
-    return w ? dynamic_cast<CArrOrSBDrawModeWndBase*>(w) : nullptr;
-}
-
-// The track area goes back into the arranger's window, when the single-line window holds it.
-void TrackBackToArranger(HWND view, ViewStoryboards& s, HWND track) {
-    CArrOrSBDrawModeWndBase* single = Own(s.single);
-    if (!single || !single->TrackWindow())
+void ShowArrangementDrawMode(ProjektInfo* p, HWND view) {
+    if (!p || !view || !::IsWindow(view))
         return;
-    single->LetTrackWindowGo();
-    if (auto* arranger = Own(ViewDrawModeWindow(view)); arranger && track && ::IsWindow(track))
-        arranger->HoldTrackWindow(track);
-}
-
-// The arranger's draw-mode window is hidden, or the track area itself where the view holds it
-// without one.
-void HideArrangerWindow(HWND view, HWND track) {
-    if (IDrawModeWindow* w = ViewDrawModeWindow(view))
-        w->Show(SW_HIDE);
-    else if (track && ::IsWindow(track))
-        ::ShowWindow(track, SW_HIDE);
-}
-
-} // namespace
-
-void ShowArrangementDrawMode(ProjektInfo* p, HWND view, HWND arranger) {
-    if (!view || !::IsWindow(view))
-        return;
-    ViewStoryboards& s = Storyboards()[view];
-    if (ModeHas(p, DRAWMODE_MULTI_LINE)) {
-        if (!s.multi)
-            s.multi = MakeStoryboard(p, view, CLSID_CMultiLineSBDrawModeWindow, "multi-line");
-        if (!s.multi)
-            return; // the arranger window stays
-        TrackBackToArranger(view, s, arranger);
-        if (s.single)
-            s.single->Show(SW_HIDE);
-        PlaceStoryboardWindow(view);
-        s.multi->Show(SW_SHOW);
-        HideArrangerWindow(view, arranger);
-        ::InvalidateRect(s.multi->GetHwnd(), nullptr, FALSE);
-        ::SetFocus(s.multi->GetHwnd());
-        return;
-    }
-    if (s.multi)
-        s.multi->Show(SW_HIDE);
-    // The single-line window takes the track area from the arranger's draw-mode window (a view
-    // holding its track area without one keeps it).
-    if (ModeHas(p, DRAWMODE_SINGLE_LINE) && arranger && ::IsWindow(arranger) && Own(ViewDrawModeWindow(view))) {
-        if (!s.single)
-            s.single = MakeStoryboard(p, view, CLSID_CStoryBoardDrawModeWindow, "single-line");
-        if (CArrOrSBDrawModeWndBase* single = Own(s.single)) {
-            PlaceStoryboardWindow(view);
-            single->HoldTrackWindow(arranger);
-            s.single->Show(SW_SHOW);
-            HideArrangerWindow(view, nullptr);
-            ::InvalidateRect(arranger, nullptr, FALSE);
-            return;
-        }
-    }
-    TrackBackToArranger(view, s, arranger);
-    if (s.single)
-        s.single->Show(SW_HIDE);
-    if (IDrawModeWindow* w = ViewDrawModeWindow(view))
-        w->Show(SW_SHOW);
-    if (arranger && ::IsWindow(arranger)) {
-        ::ShowWindow(arranger, SW_SHOW);
-        ::InvalidateRect(arranger, nullptr, FALSE);
-    }
-}
-
-HWND StoryboardWindowOfView(HWND view) {
-    ViewStoryboards* s = StoryboardsOf(view);
-    return s && s->multi ? s->multi->GetHwnd() : nullptr;
-}
-
-HWND SingleLineStoryboardOfView(HWND view) {
-    ViewStoryboards* s = StoryboardsOf(view);
-    return s && s->single ? s->single->GetHwnd() : nullptr;
-}
-
-void PlaceStoryboardWindow(HWND view) {
-    ViewStoryboards* s = StoryboardsOf(view);
-    if (!s || !::IsWindow(view))
-        return;
-    if (s->multi) {
-        RECT client{};
-        ::GetClientRect(view, &client);
-        s->multi->Move(&client);
-    }
-    if (s->single) {
-        const RECT r = GetDrawModePlacementRect(view);
-        s->single->Move(&r);
-    }
-}
-
-void ReleaseStoryboardWindow(HWND view) {
-    auto it = Storyboards().find(view);
-    if (it == Storyboards().end())
-        return;
-    ViewStoryboards s = it->second;
-    Storyboards().erase(it);
-    if (CArrOrSBDrawModeWndBase* single = Own(s.single)) {
-        // The track area is the arranger window's: it goes back there before this window goes.
-        const HWND track = single->TrackWindow();
-        TrackBackToArranger(view, s, track);
-    }
-    for (IDrawModeWindow* w : {s.multi, s.single})
-        if (w) {
-            w->Destroy();
-            w->Release();
-        }
+    ActivateDrawModeWindow(view, p, p->pi_DrawMode, true);
+    if (HWND shown = GetDrawModeWindowWnd(view, p->pi_DrawMode))
+        ::InvalidateRect(shown, nullptr, FALSE);
+    if (HWND track = ArrangerWindowOf(p))
+        ::InvalidateRect(track, nullptr, FALSE);
 }
 
 } // namespace views

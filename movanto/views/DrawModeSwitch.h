@@ -43,21 +43,11 @@ bool DrawModeCommandEnabled(uint32_t id, bool storyboard);
 
 namespace views {
 
-// The movie view shows the multi-line storyboard's draw-mode window in place of its arranger
-// window while the movie's draw mode carries the multi-line bit; the single-line storyboard's
-// (dialog 5700 with its own skin description) while it carries the single-line bit, which then
-// holds the view's track area (`arranger`); the arranger window with the track area again
-// otherwise. A storyboard window is made on first need, as a child of the view (the multi-line
-// one over its client area, the single-line one over its placement rectangle); when it cannot be
-// made the arranger window stays. GUI thread only.
-void ShowArrangementDrawMode(ProjektInfo* arrangement, HWND view, HWND arranger);
-// The view's multi-line storyboard window, or null when it has none.
-HWND StoryboardWindowOfView(HWND view);
-// The view's single-line storyboard window, or null when it has none.
-HWND SingleLineStoryboardOfView(HWND view);
-// The view's storyboard windows follow its client area.
-void PlaceStoryboardWindow(HWND view);
-// The view goes: its storyboard windows are destroyed (the track area back in the arranger's).
-void ReleaseStoryboardWindow(HWND view);
+// The view shows the window of the movie's draw mode from the shared draw-mode windows
+// (views/DrawModeWindows.h): the multi-line storyboard's while the mode carries the multi-line
+// bit, the single-line storyboard's, which then holds the track area, while it carries the
+// single-line bit, the arranger's otherwise. A mode without a window leaves the shown one.
+// GUI thread only.
+void ShowArrangementDrawMode(ProjektInfo* arrangement, HWND view);
 
 } // namespace views

@@ -33,9 +33,28 @@ HWND ParentOf(HWND w) {
     return w ? GetParent(w) : nullptr;
 }
 
-void PointWindowAt(IDrawModeWindow* w, ProjektInfo* arrangement) {
-    if (auto* own = dynamic_cast<CArrOrSBDrawModeWndBase*>(w))
-        own->ShowArrangement(arrangement);
+CArrOrSBDrawModeWndBase* Own(IDrawModeWindow* w) {
+    return w ? dynamic_cast<CArrOrSBDrawModeWndBase*>(w) : nullptr;
+}
+
+// The track area (the arranger's rows) is made once, by the arranger's window. It shows the
+// arrangement of the view that shows a window, and lies in the window shown: the single-line
+// storyboard's holds it while it is shown, the arranger's otherwise.
+void PlaceTrackArea(IDrawModeWindow* shown, ProjektInfo* arrangement) {
+    auto it = g_map.find(0);
+    CArrOrSBDrawModeWndBase* arranger = it == g_map.end() ? nullptr : Own(it->second);
+    const HWND track = arranger ? arranger->TrackWindow() : nullptr;
+    if (!track || !::IsWindow(track))
+        return;
+    CArrOrSBDrawModeWndBase* holder = Own(shown);
+    if (!holder || holder == arranger)
+        holder = arranger;
+    for (auto& [key, w] : g_map)
+        if (CArrOrSBDrawModeWndBase* own = Own(w); own && own != arranger && own != holder)
+            own->LetTrackWindowGo();
+    holder->HoldTrackWindow(track);
+    if (arrangement)
+        arranger->ShowArrangement(arrangement);
 }
 
 } // namespace
@@ -149,7 +168,7 @@ void ActivateDrawModeWindow(HWND view, ProjektInfo* arrangement, int32_t drawMod
     IDrawModeWindow* target = nullptr;
     if (FAILED(FindDrawModeWindow(view, drawMode, &target)) || !target)
         return;
-    PointWindowAt(target, arrangement);
+    PlaceTrackArea(target, arrangement);
     const bool wasHidden = !target->IsVisible();
     IDrawModeWindow* previous = nullptr;
     if (wasHidden)

@@ -13,6 +13,7 @@
 #include "views/ArrangerToolStrip.h"
 #include "views/AudioStreamMenu.h"
 #include "views/DrawModeSwitch.h"
+#include "views/DrawModeWindows.h"
 #include "views/FileDrop.h"
 #include "views/FilmLoading.h"
 #include "views/DocCommands.h"
@@ -144,9 +145,11 @@ void CNelk4View::OnInitialUpdate() {
         p->pi_View = this;
         CFrameWnd* frame = GetParentFrame();
         p->pi_FrameWnd = frame ? frame->GetSafeHwnd() : nullptr;
-        // The rows live in the track area of the arranger's draw-mode window over the view.
-        m_arranger = views::MakeViewDrawModeWindow(p, GetSafeHwnd());
-        views::ShowArrangementDrawMode(p, GetSafeHwnd(), m_arranger);
+        // The rows live in the track area of the draw-mode windows every view shares: this view
+        // adopts them and shows the window of the movie's draw mode.
+        views::AttachDrawModeWindows(GetSafeHwnd(), p);
+        views::PlaceDrawModeWindows(GetSafeHwnd());
+        views::ShowArrangementDrawMode(p, GetSafeHwnd());
         // Files dropped on the rows (which accept none themselves) come to the view.
         ::DragAcceptFiles(GetSafeHwnd(), TRUE);
     }
@@ -155,8 +158,7 @@ void CNelk4View::OnInitialUpdate() {
 
 void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
-    views::PlaceViewDrawModeWindow(GetSafeHwnd());
-    views::PlaceStoryboardWindow(GetSafeHwnd());
+    views::PlaceDrawModeWindows(GetSafeHwnd());
 }
 
 void CNelk4View::OnTimer(UINT_PTR id) {
@@ -185,14 +187,16 @@ void CNelk4View::OnActivateView(BOOL activate, CView* activated, CView* deactiva
     if (!activate || activated != this)
         return;
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
-        if (IsOpenArrangement(p))
+        if (IsOpenArrangement(p)) {
+            // The shared draw-mode windows come into the active view and show its movie.
+            views::ReparentDrawModeWindows(GetSafeHwnd(), p, true);
+            views::PlaceDrawModeWindows(GetSafeHwnd());
             SetCurrentArrangement(p);
+        }
 }
 
 void CNelk4View::OnDestroy() {
-    views::ReleaseStoryboardWindow(GetSafeHwnd());
-    views::ReleaseViewDrawModeWindow(GetSafeHwnd());
-    m_arranger = nullptr;
+    views::ReleaseDrawModeWindows(GetSafeHwnd());
     // The project may already be gone when its document closes it first.
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
         if (IsOpenArrangement(p) && p->pi_View == this) {

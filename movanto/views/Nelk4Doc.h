@@ -1,6 +1,7 @@
 // The arrangement documents: a document holds one project made from the new-project description
 // handed over by its creator, an MDI child frame shows it in a view. The view keeps the project's
-// view and frame pointers and holds the arranger window (views/ArrangerView.h) that shows it.
+// view and frame pointers and shows it in the draw-mode windows every view shares
+// (views/DrawModeWindows.h).
 #pragma once
 
 #include "layout/LayoutWnd.h"
@@ -57,7 +58,6 @@ protected:
     // Ctrl with F2 opens the model dump.
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     DECLARE_MESSAGE_MAP()
-    HWND m_arranger = nullptr; // the arranger window of the project
 };
 
 class CNelk4ChildFrame : public CNelkMDIChildLayoutWnd {

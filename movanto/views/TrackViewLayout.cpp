@@ -3,7 +3,6 @@
 #include "model/records/ProjektInfo.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace views {
 
@@ -11,18 +10,25 @@ bool FitTrackRange(int32_t trackCount, int32_t height, int32_t minimum, bool res
     if (minimum <= 0 || height <= 0)
         return false;
     if (reset) {
-        int32_t count = static_cast<int32_t>(std::trunc(height / (minimum * 1.25)));
-        count = std::min(std::max(count, 8), std::max(trackCount, 0));
-        if (count > 0) {
-            const int32_t pixels = std::max(1, static_cast<int32_t>(std::trunc(double(height) / count)));
-            count = std::min(height / pixels, count) & ~1;
-        }
+        // As many tracks as fit at 1.25 times the minimum (height / (minimum * 1.25), that is
+        // 4 * height / (5 * minimum), truncated), at least 8 and at most all of them. The
+        // division is needed only when fewer than all of them fit.
+        const int32_t tracks = std::max(trackCount, 0);
+        int32_t count = tracks;
+        if (tracks > 8 && int64_t{height} * 4 < int64_t{minimum} * 5 * tracks)
+            count = std::max(static_cast<int32_t>(int64_t{height} * 4 / (int64_t{minimum} * 5)), 8);
+        // Whole pixels a track: the count stays unless the tracks would be thinner than one
+        // pixel (height / (height / count) is never below count), and is made even.
+        count = std::min(height, count) & ~1;
         const int64_t wanted = int64_t(first) + count;
         end = wanted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(wanted, trackCount));
         first = std::max(0, end - count);
     }
     if (first >= end)
         return false;
+    // Every track has at least one pixel.
+    if (minimum == 1)
+        return true;
     for (;;) {
         const int32_t pixels = std::max(1, height / (end - first));
         if (end <= 4 || pixels <= 1 || pixels >= minimum)

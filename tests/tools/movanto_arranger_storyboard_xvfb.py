@@ -7,7 +7,8 @@ screenshot, numpy):
   framed squares: both clips their two transition buttons halfway down, along their bottom the
   clip its title and sound buttons, the picture its edit, length and title buttons;
 - a click on the picture's drawn length button opens the object length dialog "Durée d'affichage
-  de la photo actuelle" (the mouse finds the button where it is drawn); "Annuler" closes it;
+  de la photo actuelle" (the mouse finds the button where it is drawn); "Annuler" closes it, and
+  opened again, one Escape does;
 - the "Timeline" command (34736) takes the buttons away again. Alt+F4 ends the program.
 
 Usage: movanto_arranger_storyboard_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool
@@ -159,6 +160,24 @@ def main(program, edit_program):
                         time.sleep(0.1)
                     if wait_windows(env, LENGTH_DIALOG, timeout=0.1):
                         failures.append("Annuler did not close the length dialog")
+                    # Opened again, Escape closes it at once (the length field leaves it to the
+                    # dialog).
+                    # (The first click after the dialog may only bring the frame forward.)
+                    for _ in range(2):
+                        xdo(env, "mousemove", str(point[0] + 40), str(point[1]), "mousemove", str(point[0]),
+                            str(point[1]), "click", "1")
+                        if wait_windows(env, LENGTH_DIALOG, timeout=5):
+                            break
+                    if not wait_windows(env, LENGTH_DIALOG, timeout=10):
+                        failures.append("the length button opened no length dialog the second time")
+                    else:
+                        time.sleep(1.0)
+                        xdo(env, "key", "Escape")
+                        deadline = time.monotonic() + 10
+                        while time.monotonic() < deadline and wait_windows(env, LENGTH_DIALOG, timeout=0.1):
+                            time.sleep(0.1)
+                        if wait_windows(env, LENGTH_DIALOG, timeout=0.1):
+                            failures.append("Escape did not close the length dialog")
             if not send_commands(env, control, frame, TIMELINE):
                 failures.append("the program did not take the Timeline command within 10 s")
             left = []

@@ -103,6 +103,79 @@ TEST(ArrangerContextMenus, ObjectMenuItemsTakeTheDocumentsStates) {
     views::PrepareObjectMenu(nullptr, 0, nullptr, a);
 }
 
+// The object menus as the program shows them, made ready for their object: each item's state
+// comes from the document for that object, the transitions built by the transition services
+// (the object's own checked) are greyed while no complete table of them can apply, the title
+// editor follows the title services.
+TEST(ArrangerContextMenus, EachObjectMenuIsMadeReadyForItsObject) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(1, 1000000);
+    PlayListEntry* o = model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY));
+    const DocumentNeighbours saved = GetDocumentNeighbours();
+    views::RegisterArrangerViews();
+    SetCurrentArrangement(a);
+    enum : unsigned { Greyed = 1, Checked = 2 };
+    auto state = [](HMENU m, UINT id) {
+        const UINT s = GetMenuState(m, id, MF_BYCOMMAND);
+        if (s == static_cast<UINT>(-1))
+            return static_cast<unsigned>(-1);
+        return ((s & MF_GRAYED) ? unsigned{Greyed} : 0u) | ((s & MF_CHECKED) ? unsigned{Checked} : 0u);
+    };
+    struct Item {
+        UINT id;
+        unsigned want;
+    };
+    struct Case {
+        const char* what;
+        UINT menu;
+        bool selected, fades, transitions, titles;
+        std::vector<Item> items;
+    } cases[] = {
+        {"a sound object with fades", IDR_MENU_AUDIO_OBJECT, true, true, true, true,
+         {{33284, Checked}, {33072, 0}, {34409, Greyed}}},
+        {"a sound object without fades", IDR_MENU_AUDIO_OBJECT, true, false, true, true, {{33284, 0}, {33072, 0}}},
+        {"an object no longer selected", IDR_MENU_AUDIO_OBJECT, false, true, true, true,
+         {{33284, Greyed}, {33072, Greyed}}},
+        {"a video object crossfaded in", IDR_POPUPMENU_AVI_DISC, true, false, true, true,
+         {{50000, 0}, {50001, Checked}, {50002, 0}, {33289, 0}, {33072, 0}}},
+        {"a video object without the transitions", IDR_POPUPMENU_AVI_DISC, true, false, false, true,
+         {{50000, Greyed}, {50001, Greyed}, {50002, Greyed}, {33289, 0}}},
+        {"a title", IDR_POPUP_TTL_AVCOMPOSER, true, false, true, true, {{33289, 0}, {33072, 0}}},
+        {"a title without the title services", IDR_POPUP_TTL_AVCOMPOSER, true, false, true, false,
+         {{33289, Greyed}, {33072, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentNeighbours n = saved;
+        n.openObjectProperties = +[](ProjektInfo*) {};
+        n.objectTool = nullptr;
+        n.titleCommand = c.titles ? +[](ProjektInfo*, PlayListEntry*, UINT) {} : nullptr;
+        n.applyTransition = c.transitions ? +[](ProjektInfo*, PlayListEntry*, int32_t) { return true; } : nullptr;
+        n.transitionTableSize = c.transitions ? +[]() { return int32_t{48}; } : nullptr;
+        // The transition services check the object's crossfade in the menu they fill.
+        n.buildTransitionMenu = c.transitions ? +[](HMENU m, UINT, ProjektInfo*, PlayListEntry* object) {
+            if (object)
+                CheckMenuItem(m, 50001, MF_BYCOMMAND | MF_CHECKED);
+            return true;
+        }
+                                              : nullptr;
+        SetDocumentNeighbourServices(&n);
+        o->ple_Flags = c.selected ? PLE_SELECTED : 0;
+        o->ple_StartOffset = c.fades ? 100 : 0;
+        HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(c.menu));
+        ASSERT_NE(bar, nullptr);
+        HMENU popup = GetSubMenu(bar, 0);
+        views::PrepareObjectMenu(popup, c.menu, o, a);
+        for (const Item& item : c.items)
+            EXPECT_EQ(state(popup, item.id), item.want) << item.id;
+        DestroyMenu(bar);
+    }
+    o->ple_StartOffset = 0;
+    SetCurrentArrangement(nullptr);
+    SetDocumentNeighbourServices(&saved);
+    views::UnregisterArrangerViews();
+}
+
 TEST(ArrangerContextMenus, TheSimpleScreensVideoMenuKeepsItsFirstThreeItems) {
     const struct {
         UINT id;

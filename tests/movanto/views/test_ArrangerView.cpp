@@ -2,6 +2,7 @@
 // the object menus and the inverted cursor line; the services reach the model once registered.
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/ArrangerToolStrip.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
 #include "model/ProjektConstruction.h"
@@ -209,6 +210,33 @@ TEST_F(HitRegionsTest, GridLinesAreThinnedToFourPixels) {
 
 class ArrangerWindowTest : public ArrangerWindowFixture {};
 
+// The layout pass measures the window again only when its area changed: a new size, a strip
+// taking the bottom, the window showing another arrangement and back.
+TEST_F(ArrangerWindowTest, TheLayoutFollowsTheWindowsSizeStripAndArrangement) {
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    auto spacing = [&](ProjektInfo* movie) {
+        views::SetMyViews(movie, false);
+        const TrackViewState* rows = &model.Track(movie, 0)->si_TrackViews[0];
+        return std::make_pair(rows->tvs_Width, model.Track(movie, 1)->si_TrackViews[0].tvs_Y - rows->tvs_Y);
+    };
+    const int32_t rowsWidth = 800 - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE;
+    EXPECT_EQ(spacing(a), std::make_pair(rowsWidth, (400 - ruler - ARRANGER_KNOB_SIZE) / 4));
+    SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(spacing(a), std::make_pair(rowsWidth - 200, (300 - ruler - ARRANGER_KNOB_SIZE) / 4));
+    ASSERT_TRUE(views::AddArrangerToolStrip(window));
+    EXPECT_EQ(spacing(a),
+              std::make_pair(rowsWidth - 200, (300 - ARRANGER_STRIP_HEIGHT - ruler - ARRANGER_KNOB_SIZE) / 4));
+    // Another arrangement meets the window at its present size; the first one, shown again after
+    // a resize meanwhile, too.
+    ProjektInfo* other = model.AddArrangement(4, 1000000);
+    views::AttachArrangerWindow(window, other);
+    SetWindowPos(window, nullptr, 0, 0, 700, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(spacing(other).first, rowsWidth - 100);
+    views::AttachArrangerWindow(window, a);
+    EXPECT_EQ(spacing(a).first, rowsWidth - 100);
+    ForgetArrangerViewLayout(other);
+}
+
 TEST_F(ArrangerWindowTest, TheWheelScrollsHalfASpanAndCtrlZoomsAroundTheCursor) {
     std::vector<std::string> messages;
     const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
@@ -394,14 +422,16 @@ TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
     EXPECT_EQ(GetViewDC(a, 0), nullptr);
 }
 
-// The object menus' items follow the document's gates: the sound tools and the object
-// properties are present, with a selected object in the current movie.
+// The object menus' items follow the document's gates: the sound tools, the object properties
+// and a complete table of transitions are present, with a selected object in the current movie.
 class ObjectMenuGates {
 public:
     explicit ObjectMenuGates(searchtest::TestModel& model, ProjektInfo* a) : m_saved(GetDocumentNeighbours()) {
         DocumentNeighbours n = m_saved;
         n.audioTool = [](ProjektInfo*, PlayListEntry*, UINT) {};
         n.openObjectProperties = [](ProjektInfo*) {};
+        n.applyTransition = [](ProjektInfo*, PlayListEntry*, int32_t) { return true; };
+        n.transitionTableSize = [] { return int32_t{48}; };
         SetDocumentNeighbourServices(&n);
         model.AddObject(model.Track(a, 0), 0, 1000, model.Media(SI_MEMORY))->ple_Flags = PLE_SELECTED;
         SetCurrentArrangement(a);
@@ -705,9 +735,12 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
         EXPECT_EQ(at.y, want.y) << c.what;
         ++track;
     }
-    // The fourth row is empty: the last menu stays the last one opened.
+    // The fourth row is empty: the last menu stays the last one opened. The press is a click
+    // there too: no gesture is left waiting for a left release (its release never comes).
     SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, Row(3).tvs_Y + 2));
     EXPECT_EQ(views::LastPopupMenu(nullptr), IDR_POPUP_TTL_AVCOMPOSER);
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
+    EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
     win32::SetAnswerHook(previous);
 }
 
@@ -730,7 +763,8 @@ TEST_F(ArrangerWindowTest, TheButtonUpTellsHowLongTheButtonWasHeld) {
     win32::SetManualTickCount(false);
     g_sinkRecord = SinkRecord{};
     SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 100));
-    EXPECT_EQ(g_sinkRecord.calls, std::vector<std::string>{"rdown"});
+    // The right press is a click of its own: what it began ends with it.
+    EXPECT_EQ(g_sinkRecord.calls, (std::vector<std::string>{"rdown", "cancel"}));
     views::RegisterArrangerViews();
 }
 

@@ -296,58 +296,71 @@ TEST_F(SharedDrawModeWindows, TheStoryboardsWindowIsSkinnedWithoutATrackArea) {
 }
 
 TEST_F(SharedDrawModeWindows, TheSingleLineStoryboardsWindowHoldsTheTrackAreaWhileItsModeIsShown) {
-    const HWND track = views::MakeViewDrawModeWindow(a, viewA);
+    views::AttachDrawModeWindows(viewA, a);
+    views::PlaceDrawModeWindows(viewA);
+    const HWND arrangerWindow = views::GetDrawModeWindowWnd(viewA, 0);
+    ASSERT_NE(arrangerWindow, nullptr);
+    const HWND track = views::DrawModeTrackWindow(arrangerWindow);
     ASSERT_NE(track, nullptr);
-    IDrawModeWindow* arranger = views::ViewDrawModeWindow(viewA);
-    ASSERT_NE(arranger, nullptr);
-    const HWND arrangerWindow = arranger->GetHwnd();
     const int32_t single = FirstDrawModeWith(DRAWMODE_SINGLE_LINE);
     ASSERT_GE(single, 0);
+    const HWND storyboard = views::GetDrawModeWindowWnd(viewA, single);
+    ASSERT_NE(storyboard, nullptr);
+    auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(CWnd::FromHandlePermanent(storyboard));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->LoadedSkinFile(), "CStoryBoardDrawModeWindow.ini");
     auto holder = [&] { return GetParent(track); };
 
-    a->pi_DrawMode = 0;
-    views::ShowArrangementDrawMode(a, viewA, track);
-    EXPECT_EQ(views::SingleLineStoryboardOfView(viewA), nullptr) << "made on first need";
-    EXPECT_EQ(holder(), arrangerWindow);
-
+    // Each step in one view or the other: the track area lies in the window shown, which fills the
+    // view, and shows that view's movie.
     const struct {
+        HWND* view;
+        ProjektInfo** movie;
         int32_t mode;
         bool storyboard;
-    } steps[] = {{single, true}, {0, false}, {single, true}, {2, false}, {single, true}};
+    } steps[] = {{&viewA, &a, 0, false}, {&viewA, &a, single, true}, {&viewA, &a, 0, false},
+                 {&viewA, &a, single, true}, {&viewB, &b, 2, false}, {&viewB, &b, single, true},
+                 {&viewA, &a, 0, false}};
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.mode);
-        a->pi_DrawMode = step.mode;
-        views::ShowArrangementDrawMode(a, viewA, track);
-        const HWND storyboard = views::SingleLineStoryboardOfView(viewA);
-        ASSERT_NE(storyboard, nullptr);
-        auto* own = dynamic_cast<views::CArrOrSBDrawModeWndBase*>(CWnd::FromHandlePermanent(storyboard));
-        ASSERT_NE(own, nullptr);
-        EXPECT_EQ(own->LoadedSkinFile(), "CStoryBoardDrawModeWindow.ini");
-        EXPECT_EQ(GetParent(storyboard), viewA);
+        SCOPED_TRACE(testing::Message() << (*step.view == viewA ? "A " : "B ") << step.mode);
+        (*step.movie)->pi_DrawMode = step.mode;
+        if (*step.view == viewB)
+            views::AttachDrawModeWindows(viewB, b);
+        views::ReparentDrawModeWindows(*step.view, *step.movie, true);
+        views::PlaceDrawModeWindows(*step.view);
+        views::ShowArrangementDrawMode(*step.movie, *step.view);
+        EXPECT_EQ(GetParent(storyboard), *step.view);
         EXPECT_EQ(holder(), step.storyboard ? storyboard : arrangerWindow);
         EXPECT_EQ(own->TrackWindow(), step.storyboard ? track : nullptr);
         EXPECT_EQ(IsWindowVisible(storyboard) != 0, step.storyboard);
         EXPECT_EQ(IsWindowVisible(arrangerWindow) != 0, !step.storyboard);
         EXPECT_TRUE(IsWindowVisible(track));
-        // The track area fills the window that holds it, which fills the view.
+        EXPECT_EQ(views::ArrangementOfWindow(track), *step.movie);
         RECT held{}, client{}, view{};
         GetWindowRect(track, &held);
         GetClientRect(holder(), &client);
-        GetClientRect(viewA, &view);
+        GetClientRect(*step.view, &view);
         EXPECT_EQ(held.right - held.left, client.right);
         EXPECT_EQ(held.bottom - held.top, client.bottom);
         GetWindowRect(holder(), &held);
         EXPECT_EQ(held.right - held.left, view.right);
     }
-    // The view goes while the storyboard holds the track area: it is the arranger window's again,
-    // and goes with it.
-    const HWND storyboard = views::SingleLineStoryboardOfView(viewA);
-    views::ReleaseStoryboardWindow(viewA);
-    EXPECT_FALSE(IsWindow(storyboard));
-    ASSERT_TRUE(IsWindow(track));
+    // The second view goes while the storyboard holds the track area in it: the windows are the
+    // first view's again, the arranger's holding the track area for its timeline; the last view
+    // takes them all away.
+    b->pi_DrawMode = single;
+    views::ReparentDrawModeWindows(viewB, b, true);
+    ASSERT_EQ(holder(), storyboard);
+    views::ReleaseDrawModeWindows(viewB);
+    EXPECT_FALSE(IsWindowVisible(storyboard));
+    a->pi_DrawMode = 0;
+    views::ReparentDrawModeWindows(viewA, a, true);
     EXPECT_EQ(holder(), arrangerWindow);
-    views::ReleaseViewDrawModeWindow(viewA);
+    EXPECT_EQ(views::ArrangementOfWindow(track), a);
+    EXPECT_TRUE(IsWindowVisible(arrangerWindow));
+    views::ReleaseDrawModeWindows(viewA);
     EXPECT_FALSE(IsWindow(track));
+    EXPECT_FALSE(IsWindow(storyboard));
     EXPECT_FALSE(IsWindow(arrangerWindow));
 }
 
