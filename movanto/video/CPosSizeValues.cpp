@@ -109,7 +109,7 @@ bool UsesCompatibilityGeometry(const PlayListEntry* object) {
 
 void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
                                  uint32_t bypass, uint32_t flags) {
-    if ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o)) {
+    if (!(flags & POSRECT_CURRENT_ENCODING) && ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o))) {
         InitFromCompat(o, arrangement, position, bypass);
         return;
     }
@@ -237,8 +237,8 @@ void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t p
                            uint32_t* animated, uint32_t flags, uint32_t bypass) {
     const TCompatGeometry* g = CompatOf(o);
     if (!g) {
-        CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
-                       bypass);
+        CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated,
+                       flags | POSRECT_CURRENT_ENCODING, bypass);
         return;
     }
     flags |= POSRECT_COMPAT;
