@@ -400,7 +400,7 @@ void CZezaFx_MoveSubPage::ShowWholeMedia() {
 }
 
 void CZezaFx_MoveSubPage::ResetCameraAt(int32_t position) {
-    CameraAt(position);
+    // The camera is bound after the reset: binding reads the object's placement.
     ResetPlacementParameters(m_object);
     CameraAt(position);
     ShowWholeMedia();

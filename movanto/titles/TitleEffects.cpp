@@ -115,6 +115,13 @@ void ApplyTable(const BYTE* t, const BITMAPINFOHEADER* colour, BYTE* colourBits,
         BYTE* p = Row(colour, colourBits, y);
         const BYTE* a = Row(alpha, alphaBits, y);
         for (LONG x = 0; x < w; ++x) {
+            // Most pixels are outside the text or inside it: rows 0 (all 0) and 255 (the identity).
+            if (a[x] == 255)
+                continue;
+            if (a[x] == 0) {
+                p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = 0;
+                continue;
+            }
             const BYTE* row = t + a[x] * 256;
             p[3 * x] = row[p[3 * x]];
             p[3 * x + 1] = row[p[3 * x + 1]];

@@ -279,8 +279,9 @@ void CheckTitleHighResolution(HWND edit, PlayListEntry* object, SIZE* size) {
 }
 
 HBITMAP RenderTitleDIB(BITMAPINFO* outInfo, void** outBits, HWND edit, HDC reference, SIZE layout, SIZE bitmap,
-                       const PlayListEntry* object, COLORREF textColour, COLORREF background, double scale) {
-    if (!edit || !reference || !outInfo || !outBits)
+                       const PlayListEntry* object, COLORREF textColour, COLORREF background, double scale,
+                       WORD bitCount) {
+    if (!edit || !reference || !outInfo || !outBits || (bitCount != 24 && bitCount != 32))
         return nullptr;
     if (background == static_cast<COLORREF>(-1))
         background = TitleBackgroundOf(object);
@@ -342,7 +343,7 @@ HBITMAP RenderTitleDIB(BITMAPINFO* outInfo, void** outBits, HWND edit, HDC refer
     outInfo->bmiHeader.biWidth = bw;
     outInfo->bmiHeader.biHeight = bh;
     outInfo->bmiHeader.biPlanes = 1;
-    outInfo->bmiHeader.biBitCount = 24;
+    outInfo->bmiHeader.biBitCount = bitCount;
     outInfo->bmiHeader.biCompression = BI_RGB;
     HBITMAP section = bw > 0 && bh > 0 ? CreateDIBSection(memory, outInfo, DIB_RGB_COLORS, outBits, nullptr, 0) : nullptr;
     if (section) {
@@ -368,17 +369,57 @@ HBITMAP RenderTitleDIB(BITMAPINFO* outInfo, void** outBits, HWND edit, HDC refer
 
 namespace {
 
-// One pass into a packed DIB of memory type 17.
+// One pass drawn into a 32-bit section; `take` makes the packed DIB of memory type 17 from its
+// bottom-up rows of blue, green, red and an unused byte.
+template <class Take>
 BITMAPINFOHEADER* RenderPass(HWND edit, HDC reference, SIZE layout, SIZE bitmap, const PlayListEntry* object,
-                             COLORREF text, COLORREF background) {
+                             COLORREF text, COLORREF background, Take take) {
     BITMAPINFO info{};
     void* bits = nullptr;
-    HBITMAP section = RenderTitleDIB(&info, &bits, edit, reference, layout, bitmap, object, text, background, 1.0);
+    HBITMAP section =
+        RenderTitleDIB(&info, &bits, edit, reference, layout, bitmap, object, text, background, 1.0, 32);
     if (!section)
         return nullptr;
-    BITMAPINFOHEADER* packed = DuplicateDIB(&info.bmiHeader, static_cast<const BYTE*>(bits), kTitleBitmapMemoryType);
+    BITMAPINFOHEADER* packed = take(info.bmiHeader, static_cast<const BYTE*>(bits));
     DeleteObject(section);
     return packed;
+}
+
+// The colour pass: 24-bit rows, padded to 4 bytes.
+BITMAPINFOHEADER* TakeColour(const BITMAPINFOHEADER& section, const BYTE* bits) {
+    const LONG w = section.biWidth, h = section.biHeight;
+    BITMAPINFOHEADER* dib = AllocDIB(w, h, 24, kTitleBitmapMemoryType);
+    if (!dib)
+        return nullptr;
+    BYTE* out = GetDIBBits(dib);
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* p = bits + static_cast<size_t>(y) * w * 4;
+        BYTE* q = out + static_cast<size_t>(y) * stride;
+        for (LONG x = 0; x < w; ++x, p += 4, q += 3)
+            q[0] = p[0], q[1] = p[1], q[2] = p[2];
+        std::memset(q, 0, stride - static_cast<size_t>(w) * 3);
+    }
+    return dib;
+}
+
+// The mask pass: its first channel is the coverage on black, its complement on white.
+BITMAPINFOHEADER* TakeCoverage(const BITMAPINFOHEADER& section, const BYTE* bits, bool black) {
+    const LONG w = section.biWidth, h = section.biHeight;
+    BITMAPINFOHEADER* dib = AllocDIB(w, h, 8, kTitleBitmapMemoryType);
+    if (!dib)
+        return nullptr;
+    BYTE* out = GetDIBBits(dib);
+    const size_t stride = (static_cast<size_t>(w) + 3) & ~size_t{3};
+    const BYTE flip = black ? 0 : 0xFF;
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* p = bits + static_cast<size_t>(y) * w * 4;
+        BYTE* q = out + static_cast<size_t>(y) * stride;
+        for (LONG x = 0; x < w; ++x)
+            q[x] = static_cast<BYTE>(p[4 * x] ^ flip);
+        std::memset(q + w, 0, stride - static_cast<size_t>(w));
+    }
+    return dib;
 }
 
 void Fail(const char* what, int line) {
@@ -459,18 +500,16 @@ IWOXVideoFrame* CreateBitmapFromRTFWithPass(PlayListEntry* object, LONG width, L
     const bool black = background == 0;
 
     PackedDib colour, alpha;
-    colour.dib = RenderPass(edit, reference, layout, bitmap, object, static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
-    PackedDib mask;
+    colour.dib = RenderPass(edit, reference, layout, bitmap, object, static_cast<COLORREF>(-1),
+                            static_cast<COLORREF>(-1), TakeColour);
     if (colour.dib)
-        mask.dib = RenderPass(edit, reference, layout, bitmap, object, black ? 0xFFFFFF : 0, black ? 0 : 0xFFFFFF);
+        alpha.dib = RenderPass(edit, reference, layout, bitmap, object, black ? 0xFFFFFF : 0, black ? 0 : 0xFFFFFF,
+                               [black](const BITMAPINFOHEADER& section, const BYTE* bits) {
+                                   return TakeCoverage(section, bits, black);
+                               });
     ReleaseDC(edit, reference);
-    if (!colour.dib || !mask.dib)
+    if (!colour.dib || !alpha.dib)
         return nullptr;
-    alpha.dib = AllocDIB(mask.dib->biWidth, mask.dib->biHeight, 8, kTitleBitmapMemoryType);
-    if (!alpha.dib || !CopyFirstChannelToAlpha(alpha.dib, alpha.Bits(), mask.dib, mask.Bits()))
-        return nullptr;
-    if (!black)
-        InvertBitmapRect(alpha.dib, alpha.Bits(), RECT{0, 0, alpha.dib->biWidth, alpha.dib->biHeight});
 
     const LONG outW = std::max<LONG>(1, Round(measured.cx / sx)), outH = std::max<LONG>(1, Round(measured.cy / sy));
     if (outW != colour.dib->biWidth || outH != colour.dib->biHeight) {

@@ -25,9 +25,11 @@ int TitleReferenceHeight(int dpi);
 void CheckTitleHighResolution(HWND edit, PlayListEntry* object, SIZE* size);
 // The edit's whole text drawn into a new 24-bit DIB section of scale × bitmap size (the caller
 // copies and deletes it), or null. textColour and background -1: the text's own colours and the
-// object's background.
+// object's background. A section of 32 bits (bitCount) is drawn into directly, without the
+// conversions every drawing call into a 24-bit section costs.
 HBITMAP RenderTitleDIB(BITMAPINFO* outInfo, void** outBits, HWND edit, HDC reference, SIZE layout, SIZE bitmap,
-                       const PlayListEntry* object, COLORREF textColour, COLORREF background, double scale);
+                       const PlayListEntry* object, COLORREF textColour, COLORREF background, double scale,
+                       WORD bitCount = 24);
 // Every "\fs<n>" of the RTF with n replaced by round(n × factor).
 std::string ScaleRtfFontSizeText(const std::string& rtf, double factor);
 void ScaleRtfFontSizes(PlayListEntry* object, double factor);

@@ -408,9 +408,13 @@ void CSizePos::SetDstRectAtKey(const RECT& r, int32_t position, int positionUnit
                                uint32_t fitFlags, uint32_t curveBits) {
     m_position = position;
     const RECT d = CalcDstRect(r, positionUnits, sizeUnits, fitFlags);
+    const SIZE f = GetFrameSize();
+    const bool written = Bound() && f.cx > 0 && f.cy > 0;
     ApplyDstRectAtKey(d);
     m_dstRect = ReadDstRect();
-    UpdateKeyframeTimes();
+    // A written key has rebuilt the merged keyframe list already.
+    if (!written)
+        UpdateKeyframeTimes();
     SetKeyframeCurveFlags(curveBits);
 }
 

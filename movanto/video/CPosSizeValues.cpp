@@ -109,7 +109,7 @@ bool UsesCompatibilityGeometry(const PlayListEntry* object) {
 
 void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
                                  uint32_t bypass, uint32_t flags) {
-    if ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o)) {
+    if (!(flags & POSRECT_CURRENT_ENCODING) && ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o))) {
         InitFromCompat(o, arrangement, position, bypass);
         return;
     }
@@ -237,8 +237,8 @@ void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t p
                            uint32_t* animated, uint32_t flags, uint32_t bypass) {
     const TCompatGeometry* g = CompatOf(o);
     if (!g) {
-        CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
-                       bypass);
+        CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated,
+                       flags | POSRECT_CURRENT_ENCODING, bypass);
         return;
     }
     flags |= POSRECT_COMPAT;
@@ -458,8 +458,10 @@ bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t
 
 namespace {
 
+// The keyframe form of the width or height setter. The rectangle is read again after the write
+// only when the caller wants the result: the rectangle setter below throws it away.
 double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
-                       double wanted, int32_t id) {
+                       double wanted, int32_t id, bool result) {
     auto size = [&](uint32_t flags) {
         DRECT r;
         GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
@@ -467,22 +469,33 @@ double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZ
     };
     if (!o || !std::isfinite(wanted))
         return 0.0;
-    double q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+    double r = size(POSRECT_KEEP_FRACTIONS);
     bool switchedOff = false;
     if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
         SetRubberCurvePassive(o, id);
         switchedOff = true;
-        q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+        r = size(POSRECT_KEEP_FRACTIONS);
     }
     if (std::fabs(r) < 1e-6)
-        return q;
-    if (ScaleFXValueAt(id, o, position, wanted / r))
-        q = size(0);
-    if (switchedOff && !CurveOn(o, id, 0)) {
+        return result ? size(0) : 0.0;
+    ScaleFXValueAt(id, o, position, wanted / r);
+    if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
-        q = size(0);
-    }
-    return q;
+    return result ? size(0) : 0.0;
+}
+
+// The keyframe form of the left or top setter; the edge read again only when wanted.
+double SetEdgePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                       double pixels, bool horizontal, bool result) {
+    if (horizontal)
+        SetFXOffsetAt(o, arr, position, RFX_X_POSITION, CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, pixels));
+    else
+        SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, pixels));
+    if (!result)
+        return 0.0;
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return horizontal ? r.left : r.top;
 }
 
 } // namespace
@@ -491,45 +504,53 @@ double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position,
                            double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setWidthAt(o, arr, position, frame, aspect, pixels);
-    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH, true);
 }
 
 double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                             double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setHeightAt(o, arr, position, frame, aspect, pixels);
-    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT, true);
 }
 
 double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                           double x) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setLeftAt(o, arr, position, frame, aspect, x);
-    SetFXOffsetAt(o, arr, position, RFX_X_POSITION,
-                  CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
-    DRECT r;
-    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
-    return r.left;
+    return SetEdgePixelsAt(o, arr, position, frame, aspect, x, true, true);
 }
 
 double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                          double y) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setTopAt(o, arr, position, frame, aspect, y);
-    SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
-    DRECT r;
-    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
-    return r.top;
+    return SetEdgePixelsAt(o, arr, position, frame, aspect, y, false, true);
 }
 
+// Width, height, left and top in this order: left and top come from the rectangle after the
+// resize. The setters' own results are not needed here, so the rectangle is read once per write.
 void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                      const DRECT& rect) {
     if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
         return;
-    SetPLEWidthPixelsAt(o, arr, position, frame, aspect, Width(rect));
-    SetPLEHeightPixelsAt(o, arr, position, frame, aspect, Height(rect));
-    SetPLELeftPixelsAt(o, arr, position, frame, aspect, rect.left);
-    SetPLETopPixelsAt(o, arr, position, frame, aspect, rect.top);
+    const TCompatGeometry* g = CompatOf(o);
+    if (g)
+        g->setWidthAt(o, arr, position, frame, aspect, Width(rect));
+    else
+        SetSizePixelsAt(o, arr, position, frame, aspect, Width(rect), RFX_WIDTH, false);
+    if ((g = CompatOf(o)))
+        g->setHeightAt(o, arr, position, frame, aspect, Height(rect));
+    else
+        SetSizePixelsAt(o, arr, position, frame, aspect, Height(rect), RFX_HEIGHT, false);
+    if ((g = CompatOf(o)))
+        g->setLeftAt(o, arr, position, frame, aspect, rect.left);
+    else
+        SetEdgePixelsAt(o, arr, position, frame, aspect, rect.left, true, false);
+    if ((g = CompatOf(o)))
+        g->setTopAt(o, arr, position, frame, aspect, rect.top);
+    else
+        SetEdgePixelsAt(o, arr, position, frame, aspect, rect.top, false, false);
 }
 
 namespace {

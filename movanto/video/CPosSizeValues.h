@@ -14,6 +14,8 @@
 #define POSRECT_KEEP_FRACTIONS 0x1u
 #define POSRECT_PLACEMENT_ONLY 0x2u
 #define POSRECT_COMPAT 0x4u
+// The caller has found that the object's values are not in the older releases' encodings.
+#define POSRECT_CURRENT_ENCODING 0x8u
 // Animated flags handed back (bits 0x3e).
 #define POSRECT_ANIMATED_SIZE 0x2u
 #define POSRECT_ANIMATED_X 0x4u

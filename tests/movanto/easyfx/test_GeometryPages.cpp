@@ -562,6 +562,54 @@ TEST_F(GeometryPagesTest, ADragStepWritesTheSelectedKeyInPlaceWithoutAllocating)
     page.BindWithoutWindow(nullptr, nullptr);
 }
 
+TEST_F(GeometryPagesTest, ADragIsRecordedAsOneUndoStepHoldingTheKeyItRewrote) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.SetCropAspect(0.0);
+    page.RunMoveWithoutWindow(MOVE_ZOOM_IN);
+    CSizePos& camera = page.GetCameraModel();
+    camera.ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
+    camera.SetViewRect(RECT{0, 0, 384, 216});
+    const int32_t last = camera.LastKeyframe(nullptr);
+    const auto values = [&](PlayListEntry* object) {
+        std::vector<int32_t> v;
+        for (int32_t id : {6, 7, 9, 10, 101, 102, 103, 104})
+            v.push_back(GetRubberValueAt(object, last, id));
+        return v;
+    };
+    ASSERT_NE(PushUndoProjekt(arrangement), nullptr);
+    const std::vector<int32_t> before = values(o);
+    const int32_t undo = GetUndoCount(arrangement), changes = GetProjektChangeCount(arrangement);
+    const Quadrangle whole = QuadrangleFromRect(RECT{0, 0, 384, 216});
+    for (int step = 0; step < 3; ++step) {
+        Quadrangle dragged = QuadrangleFromRect(RECT{0, 0, 250 + step, 150 + step});
+        page.TrackerQuadChanged(2, whole, &dragged, false);
+    }
+    // The steps write the key and nothing else: no undo step and no change of their own.
+    EXPECT_EQ(GetUndoCount(arrangement), undo);
+    EXPECT_EQ(GetProjektChangeCount(arrangement), changes);
+    const std::vector<int32_t> after = values(o);
+    EXPECT_NE(after, before);
+    // The end of the drag records one step: it holds the rewritten key, the one before it the old.
+    ASSERT_NE(PushUndoProjekt(arrangement), nullptr);
+    ASSERT_EQ(GetUndoCount(arrangement), undo + 1);
+    const auto copied = [&](ProjektInfo* copy) {
+        SampleInfo* track = CountedListFirst<SampleInfo>(copy->pi_SampleInfoList);
+        return track ? CountedListFirst<PlayListEntry>(track->si_PlayListEntryList) : nullptr;
+    };
+    ProjektInfo* now = CountedListFirst<ProjektInfo>(arrangement->pi_UndoPIList);
+    ASSERT_NE(now, nullptr);
+    ProjektInfo* earlier = CountedListNext(now);
+    ASSERT_NE(earlier, nullptr);
+    ASSERT_NE(copied(now), nullptr);
+    ASSERT_NE(copied(earlier), nullptr);
+    EXPECT_EQ(values(copied(now)), after);
+    EXPECT_EQ(values(copied(earlier)), before);
+    camera.FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
 TEST_F(GeometryPagesTest, BadTrackerInputAndNoMonitorChangeNothingHarmful) {
     PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
     o->ple_FXFlags |= 1; // a quarter turn

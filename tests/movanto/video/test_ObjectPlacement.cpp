@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -317,4 +318,55 @@ TEST(ObjectPlacement, DraggedQuadsBecomeKeyframes) {
     EXPECT_NEAR(q.p[3].x, 0.0, 0.05);
     EXPECT_EQ(ApplyQuadDragCurve(nullptr, nullptr, 0, kPal, kPalAspect, drag, 1.25, 1), E_INVALIDARG);
     EXPECT_EQ(SetCornerCurvePoint(nullptr, 0, FX_3D_VIDEO_LEFT, 1, 10), E_INVALIDARG);
+}
+
+TEST(ObjectPlacement, ARectangleAtAKeyWritesWhatTheFourSettersWriteInTurn) {
+    // Each rectangle written at a key of a fresh object, of one with a key elsewhere and static
+    // values, and of one shrunk to no width at that key, gives the curve points the four setters
+    // give one after the other (width, height, left, top), and the rectangle asked for.
+    constexpr int32_t kAt = 120000, kOther = 360000;
+    const DRECT rects[] = {
+        {0, 0, 720, 576},       {100, 50, 460, 338},     {-100, -50, 800, 620},
+        {700, 560, 712, 570},   {33.25, 17.5, 401.75, 250.125}, {360, 0, 1080, 576},
+    };
+    enum Start { kFresh, kKeyed, kNoWidth };
+    const auto prepare = [&](Video& v, Start start) {
+        v.o.ple_EndSample = 480000, v.o.ple_EndZeit = 480000;
+        if (start == kKeyed) {
+            v.Set(RFX_WIDTH, -8192);
+            v.Set(RFX_X_POSITION, 3000);
+            ASSERT_TRUE(SetRubberPoint(&v.o, RFX_HEIGHT, kOther, 9000));
+            ASSERT_TRUE(SetRubberPoint(&v.o, RFX_Y_POSITION, kOther, -4000));
+        } else if (start == kNoWidth) {
+            ASSERT_TRUE(SetRubberPoint(&v.o, RFX_WIDTH, kAt, -32768));
+        }
+    };
+    for (Start start : {kFresh, kKeyed, kNoWidth})
+        for (const DRECT& rect : rects) {
+            Video fast, steps;
+            prepare(fast, start);
+            prepare(steps, start);
+            SetPLEPosRectAt(&fast.o, nullptr, kAt, kPal, kPalAspect, rect);
+            SetPLEWidthPixelsAt(&steps.o, nullptr, kAt, kPal, kPalAspect, Width(rect));
+            SetPLEHeightPixelsAt(&steps.o, nullptr, kAt, kPal, kPalAspect, Height(rect));
+            SetPLELeftPixelsAt(&steps.o, nullptr, kAt, kPal, kPalAspect, rect.left);
+            SetPLETopPixelsAt(&steps.o, nullptr, kAt, kPal, kPalAspect, rect.top);
+            const std::string what = "start " + std::to_string(start) + " rect " + std::to_string(rect.left) + "," +
+                                     std::to_string(rect.top) + "," + std::to_string(rect.right);
+            for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_X_POSITION, RFX_Y_POSITION}) {
+                EXPECT_EQ(IsRubberCurveActive(&fast.o, id, 0), IsRubberCurveActive(&steps.o, id, 0)) << what << " " << id;
+                for (int32_t at : {0, kAt, kOther})
+                    EXPECT_EQ(GetRubberValueAt(&fast.o, at, id), GetRubberValueAt(&steps.o, at, id))
+                        << what << " curve " << id << " at " << at;
+                const RubberCurve* a = FindRubberCurve(&fast.o, id, 0);
+                const RubberCurve* b = FindRubberCurve(&steps.o, id, 0);
+                EXPECT_EQ(a ? a->rc_Points.count : -1, b ? b->rc_Points.count : -1) << what << " " << id;
+            }
+            DRECT r;
+            GetPLEPosRectD(&r, &fast.o, nullptr, kAt, kPal, kPalAspect, nullptr, POSRECT_KEEP_FRACTIONS, 0);
+            EXPECT_NEAR(r.left, rect.left, 0.1) << what;
+            EXPECT_NEAR(r.top, rect.top, 0.1) << what;
+            EXPECT_NEAR(r.right, rect.right, 0.1) << what;
+            EXPECT_NEAR(r.bottom, rect.bottom, 0.1) << what;
+        }
 }
