@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
@@ -34,6 +35,8 @@
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 #include "easyfx/EasyFxServices.h"
+#include "easyfx/EffectPageHost.h"
+#include "easyfx/NonModalObjectDialog.h"
 #include "easyfx/ZezaFx_Move.h"
 #include "easyfx/ZezaFx_SizePos.h"
 #include "vfx/LegacyPluginHost.h"
@@ -109,6 +112,26 @@ void ConnectTransitionsToPluginHost() {
 // or rectangle of its first view.
 int CurrentViewOf(const ProjektInfo* p) {
     return p->pi_CurrentView >= 0 && p->pi_CurrentView < MAX_TRACK_VIEWS ? p->pi_CurrentView : 0;
+}
+
+// The explorer's "cl::" places show the effect pages' windows: the editors beside the title and
+// fade hosts' lists are the quick title line and the length line.
+void ConnectEffectPagesToExplorer() {
+    TExplorerServices services = ExplorerServices();
+    services.createSubPage = [](const char* name, HWND parent) -> HWND {
+        CWnd* owner = parent ? CWnd::FromHandlePermanent(parent) : nullptr;
+        CNonModalObjectDialog* page = owner ? CEffectPageHost::Get().CreatePage(name, owner) : nullptr;
+        if (!page || !page->GetSafeHwnd())
+            return nullptr;
+        if (::GetParent(page->GetSafeHwnd()) != parent)
+            page->SetParent(owner); // made for an earlier host of the same page
+        return page->GetSafeHwnd();
+    };
+    services.activateSubPage = [](HWND window, bool active) {
+        if (auto* page = dynamic_cast<CNonModalObjectDialog*>(CWnd::FromHandlePermanent(window)))
+            page->Activate(active);
+    };
+    SetExplorerServices(&services);
 }
 
 void ConnectMonitorToViews() {
@@ -197,6 +220,7 @@ int main(int argc, char** argv) {
     ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.
     RegisterEasyFxServices();
+    ConnectEffectPagesToExplorer();
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();

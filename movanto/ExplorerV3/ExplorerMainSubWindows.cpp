@@ -69,6 +69,45 @@ private:
     HWND m_content = nullptr;
 };
 
+// The editor beside a host's borrowed list: the effect pages' window of the host's name, made
+// through their window service inside an enclosing window of the host (hidden until the host
+// shows it).
+class CHostEditorProvider : public UberDialogSubWindowCreationInterface {
+public:
+    explicit CHostEditorProvider(std::string page) : m_pageName(std::move(page)) {}
+    bool CreateSubWindow(CWnd* host, HWND* outWindow, UINT* outControlId) override {
+        if (!host || !host->GetSafeHwnd() || !ExplorerServices().createSubPage || !outWindow || !outControlId)
+            return false;
+        m_page = ExplorerServices().createSubPage(m_pageName.c_str(), host->GetSafeHwnd());
+        CWnd* page = m_page ? CWnd::FromHandlePermanent(m_page) : nullptr;
+        const UINT id = UINT(GetUnusedControlID(host));
+        if (!page || !m_enclosing.CreateEnclosing(page, host, id)) {
+            m_page = nullptr;
+            return false;
+        }
+        page->ShowWindow(SW_SHOW);
+        *outWindow = m_enclosing.GetSafeHwnd();
+        *outControlId = id;
+        return true;
+    }
+    bool ShowSubWindow(CWnd*, bool show) override {
+        if (m_enclosing.GetSafeHwnd())
+            m_enclosing.ShowWindow(show ? SW_SHOW : SW_HIDE);
+        return true;
+    }
+    bool ReleaseSubWindow() override { return true; }
+    bool ActivateSubWindow(bool active) override {
+        if (m_page && ::IsWindow(m_page) && ExplorerServices().activateSubPage)
+            ExplorerServices().activateSubPage(m_page, active);
+        return true;
+    }
+
+private:
+    std::string m_pageName;
+    HWND m_page = nullptr;
+    CWndEnclosingCWnd m_enclosing;
+};
+
 // The template the title and fade hosts are made from: a plain child that clips its children.
 void EnsureHostTemplate(int templateId) {
     if (win32::FindDialogTemplate(MAKEINTRESOURCEA(templateId)))
@@ -162,11 +201,12 @@ std::shared_ptr<CWnd> CExplorerConfigZezaHRTQ::CreateSubWindowPage(const std::st
         // The host lends the list to its placeholder; the editor beside it is the effect pages'.
         EnsureHostTemplate(kind.templateId);
         auto host = std::make_shared<UberDialog>(UINT(kind.templateId));
+        const bool titles = kind.page == SubWindowPageKind::kTitleHost;
+        auto editor = std::make_shared<CHostEditorProvider>(name);
         UberDialogSetup setup;
         setup.subWindowProviders[kHostListPlaceholder] = this;
-        host->SetSubWindows(&setup,
-                            kind.page == SubWindowPageKind::kTitleHost ? "UberDialogTitles.ini" : "UberDialogFades.ini",
-                            {});
+        setup.subWindowProviders[titles ? "IDC_EASYFX_QUICK_TITLE" : "IDC_EASYFX_FADE_LENGTH"] = editor.get();
+        host->SetSubWindows(&setup, titles ? "UberDialogTitles.ini" : "UberDialogFades.ini", {editor});
         host->SetSkinFolder(GetDescriptionFolder());
         return host;
     }

@@ -38,6 +38,9 @@ struct TExplorerServices {
     // The effect pages: the window of the page a "cl::" location names ("IDC_DIALOG_..."), made
     // as a child of parent (none: a plain page with its name on the skin's background).
     HWND (*createSubPage)(const char* name, HWND parent);
+    // The effect pages: a window createSubPage made is bound to the current movie's selected
+    // object (active) or to nothing (none: it stays as it is).
+    void (*activateSubPage)(HWND page, bool active);
     // The production wizards: the elements, in order, of the video style of a folder, loading it
     // first when the folder holds a "style.ini" (none: false, the files keep their names).
     bool (*styleOfFolder)(const char* folder, std::vector<TExplorerStyleElement>* elements);

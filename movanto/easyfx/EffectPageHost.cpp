@@ -119,8 +119,12 @@ CNonModalObjectDialog* CEffectPageHost::FindPage(const char* layoutName) const {
 }
 
 CNonModalObjectDialog* CEffectPageHost::CreatePage(const char* layoutName, CWnd* parent) {
-    if (CNonModalObjectDialog* page = FindPage(layoutName))
-        return page;
+    if (CNonModalObjectDialog* page = FindPage(layoutName)) {
+        if (page->GetSafeHwnd())
+            return page;
+        // Its window went with the window it stood in: it is made again.
+        std::erase_if(m_pages, [&](const Entry& e) { return e.page.get() == page; });
+    }
     RegisterEasyFxTemplates();
     for (const PageKind& k : Kinds()) {
         if (!layoutName || std::string(k.name) != layoutName)
