@@ -4,6 +4,7 @@
 // doubles.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,8 +58,13 @@ private:
             size *= 2;
         return size;
     }
+    // Runs of 16 consecutive numbers (what the counter draws) share one scattered block of 16
+    // slots: an arrangement's numbers, noted and looked up in order, touch the table a cache line
+    // after the other instead of one line per number.
     size_t Home(int32_t n) const {
-        return static_cast<size_t>((uint64_t(uint32_t(n)) * 0x9E3779B97F4A7C15ull) >> shift_);
+        const uint32_t u = uint32_t(n);
+        const size_t block = static_cast<size_t>((uint64_t(u >> 4) * 0x9E3779B97F4A7C15ull) >> shift_);
+        return ((block << 4) | (u & 15u)) & (slots_.size() - 1);
     }
     // The slot of n, or the empty slot where it would go (the table always has one).
     size_t Find(int32_t n) const {
@@ -84,7 +90,7 @@ private:
         int bits = 0;
         while ((size_t(1) << bits) < size)
             ++bits;
-        shift_ = 64 - bits;
+        shift_ = 64 - std::max(bits - 4, 1); // the block index: the slot's bits above the low 4
         used_ = 0;
         for (const Slot& s : old)
             if (s.count != 0)

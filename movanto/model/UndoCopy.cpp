@@ -119,18 +119,15 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
 bool CopyTrackObjects(const SampleInfo* from, SampleInfo* to) {
     if (!from || !to)
         return false;
-    std::vector<const PlayListEntry*> sources;
+    // The records in one go for as many objects as the track counts, filled in one walk of the
+    // track (each source read once, while the copy is made), the copies linked into a list of
+    // their own without the lock and handed to the track under one lock.
     std::vector<void*> records;
     try {
-        sources.reserve(static_cast<size_t>(std::max(from->si_PlayListEntryList.count, 0)));
-        for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o; o = CountedListNext(o))
-            sources.push_back(o);
-        records.resize(sources.size());
+        records.resize(static_cast<size_t>(std::max(from->si_PlayListEntryList.count, 0)));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // The records in one go, the copies linked into a list of their own without the lock and
-    // handed to the track under one lock.
     if (!TakeElements(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT,
                       records.data(), static_cast<int32_t>(records.size()))) {
         ShowInternalError("List error in CreatePlayListEntry", kUnit, __LINE__);
@@ -140,16 +137,20 @@ bool CopyTrackObjects(const SampleInfo* from, SampleInfo* to) {
     int32_t copied = 0;
     ListInit(&copies, &copied);
     bool ok = true;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (!ok) {
-            FreeElement(records[i], POOL_PLAYLISTENTRY, 0);
-            continue;
-        }
-        if (PlayListEntry* c = FillObjectCopy(records[i], sources[i]))
+    size_t used = 0;
+    for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o && ok; o = CountedListNext(o)) {
+        PlayListEntry* c = nullptr;
+        if (used < records.size())
+            c = FillObjectCopy(records[used++], o);
+        else // a count below the list's length: the rest one record at a time
+            c = CopyObjectRecord(o);
+        if (c)
             ListAddTail(&copies, &c->ple_Node, &copied, -2);
         else
             ok = false;
     }
+    for (size_t i = used; i < records.size(); ++i)
+        FreeElement(records[i], POOL_PLAYLISTENTRY, 0);
     {
         CListAccess access;
         while (TListNode* node = ListRemHead(&copies, &copied, -2))

@@ -91,3 +91,45 @@ TEST(NumbersInUse, NumbersSharingPlacesAreFoundUntilTheirLastOccurrenceGoes) {
         }
     }
 }
+
+// Runs of consecutive numbers (what the counter draws) share blocks of the table, and numbers
+// that differ only above their low bits meet in the same place of different blocks: each kind,
+// noted twice (an object and its undo copy) and taken away in a shuffled order, is found exactly
+// until its last occurrence goes, also across the table's growth.
+TEST(NumbersInUse, RunsAndStridesSharingBlocksAreFoundUntilTheirLastOccurrenceGoes) {
+    struct Pattern {
+        const char* name;
+        int32_t first, step, count;
+    };
+    const Pattern patterns[] = {
+        {"a run from 1", 1, 1, 5000},
+        {"a run across a block edge", 13, 1, 40},
+        {"multiples of 16", 16, 16, 3000},
+        {"multiples of 65536", 65536, 65536, 2000},
+        {"a run below the top", 2147483647 - 2999, 1, 3000},
+    };
+    std::mt19937 random(5);
+    for (const Pattern& p : patterns) {
+        NumbersInUse numbers;
+        std::vector<int32_t> all;
+        for (int32_t i = 0; i < p.count; ++i)
+            all.push_back(p.first + i * p.step);
+        for (int copy = 0; copy < 2; ++copy)
+            for (int32_t n : all)
+                numbers.Add(n);
+        std::vector<int32_t> order = all;
+        order.insert(order.end(), all.begin(), all.end());
+        std::shuffle(order.begin(), order.end(), random);
+        std::map<int32_t, int> left;
+        for (int32_t n : all)
+            left[n] = 2;
+        for (size_t i = 0; i < order.size(); ++i) {
+            numbers.Remove(order[i]);
+            --left[order[i]];
+            if (i % 499 == 0 || i + 1 == order.size())
+                for (int32_t n : all)
+                    ASSERT_EQ(numbers.Contains(n), left[n] > 0) << p.name << ": " << n << " after " << i;
+        }
+        EXPECT_FALSE(numbers.Contains(p.first - 1)) << p.name;
+    }
+}
