@@ -128,8 +128,14 @@ void ConnectEffectPagesToExplorer() {
         return page->GetSafeHwnd();
     };
     services.activateSubPage = [](HWND window, bool active) {
-        if (auto* page = dynamic_cast<CNonModalObjectDialog*>(CWnd::FromHandlePermanent(window)))
-            page->Activate(active);
+        auto* page = dynamic_cast<CNonModalObjectDialog*>(CWnd::FromHandlePermanent(window));
+        if (!page)
+            return;
+        // The explorer shows the page's view: the page binds the selection now, also while the
+        // explorer has not shown its window yet.
+        if (active)
+            CEffectPageHost::Get().SetView(page->GetViewId());
+        page->OnExplorerLayoutShown(active);
     };
     SetExplorerServices(&services);
 }
