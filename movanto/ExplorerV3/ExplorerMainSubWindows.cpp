@@ -405,6 +405,9 @@ void CExplorerConfigZezaHRTQ::SetSubWindowsActive(bool active) {
             continue;
         if (auto* host = dynamic_cast<UberDialog*>(it->second.page.get()))
             host->ActivateSubWindows(active);
+        else if (auto* page = dynamic_cast<CExplorerSubWindowPage*>(it->second.page.get());
+                 page && page->GetContent() && ExplorerServices().activateSubPage)
+            ExplorerServices().activateSubPage(page->GetContent(), active);
     }
 }
 
