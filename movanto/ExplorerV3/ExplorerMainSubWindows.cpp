@@ -126,14 +126,19 @@ RECT ClientRectOf(HWND window) {
     return r;
 }
 
+// The host's description places its windows again.
+void ApplyHostLayout(CWnd* host) {
+    if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
+        if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
+            layout->ApplyLayout();
+}
+
 // The list borrowed by a host fills the host, then the host's layout rules place it (a host whose
 // description has none leaves it filling the host).
 void LayOutHost(CWnd* host, CWnd* list) {
     const RECT area = ClientRectOf(host->GetSafeHwnd());
     list->MoveWindow(&area, TRUE);
-    if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
-        if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
-            layout->ApplyLayout();
+    ApplyHostLayout(host);
 }
 
 // The tree window that draws the list's lines (beside the list's own window).
@@ -528,9 +533,8 @@ bool CExplorerConfigZezaHRTQ::ShowSubWindow(CWnd* host, bool show) {
     list->SetListboxParent(show ? host : static_cast<CWnd*>(main));
     if (show)
         LayOutHost(host, list);
-    else if (auto* dialog = dynamic_cast<CWOX_BeautyDialog*>(host))
-        if (CWOXLayoutManager* layout = dialog->GetDesigner().GetLayoutManager())
-            layout->ApplyLayout();
+    else
+        ApplyHostLayout(host);
     explorerv3::ShowFileListWindows(list, true);
     return true;
 }
