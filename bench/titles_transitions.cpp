@@ -1,7 +1,8 @@
 // The transitions' hot paths beside plain peers in the same run:
 // - CTransitionFilesList::Load of 40 folders of 50 files beside a FindFirstFile walk of the same
 //   folders collecting the same names (goal: at most 1.5 times);
-// - BuildTransitionMenu of 500 transitions beside 500 plain InsertMenu calls (goal: 2 times);
+// - BuildTransitionMenu of 500 transitions beside 500 plain InsertMenu calls (goal: 2 times), the
+//   folders unchanged since the last menu; the first menu after a change is printed beside it;
 // - AdaptCutsToBeatsWith on 500 cuts and 10,000 markers beside sorting the markers (goal: 3
 //   times).
 // The summary prints each ratio = ours / peer.
@@ -19,6 +20,7 @@
 #include <win32/messagebox.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -29,6 +31,7 @@ namespace {
 
 std::string g_root;
 InterleavedTimes g_load, g_menu, g_beats;
+double g_menuAfterChangeMs = 0;
 
 void MakeFolders() {
     if (!g_root.empty())
@@ -159,6 +162,20 @@ void BM_BuildMenu(benchmark::State& state) {
             DestroyMenu(m);
         },
         20);
+    // The first menu after something changed below the folders reads them again.
+    double changed = 0;
+    constexpr int kChanges = 20;
+    for (int i = 0; i < kChanges; ++i) {
+        const std::string touched = g_root + "Menu/changed.tmp";
+        std::ofstream(touched) << "x";
+        std::remove(touched.c_str());
+        HMENU m = fixed();
+        const auto start = std::chrono::steady_clock::now();
+        transitions::BuildTransitionMenu(m, 987, clips[1], true);
+        changed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        DestroyMenu(m);
+    }
+    g_menuAfterChangeMs = changed / kChanges;
     for (PlayListEntry* o : clips)
         o->ple_Sample = nullptr;
     DeleteProjekt(a);
@@ -219,6 +236,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     Print("CTransitionFilesList::Load of 40 x 50 files", "FindFirstFile walk", g_load, 1.5);
     Print("BuildTransitionMenu of 500 transitions", "500 InsertMenu calls", g_menu, 2.0);
+    if (g_menu.peerMs > 0)
+        std::printf("  the first menu after a change below its folders (read again): %.3f ms, %.2f times the "
+                    "InsertMenu calls (no goal)\n",
+                    g_menuAfterChangeMs, g_menuAfterChangeMs / g_menu.peerMs);
     Print("AdaptCutsToBeats on 500 cuts, 10,000 markers", "sorting the markers", g_beats, 3.0);
     benchmark::Shutdown();
     transitions::ClearTransitionFileLists();

@@ -70,6 +70,10 @@ struct TransitionFileEntry {
     std::string groupName; // the sub-folder's own name, empty for the transitions folder itself
     int32_t indexInGroup;
     std::string fileName; // with extension
+    // The text a menu shows for the file, kept while its folders stay unchanged; -1: not made yet,
+    // else whether blanks after hyphens were taken out.
+    mutable std::string menuText;
+    mutable int8_t menuTextHyphens = -1;
 };
 
 class CTransitionFilesList {
@@ -82,6 +86,8 @@ public:
     void Clear();
     bool IsLoaded() const { return m_loaded; }
     void ForgetLoaded() { m_loaded = false; }
+    // The menus' texts of the entries are made again (a display name may have changed).
+    void ForgetMenuTexts();
 
     bool FirstGroup(std::string* name);
     bool NextGroup(std::string* name);

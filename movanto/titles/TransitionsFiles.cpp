@@ -9,6 +9,7 @@
 #include "core/ServiceSeams.h"
 
 #include <windows.h>
+#include <win32/changenotify.h>
 #include <win32/find_names.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <strings.h>
 
 namespace {
@@ -51,11 +53,71 @@ std::string SplitFolder(const std::string& path, std::string* file) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Whether the folder has its "translation.ini" and what the folder holds: asked once per folder
-// within one round of names (a menu being built), else every time.
+// Whether the folder has its "translation.ini", what the folder holds and the display names of
+// its entries: asked once per folder within one round of names (a menu being built), else every
+// time. Between rounds they are kept while a watch on the transition folders sees nothing below
+// them created, deleted, renamed or written: a round then finds what a fresh reading would find.
 uint32_t g_nameRound = 0;
-std::map<std::string, std::pair<uint32_t, bool>> g_translationFiles;
+std::map<std::string, bool> g_translationFiles;
 std::map<std::string, std::vector<win32::FoundName>> g_listings;
+std::map<std::string, std::vector<uint32_t>> g_matches; // folder, then the mask: the listing's entries that match
+std::unordered_map<std::string, std::string> g_displayNames;
+
+// The two roots whose trees are watched (the transitions folder, the 3D series folder).
+struct WatchedRoot {
+    std::string folder;
+    HANDLE watch = INVALID_HANDLE_VALUE;
+};
+WatchedRoot g_watchedRoots[2];
+
+// Whether anything below the root may have changed since the last look; the watch is armed again
+// (or made for a root not watched yet) before the folders are read, so a change made while they
+// are read is seen at the next look.
+bool RootChanged(WatchedRoot& root, const std::string& folder) {
+    if (root.folder != folder || root.watch == INVALID_HANDLE_VALUE) {
+        if (root.watch != INVALID_HANDLE_VALUE)
+            FindCloseChangeNotification(root.watch);
+        root.folder = folder;
+        root.watch = folder.empty() ? INVALID_HANDLE_VALUE
+                                    : FindFirstChangeNotificationA(folder.c_str(), TRUE,
+                                                                   FILE_NOTIFY_CHANGE_FILE_NAME |
+                                                                       FILE_NOTIFY_CHANGE_DIR_NAME |
+                                                                       FILE_NOTIFY_CHANGE_LAST_WRITE);
+        return true;
+    }
+    if (WaitForSingleObject(root.watch, 0) != WAIT_OBJECT_0)
+        return false;
+    FindNextChangeNotification(root.watch);
+    return true;
+}
+
+void ForgetKeptFolders() {
+    g_translationFiles.clear();
+    g_listings.clear();
+    g_matches.clear();
+    g_displayNames.clear();
+}
+
+// Whether the path lies below a root whose tree is watched: only what is found there outlives its round.
+bool UnderWatchedRoot(const std::string& path) {
+    for (const WatchedRoot& root : g_watchedRoots)
+        if (root.watch != INVALID_HANDLE_VALUE && !root.folder.empty() &&
+            path.compare(0, root.folder.size(), root.folder) == 0)
+            return true;
+    return false;
+}
+
+template <typename Map> void ForgetUnwatched(Map& map) {
+    for (auto it = map.begin(); it != map.end();)
+        it = UnderWatchedRoot(it->first) ? std::next(it) : map.erase(it);
+}
+
+bool TransitionFoldersChanged() {
+    // Both roots are looked at (and armed) every time.
+    const bool transitionsChanged = RootChanged(g_watchedRoots[0], transitions::TransitionsFolder());
+    const bool seriesChanged = RootChanged(g_watchedRoots[1], transitions::SeriesFolder());
+    return transitionsChanged || seriesChanged;
+}
 
 // The names of a folder's search with whether each is a folder, as the folder records them (no
 // look at each file of a large folder where only the names and kinds count). Within a round the
@@ -82,33 +144,48 @@ template <typename F> void WalkFolder(const std::string& folder, const char* mas
         search(base + "*", [&](const win32::FoundName& f) { names.push_back(f); });
         listed = g_listings.emplace(base, std::move(names)).first;
     }
-    for (const win32::FoundName& f : listed->second)
-        if (win32::MatchFileNamePattern(mask, f.name))
-            each(f);
+    const std::vector<win32::FoundName>& names = listed->second;
+    std::string key = base;
+    key += '\n';
+    key += mask;
+    auto matched = g_matches.find(key);
+    if (matched == g_matches.end()) {
+        std::vector<uint32_t> found;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (win32::MatchFileNamePattern(mask, names[i].name))
+                found.push_back(static_cast<uint32_t>(i));
+        matched = g_matches.emplace(std::move(key), std::move(found)).first;
+    }
+    for (const uint32_t i : matched->second)
+        each(names[i]);
 }
 
 bool TranslationFileExists(const std::string& ini) {
     if (g_nameRound == 0)
         return GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
-    auto& seen = g_translationFiles[ini];
-    if (seen.first != g_nameRound)
-        seen = {g_nameRound, GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES};
-    return seen.second;
+    const auto seen = g_translationFiles.find(ini);
+    if (seen != g_translationFiles.end())
+        return seen->second;
+    return g_translationFiles.emplace(ini, GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES).first->second;
 }
 
 } // namespace
 
 namespace transitions {
 
-DisplayNameRound::DisplayNameRound() {
+DisplayNameRound::DisplayNameRound() : m_foldersChanged(TransitionFoldersChanged()) {
+    if (m_foldersChanged)
+        ForgetKeptFolders();
     if (++g_nameRound == 0)
         ++g_nameRound;
 }
 
 DisplayNameRound::~DisplayNameRound() {
     g_nameRound = 0;
-    g_translationFiles.clear();
-    g_listings.clear();
+    ForgetUnwatched(g_translationFiles);
+    ForgetUnwatched(g_listings);
+    ForgetUnwatched(g_matches);
+    ForgetUnwatched(g_displayNames);
 }
 
 } // namespace transitions
@@ -136,7 +213,7 @@ bool CTransitionFilesList::ScanFolder(const std::string& folder, const std::stri
                 return;
             if (base.size() + std::strlen(d.name) >= TRANSITION_PATH_SIZE)
                 return;
-            m_entries.push_back({base + d.name, groupIndex, groupName, inGroup++, d.name});
+            m_entries.push_back({base + d.name, groupIndex, groupName, inGroup++, d.name, {}, -1});
         });
     return inGroup > 0;
 }
@@ -145,6 +222,11 @@ bool C3DSeriesFilesList::ScanFolder(const std::string& folder, const std::string
     if (groupName.empty())
         return false;
     return CTransitionFilesList::ScanFolder(folder, groupName, groupIndex);
+}
+
+void CTransitionFilesList::ForgetMenuTexts() {
+    for (const TransitionFileEntry& e : m_entries)
+        e.menuTextHyphens = -1;
 }
 
 void CTransitionFilesList::Clear() {
@@ -346,7 +428,9 @@ std::string BuildStandardPluginPath(const std::string& name) {
     return TransitionsFolder() + name;
 }
 
-bool GetTransitionDisplayName(const std::string& path, std::string* out, bool isFolder, const CTransitionInfo* info) {
+// The display name as the folder's "translation.ini" gives it (the file's stem without one).
+static bool LookUpTransitionDisplayName(const std::string& path, std::string* out, bool isFolder,
+                                        const CTransitionInfo* info) {
     std::string file;
     std::string folder = SplitFolder(path, &file);
     std::string section;
@@ -381,6 +465,27 @@ bool GetTransitionDisplayName(const std::string& path, std::string* out, bool is
     if (!buffer[0])
         return false;
     *out = buffer;
+    return true;
+}
+
+bool GetTransitionDisplayName(const std::string& path, std::string* out, bool isFolder, const CTransitionInfo* info) {
+    if (g_nameRound == 0)
+        return LookUpTransitionDisplayName(path, out, isFolder, info);
+    thread_local std::string key;
+    key.assign(path);
+    key += isFolder ? "\n1" : "\n0";
+    if (info)
+        key += info->path;
+    auto kept = g_displayNames.find(key);
+    if (kept == g_displayNames.end()) {
+        std::string name;
+        if (!LookUpTransitionDisplayName(path, &name, isFolder, info))
+            name.clear();
+        kept = g_displayNames.emplace(key, std::move(name)).first;
+    }
+    if (kept->second.empty())
+        return false;
+    *out = kept->second;
     return true;
 }
 

@@ -41,12 +41,20 @@ void FollowLastObjectWithEnd(ProjektInfo* arrangement, int32_t endMarkerBefore, 
 bool IsVisualClip(const PlayListEntry* object);
 bool IsStillClip(const PlayListEntry* object);
 
-// While one lives, the display names look for each folder's "translation.ini" once.
-struct DisplayNameRound {
+// While one lives, each transition folder is read and its "translation.ini" looked for once, and
+// each display name looked up once. What a round found is kept for the next while nothing below
+// the transition folders changes.
+class DisplayNameRound {
+public:
     DisplayNameRound();
     ~DisplayNameRound();
     DisplayNameRound(const DisplayNameRound&) = delete;
     DisplayNameRound& operator=(const DisplayNameRound&) = delete;
+    // Whether something below the transition folders may have changed since the last round.
+    bool FoldersChanged() const { return m_foldersChanged; }
+
+private:
+    bool m_foldersChanged;
 };
 
 // The length of an alpha-mask video in samples at the rate (its AVI header), -1 when unknown.

@@ -66,6 +66,20 @@ struct Builder {
         }
     }
 
+    // The entry's display name, else its capitalised stem; made once while its folders stay unchanged.
+    static const std::string& MenuText(const TransitionFileEntry& e, bool hyphens) {
+        if (e.menuTextHyphens != static_cast<int8_t>(hyphens)) {
+            std::string text;
+            if (!GetTransitionDisplayName(e.path, &text, false))
+                text = Capitalised(Stem(e.fileName));
+            if (hyphens)
+                RemoveHyphenBlanks(&text);
+            e.menuText = std::move(text);
+            e.menuTextHyphens = static_cast<int8_t>(hyphens);
+        }
+        return e.menuText;
+    }
+
     void AddList(CTransitionFilesList& list, bool checks, bool hyphens, bool separatorFirst) {
         if (separatorFirst && list.Count() > 0)
             InsertMenuA(menu, static_cast<UINT>(position++), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
@@ -88,19 +102,18 @@ struct Builder {
                             reinterpret_cast<UINT_PTR>(target), text.c_str());
                 where = &subPosition;
             }
+            // A group's entries stand together in the list, in their order.
             const int32_t groupIndex = list.CurrentGroupIndex();
-            std::string file;
-            for (bool in = list.FirstInGroup(groupIndex, &file); in; in = list.NextInGroup(groupIndex, &file)) {
-                const std::string path = folder + file;
-                std::string text;
-                if (!GetTransitionDisplayName(path, &text, false))
-                    text = Capitalised(Stem(file));
-                if (hyphens)
-                    RemoveHyphenBlanks(&text);
-                const bool check = checks && checkedId < 0 && strcasecmp(info.name.c_str(), Stem(file).c_str()) == 0 &&
-                                   IsStyleFolderVideo(info.path) == IsStyleFolderVideo(path);
+            const std::vector<TransitionFileEntry>& entries = list.Entries();
+            size_t i = 0;
+            while (i < entries.size() && entries[i].groupIndex != groupIndex)
+                ++i;
+            for (; i < entries.size() && entries[i].groupIndex == groupIndex; ++i) {
+                const TransitionFileEntry& e = entries[i];
+                const bool check = checks && checkedId < 0 && strcasecmp(info.name.c_str(), Stem(e.fileName).c_str()) == 0 &&
+                                   IsStyleFolderVideo(info.path) == IsStyleFolderVideo(e.path);
                 at = *where;
-                Insert(target, at, text, check);
+                Insert(target, at, MenuText(e, hyphens), check);
                 ++*where;
                 ++counter;
             }
@@ -225,12 +238,16 @@ bool BuildTransitionMenu(HMENU menu, UINT menuId, PlayListEntry* object, bool wi
     if (checked >= 0)
         CheckMenuItem(target, static_cast<UINT>(checked), MF_BYCOMMAND | MF_CHECKED);
 
-    // The 3D lists are read afresh for every menu; the alpha and plug-in lists keep their start-up
-    // contents. Within the menu each folder is read once.
+    // The 3D lists are read afresh for every menu whose folders changed since the last; the alpha
+    // and plug-in lists keep their start-up contents. Within the menu each folder is read once.
     const DisplayNameRound names;
-    ThreeDList().ForgetLoaded();
+    if (names.FoldersChanged()) {
+        ThreeDList().ForgetLoaded();
+        SeriesList().ForgetLoaded();
+        AlphaList().ForgetMenuTexts();
+        PluginList().ForgetMenuTexts();
+    }
     ThreeDList().Load();
-    SeriesList().ForgetLoaded();
     SeriesList().Load();
     AlphaList().Load();
     PluginList().Load();

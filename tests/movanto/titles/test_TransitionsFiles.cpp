@@ -8,6 +8,7 @@
 #include "model/ViewServices.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <set>
 
@@ -207,6 +208,56 @@ TEST_F(TransitionMenuTest, IdsCountOverEveryEntryAndDecodeToTheFilesShown) {
     EXPECT_EQ(GetTransitionMenuState().checkedId, 50000);
     EXPECT_FALSE(GetTransitionMenuState().lengthEditable);
     DestroyMenu(menu);
+}
+
+// What one menu read of the folders serves the next only while nothing below them changed: files
+// added, removed or renamed and a rewritten "translation.ini" show in the next menu.
+TEST_F(TransitionMenuTest, EachMenuShowsTheFoldersAsTheyAreNow) {
+    Write(Transitions() + "cube.t3d");
+    Write(Transitions() + "Alpha/mask.avi");
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4});
+    const auto texts = [&] {
+        HMENU menu = Menu987();
+        EXPECT_TRUE(BuildTransitionMenu(menu, 987, clips[1], true));
+        std::vector<std::string> out;
+        const std::function<void(HMENU)> walk = [&](HMENU m) {
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                char text[64] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                if (HMENU sub = GetSubMenu(m, i))
+                    walk(sub);
+                else if (text[0])
+                    out.emplace_back(text);
+            }
+        };
+        walk(menu);
+        DestroyMenu(menu);
+        return out;
+    };
+    const auto shows = [](const std::vector<std::string>& items, const char* text) {
+        return std::find(items.begin(), items.end(), text) != items.end();
+    };
+    std::vector<std::string> items = texts();
+    EXPECT_TRUE(shows(items, "cube"));
+    EXPECT_EQ(texts(), items) << "nothing changed";
+
+    Write(Transitions() + "sphere.m3d");
+    items = texts();
+    EXPECT_TRUE(shows(items, "sphere")) << "a file added";
+    Write(Transitions() + "translation.ini", "[cube]\nname=Cube tournant\n");
+    Write(Transitions() + "Alpha/translation.ini", "[mask]\nname=Masque\n");
+    items = texts();
+    EXPECT_TRUE(shows(items, "Cube tournant")) << "a translation written";
+    EXPECT_TRUE(shows(items, "Masque")) << "a translation in a list kept from the start";
+    ASSERT_EQ(std::rename((Transitions() + "sphere.m3d").c_str(), (Transitions() + "ball.m3d").c_str()), 0);
+    std::remove((Transitions() + "cube.t3d").c_str());
+    items = texts();
+    EXPECT_TRUE(shows(items, "ball")) << "a file renamed";
+    EXPECT_FALSE(shows(items, "sphere"));
+    EXPECT_FALSE(shows(items, "Cube tournant")) << "a file removed";
+    Write(Transitions() + "translation.ini", "[ball]\nname=Boule\n");
+    EXPECT_TRUE(shows(texts(), "Boule")) << "a translation rewritten";
 }
 
 TEST_F(TransitionMenuTest, TheStartMenuNumbersFromTheThirdIdAndTheArrangersMenuNeedsAPredecessor) {
