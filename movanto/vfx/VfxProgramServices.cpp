@@ -3,6 +3,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/SystemInfo.h"
 #include "dialogs/SystemSettingsServices.h"
+#include "model/PlayListEntry.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
@@ -10,6 +11,7 @@
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/Vfx3dManagerLink.h"
 #include "vfx/VfxPluginHost.h"
+#include "views/ArrangerView.h"
 
 #include <windows.h>
 
@@ -44,6 +46,12 @@ const GlobalUserInterfaceServices kUserInterface = {
     [](int32_t milliseconds) { Sleep(DWORD(milliseconds)); },
 };
 
+// A plug-in transition's holder shows its transition between the dummy pictures in the arranger.
+bool PaintHolderPicture(HDC dc, PlayListEntry* object, const RECT& rect) {
+    return object && GetPluginSample(object->ple_Sample) &&
+           DrawPluginTransitionThumbnail(PluginThumbnailRequest{object, dc, rect});
+}
+
 } // namespace
 
 void RegisterVfxProgramServices() {
@@ -53,9 +61,11 @@ void RegisterVfxProgramServices() {
     CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", ClosePluginHostStep);
     // A plug-in's failure reaches the main window as a code, which the host tells the user.
     SetMainFramePluginErrorHook([](int32_t code) { ShowTransitionPluginError(code); });
+    views::SetObjectPictureHook(&PaintHolderPicture);
 }
 
 void UnregisterVfxProgramServices() {
+    views::SetObjectPictureHook(nullptr);
     SetMainFramePluginErrorHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("3D video-effect manager", nullptr);
     CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", nullptr);

@@ -2,6 +2,7 @@
 #include "views/ArrangerView.h"
 #include "views/ArrangerWheel.h"
 
+#include "core/ServiceSeams.h"
 #include "model/ArrangerMouse.h"
 #include "shell/MainFrameApp.h"
 #include "model/CurveEditing.h"
@@ -68,6 +69,7 @@ std::map<HWND, ProjektInfo*> g_windows;
 ArrangerMouseSink g_sink{};
 bool g_hasSink = false;
 ObjectCurvePainter g_curvePainter = nullptr;
+ObjectPicturePainter g_picturePainter = nullptr;
 
 struct Records {
     std::vector<GuideLineRecord> guides;
@@ -319,6 +321,12 @@ void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, co
 // yet come later, and a medium that cannot be read leaves the body plain.
 void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
                      const TrackViewLayout& view) {
+    const RECT& r = view.tvl_Rect;
+    if (g_picturePainter && r.bottom - r.top >= 8 && r.right - r.left > 2) {
+        const RECT inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        if (g_picturePainter(dc, o, inside))
+            return;
+    }
     SampleInfo* media = o->ple_Sample;
     if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI ||
         view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
@@ -420,14 +428,18 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     PaintGrid(dc, a, *row, area);
-    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
-        TrackViewLayout layout{};
-        if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
-            continue;
-        if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
-            continue;
-        PaintObject(dc, a, track, row, o, layout, complete);
-    }
+    // The transitions' holders go over the clips they join.
+    for (const bool transitions : {false, true})
+        for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
+            if (((o->ple_Flags2 & PLE2_TRANSITION) != 0) != transitions)
+                continue;
+            TrackViewLayout layout{};
+            if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
+                continue;
+            if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
+                continue;
+            PaintObject(dc, a, track, row, o, layout, complete);
+        }
     RestoreDC(dc, saved);
     ++g_records[a].rowsDrawn;
 }
@@ -1122,6 +1134,11 @@ void SetArrangerMouseSink(const ArrangerMouseSink* sink) {
 
 void SetObjectCurvePainter(ObjectCurvePainter painter) {
     g_curvePainter = painter;
+}
+
+void SetObjectPictureHook(ObjectPicturePainter painter) {
+    NoteServiceSeam("SetObjectPictureHook", painter != nullptr);
+    g_picturePainter = painter;
 }
 
 void RegisterArrangerViews() {

@@ -51,6 +51,12 @@ typedef void (*ObjectCurvePainter)(HDC dc, ProjektInfo* arrangement, SampleInfo*
                                    PlayListEntry* object);
 void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the model's curve drawing
 
+// Objects whose picture another part of the program draws (a plug-in transition's holder): the
+// painter draws the object's picture into the rectangle and answers true, or answers false for an
+// object it does not draw, which then shows its thumbnails.
+typedef bool (*ObjectPicturePainter)(HDC dc, PlayListEntry* object, const RECT& rect);
+void SetObjectPictureHook(ObjectPicturePainter painter); // null: thumbnails only
+
 // A child (or, without a parent, a top-level popup) window showing the arrangement; null when
 // the arrangement is null or the window cannot be made.
 HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect);

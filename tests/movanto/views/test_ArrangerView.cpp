@@ -319,6 +319,53 @@ TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNot
     DeleteDC(dc);
 }
 
+// A transition's holder is drawn over the clips it joins, its picture by the hook that draws
+// it; objects the hook does not draw keep their plain body.
+TEST_F(ArrangerWindowTest, ATransitionsHolderShowsItsPictureOverTheClipsItJoins) {
+    SampleInfo* track = model.Track(a, 1);
+    PlayListEntry* first = model.AddObject(track, 0, 300000, model.Media(SI_MEMORY));
+    PlayListEntry* holder = model.AddObject(track, 200000, 300000, model.Media(SI_MEMORY));
+    PlayListEntry* second = model.AddObject(track, 200000, 500000, model.Media(SI_MEMORY));
+    for (PlayListEntry* o : {first, holder, second})
+        o->ple_Volume = 0;
+    holder->ple_Flags2 |= PLE2_TRANSITION;
+    a->pi_RasterOn = 0;
+    static PlayListEntry* s_holder = nullptr;
+    static RECT s_drawn{};
+    s_holder = holder;
+    views::SetObjectPictureHook([](HDC d, PlayListEntry* o, const RECT& r) {
+        if (o != s_holder)
+            return false;
+        s_drawn = r;
+        HBRUSH brush = CreateSolidBrush(RGB(1, 200, 3));
+        FillRect(d, &r, brush);
+        DeleteObject(brush);
+        return true;
+    });
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(window, screen);
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    views::PaintViews(dc, a, true);
+    views::SetObjectPictureHook(nullptr);
+    const int32_t y = Row(1).tvs_Y + Row(1).tvs_Height / 2;
+    const int32_t overlap = (PositionToViewXClamped(&Row(1), 200000) + PositionToViewXClamped(&Row(1), 300000)) / 2;
+    EXPECT_EQ(GetPixel(dc, overlap, y), RGB(1, 200, 3)) << "the holder over the second clip";
+    EXPECT_GT(s_drawn.right - s_drawn.left, 2);
+    EXPECT_LT(s_drawn.left, overlap);
+    EXPECT_GT(s_drawn.right, overlap);
+    const int32_t alone = PositionToViewXClamped(&Row(1), 400000);
+    EXPECT_EQ(GetPixel(dc, alone, y), ARRANGER_OBJECT) << "the second clip keeps its body";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
 // changed, and draws the others anew; the cursor line goes over either kind once.
 TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRedrawDrewThem) {
