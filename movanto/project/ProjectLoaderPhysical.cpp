@@ -85,7 +85,9 @@ HRESULT CProjectLoader::LoadPhysicalFile(ProjektInfo** out, int mode, ProjektInf
     }
     m_Scratch.clear();
     r = RunBuilder(out, mode, parent, builderFlags, options, streamSelector);
-    if (r >= 0 && *out && (*out)->pi_Size == 0) {
+    // An effect module has no length of its own: its objects are as long as they are made.
+    const bool effectModule = IsOneOf(m_FileType.m_Type, {PLT_VIDEO_EFFECT, PLT_3D_EFFECT, PLT_3D_TRANSITION});
+    if (r >= 0 && *out && (*out)->pi_Size == 0 && !effectModule) {
         TraceLog("%s(%d) CProjectLoader::LoadPhysicalFile ERROR '%s' gave a project of length 0\n", __FILE__,
                  __LINE__, m_FileName.GetPath());
         CloseProjekt(*out);

@@ -90,6 +90,16 @@ void ForgetImportFolders(const ProjektInfo* arrangement) {
     CImportPathMemory::Forget(arrangement);
 }
 
+namespace {
+std::mutex g_plugInLock;
+VideoEffectPlugInServices g_plugIns;
+
+VideoEffectPlugInServices PlugInServices() {
+    std::lock_guard<std::mutex> g(g_plugInLock);
+    return g_plugIns;
+}
+} // namespace
+
 namespace loaderseam {
 
 HRESULT CheckWaveProjectMedia(const char* hdpPath, const char* folderHint, const char* replacementPath,
@@ -302,13 +312,20 @@ void SetExplorerLoaderQueries(bool (*modeFive)()) {
     NoteServiceSeam("SetExplorerLoaderQueries", modeFive != nullptr);
 }
 
-// No plug-in host registers video effects yet: no file is a registered plug-in.
-bool FindRegisteredPlugInEffect(const char*) {
-    return false;
+bool FindRegisteredPlugInEffect(const char* path) {
+    const VideoEffectPlugInServices s = PlugInServices();
+    return path && s.isRegistered && s.isRegistered(path);
 }
 
-ProjektInfo* LoadVideoEffectPlugInProjekt(const char*, ProjektInfo*) {
-    return nullptr;
+ProjektInfo* LoadVideoEffectPlugInProjekt(const char* path, ProjektInfo* parent) {
+    const VideoEffectPlugInServices s = PlugInServices();
+    return path && s.load ? s.load(path, parent) : nullptr;
 }
 
 } // namespace loaderseam
+
+void SetVideoEffectPlugInServices(const VideoEffectPlugInServices* services) {
+    NoteServiceSeam("SetVideoEffectPlugInServices", services != nullptr);
+    std::lock_guard<std::mutex> g(g_plugInLock);
+    g_plugIns = services ? *services : VideoEffectPlugInServices{};
+}

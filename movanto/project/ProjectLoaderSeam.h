@@ -29,6 +29,16 @@ void SetMediaBuilderServices(const MediaBuilderServices* services); // null: non
 using TitleProjectBuilder = ProjektInfo* (*)(const char* path, ProjektInfo* parent);
 void SetTitleProjectServices(TitleProjectBuilder builder); // null: none
 
+// The video-effect plug-in host belongs to a layer above the loader and registers here at start-up
+// which files are registered plug-ins (a module in one of the program's plug-in folders that has a
+// plug-in's entry points) and the effect project made of one. Unset, no file is a registered
+// plug-in and none makes a project.
+struct VideoEffectPlugInServices {
+    bool (*isRegistered)(const char* path) = nullptr;
+    ProjektInfo* (*load)(const char* path, ProjektInfo* parent) = nullptr;
+};
+void SetVideoEffectPlugInServices(const VideoEffectPlugInServices* services); // null: none
+
 namespace loaderseam {
 
 // ---- Project finder ----

@@ -17,6 +17,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/ProjectLoaderSeam.h"
 #include "video/AntiCropping.h"
 #include "video/VideoEngine.h"
 #include "vfx/LegacyPluginHost.h"
@@ -771,6 +772,10 @@ void RegisterVfxHostServices() {
     (void)hooked;
     SetVfxTransitionHooks(&kEngineHooks);
     SetVideoEffectFileHooks(&kFileTests);
+    // A project or a transition names a plug-in by path: only a module of the program's plug-in
+    // folders becomes an effect project.
+    static const VideoEffectPlugInServices kPlugIns{&IsVideoEffectPluginFile, &LoadPluginSample};
+    SetVideoEffectPlugInServices(&kPlugIns);
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseEffectData = FreeObjectPluginData;
     parts.duplicateEffectData = DuplicateObjectPluginData;
@@ -780,6 +785,7 @@ void RegisterVfxHostServices() {
 void UnregisterVfxHostServices() {
     SetVfxTransitionHooks(nullptr);
     SetVideoEffectFileHooks(nullptr);
+    SetVideoEffectPlugInServices(nullptr);
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseEffectData = nullptr;
     parts.duplicateEffectData = nullptr;
