@@ -7,6 +7,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/ProjectLoader.h"
 #include "vfx/VfxPluginHost.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,23 @@ TEST(PluginFiles, APluginSampleProjectCarriesItsModuleUntilItIsFreed) {
     EXPECT_EQ(GetPluginSample(sample), nullptr) << "given back with the project";
     EXPECT_EQ(LoadPluginSample("/no/such/plugin.vfx", nullptr), nullptr);
     UnregisterVfxHostServices();
+}
+
+// The project loader makes an effect project of a module of the program's plug-in folders only,
+// and only while the plug-in host is there: a copy elsewhere is no registered plug-in.
+TEST(PluginFiles, TheProjectLoaderMakesEffectProjectsOfThePlugInFoldersModules) {
+    if (!SampleBase)
+        ASSERT_EQ(InitSampleBase(), 1);
+    testsupport::ScopedTempDir dir;
+    const std::string elsewhere = dir.file("wipe.vfx");
+    std::filesystem::copy_file(VFX_PLUGIN_DIR "/wipe.vfx", elsewhere);
+    const auto load = [](const std::string& path) { return LoadProjektFile(path.c_str(), PLM_ALONE, nullptr, 0, 0, -1, 120.0f, nullptr); };
+    RegisterVfxHostServices();
+    ProjektInfo* project = load(VFX_PLUGIN_DIR "/wipe.vfx");
+    ASSERT_NE(project, nullptr) << "an effect module has no length, and is loaded all the same";
+    EXPECT_NE(GetPluginSample(modelwalk::FirstTrack(project)), nullptr);
+    DeleteProjekt(project);
+    EXPECT_EQ(load(elsewhere), nullptr);
+    UnregisterVfxHostServices();
+    EXPECT_EQ(load(VFX_PLUGIN_DIR "/wipe.vfx"), nullptr) << "no host, no plug-in";
 }
