@@ -294,10 +294,14 @@ bool MergeNumericExtension(const char* path, char* buffer) {
 }
 
 bool HasExtension(const char* path, const char* extension) {
-    Parts p;
-    if (path == nullptr || extension == nullptr || !pathparts::Split(path, p))
+    // Asked per frame on the render paths: the extension is compared where it stands.
+    if (path == nullptr || extension == nullptr)
         return false;
-    return pathparts::CompareNoCase(p.ext.c_str(), extension) == 0;
+    const size_t length = std::strlen(path);
+    const pathparts::Offsets o = pathparts::Locate(path, length);
+    if (!pathparts::Fits(o, length))
+        return false;
+    return pathparts::CompareNoCase(path + o.extStart, extension) == 0;
 }
 
 bool IsWholeToken(const char* list, const char* token) {
