@@ -7,6 +7,7 @@
 #include "core/AspectFit.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
@@ -430,6 +431,27 @@ TEST(SizePos, KeyframesOfATrimmedObjectLieWhereTheyWereSet) {
     EXPECT_TRUE(s.sizePos.MoveKeyframe(48000, 50000));
     s.sizePos.DeleteKeyframe(24000);
     EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{50000}));
+}
+
+TEST(SizePos, KeyframeTimesFollowTheObjectsStretchFactor) {
+    // Played at twice the speed, the keys written at 24000 and 48000 come twice as early; the
+    // group finds them there once its times are brought up to date.
+    Scene s;
+    s.sizePos.SetDstRectAtKey(RECT{0, 0, 360, 288}, 24000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(RECT{360, 288, 720, 576}, 48000, 0, 0, 0, 0);
+    ASSERT_TRUE(SetPlayListEntryTSPSResParams(&s.o, 2.0f, 0.0f, TSPS_SET_TEMPO, nullptr));
+    ASSERT_DOUBLE_EQ(GetCurveStretchFactor(&s.o), 2.0);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 48000})) << "not brought up to date yet";
+    s.sizePos.UpdateKeyframeTimes();
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{12000, 24000}));
+    EXPECT_TRUE(s.sizePos.MoveKeyframe(24000, 30000));
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{12000, 30000}));
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 12000);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), 0, 0, 360, 288);
+    // Back at the plain speed the keys are where they were written.
+    ASSERT_TRUE(SetPlayListEntryTSPSResParams(&s.o, 1.0f, 0.0f, TSPS_SET_TEMPO, nullptr));
+    s.sizePos.RefreshKeyframeCurves();
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 60000}));
 }
 
 TEST(SizePos, DegenerateInputChangesNothingAndCrashesNothing) {
