@@ -409,8 +409,15 @@ int GetTitleDescription(PlayListEntry* object, TitleDescription* out) {
     return 1;
 }
 
-bool IsProgrammeInfoCandidate(const PlayListEntry* object) {
-    if (!modelwalk::IsKind(object, SI_VIDEO) || modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) || !object->ple_PI)
+bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap) {
+    if (!arrangement || !title || !object || object == title || !modelwalk::IsKind(object, SI_VIDEO) ||
+        modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) || !object->ple_PI)
+        return false;
+    if (FindTrackOfObjectIn(arrangement, object) == FindTrackOfObjectIn(arrangement, title))
+        return false;
+    if (title->ple_LinkId && object->ple_LinkId == title->ple_LinkId)
+        return false;
+    if (overlap && !(object->ple_StartZeit < title->ple_EndZeit && object->ple_EndZeit > title->ple_StartZeit))
         return false;
     const ProgrammeGuideRecord* guide = ProjectProgrammeGuide(object->ple_PI, false);
     return guide && std::any_of(std::begin(guide->pgr_Event.eei_Texts), std::end(guide->pgr_Event.eei_Texts),
@@ -418,20 +425,10 @@ bool IsProgrammeInfoCandidate(const PlayListEntry* object) {
 }
 
 PlayListEntry* FindFileInfoSource(ProjektInfo* arrangement, PlayListEntry* title) {
-    if (!arrangement || !title)
-        return nullptr;
-    const SampleInfo* own = FindTrackOfObjectIn(arrangement, title);
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
-        if (t == own)
-            continue;
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
-            if (ttl::IsAudioInfoCandidate(arrangement, title, o, true))
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t && title; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (ttl::IsAudioInfoCandidate(arrangement, title, o, true) ||
+                IsProgrammeInfoCandidate(arrangement, title, o, true))
                 return o;
-            const bool linked = title->ple_LinkId && o->ple_LinkId == title->ple_LinkId;
-            const bool under = o->ple_StartZeit < title->ple_EndZeit && o->ple_EndZeit > title->ple_StartZeit;
-            if (!linked && under && IsProgrammeInfoCandidate(o))
-                return o;
-        }
-    }
     return nullptr;
 }

@@ -303,7 +303,8 @@ TEST_F(TitleFilesTest, FileInformationComesFromMusicOrARecordingUnderTheTitle) {
                 guide->pgr_Event.eei_Texts[10] = "Episode 4";
             o->ple_PI = source;
         }
-        EXPECT_EQ(IsProgrammeInfoCandidate(o), r.kind == Recording) << r.kind << " on " << r.track;
+        EXPECT_EQ(IsProgrammeInfoCandidate(a, title, o, false), r.kind == Recording && r.track != 0 && !r.linked)
+            << r.kind << " on " << r.track;
         EXPECT_EQ(FindFileInfoSource(a, title), r.found ? o : nullptr) << r.kind << " on " << r.track;
         ReplaceObjectTagTexts(o, nullptr, nullptr, nullptr);
         o->ple_PI = nullptr;
@@ -312,5 +313,5 @@ TEST_F(TitleFilesTest, FileInformationComesFromMusicOrARecordingUnderTheTitle) {
         DeleteProjekt(source);
     }
     EXPECT_EQ(FindFileInfoSource(nullptr, nullptr), nullptr);
-    EXPECT_FALSE(IsProgrammeInfoCandidate(nullptr));
+    EXPECT_FALSE(IsProgrammeInfoCandidate(nullptr, nullptr, nullptr, true));
 }
