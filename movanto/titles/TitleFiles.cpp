@@ -6,13 +6,16 @@
 #include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/RequesterServices.h"
 #include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/EffectPresetCommands.h"
+#include "project/VideoDescriptionFile.h"
 #include "titles/TitleText.h"
+#include "titles/TtlAddFileInfoDlg.h"
 
 #include <win32/fileapi.h>
 #include <win32/profile.h>
@@ -404,4 +407,28 @@ int GetTitleDescription(PlayListEntry* object, TitleDescription* out) {
     d.depth3DY = r->depth3DY;
     *out = std::move(d);
     return 1;
+}
+
+bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap) {
+    if (!arrangement || !title || !object || object == title || !modelwalk::IsKind(object, SI_VIDEO) ||
+        modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) || !object->ple_PI)
+        return false;
+    if (FindTrackOfObjectIn(arrangement, object) == FindTrackOfObjectIn(arrangement, title))
+        return false;
+    if (title->ple_LinkId && object->ple_LinkId == title->ple_LinkId)
+        return false;
+    if (overlap && !(object->ple_StartZeit < title->ple_EndZeit && object->ple_EndZeit > title->ple_StartZeit))
+        return false;
+    const ProgrammeGuideRecord* guide = ProjectProgrammeGuide(object->ple_PI, false);
+    return guide && std::any_of(std::begin(guide->pgr_Event.eei_Texts), std::end(guide->pgr_Event.eei_Texts),
+                                [](const std::string& text) { return !text.empty(); });
+}
+
+PlayListEntry* FindFileInfoSource(ProjektInfo* arrangement, PlayListEntry* title) {
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t && title; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (ttl::IsAudioInfoCandidate(arrangement, title, o, true) ||
+                IsProgrammeInfoCandidate(arrangement, title, o, true))
+                return o;
+    return nullptr;
 }

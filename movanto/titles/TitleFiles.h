@@ -69,3 +69,12 @@ struct TitleDescription {
 };
 // 1 when the object is a title with a record whose text could be read, else 0 (out untouched).
 int GetTitleDescription(PlayListEntry* object, TitleDescription* out);
+
+// A recorded video on another track than the title whose source keeps a programme-guide event
+// with any of its eleven texts set, not linked with the title and, with overlap, under it in time.
+bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap);
+// Where the title's file information comes from: walking the tracks other than the title's and
+// their objects in order, the first object under the title in time, not linked with it, that is
+// a piece of music with a title, artist or album (not the sound of a video) or a recorded video
+// with programme information; null when there is none.
+PlayListEntry* FindFileInfoSource(ProjektInfo* arrangement, PlayListEntry* title);

@@ -461,8 +461,7 @@ int CreateTickerTitleFrom(PlayListEntry* object, uint32_t extraFlags, const char
     if (!edit)
         return 0;
     LoadTitleText(title, edit);
-    if (!(title->ple_TitleMotion & PLE_TITLE_MOVES_X))
-        SetTitleEditLayout(edit, a, true);
+    SetTitleEditLayout(edit, a, !(title->ple_TitleMotion & PLE_TITLE_MOVES_X));
     std::string line(text, strnlen(text, 1024));
     line += "\n";
     ReplaceTitleText(edit, line.c_str(), false);
@@ -484,6 +483,9 @@ int CreateTickerTitleFrom(PlayListEntry* object, uint32_t extraFlags, const char
         title->ple_Flags = (title->ple_Flags & ~backgrounds) | TTL_OBJ_WHITE_BACKGROUND;
     TickerLimits limits;
     FitTickerText(&limits, edit, &placement, &format, object, a);
+    // A text too long to run across the title area stands still, centred in the middle.
+    if (StopTitleOutgrowingItsArea(title, edit, a))
+        format.x = 0.5;
     StoreTitleText(title, edit);
     PlaceTickerX(title, object, a, format, placement, limits);
     PlaceTickerY(title, object, a, format, placement, limits);

@@ -102,7 +102,8 @@ PlayListEntry* AddPictureCaption(ProjektInfo* arrangement);
 
 // A horizontal ticker over the object from the text, format and placement of its built-in text
 // effect, which the video engine supplies: 1 when a ticker was made. Nothing is made without text
-// or when a title already lies below the object.
+// or when a title already lies below the object. A text wider than the title area once its font
+// is fitted makes a static title, wrapped and centred in the middle, as CreateTitleFromText does.
 struct TickerTextFormat;
 struct TickerPlacement;
 int CreateTickerTitle(PlayListEntry* object, uint32_t extraFlags);

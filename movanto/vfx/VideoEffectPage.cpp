@@ -998,6 +998,8 @@ void CSizePos::DeleteAllKeyframes() {
 }
 
 void CSizePos::UpdateKeyframeTimes() {
+    // The curves keep their points in the object's source time and every reader converts them with
+    // the object's stretch factor of the moment: only the merged list holds times of its own.
     if (m_keyframes)
         BuildMergedKeyframeList(m_keyframes);
 }

@@ -27,6 +27,7 @@
 #include "video/PhotoProjects.h"
 #include "frames/PhotoFrames.h"
 #include "frames/VideoFrame.h"
+#include "titles/TitleFiles.h"
 #include "titles/TitlePlacement.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
@@ -454,6 +455,33 @@ TEST_F(TitleCommandTest, ATickerFromATextEffectTakesItsLookAndOnlyOneGoesOverAnO
     EXPECT_EQ(r->outlineFilled, 1);
     EXPECT_FALSE(r->flags & TTL_OUTLINE);
     EXPECT_EQ(CreateTickerTitleFrom(video, 0, "Encore", format, placement), 0) << "a title lies below already";
+
+    // A text that cannot run across the picture on one line stands still, wrapped and centred.
+    std::string longLine;
+    for (int i = 0; i < 12; ++i)
+        longLine += "Une très longue nouvelle ";
+    const struct {
+        std::string text;
+        bool still;
+    } rows[] = {{"Court", false}, {longLine, true}};
+    int32_t start = 20 * 48000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 12));
+        PlayListEntry* other = Play(a, 0, media, start, 5 * 48000);
+        ASSERT_EQ(CreateTickerTitleFrom(other, 0, row.text.c_str(), format, placement), 1);
+        PlayListEntry* made = nullptr;
+        for (PlayListEntry* title : Titles(a, &track))
+            if (title->ple_StartZeit == start)
+                made = title;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->ple_TitleMotion & PLE_TITLE_MOVES_X, row.still ? 0u : PLE_TITLE_MOVES_X);
+        if (row.still) {
+            EXPECT_EQ(made->ple_TitleMotion, 0u);
+            EXPECT_EQ(TTL_GetAlignment(made), 3) << "centred";
+            EXPECT_NEAR(GetTitlePosX(made), 0.5f, 1e-3);
+        }
+        start += 10 * 48000;
+    }
 }
 
 TEST_F(TitleCommandTest, APictureCaptionNeedsOneSelectedPictureAndEndsWithIt) {

@@ -5,7 +5,9 @@
 #include "../model/ArrangementFixture.h"
 
 #include "core/AppServices.h"
+#include "model/FileLists.h"
 #include "project/EffectPresetCommands.h"
+#include "project/VideoDescriptionFile.h"
 #include "titles/TitleFiles.h"
 #include "titles/TitleText.h"
 
@@ -254,3 +256,62 @@ TEST_F(TitleFilesTest, TextGoesIntoAndOutOfAnObjectWithoutRecord) {
 }
 
 } // namespace
+
+TEST_F(TitleFilesTest, FileInformationComesFromMusicOrARecordingUnderTheTitle) {
+    // The title lies on track 0 from 2 s to 5 s; each row puts one object somewhere else.
+    constexpr int32_t s = 48000;
+    enum Kind { Music, SilentMusic, Recording, RecordingWithoutTexts, PlainVideo };
+    const struct {
+        Kind kind;
+        int track;
+        int32_t start, end;
+        bool linked;
+        bool found;
+    } rows[] = {
+        {Music, 1, 1 * s, 3 * s, false, true},
+        {Music, 1, 5 * s, 8 * s, false, false}, // begins where the title ends
+        {Music, 0, 3 * s, 4 * s, false, false}, // the title's own track
+        {Music, 2, 0, 9 * s, true, false},      // moves with the title
+        {SilentMusic, 1, 0, 9 * s, false, false},
+        {Recording, 2, 4 * s, 9 * s, false, true},
+        {Recording, 2, 0, 2 * s, false, false},
+        {Recording, 1, 0, 9 * s, true, false},
+        {RecordingWithoutTexts, 1, 0, 9 * s, false, false},
+        {PlainVideo, 1, 0, 9 * s, false, false},
+    };
+    for (const auto& r : rows) {
+        ProjektInfo* a = NewArrangement(3);
+        ProjektInfo* source = NewArrangement(1);
+        ASSERT_TRUE(a && source);
+        Track(a, 0)->si_Flags |= SI_TITLE;
+        PlayListEntry* title = AddObject(a, 0, 2 * s, 5 * s);
+        title->ple_Sample = Track(a, 0);
+        title->ple_LinkId = 7;
+        PlayListEntry* o = AddObject(a, r.track, r.start, r.end);
+        // The sample of the track the object would have elsewhere.
+        SampleInfo* sample = Track(a, r.track == 0 ? 1 : r.track);
+        sample->si_Flags |= (r.kind == Music || r.kind == SilentMusic) ? SI_HARDDISK : SI_VIDEO;
+        o->ple_Sample = sample;
+        if (r.linked)
+            o->ple_LinkId = 7;
+        if (r.kind == Music)
+            ReplaceObjectTagTexts(o, "Disque", "Chanteur", "Chanson");
+        if (r.kind == Recording || r.kind == RecordingWithoutTexts) {
+            ProgrammeGuideRecord* guide = ProjectProgrammeGuide(source, true);
+            ASSERT_NE(guide, nullptr);
+            if (r.kind == Recording)
+                guide->pgr_Event.eei_Texts[10] = "Episode 4";
+            o->ple_PI = source;
+        }
+        EXPECT_EQ(IsProgrammeInfoCandidate(a, title, o, false), r.kind == Recording && r.track != 0 && !r.linked)
+            << r.kind << " on " << r.track;
+        EXPECT_EQ(FindFileInfoSource(a, title), r.found ? o : nullptr) << r.kind << " on " << r.track;
+        ReplaceObjectTagTexts(o, nullptr, nullptr, nullptr);
+        o->ple_PI = nullptr;
+        FreeProjectDescriptionRecords(source);
+        DeleteProjekt(a);
+        DeleteProjekt(source);
+    }
+    EXPECT_EQ(FindFileInfoSource(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(IsProgrammeInfoCandidate(nullptr, nullptr, nullptr, true));
+}

@@ -7,6 +7,7 @@
 #include "core/AspectFit.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
@@ -430,6 +431,124 @@ TEST(SizePos, KeyframesOfATrimmedObjectLieWhereTheyWereSet) {
     EXPECT_TRUE(s.sizePos.MoveKeyframe(48000, 50000));
     s.sizePos.DeleteKeyframe(24000);
     EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{50000}));
+}
+
+TEST(SizePos, KeyframeTimesFollowTheObjectsStretchFactor) {
+    // Played at twice the speed, the keys written at 24000 and 48000 come twice as early; the
+    // group finds them there once its times are brought up to date.
+    Scene s;
+    s.sizePos.SetDstRectAtKey(RECT{0, 0, 360, 288}, 24000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(RECT{360, 288, 720, 576}, 48000, 0, 0, 0, 0);
+    ASSERT_TRUE(SetPlayListEntryTSPSResParams(&s.o, 2.0f, 0.0f, TSPS_SET_TEMPO, nullptr));
+    ASSERT_DOUBLE_EQ(GetCurveStretchFactor(&s.o), 2.0);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 48000})) << "not brought up to date yet";
+    s.sizePos.UpdateKeyframeTimes();
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{12000, 24000}));
+    EXPECT_TRUE(s.sizePos.MoveKeyframe(24000, 30000));
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{12000, 30000}));
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 12000);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), 0, 0, 360, 288);
+    // Back at the plain speed the keys are where they were written.
+    ASSERT_TRUE(SetPlayListEntryTSPSResParams(&s.o, 1.0f, 0.0f, TSPS_SET_TEMPO, nullptr));
+    s.sizePos.RefreshKeyframeCurves();
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000, 60000}));
+}
+
+TEST(SizePos, MirroredObjectsKeepTheirRectanglesAndCornersOnThePagesSide) {
+    Scene s;
+    const RECT r{100, 50, 300, 150};
+    const struct {
+        bool horizontal, vertical;
+        RECT mirrored;
+    } rows[] = {{false, false, {100, 50, 300, 150}},
+                {true, false, {420, 50, 620, 150}},
+                {false, true, {100, 426, 300, 526}},
+                {true, true, {420, 426, 620, 526}}};
+    QuadrangleD q{};
+    q.p[0] = {100, 50}, q.p[1] = {300, 60}, q.p[2] = {310, 150}, q.p[3] = {90, 140};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.horizontal << row.vertical);
+        for (auto [id, on] : {std::pair{FX_MIRROR_HORIZ, row.horizontal}, std::pair{FX_MIRROR_VERT, row.vertical}})
+            on ? s.o.ple_FXActive.AtomicSetBit(id) : s.o.ple_FXActive.AtomicClearBit(id);
+        const RECT m = MirrorRectForObject(&s.o, r, SIZE{720, 576});
+        ExpectRect(m, row.mirrored.left, row.mirrored.top, row.mirrored.right, row.mirrored.bottom);
+        // Each corner keeps its role: the top-left corner is the one that is now top left.
+        const QuadrangleD mq = MirrorQuadForObject(&s.o, q, SIZE{720, 576});
+        const int from0 = (row.horizontal ? 1 : 0) ^ (row.vertical ? 3 : 0);
+        EXPECT_DOUBLE_EQ(mq.p[0].x, row.horizontal ? 720 - q.p[from0].x : q.p[from0].x);
+        EXPECT_DOUBLE_EQ(mq.p[0].y, row.vertical ? 576 - q.p[from0].y : q.p[from0].y);
+        const QuadrangleD back = MirrorQuadForObject(&s.o, mq, SIZE{720, 576});
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(back.p[i].x, q.p[i].x) << i;
+            EXPECT_DOUBLE_EQ(back.p[i].y, q.p[i].y) << i;
+        }
+    }
+    // Mirrored on x, the page's left half is the engine's right half.
+    s.o.ple_FXActive.AtomicClearBit(FX_MIRROR_VERT);
+    s.sizePos.SetDstRect(RECT{0, 0, 360, 288}, 0, 0, 0);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), 0, 0, 360, 288);
+    s.o.ple_FXActive.AtomicClearBit(FX_MIRROR_HORIZ);
+    ExpectRect(s.sizePos.ReadDstRect(), 360, 0, 720, 288);
+}
+
+TEST(SizePos, CropsMapBetweenTheMediaTheFrameAndTheView) {
+    // Media of 1440 x 1152 shown whole in the 720 x 576 frame, a view of half the frame's size.
+    Scene s(1440, 1152);
+    s.sizePos.SetViewRect(RECT{0, 0, 360, 288});
+    const RECT crop{200, 100, 600, 500};
+    // Where the whole media must lie for a crop to fill the default placement, and back.
+    const struct {
+        RECT src, dst;
+    } fills[] = {{{0, 0, 1440, 1152}, {0, 0, 720, 576}},
+                 {{0, 0, 720, 576}, {0, 0, 1440, 1152}},
+                 {{720, 576, 1440, 1152}, {-720, -576, 720, 576}},
+                 {{0, 0, 0, 0}, {0, 0, 0, 0}}};
+    for (const auto& f : fills)
+        ExpectRect(s.sizePos.CalcDstRectForSrcRect(f.src), f.dst.left, f.dst.top, f.dst.right, f.dst.bottom);
+    ExpectRect(s.sizePos.CalcSrcRectForFrame(RECT{0, 0, 360, 288}), 0, 0, 2880, 2304);
+
+    // The object on the left half of the frame: shown as the placed object, a crop is where the
+    // object shows it; in the source view it is where it lies in the default placement.
+    s.sizePos.SetDstRect(RECT{0, 0, 360, 576}, 0, 0, 0);
+    ExpectRect(s.sizePos.SrcToViewRect(crop), 0, 0, 180, 288);
+    ExpectRect(s.sizePos.ViewToSrcRect(RECT{50, 25, 150, 125}), 400, 100, 1200, 500);
+    s.sizePos.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+    ExpectRect(s.sizePos.SrcToViewRect(crop), 50, 25, 150, 125);
+    ExpectRect(s.sizePos.ViewToSrcRect(RECT{50, 25, 150, 125}), crop.left, crop.top, crop.right, crop.bottom);
+    s.sizePos.SetViewRect(RECT{0, 0, 0, 0});
+    ExpectRect(s.sizePos.SrcToViewRect(crop), 0, 0, 0, 0);
+}
+
+TEST(SizePos, ACropFollowedByThePlacementKeepsThePictureWhereItWas) {
+    Scene s;
+    // Each row starts from the crop and placement the row before left.
+    const struct {
+        RECT from, to, dst;
+    } rows[] = {
+        {{0, 0, 720, 576}, {0, 0, 360, 576}, {0, 0, 360, 576}},       // the right half cut off
+        {{0, 0, 360, 576}, {180, 0, 540, 576}, {180, 0, 540, 576}},   // the crop moved right
+        {{180, 0, 540, 576}, {180, 0, 540, 576}, {180, 0, 540, 576}}, // unchanged: nothing
+        {{0, 0, 0, 0}, {0, 0, 100, 100}, {180, 0, 540, 576}},         // no crop before: nothing
+    };
+    for (const auto& r : rows) {
+        s.sizePos.FollowSrcRectChange(r.to, r.from);
+        ExpectRect(s.sizePos.GetDstRect(0, 0), r.dst.left, r.dst.top, r.dst.right, r.dst.bottom);
+    }
+}
+
+TEST(SizePos, AQuadrangleSetAtAKeyIsReadBackThereAndJoinsTheGroup) {
+    Scene s;
+    Quadrangle q;
+    SetQuadrangle8(&q, 10, 10, 370, 20, 360, 300, 0, 288);
+    s.sizePos.SetDstQuadAtKey(q, 24000, 0, s.sizePos.GetTrackerHandleCode(2, true), 0);
+    EXPECT_EQ(s.sizePos.GetPosition(), 24000);
+    EXPECT_EQ(Keys(s.sizePos), (std::vector<int32_t>{24000}));
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 24000);
+    const Quadrangle back = s.sizePos.GetDstQuad(0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(back.pt[i].x, q.pt[i].x, 1) << i;
+        EXPECT_NEAR(back.pt[i].y, q.pt[i].y, 1) << i;
+    }
 }
 
 TEST(SizePos, DegenerateInputChangesNothingAndCrashesNothing) {
