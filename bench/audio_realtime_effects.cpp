@@ -6,7 +6,7 @@
 // The LADSPA peers are loaded with dlopen from /usr/lib/ladspa; a missing one skips its pair.
 // Counters: ours_ms, peer_ms and ratio = ours / peer (lower is better).
 #include "audio/AuxReverb.h"
-#include "audio/EqKernels.h"
+#include "AudioEffects/Equaliser.h"
 #include "audio/MixRoutines.h"
 
 #include <benchmark/benchmark.h>

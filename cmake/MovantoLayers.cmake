@@ -119,7 +119,9 @@ movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
 # The model asks the filter graph's probe what a media file holds when it places it.
 movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
 # 5: audio effects, above the model and below the project files, which call them; the audio
-# engine reaches them only through the interfaces it registers with them. The effect window is the
+# engine reaches them only through the interfaces it registers with them. The equaliser (designs,
+# sections, band kernels) is theirs, with the mix's clip counters and the block kernels it shares
+# with the mix. The effect window is the
 # GUI library's skinned frame, in a library of its own above the effects.
 movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model)
 movanto_layer(movanto_AudioEffects_ui
@@ -212,8 +214,7 @@ movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
-# 35 to 37: spectral DSP, its dialogs, tempo tools; the effects reach its services (the equaliser
-# designs) through the record it registers with them.
+# 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)

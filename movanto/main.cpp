@@ -4,7 +4,6 @@
 #include "Formate/ExportServices.h"
 #include "Formate/ProgressConnectors.h"
 #include "Formate/commands/ExportCommands.h"
-#include "DspNew/EqualiserDesign.h"
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
@@ -197,8 +196,6 @@ void ConnectProgressToMainFrame() {
 
 int main(int argc, char** argv) {
     InstallCrashSignalHandlers();
-    // The DSP services the effects call upward.
-    RegisterEqualiserDesignServices();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
     // New movies are made by the document machinery: their template takes the program's commands.

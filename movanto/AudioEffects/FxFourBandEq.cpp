@@ -2,8 +2,6 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "RuViCore/CoreMemory.h"
-#include "core/Logger.h"
-#include "core/ServiceSeams.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,9 +10,6 @@
 namespace {
 
 constexpr uint32_t kFresh = 0x100;
-
-SectionCascadeServices g_cascade{};
-std::atomic<bool> g_cascadeSet{false};
 
 // The band slots Low, Mid1, Mid2, High and their parameter ids (gain, frequency, quality, function).
 constexpr int32_t kSlotIds[CParamEQ::kBands][4] = {
@@ -64,12 +59,6 @@ bool IsPass(int32_t function) {
 }
 
 } // namespace
-
-void SetSectionCascadeServices(const SectionCascadeServices* services) {
-    NoteServiceSeam("SetSectionCascadeServices", services != nullptr);
-    g_cascade = services ? *services : SectionCascadeServices{};
-    g_cascadeSet.store(services != nullptr);
-}
 
 CParamEQ::CParamEQ(const TAudioEffectSettings* settings) : CAudioEffect(PLAYMODE_OFF, 0x30003, settings) {
     FastZeroMemory(&design, sizeof design);
@@ -219,12 +208,6 @@ int32_t CParamEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSe
     const int32_t checked = CheckCalcArguments(buffer, bytes, set);
     if (checked < 0)
         return checked;
-    if (!g_cascadeSet.load()) {
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true))
-            TraceLog("CParamEQ::UserSynchronCalc error: no section processing registered\n");
-        return AE_ERR_FAILED;
-    }
     int32_t format = 1, c = 2;
     GetProperty(3, &format);
     GetProperty(2, &c);
@@ -246,9 +229,9 @@ int32_t CParamEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSe
                 continue;
             FilterCoeffState* sections = &working->sections[i * kBands];
             if (isFloat)
-                g_cascade.processFloat(sections, bands, kBands, static_cast<float*>(p), length, c, volume, 1);
+                EQChainFloat(sections, bands, kBands, static_cast<float*>(p), length, c, volume, 1);
             else
-                g_cascade.process16(sections, bands, kBands, static_cast<int16_t*>(p), length, c, volume);
+                EQChain16(sections, bands, kBands, static_cast<int16_t*>(p), length, c, volume);
         }
         return 0;
     }
@@ -259,11 +242,9 @@ int32_t CParamEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSe
     if (working->count < 1)
         return 0;
     if (isFloat)
-        g_cascade.processFloat(working->sections, bands, kBands, static_cast<float*>(buffer), bytes / 8, 2,
-                               volume, 1);
+        EQChainFloat(working->sections, bands, kBands, static_cast<float*>(buffer), bytes / 8, 2, volume, 1);
     else
-        g_cascade.process16(working->sections, bands, kBands, static_cast<int16_t*>(buffer), bytes / 4, 2,
-                            volume);
+        EQChain16(working->sections, bands, kBands, static_cast<int16_t*>(buffer), bytes / 4, 2, volume);
     return 0;
 }
 

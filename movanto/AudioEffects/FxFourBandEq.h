@@ -7,23 +7,11 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
-#include "AudioEffects/EqualiserSections.h"
+#include "AudioEffects/Equaliser.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-
-// The section processing of the audio engine's real-time block, registered by the engine: the
-// bands in order over frames (channels 2: interleaved stereo; 1: one sample a frame at stride 2
-// for layout 2, else 1), then the volume in dB. Without it the equaliser leaves blocks alone and
-// answers -2.
-struct SectionCascadeServices {
-    void (*processFloat)(FilterCoeffState* sections, const EQBandParams* bands, int32_t bandCount,
-                         float* samples, int32_t frames, int32_t channels, float volumeDb, int32_t layout);
-    void (*process16)(FilterCoeffState* sections, const EQBandParams* bands, int32_t bandCount,
-                      int16_t* samples, int32_t frames, int32_t channels, float volumeDb);
-};
-void SetSectionCascadeServices(const SectionCascadeServices* services); // null: none
 
 class CParamEQ : public CAudioEffect {
 public:

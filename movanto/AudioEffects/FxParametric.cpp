@@ -5,7 +5,7 @@
 #include "AudioEffects/FxFourBandEq.h"
 #include "AudioEffects/FxGraphicEq.h"
 #include "AudioEffects/FxMeters.h"
-#include "AudioEffects/EqualiserSections.h"
+#include "AudioEffects/Equaliser.h"
 #include "RuViCore/CoreMemory.h"
 #include "RuViCore/NumericHelpers.h"
 

@@ -3,13 +3,10 @@
 // result of its plain loop (kept for the tails and for other processors).
 #pragma once
 
-#include <cstdint>
+// The flush-and-count kernels the equaliser shares with the mix stand below the engine.
+#include "AudioEffects/BlockPrimitives.h"
 
-// Replaces NaN and tiny values (exponent bits AND 0x78000000 at or below 0x28000000, zeros
-// included) by 0 and answers how many samples are zero afterwards.
-int32_t FlushAndCountZeros(float* samples, int32_t count);
-// The same over an interleaved stereo block, counting each side.
-void FlushAndCountZerosStereo(float* samples, int32_t frames, int32_t* leftZeros, int32_t* rightZeros);
+#include <cstdint>
 
 // dst[i] += src[i].
 void AddFloatBlock(float* dst, const float* src, int32_t count);

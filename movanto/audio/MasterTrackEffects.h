@@ -4,8 +4,8 @@
 // format of SaveSampleBase (1 16-bit stereo, 2 float stereo).
 #pragma once
 
+#include "AudioEffects/Equaliser.h"
 #include "audio/AuxReverb.h"
-#include "audio/EqKernels.h"
 #include "model/records/RealTimeEffectBlocks.h"
 
 #include <cstdint>

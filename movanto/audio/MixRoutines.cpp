@@ -9,9 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-uint32_t LeftClipCount = 0;
-uint32_t RightClipCount = 0;
-uint32_t ScratchClipCount = 0;
 uint32_t SumClipCount = 0;
 
 int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips) {
@@ -318,41 +315,6 @@ void MixMonoFloatPan(const float* src, float* dst, int32_t n, int32_t pan) {
         MixMonoFloatScaledRight(src, dst, samples, PanFactor(pan + 32768));
     else
         MixMonoFloatScaledLeft(src, dst, samples, PanFactor(32768 - pan));
-}
-
-void ScaleStereo16Saturate(int16_t* samples, int32_t n, int32_t gainQ16) {
-    for (int32_t i = 0; i < n; ++i) {
-        const int64_t v = (int64_t(samples[i]) * gainQ16) >> 16;
-        if (v > 32767 || v < -32768) {
-            const bool right = (reinterpret_cast<uintptr_t>(samples + i) & 2) != 0;
-            ++(right ? RightClipCount : LeftClipCount);
-        }
-        samples[i] = int16_t(std::clamp<int64_t>(v, -32768, 32767));
-    }
-}
-
-void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t stride) {
-    for (int32_t i = 0; i < count; ++i) {
-        int16_t* s = samples + int64_t(i) * stride;
-        const int64_t v = (int64_t(*s) * gainQ16) >> 16;
-        if (v > 32767 || v < -32768)
-            ++ScratchClipCount;
-        *s = int16_t(std::clamp<int64_t>(v, -32768, 32767));
-    }
-}
-
-void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Whole blocks are scaled on every track of every buffer.
-    if (stride == 1) {
-        const __m128 g = _mm_set1_ps(gain);
-        for (; i + 4 <= count; i += 4)
-            _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_loadu_ps(samples + i), g));
-    }
-#endif
-    for (; i < count; ++i)
-        samples[int64_t(i) * stride] *= gain;
 }
 
 void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t endGain) {

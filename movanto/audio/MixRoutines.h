@@ -4,13 +4,13 @@
 // each channel in LeftClipCount / RightClipCount (never reset here).
 #pragma once
 
+// The clip counters and the scale kernels the equaliser shares with the mix stand below the
+// engine: LeftClipCount, RightClipCount, ScratchClipCount, ScaleStereo16Saturate, ScaleInt16Q16
+// and ScaleFloat.
+#include "AudioEffects/BlockPrimitives.h"
+
 #include <cstdint>
 
-// Clipped samples per channel, program-wide; ScratchClipCount collects the clips of the gain and
-// send kernels of the effect section until the master chain folds them into a channel.
-extern uint32_t LeftClipCount;
-extern uint32_t RightClipCount;
-extern uint32_t ScratchClipCount;
 // Saturations of the summing of tracks into the 16-bit mix.
 extern uint32_t SumClipCount;
 
@@ -67,17 +67,10 @@ void MixMonoFloatOneChannel(const float* src, float* dst, int32_t samples, int c
 void MixMonoFloatScaledRight(const float* src, float* dst, int32_t samples, float g);
 void MixMonoFloatScaledLeft(const float* src, float* dst, int32_t samples, float g);
 
-// (s * gain) >> 16 clamped; a clamp counts by the sample's position (odd 16-bit address: right).
-void ScaleStereo16Saturate(int16_t* samples, int32_t n, int32_t gainQ16);
 // Q16 gain ramp over n samples; every clamp, rising or falling, counts in both counters.
 void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t endGain);
 // The ramp with Q14 gains scaled: start = scale * gainA / 16384, end likewise.
 void ApplyGainRamp16Scaled(int16_t* samples, int32_t n, int32_t gainA, int32_t gainB, double scale);
-
-// count samples at stride: (s * gain) >> 16 saturated, each clamp counted in ScratchClipCount.
-void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t stride);
-// count floats at stride multiplied by gain.
-void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride);
 
 // Linear-interpolating resamplers; each sample format keeps its position and previous frame from
 // call to call so that consecutive blocks form one stream (one caller at a time).

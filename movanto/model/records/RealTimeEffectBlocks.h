@@ -50,18 +50,6 @@ enum : int {
 };
 } // namespace eqword
 
-// The first-order shelf from its all-pass coefficient a and shelf gain h: y = b0 x + b1 x1 - a y1.
-inline void FirstOrderShelfTaps(double a, double h, bool high, double* b0, double* b1) {
-    if (high) {
-        *b0 = h * (1.0 - a) * 0.5 + 1.0;
-        *b1 = a + h * (a - 1.0) * 0.5;
-    } else {
-        const double k = (a + 1.0) * h * 0.5;
-        *b0 = 1.0 + k;
-        *b1 = a + k;
-    }
-}
-
 enum : int32_t { EQ_TYPE_LOW_SHELF = 1, EQ_TYPE_HIGH_SHELF = 2, EQ_TYPE_BIQUAD = 4, EQ_TYPE_BIQUAD2 = 5 };
 
 // One equaliser band; gain 0.0 switches it off.

@@ -1,6 +1,6 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxGraphicEq.h"
-#include "AudioEffects/EqualiserSections.h"
+#include "AudioEffects/Equaliser.h"
 #include "AudioEffects/FxParametric.h"
 #include "FilterTestSupport.h"
 #include "RuViCore/CoreMemory.h"

@@ -1,4 +1,5 @@
-#include "audio/EqKernels.h"
+#include "AudioEffects/Equaliser.h"
+#include "audio/CurveKernels.h"
 
 #include "audio/MixRoutines.h"
 

@@ -1,8 +1,7 @@
 #include "../AudioEffects/FilterTestSupport.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxFourBandEq.h"
-#include "DspNew/EqualiserDesign.h"
-#include "audio/EqKernels.h"
+#include "AudioEffects/Equaliser.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The program registers the DSP services at start-up; these tests stand in for it.
-const bool kDesignServices = (RegisterEqualiserDesignServices(), true);
 
 enum : int32_t {
     VOLUME = 0,
@@ -356,23 +352,4 @@ TEST(FourBandEqualiser, AnotherRateDesignsAgain) {
     DesignEqualiserBands(&b, &expect, 1, 96000);
     EXPECT_EQ(std::memcmp(e->DesignSection(0, 0).fc_Words, expect.fc_Words, 6 * 4), 0);
     e->Release();
-}
-
-// Without the DSP services registered a design writes nothing and says so.
-TEST(FourBandEqualiser, DesignsNeedTheDspServices) {
-    EQBandParams band{};
-    band.eb_Type = EQ_TYPE_BIQUAD;
-    band.eb_Frequency = 1000;
-    band.eb_Q = 0.7f;
-    FilterCoeffState section{};
-    section.fc_Words[0] = 7.0f;
-    EqualiserCurve curve{};
-    EqualiserResponse response{};
-    SetEqualiserDesignServices(nullptr);
-    EXPECT_EQ(DesignEqualiserBands(&band, &section, 1, 48000), -1);
-    EXPECT_EQ(DesignEqualiserResponse(&response, 0, 48000, 0, &curve), -1);
-    EXPECT_EQ(section.fc_Words[0], 7.0f);
-    RegisterEqualiserDesignServices();
-    EXPECT_EQ(DesignEqualiserBands(&band, &section, 1, 48000), 1);
-    EXPECT_NE(section.fc_Words[0], 7.0f);
 }

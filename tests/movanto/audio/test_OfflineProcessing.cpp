@@ -2,7 +2,7 @@
 
 #include "core/ConfiguredDirectories.h"
 #include "samples/AudioSampleFixture.h"
-#include "audio/EqKernels.h"
+#include "audio/CurveKernels.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
