@@ -1,7 +1,7 @@
 // The tempo-pitch effect at tempo 1.25 on 10 s of 48 kHz stereo float, in blocks of 1024 frames
 // through the effect's asynchronous fill, beside SoundTouch changing the tempo of the same input
-// by the same factor in the same blocks. No target until the grain engine comes: the ratio is
-// printed, with the heap allocations of the effect once its first block is done.
+// by the same factor in the same blocks. No goal is named for it: the ratio is printed, with the
+// heap allocations of the effect once its first block is done.
 #include "AllocationCounter.h"
 
 #include "../tests/movanto/AudioEffects/TestEffects.h"

@@ -159,7 +159,7 @@ int WriteScaledThumbnail(HMMIO file, const char* path, const BITMAPINFOHEADER* b
 
 int WritePictureDescriptionChunk(const char* path, HMMIO file, const ProjektInfo* arrangement,
                                  const PictureDescription* p, const BITMAPINFOHEADER* frame) {
-    (void)arrangement; // the renderer that would make a frame of it is not built
+    (void)arrangement; // the frame comes made by the caller; the arrangement adds nothing to it
     if (!file || !p)
         return 0;
     CFileRecord r(FILE_PICTURE_DESCRIPTION_SIZE);
