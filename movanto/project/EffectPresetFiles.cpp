@@ -58,33 +58,10 @@ bool IsMaster(const PlayListEntry* o) {
     return o->ple_LinkWords[0] != 0;
 }
 
-// The list header an object is linked into, reached by walking both ways to the nearer end of
-// its list (the header is the head sentinel, its tail word the tail sentinel); null when the
-// object is not linked.
-const TListHeader* ListHeaderOf(const PlayListEntry* o) {
-    const TListNode* back = &o->ple_Node;
-    const TListNode* ahead = &o->ple_Node;
-    for (;;) {
-        const TListNode* p = back->pred;
-        if (!p)
-            return nullptr;
-        if (!p->pred)
-            return reinterpret_cast<const TListHeader*>(p);
-        back = p;
-        const TListNode* n = ahead->succ;
-        if (!n)
-            return nullptr;
-        if (!n->succ)
-            return reinterpret_cast<const TListHeader*>(reinterpret_cast<const char*>(n) -
-                                                        offsetof(TListHeader, tail));
-        ahead = n;
-    }
-}
-
 // The open arrangement whose track (or parked list) holds the object, found from the object's
 // own list: FindArrangementOfObject's walk of every object would grow with the arrangements.
 ProjektInfo* ArrangementHolding(const PlayListEntry* o) {
-    const TListHeader* header = ListHeaderOf(o);
+    const TListHeader* header = modelwalk::ListHeaderOf(o);
     if (!header)
         return nullptr;
     for (bool parked : {false, true})
@@ -110,7 +87,7 @@ public:
     int32_t IndexOf(const PlayListEntry* o) {
         if (const auto it = m_Index.find(o); it != m_Index.end())
             return it->second;
-        const TListHeader* header = o ? ListHeaderOf(o) : nullptr;
+        const TListHeader* header = o ? modelwalk::ListHeaderOf(o) : nullptr;
         const auto track = header ? m_Headers.find(header) : m_Headers.end();
         const int32_t index = track == m_Headers.end() ? -1 : track->second;
         m_Index[o] = index;
@@ -151,6 +128,11 @@ public:
         o->ple_StartZeit = static_cast<int32_t>(start);
         o->ple_EndZeit = static_cast<int32_t>(end);
         PutOnTrack(o, IndexOf(o)); // sorted in again
+    }
+    // The track itself; null for an object on none of the arrangement's tracks (a parked one).
+    SampleInfo* TrackOf(const PlayListEntry* o) {
+        const int32_t index = IndexOf(o);
+        return index < 0 ? nullptr : m_Tracks[static_cast<size_t>(index)];
     }
     void Forget(const PlayListEntry* o) { m_Index.erase(o); }
     ProjektInfo* Arrangement() const { return m_Arrangement; }
@@ -733,8 +715,12 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
             timeShift = 0;
         }
         lengthDifference = (refEnd - refStart) - (master->ple_EndZeit - master->ple_StartZeit);
+        SampleInfo* masterOn = map.TrackOf(master);
         map.Forget(master);
-        DeleteObjectFromProject(a, master);
+        if (masterOn)
+            DeleteObjectFromKnownTrack(masterOn, master);
+        else
+            DeleteObjectFromProject(a, master);
     }
     if (!target->ple_Group)
         target->ple_Group = FreeGroupNumber(r);
