@@ -83,6 +83,7 @@ public:
             m_Tracks.push_back(t);
             m_Headers.emplace(&t->si_PlayListEntryList.list, index);
         }
+        m_LastPut.assign(m_Tracks.size(), nullptr);
     }
     int32_t IndexOf(const PlayListEntry* o) {
         if (const auto it = m_Index.find(o); it != m_Index.end())
@@ -112,11 +113,22 @@ public:
         const auto distance = [key](const PlayListEntry* n) {
             return n ? std::llabs(static_cast<int64_t>(n->ple_StartZeit) - key) : INT64_MAX;
         };
-        for (PlayListEntry* end : {modelwalk::FirstObject(to), modelwalk::LastObject(to)})
+        // The object last put on the track (or the target the set is placed around): the set's
+        // objects land beside each other, wherever on a long track that is.
+        PlayListEntry* placed = m_LastPut[static_cast<size_t>(index)];
+        if (placed == o || (placed && IndexOf(placed) != index))
+            placed = nullptr;
+        for (PlayListEntry* end : {modelwalk::FirstObject(to), modelwalk::LastObject(to), placed})
             if (distance(end) < distance(near))
                 near = end;
         InsertObjectSortedNear(o, to, false, near);
         m_Index[o] = index;
+        m_LastPut[static_cast<size_t>(index)] = o;
+    }
+    // Where the walks of the objects put on the anchor's track start from until one is put there.
+    void Anchor(PlayListEntry* o) {
+        if (const int32_t index = IndexOf(o); index >= 0)
+            m_LastPut[static_cast<size_t>(index)] = o;
     }
     void ShiftInTime(PlayListEntry* o, int32_t delta) {
         if (!delta)
@@ -134,7 +146,11 @@ public:
         const int32_t index = IndexOf(o);
         return index < 0 ? nullptr : m_Tracks[static_cast<size_t>(index)];
     }
-    void Forget(const PlayListEntry* o) { m_Index.erase(o); }
+    void Forget(const PlayListEntry* o) {
+        m_Index.erase(o);
+        std::replace(m_LastPut.begin(), m_LastPut.end(), const_cast<PlayListEntry*>(o),
+                     static_cast<PlayListEntry*>(nullptr));
+    }
     ProjektInfo* Arrangement() const { return m_Arrangement; }
 
 private:
@@ -142,6 +158,7 @@ private:
     std::vector<SampleInfo*> m_Tracks;
     std::unordered_map<const TListHeader*, int32_t> m_Headers;
     std::unordered_map<const PlayListEntry*, int32_t> m_Index;
+    std::vector<PlayListEntry*> m_LastPut; // per track
 };
 
 bool CanHaveAudioEffects(const PlayListEntry* o) {
@@ -664,6 +681,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     if (r.collected.empty())
         return;
     CTrackMap map(a);
+    map.Anchor(target);
     for (PlayListEntry* o : r.collected)
         if (modelwalk::IsKind(o, OBJ_KINDS_WITH_VIDEO_FX)) {
             if (antiCropping)
