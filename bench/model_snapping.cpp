@@ -75,7 +75,7 @@ Arrangement& Build() {
     p->pi_RasterKind = 2;
     p->pi_GridStep = 96000.0; // one bar
     p->pi_RasterUnit = 6;
-    p->pi_DrawMode = 1;
+    p->pi_DrawMode = 0; // the arranger: the storyboard modes snap to nothing
     p->pi_ViewCount = 1;
     a.media.si_Flags = SI_MEMORY;
     std::uniform_int_distribution<int32_t> gap(0, 96000), length(96000, 960000), tenth(0, 9);
