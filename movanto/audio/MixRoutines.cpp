@@ -78,8 +78,10 @@ int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sum);
         const uint32_t m =
             ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(sum, _mm_add_epi16(a, b)))) & 0xFFFFu;
-        even += static_cast<uint32_t>(__builtin_popcount(m & 0x3333u)) / 2;
-        odd += static_cast<uint32_t>(__builtin_popcount(m & 0xCCCCu)) / 2;
+        // One bit a lane, at bits 0, 4, 8 and 12; the multiply adds the four nibbles into the
+        // top one (a plain x86-64 build has no popcount instruction: the builtin is a call).
+        even += (((m & 0x1111u) * 0x1111u) >> 12) & 0xFu;
+        odd += ((((m >> 2) & 0x1111u) * 0x1111u) >> 12) & 0xFu;
     }
     *evenClips += even;
     *oddClips += odd;
