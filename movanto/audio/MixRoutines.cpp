@@ -89,15 +89,32 @@ int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, 
     return i;
 }
 
+namespace {
+
+// dst = src >> shift a vector at a time (a shifted 16-bit sample always fits: nothing clips);
+// returns how many values were done.
+int32_t ShiftCopy16(int16_t* dst, const int16_t* src, int32_t count, int32_t shift) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i bits = _mm_cvtsi32_si128(shift & 31);
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_sra_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), bits));
+#endif
+    return i;
+}
+
+} // namespace
+
 void MixStereo16Plain(const int16_t* src, int16_t* dst, int32_t frames, int32_t shift, int replace) {
-    if (!replace) {
-        // Whole frames only, so that the rest starts on a left sample.
-        const int32_t done =
-            AddSaturating16Counted(dst, src, 2 * frames, shift, &LeftClipCount, &RightClipCount) / 2;
-        src += 2 * done;
-        dst += 2 * done;
-        frames -= done;
-    }
+    // Whole frames only, so that the rest starts on a left sample.
+    const int32_t done =
+        (replace ? ShiftCopy16(dst, src, 2 * frames, shift)
+                 : AddSaturating16Counted(dst, src, 2 * frames, shift, &LeftClipCount, &RightClipCount)) /
+        2;
+    src += 2 * done;
+    dst += 2 * done;
+    frames -= done;
     for (int32_t i = 0; i < frames; ++i) {
         Put16(dst + 2 * i, Shifted(src[2 * i], shift), replace, &LeftClipCount);
         Put16(dst + 2 * i + 1, Shifted(src[2 * i + 1], shift), replace, &RightClipCount);

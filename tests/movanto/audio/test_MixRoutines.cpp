@@ -48,7 +48,7 @@ TEST_F(StereoPan, EveryAddSaturatesAndCountsItsChannel) {
 // Long blocks go through the vector loop: its sums and clip counts per channel equal a sample
 // by sample saturating add, whichever lanes clip.
 TEST_F(StereoPan, LongBlocksSaturateAndCountAsEachSampleAlone) {
-    for (int32_t shift : {0, 1}) {
+    for (int32_t shift : {0, 1, 7}) {
         SCOPED_TRACE(shift);
         const int32_t frames = 61; // seven vectors and a rest
         std::vector<int16_t> src(2 * frames), dst(2 * frames), want(2 * frames);
@@ -64,13 +64,21 @@ TEST_F(StereoPan, LongBlocksSaturateAndCountAsEachSampleAlone) {
             if (sum != want[i])
                 ++(i % 2 ? right : left);
         }
-        ASSERT_GT(left, 4u);
-        ASSERT_GT(right, 4u);
+        if (shift <= 1) { // a shift by 7 leaves too little to clip
+            ASSERT_GT(left, 4u);
+            ASSERT_GT(right, 4u);
+        }
         LeftClipCount = RightClipCount = 0;
         MixStereo16Pan(src.data(), dst.data(), 2 * frames, 0, shift, 0);
         EXPECT_EQ(dst, want);
         EXPECT_EQ(LeftClipCount, left);
         EXPECT_EQ(RightClipCount, right);
+        // Replacing shifts each sample alone, and nothing clips.
+        for (int32_t i = 0; i < 2 * frames; ++i)
+            want[i] = static_cast<int16_t>(src[i] >> shift);
+        MixStereo16Pan(src.data(), dst.data(), 2 * frames, 0, shift, 1);
+        EXPECT_EQ(dst, want);
+        EXPECT_EQ(LeftClipCount, left);
     }
 }
 
