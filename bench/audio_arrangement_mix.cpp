@@ -337,6 +337,8 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
     ReleasePlayUnit(&u);
 }
 
+double g_convertSpeedup = 0;
+
 void BM_ConvertMixToDevice(benchmark::State& state) {
     constexpr int32_t kDeviceFrames = 48000 * 10;
     SaveSampleBase.ssb_MixSampleFormat = 2;
@@ -385,6 +387,7 @@ void BM_ConvertMixToDevice(benchmark::State& state) {
     state.counters["ours_ms"] = Millis(oursTime) / n;
     state.counters["swr_ms"] = Millis(swrTime) / n;
     state.counters["speedup"] = Millis(swrTime) / Millis(oursTime);
+    g_convertSpeedup = Millis(swrTime) / Millis(oursTime); // the last run's, printed at the end
     swr_free(&swr);
 }
 
@@ -404,5 +407,7 @@ int main(int argc, char** argv) {
                     "amultiply + amix %.4f ms (its gains tabulated beforehand), ratio %.2f (target <= 4), "
                     "allocations %ld\n",
                     g_oursMs, g_peerMs, g_oursMs / g_peerMs, g_mixAllocations);
+    if (g_convertSpeedup > 0)
+        std::printf("ConvertMixToDevice float to 16-bit, 10 s: swr / ours = %.2f (goal >= 1)\n", g_convertSpeedup);
     return 0;
 }

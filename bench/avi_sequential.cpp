@@ -10,11 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "AvDecodePeer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -57,41 +53,7 @@ int64_t ReadOurs(CAVIStream* avi) {
 
 // The peer: open, demultiplex, decode and scale each frame into a bottom-up picture.
 int64_t ReadPeer(std::vector<uint8_t>& picture) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, ClipPath().c_str(), nullptr, nullptr) < 0)
-        std::abort();
-    const AVStream* st = format->streams[0];
-    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-    AVCodecContext* codec = avcodec_alloc_context3(dec);
-    avcodec_parameters_to_context(codec, st->codecpar);
-    avcodec_open2(codec, dec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    const int stride = 720 * 3;
-    int64_t sum = 0;
-    int n = 0;
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == 0 && avcodec_send_packet(codec, packet) == 0) {
-            while (avcodec_receive_frame(codec, frame) == 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), 720, 576,
-                                           AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-                uint8_t* planes[4] = {picture.data() + int64_t(stride) * 575};
-                int strides[4] = {-stride};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                sum += picture[size_t(n++)];
-            }
-        }
-        av_packet_unref(packet);
-    }
-    if (n != kFrames)
-        std::abort();
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    return sum;
+    return benchsupport::DecodeToBottomUpBgr24(ClipPath(), {.frames = kFrames}, picture);
 }
 
 template <typename F> double TimeMs(F f) {

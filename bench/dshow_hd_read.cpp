@@ -8,12 +8,9 @@
 // Counters: ours_ms (open_ms of it finding the module and opening the reader) and ffmpeg_ms per
 // read of the file, ratio = ours / ffmpeg.
 #include "BenchFolder.h"
-#include "Formate/import/ImportController.h"
-#include "Formate/import/ImportInterfaces.h"
-#include "shell/ImportControllerSetup.h"
+#include "ProgramVideoOpen.h"
 
 #include <objbase.h>
-#include <uuids.h>
 
 #include <benchmark/benchmark.h>
 
@@ -44,40 +41,12 @@ const std::string& ClipPath() {
     return path;
 }
 
-// The program's order: the first module that takes the file, then, while a reader does not
-// open the file, the next module that takes it (as the import asks again).
-IWOXVideoStream* OpenAsTheProgram(const char* path, std::string* moduleName) {
-    static CFileImportController* controller = [] {
-        StartFileImportController(); // the program's own rows and module factories
-        return GetImportController();
-    }();
-    GUID module = {};
-    for (uint32_t mode = 0; controller->FindImportModule(path, &module, mode) > 0; mode = FIND_IMPORT_NEXT) {
-        IWOXVideoImportPlugIn* plugIn = nullptr;
-        if (FAILED(controller->GetReaderForModule(module, &plugIn, IMPORT_READER_OWN)) || !plugIn)
-            continue;
-        IWOXVideoStream* reader = nullptr;
-        if (FAILED(plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&reader))))
-            reader = nullptr;
-        plugIn->Release();
-        if (reader && reader->InitVideoStream(path, MEDIASUBTYPE_RGB24, 0) == S_OK) {
-            for (const ImportModule& m : controller->Modules())
-                if (IsEqualGUID(m.im_Info.imi_ModuleId, module) && m.im_Info.imi_Name)
-                    *moduleName = m.im_Info.imi_Name;
-            return reader;
-        }
-        if (reader)
-            reader->Release();
-    }
-    return nullptr;
-}
-
 std::string g_module;
 double g_openMs = 0; // of all reads: finding the module and opening its reader
 
 int64_t ReadOurs() {
     const auto t0 = std::chrono::steady_clock::now();
-    IWOXVideoStream* reader = OpenAsTheProgram(ClipPath().c_str(), &g_module);
+    IWOXVideoStream* reader = benchsupport::OpenAsTheProgram(ClipPath().c_str(), &g_module);
     g_openMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!reader || reader->BeginFrameRead(2, 0, 0) != S_OK)
         std::abort();

@@ -1,24 +1,23 @@
-// Sequential frames of a 720 x 576 H.264 MP4 (made by ffmpeg from its test pattern, with B-frames)
-// through the DirectShow reader — file source, the codec kit's MP4 demultiplexer and AVC decoder,
-// the frame-delivering renderer — beside a plain FFmpeg loop that demultiplexes, decodes (with
-// the same decoder threads) and scales the same frames to bottom-up BGR24, in the same run, taking
-// turns at going first. Goal: ours within 1.3 times the plain loop (ratio <= 1.3), and frame n + 1
-// after n never positions the graph (the run aborts if it does).
+// Sequential frames of an H.264 MP4 (made by ffmpeg from its test pattern, with B-frames) beside a
+// plain FFmpeg loop that demultiplexes, decodes (with the same decoder threads) and scales the
+// same frames to bottom-up BGR24, in the same run, taking turns at going first. Goal: ours within
+// 1.3 times the plain loop (ratio <= 1.3) for each size.
+// - 720 x 576: through the DirectShow reader — file source, the codec kit's MP4 demultiplexer and
+//   AVC decoder, the frame-delivering renderer; frame n + 1 after n never positions the graph (the
+//   run aborts if it does).
+// - 1920 x 1080: as the program reads it (the DirectShow reader takes standard definition only,
+//   so the import hands the file to the next module that takes it).
 //
 // Counters: ours_ms and ffmpeg_ms per clip, ratio = ours / ffmpeg.
+#include "AvDecodePeer.h"
 #include "BenchFolder.h"
 #include "Formate/import/vids_dshow.h"
+#include "ProgramVideoOpen.h"
 
 #include <dshow.h>
 #include <objbase.h>
 
 #include <benchmark/benchmark.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <chrono>
 #include <cstdio>
@@ -30,39 +29,53 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 100;
+constexpr int kThreads = 4; // the readers' decoder threads, given to the peer too
 
-const std::string& ClipPath() {
-    static const std::string path = [] {
-        // The codec kit's filters come from the build tree's component folder.
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-        setenv("MOVANTO_COMPONENT_DIR", (exe.parent_path().parent_path() / "lib/movanto").c_str(), 0);
-        const std::string file =
-            benchsupport::MakeTempFolder("dshow_sequential", "/tmp/bench_dshow_sequential.XXXXXX") +
-            "/clip.mp4";
-        const std::string cmd =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v " +
-            std::to_string(kFrames) + " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;
-        if (std::system(cmd.c_str()) != 0)
-            std::abort();
-        return file;
-    }();
+std::string MakeClip(int width, int height) {
+    // The codec kit's filters come from the build tree's component folder.
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    setenv("MOVANTO_COMPONENT_DIR", (exe.parent_path().parent_path() / "lib/movanto").c_str(), 0);
+    static const std::string folder =
+        benchsupport::MakeTempFolder("dshow_sequential", "/tmp/bench_dshow_sequential.XXXXXX");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string file = folder + "/clip" + size + ".mp4";
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
+                            ":rate=25 -frames:v " + std::to_string(kFrames) +
+                            " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;
+    if (std::system(cmd.c_str()) != 0)
+        std::abort();
+    return file;
+}
+
+const std::string& StandardClip() {
+    static const std::string path = MakeClip(720, 576);
     return path;
 }
 
-int64_t ReadOurs() {
-    IWOXVideoImportPlugIn* plugIn = CreateDShowVideoReader();
-    auto* reader = static_cast<CAviDSStream*>(plugIn);
-    if (reader->InitVideoStream(ClipPath().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK ||
-        reader->BeginFrameRead(2, 0, 0) != S_OK)
-        std::abort();
+const std::string& HdClip() {
+    static const std::string path = MakeClip(1920, 1080);
+    return path;
+}
+
+int64_t ReadFrames(IWOXVideoStream* reader) {
     int64_t sum = 0;
     for (int n = 0; n < kFrames; ++n) {
         int64_t position = n * 40;
         BITMAPINFOHEADER* frame = nullptr;
-        if (reader->GetVideoFrame(2, &position, nullptr, &frame, 0, 0x2) != S_OK || position != n * 40)
+        if (reader->GetVideoFrame(2, &position, nullptr, &frame, 0, 0x2) != S_OK || !frame || position != n * 40)
             std::abort(); // every frame is delivered, or the comparison means nothing
         sum += reinterpret_cast<const uint8_t*>(frame)[40 + n];
     }
+    return sum;
+}
+
+int64_t ReadThroughGraph() {
+    IWOXVideoImportPlugIn* plugIn = CreateDShowVideoReader();
+    auto* reader = static_cast<CAviDSStream*>(plugIn);
+    if (reader->InitVideoStream(StandardClip().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK ||
+        reader->BeginFrameRead(2, 0, 0) != S_OK)
+        std::abort();
+    const int64_t sum = ReadFrames(reader);
     if (reader->PositionCount() != 1)
         std::abort(); // the first frame positions the graph, no later one does
     reader->EndFrameRead();
@@ -70,49 +83,16 @@ int64_t ReadOurs() {
     return sum;
 }
 
-// The peer: open, demultiplex, decode and scale each frame into a bottom-up picture.
-int64_t ReadPeer(std::vector<uint8_t>& picture) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, ClipPath().c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format, nullptr) < 0)
+std::string g_hdModule;
+
+int64_t ReadAsTheProgram() {
+    IWOXVideoStream* reader = benchsupport::OpenAsTheProgram(HdClip().c_str(), &g_hdModule);
+    if (!reader || reader->BeginFrameRead(2, 0, 0) != S_OK)
         std::abort();
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVStream* st = format->streams[index];
-    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-    AVCodecContext* codec = avcodec_alloc_context3(dec);
-    avcodec_parameters_to_context(codec, st->codecpar);
-    codec->thread_count = 4; // as the graph's decoder
-    avcodec_open2(codec, dec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    const int stride = 720 * 3;
-    int64_t sum = 0;
-    int n = 0;
-    auto take = [&] {
-        while (avcodec_receive_frame(codec, frame) == 0) {
-            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), 720,
-                                       576, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-            uint8_t* planes[4] = {picture.data() + int64_t(stride) * 575};
-            int strides[4] = {-stride};
-            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            sum += picture[size_t(n++)];
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(codec, nullptr);
-    take();
-    if (n != kFrames)
-        std::abort();
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    const int64_t sum = ReadFrames(reader);
+    reader->EndFrameRead();
+    reader->CloseVideoStream();
+    reader->Release();
     return sum;
 }
 
@@ -122,28 +102,42 @@ template <typename F> double TimeMs(F f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_DShowSequential(benchmark::State& state) {
+template <typename Ours>
+void SideBySide(benchmark::State& state, const std::string& clip, int width, int height, Ours ours,
+                const char* what) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ClipPath();
-    std::vector<uint8_t> picture(720 * 3 * 576);
-    double ours = 0, peer = 0;
+    std::vector<uint8_t> picture;
+    const benchsupport::AvDecodeOptions options{
+        .width = width, .height = height, .frames = kFrames, .threads = kThreads, .probe = true};
+    auto peer = [&] { return benchsupport::DecodeToBottomUpBgr24(clip, options, picture); };
+    double oursMs = 0, peerMs = 0;
     int rounds = 0;
     for (auto _ : state) {
         if (rounds++ % 2) {
-            ours += TimeMs(ReadOurs);
-            peer += TimeMs([&] { return ReadPeer(picture); });
+            oursMs += TimeMs(ours);
+            peerMs += TimeMs(peer);
         } else {
-            peer += TimeMs([&] { return ReadPeer(picture); });
-            ours += TimeMs(ReadOurs);
+            peerMs += TimeMs(peer);
+            oursMs += TimeMs(ours);
         }
     }
-    state.counters["ours_ms"] = ours / rounds;
-    state.counters["ffmpeg_ms"] = peer / rounds;
-    state.counters["ratio"] = ours / peer;
-    std::printf("sequential H.264 MP4 720x576 through the graph: ours / plain FFmpeg = %.3f\n", ours / peer);
+    state.counters["ours_ms"] = oursMs / rounds;
+    state.counters["ffmpeg_ms"] = peerMs / rounds;
+    state.counters["ratio"] = oursMs / peerMs;
+    std::printf("sequential H.264 MP4 %dx%d %s: ours / plain FFmpeg = %.3f (goal <= 1.3)\n", width, height, what,
+                oursMs / peerMs);
 }
 
+void BM_DShowSequential(benchmark::State& state) {
+    SideBySide(state, StandardClip(), 720, 576, ReadThroughGraph, "through the graph");
+}
 BENCHMARK(BM_DShowSequential)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_HdSequentialAsTheProgram(benchmark::State& state) {
+    SideBySide(state, HdClip(), 1920, 1080, ReadAsTheProgram, "as the program reads it");
+    std::printf("  (the program's module for it: \"%s\")\n", g_hdModule.c_str());
+}
+BENCHMARK(BM_HdSequentialAsTheProgram)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

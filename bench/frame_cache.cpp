@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@ ProjektInfo g_arrangement;
 int g_shown = 0;
 double g_cacheNs = 0, g_queueNs = 0, g_lockedQueueNs = 0;
 double g_cacheAllocsPerFrame = -1;
+double g_lockedRatio = 0, g_aloneRatio = 0;
 
 void EnsureSetUp() {
     if (!g_pool.empty())
@@ -67,39 +69,29 @@ void EnsureSetUp() {
     SetFrameCacheServices(&services);
 }
 
-void BM_FrameCache(benchmark::State& state) {
-    EnsureSetUp();
-    FlushOutFrameCache();
-    int64_t frame = 0;
-    for (; frame < kAhead; ++frame)
-        RenderFrameIntoCache(&g_arrangement, frame * kSamplesPerFrame);
+// The cache's side: render one frame ahead, show the frame of the position, n times.
+struct CachePlayer {
     int64_t steps = 0;
-    g_allocations = 0;
-    g_counting = true;
-    const auto start = std::chrono::steady_clock::now();
-    int64_t done = 0;
-    for (auto _ : state) {
-        if (steps == kRestart) {
-            FlushOutFrameCache();
-            for (steps = 0; steps < kAhead; ++steps)
-                RenderFrameIntoCache(&g_arrangement, steps * kSamplesPerFrame);
-            steps = 0;
-        }
-        RenderFrameIntoCache(&g_arrangement, (steps + kAhead) * kSamplesPerFrame);
-        ShowFrameFromCache(&g_arrangement, steps * kSamplesPerFrame);
-        ++steps;
-        ++done;
+    CachePlayer() {
+        FlushOutFrameCache();
+        Restart();
     }
-    steps = done;
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    g_counting = false;
-    g_cacheNs = ns / double(steps ? steps : 1);
-    g_cacheAllocsPerFrame = double(g_allocations.load()) / double(steps ? steps : 1);
-    state.counters["ns_per_frame"] = g_cacheNs;
-    state.counters["allocations_per_frame"] = g_cacheAllocsPerFrame;
-    if (IsCacheOverloaded(&g_arrangement))
-        state.SkipWithError("a frame was missing");
-}
+    void Restart() {
+        FlushOutFrameCache();
+        for (steps = 0; steps < kAhead; ++steps)
+            RenderFrameIntoCache(&g_arrangement, steps * kSamplesPerFrame);
+        steps = 0;
+    }
+    void Run(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (steps == kRestart)
+                Restart();
+            RenderFrameIntoCache(&g_arrangement, (steps + kAhead) * kSamplesPerFrame);
+            ShowFrameFromCache(&g_arrangement, steps * kSamplesPerFrame);
+            ++steps;
+        }
+    }
+};
 
 // The peer: a queue of frame references; the show finds the frame of the position, the trim
 // keeps the last five. Lock is std::mutex for the shared queue, NoLock for one thread alone.
@@ -108,77 +100,123 @@ struct NoLock {
     void unlock() {}
 };
 
-template <typename Lock>
-double RunPlainQueue(benchmark::State& state) {
-    EnsureSetUp();
+template <typename Lock> struct QueuePlayer {
     struct Held {
         IWOXVideoFrame* frame;
         int64_t number;
     };
     std::deque<Held> queue;
     Lock lock;
-    auto push = [&](int64_t number) {
+    int64_t steps = 0;
+
+    QueuePlayer() { Restart(); }
+    ~QueuePlayer() { Clear(); }
+    void Clear() {
+        std::lock_guard<Lock> guard(lock);
+        for (Held& h : queue)
+            h.frame->Release();
+        queue.clear();
+    }
+    void Push(int64_t number) {
         IWOXVideoFrame* f = g_pool[number % kFrames];
         std::lock_guard<Lock> guard(lock);
         f->AddRef();
         queue.push_back({f, number});
-    };
-    for (int64_t n = 0; n < kAhead; ++n)
-        push(n);
-    int64_t steps = 0;
-    const auto start = std::chrono::steady_clock::now();
-    int64_t done = 0;
-    for (auto _ : state) {
-        if (steps == kRestart) {
+    }
+    void Restart() {
+        Clear();
+        for (steps = 0; steps < kAhead; ++steps)
+            Push(steps);
+        steps = 0;
+    }
+    void Run(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (steps == kRestart)
+                Restart();
+            Push(steps + kAhead);
             {
                 std::lock_guard<Lock> guard(lock);
-                for (Held& h : queue)
-                    h.frame->Release();
-                queue.clear();
-            }
-            for (steps = 0; steps < kAhead; ++steps)
-                push(steps);
-            steps = 0;
-        }
-        ++done;
-        push(steps + kAhead);
-        {
-            std::lock_guard<Lock> guard(lock);
-            for (const Held& h : queue)
-                if (h.number == steps) {
-                    h.frame->AddRef();
-                    benchmark::DoNotOptimize(h.frame->GetBits());
-                    ++g_shown;
-                    h.frame->Release();
-                    break;
+                for (const Held& h : queue)
+                    if (h.number == steps) {
+                        h.frame->AddRef();
+                        benchmark::DoNotOptimize(h.frame->GetBits());
+                        ++g_shown;
+                        h.frame->Release();
+                        break;
+                    }
+                while (queue.size() > 5 && queue.front().number < steps) {
+                    queue.front().frame->Release();
+                    queue.pop_front();
                 }
-            while (queue.size() > 5 && queue.front().number < steps) {
-                queue.front().frame->Release();
-                queue.pop_front();
             }
+            ++steps;
         }
-        ++steps;
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    steps = done;
-    for (Held& h : queue)
-        h.frame->Release();
-    const double perFrame = ns / double(steps ? steps : 1);
-    state.counters["ns_per_frame"] = perFrame;
-    return perFrame;
+};
+
+// Each round plays a stretch of frames on every side, in turns whose order rotates from round to
+// round, so that all three see the same load; the ratios are the medians of the rounds' ratios.
+constexpr int kFramesPerRound = 20000;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_PlainQueue(benchmark::State& state) {
-    g_lockedQueueNs = RunPlainQueue<std::mutex>(state);
+void BM_Bookkeeping(benchmark::State& state) {
+    EnsureSetUp();
+    CachePlayer cache;
+    QueuePlayer<std::mutex> locked;
+    QueuePlayer<NoLock> alone;
+    std::vector<double> cacheNs, lockedNs, aloneNs, lockedRatio, aloneRatio;
+    int64_t cacheFrames = 0;
+    g_allocations = 0;
+    int round = 0;
+    const auto nanos = [](auto&& run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+               kFramesPerRound;
+    };
+    for (auto _ : state) {
+        double c = 0, l = 0, a = 0;
+        for (int turn = 0; turn < 3; ++turn)
+            switch ((round + turn) % 3) {
+            case 0:
+                g_counting = true;
+                c = nanos([&] { cache.Run(kFramesPerRound); });
+                g_counting = false;
+                cacheFrames += kFramesPerRound;
+                break;
+            case 1:
+                l = nanos([&] { locked.Run(kFramesPerRound); });
+                break;
+            default:
+                a = nanos([&] { alone.Run(kFramesPerRound); });
+                break;
+            }
+        ++round;
+        cacheNs.push_back(c);
+        lockedNs.push_back(l);
+        aloneNs.push_back(a);
+        lockedRatio.push_back(c / l);
+        aloneRatio.push_back(c / a);
+    }
+    g_cacheNs = Median(cacheNs);
+    g_lockedQueueNs = Median(lockedNs);
+    g_queueNs = Median(aloneNs);
+    g_lockedRatio = Median(lockedRatio);
+    g_aloneRatio = Median(aloneRatio);
+    g_cacheAllocsPerFrame = double(g_allocations.load()) / double(cacheFrames ? cacheFrames : 1);
+    state.counters["cache_ns_per_frame"] = g_cacheNs;
+    state.counters["queue_ns_per_frame"] = g_lockedQueueNs;
+    state.counters["ratio"] = g_lockedRatio;
+    state.counters["allocations_per_frame"] = g_cacheAllocsPerFrame;
+    if (IsCacheOverloaded(&g_arrangement))
+        state.SkipWithError("a frame was missing");
 }
 
-void BM_PlainQueueOneThread(benchmark::State& state) {
-    g_queueNs = RunPlainQueue<NoLock>(state);
-}
-
-BENCHMARK(BM_FrameCache)->MinTime(1.0);
-BENCHMARK(BM_PlainQueue)->MinTime(1.0);
-BENCHMARK(BM_PlainQueueOneThread)->MinTime(1.0);
+BENCHMARK(BM_Bookkeeping)->Iterations(60);
 
 } // namespace
 
@@ -192,10 +230,10 @@ int main(int argc, char** argv) {
     if (g_lockedQueueNs > 0)
         std::printf("25 fps 1080p playback bookkeeping: cache %.0f ns, plain queue under a mutex %.0f ns per frame, "
                     "ratio %.2f (goal <= 2); cache allocations per frame %.3f (goal 0)\n",
-                    g_cacheNs, g_lockedQueueNs, g_cacheNs / g_lockedQueueNs, g_cacheAllocsPerFrame);
+                    g_cacheNs, g_lockedQueueNs, g_lockedRatio, g_cacheAllocsPerFrame);
     if (g_queueNs > 0)
         std::printf("the same queue without a lock (one thread alone): %.0f ns per frame, ratio %.2f\n", g_queueNs,
-                    g_cacheNs / g_queueNs);
+                    g_aloneRatio);
     benchmark::Shutdown();
     return 0;
 }

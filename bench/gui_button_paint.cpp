@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -108,32 +109,36 @@ struct Setup {
     }
 };
 
-void Report(benchmark::State& state, double o, double p, int rounds) {
-    state.counters["ours_us"] = o / rounds;
-    state.counters["pixman_us"] = p / rounds;
-    state.counters["ratio"] = o / p;
-}
-
-template <class Ours, class Peer> void Interleave(benchmark::State& state, Ours ours, Peer peer) {
-    double o = 0, p = 0;
+// Each round times 1,000 paints of each side, taking turns at going first; the counters are the
+// medians over the rounds (a round or two taken off the CPU on a busy machine leaves them alone).
+template <class Ours, class Peer>
+void Interleave(benchmark::State& state, const char* name, double goal, Ours ours, Peer peer) {
+    std::vector<double> o, p, ratio;
     int rounds = 0;
     for (auto _ : state) {
+        double a = 0, b = 0;
         if (rounds++ % 2) {
-            o += TimeUs(ours, 200);
-            p += TimeUs(peer, 200);
+            a = TimeUs(ours, 1000);
+            b = TimeUs(peer, 1000);
         } else {
-            p += TimeUs(peer, 200);
-            o += TimeUs(ours, 200);
+            b = TimeUs(peer, 1000);
+            a = TimeUs(ours, 1000);
         }
+        o.push_back(a);
+        p.push_back(b);
+        ratio.push_back(a / b);
     }
-    Report(state, o, p, rounds);
+    state.counters["ours_us"] = Median(o);
+    state.counters["pixman_us"] = Median(p);
+    state.counters["ratio"] = Median(ratio);
+    std::printf("%s: ours / pixman = %.2f (goal <= %.1f)\n", name, Median(ratio), goal);
 }
 
 void BM_ButtonRepaintValidCache(benchmark::State& state) {
     Setup s;
     s.OursPaint();
     Interleave(
-        state, [&] { s.OursPaint(); }, [&] { s.PeerCopy(); });
+        state, "button repaint, valid cache", 2.0, [&] { s.OursPaint(); }, [&] { s.PeerCopy(); });
     // What the platform's copy of the surface alone costs, to tell the painter's share.
     HDC surfaceDC = s.surface.GetDC()->GetSafeHdc();
     state.counters["bitblt_us"] =
@@ -174,7 +179,7 @@ void BM_ButtonFullRender(benchmark::State& state) {
     Setup s;
     state.counters["differing_px"] = DifferingPixelsBesideTheText(s);
     Interleave(
-        state,
+        state, "button full render", 1.5,
         [&] {
             s.painter.Invalidate(&s.control);
             s.OursPaint();

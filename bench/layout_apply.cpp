@@ -123,6 +123,7 @@ void BM_LoadLayouts(benchmark::State& state) {
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("loading the layouts: ours / peer = %.2f (goal <= 3)\n", t.oursMs / t.peerMs);
 }
 
 void BM_ScreenSwitch(benchmark::State& state) {
@@ -150,6 +151,7 @@ void BM_ScreenSwitch(benchmark::State& state) {
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("a screen switch: ours / peer = %.2f (goal <= 2)\n", t.oursMs / t.peerMs);
 }
 
 void BM_RulePass(benchmark::State& state) {
@@ -172,10 +174,11 @@ void BM_RulePass(benchmark::State& state) {
                 benchmark::DoNotOptimize(rc);
             }
     };
-    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 20);
+    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 100);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("a rule pass: ours / peer = %.2f (goal <= 5)\n", t.oursMs / t.peerMs);
 }
 
 void BM_SnapMovingRect(benchmark::State& state) {
@@ -200,14 +203,15 @@ void BM_SnapMovingRect(benchmark::State& state) {
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("SnapMovingRect: ours / peer = %.2f (goal <= 2)\n", t.oursMs / t.peerMs);
 }
 
 } // namespace
 
 BENCHMARK(BM_LoadLayouts)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ScreenSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);
-// The rule pass's rounds are short (about 0.3 ms): with ten of them one round taken off the CPU on a
-// busy machine moved the averaged ratio by a third, so it takes a hundred.
+// The rule pass's calls are short: each round makes a hundred of each (about 1.5 ms), and a hundred
+// rounds are averaged, so that a round taken off the CPU on a busy machine moves the ratio little.
 BENCHMARK(BM_RulePass)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_SnapMovingRect)->Unit(benchmark::kMillisecond)->Iterations(10);
 

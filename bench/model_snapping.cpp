@@ -1,13 +1,15 @@
 // Snapping a position against an arrangement of 16 tracks x 1,000 objects with a grid and
 // markers, per call: SnapPosition inside a snapping session (as a drag snaps on every mouse move)
-// beside a brute-force linear scan over the same objects, in the same run. Both answer the same
-// request (cursor, object edges of unselected objects, grid near lines); the run checks that the
-// answers agree.
+// beside the standard library doing the same search over the same edges: the edges of the
+// unselected objects gathered once into a sorted std::vector (as the session gathers its index
+// once), each call a std::lower_bound and a look at the neighbours, then the same cursor and grid
+// checks. The run checks first that ours, the peer and a linear scan over every object give the
+// same answers.
 //
-// Counters: ns_per_call (ours), scan_ns_per_call (the peer), speedup = scan / ours (goal at
-// least 20), first_call_ns (the first call of a fresh session, which builds the index),
-// speedup_with_build (the same over one session of 4,096 calls, its build included),
-// walk_ns_per_call (SnapPosition without a session: the plain walk of the objects).
+// Counters: ns_per_call (ours), std_ns_per_call (the peer), ratio = ours / peer (goal <= 1.5),
+// first_call_ns (the first call of a fresh session, which builds the index) beside
+// std_build_ns (the peer gathering and sorting its edges), walk_ns_per_call (SnapPosition
+// without a session: the plain walk of the objects).
 #include "audio/samples/ElementPools.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
@@ -21,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +75,7 @@ Arrangement& Build() {
     p->pi_RasterKind = 2;
     p->pi_GridStep = 96000.0; // one bar
     p->pi_RasterUnit = 6;
-    p->pi_DrawMode = 1;
+    p->pi_DrawMode = 0; // the arranger: the storyboard modes snap to nothing
     p->pi_ViewCount = 1;
     a.media.si_Flags = SI_MEMORY;
     std::uniform_int_distribution<int32_t> gap(0, 96000), length(96000, 960000), tenth(0, 9);
@@ -114,7 +117,7 @@ Arrangement& Build() {
     return a;
 }
 
-// The peer: every object of every track looked at for every call.
+// The answers' cross-check: every object of every track looked at for every call.
 double LinearScan(const Arrangement& a, double position) {
     const ProjektInfo* p = a.project;
     if (IsNearInPixels(position, p->RangeInfo.ri_Left, &a.row))
@@ -140,6 +143,37 @@ double LinearScan(const Arrangement& a, double position) {
     return IsNearInPixels(position, g, &a.row) ? g : position;
 }
 
+// The peer: the same edges (and position 0, which every track offers) sorted once.
+std::vector<int64_t> SortedEdges(const Arrangement& a) {
+    std::vector<int64_t> edges{0};
+    for (auto* t = CountedListFirst<SampleInfo>(a.project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (!(o->ple_Flags & PLE_SELECTED)) {
+                edges.push_back(o->ple_StartZeit);
+                edges.push_back(static_cast<int64_t>(o->ple_StartZeit) + o->ple_HeadLength);
+                edges.push_back(o->ple_EndZeit);
+            }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+double SortedSearch(const Arrangement& a, const std::vector<int64_t>& edges, double position) {
+    const ProjektInfo* p = a.project;
+    if (IsNearInPixels(position, p->RangeInfo.ri_Left, &a.row))
+        return p->RangeInfo.ri_Left;
+    const int64_t at = std::lround(position);
+    const auto next = std::lower_bound(edges.begin(), edges.end(), at);
+    int64_t best = p->pi_Size;
+    if (next != edges.begin() && std::llabs(*(next - 1) - at) < std::llabs(best))
+        best = *(next - 1) - at;
+    if (next != edges.end() && std::llabs(*next - at) < std::llabs(best))
+        best = *next - at;
+    if (IsNearInPixels(position, static_cast<double>(at + best), &a.row))
+        return static_cast<double>(at + best);
+    const double g = std::round(position / p->pi_GridStep) * p->pi_GridStep;
+    return IsNearInPixels(position, g, &a.row) ? g : position;
+}
+
 template <typename F> double NanosPerCall(const std::vector<double>& positions, F&& call) {
     const auto t0 = std::chrono::steady_clock::now();
     double sum = 0;
@@ -150,20 +184,24 @@ template <typename F> double NanosPerCall(const std::vector<double>& positions, 
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(positions.size());
 }
 
-void SnapAgainstLinearScan(benchmark::State& state) {
+void SnapAgainstSortedSearch(benchmark::State& state) {
     Arrangement& a = Build();
-    CSnapSession session(a.project);
-    for (double position : a.positions) {
-        const double ours =
-            SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
-        const double peer = LinearScan(a, position);
-        if (ours != peer) {
-            state.SkipWithError("the answers differ");
-            std::fprintf(stderr, "position %.2f: ours %.2f, scan %.2f\n", position, ours, peer);
-            return;
+    const std::vector<int64_t> edges = SortedEdges(a);
+    {
+        CSnapSession session(a.project);
+        for (double position : a.positions) {
+            const double ours =
+                SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
+            const double peer = SortedSearch(a, edges, position), scan = LinearScan(a, position);
+            if (ours != peer || ours != scan) {
+                state.SkipWithError("the answers differ");
+                std::fprintf(stderr, "position %.2f: ours %.2f, sorted %.2f, scan %.2f\n", position, ours, peer,
+                             scan);
+                return;
+            }
         }
     }
-    double oursNs = 0, peerNs = 0, firstNs = 0;
+    double oursNs = 0, peerNs = 0, firstNs = 0, peerBuildNs = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         {
@@ -177,24 +215,28 @@ void SnapAgainstLinearScan(benchmark::State& state) {
                 return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
             });
         }
-        peerNs += NanosPerCall(a.positions, [&](double position) { return LinearScan(a, position); });
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::vector<int64_t> fresh = SortedEdges(a);
+            benchmark::DoNotOptimize(fresh.data());
+            peerBuildNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        }
+        peerNs +=
+            NanosPerCall(a.positions, [&](double position) { return SortedSearch(a, edges, position); });
         ++runs;
     }
-    const double n = static_cast<double>(a.positions.size());
     const double ours = oursNs / static_cast<double>(runs), peer = peerNs / static_cast<double>(runs);
-    const double build = firstNs / static_cast<double>(runs);
+    const double build = firstNs / static_cast<double>(runs), peerBuild = peerBuildNs / static_cast<double>(runs);
     state.counters["ns_per_call"] = ours;
-    state.counters["scan_ns_per_call"] = peer;
-    state.counters["speedup"] = peer / ours;
+    state.counters["std_ns_per_call"] = peer;
+    state.counters["ratio"] = ours / peer;
     state.counters["first_call_ns"] = build;
-    // A session of as many calls as there are positions, its index build included.
-    state.counters["speedup_with_build"] = peer * (n + 1) / (ours * n + build);
-    std::printf(
-        "snap: %.0f ns per call, first call of a session (index build) %.0f ns, scan %.0f ns; speedup "
-        "%.1f, with the build over %zu calls %.1f\n",
-        ours, build, peer, peer / ours, a.positions.size(), peer * (n + 1) / (ours * n + build));
+    state.counters["std_build_ns"] = peerBuild;
+    std::printf("snap: %.0f ns per call, std::lower_bound over the sorted edges %.0f ns: ratio %.2f (goal <= 1.5); "
+                "first call of a session (index build) %.0f ns, the peer's gathering and sort %.0f ns\n",
+                ours, peer, ours / peer, build, peerBuild);
 }
-BENCHMARK(SnapAgainstLinearScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SnapAgainstSortedSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void SnapWithoutSession(benchmark::State& state) {
     Arrangement& a = Build();

@@ -2,7 +2,11 @@
 // swr_convert doing the same conversion in the same run. libswresample has no packed 24-bit
 // format: its peer for those carries the 24-bit samples in 32-bit words (S32).
 //
-// Each benchmark times both sides; counters: ours_ms, swr_ms and speedup = swr / ours (goal >= 1).
+// Each conversion runs twice: over the whole 10 s in one call, and in blocks of 4,096 frames (a
+// play buffer of the program: the same buffers again and again, in the caches, as the output
+// converts its mix buffer into each device buffer) until the same 10 s are done.
+// Each benchmark times both sides; counters: ours_ms, swr_ms and speedup = swr / ours (goal >= 1),
+// also printed.
 #include "RuViCore/SampleConvert.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +23,8 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,8 +73,8 @@ public:
         }
     }
     ~CSwr() { swr_free(&m_ctx); }
-    void Convert(uint8_t** out, const uint8_t** in) {
-        if (swr_convert(m_ctx, out, kFrames, in, kFrames) != kFrames) {
+    void Convert(uint8_t** out, const uint8_t** in, int frames) {
+        if (swr_convert(m_ctx, out, frames, in, frames) != frames) {
             std::fprintf(stderr, "swr_convert converted a different count\n");
             std::abort();
         }
@@ -84,18 +90,30 @@ double Millis(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Runs ours and the peer alternately; the benchmark's own time is both together.
-void Pair(benchmark::State& state, const std::function<void(Output&)>& ours, AVSampleFormat in,
-          AVSampleFormat out, const std::function<void(CSwr&, Output&)>& peer) {
+// The last run's ratio of each conversion and size, printed after all of them.
+std::map<std::string, double> g_ratios;
+
+// Runs ours and the peer alternately; the benchmark's own time is both together. Each side
+// converts frames at a time until the 10 s are done, over the same buffers.
+void Pair(benchmark::State& state, const char* name, const std::function<void(Output&, int)>& ours,
+          AVSampleFormat in, AVSampleFormat out, const std::function<void(CSwr&, Output&, int)>& peer) {
+    const int frames = static_cast<int>(state.range(0));
+    const int repeats = kFrames / frames;
     SetSampleConvertDither(DITHER_MODE_OFF, nullptr);
     CSwr swr(in, out);
     Output o;
-    ours(o);
-    peer(swr, o); // warm both
+    ours(o, frames);
+    peer(swr, o, frames); // warm both
     double oursMs = 0, swrMs = 0;
     for (auto _ : state) {
-        oursMs += Millis([&] { ours(o); });
-        swrMs += Millis([&] { peer(swr, o); });
+        oursMs += Millis([&] {
+            for (int r = 0; r < repeats; ++r)
+                ours(o, frames);
+        });
+        swrMs += Millis([&] {
+            for (int r = 0; r < repeats; ++r)
+                peer(swr, o, frames);
+        });
         benchmark::DoNotOptimize(o.a.data());
         benchmark::DoNotOptimize(o.b.data());
         benchmark::ClobberMemory();
@@ -104,6 +122,7 @@ void Pair(benchmark::State& state, const std::function<void(Output&)>& ours, AVS
     state.counters["ours_ms"] = oursMs / n;
     state.counters["swr_ms"] = swrMs / n;
     state.counters["speedup"] = swrMs / oursMs;
+    g_ratios[std::string(name) + ", " + std::to_string(frames) + " frames a call"] = swrMs / oursMs;
 }
 
 const uint8_t* In(const void* p) {
@@ -113,57 +132,57 @@ const uint8_t* In(const void* p) {
 void Int16ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state, [&](Output& o) { ConvertInt16ToFloat(o.a.data(), b.s16.data(), kSamples); }, AV_SAMPLE_FMT_S16,
+        state, "Int16ToFloat", [&](Output& o, int f) { ConvertInt16ToFloat(o.a.data(), b.s16.data(), 2 * f); }, AV_SAMPLE_FMT_S16,
         AV_SAMPLE_FMT_FLT,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.s16.data())};
             uint8_t* out[] = {o.b.data()};
-            s.Convert(out, in);
+            s.Convert(out, in, f);
         });
 }
 
 void FloatTo16(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state,
-        [&](Output& o) { ConvertFloatTo16(reinterpret_cast<int16_t*>(o.a.data()), b.f32.data(), kSamples); },
+        state, "FloatTo16",
+        [&](Output& o, int f) { ConvertFloatTo16(reinterpret_cast<int16_t*>(o.a.data()), b.f32.data(), 2 * f); },
         AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.f32.data())};
             uint8_t* out[] = {o.b.data()};
-            s.Convert(out, in);
+            s.Convert(out, in, f);
         });
 }
 
 void SplitInt16ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state,
-        [&](Output& o) {
+        state, "SplitInt16ToFloat",
+        [&](Output& o, int f) {
             float* l = reinterpret_cast<float*>(o.a.data());
-            SplitStereo16ToFloat(l, l + kFrames, b.s16.data(), kFrames);
+            SplitStereo16ToFloat(l, l + f, b.s16.data(), f);
         },
         AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_FLTP,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.s16.data())};
-            uint8_t* out[] = {o.b.data(), o.b.data() + 4 * kFrames};
-            s.Convert(out, in);
+            uint8_t* out[] = {o.b.data(), o.b.data() + 4 * f};
+            s.Convert(out, in, f);
         });
 }
 
 void SplitInt16(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state,
-        [&](Output& o) {
+        state, "SplitInt16",
+        [&](Output& o, int f) {
             int16_t* l = reinterpret_cast<int16_t*>(o.a.data());
-            SplitStereo16(b.s16.data(), l, l + kFrames, 2 * kFrames);
+            SplitStereo16(b.s16.data(), l, l + f, 2 * f);
         },
         AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.s16.data())};
-            uint8_t* out[] = {o.b.data(), o.b.data() + 2 * kFrames};
-            s.Convert(out, in);
+            uint8_t* out[] = {o.b.data(), o.b.data() + 2 * f};
+            s.Convert(out, in, f);
         });
 }
 
@@ -171,70 +190,77 @@ void InterleaveInt16(benchmark::State& state) {
     const Buffers& b = Input();
     const int16_t* l = b.s16.data();
     Pair(
-        state,
-        [&](Output& o) {
-            InterleaveStereo16(l, l + kFrames, reinterpret_cast<int16_t*>(o.a.data()), 2 * kFrames);
+        state, "InterleaveInt16",
+        [&](Output& o, int f) {
+            InterleaveStereo16(l, l + f, reinterpret_cast<int16_t*>(o.a.data()), 2 * f);
         },
         AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16,
-        [&](CSwr& s, Output& o) {
-            const uint8_t* in[] = {In(l), In(l + kFrames)};
+        [&](CSwr& s, Output& o, int f) {
+            const uint8_t* in[] = {In(l), In(l + f)};
             uint8_t* out[] = {o.b.data()};
-            s.Convert(out, in);
+            s.Convert(out, in, f);
         });
 }
 
 void Int24ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state,
-        [&](Output& o) {
-            Convert24ToFloat(reinterpret_cast<float*>(o.a.data()), b.s24.data(), 3 * kSamples);
+        state, "Int24ToFloat",
+        [&](Output& o, int f) {
+            Convert24ToFloat(reinterpret_cast<float*>(o.a.data()), b.s24.data(), 6 * f);
         },
         AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLT,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.s32.data())};
             uint8_t* out[] = {o.b.data()};
-            s.Convert(out, in);
+            s.Convert(out, in, f);
         });
 }
 
 void FloatTo24(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state, [&](Output& o) { ConvertFloatTo24(o.a.data(), b.f32.data(), 0, 0, kSamples); },
+        state, "FloatTo24", [&](Output& o, int f) { ConvertFloatTo24(o.a.data(), b.f32.data(), 0, 0, 2 * f); },
         AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.f32.data())};
             uint8_t* out[] = {o.b.data()};
-            s.Convert(out, in);
+            s.Convert(out, in, f);
         });
 }
 
 void SplitInt24ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state,
-        [&](Output& o) {
+        state, "SplitInt24ToFloat",
+        [&](Output& o, int f) {
             float* l = reinterpret_cast<float*>(o.a.data());
-            SplitStereo24ToFloat(l, l + kFrames, b.s24.data(), 3 * kSamples);
+            SplitStereo24ToFloat(l, l + f, b.s24.data(), 6 * f);
         },
         AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLTP,
-        [&](CSwr& s, Output& o) {
+        [&](CSwr& s, Output& o, int f) {
             const uint8_t* in[] = {In(b.s32.data())};
-            uint8_t* out[] = {o.b.data(), o.b.data() + 4 * kFrames};
-            s.Convert(out, in);
+            uint8_t* out[] = {o.b.data(), o.b.data() + 4 * f};
+            s.Convert(out, in, f);
         });
 }
 
 } // namespace
 
-BENCHMARK(Int16ToFloat)->Unit(benchmark::kMillisecond);
-BENCHMARK(FloatTo16)->Unit(benchmark::kMillisecond);
-BENCHMARK(SplitInt16ToFloat)->Unit(benchmark::kMillisecond);
-BENCHMARK(SplitInt16)->Unit(benchmark::kMillisecond);
-BENCHMARK(InterleaveInt16)->Unit(benchmark::kMillisecond);
-BENCHMARK(Int24ToFloat)->Unit(benchmark::kMillisecond);
-BENCHMARK(FloatTo24)->Unit(benchmark::kMillisecond);
-BENCHMARK(SplitInt24ToFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK(Int16ToFloat)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatTo16)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitInt16ToFloat)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitInt16)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(InterleaveInt16)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(Int24ToFloat)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatTo24)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitInt24ToFloat)->Arg(kFrames)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [name, ratio] : g_ratios)
+        std::printf("%s: swr / ours = %.2f (goal >= 1)\n", name.c_str(), ratio);
+    benchmark::Shutdown();
+    return 0;
+}

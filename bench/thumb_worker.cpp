@@ -2,6 +2,10 @@
 // the worker, stored on the GUI thread, the caller told) beside the same reads and thumbnail
 // copies done synchronously on the calling thread. Each read copies a 720x576 frame out of a
 // source picture, as a decoder hands out a new frame.
+//
+// This compares two forms of our own code (the worker's hand-over against no hand-over), so it
+// names no goal: no outside library hands thumbnail requests to a worker thread and their results
+// back to a message window. What it shows is the price of the hand-over per request.
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "frames/AviCache.h"
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_syncNs > 0)
-        std::printf("1000 thumbnail requests: through worker 0 %.1f ms, synchronous %.1f ms, ratio %.2f (goal <= 1.2)\n",
+        std::printf("1000 thumbnail requests: through worker 0 %.1f ms, synchronous %.1f ms, ratio %.2f "
+                    "(two forms of our own code, no goal)\n",
                     g_threadedNs / 1e6, g_syncNs / 1e6, g_threadedNs / g_syncNs);
     DestroyCacheReaderThreads();
     benchmark::Shutdown();

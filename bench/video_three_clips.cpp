@@ -1,10 +1,14 @@
 // GetVideoFrameFromVIP on an arrangement of three 720 x 576 MJPEG clips (made by ffmpeg from its
-// test patterns) lying under a full-frame opaque top clip, beside an arrangement holding the top
-// clip alone, in the same run, taking turns at going first. The covered clips are dropped before
-// any frame is fetched, so the goal is ours within 1.2 times the top clip alone (ratio <= 1.2).
+// test patterns) lying under a full-frame opaque top clip, beside a plain FFmpeg loop that
+// demultiplexes, decodes and scales the top clip's frames to bottom-up BGR24 (the only work the
+// frames need when the covered clips are dropped), in the same run, taking turns at going first.
+// Goal: ours within 1.3 times the plain loop (ratio <= 1.3), as the AVI reader's own goal.
+// Beside them, two forms of our own code with no goal: the same arrangement against the top clip
+// alone (what the covered clips still cost).
 //
-// Counters: covered_ms and alone_ms per 25 frames, ratio = covered / alone. The run fails when a
-// covered clip's reader was asked for anything: then the top clip does not hide them.
+// Counters: covered_ms, ffmpeg_ms and alone_ms per 25 frames, ratio = covered / ffmpeg,
+// covered_alone = covered / alone. The run fails when a covered clip's reader was asked for
+// anything: then the top clip does not hide them.
 #include "video/VideoEngine.h"
 
 #include "Formate/import/VideoReaderWrapper.h"
@@ -20,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AvDecodePeer.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,21 +135,29 @@ void BM_ThreeClipsUnderOpaqueTop(benchmark::State& state) {
     covered.Clip(MakeClip("three.avi", "testsrc2"));
     covered.Clip(top);
     alone.Clip(top);
-    double ours = 0, peer = 0;
+    std::vector<uint8_t> picture;
+    auto decodeTop = [&] { return benchsupport::DecodeToBottomUpBgr24(top, {.frames = kFrames}, picture); };
+    double ours = 0, peer = 0, own = 0;
     int rounds = 0;
     for (auto _ : state) {
         if (rounds++ % 2) {
             ours += TimeMs([&] { return Play(covered); });
-            peer += TimeMs([&] { return Play(alone); });
+            peer += TimeMs(decodeTop);
+            own += TimeMs([&] { return Play(alone); });
         } else {
-            peer += TimeMs([&] { return Play(alone); });
+            own += TimeMs([&] { return Play(alone); });
+            peer += TimeMs(decodeTop);
             ours += TimeMs([&] { return Play(covered); });
         }
     }
     state.counters["covered_ms"] = ours / rounds;
-    state.counters["alone_ms"] = peer / rounds;
+    state.counters["ffmpeg_ms"] = peer / rounds;
+    state.counters["alone_ms"] = own / rounds;
     state.counters["ratio"] = ours / peer;
-    std::printf("three clips under an opaque top clip / top clip alone = %.3f\n", ours / peer);
+    state.counters["covered_alone"] = ours / own;
+    std::printf("three clips under an opaque top clip / FFmpeg decoding the top clip = %.3f (goal <= 1.3); "
+                "two forms of our own code, no goal: / the top clip alone = %.3f\n",
+                ours / peer, ours / own);
     int coveredAsked = 0;
     for (size_t i = 0; i + 1 < covered.sources.size(); ++i)
         coveredAsked += g_asked[&covered.sources[i]];

@@ -75,8 +75,10 @@ int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sum);
         const uint32_t m =
             ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(sum, _mm_add_epi16(a, b)))) & 0xFFFFu;
-        even += static_cast<uint32_t>(__builtin_popcount(m & 0x3333u)) / 2;
-        odd += static_cast<uint32_t>(__builtin_popcount(m & 0xCCCCu)) / 2;
+        // One bit a lane, at bits 0, 4, 8 and 12; the multiply adds the four nibbles into the
+        // top one (a plain x86-64 build has no popcount instruction: the builtin is a call).
+        even += (((m & 0x1111u) * 0x1111u) >> 12) & 0xFu;
+        odd += ((((m >> 2) & 0x1111u) * 0x1111u) >> 12) & 0xFu;
     }
     *evenClips += even;
     *oddClips += odd;
@@ -84,15 +86,32 @@ int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, 
     return i;
 }
 
+namespace {
+
+// dst = src >> shift a vector at a time (a shifted 16-bit sample always fits: nothing clips);
+// returns how many values were done.
+int32_t ShiftCopy16(int16_t* dst, const int16_t* src, int32_t count, int32_t shift) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i bits = _mm_cvtsi32_si128(shift & 31);
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_sra_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), bits));
+#endif
+    return i;
+}
+
+} // namespace
+
 void MixStereo16Plain(const int16_t* src, int16_t* dst, int32_t frames, int32_t shift, int replace) {
-    if (!replace) {
-        // Whole frames only, so that the rest starts on a left sample.
-        const int32_t done =
-            AddSaturating16Counted(dst, src, 2 * frames, shift, &LeftClipCount, &RightClipCount) / 2;
-        src += 2 * done;
-        dst += 2 * done;
-        frames -= done;
-    }
+    // Whole frames only, so that the rest starts on a left sample.
+    const int32_t done =
+        (replace ? ShiftCopy16(dst, src, 2 * frames, shift)
+                 : AddSaturating16Counted(dst, src, 2 * frames, shift, &LeftClipCount, &RightClipCount)) /
+        2;
+    src += 2 * done;
+    dst += 2 * done;
+    frames -= done;
     for (int32_t i = 0; i < frames; ++i) {
         Put16(dst + 2 * i, Shifted(src[2 * i], shift), replace, &LeftClipCount);
         Put16(dst + 2 * i + 1, Shifted(src[2 * i + 1], shift), replace, &RightClipCount);

@@ -62,13 +62,15 @@ template <typename Fn> void ForEachObject(ProjektInfo* a, Fn fn) {
 
 bool UnlinkObject(SampleInfo* track, PlayListEntry* object) {
     CListAccess lock;
+    // Which list holds the object is found from the object outward (to the nearer end of its
+    // list), not by walking the track's lists from their starts.
+    const TListHeader* header = modelwalk::ListHeaderOf(object);
     for (TCountedList* list : {&track->si_PlayListEntryList, &track->si_ParkedList})
-        for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o))
-            if (o == object) {
-                ListRemove(&object->ple_Node, &list->count, 0);
-                NotifyObjectLeftTrack(track, object);
-                return true;
-            }
+        if (header && header == &list->list) {
+            ListRemove(&object->ple_Node, &list->count, 0);
+            NotifyObjectLeftTrack(track, object);
+            return true;
+        }
     return false;
 }
 

@@ -2,6 +2,8 @@
 // model changes only on the GUI thread.
 #pragma once
 
+#include <cstddef>
+
 #include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -46,6 +48,29 @@ inline PlayListEntry* NextObject(const PlayListEntry* o) {
 }
 inline PlayListEntry* PrevObject(const PlayListEntry* o) {
     return reinterpret_cast<PlayListEntry*>(ListPrev(&o->ple_Node));
+}
+
+// The list header an object is linked into, reached by walking both ways to the nearer end of
+// its list (the header is the head sentinel, its tail word the tail sentinel); null when the
+// object is not linked.
+inline const TListHeader* ListHeaderOf(const PlayListEntry* o) {
+    const TListNode* back = &o->ple_Node;
+    const TListNode* ahead = &o->ple_Node;
+    for (;;) {
+        const TListNode* p = back->pred;
+        if (!p)
+            return nullptr;
+        if (!p->pred)
+            return reinterpret_cast<const TListHeader*>(p);
+        back = p;
+        const TListNode* n = ahead->succ;
+        if (!n)
+            return nullptr;
+        if (!n->succ)
+            return reinterpret_cast<const TListHeader*>(reinterpret_cast<const char*>(n) -
+                                                        offsetof(TListHeader, tail));
+        ahead = n;
+    }
 }
 
 // si_Flags of the object's sample; 0 without a sample.

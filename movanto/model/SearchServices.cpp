@@ -129,6 +129,13 @@ void SetObjectDeletion(ObjectDeletion deletion) {
     g_objectDeletion = deletion;
 }
 
+bool DeleteObjectFromKnownTrack(SampleInfo* track, PlayListEntry* object) {
+    if (!track || !object)
+        return false;
+    const ObjectDeletion deletion = g_objectDeletion;
+    return deletion ? deletion(track, object) : DeleteObjectFromTrack(track, object);
+}
+
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object) {
     if (!arrangement || !object)
         return false;

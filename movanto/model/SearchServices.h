@@ -53,6 +53,9 @@ bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object);
 // the track's own deletion above runs. Null: none.
 typedef bool (*ObjectDeletion)(SampleInfo* track, PlayListEntry* object);
 void SetObjectDeletion(ObjectDeletion deletion);
+// The same deletion for an object whose track the caller knows: no walk of the arrangement to
+// find it. False when the object is not on the track (nor parked on it).
+bool DeleteObjectFromKnownTrack(SampleInfo* track, PlayListEntry* object);
 // The same for an object of a known track: DeleteObjectFromTrack of model/ArrangementEditing.h.
 // Clears the bits of ple_EditFlags on every object of the arrangement; with markChanged the
 // objects that had one of them are marked changed (ple_Flags 0x800).

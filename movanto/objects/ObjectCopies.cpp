@@ -74,7 +74,13 @@ bool IsClipboard(const ProjektInfo* p) {
 bool DeleteObjectFromTrackLocked(SampleInfo* track, PlayListEntry* object) {
     if (!track || !object)
         return false;
-    ProjektInfo* owner = FindArrangementOfObject(object);
+    // An object the track does not hold is not deleted, so nobody is told it will be. One it
+    // holds belongs to the track's arrangement: the tracks are walked, not every object of every
+    // arrangement.
+    const TListHeader* header = modelwalk::ListHeaderOf(object);
+    if (!header || (header != &track->si_PlayListEntryList.list && header != &track->si_ParkedList.list))
+        return false;
+    ProjektInfo* owner = FindArrangementOfTrack(track);
     NotifyObjectListeners(owner, object, PE_OBJECT_ABOUT_TO_BE_DELETED);
     CRITICAL_SECTION* block = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
     if (block)

@@ -58,33 +58,10 @@ bool IsMaster(const PlayListEntry* o) {
     return o->ple_LinkWords[0] != 0;
 }
 
-// The list header an object is linked into, reached by walking both ways to the nearer end of
-// its list (the header is the head sentinel, its tail word the tail sentinel); null when the
-// object is not linked.
-const TListHeader* ListHeaderOf(const PlayListEntry* o) {
-    const TListNode* back = &o->ple_Node;
-    const TListNode* ahead = &o->ple_Node;
-    for (;;) {
-        const TListNode* p = back->pred;
-        if (!p)
-            return nullptr;
-        if (!p->pred)
-            return reinterpret_cast<const TListHeader*>(p);
-        back = p;
-        const TListNode* n = ahead->succ;
-        if (!n)
-            return nullptr;
-        if (!n->succ)
-            return reinterpret_cast<const TListHeader*>(reinterpret_cast<const char*>(n) -
-                                                        offsetof(TListHeader, tail));
-        ahead = n;
-    }
-}
-
 // The open arrangement whose track (or parked list) holds the object, found from the object's
 // own list: FindArrangementOfObject's walk of every object would grow with the arrangements.
 ProjektInfo* ArrangementHolding(const PlayListEntry* o) {
-    const TListHeader* header = ListHeaderOf(o);
+    const TListHeader* header = modelwalk::ListHeaderOf(o);
     if (!header)
         return nullptr;
     for (bool parked : {false, true})
@@ -106,11 +83,12 @@ public:
             m_Tracks.push_back(t);
             m_Headers.emplace(&t->si_PlayListEntryList.list, index);
         }
+        m_LastPut.assign(m_Tracks.size(), nullptr);
     }
     int32_t IndexOf(const PlayListEntry* o) {
         if (const auto it = m_Index.find(o); it != m_Index.end())
             return it->second;
-        const TListHeader* header = o ? ListHeaderOf(o) : nullptr;
+        const TListHeader* header = o ? modelwalk::ListHeaderOf(o) : nullptr;
         const auto track = header ? m_Headers.find(header) : m_Headers.end();
         const int32_t index = track == m_Headers.end() ? -1 : track->second;
         m_Index[o] = index;
@@ -135,11 +113,22 @@ public:
         const auto distance = [key](const PlayListEntry* n) {
             return n ? std::llabs(static_cast<int64_t>(n->ple_StartZeit) - key) : INT64_MAX;
         };
-        for (PlayListEntry* end : {modelwalk::FirstObject(to), modelwalk::LastObject(to)})
+        // The object last put on the track (or the target the set is placed around): the set's
+        // objects land beside each other, wherever on a long track that is.
+        PlayListEntry* placed = m_LastPut[static_cast<size_t>(index)];
+        if (placed == o || (placed && IndexOf(placed) != index))
+            placed = nullptr;
+        for (PlayListEntry* end : {modelwalk::FirstObject(to), modelwalk::LastObject(to), placed})
             if (distance(end) < distance(near))
                 near = end;
         InsertObjectSortedNear(o, to, false, near);
         m_Index[o] = index;
+        m_LastPut[static_cast<size_t>(index)] = o;
+    }
+    // Where the walks of the objects put on the anchor's track start from until one is put there.
+    void Anchor(PlayListEntry* o) {
+        if (const int32_t index = IndexOf(o); index >= 0)
+            m_LastPut[static_cast<size_t>(index)] = o;
     }
     void ShiftInTime(PlayListEntry* o, int32_t delta) {
         if (!delta)
@@ -152,7 +141,16 @@ public:
         o->ple_EndZeit = static_cast<int32_t>(end);
         PutOnTrack(o, IndexOf(o)); // sorted in again
     }
-    void Forget(const PlayListEntry* o) { m_Index.erase(o); }
+    // The track itself; null for an object on none of the arrangement's tracks (a parked one).
+    SampleInfo* TrackOf(const PlayListEntry* o) {
+        const int32_t index = IndexOf(o);
+        return index < 0 ? nullptr : m_Tracks[static_cast<size_t>(index)];
+    }
+    void Forget(const PlayListEntry* o) {
+        m_Index.erase(o);
+        std::replace(m_LastPut.begin(), m_LastPut.end(), const_cast<PlayListEntry*>(o),
+                     static_cast<PlayListEntry*>(nullptr));
+    }
     ProjektInfo* Arrangement() const { return m_Arrangement; }
 
 private:
@@ -160,6 +158,7 @@ private:
     std::vector<SampleInfo*> m_Tracks;
     std::unordered_map<const TListHeader*, int32_t> m_Headers;
     std::unordered_map<const PlayListEntry*, int32_t> m_Index;
+    std::vector<PlayListEntry*> m_LastPut; // per track
 };
 
 bool CanHaveAudioEffects(const PlayListEntry* o) {
@@ -682,6 +681,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     if (r.collected.empty())
         return;
     CTrackMap map(a);
+    map.Anchor(target);
     for (PlayListEntry* o : r.collected)
         if (modelwalk::IsKind(o, OBJ_KINDS_WITH_VIDEO_FX)) {
             if (antiCropping)
@@ -733,8 +733,12 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
             timeShift = 0;
         }
         lengthDifference = (refEnd - refStart) - (master->ple_EndZeit - master->ple_StartZeit);
+        SampleInfo* masterOn = map.TrackOf(master);
         map.Forget(master);
-        DeleteObjectFromProject(a, master);
+        if (masterOn)
+            DeleteObjectFromKnownTrack(masterOn, master);
+        else
+            DeleteObjectFromProject(a, master);
     }
     if (!target->ple_Group)
         target->ple_Group = FreeGroupNumber(r);

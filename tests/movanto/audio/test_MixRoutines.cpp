@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,43 @@ TEST_F(StereoPan, EveryAddSaturatesAndCountsItsChannel) {
         EXPECT_EQ(dst[1], c.wantR);
         EXPECT_EQ(LeftClipCount, c.leftClips);
         EXPECT_EQ(RightClipCount, c.rightClips);
+    }
+}
+
+// Long blocks go through the vector loop: its sums and clip counts per channel equal a sample
+// by sample saturating add, whichever lanes clip.
+TEST_F(StereoPan, LongBlocksSaturateAndCountAsEachSampleAlone) {
+    for (int32_t shift : {0, 1, 7}) {
+        SCOPED_TRACE(shift);
+        const int32_t frames = 61; // seven vectors and a rest
+        std::vector<int16_t> src(2 * frames), dst(2 * frames), want(2 * frames);
+        uint32_t left = 0, right = 0;
+        uint32_t seed = 12345;
+        for (int32_t i = 0; i < 2 * frames; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            src[i] = static_cast<int16_t>(seed >> 16);
+            seed = seed * 1103515245u + 12345u;
+            dst[i] = static_cast<int16_t>(seed >> 16);
+            const int32_t sum = dst[i] + (src[i] >> shift);
+            want[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+            if (sum != want[i])
+                ++(i % 2 ? right : left);
+        }
+        if (shift <= 1) { // a shift by 7 leaves too little to clip
+            ASSERT_GT(left, 4u);
+            ASSERT_GT(right, 4u);
+        }
+        LeftClipCount = RightClipCount = 0;
+        MixStereo16Pan(src.data(), dst.data(), 2 * frames, 0, shift, 0);
+        EXPECT_EQ(dst, want);
+        EXPECT_EQ(LeftClipCount, left);
+        EXPECT_EQ(RightClipCount, right);
+        // Replacing shifts each sample alone, and nothing clips.
+        for (int32_t i = 0; i < 2 * frames; ++i)
+            want[i] = static_cast<int16_t>(src[i] >> shift);
+        MixStereo16Pan(src.data(), dst.data(), 2 * frames, 0, shift, 1);
+        EXPECT_EQ(dst, want);
+        EXPECT_EQ(LeftClipCount, left);
     }
 }
 

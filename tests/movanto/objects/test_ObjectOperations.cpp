@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -224,6 +225,44 @@ TEST_F(ObjectsTest, TheModelsDeletionReachesTheEditingOneWithItsEvent) {
     PlayListEntry* stranger = CreatePlayListEntry("test", __LINE__, 0);
     EXPECT_FALSE(DeleteObjectFromProject(a, stranger));
     FreePlayListEntry(stranger);
+}
+
+// Records the arrangement each deletion event names.
+struct DeletionOwners : IObjectListener {
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo* owner, PlayListEntry*, intptr_t) override {
+        if (event == PE_OBJECT_ABOUT_TO_BE_DELETED)
+            owners.push_back(owner);
+    }
+    std::vector<ProjektInfo*> owners;
+};
+
+TEST_F(ObjectsTest, ADeletionOnAKnownTrackTellsItsArrangementAndLeavesOtherTracksAlone) {
+    ProjektInfo* a = NewArrangement(2);
+    ProjektInfo* b = NewArrangement(1);
+    AddObject(a, 1, 0, 100);
+    PlayListEntry* middle = AddObject(a, 1, 100, 200);
+    AddObject(a, 1, 200, 300);
+    PlayListEntry* elsewhere = AddObject(b, 0, 0, 100);
+    PlayListEntry* parked = CreatePlayListEntry("test", __LINE__, 0);
+    SampleInfo* track0 = Track(a, 0);
+    ListAddTail(&track0->si_ParkedList.list, &parked->ple_Node, &track0->si_ParkedList.count, 0);
+    PlayListEntry* loose = CreatePlayListEntry("test", __LINE__, 0);
+    DeletionOwners listener;
+    GetProgramListenerAccu()->AddObjectListener(&listener);
+    // Objects the track does not hold: nothing deleted, nobody told.
+    EXPECT_FALSE(DeleteObjectFromKnownTrack(Track(a, 1), elsewhere));
+    EXPECT_FALSE(DeleteObjectFromKnownTrack(track0, middle));
+    EXPECT_FALSE(DeleteObjectFromKnownTrack(track0, loose));
+    EXPECT_TRUE(listener.owners.empty());
+    EXPECT_TRUE(DeleteObjectFromKnownTrack(Track(a, 1), middle));
+    EXPECT_TRUE(DeleteObjectFromKnownTrack(track0, parked));
+    GetProgramListenerAccu()->RemoveObjectListener(&listener);
+    EXPECT_EQ(listener.owners, (std::vector<ProjektInfo*>{a, a}));
+    EXPECT_EQ(Objects(a, 1), (std::vector<std::string>{"0-100", "200-300"}));
+    EXPECT_EQ(Track(a, 1)->si_PlayListEntryList.count, 2);
+    EXPECT_EQ(track0->si_ParkedList.count, 0);
+    EXPECT_EQ(Objects(b, 0), (std::vector<std::string>{"0-100"}));
+    FreePlayListEntry(loose);
 }
 
 TEST_F(ObjectsTest, FlagWordsChangeWhereAskedAndMarkWhatChanged) {
