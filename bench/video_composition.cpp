@@ -257,7 +257,7 @@ struct Graph {
     bool ok = false;
 };
 
-void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes,
+void Compare(benchmark::State& state, const char* what, double goal, int layers, const std::vector<SIZE>& sizes,
              const std::string& graphText, bool countAllocations, bool turnThird = true) {
     Scene scene(layers, turnThird);
     Graph graph(sizes, graphText);
@@ -283,6 +283,11 @@ void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes
     state.counters["ratio"] = t.oursMs / t.peerMs;
     if (countAllocations)
         state.counters["allocations"] = double(allocations);
+    std::printf("%s: ours %.3f ms, libavfilter %.3f ms a frame, ratio %.2f (goal <= %.1f)", what, t.oursMs, t.peerMs,
+                t.oursMs / t.peerMs, goal);
+    if (countAllocations)
+        std::printf(", %ld allocations in 100 frames after the first (goal 0)", allocations);
+    std::printf("\n");
 }
 
 const SIZE kBottom{kW, kH}, kLayer{1280, 720};
@@ -290,14 +295,14 @@ const SIZE kBottom{kW, kH}, kLayer{1280, 720};
 void BM_TwoScaledLayers(benchmark::State& state) {
     // Both upper layers are scaled (the third one left unturned); the graph scales and overlays
     // each of them in turn.
-    Compare(state, 3, {kBottom, kLayer, kLayer},
+    Compare(state, "two scaled layers", 1.2, 3, {kBottom, kLayer, kLayer},
             "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
             "[in2]scale=576:324:flags=bilinear[b];[t][b]overlay=672:378[out]",
             false, false);
 }
 
 void BM_TurnedLayer(benchmark::State& state) {
-    Compare(state, 3, {kBottom, kLayer, kLayer},
+    Compare(state, "a turned layer", 1.0, 3, {kBottom, kLayer, kLayer},
             "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
             "[in2]scale=576:324:flags=bilinear,format=yuva420p,rotate=17*PI/180:ow=rotw(17*PI/180):"
             "oh=roth(17*PI/180):c=none[b];[t][b]overlay=600:300[out]",
@@ -306,7 +311,7 @@ void BM_TurnedLayer(benchmark::State& state) {
 
 void BM_FourLayerFrame(benchmark::State& state) {
     Compare(
-        state, 4, {kBottom, kLayer, kLayer, kLayer},
+        state, "a four-layer frame", 1.2, 4, {kBottom, kLayer, kLayer, kLayer},
         "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
         "[in2]scale=576:324:flags=bilinear,format=yuva420p,rotate=17*PI/180:ow=rotw(17*PI/180):"
         "oh=roth(17*PI/180):c=none[b];[t][b]overlay=600:300[u];"
