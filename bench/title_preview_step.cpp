@@ -2,7 +2,8 @@
 // position in the title and has the video engine draw the arrangement there, as the monitor
 // does. A rolling 20-line title from the standard template over a 1920 x 1080 arrangement, each
 // step's frame drawn at that size. Beside it the 40 ms frame period of 25 frames a second
-// (ratio = step / 40 ms, goal under 0.5).
+// (ratio = step / 40 ms, goal under 0.5). title_pixels counts the light pixels of the title's
+// first frame: 0 when the engine drew no title.
 #include "SideBySide.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -87,6 +89,16 @@ void BM_PreviewStepBesideFramePeriod(benchmark::State& state) {
             if (f)
                 f->Release();
         };
+        // The title's white text over the black arrangement: its pixels in the first frame.
+        long long inked = 0;
+        if (IWOXVideoFrame* f = GetVideoFrameFromVIP(a, 48000, &request, 0, allocator, nullptr)) {
+            const BITMAPINFOHEADER* h = f->GetBitmapInfo();
+            const uint8_t* bits = f->GetBits();
+            const long long bytes = h && bits ? (long long)((h->biWidth * 3 + 3) & ~3) * std::abs(h->biHeight) : 0;
+            for (long long i = 0; i < bytes; i += 3)
+                inked += bits[i] > 128;
+            f->Release();
+        }
         step();
         std::vector<double> times;
         Timed(state, times, step);
@@ -97,6 +109,7 @@ void BM_PreviewStepBesideFramePeriod(benchmark::State& state) {
         state.counters["period_ms"] = kFramePeriodMs;
         state.counters["ratio"] = ms / kFramePeriodMs;
         state.counters["goal"] = 0.5;
+        state.counters["title_pixels"] = static_cast<double>(inked);
     }
     if (allocator)
         allocator->Release();
