@@ -7,6 +7,7 @@
 #include "SideBySide.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "frames/MediaSubtypes.h"
 #include "model/EffectPointsServices.h"
@@ -25,6 +26,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
+#include <afxwin.h>
 #include <win32/shellfolders.h>
 
 #include <benchmark/benchmark.h>
@@ -61,6 +63,10 @@ void BM_PreviewStepBesideFramePeriod(benchmark::State& state) {
     a->pi_Res[0] = 1920, a->pi_Res[1] = 1080;
     a->pi_AspectRatio = 16.0 / 9.0;
     SetCurrentArrangement(a);
+    // The titles lay their text out in a rich edit of the main window.
+    CWnd frameWindow;
+    frameWindow.CreateEx(0, nullptr, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    SetMainFrameHwnd(frameWindow.GetSafeHwnd());
     PlayListEntry* title = InsertTitleFileAt(a, 0, "title.tfx", false, 1);
     HWND edit = CreateHiddenTitleEdit();
     IWOXVideoAllocator* allocator = nullptr;
@@ -70,7 +76,10 @@ void BM_PreviewStepBesideFramePeriod(benchmark::State& state) {
         std::string text;
         for (int i = 1; i <= 20; ++i)
             text += "Ligne " + std::to_string(i) + " du générique de fin\n";
-        StreamTextIntoEdit(edit, text.data(), text.size(), SF_TEXT);
+        // The template's text replaced in its own format, as the editor stores typed text.
+        LoadTitleText(title, edit);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         StoreTitleText(title, edit);
         InvalidatePLEBitmapCache(title, 1);
         title->ple_TitleMotion = kRollsUp;
@@ -117,6 +126,9 @@ void BM_PreviewStepBesideFramePeriod(benchmark::State& state) {
         DestroyWindow(edit);
     SetCurrentArrangement(nullptr);
     DeleteAllProjekts();
+    ReleaseTitleWorkEdit();
+    SetMainFrameHwnd(nullptr);
+    frameWindow.DestroyWindow();
     UnregisterTitleProjectBuilder();
     UnregisterTitleServices();
     SetEffectPresetFolder(PresetFolder::Title, "");

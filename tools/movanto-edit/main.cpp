@@ -795,8 +795,12 @@ int main(int argc, char** argv) {
     RegisterTitleServices();
     RegisterTitleProjectBuilder();
     // Titles lay their text out in a rich edit that belongs to the main window: a hidden one.
-    HWND mainWindow = CreateWindowExA(0, "STATIC", "movanto-edit", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
-                                      nullptr, nullptr);
+    WNDCLASSA mainClass{};
+    mainClass.lpfnWndProc = DefWindowProcA;
+    mainClass.lpszClassName = "MovantoEditMain";
+    RegisterClassA(&mainClass);
+    HWND mainWindow = CreateWindowExA(0, "MovantoEditMain", "movanto-edit", WS_POPUP, 0, 0, 640, 480, nullptr,
+                                      nullptr, nullptr, nullptr);
     SetMainFrameHwnd(mainWindow);
     transitions::RegisterTransitionServices();
     if (!transitionsFolder.empty()) {

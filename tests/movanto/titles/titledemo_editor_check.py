@@ -6,7 +6,8 @@ from outside.
    clicks into the editor's text, selects all, types "Bonjour" and clicks OK. The saved movie,
    walked chunk by chunk with struct, holds one title whose text unrtf reads as "Bonjour"; the
    frame movanto-edit renders of it shows the text's glyph columns where PIL's "Bonjour" in
-   Liberation Sans at the title's pixel size has them, within 1 pixel. Cancel on a new title saves
+   Liberation Sans at the title's pixel size, narrowed to the frame's pixel aspect, has them,
+   within 1 pixel. Cancel on a new title saves
    no movie and leaves no title.
 2. Headless, the font dialog answered with Liberation Serif, 36 points, bold: unrtf --html of the
    saved text shows that face, size 36 and bold.
@@ -106,6 +107,10 @@ def glyph_columns(film, root):
     font = ImageFont.truetype(SANS, pixels, layout_engine=ImageFont.Layout.BASIC)
     theirs = Image.new("L", (rgb.shape[1] * 2, pixels * 2), 0)
     ImageDraw.Draw(theirs).text((10, 10), "Bonjour", font=font, fill=255)
+    # The movie's 4:3 picture on the frame's pixels: the title is drawn with square pixels and
+    # then narrowed to the frame's pixel aspect, as PIL's drawing is here.
+    narrow = (rgb.shape[1] / height) / (4 / 3)
+    theirs = theirs.resize((round(theirs.width * narrow), theirs.height), Image.LANCZOS)
     theirs = np.asarray(theirs) > 128
     box_ours, box_theirs = trimmed(ours), trimmed(theirs)
     if box_ours is None:
