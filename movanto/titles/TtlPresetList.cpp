@@ -412,6 +412,11 @@ void CTitlePresetList::BuildThumbnails() {
     });
 }
 
+void CTitlePresetList::ForEachRow(const std::function<void(TreeElement* row)>& visit) const {
+    if (m_list)
+        WalkRows(m_list, visit);
+}
+
 bool CTitlePresetList::RowThumbnails(const std::string& path, std::vector<COLORREF>* normal,
                                      std::vector<COLORREF>* selected) const {
     for (const Thumbs& t : m_thumbs)

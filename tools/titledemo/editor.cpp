@@ -135,29 +135,21 @@ void WritePresetList(CVideoTitle& editor, const std::string& dir) {
         return;
     }
     int row = 0;
-    for (TreeElement* e = list->GetRootItem(); e;) {
+    editor.Presets().ForEachRow([&](TreeElement* e) {
         std::string text;
         list->GetItemText(&text, e);
         const auto* path = reinterpret_cast<const std::string*>(list->GetItemData(e));
         if (!path) {
             out << "group " << text << "\n";
-        } else {
-            int normal = -1, selected = -1;
-            list->GetItemImage(e, &normal, &selected);
-            const std::string stem = dir + "/" + std::to_string(row);
-            WriteImage(list->GetImageList(0), normal, stem + "-normal.ppm");
-            WriteImage(list->GetImageList(2), selected, stem + "-selected.ppm");
-            out << "row " << text << "|" << *path << "|" << stem << "-normal.ppm|" << stem << "-selected.ppm\n";
-            ++row;
+            return;
         }
-        if (TreeElement* child = list->GetNextItem(e, 4)) {
-            e = child;
-            continue;
-        }
-        while (e && !list->GetNextItem(e, 1))
-            e = list->GetNextItem(e, 3);
-        e = e ? list->GetNextItem(e, 1) : nullptr;
-    }
+        int normal = -1, selected = -1;
+        list->GetItemImage(e, &normal, &selected);
+        const std::string stem = dir + "/" + std::to_string(row++);
+        WriteImage(list->GetImageList(0), normal, stem + "-normal.ppm");
+        WriteImage(list->GetImageList(2), selected, stem + "-selected.ppm");
+        out << "row " << text << "|" << *path << "|" << stem << "-normal.ppm|" << stem << "-selected.ppm\n";
+    });
 }
 
 int EditorUsage() {
