@@ -144,7 +144,7 @@ movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportW
   USES movanto_audio movanto_woxgui)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
-movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_woxgui)
+movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_titles)
 movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxdib)

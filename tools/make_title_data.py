@@ -82,6 +82,7 @@ OBJECT_SIZE = 324
 TITLE_RECORD_SIZE = 136
 MEDIA_KIND_TITLE = 5
 OBJECT_LOOP_SET_UP = 0x40  # covers its source as a loop: titles take any length
+OBJECT_BLACK_BACKGROUND = 0x2000  # the text is edited on black: white text stands over the picture
 TITLE_SHADOW = 0x100
 
 
@@ -134,7 +135,7 @@ def object_record(name, motion):
     r = bytearray(OBJECT_SIZE)
     put(r, 0, "iiii", 0, 0, 0, LENGTH)        # phys index, sample index, start and end sample
     put(r, 16, "qq", 0, LENGTH)               # start and end time
-    put(r, 48, "I", OBJECT_LOOP_SET_UP)
+    put(r, 48, "I", OBJECT_LOOP_SET_UP | OBJECT_BLACK_BACKGROUND)
     put(r, 88, "i", 0xFFFF)                   # neutral volume
     put(r, 96, "ii", 0, LENGTH)               # loop start and end
     put_text(r, 120, 32, name)

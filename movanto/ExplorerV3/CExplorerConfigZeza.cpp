@@ -28,6 +28,7 @@
 #include "model/MediaThumbnails.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "project/EffectPresetCommands.h"
 #include "project/ProjectFileName.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
@@ -183,6 +184,14 @@ void CExplorerConfigZeza::SetupTypeFilters() {
         m_folderFilter.SetFilterSettings(kFilterFilesByExtension | kFilterFoldersByName, &row.extensions,
                                          &row.hidden);
         SetFolderFilter(path, m_folderFilter);
+        // The title editor's template folder (the shipped templates while the content folder has
+        // none) lists as the titles folder does.
+        if (row.folder == explorerv3::kFolderTitles) {
+            char templates[MAX_PATH] = {};
+            GetEffectPresetFolder(PresetFolder::Title, templates, MAX_PATH);
+            if (*templates && std::string(templates).rfind(path, 0) != 0)
+                SetFolderFilter(templates, m_folderFilter);
+        }
         const std::vector<std::string> none;
         m_folderFilter.SetFilterSettings(m_folderFilter.GetFlags(), &none, nullptr);
     }

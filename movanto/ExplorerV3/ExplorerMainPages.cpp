@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerContentFolders.h"
 #include "core/ProgramPaths.h"
+#include "project/EffectPresetCommands.h"
 #include "explorer/engine/ExplorerDrives.h"
 
 #include <windows.h>
@@ -211,6 +212,14 @@ std::string ResourceText(int id) {
 std::string SharedContentPath(const std::string& name) {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
+    // The standard titles are the title editor's own template folder: the content folder's when
+    // there is one, else the templates the program ships.
+    if (relative == "Titles/standard/") {
+        char folder[MAX_PATH] = {};
+        GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
+        if (*folder)
+            return folder;
+    }
     CString out;
     ResolveContentPath(out, relative.c_str(), 0);
     return static_cast<const char*>(out);

@@ -20,6 +20,8 @@
 #include "titles/TitlePreset.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+
+#include <cstring>
 #include "titles/TitleStyles.h"
 #include "titles/TtlTitleEditor.h"
 
@@ -134,22 +136,24 @@ PlayListEntry* CZezaFx_QuickTitleDialog::FindTitle() const {
     return FindObjectBelowInRange(m_object, FindTrackOfObjectIn(m_arrangement, m_object), SI_TITLE, 0);
 }
 
-std::string CZezaFx_QuickTitleDialog::GetTitleText() {
+const std::string& CZezaFx_QuickTitleDialog::GetTitleText() {
     PlayListEntry* title = FindTitle();
     if (!title)
         return m_cachedText;
-    std::vector<uint8_t> data = TitleRecordText(title);
-    if (data == m_cachedData)
+    // Compared where it is stored: the line asks on every refresh and timer.
+    const TitleRecord* record = GetTitleRecord(title);
+    const size_t size = record && record->rtf && record->rtfLength > 0 ? static_cast<size_t>(record->rtfLength) : 0;
+    if (size == m_cachedData.size() && (size == 0 || std::memcmp(record->rtf, m_cachedData.data(), size) == 0))
         return m_cachedText;
     HWND edit = GetSharedTitleEdit(title);
     if (!edit)
         return m_cachedText;
-    const std::string text = WindowText(edit);
-    if (!data.empty()) {
-        m_cachedText = text;
-        m_cachedData = std::move(data);
+    m_readText = WindowText(edit);
+    if (size) {
+        m_cachedText = m_readText;
+        m_cachedData.assign(record->rtf, record->rtf + size);
     }
-    return text;
+    return m_readText;
 }
 
 void CZezaFx_QuickTitleDialog::RemoveTitle(PlayListEntry* title) {

@@ -39,8 +39,8 @@ public:
     // The bound object when it is a title, else the first title over it that starts inside it;
     // null when unbound.
     PlayListEntry* FindTitle() const;
-    // The title's text, read again only when its stored data changed.
-    std::string GetTitleText();
+    // The title's text, read again only when its stored data changed (valid until the next call).
+    const std::string& GetTitleText();
     // The text becomes the title's (an empty text removes a title that has text).
     void ApplyTitleText(const std::string& text);
     // The typing timer's end: the edit's text is applied when it differs from the title's.
@@ -72,6 +72,7 @@ private:
 
     CZezaFx_UndoEdit m_edit;
     std::string m_cachedText;
+    std::string m_readText; // the text read last, also of a title without data
     std::vector<uint8_t> m_cachedData;
     bool m_timerPending = false;
     bool m_settingText = false;

@@ -131,6 +131,27 @@ void WalkRows(CWOXTreeListBase* list, Visit visit) {
     }
 }
 
+// The picture's colours row by row from the top, each as GetPixel reads it.
+std::vector<COLORREF> PixelsOf(const CWOX_DIB& picture) {
+    const int w = picture.GetWidth(), h = std::abs(picture.GetHeight());
+    std::vector<COLORREF> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const int bitCount = picture.GetBitCount();
+    if (bitCount <= 0 || bitCount % 8 != 0) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out[static_cast<size_t>(y) * w + x] = picture.GetPixel(POINT{x, y});
+        return out;
+    }
+    const int bytes = bitCount / 8;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = picture.GetRowPointer(y);
+        COLORREF* row = out.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x, p += bytes)
+            row[x] = bytes >= 3 ? RGB(p[2], p[1], p[0]) : bytes == 2 ? RGB(0, p[1], p[0]) : RGB(0, 0, p[0]);
+    }
+    return out;
+}
+
 HBITMAP MakeBitmap(const std::vector<COLORREF>& pixels) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -368,9 +389,15 @@ void CTitlePresetList::BuildThumbnails() {
             CWOX_DIB picture;
             if (!file.empty() && picture.LoadFile(file.c_str()) && picture.GetWidth() > 0) {
                 const int w = picture.GetWidth(), h = std::abs(picture.GetHeight());
-                auto at = [&](int x, int y) { return picture.GetPixel(POINT{x, y}); };
-                Thumbs t{*path, ComposeThumbnail(w, h, at, m_look.background),
-                         ComposeThumbnail(w, h, at, m_look.selected)};
+                std::vector<COLORREF> pixels = PixelsOf(picture);
+                auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+                // A picture of the thumbnail's size is the thumbnail.
+                Thumbs t{*path,
+                         w == kThumbWidth && h == kThumbHeight ? std::move(pixels)
+                                                               : ComposeThumbnail(w, h, at, m_look.background),
+                         {}};
+                // Only a smaller picture shows the background, which differs in the selected image.
+                t.selected = w >= kThumbWidth && h >= kThumbHeight ? t.normal : ComposeThumbnail(w, h, at, m_look.selected);
                 CBitmap normal, selected;
                 normal.Attach(MakeBitmap(t.normal));
                 selected.Attach(MakeBitmap(t.selected));
@@ -383,6 +410,11 @@ void CTitlePresetList::BuildThumbnails() {
         m_list->SetImageList(m_selectedImages, 2);
         m_list->SetItemImage(e, std::max(normalIndex, 0), std::max(selectedIndex, 0));
     });
+}
+
+void CTitlePresetList::ForEachRow(const std::function<void(TreeElement* row)>& visit) const {
+    if (m_list)
+        WalkRows(m_list, visit);
 }
 
 bool CTitlePresetList::RowThumbnails(const std::string& path, std::vector<COLORREF>* normal,

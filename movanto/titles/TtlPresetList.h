@@ -89,6 +89,8 @@ public:
     const std::vector<PresetGroup>& Groups() const { return m_groups; }
     CWOXTreeListBase* Control() const { return m_list; }
     TreeElement* SelectedRow() const { return m_selected; }
+    // Every row of the control in tree order (groups and templates).
+    void ForEachRow(const std::function<void(TreeElement* row)>& visit) const;
     // The thumbnails of a row (normal, selected), 48 x 36 each.
     bool RowThumbnails(const std::string& path, std::vector<COLORREF>* normal, std::vector<COLORREF>* selected) const;
 

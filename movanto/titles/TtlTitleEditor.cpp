@@ -214,18 +214,18 @@ PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
     return o;
 }
 
-void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
+bool EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
     if (!arrangement)
-        return;
+        return false;
     PlayListEntry* title = IsTitleObject(object) ? object : object ? FirstTitleBelow(arrangement, object) : nullptr;
     if (!title) {
         // The new title's editor runs as it is read.
         const int32_t at = object ? object->ple_StartZeit : std::max(0, arrangement->RangeInfo.ri_Left);
-        InsertDefaultTitle(arrangement, at);
-        return;
+        return InsertDefaultTitle(arrangement, at) != nullptr;
     }
-    OpenTitleEditor(&title, arrangement);
+    const bool ok = OpenTitleEditor(&title, arrangement);
     FinishTitleInsert(&title, arrangement, false);
+    return ok;
 }
 
 PlayListEntry* FindEditedTitle(ProjektInfo* arrangement, PlayListEntry* object) {

@@ -23,8 +23,9 @@ TitleEditorSwitches& GetTitleEditorSwitches();
 // true when the user closed it with OK.
 bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement);
 // Edits the title, or the first title below the object in its time range, or a new title from
-// the standard template at the object's start (at the cursor without object).
-void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
+// the standard template at the object's start (at the cursor without object). True when the editor
+// was closed with OK (a new title cancelled is gone: false).
+bool EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
 // The title on the object's track whose record the title editor marks as being edited, or null.
 PlayListEntry* FindEditedTitle(ProjektInfo* arrangement, PlayListEntry* object);
 // The editor's marks (being edited, made by the file information) cleared on every title record

@@ -39,6 +39,10 @@
 #include "vfx/VideoEffectPage.h"
 #include "video/PhotoProjects.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "titles/TitleObjects.h"
+#include "titles/TitleText.h"
+#include "titles/TitleProjects.h"
 #include "titles/Transitions.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
@@ -787,6 +791,17 @@ int main(int argc, char** argv) {
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    // Titles keep their records and text through a load and a save, and their pictures render.
+    RegisterTitleServices();
+    RegisterTitleProjectBuilder();
+    // Titles lay their text out in a rich edit that belongs to the main window: a hidden one.
+    WNDCLASSA mainClass{};
+    mainClass.lpfnWndProc = DefWindowProcA;
+    mainClass.lpszClassName = "MovantoEditMain";
+    RegisterClassA(&mainClass);
+    HWND mainWindow = CreateWindowExA(0, "MovantoEditMain", "movanto-edit", WS_POPUP, 0, 0, 640, 480, nullptr,
+                                      nullptr, nullptr, nullptr);
+    SetMainFrameHwnd(mainWindow);
     transitions::RegisterTransitionServices();
     if (!transitionsFolder.empty()) {
         const std::string folder = transitionsFolder + (transitionsFolder.back() == '/' ? "" : "/");
@@ -859,6 +874,12 @@ int main(int argc, char** argv) {
     }
     SetCurrentArrangement(nullptr);
     DeleteAllProjekts();
+    ReleaseTitleWorkEdit();
+    SetMainFrameHwnd(nullptr);
+    if (mainWindow)
+        DestroyWindow(mainWindow);
+    UnregisterTitleProjectBuilder();
+    UnregisterTitleServices();
     transitions::ClearTransitionFileLists();
     transitions::UnregisterTransitionServices();
     StopFileImportController();

@@ -3,12 +3,24 @@
 // quadrangle is printed after every drag, Escape during a drag restores it; Q quits.
 //
 //   titledemo [--rect L T R B] [--picture FILE.bmp] [--keep-aspect A] [--exit-after MS]
+//   titledemo --edit MOVIE.ovq [--save OUT.ovq] [--at SECONDS] [--templates DIR] [--control-dir D]
+//             [--thumbnails DIR] [--answer-font SPEC] [--press ID]... [--cancel]
+//
+// With --edit the title editor opens on the movie as the title command opens it: on the title at
+// the position (--at, else the movie's cursor), the title below the object there, or a new title
+// from the standard template; OK saves the movie to OUT. On the display the editor runs for a
+// person (D/ready gives the screen places "edit", "ok" and "cancel" once it is made); headless
+// it is answered: the commands ID pressed in order, then OK (or Cancel). SPEC answers the font
+// dialog ("FACE|POINTS|WEIGHT|ITALIC|UNDERLINE|STRIKEOUT|COLOUR"). --thumbnails writes the preset
+// list as its control holds it into DIR (presets.txt, each row's two thumbnails as PPM). At the
+// end it prints "result ok|cancel", "title START END NAME" for each title and "titles N".
 //
 // Printed lines (standard output, flushed): "ready X Y" with the picture's screen origin once it
 // is shown, "handle H L T R B" for each shown handle in the picture's client coordinates, then
 // "quad X0 Y0 X1 Y1 X2 Y2 X3 Y3 changed|unchanged" after each drag.
 #include <windows.h>
 
+#include "EditorMode.h"
 #include "WOXQuadrangleTracker.h"
 #include "win32/present.h"
 
@@ -156,6 +168,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsEditorMode(argc, argv))
+        return RunEditorMode(argc, argv);
     int exitAfter = 0;
     std::string picture;
     for (int i = 1; i < argc; ++i) {

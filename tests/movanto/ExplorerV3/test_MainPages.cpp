@@ -1,4 +1,5 @@
 #include "ExplorerV3/ExplorerMainPages.h"
+#include "project/EffectPresetCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -68,3 +69,22 @@ TEST(MainPages, TheChosenDiscDriveAndMissingContentFolders) {
 }
 
 } // namespace
+
+// The title host's standard place shows the title editor's template folder, the shipped one while
+// the content folder has none.
+TEST(MainPages, TheStandardTitlesAreTheEditorsTemplateFolder) {
+    using explorerv3::MainPageSources;
+    char before[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Title, before, MAX_PATH);
+    SetEffectPresetFolder(PresetFolder::Title, "/shipped/Titles/standard/");
+    char expected[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Title, expected, MAX_PATH);
+    const MainPageSources s = explorerv3::CurrentMainPageSources();
+    ASSERT_NE(s.contentPath, nullptr);
+    EXPECT_EQ(s.contentPath("Titles\\standard\\"), expected);
+    std::map<std::string, ExplorerPageInfo> pages;
+    explorerv3::BuildMainScreenPages(&pages, s, {});
+    EXPECT_EQ(pages["IDC_BUTTON_TITLES_STANDARD"].location,
+              std::string("cl::IDC_DIALOG_TITLES(fs::") + expected + ")");
+    SetEffectPresetFolder(PresetFolder::Title, before);
+}
