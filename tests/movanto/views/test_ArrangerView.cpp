@@ -210,6 +210,27 @@ TEST_F(HitRegionsTest, GridLinesAreThinnedToFourPixels) {
 
 class ArrangerWindowTest : public ArrangerWindowFixture {};
 
+// An 800 x 400 picture made for the arranger's window, to paint into and read back.
+struct WindowCanvas {
+    explicit WindowCanvas(HWND window) {
+        HDC screen = GetDC(window);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, 800, 400);
+        old = SelectObject(dc, bitmap);
+        ReleaseDC(window, screen);
+    }
+    ~WindowCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    WindowCanvas(const WindowCanvas&) = delete;
+    WindowCanvas& operator=(const WindowCanvas&) = delete;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
 // The layout pass measures the window again only when its area changed: a new size, a strip
 // taking the bottom, the window showing another arrangement and back.
 TEST_F(ArrangerWindowTest, TheLayoutFollowsTheWindowsSizeStripAndArrangement) {
@@ -290,11 +311,8 @@ TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNot
     PlayListEntry* o = model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
     o->ple_Volume = 0;
     a->pi_RasterOn = 0; // the rows' plain background, without the grid's lines
-    HDC screen = GetDC(window);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ReleaseDC(window, screen);
+    WindowCanvas canvas(window);
+    HDC dc = canvas.dc;
     for (int i = 0; i < 4; ++i) {
         Row(i).tvs_Start = 0;
         Row(i).tvs_End = 1000000;
@@ -314,9 +332,6 @@ TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNot
     EXPECT_NE(GetPixel(dc, lineX, Row(2).tvs_Y + 3), before);
     DrawCursorLine(dc, a, model.Track(a, 2), &Row(2), 550000, 1, nullptr);
     EXPECT_EQ(GetPixel(dc, lineX, Row(2).tvs_Y + 3), before);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // A transition's holder is drawn over the clips it joins, its picture by the hook that draws
@@ -342,11 +357,8 @@ TEST_F(ArrangerWindowTest, ATransitionsHolderShowsItsPictureOverTheClipsItJoins)
         DeleteObject(brush);
         return true;
     });
-    HDC screen = GetDC(window);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ReleaseDC(window, screen);
+    WindowCanvas canvas(window);
+    HDC dc = canvas.dc;
     for (int i = 0; i < 4; ++i) {
         Row(i).tvs_Start = 0;
         Row(i).tvs_End = 1000000;
@@ -361,9 +373,6 @@ TEST_F(ArrangerWindowTest, ATransitionsHolderShowsItsPictureOverTheClipsItJoins)
     EXPECT_GT(s_drawn.right, overlap);
     const int32_t alone = PositionToViewXClamped(&Row(1), 400000);
     EXPECT_EQ(GetPixel(dc, alone, y), ARRANGER_OBJECT) << "the second clip keeps its body";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
@@ -381,11 +390,8 @@ TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRed
         Row(i).tvs_End = 1000000;
     }
     a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 500000;
-    HDC screen = GetDC(window);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ReleaseDC(window, screen);
+    WindowCanvas canvas(window);
+    HDC dc = canvas.dc;
     const auto pixels = [&] {
         std::vector<COLORREF> out;
         for (int y = 0; y < 400; y += 2)
@@ -449,9 +455,6 @@ TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRed
     views::PaintViews(dc, a, false);
     EXPECT_EQ(views::TakeRowDrawCount(a), 4);
     views::SetObjectCurvePainter(nullptr);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
