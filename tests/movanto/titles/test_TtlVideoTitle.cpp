@@ -864,7 +864,19 @@ TEST_F(FileInfoTest, OkWritesTheTickedTextsAndFitsTheTitle) {
         return IDOK;
     });
     EXPECT_EQ(shown, "\nSuite\nFrance 2020");
-    EXPECT_NE(Text(title).find("Suite"), std::string::npos) << "stored in the title";
+    if (testsupport::HaveTool("unrtf")) {
+        // The stored text as unrtf reads it: after its "###" header lines and a dashed rule.
+        const std::string rtf = folder.file("infos.rtf");
+        testsupport::WriteFileText(rtf, Text(title));
+        std::string text;
+        ASSERT_EQ(testsupport::RunCommand("unrtf --text " + rtf + " 2>/dev/null", &text), 0);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("###", 0) != 0 && line.rfind("---", 0) != 0 && !line.empty())
+                lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Suite", "France 2020"})) << text;
+    }
     EXPECT_EQ(title->ple_StartZeit, 2 * s) << "a still title over a video keeps its place and length";
     EXPECT_EQ(title->ple_EndZeit, 5 * s);
 
