@@ -41,14 +41,26 @@ namespace {
 
 constexpr char kSkinFile[] = "CTtlAddFileInfoDlg.ini";
 constexpr char kSeparator[] = "\n";
-constexpr char kSimilarObjectsQuestion[] =
-    "Votre film contient des objets similaires à ceux que vous avez sélectionnés. Voulez-vous créer un titre avec "
-    "les informations de fichier correspondantes pour tous ces objets ou uniquement pour les objets sélectionnés ?";
+constexpr char kSimilarObjectsQuestion[] = "Votre film contient des objets similaires à ceux que vous avez "
+                                           "sélectionnés. Voulez-vous créer un titre avec "
+                                           "les informations de fichier correspondantes pour tous ces objets "
+                                           "ou uniquement pour les objets sélectionnés ?";
 
 // Where the programme guide keeps each field: its text (in the order of the event's chunks
 // "EITI" .. "EICH": title, subtitle, description, theme, category, country, actors, director,
 // presenter, guests, channel) and, for the episode, the third of its six numbers.
-enum GuideText { Subtitle = 1, Description, Theme, Genre, CountryYear, Actor, Director, Presenter, Guests, Station };
+enum GuideText {
+    Subtitle = 1,
+    Description,
+    Theme,
+    Genre,
+    CountryYear,
+    Actor,
+    Director,
+    Presenter,
+    Guests,
+    Station
+};
 constexpr int kGuideEpisodeWord = 2;
 
 constexpr ttl::FileInfoField kFields[ttl::kFileInfoFieldCount] = {
@@ -72,11 +84,16 @@ constexpr ttl::FileInfoField kFields[ttl::kFileInfoFieldCount] = {
 constexpr struct {
     uint32_t bit;
     int text;
-} kProgrammeOrder[] = {{TTL_INFO_SUBTITLE, Subtitle},       {TTL_INFO_THEME, Theme},
-                       {TTL_INFO_EPISODE, 0},               {TTL_INFO_DESCRIPTION, Description},
-                       {TTL_INFO_COUNTRY_YEAR, CountryYear}, {TTL_INFO_GENRE, Genre},
-                       {TTL_INFO_ACTOR, Actor},             {TTL_INFO_DIRECTOR, Director},
-                       {TTL_INFO_PRESENTER, Presenter},     {TTL_INFO_GUESTS, Guests}};
+} kProgrammeOrder[] = {{TTL_INFO_SUBTITLE, Subtitle},
+                       {TTL_INFO_THEME, Theme},
+                       {TTL_INFO_EPISODE, 0},
+                       {TTL_INFO_DESCRIPTION, Description},
+                       {TTL_INFO_COUNTRY_YEAR, CountryYear},
+                       {TTL_INFO_GENRE, Genre},
+                       {TTL_INFO_ACTOR, Actor},
+                       {TTL_INFO_DIRECTOR, Director},
+                       {TTL_INFO_PRESENTER, Presenter},
+                       {TTL_INFO_GUESTS, Guests}};
 
 void RegisterFileInfoTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_TTL_ADD_FILE_INFO)))
@@ -92,8 +109,8 @@ void RegisterFileInfoTemplate() {
               WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL |
                   LVS_SHOWSELALWAYS,
               IDC_TTL_INFO_FIELDS, 8, 26, 214, 76);
-    t.AddItem("Button", "Afficher/éditer les infos avancées", WS_VISIBLE | WS_TABSTOP, IDC_TTL_INFO_ADVANCED, 8, 106,
-              214, 14);
+    t.AddItem("Button", "Afficher/éditer les infos avancées", WS_VISIBLE | WS_TABSTOP, IDC_TTL_INFO_ADVANCED,
+              8, 106, 214, 14);
     t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 90, 128, 64, 14);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 158, 128, 64, 14);
     win32::RegisterDialogTemplate(IDD_TTL_ADD_FILE_INFO, t);
@@ -138,10 +155,18 @@ std::string ProgrammeValue(const EpgEventInfo& e, uint32_t bit) {
     return "";
 }
 
-bool IsCandidateOfKind(ProjektInfo* a, PlayListEntry* title, PlayListEntry* o, ttl::FileInfoKind kind) {
-    return kind == ttl::FileInfoKind::Audio       ? ttl::IsAudioInfoCandidate(a, title, o, false)
-           : kind == ttl::FileInfoKind::Programme ? IsProgrammeInfoCandidate(a, title, o, false)
-                                                  : false;
+// The other objects on the source's track that are candidates of its kind, at any time.
+std::vector<PlayListEntry*> SimilarObjects(ProjektInfo* a, PlayListEntry* source, PlayListEntry* title,
+                                           ttl::FileInfoKind kind) {
+    std::vector<PlayListEntry*> found;
+    SampleInfo* track = a ? FindTrackOfObjectIn(a, source) : nullptr;
+    for (PlayListEntry* o = track ? modelwalk::FirstObject(track) : nullptr; o; o = modelwalk::NextObject(o))
+        if (o != source &&
+            (kind == ttl::FileInfoKind::Audio       ? ttl::IsAudioInfoCandidate(a, title, o, false)
+             : kind == ttl::FileInfoKind::Programme ? IsProgrammeInfoCandidate(a, title, o, false)
+                                                    : false))
+            found.push_back(o);
+    return found;
 }
 
 } // namespace
@@ -300,19 +325,12 @@ void FitTitleToSource(ProjektInfo* a, PlayListEntry* source, PlayListEntry* titl
 
 int32_t CreateLikeTitles(ProjektInfo* a, PlayListEntry* source, PlayListEntry* title, uint32_t mask) {
     const FileInfoKind kind = GetFileInfoKind(source);
-    SampleInfo* sourceTrack = a ? FindTrackOfObjectIn(a, source) : nullptr;
     SampleInfo* titleTrack = a ? FindTrackOfObjectIn(a, title) : nullptr;
     // The copies get their texts in the hidden title edit: without it none is made.
-    if (kind == FileInfoKind::None || !sourceTrack || !titleTrack || !GetTitleWorkEdit())
+    if (kind == FileInfoKind::None || !titleTrack || !GetTitleWorkEdit())
         return 0;
-    // The objects first: inserting titles does not change the source's track, but a list taken
-    // beforehand keeps the walk plain.
-    std::vector<PlayListEntry*> others;
-    for (PlayListEntry* o = modelwalk::FirstObject(sourceTrack); o; o = modelwalk::NextObject(o))
-        if (o != source && IsCandidateOfKind(a, title, o, kind))
-            others.push_back(o);
     int32_t made = 0;
-    for (PlayListEntry* o : others) {
+    for (PlayListEntry* o : SimilarObjects(a, source, title, kind)) {
         if (FindObjectInSpan(titleTrack, o->ple_StartZeit, o->ple_EndZeit))
             continue;
         PlayListEntry* copy = DuplicatePlayListEntry(title);
@@ -385,8 +403,8 @@ void CTtlAddFileInfoDlg::UpdateControls() {
     m_fields.DeleteAllItems();
     int at = 0;
     for (const uint32_t bit : ttl::FileInfoFieldsOf(m_source)) {
-        const ttl::FileInfoField* field =
-            std::find_if(kFields, kFields + ttl::kFileInfoFieldCount, [bit](const auto& f) { return f.bit == bit; });
+        const ttl::FileInfoField* field = std::find_if(kFields, kFields + ttl::kFileInfoFieldCount,
+                                                       [bit](const auto& f) { return f.bit == bit; });
         const int item = m_fields.InsertItem(at++, LoadResStringDefault(field->textId, field->text));
         if (item < 0)
             continue;
@@ -429,7 +447,6 @@ void CTtlAddFileInfoDlg::OnOK() {
                 mask |= static_cast<uint32_t>(m_fields.GetItemData(i));
     if (m_source && mask && m_title && m_edit) {
         const ttl::FileInfoKind kind = ttl::GetFileInfoKind(m_source);
-        bool askAll = false;
         if (kind == ttl::FileInfoKind::Audio) {
             ttl::FitTitleToSource(m_arrangement, m_source, m_title, m_edit);
             ReplaceTitleText(m_edit, ttl::BuildInfoText(m_source, mask).c_str(), true);
@@ -438,14 +455,10 @@ void CTtlAddFileInfoDlg::OnOK() {
             StoreTitleText(m_title, m_edit);
             ttl::FitTitleToSource(m_arrangement, m_source, m_title, m_edit);
         }
-        if (kind != ttl::FileInfoKind::None) {
-            SampleInfo* track = FindTrackOfObjectIn(m_arrangement, m_source);
-            for (PlayListEntry* o = track ? modelwalk::FirstObject(track) : nullptr; o && !askAll;
-                 o = modelwalk::NextObject(o))
-                askAll = o != m_source && IsCandidateOfKind(m_arrangement, m_title, o, kind);
-        }
-        if (askAll && AskQuestion(LoadResStringDefault(IDS_TTL_INFO_SIMILAR_OBJECTS, kSimilarObjectsQuestion),
-                                  IDS_TTL_INFO_FOR_ALL, IDS_TTL_INFO_SELECTED_ONLY, MB_ICONQUESTION) == 1)
+        const bool similar = !SimilarObjects(m_arrangement, m_source, m_title, kind).empty();
+        if (similar &&
+            AskQuestion(LoadResStringDefault(IDS_TTL_INFO_SIMILAR_OBJECTS, kSimilarObjectsQuestion),
+                        IDS_TTL_INFO_FOR_ALL, IDS_TTL_INFO_SELECTED_ONLY, MB_ICONQUESTION) == 1)
             ttl::CreateLikeTitles(m_arrangement, m_source, m_title, mask);
     }
     if (m_arrangement)

@@ -78,7 +78,8 @@ int32_t FileInfoTitleSeconds(int32_t textExtent, int32_t pictureExtent);
 void FitTitleToSource(ProjektInfo* arrangement, PlayListEntry* source, PlayListEntry* title, HWND edit);
 // Titles like the given one, with the texts of the mask, over every other object of the source's
 // kind on the source's track that has nothing under it on the title's track: the titles made.
-int32_t CreateLikeTitles(ProjektInfo* arrangement, PlayListEntry* source, PlayListEntry* title, uint32_t mask);
+int32_t CreateLikeTitles(ProjektInfo* arrangement, PlayListEntry* source, PlayListEntry* title,
+                         uint32_t mask);
 
 } // namespace ttl
 

@@ -756,9 +756,15 @@ protected:
         std::vector<std::string> items;
         CListCtrl& list = d.FieldList();
         for (int i = 0; i < list.GetItemCount(); ++i)
-            items.push_back(std::string(list.GetCheck(i) ? "+" : "") + list.GetItemText(i, 0).GetString() + "=" +
-                            std::to_string(list.GetItemData(i)));
+            items.push_back(std::string(list.GetCheck(i) ? "+" : "") + list.GetItemText(i, 0).GetString() +
+                            "=" + std::to_string(list.GetItemData(i)));
         return items;
+    }
+    // The person picks a source in the combo box.
+    static void Select(CTtlAddFileInfoDlg& d, int at) {
+        d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_SETCURSEL, at, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_INFO_SOURCES, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.GetDlgItem(IDC_TTL_INFO_SOURCES)->GetSafeHwnd()));
     }
     static std::string ComboText(CTtlAddFileInfoDlg& d, int at) {
         char text[MAX_PATH] = {};
@@ -784,8 +790,9 @@ TEST_F(FileInfoTest, CandidatesOfBothKindsInTrackOrderWithTheirFields) {
     EXPECT_EQ(ttl::FileInfoSourceName(recording), "journal.wav");
     EXPECT_EQ(ttl::FileInfoFieldsOf(song), (std::vector<uint32_t>{TTL_INFO_TITLE, TTL_INFO_ARTIST}));
     // Genre comes before country in the list; an episode 0 is no field.
-    EXPECT_EQ(ttl::FileInfoFieldsOf(recording),
-              (std::vector<uint32_t>{TTL_INFO_STATION, TTL_INFO_SUBTITLE, TTL_INFO_GENRE, TTL_INFO_COUNTRY_YEAR}));
+    EXPECT_EQ(
+        ttl::FileInfoFieldsOf(recording),
+        (std::vector<uint32_t>{TTL_INFO_STATION, TTL_INFO_SUBTITLE, TTL_INFO_GENRE, TTL_INFO_COUNTRY_YEAR}));
     guide->pgr_Event.eei_DateTime[2] = 3;
     EXPECT_EQ(ttl::FileInfoFieldsOf(recording).back(), TTL_INFO_EPISODE);
     EXPECT_TRUE(ttl::FileInfoFieldsOf(title).empty());
@@ -798,9 +805,7 @@ TEST_F(FileInfoTest, CandidatesOfBothKindsInTrackOrderWithTheirFields) {
         EXPECT_EQ(Items(d), (std::vector<std::string>{"+Nom de la station=8", "+Sous-titre=16",
                                                       "+Catégorie / Genre=256", "+Pays/Année=128",
                                                       "+Numéro de l'épisode=8192"}));
-        d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_SETCURSEL, 1, 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_INFO_SOURCES, CBN_SELCHANGE),
-                      reinterpret_cast<LPARAM>(d.GetDlgItem(IDC_TTL_INFO_SOURCES)->GetSafeHwnd()));
+        Select(d, 1);
         EXPECT_EQ(d.Source(), song);
         EXPECT_EQ(Items(d), (std::vector<std::string>{"+Titre du morceau de musique=1", "+Artiste=2"}));
         return IDCANCEL;
@@ -831,7 +836,8 @@ TEST_F(FileInfoTest, TheTextOfAMaskForMusicAndForARecording) {
         {recording, TTL_INFO_SUBTITLE, "\nSuite"},
         {recording, TTL_INFO_EPISODE | TTL_INFO_DESCRIPTION, "\nÉpisode 12\nUn documentaire"},
         {recording, 0x3FF8u,
-         "Arte\nSuite\nNature\nÉpisode 12\nUn documentaire\nFrance 2020\nInformation\nActeur A\nRéalisatrice R\n"
+         "Arte\nSuite\nNature\nÉpisode 12\nUn documentaire\nFrance 2020\nInformation\nActeur A\nRéalisatrice "
+         "R\n"
          "Présentateur P\nInvitée I"},
         {recording, TTL_INFO_TITLE, ""},
         {title, 0x3FFFu, ""},
@@ -839,7 +845,8 @@ TEST_F(FileInfoTest, TheTextOfAMaskForMusicAndForARecording) {
     for (const auto& r : rows)
         EXPECT_EQ(ttl::BuildInfoText(r.source, r.mask), r.text) << r.mask;
     t[1].clear();
-    EXPECT_EQ(ttl::BuildInfoText(recording, TTL_INFO_STATION | TTL_INFO_SUBTITLE | TTL_INFO_THEME), "Arte\nNature")
+    EXPECT_EQ(ttl::BuildInfoText(recording, TTL_INFO_STATION | TTL_INFO_SUBTITLE | TTL_INFO_THEME),
+              "Arte\nNature")
         << "a missing value is skipped";
     guide->pgr_Event.eei_DateTime[2] = 0;
     EXPECT_EQ(ttl::BuildInfoText(recording, TTL_INFO_EPISODE), "");
@@ -882,8 +889,7 @@ TEST_F(FileInfoTest, OkWritesTheTickedTextsAndFitsTheTitle) {
 
     // The song: the title goes to its start and over its length.
     RunFileInfo([&](CTtlAddFileInfoDlg& d) {
-        d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_SETCURSEL, 1, 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_INFO_SOURCES, CBN_SELCHANGE), 0);
+        Select(d, 1);
         d.FieldList().SetCheck(0, FALSE);
         return IDOK;
     });
@@ -899,7 +905,8 @@ TEST_F(FileInfoTest, AllSimilarSongsGetLikeTitlesWhereTheTitlesTrackIsFree) {
     ReplaceObjectTagTexts(covered, "", "", "Troisième");
     Title(a, 0, 14 * s, s, "Déjà là"); // overlaps the third song
     // The like titles get their texts in the main frame's hidden title edit.
-    HWND frame = ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND frame =
+        ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(frame, nullptr);
     SetMainFrameHwnd(frame);
     const std::shared_ptr<void> unset(nullptr, [frame](void*) {
@@ -910,8 +917,7 @@ TEST_F(FileInfoTest, AllSimilarSongsGetLikeTitlesWhereTheTitlesTrackIsFree) {
     const auto songTitle = [&](int answer) {
         RunFileInfo(
             [&](CTtlAddFileInfoDlg& d) {
-                d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_SETCURSEL, 1, 0);
-                d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_INFO_SOURCES, CBN_SELCHANGE), 0);
+                Select(d, 1);
                 return IDOK;
             },
             answer);
