@@ -331,8 +331,8 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // File information only when some music under the title has some.
-    GetDlgItem(IDC_TTL_FILE_INFO)->EnableWindow(!ttl::FindAudioInfoCandidates(a, o).empty());
+    // File information only when some music or recording under the title has some.
+    GetDlgItem(IDC_TTL_FILE_INFO)->EnableWindow(FindFileInfoSource(a, o) != nullptr);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include "../project/PhysicalProjectsFixture.h"
 #include "TestSupport.h"
 
+#include "core/AppServices.h"
 #include "dialogs/RequesterHost.h"
 #include "model/EffectPoints.h"
 #include "model/FileLists.h"
@@ -11,6 +12,7 @@
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
 #include "project/ObjectKeptChunks.h"
+#include "project/VideoDescriptionFile.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitlePlacement.h"
 #include "video/CPosSizeValues.h"
@@ -31,12 +33,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,10 +158,10 @@ protected:
         win32::SetAnswerHook([this](const win32::Question& q) {
             asked.push_back(q.kind + "|" + q.text);
             if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
+                return otherScript ? otherScript(q) : q.defaultAnswer;
             auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
             if (!d)
-                return otherDialogs;
+                return otherScript ? otherScript(q) : otherDialogs;
             dialog = d;
             return script ? script(*d) : IDOK;
         });
@@ -216,6 +220,8 @@ protected:
     ProjektInfo* titles = nullptr;
     CVideoTitle* dialog = nullptr;
     std::function<int(CVideoTitle&)> script;
+    // Answers the dialogs the editor opens in place of otherDialogs when set.
+    std::function<int(const win32::Question&)> otherScript;
     std::vector<std::string> asked;
     int otherDialogs = IDCANCEL; // the answer of the dialogs the editor opens
 };
@@ -677,7 +683,7 @@ TEST_F(TitleDialogTest, FileInformationPutsTheMusicsTextsIntoTheTitleAndFitsItsS
     PlayListEntry* music = Play(a, 1, titles, 48000, 6 * 48000);
     ReplaceObjectTagTexts(music, "Disque", "Chanteur", "Chanson");
     PlayListEntry* silent = Play(a, 2, titles, 0, 10 * 48000); // no texts: no candidate
-    ASSERT_EQ(ttl::FindAudioInfoCandidates(a, o), std::vector<PlayListEntry*>{music});
+    ASSERT_EQ(ttl::FindFileInfoCandidates(a, o), std::vector<PlayListEntry*>{music});
     ASSERT_FALSE(ttl::IsAudioInfoCandidate(a, o, silent, true));
     ASSERT_FALSE(ttl::IsAudioInfoCandidate(a, o, o, true));
     std::string shown;
@@ -693,6 +699,242 @@ TEST_F(TitleDialogTest, FileInformationPutsTheMusicsTextsIntoTheTitleAndFitsItsS
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->ple_StartZeit, 48000);
     EXPECT_EQ(o->ple_EndZeit, 7 * 48000);
+}
+
+// A film for the file-information dialog: the title on track 0 from 2 s to 5 s, a song under
+// it on track 2 and a recorded programme under it on track 1 (its guide in the source project).
+class FileInfoTest : public TitleDialogTest {
+protected:
+    static constexpr int32_t s = 48000;
+    void SetUp() override {
+        TitleDialogTest::SetUp();
+        a = NewArrangement(4);
+        title = Title(a, 0, 2 * s, 3 * s, "Avant");
+        recordingSource = Media("journal.wav", 20 * s);
+        SampleInfo* video = Track(recordingSource, 0);
+        video->si_Flags = (video->si_Flags & ~SI_AUDIO_MASK) | SI_VIDEO;
+        guide = ProjectProgrammeGuide(recordingSource, true);
+        ASSERT_NE(guide, nullptr);
+        std::string* t = guide->pgr_Event.eei_Texts;
+        t[0] = "Le journal";
+        t[1] = "Suite";
+        t[4] = "Information";
+        t[5] = "France 2020";
+        t[10] = "Arte";
+        recording = Play(a, 1, recordingSource, 0, 9 * s);
+        song = Play(a, 2, titles, s, 6 * s);
+        std::strcpy(song->ple_SourceFileName, "/musique/chanson.mp3");
+        ReplaceObjectTagTexts(song, "", "Chanteur", "Chanson");
+    }
+    void TearDown() override {
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                ReplaceObjectTagTexts(o, nullptr, nullptr, nullptr);
+        FreeProjectDescriptionRecords(recordingSource);
+        TitleDialogTest::TearDown();
+    }
+    // Runs the editor, presses its file-information button and lets the script answer the
+    // file-information dialog; requesters get `answer`.
+    void RunFileInfo(std::function<int(CTtlAddFileInfoDlg&)> fileInfo, int answer = 2) {
+        otherScript = [&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.text.find("objets similaires") != std::string::npos ? answer : q.defaultAnswer;
+            auto* d = dynamic_cast<CTtlAddFileInfoDlg*>(
+                CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            return d ? fileInfo(*d) : q.defaultAnswer;
+        };
+        Run(&title, a, [&](CVideoTitle& d) {
+            EXPECT_TRUE(d.GetDlgItem(IDC_TTL_FILE_INFO)->IsWindowEnabled());
+            d.OnFileInfo();
+            shown = EditText(d);
+            return IDOK;
+        });
+        otherScript = nullptr;
+    }
+    // The list's items as "text=bit" (ticked ones with a "+").
+    static std::vector<std::string> Items(CTtlAddFileInfoDlg& d) {
+        std::vector<std::string> items;
+        CListCtrl& list = d.FieldList();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            items.push_back(std::string(list.GetCheck(i) ? "+" : "") + list.GetItemText(i, 0).GetString() +
+                            "=" + std::to_string(list.GetItemData(i)));
+        return items;
+    }
+    // The person picks a source in the combo box.
+    static void Select(CTtlAddFileInfoDlg& d, int at) {
+        d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_SETCURSEL, at, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_INFO_SOURCES, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.GetDlgItem(IDC_TTL_INFO_SOURCES)->GetSafeHwnd()));
+    }
+    static std::string ComboText(CTtlAddFileInfoDlg& d, int at) {
+        char text[MAX_PATH] = {};
+        d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    ProjektInfo* a = nullptr;
+    ProjektInfo* recordingSource = nullptr;
+    ProgrammeGuideRecord* guide = nullptr;
+    PlayListEntry* title = nullptr;
+    PlayListEntry* recording = nullptr;
+    PlayListEntry* song = nullptr;
+    std::string shown;
+};
+
+TEST_F(FileInfoTest, CandidatesOfBothKindsInTrackOrderWithTheirFields) {
+    Play(a, 2, titles, 10 * s, 2 * s); // no texts, not under the title
+    PlayListEntry* later = Play(a, 3, titles, 6 * s, 2 * s);
+    ReplaceObjectTagTexts(later, "Disque", "", "");
+    EXPECT_EQ(ttl::FindFileInfoCandidates(a, title), (std::vector<PlayListEntry*>{recording, song}));
+    EXPECT_EQ(ttl::FileInfoSourceName(song), "chanson.mp3");
+    EXPECT_EQ(ttl::FileInfoSourceName(recording), "journal.wav");
+    EXPECT_EQ(ttl::FileInfoFieldsOf(song), (std::vector<uint32_t>{TTL_INFO_TITLE, TTL_INFO_ARTIST}));
+    // Genre comes before country in the list; an episode 0 is no field.
+    EXPECT_EQ(
+        ttl::FileInfoFieldsOf(recording),
+        (std::vector<uint32_t>{TTL_INFO_STATION, TTL_INFO_SUBTITLE, TTL_INFO_GENRE, TTL_INFO_COUNTRY_YEAR}));
+    guide->pgr_Event.eei_DateTime[2] = 3;
+    EXPECT_EQ(ttl::FileInfoFieldsOf(recording).back(), TTL_INFO_EPISODE);
+    EXPECT_TRUE(ttl::FileInfoFieldsOf(title).empty());
+
+    RunFileInfo([&](CTtlAddFileInfoDlg& d) {
+        EXPECT_EQ(d.SendDlgItemMessage(IDC_TTL_INFO_SOURCES, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(ComboText(d, 0), "journal.wav");
+        EXPECT_EQ(ComboText(d, 1), "chanson.mp3");
+        EXPECT_EQ(d.Source(), recording);
+        EXPECT_EQ(Items(d), (std::vector<std::string>{"+Nom de la station=8", "+Sous-titre=16",
+                                                      "+Catégorie / Genre=256", "+Pays/Année=128",
+                                                      "+Numéro de l'épisode=8192"}));
+        Select(d, 1);
+        EXPECT_EQ(d.Source(), song);
+        EXPECT_EQ(Items(d), (std::vector<std::string>{"+Titre du morceau de musique=1", "+Artiste=2"}));
+        return IDCANCEL;
+    });
+    EXPECT_EQ(title->ple_StartZeit, 2 * s) << "Cancel changes nothing";
+    EXPECT_EQ(title->ple_EndZeit, 5 * s);
+}
+
+TEST_F(FileInfoTest, TheTextOfAMaskForMusicAndForARecording) {
+    std::string* t = guide->pgr_Event.eei_Texts;
+    t[2] = "Un documentaire";
+    t[3] = "Nature";
+    t[6] = "Acteur A";
+    t[7] = "Réalisatrice R";
+    t[8] = "Présentateur P";
+    t[9] = "Invitée I";
+    guide->pgr_Event.eei_DateTime[2] = 12;
+    const struct {
+        PlayListEntry* source;
+        uint32_t mask;
+        std::string text;
+    } rows[] = {
+        {song, TTL_INFO_TITLE | TTL_INFO_ARTIST | TTL_INFO_ALBUM, "Chanson\nArtiste: Chanteur"},
+        {song, TTL_INFO_ARTIST, "\nArtiste: Chanteur"},
+        {song, TTL_INFO_ALBUM, ""}, // the song has no album
+        {song, TTL_INFO_STATION, ""},
+        {recording, TTL_INFO_STATION | TTL_INFO_SUBTITLE, "Arte\nSuite"},
+        {recording, TTL_INFO_SUBTITLE, "\nSuite"},
+        {recording, TTL_INFO_EPISODE | TTL_INFO_DESCRIPTION, "\nÉpisode 12\nUn documentaire"},
+        {recording, 0x3FF8u,
+         "Arte\nSuite\nNature\nÉpisode 12\nUn documentaire\nFrance 2020\nInformation\nActeur A\nRéalisatrice "
+         "R\n"
+         "Présentateur P\nInvitée I"},
+        {recording, TTL_INFO_TITLE, ""},
+        {title, 0x3FFFu, ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::BuildInfoText(r.source, r.mask), r.text) << r.mask;
+    t[1].clear();
+    EXPECT_EQ(ttl::BuildInfoText(recording, TTL_INFO_STATION | TTL_INFO_SUBTITLE | TTL_INFO_THEME),
+              "Arte\nNature")
+        << "a missing value is skipped";
+    guide->pgr_Event.eei_DateTime[2] = 0;
+    EXPECT_EQ(ttl::BuildInfoText(recording, TTL_INFO_EPISODE), "");
+}
+
+TEST(TitleFileInfoRules, AMovingTitleOverAVideoRunsSevenSecondsAPicture) {
+    const struct {
+        int32_t text, picture, seconds;
+    } rows[] = {
+        {3 * 576, 576, 21}, {576, 576, 7}, {100, 576, 5}, {11, 14, 6}, // 5.5 rounds up
+        {0, 576, 0},        {-4, 576, 0},  {100, 0, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::FileInfoTitleSeconds(r.text, r.picture), r.seconds) << r.text << "/" << r.picture;
+}
+
+TEST_F(FileInfoTest, OkWritesTheTickedTextsAndFitsTheTitle) {
+    // Untick the station of the recording: the text begins with the separator.
+    RunFileInfo([&](CTtlAddFileInfoDlg& d) {
+        d.FieldList().SetCheck(0, FALSE);
+        d.FieldList().SetCheck(2, FALSE);
+        return IDOK;
+    });
+    EXPECT_EQ(shown, "\nSuite\nFrance 2020");
+    if (testsupport::HaveTool("unrtf")) {
+        // The stored text as unrtf reads it: after its "###" header lines and a dashed rule.
+        const std::string rtf = folder.file("infos.rtf");
+        testsupport::WriteFileText(rtf, Text(title));
+        std::string text;
+        ASSERT_EQ(testsupport::RunCommand("unrtf --text " + rtf + " 2>/dev/null", &text), 0);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("###", 0) != 0 && line.rfind("---", 0) != 0 && !line.empty())
+                lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Suite", "France 2020"})) << text;
+    }
+    EXPECT_EQ(title->ple_StartZeit, 2 * s) << "a still title over a video keeps its place and length";
+    EXPECT_EQ(title->ple_EndZeit, 5 * s);
+
+    // The song: the title goes to its start and over its length.
+    RunFileInfo([&](CTtlAddFileInfoDlg& d) {
+        Select(d, 1);
+        d.FieldList().SetCheck(0, FALSE);
+        return IDOK;
+    });
+    EXPECT_EQ(shown, "\nArtiste: Chanteur");
+    EXPECT_EQ(title->ple_StartZeit, s);
+    EXPECT_EQ(title->ple_EndZeit, 7 * s);
+}
+
+TEST_F(FileInfoTest, AllSimilarSongsGetLikeTitlesWhereTheTitlesTrackIsFree) {
+    PlayListEntry* second = Play(a, 2, titles, 9 * s, 2 * s);
+    ReplaceObjectTagTexts(second, "", "Autre", "Deuxième");
+    PlayListEntry* covered = Play(a, 2, titles, 13 * s, 2 * s);
+    ReplaceObjectTagTexts(covered, "", "", "Troisième");
+    Title(a, 0, 14 * s, s, "Déjà là"); // overlaps the third song
+    // The like titles get their texts in the main frame's hidden title edit.
+    HWND frame =
+        ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    SetMainFrameHwnd(frame);
+    const std::shared_ptr<void> unset(nullptr, [frame](void*) {
+        ReleaseTitleWorkEdit();
+        SetMainFrameHwnd(nullptr);
+        ::DestroyWindow(frame);
+    });
+    const auto songTitle = [&](int answer) {
+        RunFileInfo(
+            [&](CTtlAddFileInfoDlg& d) {
+                Select(d, 1);
+                return IDOK;
+            },
+            answer);
+    };
+    songTitle(2); // only the selected object
+    EXPECT_EQ(Count(a), 6);
+    songTitle(1); // all of them
+    ASSERT_EQ(Count(a), 7);
+    PlayListEntry* made = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(Track(a, 0)); o; o = modelwalk::NextObject(o))
+        if (o->ple_StartZeit == 9 * s)
+            made = o;
+    ASSERT_NE(made, nullptr) << "a title over the second song";
+    EXPECT_EQ(made->ple_EndZeit, 11 * s);
+    EXPECT_NE(Text(made).find("Deuxi"), std::string::npos) << Text(made);
+    EXPECT_NE(Text(made).find("Autre"), std::string::npos);
+    EXPECT_TRUE(GetTitleRecord(made)->flags & TTL_MADE_BY_FILE_INFO);
 }
 
 // ---- The editor on an X server, driven by xdotool ----
