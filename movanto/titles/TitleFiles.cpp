@@ -410,14 +410,8 @@ int GetTitleDescription(PlayListEntry* object, TitleDescription* out) {
 }
 
 bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap) {
-    if (!arrangement || !title || !object || object == title || !modelwalk::IsKind(object, SI_VIDEO) ||
-        modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) || !object->ple_PI)
-        return false;
-    if (FindTrackOfObjectIn(arrangement, object) == FindTrackOfObjectIn(arrangement, title))
-        return false;
-    if (title->ple_LinkId && object->ple_LinkId == title->ple_LinkId)
-        return false;
-    if (overlap && !(object->ple_StartZeit < title->ple_EndZeit && object->ple_EndZeit > title->ple_StartZeit))
+    if (!object || !modelwalk::IsKind(object, SI_VIDEO) || modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) ||
+        !object->ple_PI || !ttl::IsInfoSourcePlace(arrangement, title, object, overlap))
         return false;
     const ProgrammeGuideRecord* guide = ProjectProgrammeGuide(object->ple_PI, false);
     return guide && std::any_of(std::begin(guide->pgr_Event.eei_Texts), std::end(guide->pgr_Event.eei_Texts),
@@ -425,10 +419,6 @@ bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, Pl
 }
 
 PlayListEntry* FindFileInfoSource(ProjektInfo* arrangement, PlayListEntry* title) {
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t && title; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (ttl::IsAudioInfoCandidate(arrangement, title, o, true) ||
-                IsProgrammeInfoCandidate(arrangement, title, o, true))
-                return o;
-    return nullptr;
+    const std::vector<PlayListEntry*> candidates = ttl::FindFileInfoCandidates(arrangement, title);
+    return candidates.empty() ? nullptr : candidates.front();
 }

@@ -130,13 +130,6 @@ const EpgEventInfo* GuideOf(PlayListEntry* o) {
     return guide ? &guide->pgr_Event : nullptr;
 }
 
-std::string WithoutFolder(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* back = std::strrchr(path, '\\');
-    const char* name = std::max(slash, back);
-    return name ? name + 1 : path;
-}
-
 std::string EpisodeText(int32_t episode) {
     char text[128];
     std::snprintf(text, sizeof text, LoadResStringDefault(IDS_TTL_INFO_EPISODE, "Épisode %d"), int(episode));
@@ -188,14 +181,18 @@ std::string BuildAudioInfoText(const char* album, const char* artist, const char
     return text;
 }
 
-bool IsAudioInfoCandidate(ProjektInfo* a, PlayListEntry* title, PlayListEntry* o, bool overlap) {
-    if (!a || !title || !o || o == title || !o->ple_Sample || !(o->ple_Sample->si_Flags & SI_AUDIO_MASK))
-        return false;
-    if (FindTrackOfObjectIn(a, o) == FindTrackOfObjectIn(a, title) || !HasInfo(o) || GetVideoOfAudioObject(a, o))
+bool IsInfoSourcePlace(ProjektInfo* a, PlayListEntry* title, PlayListEntry* o, bool overlap) {
+    if (!a || !title || !o || o == title || FindTrackOfObjectIn(a, o) == FindTrackOfObjectIn(a, title))
         return false;
     if (title->ple_LinkId && o->ple_LinkId == title->ple_LinkId)
         return false;
     return !overlap || (o->ple_StartZeit < title->ple_EndZeit && o->ple_EndZeit > title->ple_StartZeit);
+}
+
+bool IsAudioInfoCandidate(ProjektInfo* a, PlayListEntry* title, PlayListEntry* o, bool overlap) {
+    if (!o || !o->ple_Sample || !(o->ple_Sample->si_Flags & SI_AUDIO_MASK) || !HasInfo(o))
+        return false;
+    return IsInfoSourcePlace(a, title, o, overlap) && !GetVideoOfAudioObject(a, o);
 }
 
 FileInfoKind GetFileInfoKind(PlayListEntry* o) {
@@ -227,9 +224,10 @@ std::string FileInfoSourceName(const PlayListEntry* o) {
     if (!o)
         return "";
     if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_AUDIO_MASK))
-        return WithoutFolder(o->ple_SourceFileName[0] ? o->ple_SourceFileName : o->ple_Name);
+        return static_cast<const char*>(
+            GetFileNameString(o->ple_SourceFileName[0] ? o->ple_SourceFileName : o->ple_Name));
     if (o->ple_PI && o->ple_PI->pi_FileName[0])
-        return WithoutFolder(o->ple_PI->pi_FileName);
+        return static_cast<const char*>(GetFileNameString(o->ple_PI->pi_FileName));
     return o->ple_Name;
 }
 

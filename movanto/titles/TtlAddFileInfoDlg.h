@@ -55,6 +55,9 @@ inline constexpr int kFileInfoFieldCount = 14;
 // The lines of the ticked texts, "\n" between them: the title alone, then "Artiste: " and
 // "Album: " with their values; a text whose first part is left out begins with "\n".
 std::string BuildAudioInfoText(const char* album, const char* artist, const char* title, uint32_t mask);
+// Where an information source may stand for the title: another object on another track than the
+// title's, not linked with it and, with overlap, under it in time.
+bool IsInfoSourcePlace(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap);
 // A piece of music on another track than the title with a title, artist or album, not the sound
 // of a video, not linked with the title and, with overlap, under it in time.
 bool IsAudioInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap);
