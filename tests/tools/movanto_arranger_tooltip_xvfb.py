@@ -104,11 +104,19 @@ def main(program):
                                   env=env, capture_output=True, text=True, timeout=60)
             if drop.returncode != 0:
                 return report([f"the drop did not finish: {drop.stderr[-400:]}"])
-            point, deadline = None, time.monotonic() + 10
-            while point is None and time.monotonic() < deadline:
+            # The object's place once two pictures in a row agree: the drop's first drawing may
+            # come before the complete one a moment later, on a busy machine later still.
+            point, seen, deadline = None, None, time.monotonic() + 20
+            while time.monotonic() < deadline:
                 time.sleep(0.5)
                 _, picture = movie_pixels(env, control, frame, root, "dropped")
-                point = object_point(picture) if picture else None
+                found = object_point(picture) if picture else None
+                if found is not None and found == seen:
+                    point = found
+                    break
+                seen = found
+            if point is None:
+                point = seen
             if point is None:
                 # The program says so when it cannot make an object of the file: its box, named
                 # as the program, over the frame.
@@ -117,18 +125,24 @@ def main(program):
                     xdo(env, "key", "--window", boxes[0], "Return")
                     return report(["the program answered the MP3 file's drop with its load error (is mp3util.DLL built?)"])
                 return report(["the dropped MP3 file is not drawn as a sound object"])
-            # Rest on the object's body: the first move arms, the second starts the second's wait.
+            # Rest on the object's body: the first move onto the tracks arms (when the drop's own
+            # move did not), the next ones start the second's wait.
             x, y = left + point[0], top + point[1]
             before = tip_windows(env)
-            xdo(env, "mousemove", str(x - 1), str(y))
-            time.sleep(0.2)
-            xdo(env, "mousemove", str(x), str(y))
-            shown, deadline = {}, time.monotonic() + 4
+            for step in (4, 1, 0):
+                xdo(env, "mousemove", str(x - step), str(y))
+                time.sleep(0.3)
+            # The tip comes a second after the rest; a loaded machine may take a few more.
+            windows_before = set(named(env, "."))
+            shown, deadline = {}, time.monotonic() + 10
             while not shown and time.monotonic() < deadline:
                 time.sleep(0.3)
                 shown = {w: n for w, n in tip_windows(env).items() if w not in before}
             if len(shown) != 1:
-                failures.append(f"resting on the MP3 object at ({x}, {y}) showed the tips {shown}")
+                others = [xdo(env, "getwindowname", w).stdout.strip() for w in named(env, ".")
+                          if w not in windows_before]
+                failures.append(f"resting on the MP3 object at ({x}, {y}) showed the tips {shown}"
+                                f" (windows shown since: {others})")
             else:
                 (window, text), = shown.items()
                 match = re.fullmatch(r"(.*) \((.*)\)\n \n(.*)\n(.*)", text)
