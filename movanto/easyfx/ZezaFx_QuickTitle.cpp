@@ -136,12 +136,11 @@ PlayListEntry* CZezaFx_QuickTitleDialog::FindTitle() const {
     return FindObjectBelowInRange(m_object, FindTrackOfObjectIn(m_arrangement, m_object), SI_TITLE, 0);
 }
 
-const std::string& CZezaFx_QuickTitleDialog::GetTitleText() {
-    PlayListEntry* title = FindTitle();
+const std::string& CZezaFx_QuickTitleDialog::GetTitleText(PlayListEntry* title) {
     if (!title)
         return m_cachedText;
     // Compared where it is stored: the line asks on every refresh and timer.
-    const TitleRecord* record = GetTitleRecord(title);
+    const TitleRecord* record = GetTitleRecord(title, m_record);
     const size_t size = record && record->rtf && record->rtfLength > 0 ? static_cast<size_t>(record->rtfLength) : 0;
     if (size == m_cachedData.size() && (size == 0 || std::memcmp(record->rtf, m_cachedData.data(), size) == 0))
         return m_cachedText;
@@ -320,9 +319,10 @@ void CZezaFx_QuickTitleDialog::RefreshControls() {
     };
     enable(IDC_TITLE_TEXT, bound);
     enable(IDC_EDIT_TITLE, bound);
-    enable(IDC_DELETE_TITLE, bound && FindTitle());
+    PlayListEntry* title = bound ? FindTitle() : nullptr;
+    enable(IDC_DELETE_TITLE, title != nullptr);
     if (m_edit.GetSafeHwnd()) {
-        const std::string text = bound ? GetTitleText() : std::string();
+        const std::string text = bound ? GetTitleText(title) : std::string();
         if (WindowText(m_edit.GetSafeHwnd()) != text) {
             m_settingText = true;
             m_edit.SetWindowText(text.c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "easyfx/NonModalObjectDialog.h"
+#include "titles/TitleRecord.h"
 
 #include "WOXEdit.h"
 
@@ -39,8 +40,10 @@ public:
     // The bound object when it is a title, else the first title over it that starts inside it;
     // null when unbound.
     PlayListEntry* FindTitle() const;
-    // The title's text, read again only when its stored data changed (valid until the next call).
-    const std::string& GetTitleText();
+    // The title's text, read again only when its stored data changed (valid until the next call);
+    // without a title the text read last.
+    const std::string& GetTitleText(PlayListEntry* title);
+    const std::string& GetTitleText() { return GetTitleText(FindTitle()); }
     // The text becomes the title's (an empty text removes a title that has text).
     void ApplyTitleText(const std::string& text);
     // The typing timer's end: the edit's text is applied when it differs from the title's.
@@ -74,6 +77,7 @@ private:
     std::string m_cachedText;
     std::string m_readText; // the text read last, also of a title without data
     std::vector<uint8_t> m_cachedData;
+    TitleRecordLookup m_record; // the record the line read last
     bool m_timerPending = false;
     bool m_settingText = false;
     // The template the editor made: kept by movie and object number, never by address, since

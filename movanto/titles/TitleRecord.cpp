@@ -5,6 +5,7 @@
 #include "preview/VideoMonitor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,6 +15,8 @@ namespace {
 
 // The records by object. Render threads read records while the GUI thread makes and frees them.
 std::mutex g_TableLock;
+// Counts every change of which record an object has (under the lock); never 0.
+std::atomic<uint64_t> g_TableChanges{1};
 std::unordered_map<const PlayListEntry*, TitleRecord*>& Table() {
     static auto* table = new std::unordered_map<const PlayListEntry*, TitleRecord*>;
     return *table;
@@ -136,6 +139,19 @@ TitleRecord* GetTitleRecord(const PlayListEntry* object) {
     return it == Table().end() ? nullptr : it->second;
 }
 
+TitleRecord* GetTitleRecord(const PlayListEntry* object, TitleRecordLookup& kept) {
+    if (!object)
+        return nullptr;
+    if (kept.object == object && kept.tableChanges == g_TableChanges.load(std::memory_order_acquire))
+        return kept.record;
+    std::lock_guard<std::mutex> hold(g_TableLock);
+    const auto it = Table().find(object);
+    kept.object = object;
+    kept.record = it == Table().end() ? nullptr : it->second;
+    kept.tableChanges = g_TableChanges.load(std::memory_order_relaxed);
+    return kept.record;
+}
+
 int CreateTitleRecord(PlayListEntry* object) {
     if (!object)
         return 0;
@@ -147,6 +163,7 @@ int CreateTitleRecord(PlayListEntry* object) {
     record->monitorHeight = static_cast<uint32_t>(std::max(0, GetVideoMonitorHeight()));
     std::lock_guard<std::mutex> hold(g_TableLock);
     Table()[object] = record;
+    g_TableChanges.fetch_add(1, std::memory_order_release);
     return 1;
 }
 
@@ -161,6 +178,7 @@ void FreeTitleRecord(PlayListEntry* object) {
             return;
         record = it->second;
         Table().erase(it);
+        g_TableChanges.fetch_add(1, std::memory_order_release);
     }
     FreeRecord(record);
 }
@@ -214,6 +232,7 @@ bool DuplicateTitleRecord(PlayListEntry* target, const PlayListEntry* source) {
         TitleRecord*& slot = Table()[target];
         old = slot;
         slot = copy;
+        g_TableChanges.fetch_add(1, std::memory_order_release);
     }
     FreeRecord(old);
     return true;

@@ -71,6 +71,14 @@ void UnpackTitleRecord(const uint8_t* bytes, size_t size, TitleRecord* record);
 
 // The record of an object, or null. The pointer stays valid until the record is freed.
 TitleRecord* GetTitleRecord(const PlayListEntry* object);
+// A caller's memory of the last record it looked up: asked again for the same object while no
+// record was made, copied or freed anywhere since, it answers without the table's lock.
+struct TitleRecordLookup {
+    const PlayListEntry* object = nullptr;
+    TitleRecord* record = nullptr;
+    uint64_t tableChanges = 0; // the table's change count it was read at; 0: nothing kept
+};
+TitleRecord* GetTitleRecord(const PlayListEntry* object, TitleRecordLookup& kept);
 // Frees any record, makes a new one (size 136, the monitor's size, old positions 0.5): 1, or 0
 // without object or memory.
 int CreateTitleRecord(PlayListEntry* object);

@@ -168,6 +168,32 @@ TEST_F(TitleObjectsTest, CopiesOwnTheirRecordAndFreeingAnObjectFreesItsRecord) {
     EXPECT_EQ(Text(o), "texte") << "the source keeps its text";
 }
 
+// A caller's kept look-up answers what the table holds after every making, copying and freeing
+// of a record, also for an address whose object was freed.
+TEST_F(TitleObjectsTest, AKeptRecordLookUpFollowsEveryChangeOfTheTable) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 0, "texte");
+    PlayListEntry* other = Title(a, 1, "autre");
+    TitleRecordLookup kept;
+    ASSERT_NE(GetTitleRecord(o, kept), nullptr);
+    EXPECT_EQ(GetTitleRecord(o, kept), GetTitleRecord(o));
+    EXPECT_EQ(GetTitleRecord(other, kept), GetTitleRecord(other)) << "another object is looked up";
+    EXPECT_EQ(GetTitleRecord(o, kept), GetTitleRecord(o));
+    ASSERT_TRUE(CreateTitleRecord(o));
+    EXPECT_EQ(GetTitleRecord(o, kept), GetTitleRecord(o)) << "a record made anew";
+    ASSERT_TRUE(DuplicateTitleRecord(o, other));
+    EXPECT_EQ(GetTitleRecord(o, kept), GetTitleRecord(o)) << "a record copied over";
+    EXPECT_EQ(Text(o), "autre");
+    FreeTitleRecord(o);
+    EXPECT_EQ(GetTitleRecord(o, kept), nullptr) << "a record freed";
+    PlayListEntry* copy = Copy(other);
+    ASSERT_NE(GetTitleRecord(copy, kept), nullptr);
+    if (copy->ple_Sample)
+        UnLockSample(copy->ple_Sample);
+    FreePlayListEntry(copy);
+    EXPECT_EQ(GetTitleRecord(copy, kept), nullptr) << "the record of a freed object";
+}
+
 TEST_F(TitleObjectsTest, CopyTitleSettingsGivesEachTargetItsOwnRecord) {
     ProjektInfo* a = NewArrangement(3);
     PlayListEntry* source = Title(a, 0, "source");
