@@ -162,6 +162,23 @@ std::vector<PlayListEntry*> SimilarObjects(ProjektInfo* a, PlayListEntry* source
     return found;
 }
 
+// Whether a slave of the title's link group (same link id, its leader word clear) has another
+// object of its own track in [from, to): a like title there would meet it.
+bool LinkSlaveMeetsSpan(ProjektInfo* a, const PlayListEntry* title, int32_t from, int32_t to) {
+    if (!title->ple_LinkId)
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* slave = modelwalk::FirstObject(t); slave; slave = modelwalk::NextObject(slave)) {
+            if (slave == title || slave->ple_LinkId != title->ple_LinkId || slave->ple_LinkWords[0] != 0)
+                continue;
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (o != slave && !modelwalk::IsGenerated(o) && !modelwalk::IsTransition(o) &&
+                    o->ple_StartZeit < to && o->ple_EndZeit > from)
+                    return true;
+        }
+    return false;
+}
+
 } // namespace
 
 namespace ttl {
@@ -329,7 +346,8 @@ int32_t CreateLikeTitles(ProjektInfo* a, PlayListEntry* source, PlayListEntry* t
         return 0;
     int32_t made = 0;
     for (PlayListEntry* o : SimilarObjects(a, source, title, kind)) {
-        if (FindObjectInSpan(titleTrack, o->ple_StartZeit, o->ple_EndZeit))
+        if (FindObjectInSpan(titleTrack, o->ple_StartZeit, o->ple_EndZeit) ||
+            LinkSlaveMeetsSpan(a, title, o->ple_StartZeit, o->ple_EndZeit))
             continue;
         PlayListEntry* copy = DuplicatePlayListEntry(title);
         if (!copy)

@@ -937,6 +937,39 @@ TEST_F(FileInfoTest, AllSimilarSongsGetLikeTitlesWhereTheTitlesTrackIsFree) {
     EXPECT_TRUE(GetTitleRecord(made)->flags & TTL_MADE_BY_FILE_INFO);
 }
 
+// A title with a link group: a like title is not made where a slave of the group would meet an
+// object on its own track, and is made where the slaves' tracks are free.
+TEST_F(FileInfoTest, LikeTitlesKeepClearOfWhatTheTitlesLinkSlavesWouldMeet) {
+    PlayListEntry* slave = Play(a, 3, titles, 2 * s, 3 * s);
+    title->ple_LinkId = slave->ple_LinkId = 7;
+    title->ple_LinkWords[0] = 1; // the title leads the group
+    slave->ple_LinkWords[0] = 0;
+    PlayListEntry* blocked = Play(a, 2, titles, 9 * s, 2 * s);
+    ReplaceObjectTagTexts(blocked, "", "Autre", "Deuxième");
+    Play(a, 3, titles, 10 * s, 2 * s); // in the slave's track, under the second song
+    PlayListEntry* free = Play(a, 2, titles, 17 * s, 2 * s);
+    ReplaceObjectTagTexts(free, "", "Autre", "Quatrième");
+    HWND frame =
+        ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    SetMainFrameHwnd(frame);
+    const std::shared_ptr<void> unset(nullptr, [frame](void*) {
+        ReleaseTitleWorkEdit();
+        SetMainFrameHwnd(nullptr);
+        ::DestroyWindow(frame);
+    });
+    RunFileInfo(
+        [&](CTtlAddFileInfoDlg& d) {
+            Select(d, 1);
+            return IDOK;
+        },
+        1);
+    std::vector<int32_t> starts;
+    for (PlayListEntry* o = modelwalk::FirstObject(Track(a, 0)); o; o = modelwalk::NextObject(o))
+        starts.push_back(o->ple_StartZeit / s);
+    EXPECT_EQ(starts, (std::vector<int32_t>{1, 17})) << "the title on the song, a like title only at 17 s";
+}
+
 // ---- The editor on an X server, driven by xdotool ----
 // The peer (a further run of this program on Xvfb) opens the editor on a title and, once it
 // closes, writes what became of the title; the driver types and clicks like a person.
