@@ -156,7 +156,13 @@ int CheckArrangementAspectOnActivate(ProjektInfo* a) {
     const std::vector<ProjektInfo*> all = OpenArrangements();
     if (all.empty())
         return 1;
-    if (all.size() == 1) {
+    return CheckArrangementAspectRatio(a, all.size() == 1);
+}
+
+int CheckArrangementAspectRatio(ProjektInfo* a, bool alone) {
+    if (!a)
+        return 0;
+    if (alone) {
         g_defaultAspect = a->pi_AspectRatio;
         AdaptVideoMonitor(a, 7);
         return 1;

@@ -43,6 +43,9 @@ bool AskAdjustMovieResolution(const int32_t fileSize[2], double fileAspect, cons
                               double fileFrameRate, int answerYes);
 void ApplyDefaultAspectToVisibleArrangements();
 int CheckArrangementAspectOnActivate(ProjektInfo* arrangement);
+// The first movie (alone: no other stays open) sets the movies' picture aspect; a movie of another
+// aspect is adjusted to it when the user agrees (question 6941): 0 when the user declines.
+int CheckArrangementAspectRatio(ProjektInfo* arrangement, bool alone);
 int CheckLoadedMoviesAspect();
 // The date block of the new-movie description becomes the arrangement's.
 void CopyTemplateBlock(ProjektInfo* arrangement, const ProjektDescription* parameters);

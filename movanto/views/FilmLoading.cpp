@@ -11,6 +11,7 @@
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
+#include "model/ResolutionAdaptation.h"
 #include "model/RequesterServices.h"
 #include "model/TrackViews.h"
 #include "model/records/ProjektInfo.h"
@@ -20,6 +21,7 @@
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "views/ArrangerView.h"
+#include "views/DocumentInterface.h"
 #include "views/Nelk4Doc.h"
 
 #include <afxwin.h>
@@ -113,9 +115,29 @@ void ShowWholeFilmInEmptyViews(ProjektInfo* a) {
 
 // What every road that opened an arrangement does last; false when the arrangement was refused
 // (and closed).
-bool FinishOpenedArrangement(ProjektInfo* a, const char* path) {
+// A shown film beside other shown movies takes their picture aspect, or is closed when the user
+// declines; shown alone it sets the aspect. Movies whose windows were told to close do not count.
+bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
+    if (!a->pi_View)
+        return true;
+    bool alone = true;
+    for (ProjektInfo* other : OpenArrangements())
+        if (other != a && other->pi_View && std::find(closing.begin(), closing.end(), other) == closing.end())
+            alone = false;
+    if (CheckArrangementAspectRatio(a, alone))
+        return true;
+    a->pi_ChangeCount = 0;
+    if (CNelk4Doc* doc = DocumentOf(a))
+        doc->SetModifiedFlag(FALSE);
+    if (!CloseMovieFrame(a))
+        CloseProjekt(a);
+    return false;
+}
+
+bool FinishOpenedArrangement(ProjektInfo* a, const char* path, const std::vector<ProjektInfo*>& closing = {}) {
     ShowWholeFilmInEmptyViews(a);
-    // No aspect-ratio rule refuses a film yet: every arrangement is taken as it is.
+    if (!TakeFilmAspect(a, closing))
+        return false;
     if (auto* view = static_cast<CView*>(a->pi_View))
         if (CDocument* doc = view->GetDocument())
             doc->UpdateAllViews(nullptr);
@@ -156,14 +178,17 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
     NotifyProjectListeners(nullptr, nullptr, static_cast<TProgramEvent>(38), 0);
     if (!path || !*path)
         return nullptr;
+    std::vector<ProjektInfo*> closing;
     if (closeOthers && AskKeepCurrentMovie(true)) {
         for (ProjektInfo* a : OpenArrangements()) {
             if (IsPlayingFlagSet())
                 TransportStop(a);
             if (!AllowClose(a))
                 return nullptr;
-            if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame))
+            if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
                 ::PostMessageA(frame, WM_CLOSE, 0, 0);
+                closing.push_back(a);
+            }
         }
     }
     // The file's folder is the project folder while it loads (its media are looked for there).
@@ -176,7 +201,7 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
     SetConfiguredDirectory(kProjectFolderKind, nullptr, saved, 0);
     if (!a)
         return nullptr;
-    return FinishOpenedArrangement(a, path) ? a : nullptr;
+    return FinishOpenedArrangement(a, path, closing) ? a : nullptr;
 }
 
 ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {

@@ -2,6 +2,7 @@
 // point with soxi's lengths, files that fail leave no object and no gap, Escape ends a batch
 // keeping what went in, folders are listed once, and one undo step takes back the whole drop.
 // Films open as documents; the tempo rules of loaded files.
+#include "model/ResolutionAdaptation.h"
 #include "views/FileDrop.h"
 #include "views/FilmLoading.h"
 #include "views/Nelk4Doc.h"
@@ -309,6 +310,10 @@ protected:
                 *q.pathAnswer = chosenPath;
                 return IDOK;
             }
+            if (q.text.find("format de page du film") != std::string::npos) {
+                ++aspectQuestions;
+                return aspectAnswer;
+            }
             return q.defaultAnswer;
         });
         CNelk4App::SetSettingsFile(folder.file("settings.ini").c_str());
@@ -338,7 +343,7 @@ protected:
         FreeSampleBase();
     }
     // A saved movie of three tracks.
-    std::string SavedFilm(const char* name) {
+    std::string SavedFilm(const char* name, double aspect = 4.0 / 3.0) {
         const std::string path = folder.file(name);
         ProjektDescription d;
         InitNewProjektDescription(&d);
@@ -349,6 +354,7 @@ protected:
         d.pd_Folder = where.c_str();
         ProjektInfo* a = NewProjekt(&d, 0);
         EXPECT_NE(a, nullptr);
+        a->pi_AspectRatio = aspect;
         EXPECT_EQ(SaveProjektFile(a, path.c_str(), 1, 0), 1);
         DeleteProjekt(a);
         return path;
@@ -358,7 +364,48 @@ protected:
     CMainFrame* main = nullptr;
     win32::AnswerHook previousHook;
     std::string chosenPath; // what the file dialog answers (empty: cancelled)
+    int aspectQuestions = 0;
+    int aspectAnswer = 1; // 1 adjusts the loaded film, 2 closes it
 };
+
+std::vector<ProjektInfo*> OpenMovies() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<ProjektInfo*> open;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        open.push_back(p);
+    return open;
+}
+
+// A film of another picture aspect beside a shown movie is adjusted to it or closed, as the user
+// answers; one that replaces the open movies sets the aspect without a question.
+TEST_F(FilmDocumentTest, AFilmOfAnotherAspectIsAdjustedOrClosedUnlessItReplacesTheOpenMovies) {
+    ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(GetDefaultAspectRatio(), 4.0 / 3.0, 1e-6) << "the first film sets the aspect";
+    const std::string wide = SavedFilm("large.ovq", 16.0 / 9.0);
+    aspectAnswer = 2;
+    EXPECT_EQ(views::OpenArrangementDocument(wide.c_str(), -1, false), nullptr);
+    EXPECT_EQ(aspectQuestions, 1);
+    EXPECT_EQ(OpenMovies(), std::vector<ProjektInfo*>{first}) << "the declined film is closed";
+    aspectAnswer = 1;
+    ProjektInfo* adjusted = views::OpenArrangementDocument(wide.c_str(), -1, false);
+    ASSERT_NE(adjusted, nullptr);
+    EXPECT_EQ(aspectQuestions, 2);
+    EXPECT_NEAR(adjusted->pi_AspectRatio, 4.0 / 3.0, 1e-6);
+    EXPECT_EQ(OpenMovies().size(), 2u);
+    ProjektInfo* alone = views::OpenArrangementDocument(wide.c_str(), -1, true);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(aspectQuestions, 2) << "the movies it replaces do not count";
+    EXPECT_NEAR(alone->pi_AspectRatio, 16.0 / 9.0, 1e-6);
+    EXPECT_NEAR(GetDefaultAspectRatio(), 16.0 / 9.0, 1e-6);
+    std::vector<ProjektInfo*> shown;
+    for (ProjektInfo* p : OpenMovies())
+        if (p->pi_View)
+            shown.push_back(p);
+    EXPECT_EQ(shown, std::vector<ProjektInfo*>{alone}) << "the others' windows closed";
+}
 
 TEST_F(FilmDocumentTest, AFilmOpensInItsDocumentWindowAndEntersTheRecentFiles) {
     const std::string path = SavedFilm("vacances.ovq");
