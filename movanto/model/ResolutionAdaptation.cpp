@@ -156,7 +156,12 @@ int CheckArrangementAspectOnActivate(ProjektInfo* a) {
     const std::vector<ProjektInfo*> all = OpenArrangements();
     if (all.empty())
         return 1;
-    return CheckArrangementAspectRatio(a, all.size() == 1);
+    if (all.size() == 1) {
+        g_defaultAspect = a->pi_AspectRatio;
+        AdaptVideoMonitor(a, 7);
+        return 1;
+    }
+    return CheckArrangementAspectRatio(a, false);
 }
 
 int CheckArrangementAspectRatio(ProjektInfo* a, bool alone) {
@@ -164,7 +169,6 @@ int CheckArrangementAspectRatio(ProjektInfo* a, bool alone) {
         return 0;
     if (alone) {
         g_defaultAspect = a->pi_AspectRatio;
-        AdaptVideoMonitor(a, 7);
         return 1;
     }
     if (Near(a->pi_AspectRatio, g_defaultAspect))
