@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Runs movanto on an X server of its own, drops an MP3 file lame made and tagged (ID3v2: title,
-artist, album) on its empty movie from the desktop (xdnd_source.py), and rests the mouse on the
+"""Runs movanto on an X server of its own, drops an MP3 file lame made and mutagen tagged (ID3v2.4:
+title, artist, album) on its empty movie from the desktop (xdnd_source.py), and rests the mouse on the
 sound object drawn for it: after a second the tip shows "TITLE (LENGTH)", an empty line,
 "Artiste: ARTIST" and "Album: ALBUM", its length the object's as a time code that agrees with
 ffprobe's duration of the file; the tip's text is read from its window's name (xdotool), its
@@ -26,6 +26,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "lame", "ffprobe", "import")
 TITLE, ARTIST, ALBUM = "Chanson du test", "Les Essais", "Disque de test"
 FRAME_RATE = 25.0  # the new movie's, which its time codes count in
+
+
+def tag(song):
+    """Title, artist and album into the MP3 file as an ID3v2.4 tag, written by mutagen."""
+    from mutagen.id3 import ID3, TALB, TIT2, TPE1
+    tags = ID3()
+    tags.add(TIT2(encoding=3, text=TITLE))
+    tags.add(TPE1(encoding=3, text=ARTIST))
+    tags.add(TALB(encoding=3, text=ALBUM))
+    tags.save(song, v2_version=4)
 
 
 def tip_windows(env):
@@ -79,8 +89,8 @@ def main(program):
         wave, song = os.path.join(root, "tone.wav"), os.path.join(root, "song.mp3")
         subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "3", "sine", "440",
                         "vol", "0.5"], check=True, timeout=30)
-        subprocess.run(["lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", TITLE, "--ta", ARTIST, "--tl", ALBUM,
-                        wave, song], check=True, timeout=60)
+        subprocess.run(["lame", "--quiet", "-b", "128", wave, song], check=True, timeout=60)
+        tag(song)
         probed = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", song],
                                 capture_output=True, text=True, timeout=30).stdout.strip()
         duration = float(probed)
