@@ -751,6 +751,20 @@ protected:
         });
         otherScript = nullptr;
     }
+    // Like titles get their texts in the main frame's hidden title edit: a frame for the time of
+    // the test, null when none could be made.
+    static std::shared_ptr<void> HiddenTitleEditFrame() {
+        HWND frame =
+            ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        if (!frame)
+            return nullptr;
+        SetMainFrameHwnd(frame);
+        return std::shared_ptr<void>(frame, [](void* w) {
+            ReleaseTitleWorkEdit();
+            SetMainFrameHwnd(nullptr);
+            ::DestroyWindow(static_cast<HWND>(w));
+        });
+    }
     // The list's items as "text=bit" (ticked ones with a "+").
     static std::vector<std::string> Items(CTtlAddFileInfoDlg& d) {
         std::vector<std::string> items;
@@ -904,16 +918,8 @@ TEST_F(FileInfoTest, AllSimilarSongsGetLikeTitlesWhereTheTitlesTrackIsFree) {
     PlayListEntry* covered = Play(a, 2, titles, 13 * s, 2 * s);
     ReplaceObjectTagTexts(covered, "", "", "Troisième");
     Title(a, 0, 14 * s, s, "Déjà là"); // overlaps the third song
-    // The like titles get their texts in the main frame's hidden title edit.
-    HWND frame =
-        ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    const std::shared_ptr<void> frame = HiddenTitleEditFrame();
     ASSERT_NE(frame, nullptr);
-    SetMainFrameHwnd(frame);
-    const std::shared_ptr<void> unset(nullptr, [frame](void*) {
-        ReleaseTitleWorkEdit();
-        SetMainFrameHwnd(nullptr);
-        ::DestroyWindow(frame);
-    });
     const auto songTitle = [&](int answer) {
         RunFileInfo(
             [&](CTtlAddFileInfoDlg& d) {
@@ -949,15 +955,8 @@ TEST_F(FileInfoTest, LikeTitlesKeepClearOfWhatTheTitlesLinkSlavesWouldMeet) {
     Play(a, 3, titles, 10 * s, 2 * s); // in the slave's track, under the second song
     PlayListEntry* free = Play(a, 2, titles, 17 * s, 2 * s);
     ReplaceObjectTagTexts(free, "", "Autre", "Quatrième");
-    HWND frame =
-        ::CreateWindowExA(0, "Static", "cadre", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    const std::shared_ptr<void> frame = HiddenTitleEditFrame();
     ASSERT_NE(frame, nullptr);
-    SetMainFrameHwnd(frame);
-    const std::shared_ptr<void> unset(nullptr, [frame](void*) {
-        ReleaseTitleWorkEdit();
-        SetMainFrameHwnd(nullptr);
-        ::DestroyWindow(frame);
-    });
     RunFileInfo(
         [&](CTtlAddFileInfoDlg& d) {
             Select(d, 1);

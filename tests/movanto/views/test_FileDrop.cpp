@@ -439,12 +439,7 @@ TEST_F(FilmDocumentTest, TheMainFramesLoadFilmCommandOpensTheChosenFilmInPlaceOf
     ASSERT_NE(first, nullptr);
     chosenPath = SavedFilm("ete.ovq");
     ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-    std::vector<ProjektInfo*> open;
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
-        open.push_back(p);
+    const std::vector<ProjektInfo*> open = OpenMovies();
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(open[0]->pi_View, nullptr);
     CStringArray recent;
