@@ -1,4 +1,5 @@
 #include "ExplorerV3/ExplorerTaskPackages.h"
+#include "core/TextHelpers.h"
 
 #include "shell/TaskIniParser.h"
 
@@ -16,13 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void ShowFailure(const std::string& path, const std::string& reason) {
-    const std::string text = "Le paquet \"" + FileNameOf(path) + "\" n'a pas pu être installé.\n\n" + reason;
+    const std::string text = "Le paquet \"" + FileNameOfPath(path) + "\" n'a pas pu être installé.\n\n" + reason;
     MessageBoxA(nullptr, text.c_str(), "Movanto", MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -58,7 +54,7 @@ int OpenTaskPackage(const std::string& path) {
     if (!IsTaskPackage(path) || !fs::is_regular_file(path, ec))
         return 0;
     // A package changes the program's folders and may start programs: nothing runs unasked.
-    const std::string question = "Le paquet \"" + FileNameOf(path) +
+    const std::string question = "Le paquet \"" + FileNameOfPath(path) +
                                  "\" va installer son contenu dans les dossiers du programme.\n\n"
                                  "Voulez-vous l'installer maintenant ?";
     if (MessageBoxA(nullptr, question.c_str(), "Movanto", MB_YESNO | MB_ICONQUESTION) != IDYES)

@@ -52,6 +52,11 @@ CString GetFileNameString(const char* path) {
     return CString(FileNameOf(p).c_str());
 }
 
+std::string FileNameOfPath(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 CString GetFileNameOnlyString(const char* path) {
     if (path == nullptr || *path == '\0')
         return CString();

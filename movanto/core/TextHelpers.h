@@ -39,6 +39,8 @@ int RequesterMessage(const char* text);
 // Name and extension of the path.
 void GetFileNameOfPath(const char* path, char* buffer);
 CString GetFileNameString(const char* path);               // empty for a null or empty path
+// What follows the last '/' or '\\' of the path; the whole path without one.
+std::string FileNameOfPath(const std::string& path);
 CString GetFileNameOnlyString(const char* path);           // through SplitPathFolderFile
 bool FormatFileNameOfPath(char* buffer, const char* path); // false for a null buffer
 

@@ -85,11 +85,6 @@ std::string ProgramPath() {
     return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A single write of the run: a failure is logged and the run goes on.
 void Write(const char* root, const std::string& key, const char* value, const std::string& text) {
     if (!SetRegistryString(root, key.c_str(), value, text.c_str()))
@@ -186,7 +181,7 @@ void RegisterAutoPlayHandlers(bool onlyOnDemand) {
     const std::string provider = static_cast<const char*>(GetProductNameString());
     Write(kClasses, "CLSID\\" + clsid, "AppID", appId);
     Write(kClasses, "AppID\\" + appId, "RunAs", "Interactive User");
-    Write(kClasses, "AppID\\" + FileNameOf(program), "AppID", appId);
+    Write(kClasses, "AppID\\" + FileNameOfPath(program), "AppID", appId);
 
     for (const TAutoPlayHandler& h : kHandlers) {
         const TAutoPlayEvent* event = FindAutoPlayEvent(h.eventType);
@@ -221,7 +216,7 @@ void UnregisterAutoPlayHandlers(bool all) {
         RemoveTree(kClasses, kAutoPlayProgId);
         RemoveValue(kClasses, "CLSID\\" + clsid, "AppID");
         RemoveTree(kClasses, "AppID\\" + appId);
-        RemoveTree(kClasses, "AppID\\" + FileNameOf(ProgramPath()));
+        RemoveTree(kClasses, "AppID\\" + FileNameOfPath(ProgramPath()));
     }
     for (const TAutoPlayHandler& h : kHandlers) {
         const TAutoPlayEvent* event = FindAutoPlayEvent(h.eventType);

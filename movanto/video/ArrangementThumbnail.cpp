@@ -1,4 +1,5 @@
 #include "video/ArrangementThumbnail.h"
+#include "core/TextHelpers.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
@@ -39,12 +40,6 @@ std::atomic<TSecondMediaFolderQuery> g_secondMediaFolder{nullptr};
 bool FileExists(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string FileNameOf(const char* path) {
-    const std::string p(path);
-    const size_t cut = p.find_last_of("/\\");
-    return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -235,7 +230,7 @@ void ValidateThumbnailPath(ProjektInfo* arrangement, PictureDescription* record)
     record->pd_Path[sizeof record->pd_Path - 1] = '\0';
     if (record->pd_Path[0] && FileExists(record->pd_Path))
         return;
-    const std::string name = FileNameOf(record->pd_Path);
+    const std::string name = FileNameOfPath(record->pd_Path);
     std::string found;
     if (!name.empty()) {
         arrangement->pi_DirName[sizeof arrangement->pi_DirName - 1] = '\0';

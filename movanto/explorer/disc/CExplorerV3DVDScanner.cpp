@@ -17,11 +17,6 @@ namespace {
 
 constexpr UINT kFilmText = 8380;
 
-std::string FileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 FILETIME ToFileTime(const struct timespec& t) {
     // 100-ns units since 1601.
     const uint64_t units = (uint64_t(t.tv_sec) + 11644473600ULL) * 10000000ULL + uint64_t(t.tv_nsec) / 100;
@@ -47,7 +42,7 @@ CExplorerV3DVDScannerElement::CExplorerV3DVDScannerElement(const std::string& pa
         m_modified = ToFileTime(st.st_mtim);
         m_size = static_cast<uint64_t>(st.st_size);
     }
-    const std::string fileName = FileNameOf(path);
+    const std::string fileName = FileNameOfPath(path);
     const std::string title = TitleOf(fileName);
     const std::string label = (m_attributes & FILE_ATTRIBUTE_READONLY) ? GetVolumeLabel(path) : std::string();
     char name[512];
@@ -84,7 +79,7 @@ void CExplorerV3DVDScannerElement::CollectParts() {
     m_size = 0;
     m_parts.clear();
     char pattern[64];
-    std::snprintf(pattern, sizeof pattern, "VTS_%02d_?%s", m_title, ExtensionOf(FileNameOf(m_path)).c_str());
+    std::snprintf(pattern, sizeof pattern, "VTS_%02d_?%s", m_title, ExtensionOf(FileNameOfPath(m_path)).c_str());
     const size_t cut = m_path.find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? std::string(".") : m_path.substr(0, cut);
     for (const FolderEntry& e : ListFolder(folder)) {
