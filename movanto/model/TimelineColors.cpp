@@ -48,7 +48,8 @@ bool ReadLegacyColour(const char* section, const char* key, uint32_t* colour) {
     RECT r{};
     if (!ReadLegacyRect(section, key, &r))
         return false;
-    if (r.left < 0 || r.left > 255 || r.top < 0 || r.top > 255 || r.right < 0 || r.right > 255 || r.bottom != 0)
+    if (r.left < 0 || r.left > 255 || r.top < 0 || r.top > 255 || r.right < 0 || r.right > 255 ||
+        r.bottom != 0)
         return false;
     *colour = RGB(r.left, r.top, r.right);
     return true;
@@ -110,8 +111,12 @@ void ReadSkinColourTable(const char* name, uint32_t* table) {
     }
 }
 
-// The entry of the current skin index.
-uint32_t CurrentSkinEntry(const uint32_t* table) {
+// The entry of the current skin index, the table read on first use.
+uint32_t CurrentSkinEntry(const char* name, uint32_t* table, bool* read) {
+    if (!*read) {
+        ReadSkinColourTable(name, table);
+        *read = true;
+    }
     int32_t index = Reader().currentSkinIndex ? Reader().currentSkinIndex() : 0;
     if (index < 0 || index >= CURSOR_COLOUR_COUNT)
         index = 0;
@@ -146,18 +151,10 @@ int GetTimelineColours(TimelineColourBlock* target) {
 
 uint32_t GetCursorColour() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_cursorRead) {
-        ReadSkinColourTable("CURSOR_COLOR", g_cursor);
-        g_cursorRead = true;
-    }
-    return CurrentSkinEntry(g_cursor);
+    return CurrentSkinEntry("CURSOR_COLOR", g_cursor, &g_cursorRead);
 }
 
 uint32_t GetDestinationMarkerColour() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_markerRead) {
-        ReadSkinColourTable("DESTINATION_MARKER_COLOR", g_marker);
-        g_markerRead = true;
-    }
-    return CurrentSkinEntry(g_marker);
+    return CurrentSkinEntry("DESTINATION_MARKER_COLOR", g_marker, &g_markerRead);
 }

@@ -261,7 +261,8 @@ TEST_F(LegacySkinColoursTest, DestinationMarkerColourPerSkinFromTheFileElseRed) 
     EXPECT_EQ(GetCursorColour(), 0x00FF00u) << "the cursor colour comes from the same file";
 
     // Read once: a changed file is seen only once the colours are read afresh.
-    std::ofstream(P("prog/bitmaps/default/surface.ini"), std::ios::trunc) << "[ARRANGER]\nDESTINATION_MARKER_COLOR=9,9,9\n";
+    std::ofstream(P("prog/bitmaps/default/surface.ini"), std::ios::trunc)
+        << "[ARRANGER]\nDESTINATION_MARKER_COLOR=9,9,9\n";
     EXPECT_EQ(MarkerOfSkin(0), 0x302010u);
     WriteSkin("[ARRANGER]\nOTHER=1,2,3\n");
     EXPECT_EQ(MarkerOfSkin(0), 255u);

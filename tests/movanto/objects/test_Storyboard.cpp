@@ -891,12 +891,14 @@ TEST_F(StoryboardPanelTest, ActivationReadsPicturesWrittenSinceAndLeavesTheOther
     int32_t position = 0;
     for (Picture& p : pictures) {
         const std::string path = dir.file(p.name);
-        ASSERT_EQ(testsupport::RunCommand(std::string("convert -size 40x30 xc:") + p.colour + " '" + path + "'"), 0);
+        ASSERT_EQ(
+            testsupport::RunCommand(std::string("convert -size 40x30 xc:") + p.colour + " '" + path + "'"),
+            0);
         p.media = CreateBMPProject(path.c_str(), a, 0);
         ASSERT_NE(p.media, nullptr);
         SampleBase->sb_HandOverWaveProjekt = p.media;
-        p.object = InsertObjectForProjekt(a, position, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0, p.media->pi_FileName,
-                                          path.c_str(), CREATE_UPDATE_LENGTH);
+        p.object = InsertObjectForProjekt(a, position, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                          p.media->pi_FileName, path.c_str(), CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         ASSERT_NE(p.object, nullptr);
         position = p.object->ple_EndZeit;
@@ -951,15 +953,15 @@ TEST_F(StoryboardPanelTest, ActivationReadsPicturesWrittenSinceAndLeavesTheOther
 
 // The list's insertion mark takes the skin's destination-marker colour.
 TEST_F(StoryboardPanelTest, TheInsertionMarkHasTheDestinationMarkerColour) {
-    static const SkinValueReader reader{
-        nullptr,
-        [](const char* section, const char* key, RECT* r) {
-            if (std::strcmp(section, "ARRANGER") || std::strcmp(key, "DESTINATION_MARKER_COLOR"))
-                return false;
-            *r = RECT{0x12, 0x34, 0x56, 0};
-            return true;
-        },
-        nullptr};
+    static const SkinValueReader reader{nullptr,
+                                        [](const char* section, const char* key, RECT* r) {
+                                            if (std::strcmp(section, "ARRANGER") ||
+                                                std::strcmp(key, "DESTINATION_MARKER_COLOR"))
+                                                return false;
+                                            *r = RECT{0x12, 0x34, 0x56, 0};
+                                            return true;
+                                        },
+                                        nullptr};
     SetSkinValueReader(&reader);
     Open(NewArrangement(1));
     ASSERT_NE(panel->GetControl(), nullptr);
