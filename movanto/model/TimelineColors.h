@@ -1,5 +1,6 @@
-// The timeline colours (section "TIMELINE") and the cursor colours (section "ARRANGER") of the
-// skin, read once on first use and kept.
+// The timeline colours (section "TIMELINE"), the cursor and the destination-marker colours
+// (section "ARRANGER") of the skin, read once on first use and kept. Without a registered reader
+// they come from the legacy skin's ini file.
 #pragma once
 
 #include <windows.h>
@@ -26,11 +27,14 @@ struct SkinValueReader {
     bool (*readRect)(const char* section, const char* key, RECT* rect);
     int32_t (*currentSkinIndex)();
 };
-// Registers the reader (null: none) and forgets the blocks read so far.
+// Registers the reader (null: the legacy skin's ini file) and forgets the blocks read so far.
 void SetSkinValueReader(const SkinValueReader* reader);
-// A rectangle of the skin through the registered reader; false without reader or key.
+// A rectangle of the skin through the reader; false without the key.
 bool ReadSkinRect(const char* section, const char* key, RECT* rect);
 
 // 0 for a null target, else 1.
 int GetTimelineColours(TimelineColourBlock* target);
+// The colours of the current skin index, 255 (red) when the skin has none.
 uint32_t GetCursorColour();
+// The mark that shows where dropped objects go in the arranger and the photo overview.
+uint32_t GetDestinationMarkerColour();

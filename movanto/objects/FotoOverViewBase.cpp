@@ -5,9 +5,12 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
+#include "model/TimelineColors.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectOperations.h"
+#include "objects/StoryboardThumbnails.h"
+#include "video/ChangedFiles.h"
 #include "views/DocObjectServices.h"
 #include "model/ViewServices.h"
 
@@ -88,6 +91,11 @@ BOOL CFotoOverViewBase::OnInitDialog() {
     m_control->SetBkColor(m_backgroundColour);
     m_control->SetViewMode(1);
     m_control->SetFlow(1);
+    // Only the insertion mark's colour: the one that shows where dropped objects go.
+    tagsTLCOptions options;
+    options.mask = 0x40;
+    options.dropMarkerColor = GetDestinationMarkerColour();
+    m_control->SetOptions(&options);
     LayoutContent();
     if (!m_listFont.GetSafeHandle())
         m_listFont.CreatePointFont(80, "Arial");
@@ -389,6 +397,14 @@ void CFotoOverViewBase::UpdateTrackViewRange() {
         RedrawArrangement(a, 0);
 }
 
+void CFotoOverViewBase::OnActivateRefresh() {
+    // Pictures written by another program while the panel was in the background show anew.
+    if (ReloadChangedObjectFiles() > 0)
+        ClearStoryboardPictureCache();
+    if (m_control && m_control->m_hWnd)
+        m_control->Invalidate(FALSE);
+}
+
 LRESULT CFotoOverViewBase::OnListNotify(UINT code, LPARAM value) {
     switch (code) {
     case TLCN_LBUTTONUP: {
@@ -431,6 +447,12 @@ LRESULT CFotoOverViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_DESTROY:
         TearDownControl();
         break;
+    case WM_ACTIVATE: {
+        const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+        if (LOWORD(wParam) == WA_ACTIVE || LOWORD(wParam) == WA_CLICKACTIVE)
+            OnActivateRefresh();
+        return r;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == 3487 && HIWORD(wParam) == 0)
             return 0;

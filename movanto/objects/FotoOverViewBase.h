@@ -81,6 +81,8 @@ protected:
     virtual LRESULT OnListNotify(UINT code, LPARAM record);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnZoomComboChanged();
+    // On activation: media files changed on disk are read again, then the list is repainted.
+    void OnActivateRefresh();
     void TearDownControl();
     // The control's item area in its own client coordinates.
     RECT ItemAreaInControl() const;

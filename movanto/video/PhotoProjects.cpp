@@ -3,6 +3,7 @@
 #include "frames/PhotoFrames.h"
 #include "frames/PictureFiles.h"
 
+#include "video/ChangedFiles.h"
 #include "video/JpxEngine.h"
 #include "video/VideoEngine.h"
 #include "video/bm_project.h"
@@ -152,6 +153,8 @@ ProjektInfo* CreateBMPProject(const char* picturePath, ProjektInfo* reference, D
     const SIZE size = object->SourceSize();
     project->pi_Res[0] = size.cx;
     project->pi_Res[1] = size.cy;
+    // The time the picture was read at: a later write to the file makes it read again.
+    NoteMediaFileTime(project);
     // A picture with a JPEG 2000 side file keeps its engine session open with the project.
     AddRefJPXSession(project);
     return project;

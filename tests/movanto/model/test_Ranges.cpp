@@ -6,8 +6,14 @@
 #include "model/UndoHistory.h"
 
 #include "ArrangementFixture.h"
+#include "ConfigurationFixture.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "core/ProgramPaths.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -202,6 +208,67 @@ TEST(TimelineColors, TheSkinsValuesAreReadOnce) {
     EXPECT_EQ(b.tc_FontColour, 0x123456u);
     SetSkinValueReader(nullptr);
     g_skinIndex = 0;
+}
+
+// The legacy skin's ini file, the program folder's "bitmaps/default/surface.ini", when no reader
+// is registered.
+class LegacySkinColoursTest : public testsupport::ConfigurationTest {
+protected:
+    void SetUp() override {
+        testsupport::ConfigurationTest::SetUp();
+        ASSERT_EQ(InitSampleBase(), 1);
+        std::filesystem::create_directories(P("prog/bitmaps/default"));
+    }
+    void TearDown() override {
+        SampleBase->sb_SkinNumber = 0;
+        FreeSampleBase();
+        SetSkinValueReader(nullptr);
+        testsupport::ConfigurationTest::TearDown();
+    }
+    // Writes the skin file and has the colours read afresh.
+    void WriteSkin(const std::string& text) {
+        std::ofstream(P("prog/bitmaps/default/surface.ini"), std::ios::trunc) << text;
+        SetSkinValueReader(nullptr);
+    }
+    uint32_t MarkerOfSkin(int32_t skin) {
+        SampleBase->sb_SkinNumber = skin;
+        return GetDestinationMarkerColour();
+    }
+};
+
+TEST_F(LegacySkinColoursTest, DestinationMarkerColourPerSkinFromTheFileElseRed) {
+    ASSERT_EQ(ProfilePrimaryFile(0x10009), CString(P("prog/bitmaps/default/surface.ini").c_str()));
+    WriteSkin("[ARRANGER]\n"
+              "DESTINATION_MARKER_COLOR=16,32,48\n"
+              "DESTINATION_MARKER_COLOR_Skin03=1,2,3,0\n"
+              "DESTINATION_MARKER_COLOR_Skin04=300,2\n"
+              "DESTINATION_MARKER_COLOR_Skin05=\n"
+              "CURSOR_COLOR=0,255,0\n");
+    const struct {
+        int32_t skin;
+        uint32_t colour;
+    } cases[] = {
+        {0, 0x302010u},  // red + green * 256 + blue * 65536
+        {3, 0x030201u},  // the skin's own key
+        {4, 0x00022Cu},  // each part keeps its low byte, a missing one is 0
+        {5, 255u},       // an empty value is no value
+        {1, 255u},       // no key for the skin
+        {25, 0x302010u}, // beyond the skins: the first entry
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MarkerOfSkin(c.skin), c.colour) << "skin " << c.skin;
+    SampleBase->sb_SkinNumber = 0;
+    EXPECT_EQ(GetCursorColour(), 0x00FF00u) << "the cursor colour comes from the same file";
+
+    // Read once: a changed file is seen only once the colours are read afresh.
+    std::ofstream(P("prog/bitmaps/default/surface.ini"), std::ios::trunc)
+        << "[ARRANGER]\nDESTINATION_MARKER_COLOR=9,9,9\n";
+    EXPECT_EQ(MarkerOfSkin(0), 0x302010u);
+    WriteSkin("[ARRANGER]\nOTHER=1,2,3\n");
+    EXPECT_EQ(MarkerOfSkin(0), 255u);
+    std::filesystem::remove(P("prog/bitmaps/default/surface.ini"));
+    SetSkinValueReader(nullptr);
+    EXPECT_EQ(MarkerOfSkin(0), 255u) << "without the file";
 }
 
 } // namespace

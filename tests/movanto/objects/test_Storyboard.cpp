@@ -26,12 +26,16 @@
 #include "views/DocObjectServices.h"
 #include "views/DrawModeWindows.h"
 #include "views/StoryboardShare.h"
+#include "model/TimelineColors.h"
+#include "video/ChangedFiles.h"
+#include "video/PhotoProjects.h"
 
 #include <afxwin.h>
 #include <objbase.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -830,4 +834,140 @@ TEST_F(StoryboardTest, TheMoviesKeysPressedInTheStoryboardWindowReachTheCurrentM
     w->Destroy();
     w->Release();
     view.DestroyWindow();
+}
+
+namespace {
+
+// The colour of the first pixel of the picture the media's cache holds (the pictures here are one
+// colour), as 0xRRGGBB; 0xFFFFFFFF without one.
+uint32_t CachedColour(ProjektInfo* media) {
+    BMPObject* cache = GetBMPObject(media);
+    IWOXVideoFrame* frame = cache ? cache->FindSourceFrame() : nullptr;
+    if (!frame)
+        return 0xFFFFFFFFu;
+    const BYTE* p = frame->GetBits();
+    const uint32_t colour = p ? uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0] : 0xFFFFFFFFu;
+    frame->Release();
+    return colour;
+}
+
+SIZE MediaSize(PlayListEntry* o) {
+    SIZE s{};
+    GetPLEBitmapSize(&s, o);
+    return s;
+}
+
+// The slide's thumbnail as the panel draws it: the colour at the middle of the area.
+uint32_t SlideColour(CFotoOverViewBase* panel, PlayListEntry* o) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DrawItemThumbnail(panel, dc, RECT{0, 0, 40, 30}, RECT{0, 0, 40, 30}, o);
+    GdiFlush();
+    const BYTE* p = static_cast<const BYTE*>(bits) + (15 * 40 + 20) * 4;
+    const uint32_t colour = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return colour;
+}
+
+} // namespace
+
+// Three pictures ImageMagick made: one rewritten with a later time and a new size, one left
+// alone, one deleted. Only activating the panel reads the rewritten one again, and then its
+// object, its frames and its slide show the new picture; the others keep what they had.
+TEST_F(StoryboardPanelTest, ActivationReadsPicturesWrittenSinceAndLeavesTheOthers) {
+    struct Picture {
+        const char* name;
+        const char* colour;
+        ProjektInfo* media = nullptr;
+        PlayListEntry* object = nullptr;
+    } pictures[] = {{"changed.png", "red"}, {"same.png", "lime"}, {"gone.png", "blue"}};
+    ProjektInfo* a = NewArrangement(1);
+    int32_t position = 0;
+    for (Picture& p : pictures) {
+        const std::string path = dir.file(p.name);
+        ASSERT_EQ(
+            testsupport::RunCommand(std::string("convert -size 40x30 xc:") + p.colour + " '" + path + "'"),
+            0);
+        p.media = CreateBMPProject(path.c_str(), a, 0);
+        ASSERT_NE(p.media, nullptr);
+        SampleBase->sb_HandOverWaveProjekt = p.media;
+        p.object = InsertObjectForProjekt(a, position, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                          p.media->pi_FileName, path.c_str(), CREATE_UPDATE_LENGTH);
+        SampleBase->sb_HandOverWaveProjekt = nullptr;
+        ASSERT_NE(p.object, nullptr);
+        position = p.object->ple_EndZeit;
+    }
+    Open(a);
+    Picture &changed = pictures[0], &same = pictures[1], &gone = pictures[2];
+    EXPECT_EQ(SlideColour(panel, changed.object), 0xFF0000u); // the slide keeps the red picture
+    IWOXVideoFrame* sameFrame = GetBMPObject(same.media)->FindSourceFrame();
+    ASSERT_NE(sameFrame, nullptr);
+
+    const std::filesystem::path changedPath = dir.file("changed.png");
+    const auto readAt = std::filesystem::last_write_time(changedPath);
+    ASSERT_EQ(testsupport::RunCommand("convert -size 64x48 xc:yellow '" + changedPath.string() + "'"), 0);
+    std::filesystem::last_write_time(changedPath, readAt + std::chrono::seconds(5));
+    std::filesystem::remove(dir.file("gone.png"));
+
+    // Losing the activation reads nothing.
+    panel->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(MediaSize(changed.object).cx, 40);
+    EXPECT_EQ(CachedColour(changed.media), 0xFF0000u);
+    EXPECT_EQ(SlideColour(panel, changed.object), 0xFF0000u);
+
+    panel->SendMessage(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    EXPECT_EQ(MediaSize(changed.object).cx, 64);
+    EXPECT_EQ(MediaSize(changed.object).cy, 48);
+    EXPECT_EQ(changed.media->pi_Res[0], 64);
+    EXPECT_EQ(CachedColour(changed.media), 0xFFFF00u);
+    EXPECT_EQ(SlideColour(panel, changed.object), 0xFFFF00u);
+    // The unchanged picture keeps its very frame; the deleted one keeps its picture.
+    IWOXVideoFrame* sameAfter = GetBMPObject(same.media)->FindSourceFrame();
+    EXPECT_EQ(sameAfter, sameFrame);
+    sameFrame->Release();
+    sameAfter->Release();
+    EXPECT_EQ(MediaSize(gone.object).cx, 40);
+    EXPECT_EQ(CachedColour(gone.media), 0x0000FFu);
+    // Read once: the next activation finds nothing newer.
+    EXPECT_EQ(ReloadChangedObjectFiles(), 0);
+
+    // A file rewritten with garbage and a later time keeps the picture read before, and is read
+    // once it holds a picture again.
+    const auto yellowAt = std::filesystem::last_write_time(changedPath);
+    { std::ofstream(changedPath, std::ios::binary | std::ios::trunc) << "not a picture"; }
+    std::filesystem::last_write_time(changedPath, yellowAt + std::chrono::seconds(5));
+    EXPECT_EQ(ReloadChangedObjectFiles(), 0);
+    EXPECT_EQ(CachedColour(changed.media), 0xFFFF00u);
+    ASSERT_EQ(testsupport::RunCommand("convert -size 20x10 xc:blue '" + changedPath.string() + "'"), 0);
+    std::filesystem::last_write_time(changedPath, yellowAt + std::chrono::seconds(10));
+    EXPECT_EQ(ReloadChangedObjectFiles(), 1);
+    EXPECT_EQ(MediaSize(changed.object).cx, 20);
+    ClearStoryboardPictureCache();
+}
+
+// The list's insertion mark takes the skin's destination-marker colour.
+TEST_F(StoryboardPanelTest, TheInsertionMarkHasTheDestinationMarkerColour) {
+    static const SkinValueReader reader{nullptr,
+                                        [](const char* section, const char* key, RECT* r) {
+                                            if (std::strcmp(section, "ARRANGER") ||
+                                                std::strcmp(key, "DESTINATION_MARKER_COLOR"))
+                                                return false;
+                                            *r = RECT{0x12, 0x34, 0x56, 0};
+                                            return true;
+                                        },
+                                        nullptr};
+    SetSkinValueReader(&reader);
+    Open(NewArrangement(1));
+    ASSERT_NE(panel->GetControl(), nullptr);
+    tagsTLCOptions options;
+    options.mask = 0x40;
+    ASSERT_TRUE(panel->GetControl()->GetOptions(&options));
+    EXPECT_EQ(options.dropMarkerColor, RGB(0x12, 0x34, 0x56));
+    SetSkinValueReader(nullptr);
 }
