@@ -10,20 +10,35 @@
 #include "model/records/ProjektInfo.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
 
 using namespace modelwalk;
 
-// The last-write time each media project's picture was read at, by project record.
-std::map<const ProjektInfo*, uint64_t>& StoredTimes() {
-    static std::map<const ProjektInfo*, uint64_t> times;
-    return times;
+// The last-write time each media project's picture was read at, by project record. Pictures are
+// made and projects freed on loading threads too.
+std::mutex g_timesLock;
+std::map<const ProjektInfo*, uint64_t> g_times;
+
+void StoreTime(const ProjektInfo* media, uint64_t time) {
+    std::lock_guard<std::mutex> hold(g_timesLock);
+    g_times[media] = time;
+}
+
+bool StoredTime(const ProjektInfo* media, uint64_t* time) {
+    std::lock_guard<std::mutex> hold(g_timesLock);
+    const auto it = g_times.find(media);
+    if (it == g_times.end())
+        return false;
+    *time = it->second;
+    return true;
 }
 
 void ForgetFreedMedia(ProjektInfo* media) {
-    StoredTimes().erase(media);
+    std::lock_guard<std::mutex> hold(g_timesLock);
+    g_times.erase(media);
 }
 
 void HookMediaFreeing() {
@@ -79,7 +94,7 @@ void NoteMediaFileTime(ProjektInfo* media) {
     if (!LastWriteTime(PictureFileOf(media), &time))
         return;
     HookMediaFreeing();
-    StoredTimes()[media] = time;
+    StoreTime(media, time);
 }
 
 int32_t ReloadChangedObjectFiles() {
@@ -96,14 +111,14 @@ int32_t ReloadChangedObjectFiles() {
                 uint64_t now = 0;
                 if (!LastWriteTime(PictureFileOf(media), &now))
                     continue; // missing: the picture stays as read
-                auto stored = StoredTimes().find(media);
-                if (stored == StoredTimes().end()) {
-                    StoredTimes()[media] = now;
+                uint64_t stored = 0;
+                if (!StoredTime(media, &stored)) {
+                    StoreTime(media, now);
                     continue;
                 }
-                if (now <= stored->second || !ReloadPicture(media, picture))
+                if (now <= stored || !ReloadPicture(media, picture))
                     continue;
-                stored->second = now;
+                StoreTime(media, now);
                 ++reloaded;
             }
     return reloaded;
