@@ -76,7 +76,8 @@ void AppendEntries(CWOX_Menu& look, HMENU menu, int depth) {
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
         if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR))
             continue;
-        const UINT flags = MF_STRING | (info.fState & (MF_GRAYED | MF_CHECKED)) | (info.hSubMenu ? MF_POPUP : 0);
+        const UINT flags =
+            MF_STRING | (info.fState & (MF_GRAYED | MF_CHECKED)) | (info.hSubMenu ? MF_POPUP : 0);
         look.AppendItem(info.hSubMenu ? 0 : info.wID, ItemText(menu, i).c_str(), flags);
         MENUITEMINFOA drawn{};
         drawn.cbSize = sizeof drawn;

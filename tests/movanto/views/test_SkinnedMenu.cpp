@@ -27,9 +27,13 @@ constexpr UINT kMissingMenu = 64999;
 
 void RegisterTestMenu() {
     win32::MenuTemplate t;
-    t.items.push_back(win32::MenuItemTemplate{
-        "Test", 0, 0, {{"Un", 101, 0, {}}, {"Deux\tCtrl+D", 102, MF_GRAYED, {}}, {"", 0, MF_SEPARATOR, {}},
-                       {"Sous-menu", 0, 0, {{"Trois", 103, MF_CHECKED, {}}}}}});
+    t.items.push_back(win32::MenuItemTemplate{"Test",
+                                              0,
+                                              0,
+                                              {{"Un", 101, 0, {}},
+                                               {"Deux\tCtrl+D", 102, MF_GRAYED, {}},
+                                               {"", 0, MF_SEPARATOR, {}},
+                                               {"Sous-menu", 0, 0, {{"Trois", 103, MF_CHECKED, {}}}}}});
     win32::RegisterMenuTemplate(kTestMenu, t);
 }
 
@@ -148,7 +152,8 @@ TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
     SetCurrentArrangement(a);
     views::RegisterArrangerMenus();
     const win32::MenuTemplate withItem = *win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_POPUPMENU_AVI_DISC));
-    ASSERT_EQ(CountCommand(LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_POPUPMENU_AVI_DISC)), ID_EDIT_PARAMETERS), 1);
+    ASSERT_EQ(CountCommand(LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_POPUPMENU_AVI_DISC)), ID_EDIT_PARAMETERS),
+              1);
     win32::MenuTemplate twice = withItem, without = withItem;
     // The second copy sits among the first three items, which the simple screen keeps.
     twice.items[0].popup.insert(twice.items[0].popup.begin() + 1,
@@ -199,7 +204,8 @@ TEST(SkinnedMenu, ItemsAreOwnerDrawnFromTheSkinsStrip) {
         UINT position;
         bool ownerDrawn;
         ULONG_PTR index;
-    } items[] = {{h, 0, true, 0}, {h, 1, true, 1}, {h, 2, false, 0}, {h, 3, true, 2}, {GetSubMenu(h, 3), 0, true, 3}};
+    } items[] = {
+        {h, 0, true, 0}, {h, 1, true, 1}, {h, 2, false, 0}, {h, 3, true, 2}, {GetSubMenu(h, 3), 0, true, 3}};
     for (const auto& it : items) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
