@@ -1614,6 +1614,16 @@ def project_dialog_texts():
 TOOLBAR_BANDS = (6, 6, 20, 20)  # top, bottom, left, right
 
 
+def menu_strip():
+    """The skinned popup menu's strip: the left half behind a normal item, the right half behind
+    the highlighted one; the menu stretches a half over each item."""
+    height, half = 20, 32
+    img = np.zeros((height, 2 * half, 3))
+    img[:, :half] = gradient(height, half, (56, 64, 78), (42, 48, 60))
+    img[:, half:] = gradient(height, half, (104, 190, 196), (70, 150, 156))
+    return img
+
+
 def toolbar_background():
     height, width = 48, 800  # the bar's width on the design screen
     top, bottom, left, right = TOOLBAR_BANDS
@@ -2089,6 +2099,8 @@ def write_multiline_storyboard_skin(out):
     write_bmp(os.path.join(out, "woxgui4_0_fov_down.bmp"), storyboard_overview_picture(FACE_BOTTOM, FACE_TOP))
     write_bmp(os.path.join(out, "woxgui4_0_fov_high.bmp"), storyboard_overview_picture(ACCENT, FACE_TOP))
     os.makedirs(os.path.join(out, "mainscreen"), exist_ok=True)
+    os.makedirs(os.path.join(out, "bitmaps"), exist_ok=True)
+    write_bmp(os.path.join(out, "bitmaps", "menu.bmp"), menu_strip())
     for name, text in ((os.path.join(out, "woxgui4_0_style_mlsb.ini"), storyboard_style_ini()),
                        (os.path.join(out, "mainscreen", "CMLStoryBoardDrawModeWindow.ini"), storyboard_window_ini()),
                        (os.path.join(out, "mainscreen", "CArrangerDrawModeWindow.ini"), draw_mode_window_ini("arranger")),

@@ -2,6 +2,7 @@
 #include "objects/VipSelector.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/TextHelpers.h"
 #include "frames/VideoFrame.h"
@@ -20,6 +21,7 @@
 #include "video/ObjectRects.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerKeys.h"
+#include "views/SkinnedMenu.h"
 #include "views/ToolDialogNames.h"
 
 #include "WOXBeautyDialogDesigner.h"
@@ -74,12 +76,17 @@ void RegisterMovieMenu() {
     (void)once;
 }
 
-// Shows the movie menu at the screen point for the main window; whether it was shown.
+// Shows the movie menu as a skinned menu at the screen point for the main window; whether it was
+// shown.
 bool TrackMovieMenu(POINT screen) {
     RegisterMovieMenu();
-    if (!win32::FindMenuTemplate(MAKEINTRESOURCEA(kMovieMenu)))
+    views::SkinnedMenu menu;
+    if (!views::LoadSkinnedMenu(menu, kMovieMenu, views::kPlainMenuImage))
         return false;
-    views::ShowSkinnedPopupMenu(kMovieMenu, screen.x, screen.y, nullptr);
+    HWND owner = GetMainFrameHwnd();
+    if (!owner || !::IsWindow(owner))
+        return false;
+    menu.Track(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
     return true;
 }
 

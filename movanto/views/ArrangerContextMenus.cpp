@@ -6,13 +6,17 @@
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "shell/MainFrameApp.h"
 #include "views/ArrangerView.h"
+#include "views/AudioStreamMenu.h"
 #include "views/DocCommands.h"
 #include "views/DrawModeSwitch.h"
+#include "views/SkinnedMenu.h"
 
 #include <afxwin.h>
 
@@ -104,19 +108,44 @@ void PrepareObjectMenu(HMENU menu, UINT menuId, PlayListEntry*, ProjektInfo* a) 
 }
 
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {
-    HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
-    if (!bar)
+    SkinnedMenu menu;
+    if (!LoadSkinnedMenu(menu, menuId, kPlainMenuImage))
         return 0;
     if (!owner)
         owner = GetMainFrameHwnd();
-    HMENU popup = GetSubMenu(bar, 0);
+    RemoveDuplicateSeparators(menu.Handle());
+    return menu.Track(TPM_RIGHTBUTTON | align, x, y, owner);
+}
+
+UINT ShowObjectContextMenu(HWND window, int32_t x, int32_t y, UINT menuId, PlayListEntry* object) {
+    ProjektInfo* a = GetCurrentArrangement();
+    if (!a || menuId == 0)
+        return 0;
+    SkinnedMenu menu;
+    if (!LoadSkinnedMenu(menu, menuId, kObjectMenuImage))
+        return 0;
+    if (!object)
+        object = GetCurrentObject(a);
+    HMENU popup = menu.Handle();
+    PrepareObjectMenu(popup, menuId, object, a);
+    TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
+    if (menuId == IDR_POPUPMENU_AVI_DISC)
+        menu.AddEditParametersItem(object);
+    // A sound object of a medium with several streams offers the choice of its stream.
+    if (menuId == IDR_MENU_AUDIO_OBJECT)
+        AddAudioStreamSubmenu(popup, object);
+    POINT p{x + 10, y + 10};
+    if (window)
+        ClientToScreen(window, &p);
     RemoveDuplicateSeparators(popup);
-    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD | align, x,
-                                                                 y, 0, owner, nullptr))
-                              : 0;
-    DestroyMenu(bar);
-    if (chosen && owner)
-        PostMessageA(owner, WM_COMMAND, chosen, 0);
+    // The choice runs as a command of the main frame, which gives it to the active view and its
+    // document first.
+    HWND frame = GetMainFrameHwnd();
+    HWND owner = window ? window : frame;
+    const UINT chosen = menu.Track(TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, owner);
+    if (chosen)
+        if (HWND target = frame ? frame : owner)
+            PostMessageA(target, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;
 }
 

@@ -15,11 +15,24 @@
 
 namespace views {
 
-// Tracks the first popup of the menu resource at the screen point; the chosen command goes to
-// the owner (the main frame when none) as WM_COMMAND. The command, 0 when none was chosen or the
-// menu does not exist.
+// The image values of the skinned menus: the object menus' and the others'.
+constexpr int kObjectMenuImage = 22;
+constexpr int kPlainMenuImage = 6;
+
+// Tracks the menu resource as a skinned menu (LoadSkinnedMenu) at the screen point with the right
+// button; the chosen command goes to the owner (the main frame when none) as WM_COMMAND. The
+// command, 0 when none was chosen or the menu does not exist (nothing is shown then).
 // `align` takes TPM_RIGHTALIGN and the like.
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner, UINT align = 0);
+// The object menu `menuId` for the object (the current arrangement's current object when null),
+// 10 pixels right of and below the point (client coordinates of the window when one is given,
+// else screen coordinates): a skinned menu of the object image value, prepared for the object
+// (PrepareObjectMenu), trimmed on the simple screen, with the parameters item on the video
+// menu and the stream choice on the sound menu, without doubled separators. The choice goes to
+// the main frame, which hands it to the active view and its document (the window when there is
+// no main frame). The command, 0 without a current arrangement, a menu id or the menu resource,
+// or when nothing was chosen.
+UINT ShowObjectContextMenu(HWND window, int32_t x, int32_t y, UINT menuId, PlayListEntry* object = nullptr);
 
 // The menus of an object's kind (1011, 1013, 920, 781), whose items follow the document's gates,
 // and the menus that offer the transitions found on disk (1011 among them).

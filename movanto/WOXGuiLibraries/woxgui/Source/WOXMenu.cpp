@@ -1,5 +1,6 @@
 #include "WOXMenu.h"
 
+#include "WOXDIB.h"
 #include "WOXGuiLibraryInit.h"
 
 #include "win32/menutemplate.h"
@@ -11,6 +12,31 @@ bool CWOX_MenuListenerAccu::FireDrawItem(const CWOX_Sender& sender, int index, U
     return FireQuery<CWOX_MenuListener>(
         0, [&](CWOX_MenuListener* l) { return l->OnMenuDrawItem(sender, index, commandId, dc, rect); });
 }
+
+namespace {
+
+constexpr int kShortcutGap = 24;
+constexpr int kMarkSize = 5;
+
+// The background of an entry: the bitmaps' left half for a normal entry, their right half for
+// the highlighted one, stretched over the rectangle. False when there is no picture to draw.
+bool DrawEntryBackground(CWOX_DIB* bitmaps, CDC* dc, const CRect& rect, bool selected) {
+    if (!bitmaps || bitmaps->IsEmpty() || bitmaps->GetWidth() < 2 || bitmaps->GetHeight() < 1)
+        return false;
+    const int half = bitmaps->GetWidth() / 2;
+    bitmaps->DrawStretched(dc->GetSafeHdc(), rect.left, rect.top, rect.Width(), rect.Height(), selected ? half : 0,
+                           0, half, bitmaps->GetHeight());
+    return true;
+}
+
+// A small right-pointing triangle at the right edge of a popup entry.
+void DrawPopupArrow(CDC* dc, const CRect& rect, COLORREF colour) {
+    const int x = rect.right - 8, cy = (rect.top + rect.bottom) / 2;
+    for (int i = 0; i < 4; ++i)
+        dc->FillSolidRect(x + i, cy - 3 + i, 1, 7 - 2 * i, colour);
+}
+
+} // namespace
 
 CWOX_Menu::CWOX_Menu() = default;
 CWOX_Menu::~CWOX_Menu() = default;
@@ -110,8 +136,19 @@ CSize CWOX_Menu::MeasureItem(int index, CDC* dc) const {
     HFONT font = CreateEntryFont(false);
     HGDIOBJ old = font ? ::SelectObject(dc->GetSafeHdc(), font) : nullptr;
     SIZE text{0, 0};
-    if (!entry->strText.IsEmpty())
-        ::GetTextExtentPoint32A(dc->GetSafeHdc(), entry->strText.GetString(), entry->strText.GetLength(), &text);
+    const int tab = entry->strText.Find('\t');
+    const CString label = tab >= 0 ? entry->strText.Left(tab) : entry->strText;
+    if (!label.IsEmpty())
+        ::GetTextExtentPoint32A(dc->GetSafeHdc(), label.GetString(), label.GetLength(), &text);
+    if (tab >= 0) {
+        // The shortcut sits right-aligned after a gap.
+        const CString shortcut = entry->strText.Mid(tab + 1);
+        SIZE part{0, 0};
+        if (!shortcut.IsEmpty())
+            ::GetTextExtentPoint32A(dc->GetSafeHdc(), shortcut.GetString(), shortcut.GetLength(), &part);
+        text.cx += kShortcutGap + part.cx;
+        text.cy = std::max(text.cy, part.cy);
+    }
     if (font) {
         ::SelectObject(dc->GetSafeHdc(), old);
         ::DeleteObject(font);
@@ -126,7 +163,8 @@ void CWOX_Menu::DrawItem(int index, CDC* dc, const CRect& rect, bool selected) {
         return;
     if (m_listeners.FireDrawItem(CWOX_Sender(this, entry->nId), index, entry->nId, dc, rect))
         return;
-    dc->FillSolidRect(&rect, selected ? m_style.crSelBkg : m_style.crBkg);
+    if (!DrawEntryBackground(m_pBitmaps, dc, rect, selected))
+        dc->FillSolidRect(&rect, selected ? m_style.crSelBkg : m_style.crBkg);
     if (entry->nFlags & MF_SEPARATOR) {
         const int y = (rect.top + rect.bottom) / 2;
         dc->FillSolidRect(rect.left + 2, y, rect.Width() - 4, 1, m_style.crUnset);
@@ -138,8 +176,22 @@ void CWOX_Menu::DrawItem(int index, CDC* dc, const CRect& rect, bool selected) {
     HFONT font = CreateEntryFont(selected);
     HGDIOBJ old = font ? ::SelectObject(dc->GetSafeHdc(), font) : nullptr;
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor((entry->nFlags & MF_GRAYED) ? m_style.crUnset : selected ? m_style.crSelText : m_style.crText);
-    dc->DrawText(entry->strText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    const COLORREF colour =
+        (entry->nFlags & MF_GRAYED) ? m_style.crUnset : selected ? m_style.crSelText : m_style.crText;
+    dc->SetTextColor(colour);
+    const int tab = entry->strText.Find('\t');
+    if (tab >= 0) {
+        dc->DrawText(entry->strText.Left(tab), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        dc->DrawText(entry->strText.Mid(tab + 1), &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    } else {
+        dc->DrawText(entry->strText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    }
+    if ((entry->nFlags & MF_CHECKED) && m_style.rcItemMargins.left >= kMarkSize) {
+        const int x = rect.left + (m_style.rcItemMargins.left - kMarkSize) / 2;
+        dc->FillSolidRect(x, (rect.top + rect.bottom - kMarkSize) / 2, kMarkSize, kMarkSize, colour);
+    }
+    if (entry->nFlags & MF_POPUP)
+        DrawPopupArrow(dc, rect, colour);
     if (font) {
         ::SelectObject(dc->GetSafeHdc(), old);
         ::DeleteObject(font);
@@ -177,6 +229,7 @@ protected:
             if (!dis || dis->CtlType != ODT_MENU)
                 break;
             CDC* dc = CDC::FromHandle(dis->hDC);
+            m_menu.TakeItemState(static_cast<int>(dis->itemData), dis->itemState);
             m_menu.DrawItem(static_cast<int>(dis->itemData), dc, CRect(dis->rcItem),
                             (dis->itemState & ODS_SELECTED) != 0);
             return TRUE;
@@ -232,13 +285,39 @@ UINT CWOX_Menu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
         DestroyMenu(popup);
         return static_cast<UINT>(result);
     }
-    // The host goes with this call, so the choice is asked for and handed on here.
+    const UINT result = TrackWithHost(host, popup, flags, x, y, target);
+    DestroyMenu(popup);
+    return result;
+}
+
+UINT CWOX_Menu::TrackMenuHandle(HMENU popup, UINT flags, int x, int y, CWnd* owner) {
+    CWnd* target = owner ? owner : m_pOwner;
+    if (!popup || !target || !target->GetSafeHwnd())
+        return 0;
+    DrawHost host(*this, target);
+    if (!host.Make())
+        return 0;
+    return TrackWithHost(host, popup, flags, x, y, target);
+}
+
+UINT CWOX_Menu::TrackWithHost(CWnd& host, HMENU popup, UINT flags, int x, int y, CWnd* target) {
+    // The host goes with the caller's call, so the choice is asked for and handed on here.
     const UINT chosen = static_cast<UINT>(
         ::TrackPopupMenu(popup, flags | TPM_RETURNCMD, x, y, 0, host.GetSafeHwnd(), nullptr));
-    DestroyMenu(popup);
     if (flags & TPM_RETURNCMD)
         return chosen;
     if (chosen && !(flags & TPM_NONOTIFY))
         target->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
     return TRUE;
+}
+
+void CWOX_Menu::TakeItemState(int index, UINT itemState) {
+    if (index < 0 || index >= GetItemCount())
+        return;
+    UINT& flags = m_entries[static_cast<size_t>(index)].nFlags;
+    flags &= ~static_cast<UINT>(MF_GRAYED | MF_CHECKED);
+    if (itemState & (ODS_GRAYED | ODS_DISABLED))
+        flags |= MF_GRAYED;
+    if (itemState & ODS_CHECKED)
+        flags |= MF_CHECKED;
 }

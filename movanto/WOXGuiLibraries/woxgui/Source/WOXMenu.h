@@ -59,13 +59,18 @@ public:
     const WOXMenuEntry* GetItem(int index) const;
     CWnd* GetOwner() const { return m_pOwner; }
     CWOX_DIB* GetBitmaps() const { return m_pBitmaps; }
+    // The picture behind the entries: its left half behind a normal entry, its right half
+    // behind the highlighted one, stretched over the entry. Null or empty: the style's colours.
+    void SetBitmaps(CWOX_DIB* bitmaps) { m_pBitmaps = bitmaps; }
 
     void ApplyStyle(const WOXMenuTemplate& style, DWORD fields = kStyleAll);
     const WOXMenuTemplate& GetStyle() const { return m_style; }
 
     CWOX_MenuListenerAccu& GetListeners() { return m_listeners; }
-    // Draws one entry: the listeners first; when none drew it, the text (or the separator line)
-    // in the style's colours and font. Nothing for an index out of range or a null DC.
+    // Draws one entry: the listeners first; when none drew it, the background (the bitmaps' half
+    // or the style's colour), the text (or the separator line) in the style's colours and font,
+    // the part after a tab right-aligned, a check mark for a checked entry and an arrow for a
+    // popup entry. Nothing for an index out of range or a null DC.
     void DrawItem(int index, CDC* dc, const CRect& rect, bool selected);
     // The size an entry takes in the popup: its text in the style's font within the item
     // margins, at least the style's text height; (0, 0) for an index out of range.
@@ -76,9 +81,16 @@ public:
     // reaches the owner as WM_COMMAND. With the style's owner-draw flag the entries are measured
     // and drawn by the menu itself (MeasureItem, DrawItem); they keep their texts for the keys.
     UINT TrackPopupMenu(UINT flags, int x, int y, CWnd* owner = nullptr);
+    // Tracks a popup built by the caller whose owner-drawn items carry this menu's entry indices
+    // as item data (other items the platform draws); answers and notifies as TrackPopupMenu.
+    // The entries take the item states the platform draws them with (greyed, checked).
+    UINT TrackMenuHandle(HMENU popup, UINT flags, int x, int y, CWnd* owner = nullptr);
 
 private:
     class DrawHost;
+    UINT TrackWithHost(CWnd& host, HMENU popup, UINT flags, int x, int y, CWnd* target);
+    // The entry takes the greyed and checked state the platform draws its item with.
+    void TakeItemState(int index, UINT itemState);
     // The font of the style for a normal or the selected entry (the library's default font
     // where the style names none); the caller deletes it.
     HFONT CreateEntryFont(bool selected) const;
