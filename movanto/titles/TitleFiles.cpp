@@ -409,13 +409,17 @@ int GetTitleDescription(PlayListEntry* object, TitleDescription* out) {
     return 1;
 }
 
-bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap) {
+bool HasProgrammeInfo(const PlayListEntry* object) {
     if (!object || !modelwalk::IsKind(object, SI_VIDEO) || modelwalk::IsKind(object, SI_PICTURE | SI_TITLE) ||
-        !object->ple_PI || !ttl::IsInfoSourcePlace(arrangement, title, object, overlap))
+        !object->ple_PI)
         return false;
     const ProgrammeGuideRecord* guide = ProjectProgrammeGuide(object->ple_PI, false);
     return guide && std::any_of(std::begin(guide->pgr_Event.eei_Texts), std::end(guide->pgr_Event.eei_Texts),
                                 [](const std::string& text) { return !text.empty(); });
+}
+
+bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap) {
+    return HasProgrammeInfo(object) && ttl::IsInfoSourcePlace(arrangement, title, object, overlap);
 }
 
 PlayListEntry* FindFileInfoSource(ProjektInfo* arrangement, PlayListEntry* title) {

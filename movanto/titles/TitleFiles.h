@@ -73,6 +73,9 @@ int GetTitleDescription(PlayListEntry* object, TitleDescription* out);
 // A recorded video on another track than the title whose source keeps a programme-guide event
 // with any of its eleven texts set, not linked with the title and, with overlap, under it in time.
 bool IsProgrammeInfoCandidate(ProjektInfo* arrangement, PlayListEntry* title, PlayListEntry* object, bool overlap);
+// Whether the object is a recording (a video that is neither picture nor title) whose source keeps
+// a programme-guide event with any text.
+bool HasProgrammeInfo(const PlayListEntry* object);
 // Where the title's file information comes from: walking the tracks other than the title's and
 // their objects in order, the first object under the title in time, not linked with it, that is
 // a piece of music with a title, artist or album (not the sound of a video) or a recorded video

@@ -217,7 +217,7 @@ FileInfoKind GetFileInfoKind(PlayListEntry* o) {
         return FileInfoKind::None;
     if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_AUDIO_MASK) && HasInfo(o))
         return FileInfoKind::Audio;
-    if (modelwalk::IsKind(o, SI_VIDEO) && !modelwalk::IsKind(o, SI_PICTURE | SI_TITLE) && GuideOf(o))
+    if (HasProgrammeInfo(o))
         return FileInfoKind::Programme;
     return FileInfoKind::None;
 }

@@ -826,6 +826,12 @@ TEST_F(FileInfoTest, CandidatesOfBothKindsInTrackOrderWithTheirFields) {
     });
     EXPECT_EQ(title->ple_StartZeit, 2 * s) << "Cancel changes nothing";
     EXPECT_EQ(title->ple_EndZeit, 5 * s);
+    // A recording whose guide event keeps no text is no source of either kind.
+    EXPECT_EQ(ttl::GetFileInfoKind(recording), ttl::FileInfoKind::Programme);
+    for (std::string& text : guide->pgr_Event.eei_Texts)
+        text.clear();
+    EXPECT_EQ(ttl::GetFileInfoKind(recording), ttl::FileInfoKind::None);
+    EXPECT_EQ(ttl::FindFileInfoCandidates(a, title), std::vector<PlayListEntry*>{song});
 }
 
 TEST_F(FileInfoTest, TheTextOfAMaskForMusicAndForARecording) {
