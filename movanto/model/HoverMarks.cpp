@@ -20,7 +20,8 @@ bool MarkObject(PlayListEntry* o, bool hovered) {
 }
 
 bool MarkTrack(SampleInfo* t, bool hovered) {
-    const uint32_t flags = hovered ? t->si_StatusFlags | SI_STATUS_HOVERED : t->si_StatusFlags & ~SI_STATUS_HOVERED;
+    const uint32_t flags =
+        hovered ? t->si_StatusFlags | SI_STATUS_HOVERED : t->si_StatusFlags & ~SI_STATUS_HOVERED;
     if (flags == t->si_StatusFlags)
         return false;
     t->si_StatusFlags = flags;
@@ -65,7 +66,8 @@ bool StoryboardHoverHighlight(ProjektInfo* a, int32_t x, int32_t y) {
     PlayListEntry* hit = row && under ? ClipAt(under, row, x) : nullptr;
     bool any = false;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
-        const bool changed = MarkTrack(t, row && t == under) | MarkObjectsOfTrack(t, t == under ? hit : nullptr);
+        const bool changed =
+            MarkTrack(t, row && t == under) | MarkObjectsOfTrack(t, t == under ? hit : nullptr);
         if (changed)
             InvalidateTrackViews(t, -1);
         any |= changed;
@@ -76,7 +78,8 @@ bool StoryboardHoverHighlight(ProjektInfo* a, int32_t x, int32_t y) {
 bool ClearTrackHoverMark(ProjektInfo* a, SampleInfo* track, bool set) {
     if (!a || !track)
         return false;
-    const bool changed = set ? MarkTrack(track, true) : MarkTrack(track, false) | MarkObjectsOfTrack(track, nullptr);
+    const bool changed =
+        set ? MarkTrack(track, true) : MarkTrack(track, false) | MarkObjectsOfTrack(track, nullptr);
     if (changed)
         InvalidateTrackViews(track, -1);
     return changed;

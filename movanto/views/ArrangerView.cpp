@@ -852,7 +852,9 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!a)
             return 0;
         TrackToolTip(hwnd, a, x, y, keys);
-        if (IsStoryboardDrawMode(a) && StoryboardHoverHighlight(a, x, y))
+        // While a press drags, what it drew straight into the window stays: the changed rows
+        // are only marked for the next redraw.
+        if (IsStoryboardDrawMode(a) && StoryboardHoverHighlight(a, x, y) && g_gesture == Gesture::None)
             InvalidateRect(hwnd, nullptr, FALSE);
         if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);

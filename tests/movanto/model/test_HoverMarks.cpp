@@ -23,8 +23,8 @@ TEST(HoverMarks, AnObjectIsHighlightedWhenSelectedOrHovered) {
         {0, PLE_MARK_HOVER, true},
         {PLE_SELECTED, PLE_MARK_HOVER, true},
         {0, 0, false},
-        {0x2u, 0, false},                     // the state word's own 0x2 is no hover
-        {PLE_CHANGED, 0x1u | 0x4u, false},    // other marks neither
+        {0x2u, 0, false},                  // the state word's own 0x2 is no hover
+        {PLE_CHANGED, 0x1u | 0x4u, false}, // other marks neither
     };
     for (const auto& c : cases) {
         PlayListEntry o{};
