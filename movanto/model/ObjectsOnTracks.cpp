@@ -224,6 +224,7 @@ void CopyPlayListEntry(PlayListEntry* t, const PlayListEntry* s, uint32_t flags)
     if (!(flags & (CPLE_KEEP_ID | CPLE_KEEP_ID2)))
         t->ple_ID = ownId;
     t->ple_EditFlags &= ~PLE_EDIT_NOT_COPIED;
+    t->ple_DisplayMarks = 0;
     DetachCopiedParts(t);
 
     const uint32_t kind = KindOf(s);

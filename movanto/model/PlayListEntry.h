@@ -61,6 +61,9 @@
 #define PLE_TITLE_MOVES_X 0x10u
 #define PLE_TITLE_MOVES_Y 0x20u
 
+// ple_DisplayMarks: the mouse rests on the object (model/HoverMarks.h).
+#define PLE_MARK_HOVER 0x2u
+
 // ple_SnapFlags: the object is left out of snapping.
 #define PLE_SNAP_EXCLUDED 0x2u
 
@@ -221,6 +224,9 @@ struct PlayListEntry {
     // editing's tempo change so that tempo changes back and forth return to the same starts. Not
     // kept in project files.
     int32_t ple_TempoAnchor;
+    // Marks of the views only (PLE_MARK_...): copies and undo copies start without them, and no
+    // project file keeps them.
+    uint8_t ple_DisplayMarks;
 };
 #define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
 #define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape

@@ -50,6 +50,7 @@ PlayListEntry* FillObjectCopy(void* record, const PlayListEntry* source) {
     NoteObjectNumberChange(0, source->ple_Number);
     std::memcpy(static_cast<void*>(o), source, sizeof(PlayListEntry));
     o->ple_Node = TListNode{};
+    o->ple_DisplayMarks = 0;
     // What the engines and the views hold for the source belongs to it alone.
     CountedListInit(&o->ple_RtFxList, -2);
     o->ple_EffectInstance = nullptr;

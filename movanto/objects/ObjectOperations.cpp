@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/ProgramListeners.h"
 #include "model/ArrangementLength.h"
+#include "model/HoverMarks.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectList.h"
@@ -386,7 +387,7 @@ bool ToggleOffOfSelectedObjects(ProjektInfo* a) {
         return false;
     bool changed = false;
     ForEachObject(a, [&](SampleInfo*, PlayListEntry* o) {
-        if (modelwalk::IsSelected(o) && modelwalk::IsKind(o, OBJ_KIND_AUDIO_FAMILY)) {
+        if (IsObjectHighlighted(o) && modelwalk::IsKind(o, OBJ_KIND_AUDIO_FAMILY)) {
             o->ple_Flags ^= OBJ_FLAG_OFF;
             o->ple_Flags |= PLE_CHANGED;
             changed = true;

@@ -87,7 +87,8 @@ PlayListEntry* FindSelectedObjectAt(ProjektInfo* arrangement, int32_t position, 
 int32_t GetLongestSelectedObject(ProjektInfo* arrangement);
 // Widens [*from, *to] over the track's selected objects; their number.
 int32_t GetSelectionBounds(SampleInfo* track, int32_t* from, int32_t* to);
-// Toggles the off bit of the selected audio objects. True when any changed.
+// Toggles the off bit of the highlighted audio objects (selected, or under the resting mouse).
+// True when any changed.
 bool ToggleOffOfSelectedObjects(ProjektInfo* arrangement);
 
 // mode bit 0: the right parts stay selected; bit 1: the left parts. False when nothing was split.

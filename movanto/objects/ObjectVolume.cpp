@@ -3,6 +3,7 @@
 
 #include "core/AppServices.h"
 #include "model/EffectPointsServices.h"
+#include "model/HoverMarks.h"
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
 #include "model/ViewServices.h"
@@ -79,7 +80,7 @@ int32_t SetVolumeDbOfSelected(ProjektInfo* a, double dB) {
         return 0;
     int32_t set = 0;
     ForEachObject(a, [&](SampleInfo*, PlayListEntry* o) {
-        if (modelwalk::IsSelected(o) && modelwalk::IsKind(o, OBJ_KIND_AUDIO_FAMILY)) {
+        if (IsObjectHighlighted(o) && modelwalk::IsKind(o, OBJ_KIND_AUDIO_FAMILY)) {
             SetObjectVolumeDb(o, dB, false, true);
             ++set;
         }

@@ -25,8 +25,8 @@ void SetObjectVolumeDb(PlayListEntry* object, double dB, bool clearLevel, bool r
 double GetObjectVolumeDb(const PlayListEntry* object);
 // The level in dB of a volume-step command; false for any other command.
 bool VolumeStepLevel(int32_t command, double* dB);
-// The step on every selected audio object; change count and undo step when any was set. The
-// number of objects set.
+// The step on every highlighted audio object (selected, or under the resting mouse); change count
+// and undo step when any was set. The number of objects set.
 int32_t SetVolumeStepOfSelected(ProjektInfo* arrangement, int32_t command);
 // The same with any level in dB.
 int32_t SetVolumeDbOfSelected(ProjektInfo* arrangement, double dB);

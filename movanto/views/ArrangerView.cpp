@@ -6,6 +6,7 @@
 #include "model/ArrangerMouse.h"
 #include "shell/MainFrameApp.h"
 #include "model/CurveEditing.h"
+#include "model/HoverMarks.h"
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
 #include "model/ModelWalk.h"
@@ -843,13 +844,26 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 g_sink.cancel(a);
         }
         return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        // The window hears when the mouse leaves it, to take the hover marks away.
+        constexpr DWORD kHoverMs = 50;
+        TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, kHoverMs};
+        TrackMouseEvent(&leave);
         if (!a)
             return 0;
         TrackToolTip(hwnd, a, x, y, keys);
+        // While a press drags, what it drew straight into the window stays: the changed rows
+        // are only marked for the next redraw.
+        if (IsStoryboardDrawMode(a) && StoryboardHoverHighlight(a, x, y) && g_gesture == Gesture::None)
+            InvalidateRect(hwnd, nullptr, FALSE);
         if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);
         if (g_gesture == Gesture::Knob)
+            InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        if (a && ClearTrackHoverMarks(a))
             InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:

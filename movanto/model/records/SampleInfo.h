@@ -57,6 +57,7 @@ struct SampleInfo;
 
 // si_StatusFlags
 #define SI_STATUS_NO_SUBSAMPLE 0x40u
+#define SI_STATUS_HOVERED 0x100u // the mouse rests on the track (model/HoverMarks.h)
 
 // si_FileFlags
 #define SI_FILEFLAGS_NEW 0x3000u
