@@ -617,33 +617,13 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
-    HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
-    if (!bar)
-        return 0;
     POINT p{x + 10, y + 10};
     if (window)
         ClientToScreen(window, &p);
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
-    HMENU popup = GetSubMenu(bar, 0);
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
-    PlayListEntry* object = a ? GetCurrentObject(a) : nullptr;
-    PrepareObjectMenu(popup, menuId, object, a);
-    TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
-    // A sound object of a medium with several streams offers the choice of its stream.
-    if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
-        AddAudioStreamSubmenu(popup, object);
-    RemoveDuplicateSeparators(popup);
-    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
-                                                                 p.y, 0, window, nullptr))
-                              : 0;
-    DestroyMenu(bar);
-    // The choice runs as a command of the main frame, which gives it to the active view and its
-    // document first.
-    if (chosen)
-        if (HWND frame = GetMainFrameHwnd())
-            PostMessageA(frame, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
-    return chosen;
+    return ShowObjectContextMenu(window, x, y, menuId, a ? GetCurrentObject(a) : nullptr);
 }
 
 // The object the right press selected offers its menu: not in the storyboard, not in the

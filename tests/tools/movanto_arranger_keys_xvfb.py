@@ -5,8 +5,8 @@ reads the movie window's pixels (ImageMagick's screenshot, PIL):
   reads the capture, a second long or more;
 - the right arrow moves the play cursor's line to the right; held for 1 s (xdotool keydown/keyup)
   it moves on by the key repeat, several single steps far;
-- a right click on a sound object selects it and opens its menu beside the click (the menu's
-  face colour fills the place), Escape closes it;
+- a right click on a sound object selects it and opens its menu beside the click (the colours of
+  the skin's menu strip, "bitmaps/menu.bmp" read with PIL, fill the place), Escape closes it;
 - the zoom fader below the tracks dragged to its left stop shows 16 times the span: the objects
   fill a small part of the pixels they filled before;
 - the mouse-mode button "Courbes" of the strip below the tracks makes the rubber mode the
@@ -34,7 +34,6 @@ BACKGROUND = (64, 64, 72)      # the arranger window's own background (the strip
 # The cursor line inverted over an empty row and over a grid line there.
 CURSOR_ON_ROW = ((55, 55, 47), (79, 79, 67))
 SELECTED = (240, 200, 96)      # a selected object's body
-MENU_FACE = (212, 208, 200)    # the popup menu's background
 MODE_BUTTON_STEP = 74          # the strip's mode buttons, from its left edge: 482, 483, 484 ...
 RUBBER_BUTTON = 2              # "Courbes", command 484
 
@@ -150,7 +149,9 @@ def main(program, edit_program):
                     subprocess.run(["import", "-window", "root", shot], env=env, timeout=30, check=True)
                     region = Image.open(shot).convert("RGB").crop(
                         (rect[0] + box[0], rect[1] + box[1], rect[0] + box[2], rect[1] + box[3]))
-                    return count_colour(region, MENU_FACE)
+                    from movanto_skinned_menu_xvfb import strip_colours  # it imports this file
+                    normal, highlighted = strip_colours()
+                    return sum(1 for p in region.getdata() if p in normal or p in highlighted)
 
                 before_menu = menu_pixels("no-menu")
                 xdo(env, "mousemove", str(rect[0] + cx), str(rect[1] + cy), "click", "3")
@@ -163,7 +164,7 @@ def main(program, edit_program):
                 selected = count_colour(picture, SELECTED) if picture else 0
                 area = (box[2] - box[0]) * (box[3] - box[1])
                 if shown_menu * 2 < area or before_menu * 10 > area or after_menu * 10 > area:
-                    failures.append(f"the object menu's face colour fills {before_menu}, {shown_menu}, {after_menu} "
+                    failures.append(f"the menu strip's colours fill {before_menu}, {shown_menu}, {after_menu} "
                                     f"of {area} pixels beside the click (before, open, after Escape)")
                 elif selected < 1000:
                     failures.append(f"the right click selected no object ({selected} selected pixels)")

@@ -325,6 +325,7 @@ TEST_F(TransitionMenuTest, TheArrangersMenuOffersTheTransitionsOnDisk) {
     RegisterTransitionServices();
     HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
     ASSERT_NE(window, nullptr);
+    SetCurrentArrangement(a); // the movie of the window clicked into, as its view makes it
     std::vector<std::string> offered;
     auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
         offered = q.buttons;
