@@ -4,7 +4,8 @@ track) with numbered markers at 1 s and 7.5 s (the document's marker commands at
 X server of its own, and reads ImageMagick's screenshot with PIL: each marker's flag on the ruler is
 centred where the film's time maps to the screen, within 1 px: the film opens with its cursor line
 at 0 s, the first column of the rows, and the two sounds' starts, 6 s apart, give the pixels of a
-second.
+second. The frame's own capture (its capture folder), the film's window within it, equals the
+screen pixel for pixel.
 
 Usage: movanto_arranger_markers_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -20,7 +21,7 @@ from movanto_arranger_keys_xvfb import cursor_x
 from movanto_arranger_wheel_xvfb import object_row, runs
 from movanto_film_drawn_xvfb import OBJECT, movie_pixels, wait_for_pixels
 from movanto_layout_start_xvfb import program_folders
-from movanto_mainframe_xvfb import start_on_edit_screen
+from movanto_mainframe_xvfb import screen_equals_capture, start_on_edit_screen
 from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import")
@@ -90,6 +91,11 @@ def main(program, edit_program):
                   f"expected {expected}")
             if len(found) != len(expected) or any(abs(f - e) > 1 for f, e in zip(found, expected)):
                 failures.append(f"the marker flags stand at {found}, the film's times map to {expected}")
+            # What the program composes of its frame, the film's window within it, is what the
+            # X server shows.
+            differing = screen_equals_capture(env, frame, root, control)
+            if differing != 0:
+                failures.append(f"the frame's own capture differs from the screen in {differing} pixels")
         finally:
             if demo:
                 demo.stop()
