@@ -2085,8 +2085,11 @@ def storyboard_style_ini():
 
 
 def storyboard_window_ini():
+    # The zoom fader's look; the window places it in a row right below the slides.
     return ("; The multi-line storyboard's draw-mode window on the main screen.\n"
-            "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n")
+            "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n"
+            "[IDC_ZOOM_ARRANGEMENT]\ntype=CWOX_Fader\ntemplate=faderHorizontal\nstyle=WS_VISIBLE\n"
+            "id=5701\nrect=0,0,160,18\n")
 
 
 def draw_mode_window_ini(what):

@@ -15,6 +15,7 @@
 #include <com/classfactory.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -135,6 +136,39 @@ STDMETHODIMP CMultiLineSBDrawModeWindow::Create(ProjektInfo* arrangement, HWND p
     views::AdoptDrawModeChild(m_hWnd, parent);
     m_key = key;
     return S_OK;
+}
+
+BOOL CMultiLineSBDrawModeWindow::OnInitDialog() {
+    CMultiLineStoryBoard::OnInitDialog();
+    RECT client{};
+    GetClientRect(&client);
+    auto* fader = dynamic_cast<CWOX_Fader*>(GetDlgItem(IDC_FOV_ZOOM_FADER));
+    if (!fader) {
+        auto own = std::make_unique<CWOX_Fader>();
+        if (own->CreateFader(RECT{0, 0, kZoomFaderWidth, kZoomFaderRow - 6}, this, IDC_FOV_ZOOM_FADER)) {
+            own->InitControl();
+            m_ownZoomFader = std::move(own);
+            fader = m_ownZoomFader.get();
+        }
+    }
+    // The fader, the description's or the window's own, takes a row below the slides.
+    if (fader) {
+        m_zoomFaderRow = true;
+        SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    }
+    AttachZoomFader(fader);
+    return TRUE;
+}
+
+void CMultiLineSBDrawModeWindow::AttachZoomFader(CWOX_Fader* fader) {
+    if (!fader)
+        return;
+    if (m_zoomFader && m_zoomFader != fader)
+        m_zoomFader->GetListeners().RemoveListener(&m_zoomListener);
+    m_zoomFader = fader;
+    fader->GetListeners().AddListener(&m_zoomListener);
+    fader->SetRange(1, m_zoom.largest, m_zoom.base);
+    fader->SetPosEx(m_zoom.base, true, false);
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::Destroy() {

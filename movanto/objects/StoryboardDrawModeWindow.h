@@ -6,8 +6,11 @@
 #include "objects/StoryboardPanel.h"
 #include "views/DrawModeWindows.h"
 
+#include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
+
 #include <atomic>
 #include <map>
+#include <memory>
 
 struct DrawModeWndSettings {
     int32_t zoomStep = 2;
@@ -73,6 +76,13 @@ public:
     STDMETHODIMP OnParentChanged(HWND oldParent, HWND newParent) override;
     STDMETHODIMP OnViewDestroyed(HWND view) override;
 
+    // The storyboard's start; a window whose description gives it no zoom fader gets one of its
+    // own below the slides.
+    BOOL OnInitDialog() override;
+    // The zoom fader runs from step 1 to the largest, rests at the base step and sets the zoom
+    // step as it moves; nothing without a fader.
+    void AttachZoomFader(CWOX_Fader* fader);
+    CWOX_Fader* ZoomFader() const { return m_zoomFader; }
     // The arrangement of the view window (its document's), else the one given at creation.
     ProjektInfo* GetArrangement() override;
     void RefreshList(UINT flags) override;
@@ -97,6 +107,16 @@ private:
     DrawModeWndSettings m_current;
     std::map<HWND, DrawModeWndSettings> m_settings;
     bool m_destroying = false;
+    // The zoom fader's moves set the zoom step.
+    struct ZoomFaderListener : CWOX_FaderListener {
+        explicit ZoomFaderListener(CMultiLineSBDrawModeWindow* window) : owner(window) {}
+        void OnFaderPositionChanged(const CWOX_Sender&, long position, bool) override {
+            owner->SetZoomStep(static_cast<int32_t>(position), false);
+        }
+        CMultiLineSBDrawModeWindow* owner;
+    } m_zoomListener{this};
+    CWOX_Fader* m_zoomFader = nullptr;
+    std::unique_ptr<CWOX_Fader> m_ownZoomFader;
 };
 
 // The class object behind CreateDrawModeWindow of the multi-line storyboard, and its removal.

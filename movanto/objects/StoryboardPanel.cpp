@@ -563,9 +563,19 @@ LRESULT CMultiLineStoryBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         m_tip.reset();
         break;
     case WM_SIZE:
-        // The content placeholder is the panel's only control: it takes the whole client area.
-        if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_FOV_CONTENT))
-            ::MoveWindow(placeholder, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+        // The content placeholder takes the client area, less the row of the panel's own zoom
+        // fader.
+        if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_FOV_CONTENT)) {
+            const int width = LOWORD(lParam);
+            int height = HIWORD(lParam);
+            HWND fader = m_zoomFaderRow ? ::GetDlgItem(m_hWnd, IDC_FOV_ZOOM_FADER) : nullptr;
+            if (fader) {
+                height = std::max(height - kZoomFaderRow, 0);
+                ::MoveWindow(fader, std::max(width - kZoomFaderWidth - 4, 0), height + 3, kZoomFaderWidth,
+                             kZoomFaderRow - 6, TRUE);
+            }
+            ::MoveWindow(placeholder, 0, 0, width, height, FALSE);
+        }
         break;
     default:
         break;

@@ -18,6 +18,9 @@
 
 class CWOXRuvi_ToolTip;
 #define FOV_HINT_COLOUR_DEFAULT RGB(255, 250, 250)
+// The row of a panel's own zoom fader below its content, and the fader's width in it.
+constexpr int kZoomFaderRow = 24;
+constexpr int kZoomFaderWidth = 160;
 
 class CMultiLineStoryBoard : public CFotoOverViewBase {
 public:
@@ -78,4 +81,6 @@ protected:
     std::unique_ptr<CWOX_DIB> m_fovDown;
     std::unique_ptr<CWOXRuvi_ToolTip> m_tip;
     POINT m_lastHintPoint{0, 0};
+    // Set when the zoom fader is the panel's own: it takes a row below the content, right-aligned.
+    bool m_zoomFaderRow = false;
 };

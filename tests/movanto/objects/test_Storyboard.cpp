@@ -2,6 +2,7 @@
 // layout in its placeholder, the slide records kept in line with the model before a paint, the
 // reorder by a drop with its undo step, the storyboard clipboard, the END marker following the
 // storyboard's end, and the draw-mode window the view makes by class id.
+#include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
 #include "ObjectsFixture.h"
 
 #include "model/ArrangementEditing.h"
@@ -674,6 +675,44 @@ TEST_F(StoryboardTest, DrawModeWindowComesFromTheRegisteredClassAndKeepsSettings
     w->Release(); // the last reference takes the window with it
     viewA.DestroyWindow();
     viewB.DestroyWindow();
+}
+
+// The window's own zoom fader below the slides runs over the zoom steps: moved to its end the
+// slides are 180 % of the base height; the window's zoom commands move it along.
+TEST_F(StoryboardTest, TheDrawModeWindowsZoomFaderSetsTheSlideSize) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
+    ProjektInfo* a = FourClips();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
+    ASSERT_EQ(w->Create(a, view.m_hWnd, 1), S_OK);
+    w->Move(nullptr);
+    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    ASSERT_NE(window, nullptr);
+    CWOX_Fader* fader = window->ZoomFader();
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->GetDlgCtrlID(), IDC_FOV_ZOOM_FADER);
+    EXPECT_EQ(fader->GetRangeMin(), 1);
+    EXPECT_EQ(fader->GetRangeMax(), 9);
+    EXPECT_EQ(fader->GetPos(), 2);
+    // Below the slides' placeholder.
+    RECT content{}, knob{};
+    ::GetWindowRect(::GetDlgItem(w->GetHwnd(), IDC_FOV_CONTENT), &content);
+    fader->GetWindowRect(&knob);
+    EXPECT_LE(content.bottom, knob.top);
+    const LONG base = window->CalcItemSize().cy;
+    ASSERT_GT(base, 0);
+    fader->SetPosEx(9, true, false);
+    EXPECT_EQ(window->GetZoom().step, 9);
+    EXPECT_NEAR(double(window->CalcItemSize().cy) / base, 1.8, 0.02);
+    IDrawModeWindowHandler* handler = nullptr;
+    ASSERT_EQ(w->QueryInterface(IID_IDrawModeWindowHandler, reinterpret_cast<void**>(&handler)), S_OK);
+    handler->ZoomOut();
+    EXPECT_EQ(fader->GetPos(), 8);
+    EXPECT_EQ(window->GetZoom().step, 8);
+    handler->Release();
+    w->Release();
+    view.DestroyWindow();
 }
 
 // The pixels of a binary PPM file, RGB.
