@@ -35,25 +35,35 @@ def count(picture, colour):
     return int(np.all(data == colour, axis=2).sum())
 
 
-def main(program, edit_program):
+def picture_film(work, edit_program):
+    """A movie of two ImageMagick pictures (0 s and 5 s on the first track) that movanto-edit makes
+    in the folder: its path, and what went wrong (None when nothing did)."""
+    pictures = []
+    for name, look in (("swirl.bmp", ["gradient:navy-orange", "-swirl", "120"]),
+                       ("leaves.bmp", ["gradient:green-navy"])):
+        path = os.path.join(work, name)
+        subprocess.run(["convert", "-size", "320x240", *look, path], check=True, timeout=60)
+        pictures.append(path)
+    film = os.path.join(work, "Film.OVQ")
+    made = subprocess.run([edit_program, "new:2", "-", "--save", film],
+                          input=f"place-picture {pictures[0]} 0 0\nplace-picture {pictures[1]} 0 5s\n",
+                          text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+    return film, (f"movanto-edit: {made.stderr}" if made.returncode else None)
+
+
+def on_storyboard(program, edit_program, name, check):
+    """Runs the program on an X server of its own on the picture film with its movie window turned
+    into the multi-line storyboard ("Scènes"); check(env, work, rect, failures) looks and acts, then
+    the timeline comes back and Alt+F4 ends the program. The failures' report."""
     for tool in ("Xvfb", "import", "xdotool", "xwininfo", "crudini", "convert"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        pictures = []
-        for name, look in (("swirl.bmp", ["gradient:navy-orange", "-swirl", "120"]),
-                           ("leaves.bmp", ["gradient:green-navy"])):
-            path = os.path.join(work, name)
-            subprocess.run(["convert", "-size", "320x240", *look, path], check=True, timeout=60)
-            pictures.append(path)
-        film = os.path.join(work, "Film.OVQ")
-        made = subprocess.run([edit_program, "new:2", "-", "--save", film],
-                              input=f"place-picture {pictures[0]} 0 0\nplace-picture {pictures[1]} 0 5s\n",
-                              text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
-        if made.returncode:
-            return xvfb_support.report([f"movanto-edit: {made.stderr}"])
+        film, problem = picture_film(work, edit_program)
+        if problem:
+            return xvfb_support.report([problem])
         xvfb, env = xvfb_support.start_display(screen="1280x1024x24")
         if not env:
             return 0
@@ -69,54 +79,63 @@ def main(program, edit_program):
                 return xvfb_support.report(["the program shows no movie window"])
             if not send_commands(env, control, frame, SCENES):
                 failures.append("the program did not take the Scènes command within 10 s")
-            boxes = []
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline:
-                time.sleep(0.5)
-                shot = screen_part(env, work, "slides", rect)
-                boxes = [b for b in colourful_boxes(shot) if b[2] - b[0] > 8 and b[3] - b[1] > 8]
-                if len(boxes) == 2:
-                    break
-            print("slides:", boxes)
-            if len(boxes) != 2:
-                failures.append(f"the storyboard shows the slides {boxes}, not the two pictures")
             else:
-                if count(shot, MARKER):
-                    failures.append("the marker colour shows before any drag")
-                second, first = boxes[1], boxes[0]
-                start = (rect[0] + (second[0] + second[2]) // 2, rect[1] + (second[1] + second[3]) // 2)
-                end = (rect[0] + first[0] + 4, rect[1] + (first[1] + first[3]) // 2)
-                xdo = lambda *args: subprocess.run(["xdotool", *map(str, args)], env=env, check=True, timeout=20)
-                xdo("mousemove", *start)
-                time.sleep(0.2)
-                xdo("mousedown", 1)
-                for step in range(1, 11):
-                    xdo("mousemove", start[0] + (end[0] - start[0]) * step // 10,
-                        start[1] + (end[1] - start[1]) * step // 10)
-                    time.sleep(0.05)
-                marked, other = 0, 0
-                deadline = time.monotonic() + 5
-                while time.monotonic() < deadline and not marked:
-                    time.sleep(0.3)
-                    held = screen_part(env, work, "dragging", rect)
-                    marked, other = count(held, MARKER), count(held, CONTROL_DEFAULT)
-                # Let go outside the program's windows: nothing moves, so the movie stays unchanged.
-                xdo("mousemove", 1200, 1000)
-                time.sleep(0.2)
-                xdo("mouseup", 1)
-                print(f"while dragging: {marked} pixels in the marker colour, {other} in the control's default")
-                if marked < 10:
-                    failures.append(f"while dragging the insertion mark shows {marked} pixels of RGB{MARKER}")
-                if other:
-                    failures.append(f"while dragging {other} pixels show the control's own RGB{CONTROL_DEFAULT}")
+                check(env, work, rect, failures)
             if not send_commands(env, control, frame, TIMELINE):
                 failures.append("the program did not take the Timeline command within 10 s")
             time.sleep(1.0)
-            close_with_alt_f4(env, demo, frame, failures, "photo overview")
+            close_with_alt_f4(env, demo, frame, failures, name)
         finally:
             xvfb.terminate()
             xvfb.wait()
     return xvfb_support.report(failures)
+
+
+def check_drop_mark(env, work, rect, failures):
+    boxes = []
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        shot = screen_part(env, work, "slides", rect)
+        boxes = [b for b in colourful_boxes(shot) if b[2] - b[0] > 8 and b[3] - b[1] > 8]
+        if len(boxes) == 2:
+            break
+    print("slides:", boxes)
+    if len(boxes) != 2:
+        failures.append(f"the storyboard shows the slides {boxes}, not the two pictures")
+        return
+    if count(shot, MARKER):
+        failures.append("the marker colour shows before any drag")
+    second, first = boxes[1], boxes[0]
+    start = (rect[0] + (second[0] + second[2]) // 2, rect[1] + (second[1] + second[3]) // 2)
+    end = (rect[0] + first[0] + 4, rect[1] + (first[1] + first[3]) // 2)
+    xdo = lambda *args: subprocess.run(["xdotool", *map(str, args)], env=env, check=True, timeout=20)
+    xdo("mousemove", *start)
+    time.sleep(0.2)
+    xdo("mousedown", 1)
+    for step in range(1, 11):
+        xdo("mousemove", start[0] + (end[0] - start[0]) * step // 10,
+            start[1] + (end[1] - start[1]) * step // 10)
+        time.sleep(0.05)
+    marked, other = 0, 0
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and not marked:
+        time.sleep(0.3)
+        held = screen_part(env, work, "dragging", rect)
+        marked, other = count(held, MARKER), count(held, CONTROL_DEFAULT)
+    # Let go outside the program's windows: nothing moves, so the movie stays unchanged.
+    xdo("mousemove", 1200, 1000)
+    time.sleep(0.2)
+    xdo("mouseup", 1)
+    print(f"while dragging: {marked} pixels in the marker colour, {other} in the control's default")
+    if marked < 10:
+        failures.append(f"while dragging the insertion mark shows {marked} pixels of RGB{MARKER}")
+    if other:
+        failures.append(f"while dragging {other} pixels show the control's own RGB{CONTROL_DEFAULT}")
+
+
+def main(program, edit_program):
+    return on_storyboard(program, edit_program, "photo overview", check_drop_mark)
 
 
 if __name__ == "__main__":
