@@ -152,7 +152,9 @@ def check_tile(failures, picture, clip, rect, quiet=False):
     references = {}
     # The frame cache keeps a thumbnail CACHE_HEIGHT pixels high, which the tile stretches.
     thumbnail = area_frame(clip, CACHE_HEIGHT * 4 // 3, CACHE_HEIGHT).astype(np.uint8)
-    for height in range(bottom - top - 2, bottom - top + 3):
+    # A rectangle from a picture taken while the object was still being drawn may be too small
+    # for a tile: no size is tried then, and the check fails without a place.
+    for height in range(max(bottom - top - 2, 8), bottom - top + 3):
         for width in {int(np.floor(height * 4 / 3)), int(np.ceil(height * 4 / 3))}:
             if (width, height) not in references:
                 references[(width, height)] = np.asarray(Image.fromarray(thumbnail).resize(
@@ -185,6 +187,9 @@ def wait_for_drawing(env, control, frame, root, what, media, seconds, place):
             continue
         if place[0] is None:
             place[0] = body_rect(picture, colour) or (covered_rect(picture) if what == "tile" else None)
+            # A sliver of the body seen while it was drawn is no object's rectangle: look again.
+            if place[0] is not None and place[0][3] - place[0][1] < 8:
+                place[0] = None
         if place[0] is None:
             continue
         if what == "waveform":
