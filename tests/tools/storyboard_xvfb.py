@@ -431,7 +431,13 @@ def check_program(program, edit_program):
                                     str(rect[1] + (b[1] + b[3]) // 2), "click", "1"], env=env, check=True, timeout=20)
                     time.sleep(0.5)
                     subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=20)
-                    time.sleep(2.0)
+                    # Playing begins when the capture grows (later on a busy machine); then it
+                    # runs on for well over a second.
+                    deadline = time.monotonic() + 10
+                    while time.monotonic() < deadline and (not os.path.exists(played)
+                                                           or os.path.getsize(played) < 64 * 1024):
+                        time.sleep(0.1)
+                    time.sleep(1.5)
                     subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=20)
                     time.sleep(0.5)
                     space_pressed = True
