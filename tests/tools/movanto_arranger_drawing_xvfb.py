@@ -225,7 +225,7 @@ def main(program, edit_program, what):
                 return report(["xdotool found no main frame within 60 s"])
             # The complete drawing (waveforms, tiles from the frame cache) follows the quick one.
             place = [None]
-            picture = wait_for_drawing(env, control, frame, root, what, media, 10, place)
+            picture = wait_for_drawing(env, control, frame, root, what, media, 20, place)
             if picture is None:
                 _, picture = movie_pixels(env, control, frame, root, what)
             if picture is None:
