@@ -44,21 +44,30 @@ def white_share(path, box):
     return sum(1 for p in pixels if p > 230) / max(1, len(pixels))
 
 
-def click_tab_and_capture(env, window, tab, shot):
+def click_tab_and_capture(env, window, tab, shot, shown=lambda lines, path: True):
+    """Clicks the tab and reads the capture until it shows what `shown` expects (a busy machine
+    switches later), at most 10 s: the list's lines and whether the path box stands above."""
     left, top, right, bottom = window
     subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * tab + 52), str(top + 15), "click", "1"],
                    env=env, timeout=20)
     time.sleep(1.5)
-    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
-                    shot], env=env, timeout=30)
-    if not os.path.exists(shot):
-        return None, None
-    # The list (or what stands in its place) right of the tool bar, 30 + 32 pixels down the window:
-    # its lines while its white face shows (an empty list shows none either); whether the white
-    # path box of the browse row stands above it, 30 + 4 down.
-    area = (150, 64, right - left - 30, min(bottom - top - 8, 64 + 120))
-    return text_rows(shot, area) if white_share(shot, area) > 0.5 else [], \
-        white_share(shot, (100, 38, right - left - 30, 52)) > 0.5
+    deadline = time.monotonic() + 10
+    while True:
+        if os.path.exists(shot):
+            os.remove(shot)
+        subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                        "+repage", shot], env=env, timeout=30)
+        if not os.path.exists(shot):
+            return None, None
+        # The list (or what stands in its place) right of the tool bar, 30 + 32 pixels down the
+        # window: its lines while its white face shows (an empty list shows none either); whether
+        # the white path box of the browse row stands above it, 30 + 4 down.
+        area = (150, 64, right - left - 30, min(bottom - top - 8, 64 + 120))
+        lines = text_rows(shot, area) if white_share(shot, area) > 0.5 else []
+        path = white_share(shot, (100, 38, right - left - 30, 52)) > 0.5
+        if shown(lines, path) or time.monotonic() > deadline:
+            return lines, path
+        time.sleep(0.5)
 
 
 def main(program):
@@ -70,17 +79,20 @@ def main(program):
         return start_with_kept_places(program, env, places)
 
     def check(env, root, media, window, failures):
-        lines, path = click_tab_and_capture(env, window, 0, os.path.join(root, "media.png"))
+        lines, path = click_tab_and_capture(env, window, 0, os.path.join(root, "media.png"),
+                                            lambda lines, path: path)
         print("media tab path box:", path)
         if not path:
             failures.append("the media tab shows no path box to compare with")
-        lines, path = click_tab_and_capture(env, window, 2, os.path.join(root, "titles.png"))
+        lines, path = click_tab_and_capture(env, window, 2, os.path.join(root, "titles.png"),
+                                            lambda lines, path: len(lines) == 3 and not path)
         print("title host lines:", lines, "path box:", path)
         if lines is None or len(lines) != 3:
             failures.append(f"the title host shows {lines}, not the three lines of its folder")
         if path:
             failures.append("the browse row stays beside the title host")
-        lines, path = click_tab_and_capture(env, window, 3, os.path.join(root, "nobody.png"))
+        lines, path = click_tab_and_capture(env, window, 3, os.path.join(root, "nobody.png"),
+                                            lambda lines, path: lines == [])
         face = white_share(os.path.join(root, "nobody.png"), (150, 64, 400, 180)) \
             if os.path.exists(os.path.join(root, "nobody.png")) else 1
         print("lines for a place without sub-window:", lines, "white share where the list was:", face)
