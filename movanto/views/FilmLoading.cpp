@@ -113,8 +113,6 @@ void ShowWholeFilmInEmptyViews(ProjektInfo* a) {
     }
 }
 
-// What every road that opened an arrangement does last; false when the arrangement was refused
-// (and closed).
 // A shown film beside other shown movies takes their picture aspect, or is closed when the user
 // declines; shown alone it sets the aspect. Movies whose windows were told to close do not count.
 bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
@@ -134,6 +132,8 @@ bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
     return false;
 }
 
+// What every road that opened an arrangement does last; false when the arrangement was refused
+// (and closed).
 bool FinishOpenedArrangement(ProjektInfo* a, const char* path, const std::vector<ProjektInfo*>& closing = {}) {
     ShowWholeFilmInEmptyViews(a);
     if (!TakeFilmAspect(a, closing))
