@@ -30,6 +30,7 @@
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/SampleReaders.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -50,6 +51,10 @@ constexpr const char* kEngine = "ExportEngine: ";
 // The 3D manager's window hears these when an export starts and when it ends.
 constexpr UINT kThreeDExportStarts = 1028;
 constexpr UINT kThreeDExportEnds = 1027;
+// Stream format masks of the readers told which colour format to deliver during an export.
+constexpr uint32_t kReadersInYuy2 = 8;
+constexpr uint32_t kReadersInRgb = 74757;
+constexpr uint32_t kReadersBackToRgb = 74765;
 
 [[noreturn]] void Throw(HRESULT hr, const char* text = nullptr) {
     throw CInfoException(hr, text);
@@ -499,6 +504,7 @@ void CExportEngine::PrepareExport() {
     PrepareAudioFormat();
     ComputeRange();
     AdaptAspectRatio();
+    AnnounceColorFormat();
     CheckGaps();
     PrepareVideoEffects();
     AnalyzeArrangement();
@@ -869,6 +875,21 @@ void CExportEngine::PrepareResampling() {
                             16, m_vsi.vsi_nChannels == 6 ? 6 : 2));
 }
 
+// The 3D manager hears that an export starts; the readers are asked for the formats the frame loop
+// takes best: YUY2 from the readers of stream format 8, RGB24 from the others it renders.
+void CExportEngine::AnnounceColorFormat() {
+    if (const auto window = GetExportServices().threeDManagerWindow) {
+        m_threeDWindow = window();
+        if (m_threeDWindow)
+            SendMessageA(m_threeDWindow, kThreeDExportStarts, 1, 0);
+    }
+    if (m_job.ejp_ModeFlags & EJM_NO_COLOR_ANNOUNCE)
+        return;
+    AnnounceReaderColorFormat(m_arrangement, kReadersInYuy2, MEDIASUBTYPE_YUY2);
+    AnnounceReaderColorFormat(m_arrangement, kReadersInRgb, MEDIASUBTYPE_RGB24);
+    m_colorsAnnounced = true;
+}
+
 void CExportEngine::StartExportRun() {
     Check(IsPlayingAndStopIt(m_arrangement), "CExportEngine::IsPlayingAndStopIt failed");
     if (IsPlayingFlagSet())
@@ -876,11 +897,6 @@ void CExportEngine::StartExportRun() {
     m_arrangement->pi_ExportFlags = (m_arrangement->pi_ExportFlags & ~PI_EXPORT_MASK) | PI_EXPORT_RUNNING;
     EnterExportMode(true);
     m_exportModeEntered = true;
-    if (const auto window = GetExportServices().threeDManagerWindow) {
-        m_threeDWindow = window();
-        if (m_threeDWindow)
-            SendMessageA(m_threeDWindow, kThreeDExportStarts, 1, 0);
-    }
     AllocateFrameBuffers();
 }
 
@@ -921,6 +937,10 @@ void CExportEngine::EndExportRun() {
     if (m_exportModeEntered) {
         EnterExportMode(false);
         m_exportModeEntered = false;
+    }
+    if (m_colorsAnnounced) {
+        AnnounceReaderColorFormat(m_arrangement, kReadersBackToRgb, MEDIASUBTYPE_RGB24);
+        m_colorsAnnounced = false;
     }
 }
 

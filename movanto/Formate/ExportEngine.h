@@ -100,6 +100,7 @@ private:
     void SetChapters();
     void PrepareFileSplitting();
     void PrepareResampling();
+    void AnnounceColorFormat();
     void StartExportRun();
     void AllocateFrameBuffers();
     void EndExportRun();
@@ -160,6 +161,7 @@ private:
     bool m_exportModeEntered = false;
     // The 3D manager's window, told that an export runs (message 1028) until it ends (1027).
     HWND m_threeDWindow = nullptr;
+    bool m_colorsAnnounced = false;
     bool m_playUnitOpen = false;
     HRESULT m_result = E_PENDING;
     std::vector<std::pair<std::string, uint64_t>> m_files;

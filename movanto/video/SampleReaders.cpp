@@ -586,8 +586,14 @@ int32_t ReopenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* pro
     return opened ? 1 : 0;
 }
 
-bool ReopenReadersOfArrangement(const ProjektInfo* arrangement, uint32_t requestFlags, uint32_t formatMask,
-                                const GUID& subtype, bool allProjects) {
+namespace {
+
+// Calls `visit(project, reader, user)` for each wave project with a reader that the arrangement uses
+// (every one with allProjects) whose stream information answers with a format code in the mask
+// (-1: all); `user` is the arrangement using the project, if any. True when any project matched.
+template <typename Visit>
+bool ForEachReaderOfArrangement(const ProjektInfo* arrangement, uint32_t formatMask, bool allProjects,
+                                Visit visit) {
     if (!SampleBase || (!arrangement && !allProjects))
         return false;
     bool matched = false;
@@ -606,9 +612,21 @@ bool ReopenReadersOfArrangement(const ProjektInfo* arrangement, uint32_t request
         if (formatMask != 0xFFFFFFFFu && !(info.vsi_FormatCode & formatMask))
             continue;
         matched = true;
+        visit(p, reader, user);
+    }
+    return matched;
+}
+
+} // namespace
+
+bool ReopenReadersOfArrangement(const ProjektInfo* arrangement, uint32_t requestFlags, uint32_t formatMask,
+                                const GUID& subtype, bool allProjects) {
+    return ForEachReaderOfArrangement(arrangement, formatMask, allProjects, [&](ProjektInfo* p,
+                                                                              IWOXVideoStream* reader,
+                                                                              const ProjektInfo* user) {
         char path[MAX_PATH] = {};
         if (!ProjectReaderPath(p, path, sizeof path) || IsProgramOwnMedia(path))
-            continue;
+            return;
         uint32_t flags = requestFlags;
         if (requestFlags & REOPEN_FLAGS_FROM_DESCRIPTION) {
             // The fields and the deinterlacing the file was described with.
@@ -631,11 +649,26 @@ bool ReopenReadersOfArrangement(const ProjektInfo* arrangement, uint32_t request
         }
         bool compressed = false;
         if (IsMovieStream(reader, &compressed) && GetInitFlags(reader) == flags)
-            continue;
+            return;
         const ProjektInfo* target = arrangement ? arrangement : user ? user : GetCurrentArrangement();
         ReopenSampleVideoReader(target, p, path, flags, subtype);
-    }
-    return matched;
+    });
+}
+
+int32_t AnnounceReaderColorFormat(const ProjektInfo* arrangement, uint32_t formatMask, const GUID& subtype) {
+    int32_t told = 0;
+    ForEachReaderOfArrangement(arrangement, formatMask, false,
+                               [&](ProjektInfo*, IWOXVideoStream* reader, const ProjektInfo*) {
+                                   IWOXColorFormatSupport* formats = nullptr;
+                                   if (FAILED(reader->QueryInterface(IID_IWOXColorFormatSupport,
+                                                                     reinterpret_cast<void**>(&formats))) ||
+                                       !formats)
+                                       return;
+                                   if (formats->SetColorFormat(subtype, 0, 1) == S_OK)
+                                       ++told;
+                                   formats->Release();
+                               });
+    return told;
 }
 
 bool ReopenAllVideoReaders(uint32_t requestFlags, uint32_t formatMask, const GUID& subtype) {

@@ -119,6 +119,10 @@ int32_t ReopenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* pro
 // streams already open with exactly those flags stay. True when any project matched.
 bool ReopenReadersOfArrangement(const ProjektInfo* arrangement, uint32_t requestFlags, uint32_t formatMask,
                                 const GUID& subtype, bool allProjects);
+// Tells the readers of the arrangement's projects whose stream format code meets the mask to deliver
+// their frames in the subtype from now on (readers without colour-format support are passed over).
+// Answers how many readers took the format.
+int32_t AnnounceReaderColorFormat(const ProjektInfo* arrangement, uint32_t formatMask, const GUID& subtype);
 // The same for every arrangement of the program.
 bool ReopenAllVideoReaders(uint32_t requestFlags, uint32_t formatMask, const GUID& subtype);
 // Rebuilds the frame table of the object's source: its reader is reopened with the resolution

@@ -12,6 +12,9 @@
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "frames/MediaSubtypes.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "model/ModelWalk.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
@@ -685,6 +688,76 @@ TEST_F(ExportTest, ThreeDManagerWindowHearsTheExport) {
     }
     SetExportServices(nullptr);
     DestroyWindow(window);
+}
+
+// A reader that only tells its stream format and records the colour formats it is told.
+class ColourTakingReader final : public IWOXVideoStream, public IWOXColorFormatSupport {
+public:
+    explicit ColourTakingReader(uint32_t formatCode) : m_formatCode(formatCode) {}
+    std::vector<GUID> told;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IWOXVideoStream)
+            *object = static_cast<IWOXVideoStream*>(this);
+        else if (riid == IID_IWOXColorFormatSupport)
+            *object = static_cast<IWOXColorFormatSupport*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_FALSE; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        info->vsi_FormatCode = m_formatCode;
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetColorFormat(GUID subtype, uint32_t, uint32_t mode) override {
+        if (mode == 1)
+            told.push_back(subtype);
+        return S_OK;
+    }
+
+private:
+    uint32_t m_formatCode;
+};
+
+// While it prepares, the engine asks the movie's readers of stream format 8 for YUY2 (the others
+// for RGB24) and gives them RGB24 back once the export ended, unless the job says not to.
+TEST_F(ExportTest, TheMoviesReadersAreToldTheExportsColourFormat) {
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
+    ProjektInfo* source = modelwalk::FirstTrack(a) ? modelwalk::FirstObject(modelwalk::FirstTrack(a))->ple_PI : nullptr;
+    ASSERT_NE(source, nullptr);
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce);
+        ColourTakingReader reader(8);
+        source->pi_VideoReader = &reader;
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        ExportJobParams job = Job(a, &e, dir.file(announce ? "told.bin" : "quiet.bin"));
+        if (!announce)
+            job.ejp_ModeFlags |= EJM_NO_COLOR_ANNOUNCE;
+        CExport run;
+        EXPECT_EQ(run.Run(&job), S_OK);
+        source->pi_VideoReader = nullptr;
+        const std::vector<GUID> expected =
+            announce ? std::vector<GUID>{MEDIASUBTYPE_YUY2, MEDIASUBTYPE_RGB24} : std::vector<GUID>{};
+        ASSERT_EQ(reader.told.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(IsEqualGUID(reader.told[i], expected[i])) << i;
+    }
 }
 
 // The range of each range mode. Markers holding part of the movie ask "Partie" or "Tout" unless

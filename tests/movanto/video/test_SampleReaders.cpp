@@ -403,6 +403,7 @@ struct FakeLog {
     std::vector<uint32_t> initFlags;
     std::vector<std::string> audio; // "open <flags>", "begin", "end", "close"
     std::vector<std::string> statusSet;
+    std::vector<std::pair<GUID, uint32_t>> colorFormats; // subtype and mode of each SetColorFormat
     bool switchMarkSeen = false;
     int alive = 0;
 };
@@ -418,12 +419,14 @@ struct FakeConfig {
     GUID module{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
     HRESULT audioOpen = S_OK;
     int64_t audioLength = 96000;
+    bool colorFormats = false;
 };
 
 class FakeReader final : public IWOXVideoImportPlugIn,
                          public IWOXVideoStream,
                          public IWOXStatus,
-                         public IWOXBasicAudioReader {
+                         public IWOXBasicAudioReader,
+                         public IWOXColorFormatSupport {
 public:
     FakeReader(const FakeConfig& config, std::shared_ptr<FakeLog> log)
         : m_config(config), m_log(std::move(log)) {
@@ -441,6 +444,8 @@ public:
             *object = static_cast<IWOXStatus*>(this);
         else if (riid == IID_IWOXBasicAudioReader)
             *object = static_cast<IWOXBasicAudioReader*>(this);
+        else if (riid == IID_IWOXColorFormatSupport && m_config.colorFormats)
+            *object = static_cast<IWOXColorFormatSupport*>(this);
         else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -522,6 +527,10 @@ public:
     }
     STDMETHODIMP GetAudioBuffer(int64_t, void*, int32_t, int32_t) override { return E_FAIL; }
     STDMETHODIMP GetAudioFileDetails(void*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetColorFormat(GUID subtype, uint32_t, uint32_t mode) override {
+        m_log->colorFormats.emplace_back(subtype, mode);
+        return S_OK;
+    }
 
 private:
     std::shared_ptr<FakeLog> m_log;
@@ -883,6 +892,57 @@ TEST_F(SampleReadersWorld, ReopensTheMatchingReadersWithTheirFlags) {
     p->pi_VideoReader = FakeModuleReader(GUID_NULL, 2);
     EXPECT_FALSE(ReopenReadersOfArrangement(&m_arrangement, 2, all, MEDIASUBTYPE_RGB24, false));
     EXPECT_FALSE(ReopenAllVideoReaders(2, all, MEDIASUBTYPE_RGB24));
+}
+
+// An export's announcement reaches the readers of the arrangement's own projects whose stream
+// format meets the mask and that take colour formats; the reader is told to use the subtype from now on.
+TEST_F(SampleReadersWorld, AColourFormatIsAnnouncedToTheMatchingReadersOfTheArrangement) {
+    SampleInfo track{};
+    CountedListInit(&track.si_PlayListEntryList);
+    CountedListInit(&track.si_ParkedList);
+    ListAddTail(&m_arrangement.pi_SampleInfoList.list, &track.si_Node, &m_arrangement.pi_SampleInfoList.count, 0);
+    const struct {
+        const char* name;
+        uint32_t formatCode;
+        bool colorFormats, used;
+        size_t told; // of the mask 8 announcement
+    } cases[] = {
+        {"yuv.mts", 8 | 1, true, true, 1},
+        {"rgb.mts", 4, true, true, 0},         // another format
+        {"plain.mts", 8, false, true, 0},      // no colour-format support
+        {"elsewhere.mts", 8, true, false, 0},  // not in this arrangement
+    };
+    std::vector<PlayListEntry> objects(std::size(cases));
+    std::vector<std::shared_ptr<FakeLog>> logs;
+    std::vector<ProjektInfo*> projects;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        g_fakeConfig.formatCode = c.formatCode;
+        g_fakeConfig.colorFormats = c.colorFormats;
+        g_fakeLog = std::make_shared<FakeLog>();
+        logs.push_back(g_fakeLog);
+        ProjektInfo* p = AddProject(m_dir.file(c.name));
+        p->pi_VideoReader = FakeModuleReader(GUID_NULL, 2);
+        projects.push_back(p);
+        if (c.used) {
+            objects[i].ple_PI = p;
+            ListAddTail(&track.si_PlayListEntryList.list, &objects[i].ple_Node, &track.si_PlayListEntryList.count, 0);
+        }
+    }
+    EXPECT_EQ(AnnounceReaderColorFormat(&m_arrangement, 8, MEDIASUBTYPE_YUY2), 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(logs[i]->colorFormats.size(), cases[i].told) << cases[i].name;
+        if (cases[i].told) {
+            EXPECT_TRUE(IsEqualGUID(logs[i]->colorFormats[0].first, MEDIASUBTYPE_YUY2));
+            EXPECT_EQ(logs[i]->colorFormats[0].second, 1u);
+        }
+    }
+    EXPECT_EQ(AnnounceReaderColorFormat(&m_arrangement, 74765, MEDIASUBTYPE_RGB24), 2);
+    EXPECT_EQ(AnnounceReaderColorFormat(nullptr, 74765, MEDIASUBTYPE_RGB24), 0);
+    for (ProjektInfo* p : projects)
+        ReleaseSampleReader(p);
+    CountedListInit(&m_arrangement.pi_SampleInfoList);
+    g_fakeConfig.colorFormats = false;
 }
 
 TEST_F(SampleReadersWorld, KeptAudioIsStoppedAndOpenedAgainAroundAReopen) {
