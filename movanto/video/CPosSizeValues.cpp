@@ -114,17 +114,32 @@ void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangemen
         return;
     }
     *this = CPosSizeValues{};
+    for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION})
+        m_animated |= ReadPlainValue(o, arrangement, position, id, bypass);
+}
+
+uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
+                                        int32_t id, uint32_t bypass) {
     bool a = false;
-    m_width = GetFXFactorAt(o, arrangement, position, RFX_WIDTH, bypass, &a);
-    m_animated |= a ? 4u : 0u;
-    m_height = GetFXFactorAt(o, arrangement, position, RFX_HEIGHT, bypass, &a);
-    m_animated |= a ? 8u : 0u;
-    m_depth = GetFXFactorAt(o, arrangement, position, RFX_Z_POSITION, bypass, &a);
-    m_animated |= a ? 12u : 0u;
-    m_x = GetFXOffsetAt(o, arrangement, position, RFX_X_POSITION, bypass, &a);
-    m_animated |= a ? 1u : 0u;
-    m_y = GetFXOffsetAt(o, arrangement, position, RFX_Y_POSITION, bypass, &a);
-    m_animated |= a ? 2u : 0u;
+    switch (id) {
+    case RFX_WIDTH:
+        m_width = GetFXFactorAt(o, arrangement, position, RFX_WIDTH, bypass, &a);
+        return a ? 4u : 0u;
+    case RFX_HEIGHT:
+        m_height = GetFXFactorAt(o, arrangement, position, RFX_HEIGHT, bypass, &a);
+        return a ? 8u : 0u;
+    case RFX_Z_POSITION:
+        m_depth = GetFXFactorAt(o, arrangement, position, RFX_Z_POSITION, bypass, &a);
+        return a ? 12u : 0u;
+    case RFX_X_POSITION:
+        m_x = GetFXOffsetAt(o, arrangement, position, RFX_X_POSITION, bypass, &a);
+        return a ? 1u : 0u;
+    case RFX_Y_POSITION:
+        m_y = GetFXOffsetAt(o, arrangement, position, RFX_Y_POSITION, bypass, &a);
+        return a ? 2u : 0u;
+    default:
+        return 0u;
+    }
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
@@ -225,13 +240,17 @@ PosRectBasis ReadPosRectBasis(PlayListEntry* o, ProjektInfo* arrangement, SIZE f
 }
 
 // The rectangle from the basis and the object's values at the position.
+// The values are read here unless the caller has them.
 void ApplyPosRectValues(const PosRectBasis& b, PlayListEntry* o, ProjektInfo* arrangement, int32_t position,
                         uint32_t bypass, double* left, double* top, double* width, double* height,
-                        uint32_t* animated) {
+                        uint32_t* animated, const CPosSizeValues* known = nullptr) {
     double l = b.l, t = b.t, w = b.w, h = b.h;
     if (b.placed && !(b.flags & POSRECT_PLACEMENT_ONLY)) {
         CPosSizeValues v;
-        v.InitFromPLE(o, arrangement, position, bypass, b.flags);
+        if (known)
+            v = *known;
+        else
+            v.InitFromPLE(o, arrangement, position, bypass, b.flags);
         const double fw = double(b.frame.right) - b.frame.left, fh = double(b.frame.bottom) - b.frame.top;
         if (v.m_animated & 16)
             v.ApplyCompat(&l, &t, &w, &h, b.frame.left, b.frame.top, fw, fh, b.flags);
@@ -400,7 +419,8 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
 namespace {
 
 // Reads of one object's rectangle at one position and frame while only its size and position values
-// change, as the setters below make them: the frame and the default placement are read once.
+// change, as the setters below make them: the frame and the default placement are read once, and
+// each value again only after a setter has written it.
 class PosRectReader {
 public:
     PosRectReader(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect)
@@ -410,6 +430,7 @@ public:
     DRECT Read(uint32_t flags) {
         DRECT r;
         if (CompatOf(m_o)) {
+            m_stale = kAllValues; // the compatibility setters write without telling
             GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
             return r;
         }
@@ -417,8 +438,14 @@ public:
         b.flags |= flags;
         double l, t, w, h;
         uint32_t animated = 0;
-        ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated);
+        ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
         return DRECT{l, t, l + w, t + h};
+    }
+    // A setter has written this value: it is read again, the others are kept.
+    void Changed(int32_t id) {
+        for (int i = 0; i < 5; ++i)
+            if (kValueIds[i] == id)
+                m_stale |= 1u << i;
     }
     RECT Frame() {
         if (m_have)
@@ -448,6 +475,22 @@ public:
     int32_t Position() const { return m_position; }
 
 private:
+    static constexpr uint32_t kAllValues = 0x1F;
+    static constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION,
+                                             RFX_Y_POSITION};
+
+    const CPosSizeValues& Values() {
+        if (m_stale) {
+            m_values.m_animated = 0;
+            for (int i = 0; i < 5; ++i) {
+                if (m_stale & (1u << i))
+                    m_bits[i] = m_values.ReadPlainValue(m_o, m_arrangement, m_position, kValueIds[i], 0);
+                m_values.m_animated |= m_bits[i];
+            }
+            m_stale = 0;
+        }
+        return m_values;
+    }
     const PosRectBasis& Basis() {
         if (!m_have) {
             m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
@@ -463,6 +506,9 @@ private:
     double m_aspect;
     PosRectBasis m_basis;
     bool m_have = false;
+    CPosSizeValues m_values;
+    uint32_t m_bits[5] = {};
+    uint32_t m_stale = kAllValues;
 };
 
 } // namespace
@@ -559,6 +605,7 @@ double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool re
     bool switchedOff = false;
     if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
         SetRubberCurvePassive(o, id);
+        reader.Changed(id);
         switchedOff = true;
         r = size(POSRECT_KEEP_FRACTIONS);
     }
@@ -567,16 +614,17 @@ double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool re
     ScaleFXValueAt(id, o, position, wanted / r);
     if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
+    reader.Changed(id);
     return result ? size(0) : 0.0;
 }
 
 // The keyframe form of the left or top setter; the edge read again only when wanted.
 double SetEdgePixelsAt(PosRectReader& reader, double pixels, bool horizontal, bool result) {
     PlayListEntry* o = reader.Object();
-    if (horizontal)
-        SetFXOffsetAt(o, reader.Arrangement(), reader.Position(), RFX_X_POSITION, reader.XOffsetForLeft(pixels));
-    else
-        SetFXOffsetAt(o, reader.Arrangement(), reader.Position(), RFX_Y_POSITION, reader.YOffsetForTop(pixels));
+    const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
+    SetFXOffsetAt(o, reader.Arrangement(), reader.Position(), id,
+                  horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels));
+    reader.Changed(id);
     if (!result)
         return 0.0;
     const DRECT r = reader.Read(0);
