@@ -120,26 +120,21 @@ void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangemen
 
 uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
                                         int32_t id, uint32_t bypass) {
-    bool a = false;
+    double* field = nullptr;
+    uint32_t bits = 0;
     switch (id) {
-    case RFX_WIDTH:
-        m_width = GetFXFactorAt(o, arrangement, position, RFX_WIDTH, bypass, &a);
-        return a ? 4u : 0u;
-    case RFX_HEIGHT:
-        m_height = GetFXFactorAt(o, arrangement, position, RFX_HEIGHT, bypass, &a);
-        return a ? 8u : 0u;
-    case RFX_Z_POSITION:
-        m_depth = GetFXFactorAt(o, arrangement, position, RFX_Z_POSITION, bypass, &a);
-        return a ? 12u : 0u;
-    case RFX_X_POSITION:
-        m_x = GetFXOffsetAt(o, arrangement, position, RFX_X_POSITION, bypass, &a);
-        return a ? 1u : 0u;
-    case RFX_Y_POSITION:
-        m_y = GetFXOffsetAt(o, arrangement, position, RFX_Y_POSITION, bypass, &a);
-        return a ? 2u : 0u;
-    default:
-        return 0u;
+    case RFX_WIDTH: field = &m_width, bits = 4u; break;
+    case RFX_HEIGHT: field = &m_height, bits = 8u; break;
+    case RFX_Z_POSITION: field = &m_depth, bits = 12u; break;
+    case RFX_X_POSITION: field = &m_x, bits = 1u; break;
+    case RFX_Y_POSITION: field = &m_y, bits = 2u; break;
+    default: return 0u;
     }
+    bool a = false;
+    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION)
+                 ? GetFXOffsetAt(o, arrangement, position, id, bypass, &a)
+                 : GetFXFactorAt(o, arrangement, position, id, bypass, &a);
+    return a ? bits : 0u;
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
