@@ -618,10 +618,17 @@ RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
     if (!Keyable())
         return RECT{};
     const int32_t p = RegionPosition();
-    ResetCameraAt(p);
+    // As ResetCameraAt, without the reads that the whole media and the key below make again.
+    ResetPlacementParameters(m_object);
+    m_camera.RebindAt(m_object, m_arrangement, p);
+    ShowWholeMedia();
+    // From here on only placement keys are written: the default placement is read once.
+    m_camera.HoldDefaultPlacement(true);
     SetCropKeyframe(p, m_camera.ViewToSrcRect(viewRect), SIZEPOS_UNITS_FRAME, 0);
-    return m_camera.SrcToViewRect(
+    const RECT shown = m_camera.SrcToViewRect(
         m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)));
+    m_camera.HoldDefaultPlacement(false);
+    return shown;
 }
 
 RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, bool whole) {
@@ -630,10 +637,14 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     if (!m_camera.GetObject())
         CameraAt(m_object->ple_StartZeit);
     const RECT old = whole ? RECT{} : GetCropRect(SIZEPOS_UNITS_FRAME);
-    m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old,
-                                 m_fullScreen ? 0 : SIZEPOS_SRC_FOLLOW);
+    // With keys the camera is bound again for the key below, which reads its rectangles anew; the
+    // region in the view is the source rectangle's, not the destination's.
+    const bool keyed = HasCameraKeyframes();
+    const bool rebinds = keyed && Keyable() && (m_camera.GetModeFlags() & SIZEPOS_SOURCE_VIEW);
+    const uint32_t apply = m_fullScreen ? (rebinds ? SIZEPOS_SRC_NO_READ : 0) : SIZEPOS_SRC_FOLLOW;
+    m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old, apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);
-    if (HasCameraKeyframes() && !RepeatMoveForDrag(v))
+    if (keyed && !RepeatMoveForDrag(v))
         SetCropKeyframeFromView(v);
     return v;
 }

@@ -245,6 +245,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     m_track =
         track ? track : (m_arrangement && object ? FindTrackOfObjectIn(m_arrangement, object) : nullptr);
     m_position = position > 0 ? position : (object ? object->ple_StartZeit : -1);
+    m_placementKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -252,6 +253,26 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     m_aspectStale = true;
     m_aspect = GetPLEDisplayAspect(object);
     RebuildKeyframes();
+}
+
+void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position) {
+    const SIZE f = GetFrameSize();
+    if (!object || object != m_object || !arrangement || arrangement != m_arrangement || f.cx <= 0 ||
+        f.cy <= 0 || !m_keyframes || m_keyframes->object != object ||
+        m_keyframes->track != FindTrackOfObjectIn(arrangement, object)) {
+        SetObject(object, arrangement, nullptr, position);
+        return;
+    }
+    m_position = position > 0 ? position : m_object->ple_StartZeit;
+    m_placementKnown = false;
+    GetPLECropRectClipped(&m_srcRect, m_object);
+    m_aspectStale = true;
+    m_aspect = GetPLEDisplayAspect(m_object);
+}
+
+void CSizePos::HoldDefaultPlacement(bool hold) {
+    m_placementHeld = hold;
+    m_placementKnown = false;
 }
 
 void CSizePos::SetViewRect(const RECT& rect) {
@@ -378,12 +399,18 @@ void CSizePos::ApplyDstRect() {
 }
 
 RECT CSizePos::RoundedDefaultPlacement() const {
+    if (m_placementHeld && m_placementKnown)
+        return m_heldPlacement;
     const SIZE f = GetFrameSize();
     DRECT d;
     GetPLEPosRectD(&d, m_object, m_arrangement, m_position, f, PictureAspect(), nullptr,
                    POSRECT_PLACEMENT_ONLY);
     RECT r;
     RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
+    if (m_placementHeld) {
+        m_heldPlacement = r;
+        m_placementKnown = true;
+    }
     return r;
 }
 
@@ -835,6 +862,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     m_srcRect = r;
     if (!m_object)
         return m_dstRect;
+    m_placementKnown = false;
     RECT old;
     GetPLECropRectClipped(&old, m_object);
     if (!Same(old, r))
@@ -845,7 +873,8 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
         if (flags & SIZEPOS_SRC_FOLLOW)
             FollowSrcRectChange(m_srcRect, old);
     }
-    m_dstRect = ReadDstRect();
+    if (!(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW))
+        m_dstRect = ReadDstRect();
     return m_dstRect;
 }
 

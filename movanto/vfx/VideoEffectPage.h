@@ -36,6 +36,8 @@ struct RubberCurveGroup;
 // Apply flags of the source rectangle.
 #define SIZEPOS_SRC_FOLLOW 0x1u
 #define SIZEPOS_SRC_SHIFT_INSIDE 0x2u
+// The destination rectangle is not read again: the caller binds the model again before it asks.
+#define SIZEPOS_SRC_NO_READ 0x4u
 
 // Double quadrangle: corners as doubles in the order of Quadrangle.
 using QuadrangleD = DQUAD;
@@ -67,6 +69,14 @@ public:
     // ---- Binding and frames ----
     void SetObject(PlayListEntry* object, ProjektInfo* arrangement = nullptr, SampleInfo* track = nullptr,
                    int32_t position = 0);
+    // SetObject (object, arrangement, no track, position) for the object already bound there, for a
+    // caller that sets the source rectangle next (which reads the destination rectangle) and then
+    // writes a key (which rebuilds the keyframe list): neither is read here. Another object, track
+    // or arrangement, or no frame, binds in full.
+    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position);
+    // While held, the object's default placement is read once and kept until the source rectangle is
+    // set or the object bound again: for a run of operations that write only placement keys.
+    void HoldDefaultPlacement(bool hold);
     void SetViewRect(const RECT& rect);
     const RECT& GetViewRect() const { return m_viewRect; }
     SIZE GetFrameSize() const;
@@ -169,4 +179,7 @@ private:
     double m_aspect = 4.0 / 3.0;
     bool m_aspectStale = true;
     RubberCurveGroup* m_keyframes = nullptr;
+    bool m_placementHeld = false;
+    mutable bool m_placementKnown = false;
+    mutable RECT m_heldPlacement{};
 };

@@ -114,17 +114,27 @@ void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangemen
         return;
     }
     *this = CPosSizeValues{};
+    for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION})
+        m_animated |= ReadPlainValue(o, arrangement, position, id, bypass);
+}
+
+uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
+                                        int32_t id, uint32_t bypass) {
+    double* field = nullptr;
+    uint32_t bits = 0;
+    switch (id) {
+    case RFX_WIDTH: field = &m_width, bits = 4u; break;
+    case RFX_HEIGHT: field = &m_height, bits = 8u; break;
+    case RFX_Z_POSITION: field = &m_depth, bits = 12u; break;
+    case RFX_X_POSITION: field = &m_x, bits = 1u; break;
+    case RFX_Y_POSITION: field = &m_y, bits = 2u; break;
+    default: return 0u;
+    }
     bool a = false;
-    m_width = GetFXFactorAt(o, arrangement, position, RFX_WIDTH, bypass, &a);
-    m_animated |= a ? 4u : 0u;
-    m_height = GetFXFactorAt(o, arrangement, position, RFX_HEIGHT, bypass, &a);
-    m_animated |= a ? 8u : 0u;
-    m_depth = GetFXFactorAt(o, arrangement, position, RFX_Z_POSITION, bypass, &a);
-    m_animated |= a ? 12u : 0u;
-    m_x = GetFXOffsetAt(o, arrangement, position, RFX_X_POSITION, bypass, &a);
-    m_animated |= a ? 1u : 0u;
-    m_y = GetFXOffsetAt(o, arrangement, position, RFX_Y_POSITION, bypass, &a);
-    m_animated |= a ? 2u : 0u;
+    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION)
+                 ? GetFXOffsetAt(o, arrangement, position, id, bypass, &a)
+                 : GetFXFactorAt(o, arrangement, position, id, bypass, &a);
+    return a ? bits : 0u;
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
@@ -189,17 +199,24 @@ void CPosSizeValues::GetAnimatedMask(uint32_t* flags) const {
         *flags |= POSRECT_ANIMATED_SIZE;
 }
 
-void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frameSize,
-                    double aspect, double* left, double* top, double* width, double* height,
-                    uint32_t* animated, uint32_t flags, uint32_t bypass) {
-    uint32_t dummy = 0;
-    if (!animated)
-        animated = &dummy;
-    *animated &= ~POSRECT_ANIMATED_MASK;
-    RECT frame;
-    GetAntiCroppingFrameRect(&frame, o, arrangement, frameSize, bypass);
-    double l = frame.left, t = frame.top, w = double(frame.right) - frame.left,
-           h = double(frame.bottom) - frame.top;
+namespace {
+
+// What an object's rectangle is placed in: the frame after anti-cropping and, for a video object,
+// its default placement inside it, with the caller's flags as the object's quadrangle leaves them.
+// None of it depends on the object's size and position values.
+struct PosRectBasis {
+    RECT frame{};
+    double l = 0.0, t = 0.0, w = 0.0, h = 0.0;
+    uint32_t flags = 0;
+    bool placed = false; // a video object in a non-empty frame: its values apply
+};
+
+PosRectBasis ReadPosRectBasis(PlayListEntry* o, ProjektInfo* arrangement, SIZE frameSize, double aspect,
+                              uint32_t flags, uint32_t bypass) {
+    PosRectBasis b;
+    GetAntiCroppingFrameRect(&b.frame, o, arrangement, frameSize, bypass);
+    b.l = b.frame.left, b.t = b.frame.top, b.w = double(b.frame.right) - b.frame.left,
+    b.h = double(b.frame.bottom) - b.frame.top;
     if (o && frameSize.cx > 0 && frameSize.cy > 0) {
         if (IsQuadInUse(o, nullptr, bypass))
             flags |= POSRECT_KEEP_FRACTIONS;
@@ -207,20 +224,34 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
         if (kind & SFX_KINDS_VIDEO) {
             const double p = CalcPixelAspect(frameSize, aspect);
             RECT place;
-            GetPLEPlacementRectForMode(&place, o, flags, bypass, frame, p);
-            l = place.left, t = place.top, w = double(place.right) - place.left,
-            h = double(place.bottom) - place.top;
-            if (!(flags & POSRECT_PLACEMENT_ONLY)) {
-                CPosSizeValues v;
-                v.InitFromPLE(o, arrangement, position, bypass, flags);
-                const double fw = double(frame.right) - frame.left, fh = double(frame.bottom) - frame.top;
-                if (v.m_animated & 16)
-                    v.ApplyCompat(&l, &t, &w, &h, frame.left, frame.top, fw, fh, flags);
-                else
-                    v.Apply(&l, &t, &w, &h, frame.left, frame.top, fw, fh, flags);
-                v.GetAnimatedMask(animated);
-            }
+            GetPLEPlacementRectForMode(&place, o, flags, bypass, b.frame, p);
+            b.l = place.left, b.t = place.top, b.w = double(place.right) - place.left,
+            b.h = double(place.bottom) - place.top;
+            b.placed = true;
         }
+    }
+    b.flags = flags;
+    return b;
+}
+
+// The rectangle from the basis and the object's values at the position.
+// The values are read here unless the caller has them.
+void ApplyPosRectValues(const PosRectBasis& b, PlayListEntry* o, ProjektInfo* arrangement, int32_t position,
+                        uint32_t bypass, double* left, double* top, double* width, double* height,
+                        uint32_t* animated, const CPosSizeValues* known = nullptr) {
+    double l = b.l, t = b.t, w = b.w, h = b.h;
+    if (b.placed && !(b.flags & POSRECT_PLACEMENT_ONLY)) {
+        CPosSizeValues v;
+        if (known)
+            v = *known;
+        else
+            v.InitFromPLE(o, arrangement, position, bypass, b.flags);
+        const double fw = double(b.frame.right) - b.frame.left, fh = double(b.frame.bottom) - b.frame.top;
+        if (v.m_animated & 16)
+            v.ApplyCompat(&l, &t, &w, &h, b.frame.left, b.frame.top, fw, fh, b.flags);
+        else
+            v.Apply(&l, &t, &w, &h, b.frame.left, b.frame.top, fw, fh, b.flags);
+        v.GetAnimatedMask(animated);
     }
     if (left)
         *left = l;
@@ -230,6 +261,19 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
         *width = w;
     if (height)
         *height = h;
+}
+
+} // namespace
+
+void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frameSize,
+                    double aspect, double* left, double* top, double* width, double* height,
+                    uint32_t* animated, uint32_t flags, uint32_t bypass) {
+    uint32_t dummy = 0;
+    if (!animated)
+        animated = &dummy;
+    *animated &= ~POSRECT_ANIMATED_MASK;
+    ApplyPosRectValues(ReadPosRectBasis(o, arrangement, frameSize, aspect, flags, bypass), o, arrangement,
+                       position, bypass, left, top, width, height, animated);
 }
 
 void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
@@ -367,28 +411,111 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
+namespace {
+
+// Reads of one object's rectangle at one position and frame while only its size and position values
+// change, as the setters below make them: the frame and the default placement are read once, and
+// each value again only after a setter has written it.
+class PosRectReader {
+public:
+    PosRectReader(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect)
+        : m_o(o), m_arrangement(arrangement), m_position(position), m_frame(frame), m_aspect(aspect) {}
+    PlayListEntry* Object() const { return m_o; }
+    // As GetPLEPosRectD with these flags (0 or POSRECT_KEEP_FRACTIONS) and nothing bypassed.
+    DRECT Read(uint32_t flags) {
+        DRECT r;
+        if (CompatOf(m_o)) {
+            m_stale = kAllValues; // the compatibility setters write without telling
+            GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
+            return r;
+        }
+        PosRectBasis b = Basis();
+        b.flags |= flags;
+        double l, t, w, h;
+        uint32_t animated = 0;
+        ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
+        return DRECT{l, t, l + w, t + h};
+    }
+    // A setter has written this value: it is read again, the others are kept.
+    void Changed(int32_t id) {
+        for (int i = 0; i < 5; ++i)
+            if (kValueIds[i] == id)
+                m_stale |= 1u << i;
+    }
+    RECT Frame() {
+        if (m_have)
+            return m_basis.frame;
+        RECT f;
+        GetAntiCroppingFrameRect(&f, m_o, m_arrangement, m_frame, 0);
+        return f;
+    }
+    double XOffsetForLeft(double x) {
+        const DRECT r = Read(0);
+        const RECT f = Frame();
+        const double fw = double(f.right) - f.left;
+        if (fw == 0.0)
+            return 0.0;
+        return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    }
+    double YOffsetForTop(double y) {
+        const DRECT r = Read(0);
+        const RECT f = Frame();
+        const double fh = double(f.bottom) - f.top;
+        if (fh == 0.0)
+            return 0.0;
+        return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+    }
+
+    ProjektInfo* Arrangement() const { return m_arrangement; }
+    int32_t Position() const { return m_position; }
+
+private:
+    static constexpr uint32_t kAllValues = 0x1F;
+    static constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION,
+                                             RFX_Y_POSITION};
+
+    const CPosSizeValues& Values() {
+        if (m_stale) {
+            m_values.m_animated = 0;
+            for (int i = 0; i < 5; ++i) {
+                if (m_stale & (1u << i))
+                    m_bits[i] = m_values.ReadPlainValue(m_o, m_arrangement, m_position, kValueIds[i], 0);
+                m_values.m_animated |= m_bits[i];
+            }
+            m_stale = 0;
+        }
+        return m_values;
+    }
+    const PosRectBasis& Basis() {
+        if (!m_have) {
+            m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
+            m_have = true;
+        }
+        return m_basis;
+    }
+
+    PlayListEntry* m_o;
+    ProjektInfo* m_arrangement;
+    int32_t m_position;
+    SIZE m_frame;
+    double m_aspect;
+    PosRectBasis m_basis;
+    bool m_have = false;
+    CPosSizeValues m_values;
+    uint32_t m_bits[5] = {};
+    uint32_t m_stale = kAllValues;
+};
+
+} // namespace
+
 double CalcPLEXOffsetForLeft(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                              double x) {
-    DRECT r;
-    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
-    RECT f;
-    GetAntiCroppingFrameRect(&f, o, arr, frame, 0);
-    const double fw = double(f.right) - f.left;
-    if (fw == 0.0)
-        return 0.0;
-    return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    return PosRectReader(o, arr, position, frame, aspect).XOffsetForLeft(x);
 }
 
 double CalcPLEYOffsetForTop(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                             double y) {
-    DRECT r;
-    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
-    RECT f;
-    GetAntiCroppingFrameRect(&f, o, arr, frame, 0);
-    const double fh = double(f.bottom) - f.top;
-    if (fh == 0.0)
-        return 0.0;
-    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+    return PosRectReader(o, arr, position, frame, aspect).YOffsetForTop(y);
 }
 
 void AddFXValueDelta(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
@@ -460,11 +587,11 @@ namespace {
 
 // The keyframe form of the width or height setter. The rectangle is read again after the write
 // only when the caller wants the result: the rectangle setter below throws it away.
-double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
-                       double wanted, int32_t id, bool result) {
+double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool result) {
+    PlayListEntry* o = reader.Object();
+    const int32_t position = reader.Position();
     auto size = [&](uint32_t flags) {
-        DRECT r;
-        GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
+        const DRECT r = reader.Read(flags);
         return id == RFX_WIDTH ? Width(r) : Height(r);
     };
     if (!o || !std::isfinite(wanted))
@@ -473,6 +600,7 @@ double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZ
     bool switchedOff = false;
     if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
         SetRubberCurvePassive(o, id);
+        reader.Changed(id);
         switchedOff = true;
         r = size(POSRECT_KEEP_FRACTIONS);
     }
@@ -481,20 +609,20 @@ double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZ
     ScaleFXValueAt(id, o, position, wanted / r);
     if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
+    reader.Changed(id);
     return result ? size(0) : 0.0;
 }
 
 // The keyframe form of the left or top setter; the edge read again only when wanted.
-double SetEdgePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
-                       double pixels, bool horizontal, bool result) {
-    if (horizontal)
-        SetFXOffsetAt(o, arr, position, RFX_X_POSITION, CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, pixels));
-    else
-        SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, pixels));
+double SetEdgePixelsAt(PosRectReader& reader, double pixels, bool horizontal, bool result) {
+    PlayListEntry* o = reader.Object();
+    const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
+    SetFXOffsetAt(o, reader.Arrangement(), reader.Position(), id,
+                  horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels));
+    reader.Changed(id);
     if (!result)
         return 0.0;
-    DRECT r;
-    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    const DRECT r = reader.Read(0);
     return horizontal ? r.left : r.top;
 }
 
@@ -504,53 +632,59 @@ double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position,
                            double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setWidthAt(o, arr, position, frame, aspect, pixels);
-    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH, true);
+    PosRectReader reader(o, arr, position, frame, aspect);
+    return SetSizePixelsAt(reader, pixels, RFX_WIDTH, true);
 }
 
 double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                             double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setHeightAt(o, arr, position, frame, aspect, pixels);
-    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT, true);
+    PosRectReader reader(o, arr, position, frame, aspect);
+    return SetSizePixelsAt(reader, pixels, RFX_HEIGHT, true);
 }
 
 double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                           double x) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setLeftAt(o, arr, position, frame, aspect, x);
-    return SetEdgePixelsAt(o, arr, position, frame, aspect, x, true, true);
+    PosRectReader reader(o, arr, position, frame, aspect);
+    return SetEdgePixelsAt(reader, x, true, true);
 }
 
 double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                          double y) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setTopAt(o, arr, position, frame, aspect, y);
-    return SetEdgePixelsAt(o, arr, position, frame, aspect, y, false, true);
+    PosRectReader reader(o, arr, position, frame, aspect);
+    return SetEdgePixelsAt(reader, y, false, true);
 }
 
 // Width, height, left and top in this order: left and top come from the rectangle after the
-// resize. The setters' own results are not needed here, so the rectangle is read once per write.
+// resize. The setters' own results are not needed here, so the rectangle is read once per write,
+// and the frame and default placement once for all four.
 void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                      const DRECT& rect) {
     if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
         return;
+    PosRectReader reader(o, arr, position, frame, aspect);
     const TCompatGeometry* g = CompatOf(o);
     if (g)
         g->setWidthAt(o, arr, position, frame, aspect, Width(rect));
     else
-        SetSizePixelsAt(o, arr, position, frame, aspect, Width(rect), RFX_WIDTH, false);
+        SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false);
     if ((g = CompatOf(o)))
         g->setHeightAt(o, arr, position, frame, aspect, Height(rect));
     else
-        SetSizePixelsAt(o, arr, position, frame, aspect, Height(rect), RFX_HEIGHT, false);
+        SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false);
     if ((g = CompatOf(o)))
         g->setLeftAt(o, arr, position, frame, aspect, rect.left);
     else
-        SetEdgePixelsAt(o, arr, position, frame, aspect, rect.left, true, false);
+        SetEdgePixelsAt(reader, rect.left, true, false);
     if ((g = CompatOf(o)))
         g->setTopAt(o, arr, position, frame, aspect, rect.top);
     else
-        SetEdgePixelsAt(o, arr, position, frame, aspect, rect.top, false, false);
+        SetEdgePixelsAt(reader, rect.top, false, false);
 }
 
 namespace {

@@ -41,6 +41,10 @@ public:
 
     void InitFromPLE(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, uint32_t bypass,
                      uint32_t flags);
+    // One of the five values (RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION) as
+    // InitFromPLE reads it in the current encoding; the animated bits it adds back.
+    uint32_t ReadPlainValue(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                            int32_t effectId, uint32_t bypass);
     void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
                         uint32_t bypass = 0);
     void Apply(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,

@@ -519,6 +519,39 @@ TEST(SizePos, CropsMapBetweenTheMediaTheFrameAndTheView) {
     ExpectRect(s.sizePos.SrcToViewRect(crop), 0, 0, 0, 0);
 }
 
+TEST(SizePos, AHeldDefaultPlacementIsReadAgainOnceTheObjectIsBoundAgain) {
+    // A picture of 1440 x 576 (2.5 : 1) letterboxed in the 720 x 576 frame; turned a quarter it is
+    // pillarboxed, so a model that held the placement across the turn would show the old bars.
+    Scene held(1440, 576);
+    held.item.sample.si_Flags = SI_PICTURE;
+    held.item.source.pi_AspectRatio = 2.5;
+    held.sizePos.SetObject(&held.o, &held.item.arrangement, nullptr, 0);
+    held.sizePos.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+    held.sizePos.SetViewRect(RECT{0, 0, 360, 288});
+    held.sizePos.HoldDefaultPlacement(true);
+    const RECT whole{0, 0, 1440, 576};
+    const RECT before = held.sizePos.SrcToViewRect(whole);
+    held.o.ple_FXFlags |= 1;
+    held.sizePos.RebindAt(&held.o, &held.item.arrangement, 4800);
+    EXPECT_EQ(held.sizePos.GetPosition(), 4800);
+    CSizePos fresh;
+    fresh.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+    fresh.SetObject(&held.o, &held.item.arrangement, nullptr, 4800);
+    fresh.SetViewRect(RECT{0, 0, 360, 288});
+    const RECT a = held.sizePos.SrcToViewRect(whole), b = fresh.SrcToViewRect(whole);
+    ExpectRect(a, b.left, b.top, b.right, b.bottom);
+    EXPECT_NE(a.right - a.left, before.right - before.left);
+    held.sizePos.HoldDefaultPlacement(false);
+    fresh.FreeKeyframes();
+
+    // Another object is bound in full: its placement is read.
+    Scene other(720, 576);
+    other.sizePos.SetDstRect(RECT{10, 20, 370, 308}, 0, 0, 0);
+    held.sizePos.RebindAt(&other.o, &other.item.arrangement, 0);
+    EXPECT_EQ(held.sizePos.GetObject(), &other.o);
+    ExpectRect(held.sizePos.GetDstRect(0, 0), 10, 20, 370, 308);
+}
+
 TEST(SizePos, ACropFollowedByThePlacementKeepsThePictureWhereItWas) {
     Scene s;
     // Each row starts from the crop and placement the row before left.

@@ -322,14 +322,14 @@ TEST(ObjectPlacement, DraggedQuadsBecomeKeyframes) {
 
 TEST(ObjectPlacement, ARectangleAtAKeyWritesWhatTheFourSettersWriteInTurn) {
     // Each rectangle written at a key of a fresh object, of one with a key elsewhere and static
-    // values, and of one shrunk to no width at that key, gives the curve points the four setters
+    // values, of one shrunk to no width at that key, of a turned one and of a quadrangle, gives the curve points the four setters
     // give one after the other (width, height, left, top), and the rectangle asked for.
     constexpr int32_t kAt = 120000, kOther = 360000;
     const DRECT rects[] = {
         {0, 0, 720, 576},       {100, 50, 460, 338},     {-100, -50, 800, 620},
         {700, 560, 712, 570},   {33.25, 17.5, 401.75, 250.125}, {360, 0, 1080, 576},
     };
-    enum Start { kFresh, kKeyed, kNoWidth };
+    enum Start { kFresh, kKeyed, kNoWidth, kTurned, kCorners };
     const auto prepare = [&](Video& v, Start start) {
         v.o.ple_EndSample = 480000, v.o.ple_EndZeit = 480000;
         if (start == kKeyed) {
@@ -339,9 +339,16 @@ TEST(ObjectPlacement, ARectangleAtAKeyWritesWhatTheFourSettersWriteInTurn) {
             ASSERT_TRUE(SetRubberPoint(&v.o, RFX_Y_POSITION, kOther, -4000));
         } else if (start == kNoWidth) {
             ASSERT_TRUE(SetRubberPoint(&v.o, RFX_WIDTH, kAt, -32768));
+        } else if (start == kTurned) {
+            v.o.ple_FXFlags |= 1; // a quarter turn: another default placement
+            ASSERT_TRUE(SetRubberPoint(&v.o, RFX_X_POSITION, kOther, 2000));
+        } else if (start == kCorners) {
+            // A corner curve makes the object a quadrangle: its rectangle keeps its fractions.
+            ASSERT_TRUE(SetRubberPoint(&v.o, FX_3D_VIDEO_LEFT, kAt, 1200));
+            ASSERT_TRUE(SetRubberPoint(&v.o, RFX_WIDTH, kOther, 5000));
         }
     };
-    for (Start start : {kFresh, kKeyed, kNoWidth})
+    for (Start start : {kFresh, kKeyed, kNoWidth, kTurned, kCorners})
         for (const DRECT& rect : rects) {
             Video fast, steps;
             prepare(fast, start);
