@@ -4,6 +4,7 @@
 #include "Formate/ExportServices.h"
 #include "Formate/ProjectExporter.h"
 #include "core/Logger.h"
+#include "core/ProgramPaths.h"
 #include "dialogs/SystemSettingsRecord.h"
 #include "preview/VideoModeFactory.h"
 #include "shell/ComputerShutDown.h"
@@ -13,6 +14,9 @@
 #include "vfx/Vfx3dManagerLink.h"
 #include "vfx/VfxPluginHost.h"
 #include "views/DocCommands.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -70,6 +74,16 @@ IWOXUserInterfaceCallback* GlobalProgress() {
     return GetGlobalUserInterface();
 }
 
+// An installation setting of the program (section "install" of its installation profile); false
+// when it is not set.
+bool InstallationSetting(const char* name, char* out, size_t size) {
+    if (!name || !out || size == 0)
+        return false;
+    out[0] = 0;
+    return ProfileReadText(out, int(std::min<size_t>(size, INT32_MAX)), 0x70009, "install", name, "") > 0 &&
+           out[0] != 0;
+}
+
 // The 3D manager's window, while the active display mode renders through the manager.
 HWND ThreeDManagerWindow() {
     return ActiveVideoModeImplementsInterface() ? Get3DManager()->ErrorWindow() : nullptr;
@@ -90,6 +104,7 @@ const ExportServices kServices = [] {
     s.requireArrangement = &RequireMovie;
     s.globalUserInterface = &GlobalProgress;
     s.threeDManagerWindow = &ThreeDManagerWindow;
+    s.installationSetting = &InstallationSetting;
     s.shutDownAfterCountdown = [] { ShutDownComputerAfterCountdown(); };
     s.prepare3dEffects = &Prepare3dEffects;
     return s;

@@ -7,6 +7,8 @@
 #include "Formate/ExportServices.h"
 #include "Formate/commands/ExportCommands.h"
 #include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
 #include "dialogs/RequesterIds.h"
 #include "dialogs/RequesterSetup.h"
 #include "model/ModelWalk.h"
@@ -16,6 +18,7 @@
 #include <win32/messagebox.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -221,4 +224,33 @@ TEST_F(ExportCommandsTest, ThreeDTransitionsTooLargeForTheManagerAreAskedAbout) 
     ExitRequesters();
     CNelk4App::SetSettingsFile("");
     SetGuiThreadId(0);
+}
+
+// The preview's companion programs come from the installation profile's "install" section.
+TEST_F(ExportCommandsTest, InstallationSettingsComeFromTheInstallationProfile) {
+    const char* program = std::getenv("MOVANTO_PROGRAM_DIR");
+    const std::string before = program ? program : "";
+    std::filesystem::create_directories(dir.file("program"));
+    setenv("MOVANTO_PROGRAM_DIR", dir.file("program").c_str(), 1);
+    ReleaseConfigurationManager();
+    const std::string install = static_cast<const char*>(ProfilePrimaryFile(0x70009));
+    ASSERT_EQ(install.rfind(dir.file("program"), 0), 0u) << install;
+    std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+    std::ofstream(install) << "[install]\nFenmar_Path=/opt/fenmar/viewer\n";
+    RegisterExportCommands();
+    const auto setting = GetExportServices().installationSetting;
+    ASSERT_NE(setting, nullptr);
+    char value[260] = "junk";
+    EXPECT_TRUE(setting("Fenmar_Path", value, sizeof value));
+    EXPECT_STREQ(value, "/opt/fenmar/viewer");
+    EXPECT_FALSE(setting("jukebox_Path", value, sizeof value));
+    EXPECT_STREQ(value, "");
+    char small[5];
+    EXPECT_TRUE(setting("Fenmar_Path", small, sizeof small)); // cut, always terminated
+    EXPECT_EQ(std::strlen(small), 4u);
+    if (program)
+        setenv("MOVANTO_PROGRAM_DIR", before.c_str(), 1);
+    else
+        unsetenv("MOVANTO_PROGRAM_DIR");
+    ReleaseConfigurationManager();
 }
