@@ -175,6 +175,24 @@ TEST_F(CleaningDialogTest, StepsCopiesFromTheLastAndAppliesToAll) {
     EXPECT_TRUE(third->ple_Flags & PLE_CHANGED);
 }
 
+// The next object deleted while the dialog steps: the step goes past it to what is there, and
+// deleting the shown one leaves nothing bound to freed memory.
+TEST_F(CleaningDialogTest, AnObjectDeletedWhileSteppingIsPassedOver) {
+    PlayListEntry* third = AddPicture(0, 192000, 288000);
+    ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
+        DeleteObjectFromTrack(Track(a, 0), second);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVNEXT_NEXT, BN_CLICKED), 0);
+        EXPECT_EQ(d.CurrentObject(), third);
+        Slide(d, kPageBrightness, 1374, 70);
+        EXPECT_EQ(LoadEffectValue(third, RFX_BRIGHTNESS), 13106);
+        DeleteObjectFromTrack(Track(a, 0), third);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVNEXT_PREV, BN_CLICKED), 0);
+        EXPECT_EQ(d.CurrentObject(), first);
+        Slide(d, kPageBrightness, 1374, 30);
+    }));
+    EXPECT_EQ(LoadEffectValue(first, RFX_BRIGHTNESS), (30 * 65535 - 3276800) / 100);
+}
+
 TEST_F(CleaningDialogTest, CancelRestoresTheArrangement) {
     ASSERT_TRUE(Run(first, IDCANCEL, [&](CVideoCleaningDlg& d) {
         Slide(d, kPageBrightness, 1374, 80);
