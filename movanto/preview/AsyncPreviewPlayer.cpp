@@ -412,6 +412,8 @@ bool CVideo::ShowFrame(int32_t position, bool playStep) {
     if (frame)
         frame->Release();
     ReleaseVideoOutputDevice(device);
+    if (painted)
+        m_framesPainted.fetch_add(1, std::memory_order_release);
     // The displays live on the creating thread: told after the lock, so that a GUI thread waiting
     // for the lock never holds up the worker's message to it, and after the paint, so that the
     // time shown is that of the picture on the screen.

@@ -80,6 +80,8 @@ public:
     int32_t StoredPosition() const { return m_stored.load(); }
     bool IsThreadRunning() const { return m_running.load(); }
     bool IsQueueReady() const { return m_queueReady.load(); }
+    // How many frames the player has painted so far, on any thread.
+    uint32_t FramesPainted() const { return m_framesPainted.load(std::memory_order_acquire); }
     // The output window's DC and rectangle for the render entry; false once closed.
     bool OutputWindow(HDC* dc, RECT* rect) const;
 
@@ -134,6 +136,7 @@ private:
     HANDLE m_frameLock = nullptr; // a kernel mutex: waits of 500 ms at most
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_queueReady{false};
+    std::atomic<uint32_t> m_framesPainted{0};
     HANDLE m_thread = nullptr;
     std::atomic<DWORD> m_threadId{0};
     HANDLE m_stopEvent = nullptr;
