@@ -56,7 +56,11 @@ public:
     void woxtbScrollBarButtonPressed(const CWOX_Sender& s, int value) override {
         events.push_back({"scrollbutton", "", s.GetOwner(), value});
     }
-    bool woxtbLayoutScrollArea(const CWOX_Sender&, const RECT*) override { return placeScrollArea; }
+    bool woxtbLayoutScrollArea(const CWOX_Sender&, RECT* area) override {
+        if (placeScrollArea && area)
+            area->right -= narrowBy;
+        return placeScrollArea;
+    }
     void woxtbScrollPositionSet(const CWOX_Sender&, const SCROLLINFO* info) override {
         events.push_back({"position", "", nullptr, info ? info->nPos : -1});
     }
@@ -74,6 +78,7 @@ public:
     std::vector<Event> events;
     bool consume = false;
     bool placeScrollArea = false;
+    int narrowBy = 0; // what a listener placing the scroll area takes from the viewport's right
     CWOX_UniButton* editedButton = nullptr;
 };
 
@@ -362,6 +367,37 @@ TEST_F(ToolBarTest, TheScrollBarBelongsToTheScrollAreaAndIsHeardOncePerState) {
     EXPECT_EQ(recorder.events[1].owner, bar_());
     // The tool bar does not scroll by itself.
     EXPECT_EQ(bar_()->GetScrollOffset(false), 0);
+}
+
+TEST_F(ToolBarTest, ContentScrollingWithoutOutlineScrollsTheSheetAndLetsTheOwnerNarrowTheViewport) {
+    Make(Dialog() + Button("IDC_TOP", 0, 0, 50, 20) + Button("IDC_LOW", 0, 280, 50, 300) +
+             "[IDC_SCROLLBAR_BACK_FORWARD]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_VERT\n"
+             "rect=184,0,200,200\n",
+         false);
+    EXPECT_FALSE(bar->Scroll(0, -10)) << "a plain bar keeps its sheet";
+    EXPECT_EQ(bar->GetScrollBar(), nullptr);
+    bar->SetContentScrolling(true);
+    EXPECT_TRUE(bar->ScrollsContent());
+    ASSERT_NE(bar->GetScrollBar(), nullptr);
+    EXPECT_TRUE(bar->Scroll(0, -500));
+    EXPECT_EQ(bar->GetScrollOffset(false), -110); // 310 high in a 200 high viewport
+    EXPECT_EQ(bar->GetFirstVisibleButton(false), B("IDC_LOW"));
+    RECT sheet = bar->GetSheetRect();
+    EXPECT_EQ(sheet.bottom - sheet.top, 310);
+
+    // The owner placing the scroll area narrows the viewport; the bar keeps what it left.
+    recorder.placeScrollArea = true;
+    recorder.narrowBy = 20;
+    bar->LayoutButtons();
+    RECT viewport = bar->GetButtonWindowRect();
+    EXPECT_EQ(viewport.right - viewport.left, 180);
+
+    // Still no outline: presses carry no name and releases of page buttons are not reported.
+    recorder.events.clear();
+    B("IDC_TOP")->SimulateClick();
+    EXPECT_EQ(recorder.Kinds(), std::vector<std::string>{"pressed:__NO_BUTTON_NAME_FOUND__"});
+    bar->SetContentScrolling(false);
+    EXPECT_FALSE(bar->Scroll(0, 10));
 }
 
 TEST_F(ToolBarTest, PressesOutsideOutlineModeCarryNoName) {
