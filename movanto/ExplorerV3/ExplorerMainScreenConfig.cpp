@@ -705,8 +705,9 @@ void CExplorerConfigZezaHRTQ::SaveState() {
     if (GetCurrentLocation().compare(0, 4, "oa::") != 0)
         state->lastLocation = GetCurrentLocation();
     state->pageFlag = m_folderTreeShown;
-    if (CWOX_ToolBar* bar = GetPageWindow())
-        state->scrollPosition = m_keptToolBarScrollPos >= 0 ? m_keptToolBarScrollPos : -bar->GetScrollOffset(false);
+    // The bar's place as last shown (its window may be gone already when the view closes).
+    if (m_toolBar)
+        state->scrollPosition = m_keptToolBarScrollPos >= 0 ? m_keptToolBarScrollPos : m_toolBarScrollPos;
 }
 
 void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags,

@@ -139,8 +139,8 @@ void CExplorerConfigZezaHRTQ::OnToolBarScrollButton(bool less) {
     if (!bar)
         return;
     m_keptToolBarScrollPos = -1; // the user's place from now on
-    std::fprintf(stderr, "CExplorerConfigZezaRuViFileManager::woxtbScrollBarButtonPressed button %s was pressed.\n",
-                 less ? "less" : "more");
+    ::OutputDebugStringA(less ? "CExplorerConfigZezaRuViFileManager::woxtbScrollBarButtonPressed button less was pressed.\n"
+                              : "CExplorerConfigZezaRuViFileManager::woxtbScrollBarButtonPressed button more was pressed.\n");
     const CWOX_UniButton* first = bar->GetFirstVisibleButton(false);
     const int step = (first && first->GetSafeHwnd() ? HeightOf(WindowRectOf(first->GetSafeHwnd())) : 0) + kScrollStepGap;
     ScrollToolBarTo(-(bar->GetScrollOffset(false) + (less ? step : -step)));
