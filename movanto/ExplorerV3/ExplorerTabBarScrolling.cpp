@@ -182,7 +182,12 @@ void CExplorerConfigZezaHRTQ::woxtbScrollBarButtonPressed(const CWOX_Sender& sen
         OnToolBarScrollButton(value != 0); // the first arrow (1) goes back, the second (0) on
         return;
     }
-    // The user scrolled the bar's scroll bar itself: the position the action leads to.
+    // The user scrolled the bar's scroll bar itself: a line is one button, anything else goes
+    // to the position the action leads to.
+    if (value == SB_LINEUP || value == SB_LINEDOWN) {
+        OnToolBarScrollButton(value == SB_LINEUP);
+        return;
+    }
     m_keptToolBarScrollPos = -1;
     ScrollToolBarTo(bar->GetLastScrollInfo().nPos);
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,10 +107,19 @@ TEST_F(TabBarTest, ArrowsUserAndProgramScrollTheBarWithinItsLimitsAndAFittingBar
     EXPECT_EQ(view->GetToolBarScrollPos(), 2 * kStep);
     EXPECT_EQ(Info(scrollBar).nPos, 2 * kStep);
 
-    // The user's line down through the scroll bar, then the program's position.
-    bar->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(scrollBar->GetSafeHwnd()));
-    EXPECT_EQ(bar->GetScrollOffset(false), -(2 * kStep + 1));
-    EXPECT_EQ(Info(scrollBar).nPos, 2 * kStep + 1);
+    // The user's line down through the scroll bar is one button more, a page down or a drag
+    // goes where the scroll bar leads; then the program's position.
+    const auto scroll = [&](int code) {
+        bar->SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(scrollBar->GetSafeHwnd()));
+    };
+    scroll(SB_LINEDOWN);
+    EXPECT_EQ(bar->GetScrollOffset(false), -3 * kStep);
+    scroll(SB_TOP);
+    EXPECT_EQ(bar->GetScrollOffset(false), 0);
+    scroll(SB_PAGEDOWN);
+    const int limit = sheetHeight - (viewport.bottom - viewport.top);
+    EXPECT_EQ(bar->GetScrollOffset(false), -std::min(int(Info(scrollBar).nPage), limit));
+    EXPECT_EQ(Info(scrollBar).nPos, -bar->GetScrollOffset(false));
     scrollBar->SetScrollPos(10, TRUE);
     EXPECT_EQ(bar->GetScrollOffset(false), -10);
     EXPECT_EQ(view->GetToolBarScrollPos(), 10);
