@@ -95,10 +95,12 @@ void CWOX_ToolBar::OnSize(UINT type, int cx, int cy) {
             PlaceButtonWindow(client);
         } else if (win.bottom > sheet.bottom) {
             // The tool bar grew downwards while the sheet is taller: the sheet's bottom follows it.
+            // (The sheet's place is counted in the viewport, which an owner may have moved off the
+            // tool bar's corner; it never comes below the viewport's top.)
             const int shift = win.bottom - sheet.bottom;
-            RECT inBar = sheet;
-            ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&inBar), 2);
-            m_nSheetY = inBar.top + shift;
+            RECT inViewport = sheet;
+            ::MapWindowPoints(nullptr, m_buttonWindow.GetSafeHwnd(), reinterpret_cast<POINT*>(&inViewport), 2);
+            m_nSheetY = std::min(0, static_cast<int>(inViewport.top) + shift);
             m_sheet.SetWindowPos(nullptr, m_nSheetX, m_nSheetY, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
             m_buttonWindow.SetWindowPos(nullptr, 0, 0, win.right - win.left, winHeight,
                                         SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);

@@ -57,8 +57,10 @@ public:
         events.push_back({"scrollbutton", "", s.GetOwner(), value});
     }
     bool woxtbLayoutScrollArea(const CWOX_Sender&, RECT* area) override {
-        if (placeScrollArea && area)
+        if (placeScrollArea && area) {
             area->right -= narrowBy;
+            area->top += lowerBy;
+        }
         return placeScrollArea;
     }
     void woxtbScrollPositionSet(const CWOX_Sender&, const SCROLLINFO* info) override {
@@ -79,6 +81,7 @@ public:
     bool consume = false;
     bool placeScrollArea = false;
     int narrowBy = 0; // what a listener placing the scroll area takes from the viewport's right
+    int lowerBy = 0;  // and from its top
     CWOX_UniButton* editedButton = nullptr;
 };
 
@@ -391,6 +394,16 @@ TEST_F(ToolBarTest, ContentScrollingWithoutOutlineScrollsTheSheetAndLetsTheOwner
     bar->LayoutButtons();
     RECT viewport = bar->GetButtonWindowRect();
     EXPECT_EQ(viewport.right - viewport.left, 180);
+    // Scrolled to the end in a viewport 5 pixels down, the bar grows: the sheet's bottom follows
+    // the bar's bottom, counted in the viewport.
+    recorder.lowerBy = 5;
+    bar->LayoutButtons();
+    bar->Scroll(0, -500);
+    bar->SetWindowPos(nullptr, 0, 0, 200, 250, SWP_NOMOVE | SWP_NOZORDER);
+    RECT grown = bar->GetSheetRect(), window{};
+    bar->GetWindowRect(&window);
+    EXPECT_EQ(grown.bottom, window.bottom);
+    EXPECT_LE(bar->GetScrollOffset(false), 0);
 
     // Still no outline: presses carry no name and releases of page buttons are not reported.
     recorder.events.clear();
