@@ -183,6 +183,8 @@ public:
     void woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) override;
     bool woxtbLayoutScrollArea(const CWOX_Sender& sender, RECT* area) override;
     void woxtbScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) override;
+    // Whether an event comes from the tab's bar or an arrow of its scroll bar.
+    bool IsTabBarSender(const CWOX_Sender& sender) const;
 
     // ---- tabs whose bar goes without the browse controls ----
     // The description's control templates name, under "toolBarsWithNoBrowseControls", the bar

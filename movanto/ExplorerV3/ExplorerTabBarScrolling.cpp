@@ -174,9 +174,24 @@ bool CExplorerConfigZezaHRTQ::OnToolBarLayout(RECT* area) {
     return true;
 }
 
-void CExplorerConfigZezaHRTQ::woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) {
+bool CExplorerConfigZezaHRTQ::IsTabBarSender(const CWOX_Sender& sender) const {
     CWOX_ToolBar* bar = GetPageWindow();
     if (!bar)
+        return false;
+    if (sender.GetOwner() == static_cast<void*>(bar))
+        return true;
+    // An arrow button of the bar's scroll bar names itself by its control part.
+    CWOX_ScrollBar* scrollBar = bar->GetScrollBar();
+    for (int part : {1, 2})
+        if (auto* arrow = scrollBar ? dynamic_cast<CWOX_UniButton*>(scrollBar->GetPart(part, false)) : nullptr;
+            arrow && static_cast<void*>(static_cast<CWOX_ControlBase*>(arrow)) == sender.GetOwner())
+            return true;
+    return false;
+}
+
+void CExplorerConfigZezaHRTQ::woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    if (!bar || !IsTabBarSender(sender))
         return;
     if (sender.GetOwner() != static_cast<void*>(bar)) {
         OnToolBarScrollButton(value != 0); // the first arrow (1) goes back, the second (0) on
@@ -192,11 +207,14 @@ void CExplorerConfigZezaHRTQ::woxtbScrollBarButtonPressed(const CWOX_Sender& sen
     ScrollToolBarTo(bar->GetLastScrollInfo().nPos);
 }
 
-bool CExplorerConfigZezaHRTQ::woxtbLayoutScrollArea(const CWOX_Sender& /*sender*/, RECT* area) {
+bool CExplorerConfigZezaHRTQ::woxtbLayoutScrollArea(const CWOX_Sender& sender, RECT* area) {
+    // Another bar with this listener places its scroll area as it would without one.
+    if (GetPageWindow() && !IsTabBarSender(sender))
+        return false;
     return OnToolBarLayout(area);
 }
 
-void CExplorerConfigZezaHRTQ::woxtbScrollPositionSet(const CWOX_Sender& /*sender*/, const SCROLLINFO* info) {
-    if (info && info->nPos != m_toolBarScrollPos)
+void CExplorerConfigZezaHRTQ::woxtbScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) {
+    if (info && IsTabBarSender(sender) && info->nPos != m_toolBarScrollPos)
         OnToolBarScrolled(info->nPos);
 }

@@ -12,6 +12,7 @@
 #include "WOXBeautyDialogDesigner.h"
 #include "WOXScrollBar.h"
 #include "WOXToolBar.h"
+#include "WOXUniButton.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,12 @@ TEST_F(TabBarTest, ArrowsUserAndProgramScrollTheBarWithinItsLimitsAndAFittingBar
     EXPECT_EQ(viewport.right - viewport.left, Width(bar->GetSafeHwnd()) - Width(scrollBar->GetSafeHwnd()));
 
     // Three steps on and one back: two steps down, the scroll bar showing it.
-    const CWOX_Sender arrow(scrollBar->GetPart(1, true), 0);
+    // The arrows' events as the bar gives them: the arrow button's control part as sender.
+    auto* first = dynamic_cast<CWOX_UniButton*>(scrollBar->GetPart(1, true));
+    ASSERT_NE(first, nullptr);
+    const CWOX_Sender arrow(static_cast<CWOX_ControlBase*>(first), 0);
+    view->woxtbScrollBarButtonPressed(CWOX_Sender(&media, 0), 0); // not the bar's: nothing
+    EXPECT_EQ(bar->GetScrollOffset(false), 0);
     for (int value : {0, 0, 0, 1})
         view->woxtbScrollBarButtonPressed(arrow, value);
     EXPECT_EQ(bar->GetScrollOffset(false), -2 * kStep);
