@@ -77,6 +77,8 @@ void CExplorerConfigZezaHRTQ::PrepareOptionsMenu(HMENU popup) {
             ::CheckMenuItem(popup, command,
                             MF_BYCOMMAND | ((state & explorerv3::kMenuChecked) ? MF_CHECKED : MF_UNCHECKED));
     }
+    if (!IsFileListPage())
+        ::EnableMenuItem(popup, kFolderAsLink, MF_BYCOMMAND | MF_GRAYED);
 }
 
 void CExplorerConfigZezaHRTQ::OnOptionDropDown() {

@@ -132,21 +132,6 @@ bool ExplorerLocationExists(const char* location) {
     }
 }
 
-void RemoveMissingLocations(HWND combo) {
-    if (!combo || !IsWindow(combo))
-        return;
-    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = count - 1; i >= 0; --i) {
-        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(i), 0);
-        if (length == CB_ERR)
-            continue;
-        std::vector<char> text(size_t(length) + 1, '\0');
-        SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
-        if (!ExplorerLocationExists(text.data()))
-            SendMessageA(combo, CB_DELETESTRING, WPARAM(i), 0);
-    }
-}
-
 bool ExplorerFilterFile(const char* folder, const char* fileName) {
     if (!folder || !fileName)
         return false;

@@ -11,8 +11,6 @@
 // False for null or empty texts; "fs::" places when they can be read; "db::", "oa::", "cl::" and
 // "vb::" always; "vi::" and texts without a known prefix never.
 bool ExplorerLocationExists(const char* location);
-// Removes, from the last to the first, every item of the combo box that fails the test above.
-void RemoveMissingLocations(HWND combo);
 // Whether a folder scan shows the file (see IsCompanionWaveFile and the titles folder's rule).
 bool ExplorerFilterFile(const char* folder, const char* fileName);
 // A ".wav" whose ".HDP" companion is a wave project that names an existing source file: it

@@ -277,6 +277,9 @@ bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sen
     const std::string view = GetDescriptionFileName();
     const size_t slash = view.rfind('/');
     const std::string path = (slash == std::string::npos ? std::string() : view.substr(0, slash + 1)) + file;
+    ReadToolBarGeometry();
+    ReadToolBarBrowseFlag(file);
+    m_toolBar->SetContentScrolling(true);
     if (!CreateToolBarWindow(m_toolBar.get(), window, id, GetDescriptionFolder(), path, GetMainWindow(),
                              static_cast<CWOX_ToolBarListener*>(this))) {
         m_toolBar.reset();
@@ -335,10 +338,15 @@ BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
             top += height + kButtonGap;
             offered.push_back(button);
         }
+        // The bar goes back to where it was once the main window has its size (the user
+        // buttons put back meanwhile keep that place in the record).
+        const ExplorerPageState* state = GetPageState();
+        m_keptToolBarScrollPos = state && state->scrollPosition > 0 ? state->scrollPosition : -1;
         ChainOfferedButtons(offered);
         RestoreUserButtons();
         RestoreBarLayout();
         MarkActiveButton();
+        PlaceTabToolBars();
     }
     const std::string description = GetDescriptionFolder() + GetDescriptionFileName();
     m_browseControlsDistance =
@@ -550,6 +558,7 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     }
     button->MoveWindow(&place, FALSE);
     button->Invalidate(FALSE);
+    ScrollToolBarTo(0); // the bar shows its first buttons again
     bar->LayoutButtons();
 
     ExplorerPageInfo page = info;
@@ -599,6 +608,7 @@ void CExplorerConfigZezaHRTQ::RemoveUserButton(const std::string& name) {
     Pages().erase(name);
     if (m_activeButton == name)
         m_activeButton.clear();
+    ScrollToolBarTo(0);
     bar->LayoutButtons();
     RenumberUserButtons();
     SaveState();
@@ -666,7 +676,7 @@ void CExplorerConfigZezaHRTQ::RenumberUserButtons(const std::vector<CWnd*>& chai
 }
 
 bool CExplorerConfigZezaHRTQ::AddFolderAsUserButton(const std::string& folder, const std::string& text) {
-    if (folder.empty())
+    if (folder.empty() || !IsFileListPage())
         return false;
     ExplorerPageInfo info;
     info.location = ExplorerWithLocationPrefix(folder);
@@ -695,6 +705,9 @@ void CExplorerConfigZezaHRTQ::SaveState() {
     if (GetCurrentLocation().compare(0, 4, "oa::") != 0)
         state->lastLocation = GetCurrentLocation();
     state->pageFlag = m_folderTreeShown;
+    // The bar's place as last shown (its window may be gone already when the view closes).
+    if (m_toolBar)
+        state->scrollPosition = m_keptToolBarScrollPos >= 0 ? m_keptToolBarScrollPos : m_toolBarScrollPos;
 }
 
 void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags,
@@ -745,8 +758,14 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
         const int height = size.cy - 4 - r.top;
         ::MoveWindow(control, r.left, r.top, width > 1 ? width : 1, height > 1 ? height : 1, TRUE);
     };
-    if (CWOX_ToolBar* bar = GetPageWindow())
+    if (CWOX_ToolBar* bar = GetPageWindow()) {
         stretch(bar->GetSafeHwnd(), false);
+        if (m_keptToolBarScrollPos >= 0) {
+            ScrollToolBarTo(m_keptToolBarScrollPos);
+            if (m_toolBarScrollPos == m_keptToolBarScrollPos)
+                m_keptToolBarScrollPos = -1; // reached; a bar still too large keeps it for later
+        }
+    }
     if (CWOXExplorerWoxtlcFileList* tree = GetFileList("IDC_WOXTLC1"))
         stretch(tree->GetSafeHwnd(), false);
     // The view buttons keep to the right edge, the path box reaches them.
@@ -799,7 +818,7 @@ void CExplorerConfigZezaHRTQ::ShowButtonContextMenu(const std::string& name) {
         return;
     }
     const bool user = IsUserButtonName(name);
-    const bool listPage = GetActiveFileList() != nullptr;
+    const bool listPage = GetActiveFileList() != nullptr && IsFileListPage();
     auto enable = [&](UINT command, bool on) {
         ::EnableMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };

@@ -156,6 +156,48 @@ public:
     bool AddFolderAsUserButton(const std::string& folder, const std::string& text);
     // The controls on the chain of the layout set in use, from the first.
     std::vector<std::string> ButtonChain() const;
+    // ---- scrolling the tab's bar ----
+    // The bar's scroll bar spans its sheet (0 to the sheet's height + 10, a page of the bar's
+    // height) at the position kept, or at the top with reset; the sheet follows the position.
+    // False without bar or scroll bar.
+    bool UpdateToolBarScrollRange(bool reset);
+    // Every bar of the configuration: its scroll range, and its tool tips while the program's
+    // option shows tool tips.
+    void PlaceTabToolBars();
+    // An arrow of the bar's scroll bar: the sheet moves by the height of the first button in
+    // view and the gap, down for less and up for more, within its limits; the scroll bar follows.
+    void OnToolBarScrollButton(bool less);
+    // The scroll bar reached a position: the sheet moves there.
+    void OnToolBarScrolled(int position);
+    // The bar lays out its scroll area: the scroll bar spans the area's height and shows while
+    // the sheet is taller than the area, else it hides (autoHideToolbarScrollbar) and the sheet
+    // goes back to the top; the area loses the description's margins and, at its right, the
+    // scroll bar's width (3 without one).
+    bool OnToolBarLayout(RECT* area);
+    // The position of the bar's scroll bar as the sheet shows it (0 at the top).
+    int GetToolBarScrollPos() const { return m_toolBarScrollPos; }
+    // Scrolls the bar so that its position is the given one (within its limits).
+    void ScrollToolBarTo(int position);
+    const RECT& GetToolBarMargins() const { return m_toolbarMargins; }
+    bool AutoHidesToolBarScrollBar() const { return m_autoHideToolbarScrollbar; }
+    void woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) override;
+    bool woxtbLayoutScrollArea(const CWOX_Sender& sender, RECT* area) override;
+    void woxtbScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) override;
+    // Whether an event comes from the tab's bar or an arrow of its scroll bar.
+    bool IsTabBarSender(const CWOX_Sender& sender) const;
+
+    // ---- tabs whose bar goes without the browse controls ----
+    // The description's control templates name, under "toolBarsWithNoBrowseControls", the bar
+    // descriptions that show no browse row: the tab's bar of that file then has none. Nothing
+    // changes without description, template file or key.
+    void ReadToolBarBrowseFlag(const std::string& toolBarFile);
+    // Whether the list of names (any separators) holds the file name as a whole name.
+    static bool ListNamesFile(const std::string& list, const std::string& file);
+    bool HasBrowseControls() const { return m_hasBrowseControls; }
+    // False while the tab's bar goes without the browse controls: the file-list commands of the
+    // menus are greyed and the browse row stays hidden on file locations.
+    bool IsFileListPage() const { return !GetPageWindow() || m_hasBrowseControls; }
+
     // ---- the view buttons and the view menu ----
     // The three view buttons of the main window share one place: the one of the mode is shown
     // (-1: the active list's mode; another mode puts the list into list view). Without an active
@@ -238,6 +280,13 @@ private:
     bool m_viewCreated = false;
     std::unique_ptr<CWOX_ToolBar> m_toolBar;
     std::string m_toolBarName;
+    int m_toolBarScrollPos = 0;           // the bar's scroll position (0: at the top)
+    int m_keptToolBarScrollPos = -1;      // the record's, until the main window first has a size
+    bool m_autoHideToolbarScrollbar = true;
+    RECT m_toolbarMargins{0, 5, 0, 5};    // inside the bar, around its buttons' viewport
+    bool m_hasBrowseControls = true;
+    // Reads the bar geometry of the description's "initialization" section.
+    void ReadToolBarGeometry();
     std::map<std::string, SubWindowRecord> m_subWindows; // one per "IDC_DIALOG_" control
     std::set<std::string> m_shownSubWindows;
     // The record of a dialog name: its enclosing window (for names with a page) and scroll view.

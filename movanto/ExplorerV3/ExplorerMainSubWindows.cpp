@@ -351,7 +351,7 @@ void CExplorerConfigZezaHRTQ::ShowLocation(const std::string& location) {
         layout->ApplyLayout();
     }
     explorerv3::ShowFileListWindows(list, true);
-    ShowBrowseControls(true);
+    ShowBrowseControls(IsFileListPage()); // a tab whose bar goes without them keeps them hidden
     for (const std::string& name : m_shownSubWindows)
         if (auto it = m_subWindows.find(name); it != m_subWindows.end() && it->second.page)
             DropSubWindowPage(it->second);

@@ -94,6 +94,10 @@ BOOL MakeExplorerDisplayPath(std::string* path) {
             *path = ">>";
             return TRUE;
         }
+        // A place written without the line feed after its prefix ("vb::/media/cd") gets one, so
+        // that its first component is shown whole.
+        if ((*path)[4] != '\n')
+            path->insert(4, 1, '\n');
         *path = explorer::WithSeparator(*path, '\n');
         std::string shown;
         for (size_t i = 0; i + 1 < path->size(); ++i) {

@@ -37,23 +37,38 @@ def text_lines(env, window, root, name):
     return [run for run in runs or [] if run[1] >= 4]
 
 
-def click(env, window, button):
+def lines_until(env, window, root, name, shown, limit=10):
+    """The list's lines once `shown` accepts them (a busy machine fills the list later), read
+    again every half second for at most `limit` seconds; the last lines read otherwise."""
+    deadline = time.monotonic() + limit
+    while True:
+        lines = text_lines(env, window, root, name)
+        if shown(lines) or time.monotonic() > deadline:
+            return lines
+        time.sleep(0.5)
+
+
+def click(env, window, button, settle=0.3):
     subprocess.run(["xdotool", "mousemove", str(window[0] + button[0]), str(window[1] + VIEW_TOP + button[1]),
                     "click", "1"], env=env, timeout=20)
-    time.sleep(1.5)
+    time.sleep(settle)
 
 
 def check_browse_buttons(env, root, media, window, failures):
-    time.sleep(1)
-    day = text_lines(env, window, root, "day")
+    day = lines_until(env, window, root, "day", lambda lines: len(lines) == 1)
     print("the kept folder's lines:", day)
     if not day or len(day) != 1:
         failures.append(f"the kept folder shows {day}, not its one line")
         return None
     steps = []
-    for name, button in (("up", UP), ("back", BACK), ("forward", FORWARD)):
+    # What each step is to show: the outer folder (more than one line), the kept folder's one
+    # line, the outer folder's lines again.
+    expected = (("up", UP, lambda lines: len(lines) > 1),
+                ("back", BACK, lambda lines: len(lines) == 1),
+                ("forward", FORWARD, lambda lines: len(lines) == steps[0]))
+    for name, button, shown in expected:
         click(env, window, button)
-        lines = text_lines(env, window, root, name)
+        lines = lines_until(env, window, root, name, shown)
         print(f"after {name}:", lines)
         steps.append(len(lines))
     if steps[0] <= 1:

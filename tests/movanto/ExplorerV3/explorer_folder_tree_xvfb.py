@@ -22,7 +22,8 @@ from movanto_mainframe_xvfb import crudini  # noqa: E402
 
 VIEW_TOP = 30           # the views below the strip of tabs
 TREE_BUTTON = (101, 15)  # the folder tree button in the browse row, from the view's corner
-COLUMN = (6, 34, 132)   # the left column: left, top below the browse row, right
+COLUMN = (6, 34, 128)   # the left column: left, top below the browse row, right (its buttons, without the
+                        # bar's strip at the right)
 LIST_LEFT = 150
 
 

@@ -26,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, HERE)
 
-from explorer_browse_xvfb import BACK, UP, click, text_lines  # noqa: E402
+from explorer_browse_xvfb import BACK, UP, click, lines_until  # noqa: E402
 from explorer_folder_tree_xvfb import LIST_LEFT, VIEW_TOP, capture  # noqa: E402
 from movanto_mainframe_xvfb import geometry, windows  # noqa: E402
 from explorer_window_xvfb import run_with_media_pool, start_with_kept_folder, text_rows  # noqa: E402
@@ -67,7 +67,6 @@ def type_into_path_box(env, window, text):
     xdotool(env, "key", "End", "shift+Home")
     xdotool(env, "type", "--delay", "20", text)
     xdotool(env, "key", "Return")
-    time.sleep(1.5)
 
 
 def answer_save_question(env):
@@ -86,9 +85,16 @@ def answer_save_question(env):
     threading.Thread(target=answer, daemon=True).start()
 
 
+def one_line(lines):
+    return len(lines) == 1
+
+
+def four_lines(lines):
+    return len(lines) == 4
+
+
 def check_path_box(env, root, media, window, failures):
-    time.sleep(1)
-    day = text_lines(env, window, root, "day")
+    day = lines_until(env, window, root, "day", one_line)
     print("the kept folder's lines:", day)
     if not day or len(day) != 1:
         failures.append(f"the kept folder shows {day}, not its one line")
@@ -100,8 +106,7 @@ def check_path_box(env, root, media, window, failures):
     xdotool(env, "mousemove", str(window[0] + LIST_LEFT + 30), str(y), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.5)
     xdotool(env, "key", "BackSpace")
-    time.sleep(1.5)
-    up = text_lines(env, window, root, "backspace")
+    up = lines_until(env, window, root, "backspace", four_lines)
     print("after Backspace in the list:", up)
     if len(up) != 4:
         failures.append(f"Backspace in the list shows {len(up)} lines, not the outer folder's four")
@@ -109,14 +114,19 @@ def check_path_box(env, root, media, window, failures):
         failures.append("the back button looks the same greyed at the start and after a step")
 
     type_into_path_box(env, window, os.path.join(media, "Day"))
-    typed = text_lines(env, window, root, "typed")
+    typed = lines_until(env, window, root, "typed", one_line)
     print("after typing the kept folder:", typed)
     if len(typed) != 1:
         failures.append(f"the typed folder \"Day\" shows {len(typed)} lines, not its one")
 
     missing = os.path.join(media, "Nowhere")
     type_into_path_box(env, window, missing)
-    kept = text_lines(env, window, root, "missing")
+
+    def answered():
+        said = PROGRAMS[0].err() if PROGRAMS else ""
+        return "introuvable" in said and missing in said
+
+    kept = lines_until(env, window, root, "missing", lambda lines: one_line(lines) and answered())
     said = PROGRAMS[0].err() if PROGRAMS else ""
     print("after typing a missing folder:", kept, "answered:", "introuvable" in said and missing in said)
     if len(kept) != 1:
@@ -125,17 +135,21 @@ def check_path_box(env, root, media, window, failures):
         failures.append("a missing folder typed was not answered with its path")
 
     click(env, window, UP)
-    outer = text_lines(env, window, root, "up")
+    outer = lines_until(env, window, root, "up", four_lines)
     if len(outer) != 4:
         failures.append(f"the up button shows {len(outer)} lines, not the outer folder's four")
     click(env, window, (window[2] - window[0] - ARROW_FROM_RIGHT, 15))
+    deadline = time.monotonic() + 10
     offered = offered_rows(env, window, root)
+    while len(offered) != 1 and time.monotonic() < deadline:
+        time.sleep(0.5)
+        offered = offered_rows(env, window, root)
     print("the path box offers rows at:", offered)
     if len(offered) != 1:
         failures.append(f"the path box offers {len(offered)} locations, not the one kept (\"Day\")")
     if offered:
         click(env, window, (PATH_TEXT[0], offered[0][0] + offered[0][1] // 2 - VIEW_TOP))
-    chosen = text_lines(env, window, root, "chosen")
+    chosen = lines_until(env, window, root, "chosen", one_line)
     print("after the up button and the recent location chosen:", chosen)
     if len(chosen) != 1:
         failures.append(f"the recent location chosen shows {len(chosen)} lines, not the one of \"Day\"")

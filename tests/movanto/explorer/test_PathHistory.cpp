@@ -126,6 +126,9 @@ TEST(PathHistory, DisplayPathsAndTranslation) {
         {"db::\nVideos\n2009", true, ">> Videos >> 2009"},
         {"db::\n", true, "db::\n"},
         {"db::", true, ">>"},
+        {"vb::\n/media/cd/\nTitle 1\n", true, ">> /media/cd/ >> Title 1"},
+        {"vb::/media/cd", true, ">> /media/cd"},
+        {"db::Videos\n", true, ">> Videos"},
         {"vi::x", false, "vi::x"},
         {"/plain", false, "/plain"},
     };

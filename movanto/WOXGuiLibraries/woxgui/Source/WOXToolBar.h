@@ -23,6 +23,9 @@
 #include <vector>
 
 constexpr DWORD WOXTB_STYLE_OUTLINE = 0x1;
+// The sheet scrolls inside the viewport and the description's scroll bars form the scroll area
+// as in outline mode, without the outline's selection and groups (SetContentScrolling).
+constexpr DWORD WOXTB_STYLE_SCROLLING = 0x2;
 constexpr UINT WOXTB_REMOVAL_TIMER = 1;
 constexpr UINT WOXTB_REMOVAL_DELAY = 50; // milliseconds
 constexpr char WOXTB_WINDOW_NAME[] = "WOX ToolBarControl";
@@ -91,6 +94,8 @@ public:
     // hears of it once per changed state.
     void OnScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO& info);
     void OnUserScroll(const CWOX_Sender& sender, const SCROLLINFO& info, int action);
+    // The scroll state last reported by a scroll bar (a user's scroll: the position it leads to).
+    const SCROLLINFO& GetLastScrollInfo() const { return m_tree.scrollInfo; }
     // The scroll bars' own notifications, passed to the two above.
     void OnScrollPosSet(const CWOX_Sender& sender, const SCROLLINFO& info) override {
         OnScrollPositionSet(sender, info);
@@ -102,6 +107,11 @@ public:
     // ---- outline buttons ----
     // Stores the style; the layout's rules without reference then refer to each button's parent.
     bool SetStyle(DWORD style);
+    // Switches content scrolling (WOXTB_STYLE_SCROLLING) on or off, the layout left as it is: the
+    // scrolling and scroll-area operations then answer as in outline mode, and the arrow buttons
+    // of the scroll bars are reported (woxtbScrollBarButtonPressed).
+    void SetContentScrolling(bool on);
+    bool ScrollsContent() const { return (m_dwStyle & (WOXTB_STYLE_OUTLINE | WOXTB_STYLE_SCROLLING)) != 0; }
     // A button from the standard template (outline mode), placed last in the outline.
     CWOX_UniButton* AddButton(const char* caption, const char* name, const RECT* rect);
     // Removes the named button at once, or after WOXTB_REMOVAL_DELAY (deferred).
@@ -154,6 +164,12 @@ private:
     // with apply, the rules applied, the buttons laid out and the button window sized.
     void Relayout(bool apply);
     void SizeButtonWindow();
+    // woxtbLayoutScrollArea with the client rectangle; the viewport takes the area a listener
+    // answering true left, else the client area less the scroll area.
+    void PlaceButtonWindow(const RECT& client);
+    // The arrow button of a scroll bar the sender is: woxtbScrollBarButtonPressed with 1 for the
+    // first and 0 for the second; false for any other sender.
+    bool FireArrowButton(const CWOX_Sender& sender);
     CWOX_Sender ToolBarSender() const;
     bool IsOutline() const { return (m_dwStyle & WOXTB_STYLE_OUTLINE) != 0; }
     // The described skinned button a button notification came from; index receives its place.

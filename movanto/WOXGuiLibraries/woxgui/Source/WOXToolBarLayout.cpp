@@ -71,9 +71,14 @@ void CWOX_ToolBar::LayoutButtons() {
     }
     m_sheet.SetWindowPos(nullptr, m_nSheetX, m_nSheetY, width, height, SWP_NOACTIVATE | SWP_NOZORDER);
 
-    if (FireLayoutScrollArea(ToolBarSender(), &client))
-        m_buttonWindow.SetWindowPos(nullptr, client.left, client.top, client.right - client.left,
-                                    client.bottom - client.top, SWP_NOACTIVATE | SWP_NOZORDER);
+    PlaceButtonWindow(client);
+}
+
+void CWOX_ToolBar::PlaceButtonWindow(const RECT& client) {
+    RECT area = client;
+    if (FireLayoutScrollArea(ToolBarSender(), &area))
+        m_buttonWindow.SetWindowPos(nullptr, area.left, area.top, std::max<int>(0, area.right - area.left),
+                                    std::max<int>(0, area.bottom - area.top), SWP_NOACTIVATE | SWP_NOZORDER);
     else
         SizeButtonWindow();
 }
@@ -87,17 +92,15 @@ void CWOX_ToolBar::OnSize(UINT type, int cx, int cy) {
         const RECT sheet = GetSheetRect();
         const int winHeight = win.bottom - win.top;
         if (winHeight >= sheet.bottom - sheet.top || win.bottom <= m_rcLastWindow.bottom) {
-            if (FireLayoutScrollArea(ToolBarSender(), &client))
-                m_buttonWindow.SetWindowPos(nullptr, client.left, client.top, client.right - client.left,
-                                            client.bottom - client.top, SWP_NOACTIVATE | SWP_NOZORDER);
-            else
-                SizeButtonWindow();
+            PlaceButtonWindow(client);
         } else if (win.bottom > sheet.bottom) {
             // The tool bar grew downwards while the sheet is taller: the sheet's bottom follows it.
+            // (The sheet's place is counted in the viewport, which an owner may have moved off the
+            // tool bar's corner; it never comes below the viewport's top.)
             const int shift = win.bottom - sheet.bottom;
-            RECT inBar = sheet;
-            ::MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&inBar), 2);
-            m_nSheetY = inBar.top + shift;
+            RECT inViewport = sheet;
+            ::MapWindowPoints(nullptr, m_buttonWindow.GetSafeHwnd(), reinterpret_cast<POINT*>(&inViewport), 2);
+            m_nSheetY = std::min(0, static_cast<int>(inViewport.top) + shift);
             m_sheet.SetWindowPos(nullptr, m_nSheetX, m_nSheetY, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
             m_buttonWindow.SetWindowPos(nullptr, 0, 0, win.right - win.left, winHeight,
                                         SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
@@ -108,7 +111,7 @@ void CWOX_ToolBar::OnSize(UINT type, int cx, int cy) {
 }
 
 bool CWOX_ToolBar::Scroll(int dx, int dy) {
-    if (!IsOutline() || !m_sheet.GetSafeHwnd() || !m_buttonWindow.GetSafeHwnd())
+    if (!ScrollsContent() || !m_sheet.GetSafeHwnd() || !m_buttonWindow.GetSafeHwnd())
         return false;
     RECT sheet{}, viewport{};
     m_sheet.GetWindowRect(&sheet);
@@ -126,7 +129,7 @@ bool CWOX_ToolBar::Scroll(int dx, int dy) {
 
 void CWOX_ToolBar::SetScrollAreaControls(const std::vector<std::string>& names) {
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
-    if (IsOutline()) {
+    if (ScrollsContent()) {
         for (const std::string& name : names) {
             WOXControlDescription info;
             if (designer.GetControlInfo(name.c_str(), &info) >= 0 && info.pControl)
@@ -151,7 +154,7 @@ bool CWOX_ToolBar::IsScrollAreaControl(const CWnd* control) const {
 }
 
 CWOX_ScrollBar* CWOX_ToolBar::GetScrollBar() {
-    if (!IsOutline())
+    if (!ScrollsContent())
         return nullptr;
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
@@ -163,7 +166,7 @@ CWOX_ScrollBar* CWOX_ToolBar::GetScrollBar() {
 }
 
 CWOX_UniButton* CWOX_ToolBar::GetFirstVisibleButton(bool horizontal) {
-    if (!IsOutline() || !GetSafeHwnd())
+    if (!ScrollsContent() || !GetSafeHwnd())
         return nullptr;
     CWOX_UniButton* found = nullptr;
     int bestTop = kFar;
@@ -187,14 +190,14 @@ CWOX_UniButton* CWOX_ToolBar::GetFirstVisibleButton(bool horizontal) {
 
 RECT CWOX_ToolBar::GetSheetRect() const {
     RECT rc{0, 0, 0, 0};
-    if (IsOutline() && m_sheet.GetSafeHwnd())
+    if (ScrollsContent() && m_sheet.GetSafeHwnd())
         m_sheet.GetWindowRect(&rc);
     return rc;
 }
 
 RECT CWOX_ToolBar::GetButtonWindowRect() const {
     RECT rc{0, 0, 0, 0};
-    if (IsOutline() && m_buttonWindow.GetSafeHwnd())
+    if (ScrollsContent() && m_buttonWindow.GetSafeHwnd())
         m_buttonWindow.GetWindowRect(&rc);
     return rc;
 }
@@ -210,7 +213,7 @@ CWnd* CWOX_ToolBar::GetDlgItem(int id) const {
         return nullptr;
     if (HWND child = ::GetDlgItem(GetSafeHwnd(), id))
         return CWnd::FromHandle(child);
-    if (IsOutline() && m_sheet.GetSafeHwnd())
+    if (ScrollsContent() && m_sheet.GetSafeHwnd())
         if (HWND child = ::GetDlgItem(m_sheet.GetSafeHwnd(), id))
             return CWnd::FromHandle(child);
     return nullptr;

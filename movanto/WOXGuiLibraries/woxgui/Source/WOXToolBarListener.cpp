@@ -38,8 +38,8 @@ void CWOX_ToolBarListenerAccu::FireScrollBarButtonPressed(const CWOX_Sender& sen
     FireEvent<L>(WOXTB_EV_SCROLLBAR_BUTTON, [&](L* l) { l->woxtbScrollBarButtonPressed(sender, value); });
 }
 
-bool CWOX_ToolBarListenerAccu::FireLayoutScrollArea(const CWOX_Sender& sender, const RECT* client) {
-    return FireQuery<L>(WOXTB_EV_LAYOUT_SCROLL_AREA, [&](L* l) { return l->woxtbLayoutScrollArea(sender, client); });
+bool CWOX_ToolBarListenerAccu::FireLayoutScrollArea(const CWOX_Sender& sender, RECT* area) {
+    return FireQuery<L>(WOXTB_EV_LAYOUT_SCROLL_AREA, [&](L* l) { return l->woxtbLayoutScrollArea(sender, area); });
 }
 
 void CWOX_ToolBarListenerAccu::FireScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) {

@@ -46,8 +46,9 @@ public:
                                     CWOX_UniButton* /*button*/) {}
     virtual void woxtbButtonRemoved(const CWOX_Sender& /*sender*/) {}
     virtual void woxtbScrollBarButtonPressed(const CWOX_Sender& /*sender*/, int /*value*/) {}
-    // True: the listener placed the scroll-area controls itself.
-    virtual bool woxtbLayoutScrollArea(const CWOX_Sender& /*sender*/, const RECT* /*client*/) { return false; }
+    // True: the listener placed the scroll-area controls itself; the viewport then takes the area
+    // as the listener left it (the client rectangle, which it may narrow).
+    virtual bool woxtbLayoutScrollArea(const CWOX_Sender& /*sender*/, RECT* /*area*/) { return false; }
     virtual void woxtbScrollPositionSet(const CWOX_Sender& /*sender*/, const SCROLLINFO* /*info*/) {}
     virtual void woxtbToolTipRequest(const CWOX_Sender& /*sender*/, int /*controlId*/, const std::string* /*name*/) {}
     virtual void woxtbMouseMove(const CWOX_Sender& /*sender*/, int /*value*/, const CPoint* /*point*/) {}
@@ -68,7 +69,7 @@ public:
     void FireButtonRemoved(const CWOX_Sender& sender);
     void FireScrollBarButtonPressed(const CWOX_Sender& sender, int value);
     // True when a listener placed the scroll area (the rest are not asked).
-    bool FireLayoutScrollArea(const CWOX_Sender& sender, const RECT* client);
+    bool FireLayoutScrollArea(const CWOX_Sender& sender, RECT* area);
     void FireScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info);
     void FireToolTipRequest(const CWOX_Sender& sender, int controlId, const std::string* name);
 };

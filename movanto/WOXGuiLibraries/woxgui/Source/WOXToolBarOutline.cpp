@@ -25,6 +25,10 @@ void CWOX_ToolBar::Relayout(bool apply) {
     SizeButtonWindow();
 }
 
+void CWOX_ToolBar::SetContentScrolling(bool on) {
+    m_dwStyle = on ? (m_dwStyle | WOXTB_STYLE_SCROLLING) : (m_dwStyle & ~WOXTB_STYLE_SCROLLING);
+}
+
 bool CWOX_ToolBar::SetStyle(DWORD style) {
     m_dwStyle = style;
     if (CWOXLayoutManager* layout = GetDesigner().GetLayoutManager())
@@ -71,8 +75,12 @@ void CWOX_ToolBar::OnLButtonDown(const CWOX_Sender& sender, UINT flags, CPoint p
 }
 
 void CWOX_ToolBar::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) {
-    if (!IsOutline())
+    if (!IsOutline()) {
+        // A bar that only scrolls tells its owner of its arrow buttons, not of its other buttons.
+        if (ScrollsContent())
+            FireArrowButton(sender);
         return;
+    }
     std::string name;
     int index = -1;
     if (CWOX_UniButton* button = DescribedButton(sender, &index)) {
@@ -80,6 +88,11 @@ void CWOX_ToolBar::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint poi
         if (index == m_nSelectedIndex)
             button->SetCheck(TRUE, TRUE);
     }
+    FireArrowButton(sender);
+    FireButtonReleased(sender, name, flags, &point);
+}
+
+bool CWOX_ToolBar::FireArrowButton(const CWOX_Sender& sender) {
     // An arrow button of one of the scroll bars: the owner hears which one.
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
@@ -99,9 +112,9 @@ void CWOX_ToolBar::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint poi
             }
         }
         if (value >= 0)
-            break;
+            return true;
     }
-    FireButtonReleased(sender, name, flags, &point);
+    return false;
 }
 
 void CWOX_ToolBar::OnRButtonDown(const CWOX_Sender& sender, UINT flags, CPoint point) {

@@ -56,7 +56,13 @@ public:
     void woxtbScrollBarButtonPressed(const CWOX_Sender& s, int value) override {
         events.push_back({"scrollbutton", "", s.GetOwner(), value});
     }
-    bool woxtbLayoutScrollArea(const CWOX_Sender&, const RECT*) override { return placeScrollArea; }
+    bool woxtbLayoutScrollArea(const CWOX_Sender&, RECT* area) override {
+        if (placeScrollArea && area) {
+            area->right -= narrowBy;
+            area->top += lowerBy;
+        }
+        return placeScrollArea;
+    }
     void woxtbScrollPositionSet(const CWOX_Sender&, const SCROLLINFO* info) override {
         events.push_back({"position", "", nullptr, info ? info->nPos : -1});
     }
@@ -74,6 +80,8 @@ public:
     std::vector<Event> events;
     bool consume = false;
     bool placeScrollArea = false;
+    int narrowBy = 0; // what a listener placing the scroll area takes from the viewport's right
+    int lowerBy = 0;  // and from its top
     CWOX_UniButton* editedButton = nullptr;
 };
 
@@ -362,6 +370,47 @@ TEST_F(ToolBarTest, TheScrollBarBelongsToTheScrollAreaAndIsHeardOncePerState) {
     EXPECT_EQ(recorder.events[1].owner, bar_());
     // The tool bar does not scroll by itself.
     EXPECT_EQ(bar_()->GetScrollOffset(false), 0);
+}
+
+TEST_F(ToolBarTest, ContentScrollingWithoutOutlineScrollsTheSheetAndLetsTheOwnerNarrowTheViewport) {
+    Make(Dialog() + Button("IDC_TOP", 0, 0, 50, 20) + Button("IDC_LOW", 0, 280, 50, 300) +
+             "[IDC_SCROLLBAR_BACK_FORWARD]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_VERT\n"
+             "rect=184,0,200,200\n",
+         false);
+    EXPECT_FALSE(bar->Scroll(0, -10)) << "a plain bar keeps its sheet";
+    EXPECT_EQ(bar->GetScrollBar(), nullptr);
+    bar->SetContentScrolling(true);
+    EXPECT_TRUE(bar->ScrollsContent());
+    ASSERT_NE(bar->GetScrollBar(), nullptr);
+    EXPECT_TRUE(bar->Scroll(0, -500));
+    EXPECT_EQ(bar->GetScrollOffset(false), -110); // 310 high in a 200 high viewport
+    EXPECT_EQ(bar->GetFirstVisibleButton(false), B("IDC_LOW"));
+    RECT sheet = bar->GetSheetRect();
+    EXPECT_EQ(sheet.bottom - sheet.top, 310);
+
+    // The owner placing the scroll area narrows the viewport; the bar keeps what it left.
+    recorder.placeScrollArea = true;
+    recorder.narrowBy = 20;
+    bar->LayoutButtons();
+    RECT viewport = bar->GetButtonWindowRect();
+    EXPECT_EQ(viewport.right - viewport.left, 180);
+    // Scrolled to the end in a viewport 5 pixels down, the bar grows: the sheet's bottom follows
+    // the bar's bottom, counted in the viewport.
+    recorder.lowerBy = 5;
+    bar->LayoutButtons();
+    bar->Scroll(0, -500);
+    bar->SetWindowPos(nullptr, 0, 0, 200, 250, SWP_NOMOVE | SWP_NOZORDER);
+    RECT grown = bar->GetSheetRect(), window{};
+    bar->GetWindowRect(&window);
+    EXPECT_EQ(grown.bottom, window.bottom);
+    EXPECT_LE(bar->GetScrollOffset(false), 0);
+
+    // Still no outline: presses carry no name and releases of page buttons are not reported.
+    recorder.events.clear();
+    B("IDC_TOP")->SimulateClick();
+    EXPECT_EQ(recorder.Kinds(), std::vector<std::string>{"pressed:__NO_BUTTON_NAME_FOUND__"});
+    bar->SetContentScrolling(false);
+    EXPECT_FALSE(bar->Scroll(0, 10));
 }
 
 TEST_F(ToolBarTest, PressesOutsideOutlineModeCarryNoName) {
