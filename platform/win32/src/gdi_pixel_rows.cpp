@@ -104,8 +104,9 @@ __attribute__((target("avx2"))) void WriteMaskedPixelsAvx2(uint32_t* first, ptrd
 // pattern, and the row's last step needs no single pixels. Only the bits of columns before col1
 // are taken (nothing is written past it) and only the mask bytes that hold them are read.
 __attribute__((target("avx512f"))) void WriteMaskedPixelsAvx512(uint32_t* first, ptrdiff_t strideBytes,
-                                                               const uint8_t* bits, size_t rowBytes, int col0,
-                                                               int col1, int rows, uint32_t value) {
+                                                                const uint8_t* bits, size_t rowBytes,
+                                                                int col0, int col1, int rows,
+                                                                uint32_t value) {
     const __m512i v = _mm512_set1_epi32(static_cast<int>(value));
     const int lastByte = (col1 - 1) >> 3;
     auto* rowBytesOut = reinterpret_cast<uint8_t*>(first);

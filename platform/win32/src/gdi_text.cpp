@@ -203,10 +203,9 @@ public:
             return;
         }
         for (int i = 0; i < n; ++i) {
-            const pixman_box32_t b{std::max<int32_t>(boxes[i].x1, rect->left),
-                                   std::max<int32_t>(boxes[i].y1, rect->top),
-                                   std::min<int32_t>(boxes[i].x2, rect->right),
-                                   std::min<int32_t>(boxes[i].y2, rect->bottom)};
+            const pixman_box32_t b{
+                std::max<int32_t>(boxes[i].x1, rect->left), std::max<int32_t>(boxes[i].y1, rect->top),
+                std::min<int32_t>(boxes[i].x2, rect->right), std::min<int32_t>(boxes[i].y2, rect->bottom)};
             if (b.x1 < b.x2 && b.y1 < b.y2)
                 kept_[count_++] = b;
         }

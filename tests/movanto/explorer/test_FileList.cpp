@@ -514,10 +514,12 @@ TEST(FileListPaint, SixtyLinesPaintAsTheKeptPicture) {
     }
     ScopedZone zone("UTC0");
     CWnd owner;
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 1200, nullptr, nullptr));
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 1200, nullptr, nullptr));
     PictureConfig config;
-    ASSERT_TRUE(config.images.AddListFromFile(owner.GetSafeHwnd(), std::string(EXPLORER_SKIN_DIR) + "/ImagesExplorer.bmp",
-                                              16, 16, RGB(255, 0, 255)));
+    ASSERT_TRUE(config.images.AddListFromFile(owner.GetSafeHwnd(),
+                                              std::string(EXPLORER_SKIN_DIR) + "/ImagesExplorer.bmp", 16, 16,
+                                              RGB(255, 0, 255)));
     config.images.SetKeyIndex(0, "video", 2);
     std::vector<uint32_t> painted = PaintedDetails(owner, config, "fs::" + dir.str() + "/", nullptr);
     owner.DestroyWindow();

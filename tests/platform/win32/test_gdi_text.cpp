@@ -686,7 +686,9 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
 // without antialiasing, each glyph's runs with it), from DrawText and from ExtTextOut.
 TEST(GdiText, ClippedTextShowsWhereTheRegionAndTheRectangleBothAllow) {
     constexpr int w = 200, h = 40;
-    auto background = [](int x, int y) { return static_cast<uint32_t>((x * 37 + y * 91) & 0xFF) * 0x010203u; };
+    auto background = [](int x, int y) {
+        return static_cast<uint32_t>((x * 37 + y * 91) & 0xFF) * 0x010203u;
+    };
     // 0: three boxes in three bands; 1: ten stripes in one band; 2: twenty-nine stripes.
     auto makeRegion = [](int kind) {
         HRGN all = CreateRectRgn(0, 0, 0, 0);
@@ -730,8 +732,9 @@ TEST(GdiText, ClippedTextShowsWhereTheRegionAndTheRectangleBothAllow) {
                             DrawText(c->dc, text, -1, &box,
                                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (clipped ? 0 : DT_NOCLIP));
                         else
-                            ExtTextOut(c->dc, rect.left, rect.top, clipped ? ETO_CLIPPED : 0, clipped ? &rect : nullptr,
-                                       text, static_cast<UINT>(std::strlen(text)), nullptr);
+                            ExtTextOut(c->dc, rect.left, rect.top, clipped ? ETO_CLIPPED : 0,
+                                       clipped ? &rect : nullptr, text, static_cast<UINT>(std::strlen(text)),
+                                       nullptr);
                         return std::vector<uint32_t>(c->bits(), c->bits() + w * h);
                     };
                     const std::vector<uint32_t> whole = paint(false), clipped = paint(true);
@@ -747,8 +750,8 @@ TEST(GdiText, ClippedTextShowsWhereTheRegionAndTheRectangleBothAllow) {
                             shown += inside && whole[i] != background(x, y);
                         }
                     DeleteObject(region);
-                    EXPECT_EQ(wrong, 0) << "quality " << int(quality) << " region " << kind
-                                        << " rect left " << rect.left << (drawText ? " DrawText" : " ExtTextOut");
+                    EXPECT_EQ(wrong, 0) << "quality " << int(quality) << " region " << kind << " rect left "
+                                        << rect.left << (drawText ? " DrawText" : " ExtTextOut");
                     EXPECT_GT(shown, 30); // some ink lies inside both
                 }
 }
