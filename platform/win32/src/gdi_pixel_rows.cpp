@@ -99,14 +99,45 @@ __attribute__((target("avx2"))) void WriteMaskedPixelsAvx2(uint32_t* first, ptrd
     }
 }
 
+// Sixteen pixels a step, written through the mask register the step's sixteen bits make: the
+// pixels of clear bits are neither written nor read, so a step costs one store whatever the
+// pattern, and the row's last step needs no single pixels. Only the bits of columns before col1
+// are taken (nothing is written past it) and only the mask bytes that hold them are read.
+__attribute__((target("avx512f"))) void WriteMaskedPixelsAvx512(uint32_t* first, ptrdiff_t strideBytes,
+                                                                const uint8_t* bits, size_t rowBytes,
+                                                                int col0, int col1, int rows,
+                                                                uint32_t value) {
+    const __m512i v = _mm512_set1_epi32(static_cast<int>(value));
+    const int lastByte = (col1 - 1) >> 3;
+    auto* rowBytesOut = reinterpret_cast<uint8_t*>(first);
+    for (int r = 0; r < rows; ++r, rowBytesOut += strideBytes, bits += rowBytes) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(rowBytesOut);
+        for (int c = col0; c < col1; c += 16) {
+            const int at = c >> 3;
+            uint32_t window = bits[at];
+            if (at + 1 <= lastByte)
+                window |= static_cast<uint32_t>(bits[at + 1]) << 8;
+            if (at + 2 <= lastByte)
+                window |= static_cast<uint32_t>(bits[at + 2]) << 16;
+            uint32_t sixteen = (window >> (c & 7)) & 0xFFFFu;
+            if (col1 - c < 16)
+                sixteen &= (1u << (col1 - c)) - 1u;
+            _mm512_mask_storeu_epi32(p + (c - col0), static_cast<__mmask16>(sixteen), v);
+        }
+    }
+}
+
 } // namespace
 
 void WriteMaskedPixels(uint32_t* first, ptrdiff_t strideBytes, const uint8_t* bits, size_t rowBytes, int col0,
                        int col1, int colLimit, int rows, uint32_t value) {
     static const bool wide = __builtin_cpu_supports("avx2");
+    static const bool widest = __builtin_cpu_supports("avx512f");
     if (col0 >= col1 || rows <= 0)
         return;
-    if (wide)
+    if (widest)
+        WriteMaskedPixelsAvx512(first, strideBytes, bits, rowBytes, col0, col1, rows, value);
+    else if (wide)
         WriteMaskedPixelsAvx2(first, strideBytes, bits, rowBytes, col0, col1, colLimit, rows, value);
     else
         WriteMaskedPixelsPlain(first, strideBytes, bits, rowBytes, col0, col1, rows, value);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace win32::gdi {
 
@@ -178,22 +179,75 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
 
 } // namespace
 
+namespace {
+
+// The boxes of a clip narrowed to a rectangle, read from the clip without making a region of
+// them (which costs an allocation for every clip of more than one box): each box cut by the
+// rectangle, the empty ones left out. They cover the pixels the region of the two would, one
+// box for each pixel, in the clip's order (by rows, then from the left). Clips of more boxes
+// than are kept here take the region.
+class NarrowedClip {
+public:
+    NarrowedClip(const Region& clip, const RECT* rect) {
+        int n = 0;
+        const pixman_box32_t* boxes = clip.boxes(&n);
+        if (!rect) {
+            boxes_ = boxes;
+            count_ = n;
+            return;
+        }
+        if (n > kKept) {
+            region_ = clip;
+            region_->intersect(*rect);
+            boxes_ = region_->boxes(&count_);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const pixman_box32_t b{
+                std::max<int32_t>(boxes[i].x1, rect->left), std::max<int32_t>(boxes[i].y1, rect->top),
+                std::min<int32_t>(boxes[i].x2, rect->right), std::min<int32_t>(boxes[i].y2, rect->bottom)};
+            if (b.x1 < b.x2 && b.y1 < b.y2)
+                kept_[count_++] = b;
+        }
+        boxes_ = kept_;
+    }
+    const pixman_box32_t* boxes(int* count) const {
+        *count = count_;
+        return boxes_;
+    }
+    bool empty() const { return count_ == 0; }
+
+private:
+    static constexpr int kKept = 16;
+    pixman_box32_t kept_[kKept];
+    std::optional<Region> region_;
+    const pixman_box32_t* boxes_ = nullptr;
+    int count_ = 0;
+};
+
+} // namespace
+
 void PaintRun(DrawScope& scope, RealFont& font, const Run& run, int x, int top, const RECT* clipRect,
               bool opaqueBackground, int prefixIndex, bool prefixOnly) {
     DC& dc = scope.dc();
-    Region clip = scope.clip();
-    if (clipRect)
-        clip.intersect(*clipRect);
-    if (clip.empty())
+    const NarrowedClip narrowed(scope.clip(), clipRect);
+    if (narrowed.empty())
         return;
     const TEXTMETRICA& tm = font.tm;
     Surface& s = scope.surface();
     uint32_t color = ColorToPixel(dc, dc.st.textColor);
     int n = 0;
-    const pixman_box32_t* boxes = clip.boxes(&n);
+    const pixman_box32_t* boxes = narrowed.boxes(&n);
+    // The region of the two, for the background, the lines and the prefix mark.
+    auto clipRegion = [&] {
+        Region clip = scope.clip();
+        if (clipRect)
+            clip.intersect(*clipRect);
+        return clip;
+    };
     if (opaqueBackground && !prefixOnly) {
         RECT cell{x + std::min(0, run.width), top, x + std::max(0, run.width), top + tm.tmHeight};
-        Region bg = clip;
+        Region bg = clipRegion();
         bg.intersect(cell);
         int bn = 0;
         const pixman_box32_t* bb = bg.boxes(&bn);
@@ -234,7 +288,7 @@ void PaintRun(DrawScope& scope, RealFont& font, const Run& run, int x, int top, 
         }
     }
     auto line = [&](int x0, int x1, int y0, int thick) {
-        Region r = clip;
+        Region r = clipRegion();
         r.intersect(RECT{x0, y0, x1, y0 + thick});
         int rn = 0;
         const pixman_box32_t* rb = r.boxes(&rn);

@@ -7,6 +7,10 @@
 #include "explorer/engine/ExplorerDrives.h"
 
 #include <dbt.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include "win32/png.h"
 
 #include "WOXBeautyDialogDesignerCache.h"
 #include "WOXLibraryFunctions.h"
@@ -493,4 +497,50 @@ TEST(FileListPaint, ALineShowsItsFileAsItIsNowAfterAWriteOrAZoneChange) {
         EXPECT_EQ(shifted, PaintedDetails(owner, config, folder, nullptr));
     }
     owner.DestroyWindow();
+}
+
+// Sixty lines of fixed sizes and times in the details view, painted as the picture kept beside
+// this test (made by an earlier paint of the same list): every pixel the same. Set
+// MOVANTO_WRITE_LIST_PICTURE to a file name to write the picture this paint makes instead.
+TEST(FileListPaint, SixtyLinesPaintAsTheKeptPicture) {
+    testsupport::ScopedTempDir dir;
+    for (int i = 0; i < 60; ++i) {
+        const fs::path file = dir.path() / ("clip" + std::to_string(100 + i) + ".avi");
+        std::ofstream(file) << std::string(static_cast<size_t>(i * 37), 'x');
+        // 5 March 2024, 10:20 UTC, one minute and seven seconds later a line.
+        const timespec when{static_cast<time_t>(1709634000 + i * 67), 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    ScopedZone zone("UTC0");
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 1200, nullptr, nullptr));
+    PictureConfig config;
+    ASSERT_TRUE(config.images.AddListFromFile(owner.GetSafeHwnd(),
+                                              std::string(EXPLORER_SKIN_DIR) + "/ImagesExplorer.bmp", 16, 16,
+                                              RGB(255, 0, 255)));
+    config.images.SetKeyIndex(0, "video", 2);
+    std::vector<uint32_t> painted = PaintedDetails(owner, config, "fs::" + dir.str() + "/", nullptr);
+    owner.DestroyWindow();
+    constexpr int w = 600, h = 1150;
+    ASSERT_EQ(painted.size(), static_cast<size_t>(w * h));
+    if (const char* out = std::getenv("MOVANTO_WRITE_LIST_PICTURE")) {
+        win32::Surface surface(w, h, painted.data(), w * 4);
+        ASSERT_TRUE(win32::SaveSurfacePng(surface, out));
+        GTEST_SKIP() << "written to " << out;
+    }
+    win32::SurfacePtr kept = win32::LoadPng(std::string(EXPLORER_TEST_DATA_DIR) + "/details_sixty_lines.png");
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->width(), w);
+    ASSERT_EQ(kept->height(), h);
+    size_t differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((kept->row(y)[x] ^ painted[static_cast<size_t>(y * w + x)]) & 0xFFFFFFu) {
+                if (!differing++)
+                    firstX = x, firstY = y;
+            }
+    EXPECT_EQ(differing, 0u) << "first at x " << firstX << ", y " << firstY;
 }

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -677,6 +678,82 @@ TEST(GdiText, GlyphRunsPaintAsEveryPixelDoes) {
                                            k.region},
                                       "", false));
             }
+}
+
+// Text through a clip region and the call's own rectangle shows exactly where both let it: each
+// pixel as the unclipped text has it inside the two, the background outside. Regions of a few
+// boxes and of many (up to twenty-nine in one band), in both ways glyphs are written (a line's ink mask
+// without antialiasing, each glyph's runs with it), from DrawText and from ExtTextOut.
+TEST(GdiText, ClippedTextShowsWhereTheRegionAndTheRectangleBothAllow) {
+    constexpr int w = 200, h = 40;
+    auto background = [](int x, int y) {
+        return static_cast<uint32_t>((x * 37 + y * 91) & 0xFF) * 0x010203u;
+    };
+    // 0: three boxes in three bands; 1: ten stripes in one band; 2: twenty-nine stripes.
+    auto makeRegion = [](int kind) {
+        HRGN all = CreateRectRgn(0, 0, 0, 0);
+        auto add = [&](int l, int t, int r, int b) {
+            HRGN one = CreateRectRgn(l, t, r, b);
+            CombineRgn(all, all, one, RGN_OR);
+            DeleteObject(one);
+        };
+        if (kind == 0) {
+            add(0, 0, 70, 14);
+            add(20, 14, 200, 26);
+            add(90, 26, 200, 40);
+        } else {
+            const int step = kind == 1 ? 20 : 7;
+            for (int x = 0; x < w; x += step)
+                add(x, 0, x + 4 + step / 4, h);
+        }
+        return all;
+    };
+    const RECT rects[] = {{6, 3, 170, 33}, {-5, 9, 120, 21}};
+    const char* text = "Vidéo 31/12/2026 — clip_017.avi";
+    for (const BYTE quality : {DEFAULT_QUALITY, ANTIALIASED_QUALITY})
+        for (const int kind : {0, 1, 2})
+            for (const RECT& rect : rects)
+                for (const bool drawText : {true, false}) {
+                    auto paint = [&](bool clipped) {
+                        auto c = std::make_unique<Canvas>(w, h);
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x)
+                                c->set(x, y, background(x, y));
+                        UseFont f(c->dc, MakeFont("Tahoma", -14, FW_NORMAL, quality));
+                        SetTextColor(c->dc, RGB(20, 0, 160));
+                        SetBkMode(c->dc, TRANSPARENT);
+                        if (clipped) {
+                            HRGN region = makeRegion(kind);
+                            SelectClipRgn(c->dc, region);
+                            DeleteObject(region);
+                        }
+                        RECT box = rect;
+                        if (drawText)
+                            DrawText(c->dc, text, -1, &box,
+                                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (clipped ? 0 : DT_NOCLIP));
+                        else
+                            ExtTextOut(c->dc, rect.left, rect.top, clipped ? ETO_CLIPPED : 0,
+                                       clipped ? &rect : nullptr, text, static_cast<UINT>(std::strlen(text)),
+                                       nullptr);
+                        return std::vector<uint32_t>(c->bits(), c->bits() + w * h);
+                    };
+                    const std::vector<uint32_t> whole = paint(false), clipped = paint(true);
+                    HRGN region = makeRegion(kind);
+                    int wrong = 0, shown = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const POINT pt{x, y};
+                            const bool inside = PtInRegion(region, x, y) && PtInRect(&rect, pt);
+                            const size_t i = static_cast<size_t>(y * w + x);
+                            const uint32_t expected = inside ? whole[i] : background(x, y);
+                            wrong += (clipped[i] & 0xFFFFFFu) != (expected & 0xFFFFFFu);
+                            shown += inside && whole[i] != background(x, y);
+                        }
+                    DeleteObject(region);
+                    EXPECT_EQ(wrong, 0) << "quality " << int(quality) << " region " << kind << " rect left "
+                                        << rect.left << (drawText ? " DrawText" : " ExtTextOut");
+                    EXPECT_GT(shown, 30); // some ink lies inside both
+                }
 }
 
 // Single lines of plain text are laid out once per font and painted from that layout; a format
