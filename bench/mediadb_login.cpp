@@ -137,7 +137,8 @@ Setup& S() {
 int g_round = 0;
 bool g_firstPeerFailed = false, g_currentPeerFailed = false, g_connectPeerFailed = false;
 
-std::vector<double> g_firstOurs, g_firstPeer, g_currentOurs, g_currentPeer, g_connectOurs, g_connectPeer;
+std::vector<double> g_firstOurs, g_firstPeer, g_currentOurs, g_currentPeer, g_currentLibrary, g_connectOurs,
+    g_connectPeer;
 std::string g_self;
 
 // How many connections each side makes per run.
@@ -194,6 +195,14 @@ void CurrentLoginOurs(benchmark::State& state) {
     if (!S().ok)
         return state.SkipWithError("movanto-mediadb could not log in");
     Timed(state, g_currentOurs, [] { Run(Environment(S().current) + S().tool + " login"); });
+}
+
+// The same log-in in a process that links the database library alone (this benchmark's own
+// connecting process with no further threads): the tool's start-up less its media-tag readers.
+void CurrentLoginLibraryAlone(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    Timed(state, g_currentLibrary, [] { Run(Environment(S().current) + "'" + g_self + "' --child 0"); });
 }
 
 void CurrentLoginIsql(benchmark::State& state) {
@@ -262,6 +271,8 @@ void Ratios(benchmark::State& state) {
                 Median(g_firstPeer) * 1e3, state.counters["first_login_ratio"].value);
     std::printf("current login %.1f ms, isql-fb listings %.1f ms: ratio %.2f (aim: within 2)\n",
                 Median(g_currentOurs) * 1e3, Median(g_currentPeer) * 1e3, state.counters["current_login_ratio"].value);
+    std::printf("  the same log-in in a process of the database library alone %.1f ms: ratio %.2f\n",
+                Median(g_currentLibrary) * 1e3, Median(g_currentLibrary) / std::max(Median(g_currentPeer), 1e-9));
     state.counters["second_thread_ratio"] = Median(g_connectOurs) / std::max(Median(g_connectPeer), 1e-9);
     std::printf("second thread's connection %.2f ms, isql-fb connect %.2f ms: ratio %.2f (aim: within 1.5)\n",
                 Median(g_connectOurs) * 1e3, Median(g_connectPeer) * 1e3,
@@ -273,6 +284,7 @@ void Ratios(benchmark::State& state) {
 BENCHMARK(FirstLoginOurs)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstLoginIsql)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(CurrentLoginOurs)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurrentLoginLibraryAlone)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(CurrentLoginIsql)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondThreadConnectOurs)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondConnectIsql)->Iterations(9)->Unit(benchmark::kMillisecond);
