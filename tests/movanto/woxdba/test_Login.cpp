@@ -169,7 +169,9 @@ TEST(MediaDatabaseLogin, AFolderThatCannotBeMadeIsAccessDenied) {
 TEST(MediaDatabaseLogin, AStoredCollationOfAnotherCodePageIsRefused) {
     const char* value = "WIN1251_FS";
     ASSERT_EQ(CDBAccess::RegSetValueDB("Collation 1", REG_SZ, value, 11, HKEY_LOCAL_MACHINE), 0);
-    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x80000022));
+    // Refused again on the next try: the refused value is not kept for later statements.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x80000022)) << "attempt " << attempt;
     CDBAccess::RegDeleteValueDB("Collation 1", HKEY_LOCAL_MACHINE);
     WOXDBLogout();
 }
