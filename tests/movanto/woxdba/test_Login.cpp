@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,18 @@ TEST(MediaDatabaseLogin, SettingsThatCannotBeUsedAreReportedOrReplaced) {
 } // namespace
 
 namespace {
+
+TEST(MediaDatabaseLogin, LoggingInLeavesTheProcessLocaleAsItWas) {
+    // An environment naming a locale the process has not taken: a log-in must not take it either.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
+    std::thread([] { EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), 0); WOXDBLogout(); }).join();
+    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_COLLATE, nullptr), "C");
+    WOXDBLogout();
+    unsetenv("LC_ALL");
+}
 
 TEST(MediaDatabaseLogin, AThreadThatDidNotLogOutIsNamedWhenTheConnectionsClose) {
     ASSERT_EQ(CDBAccess::Login(2, TraceFile().c_str(), 0), 0);
