@@ -1,26 +1,38 @@
 // The media database's log-in beside Firebird's own isql-fb doing the same work: the first log-in
 // on an empty folder (database, schema) beside isql-fb running the statements of that log-in's
 // trace as a script, and the log-in on a current database beside isql-fb running the nine listings
-// the verification reads. Both sides are whole processes on the same engine root.
+// the verification reads. Both sides are whole processes on the same engine root. Beside them, a
+// second thread's connection in a process already logged in (the road every worker thread takes)
+// beside isql-fb's connect with its engine already running: each CONNECT of a script past its
+// first, on the same database.
+#include "DBAccess.h"
+#include "DBAccessMap.h"
 #include "MediadbBench.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = mediadb_bench::TempRoot("mediadb-bench");
+// Made when the benchmark starts, not in its own connecting process.
+const fs::path& Root() {
+    static const fs::path root = mediadb_bench::TempRoot("mediadb-bench");
+    return root;
+}
 
 // The environment of a home; the engine root is the home's own unless another is given.
 std::string Environment(const fs::path& home, const fs::path& engineHome = {}) {
@@ -89,8 +101,8 @@ struct Setup {
     std::string listings;
     bool ok = false;
     Setup() {
-        const fs::path home = kRoot / "traced";
-        const fs::path trace = kRoot / "trace.txt";
+        const fs::path home = Root() / "traced";
+        const fs::path trace = Root() / "trace.txt";
         if (Run(Environment(home) + tool + " login --trace 4 '" + trace.string() + "'") != 0)
             return;
         std::string body = "SET TERM ^ ;\n";
@@ -123,15 +135,39 @@ Setup& S() {
 }
 
 int g_round = 0;
-bool g_firstPeerFailed = false, g_currentPeerFailed = false;
+bool g_firstPeerFailed = false, g_currentPeerFailed = false, g_connectPeerFailed = false;
 
-std::vector<double> g_firstOurs, g_firstPeer, g_currentOurs, g_currentPeer;
+std::vector<double> g_firstOurs, g_firstPeer, g_currentOurs, g_currentPeer, g_currentLibrary, g_connectOurs,
+    g_connectPeer;
+std::string g_self;
+
+// How many connections each side makes per run.
+constexpr int kConnects = 20;
+
+// The connecting process: logs in on its main thread, then prints the wall time in seconds of
+// each of `rounds` threads that connect and log out again while the main thread stays connected.
+int ConnectingChild(int rounds) {
+    if (CDBAccess::Login(0, nullptr, 0) != 0)
+        return 1;
+    bool failed = false;
+    for (int i = 0; i < rounds && !failed; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread worker([&failed] {
+            if (CDBAccess::Login(0, nullptr, 0) != 0 || WOXDBLogout() != 0)
+                failed = true;
+        });
+        worker.join();
+        std::printf("%.9f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    WOXDBLogout();
+    return failed ? 1 : 0;
+}
 
 void FirstLoginOurs(benchmark::State& state) {
     if (!S().ok)
         return state.SkipWithError("movanto-mediadb could not log in");
     Timed(state, g_firstOurs, [] {
-        const fs::path home = kRoot / ("ours" + std::to_string(g_round++));
+        const fs::path home = Root() / ("ours" + std::to_string(g_round++));
         Run(Environment(home) + S().tool + " login");
     });
 }
@@ -140,7 +176,7 @@ void FirstLoginIsql(benchmark::State& state) {
     if (!S().ok)
         return state.SkipWithError("movanto-mediadb could not log in");
     Timed(state, g_firstPeer, [] {
-        const fs::path home = kRoot / ("peer" + std::to_string(g_round++));
+        const fs::path home = Root() / ("peer" + std::to_string(g_round++));
         // The same engine root as the program's (made by a log-in beforehand, not timed).
         const std::string env = Environment(home, S().current);
         const fs::path db = home / "peer.fdb";
@@ -161,10 +197,18 @@ void CurrentLoginOurs(benchmark::State& state) {
     Timed(state, g_currentOurs, [] { Run(Environment(S().current) + S().tool + " login"); });
 }
 
+// The same log-in in a process that links the database library alone (this benchmark's own
+// connecting process with no further threads): the tool's start-up less its media-tag readers.
+void CurrentLoginLibraryAlone(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    Timed(state, g_currentLibrary, [] { Run(Environment(S().current) + "'" + g_self + "' --child 0"); });
+}
+
 void CurrentLoginIsql(benchmark::State& state) {
     if (!S().ok)
         return state.SkipWithError("movanto-mediadb could not log in");
-    const fs::path script = kRoot / "listings.sql";
+    const fs::path script = Root() / "listings.sql";
     std::ofstream(script) << S().listings;
     Timed(state, g_currentPeer, [&] {
         if (Run(Environment(S().current) + "isql-fb -q -ch UTF8 -b -user ORVEL '" + S().currentDb + "' -i '" +
@@ -173,6 +217,49 @@ void CurrentLoginIsql(benchmark::State& state) {
     });
     if (g_currentPeerFailed)
         state.SkipWithError("isql-fb failed on the listings");
+}
+
+void SecondThreadConnectOurs(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    for (auto _ : state) {
+        std::istringstream times(mediadb_bench::Capture(Environment(S().current) + "'" + g_self + "' --child " +
+                                                        std::to_string(kConnects)));
+        double t = 0;
+        int n = 0;
+        while (times >> t && ++n)
+            g_connectOurs.push_back(t);
+        if (n != kConnects)
+            return state.SkipWithError("a thread could not connect");
+    }
+}
+
+void SecondConnectIsql(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    // One script connects once, the other once and then kConnects times again; the difference
+    // is isql-fb's connects with its process, client and engine already up.
+    const fs::path once = Root() / "connect-once.sql", again = Root() / "connect-again.sql";
+    const std::string select = "SELECT 1 FROM RDB$DATABASE;\n";
+    std::ofstream(once) << select;
+    std::ofstream many(again);
+    for (int i = 0; i < kConnects; ++i)
+        many << "CONNECT '" << S().currentDb << "' USER 'ORVEL';\n";
+    many << select;
+    many.close();
+    const std::string isql = Environment(S().current) + "isql-fb -q -ch UTF8 -b -user ORVEL '" + S().currentDb + "' -i ";
+    const auto seconds = [&](const fs::path& script) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (Run(isql + "'" + script.string() + "'") != 0)
+            g_connectPeerFailed = true;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double single = seconds(once);
+        g_connectPeer.push_back((seconds(again) - single) / kConnects);
+    }
+    if (g_connectPeerFailed)
+        state.SkipWithError("isql-fb failed to connect");
 }
 
 void Ratios(benchmark::State& state) {
@@ -184,16 +271,33 @@ void Ratios(benchmark::State& state) {
                 Median(g_firstPeer) * 1e3, state.counters["first_login_ratio"].value);
     std::printf("current login %.1f ms, isql-fb listings %.1f ms: ratio %.2f (aim: within 2)\n",
                 Median(g_currentOurs) * 1e3, Median(g_currentPeer) * 1e3, state.counters["current_login_ratio"].value);
+    std::printf("  the same log-in in a process of the database library alone %.1f ms: ratio %.2f\n",
+                Median(g_currentLibrary) * 1e3, Median(g_currentLibrary) / std::max(Median(g_currentPeer), 1e-9));
+    state.counters["second_thread_ratio"] = Median(g_connectOurs) / std::max(Median(g_connectPeer), 1e-9);
+    std::printf("second thread's connection %.2f ms, isql-fb connect %.2f ms: ratio %.2f (aim: within 1.5)\n",
+                Median(g_connectOurs) * 1e3, Median(g_connectPeer) * 1e3,
+                state.counters["second_thread_ratio"].value);
     std::error_code ec;
-    fs::remove_all(kRoot, ec);
+    fs::remove_all(Root(), ec);
 }
 
 BENCHMARK(FirstLoginOurs)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstLoginIsql)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(CurrentLoginOurs)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurrentLoginLibraryAlone)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(CurrentLoginIsql)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SecondThreadConnectOurs)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SecondConnectIsql)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ratios)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return ConnectingChild(std::atoi(argv[2]));
+    g_self = fs::canonical("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

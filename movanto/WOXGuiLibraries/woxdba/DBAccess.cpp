@@ -5,14 +5,13 @@
 #include "Schema.h"
 #include "ServerControl.h"
 
-#include <clocale>
 #include <ctime>
 #include <sys/stat.h>
 
-CDBAccess::CDBAccess() {
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_COLLATE, "");
-}
+// The process's locale is left as it is: a connection is made on whichever thread first needs
+// one, and changing the locale there would change it under every other thread (the windows' titles
+// among them). The library's comparisons are of UTF-8 texts and ASCII names and need none.
+CDBAccess::CDBAccess() = default;
 
 CDBAccess::~CDBAccess() {
     if (m_db) {

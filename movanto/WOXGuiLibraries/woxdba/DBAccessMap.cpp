@@ -353,13 +353,16 @@ const std::string& CDBAccessMap::GetCollation_intern(int index) {
     const bool fromRegistry =
         CDBAccess::RegQueryValueDB(valueName.c_str(), value, &size, nullptr, HKEY_LOCAL_MACHINE) == 0 && value[0];
     if (fromRegistry) {
-        m_collation[1] = std::string(" COLLATE ") + value + " ";
+        // Kept only once it matches: a refused value must be refused on every later call too, and
+        // never reaches a statement.
         if (strcasecmp(value, kAcpCollation) != 0)
             throw CIBPPExtensionException(
                 "CDBAccessMap::GetCollation_intern",
-                "Datatbase cannot hold information in different codepages!\n\nCollation from registry " +
-                    m_collation[1] + " does not match current codepage 1252 leading to collation " + kAcpCollation,
+                std::string("Datatbase cannot hold information in different codepages!\n\nCollation from registry  "
+                            "COLLATE ") +
+                    value + "  does not match current codepage 1252 leading to collation " + kAcpCollation,
                 dbresult::CollationMismatch);
+        m_collation[1] = std::string(" COLLATE ") + value + " ";
         return m_collation[1];
     }
     dbtrace::Line(4, "CDBAccessMap::GetCollation_intern could not find collation" + valueName + " in registry!");

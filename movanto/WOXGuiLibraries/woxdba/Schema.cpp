@@ -43,11 +43,6 @@ std::string Quoted(const std::string& name) {
     return IBPP::Quoted(name, '"');
 }
 
-void RunDdl(IBPP::Statement& st, const char* what, const std::string& sql) {
-    dbtrace::Line(4, std::string(what) + sql);
-    st->ExecuteImmediate(sql);
-}
-
 std::string Definition(const ColumnDef& c, bool withAdd, const std::string& collation) {
     std::string s = withAdd ? "ADD " : "";
     s += std::string(c.name) + " " + c.type;
@@ -63,18 +58,23 @@ std::string Definition(const ColumnDef& c, bool withAdd, const std::string& coll
 }
 
 // Commits what was made and starts the next step in a transaction of its own: an object made
-// by DDL is used by the statements after it.
+// by DDL is used by the statements after it. A step that only read goes on in the same
+// transaction (a current database is verified in one).
 struct Step {
     IBPP::Database db;
     IBPP::Transaction tr;
     IBPP::Statement st;
+    bool wrote = false;
     explicit Step(IBPP::Database d) : db(std::move(d)) { Begin(); }
     void Begin() {
         tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
         tr->Start();
         st = IBPP::StatementFactory(db, tr);
+        wrote = false;
     }
     void Next() {
+        if (!wrote)
+            return;
         st.reset();
         tr->Commit();
         Begin();
@@ -85,6 +85,12 @@ struct Step {
     }
 };
 
+void RunDdl(Step& s, const char* what, const std::string& sql) {
+    dbtrace::Line(4, std::string(what) + sql);
+    s.wrote = true;
+    s.st->ExecuteImmediate(sql);
+}
+
 std::string Literal(const std::string& text) {
     return IBPP::Quoted(text, '\'');
 }
@@ -94,7 +100,7 @@ void VerifyCollations(Step& s) {
     const NameSet existing = ListNames(s.st, "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS");
     for (const char* name : kCollations)
         if (!existing.count(name))
-            RunDdl(s.st, "CCollation::Create: ",
+            RunDdl(s, "CCollation::Create: ",
                    std::string("CREATE COLLATION ") + name + " FOR WIN1252 FROM PXW_INTL CASE INSENSITIVE");
 }
 
@@ -103,19 +109,19 @@ void VerifySmallObjects(Step& s) {
     for (const Generator& g : kGenerators) {
         if (existing.count(g.name))
             continue;
-        RunDdl(s.st, "CGenerator::Create: ", std::string("CREATE GENERATOR ") + g.name + ";");
+        RunDdl(s, "CGenerator::Create: ", std::string("CREATE GENERATOR ") + g.name + ";");
         if (g.setStart)
-            RunDdl(s.st, "CGenerator::Create: ",
+            RunDdl(s, "CGenerator::Create: ",
                    std::string("SET GENERATOR ") + g.name + " TO " + std::to_string(g.start) + ";");
     }
     existing = ListNames(s.st, "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS");
     for (const DBExceptionDef& e : kExceptions)
         if (!existing.count(e.name))
-            RunDdl(s.st, "CDBException::Create: ", std::string("CREATE EXCEPTION ") + e.name + " " + Literal(e.message) + ";");
+            RunDdl(s, "CDBException::Create: ", std::string("CREATE EXCEPTION ") + e.name + " " + Literal(e.message) + ";");
     existing = ListNames(s.st, "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS");
     for (const ExternalFunction& f : kFunctions)
         if (!existing.count(f.name))
-            RunDdl(s.st, "CUserDefinedFunction::Create: ",
+            RunDdl(s, "CUserDefinedFunction::Create: ",
                    std::string("DECLARE EXTERNAL FUNCTION ") + f.name + " " + f.declaration);
 }
 
@@ -165,8 +171,8 @@ void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool
                   " ACTIVE " + o.body;
         else
             sql = std::string(exists ? "ALTER PROCEDURE " : "CREATE PROCEDURE ") + o.name + o.body;
-        RunDdl(s.st, triggers ? "Execute_intern: " : "CStoredProcedure::Create: ", sql);
-        RunDdl(s.st, "WriteVersionMark: ",
+        RunDdl(s, triggers ? "Execute_intern: " : "CStoredProcedure::Create: ", sql);
+        RunDdl(s, "WriteVersionMark: ",
                std::string(triggers ? "COMMENT ON TRIGGER " : "COMMENT ON PROCEDURE ") + o.name + " IS " +
                    Literal(FormatVersionMark(MakeVersionMark(o.version, o.description))));
     }
@@ -188,7 +194,7 @@ void VerifyTables(Step& s, const std::string& collation) {
             for (size_t c = 0; c < def.count; ++c)
                 sql += (c ? "," : "") + Definition(def.columns[c], false, collation);
             sql += " );";
-            RunDdl(s.st, "CTable::CreateNewTable:\n", sql);
+            RunDdl(s, "CTable::CreateNewTable:\n", sql);
             continue;
         }
         std::string sql;
@@ -198,12 +204,12 @@ void VerifyTables(Step& s, const std::string& collation) {
             sql += (sql.empty() ? "" : " ,") + Definition(def.columns[c], true, collation);
         }
         if (!sql.empty())
-            RunDdl(s.st, "CTable::Create executes: ", std::string("ALTER TABLE ") + def.name + " " + sql + " ;");
+            RunDdl(s, "CTable::Create executes: ", std::string("ALTER TABLE ") + def.name + " " + sql + " ;");
     }
     s.Next();
     const NameSet views = ListNames(s.st, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
     if (!views.count(kCatAssignCountView))
-        RunDdl(s.st, "CVTableCatAssignCount::Create: ",
+        RunDdl(s, "CVTableCatAssignCount::Create: ",
                std::string("CREATE VIEW ") + kCatAssignCountView +
                    "(C_REFFILEID,C_CatAssignCount) AS SELECT C_RefFileID,COUNT(C_RefFileID) FROM t_catassign GROUP "
                    "BY C_RefFileID");
@@ -239,6 +245,7 @@ void UpdateNullRows(Step& s, const ConstraintDef& c) {
     for (size_t i = 0; i < columns.size(); ++i)
         sql += (i ? " AND " : "") + columns[i] + " IS NULL";
     dbtrace::Line(4, "CConstraint::Create: " + sql);
+    s.wrote = true;
     try {
         s.st->Execute(sql);
     } catch (const IBPP::Exception& e) {
@@ -264,11 +271,11 @@ std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
         if (exists && !outdated)
             continue;
         if (outdated)
-            RunDdl(s.st, "CConstraint::Drop: ", std::string("ALTER TABLE ") + c.table + " DROP CONSTRAINT " + c.name);
-        RunDdl(s.st, "CConstraint::Create: ",
+            RunDdl(s, "CConstraint::Drop: ", std::string("ALTER TABLE ") + c.table + " DROP CONSTRAINT " + c.name);
+        RunDdl(s, "CConstraint::Create: ",
                std::string("ALTER TABLE ") + c.table + " ADD CONSTRAINT " + c.name + KindText(c.kind) + c.definition);
         if (c.version > 0)
-            RunDdl(s.st, "WriteVersionMark: ",
+            RunDdl(s, "WriteVersionMark: ",
                    std::string("COMMENT ON INDEX ") + c.name + " IS " +
                        Literal(FormatVersionMark(MakeVersionMark(c.version, ""))));
         if (c.kind == ConstraintDef::UniqueNullEnabled) {
@@ -284,7 +291,7 @@ void VerifyIndexes(Step& s) {
     const NameSet existing = ListNames(s.st, "SELECT RDB$INDEX_NAME FROM RDB$INDICES");
     for (const IndexDef& i : kIndexes)
         if (!existing.count(i.name))
-            RunDdl(s.st, "CIndex::Create: ",
+            RunDdl(s, "CIndex::Create: ",
                    std::string("CREATE INDEX ") + i.name + " ON " + i.table + "(" + i.columns + ")");
 }
 
@@ -336,7 +343,7 @@ void CleanupDynamicObjects(CDBAccess& access) {
         s.Next();
         // Last made first: a later object may depend on an earlier one.
         for (auto it = names.rbegin(); it != names.rend(); ++it) {
-            RunDdl(s.st, "Execute : ", k.drop + Quoted(*it) + ";");
+            RunDdl(s, "Execute : ", k.drop + Quoted(*it) + ";");
             s.Next();
         }
     }

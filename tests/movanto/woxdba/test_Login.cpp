@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,7 +170,9 @@ TEST(MediaDatabaseLogin, AFolderThatCannotBeMadeIsAccessDenied) {
 TEST(MediaDatabaseLogin, AStoredCollationOfAnotherCodePageIsRefused) {
     const char* value = "WIN1251_FS";
     ASSERT_EQ(CDBAccess::RegSetValueDB("Collation 1", REG_SZ, value, 11, HKEY_LOCAL_MACHINE), 0);
-    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x80000022));
+    // Refused again on the next try: the refused value is not kept for later statements.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x80000022)) << "attempt " << attempt;
     CDBAccess::RegDeleteValueDB("Collation 1", HKEY_LOCAL_MACHINE);
     WOXDBLogout();
 }
@@ -211,6 +214,18 @@ TEST(MediaDatabaseLogin, SettingsThatCannotBeUsedAreReportedOrReplaced) {
 } // namespace
 
 namespace {
+
+TEST(MediaDatabaseLogin, LoggingInLeavesTheProcessLocaleAsItWas) {
+    // An environment naming a locale the process has not taken: a log-in must not take it either.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
+    std::thread([] { EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), 0); WOXDBLogout(); }).join();
+    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_COLLATE, nullptr), "C");
+    WOXDBLogout();
+    unsetenv("LC_ALL");
+}
 
 TEST(MediaDatabaseLogin, AThreadThatDidNotLogOutIsNamedWhenTheConnectionsClose) {
     ASSERT_EQ(CDBAccess::Login(2, TraceFile().c_str(), 0), 0);
