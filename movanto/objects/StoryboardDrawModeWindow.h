@@ -82,6 +82,9 @@ public:
     // The zoom fader runs from step 1 to the largest, rests at the base step and sets the zoom
     // step as it moves; nothing without a fader.
     void AttachZoomFader(CWOX_Fader* fader);
+    // A scroll message of a zoom fader: the listened fader is heard through its listener alone;
+    // a fader that only sends scroll messages sets the step with the position it carries.
+    void OnZoomFaderScroll(HWND source, UINT code, UINT position);
     CWOX_Fader* ZoomFader() const { return m_zoomFader; }
     // The arrangement of the view window (its document's), else the one given at creation.
     ProjektInfo* GetArrangement() override;

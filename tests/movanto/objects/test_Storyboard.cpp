@@ -715,6 +715,47 @@ TEST_F(StoryboardTest, TheDrawModeWindowsZoomFaderSetsTheSlideSize) {
     view.DestroyWindow();
 }
 
+// The zoom step is set once per move: the listened fader through its listener only (its scroll
+// messages change nothing), while another control of the fader's id that only sends scroll
+// messages sets the position it carries.
+TEST_F(StoryboardTest, TheDrawModeWindowHearsEachZoomFaderOnOneRoad) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
+    ASSERT_EQ(w->Create(FourClips(), view.m_hWnd, 1), S_OK);
+    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    ASSERT_NE(window, nullptr);
+    CWOX_Fader* fader = window->ZoomFader();
+    ASSERT_NE(fader, nullptr);
+    const auto scroll = [&](HWND from, UINT code, UINT position) {
+        ::SendMessageA(w->GetHwnd(), WM_HSCROLL, MAKEWPARAM(code, position), LPARAM(from));
+    };
+    // The listened fader also sending scroll messages: its quiet move and its scroll message
+    // leave the step where its listener put it.
+    fader->SetPosEx(9, true, false);
+    EXPECT_EQ(window->GetZoom().step, 9);
+    fader->SetPosEx(4, false, true);
+    scroll(fader->m_hWnd, SB_THUMBPOSITION, 4);
+    scroll(fader->m_hWnd, SB_ENDSCROLL, 0);
+    EXPECT_EQ(window->GetZoom().step, 9);
+
+    CWnd scrollOnly;
+    ASSERT_TRUE(scrollOnly.CreateEx(0, nullptr, "", WS_CHILD, 0, 0, 80, 12, w->GetHwnd(),
+                                    reinterpret_cast<HMENU>(uintptr_t(IDC_FOV_ZOOM_FADER))));
+    scroll(scrollOnly.m_hWnd, SB_THUMBTRACK, 6);
+    EXPECT_EQ(window->GetZoom().step, 6);
+    scroll(scrollOnly.m_hWnd, SB_THUMBPOSITION, 7);
+    scroll(scrollOnly.m_hWnd, SB_ENDSCROLL, 0);
+    EXPECT_EQ(window->GetZoom().step, 7);
+    // Beyond the steps: refused.
+    scroll(scrollOnly.m_hWnd, SB_THUMBPOSITION, 12);
+    EXPECT_EQ(window->GetZoom().step, 7);
+    scrollOnly.DestroyWindow();
+    w->Release();
+    view.DestroyWindow();
+}
+
 // The pixels of a binary PPM file, RGB.
 std::vector<uint8_t> ReadPPM(const std::string& path, int* width, int* height) {
     std::ifstream in(path, std::ios::binary);
