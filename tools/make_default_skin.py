@@ -1236,19 +1236,9 @@ def surface_ini():
                                               (0, 0, 0, 0), (1920, 1080)),
                   ""]
         side = "EXPLORER" if "EXPLORER" in windows else "BURN"
-        # With the movie selector, it stands between the explorer and the video monitor.
-        beside = "VIP_SELECT" if "VIP_SELECT" in windows else "VIDEO"
-        if beside == "VIP_SELECT":
-            lines += ["[%s:%sVIP_SELECT]" % (prefix, W), "flags=LAYOUT_WND_FLAG_DESTROY_INVISIBLE",
-                      "defaultPosition=0, 0, 240, 300",
-                      "align000=" + rule(W + "VIDEO", "0", "WOXGUI_TOP", "WOXGUI_LEFT", "WOXGUI_BOTTOM",
-                                         "WOXGUI_SIZEY", (0, 0, 4, 0)),
-                      "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "WOXGUI_RIGHT", "0", "0",
-                                                  (0, 0, 0, 0)),
-                      ""]
         lines += ["[%s:%s%s]" % (prefix, W, side), "defaultPosition=0, 0, 600, 300",
                   "align000=" + rule(W + "MDICLIENT", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0", (0, 0, 0, 0)),
-                  "align001=" + rule(W + beside, "0", "0", "WOXGUI_LEFT", "WOXGUI_BOTTOM", "WOXGUI_SIZEX|WOXGUI_SIZEY",
+                  "align001=" + rule(W + "VIDEO", "0", "0", "WOXGUI_LEFT", "WOXGUI_BOTTOM", "WOXGUI_SIZEX|WOXGUI_SIZEY",
                                      (0, 0, 4, 0)),
                   # Without the video monitor the explorer reaches the right edge.
                   "alignAlternate001=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "0", "WOXGUI_SIZEX",
@@ -1261,6 +1251,12 @@ def surface_ini():
                       "align001=" + rule(W + "MDICLIENT", "WOXGUI_LEFT", "0", "WOXGUI_RIGHT", "WOXGUI_BOTTOM",
                                          "WOXGUI_SIZEX|WOXGUI_SIZEY", (0, 0, 0, 0)),
                       "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
+                      ""]
+        if "VIP_SELECT" in windows:
+            lines += ["[%s:%sVIP_SELECT]" % (prefix, W), "flags=LAYOUT_WND_FLAG_DESTROY_INVISIBLE",
+                      "defaultPosition=0, 0, 240, 300",
+                      "align000=" + rule(W + "EXPLORER", "WOXGUI_RIGHT", "WOXGUI_TOP", "0", "WOXGUI_BOTTOM",
+                                         "WOXGUI_SIZEY", (-4, 0, 0, 0)),
                       ""]
     return "\n".join(lines) + "\n"
 

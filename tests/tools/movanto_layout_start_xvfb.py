@@ -77,7 +77,8 @@ def inside(inner, outer):
 
 def check_movies(failures, what, windows, movies, shown):
     """The movies' frames are the layout's window 8: shown on the editing screen inside the MDI
-    client, hidden on the import screen."""
+    client, hidden on the import screen. (The selector's one rule on the editing screen follows the
+    media explorer, which the program does not have yet: it keeps the place its description gives.)"""
     client, movie = windows.get(CLIENT), windows.get(MOVIE)
     if not client or not client[0]:
         failures.append(f"{what}: the MDI client is not a shown layout window: {windows}")
