@@ -86,7 +86,8 @@ void RevokeStoryboardWindowClass() {
     g_comStarted = false;
 }
 
-CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow() : CMultiLineStoryBoard(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
+CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow()
+    : CMainScreenNameTableTmpl(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
 
 CMultiLineSBDrawModeWindow::~CMultiLineSBDrawModeWindow() {
     m_destroying = true;
@@ -234,7 +235,7 @@ void CMultiLineSBDrawModeWindow::RefreshList(UINT) {
 }
 
 void CMultiLineSBDrawModeWindow::LoadOverviewSkin() {
-    if (!LoadDialogDescription("mainscreen/CMLStoryBoardDrawModeWindow.ini", TRUE, nullptr, TRUE))
+    if (!LoadMainScreenDescription("mainscreen/CMLStoryBoardDrawModeWindow.ini", TRUE))
         return;
     CMultiLineStoryBoard::LoadOverviewSkin();
 }
@@ -426,6 +427,9 @@ LRESULT CMultiLineSBDrawModeWindow::WindowProc(UINT message, WPARAM wParam, LPAR
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
         return TRUE;
+    case WM_DESTROY:
+        ForgetMainScreenButtons(*this);
+        break;
     case WM_HSCROLL:
         if (lParam && ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_FOV_ZOOM_FADER) {
             OnZoomFaderScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));

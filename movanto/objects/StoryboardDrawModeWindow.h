@@ -5,6 +5,7 @@
 
 #include "objects/StoryboardPanel.h"
 #include "views/DrawModeWindows.h"
+#include "views/MainScreenNameTable.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
 
@@ -18,7 +19,7 @@ struct DrawModeWndSettings {
     bool endFollows = true;
 };
 
-class CMultiLineSBDrawModeWindow final : public CMultiLineStoryBoard,
+class CMultiLineSBDrawModeWindow final : public CMainScreenNameTableTmpl<CMultiLineStoryBoard>,
                                          public IDrawModeWindow,
                                          public IDrawModeWindowHandler,
                                          public IDrawModeWindowNotification,
@@ -89,8 +90,8 @@ public:
     // The arrangement of the view window (its document's), else the one given at creation.
     ProjektInfo* GetArrangement() override;
     void RefreshList(UINT flags) override;
-    // The window's description of the main screen's skin folder (quiet when missing), then the
-    // storyboard's style.
+    // The window's description of the main screen's skin folder with the main-screen names (quiet
+    // when missing), then the storyboard's style; its skinned buttons join the main-screen buttons.
     void LoadOverviewSkin() override;
     // The movie's keys (space, the arrows, the playback keys) go to the arrangement first.
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -756,6 +756,27 @@ TEST_F(StoryboardTest, TheDrawModeWindowHearsEachZoomFaderOnOneRoad) {
     view.DestroyWindow();
 }
 
+// The storyboard's window reads its description with the main screen's names, as the other
+// main-screen windows do: the designer knows the table's controls, and no others.
+TEST_F(StoryboardTest, TheDrawModeWindowsDescriptionKnowsTheMainScreenNames) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, "A", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr));
+    ASSERT_EQ(w->Create(FourClips(), view.m_hWnd, 1), S_OK);
+    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetNameCount(), GetMainScreenNameCount());
+    size_t count = 0;
+    const TMainScreenName* names = CMainScreenNameTable::GetNames(&count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(window->GetDesigner().GetControlId(names[i].name), int(names[i].id)) << names[i].name;
+    EXPECT_LE(window->GetDesigner().GetControlId("IDC_NOT_A_MAIN_SCREEN_NAME"), 0);
+    w->Release();
+    view.DestroyWindow();
+}
+
 // The pixels of a binary PPM file, RGB.
 std::vector<uint8_t> ReadPPM(const std::string& path, int* width, int* height) {
     std::ifstream in(path, std::ios::binary);
