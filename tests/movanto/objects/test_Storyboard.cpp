@@ -64,6 +64,16 @@ protected:
         ObjectsTest::SetUp();
         RegisterWOXTLCModule();
     }
+    // A storyboard window of the class object in a shown 600x400 view on the four clips; null
+    // when one of them cannot be made.
+    CMultiLineSBDrawModeWindow* OpenStoryboardWindow(CWnd& view, IDrawModeWindow** w) {
+        *w = nullptr;
+        if (views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, w) != S_OK || !*w ||
+            !view.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr) ||
+            (*w)->Create(FourClips(), view.m_hWnd, 1) != S_OK)
+            return nullptr;
+        return dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent((*w)->GetHwnd()));
+    }
     void TearDown() override {
         ClearStoryboardClipboard();
         ObjectsTest::TearDown();
@@ -720,11 +730,8 @@ TEST_F(StoryboardTest, TheDrawModeWindowsZoomFaderSetsTheSlideSize) {
 // messages sets the position it carries.
 TEST_F(StoryboardTest, TheDrawModeWindowHearsEachZoomFaderOnOneRoad) {
     IDrawModeWindow* w = nullptr;
-    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
     CWnd view;
-    ASSERT_TRUE(view.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
-    ASSERT_EQ(w->Create(FourClips(), view.m_hWnd, 1), S_OK);
-    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    CMultiLineSBDrawModeWindow* window = OpenStoryboardWindow(view, &w);
     ASSERT_NE(window, nullptr);
     CWOX_Fader* fader = window->ZoomFader();
     ASSERT_NE(fader, nullptr);
@@ -760,11 +767,8 @@ TEST_F(StoryboardTest, TheDrawModeWindowHearsEachZoomFaderOnOneRoad) {
 // main-screen windows do: the designer knows the table's controls, and no others.
 TEST_F(StoryboardTest, TheDrawModeWindowsDescriptionKnowsTheMainScreenNames) {
     IDrawModeWindow* w = nullptr;
-    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
     CWnd view;
-    ASSERT_TRUE(view.CreateEx(0, nullptr, "A", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr));
-    ASSERT_EQ(w->Create(FourClips(), view.m_hWnd, 1), S_OK);
-    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    CMultiLineSBDrawModeWindow* window = OpenStoryboardWindow(view, &w);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetNameCount(), GetMainScreenNameCount());
     size_t count = 0;
