@@ -76,25 +76,6 @@ std::string MainScreenDescriptionFile(const char* name) {
     return full.compare(0, folder.size(), folder) == 0 ? full.substr(folder.size()) : file;
 }
 
-BOOL LoadMainScreenPanelSkin(CWOXRuvi_BeautyDialog& dialog, const char* name) {
-    RegisterMainScreenNames(dialog);
-    if (!dialog.LoadDialogDescription(MainScreenDescriptionFile(name).c_str(), TRUE, nullptr, TRUE))
-        return FALSE;
-    ForgetMainScreenButtons(dialog);
-    RegisterMainScreenButtons(dialog);
-    return TRUE;
-}
-
-LRESULT MainScreenHelpHitTest(CWnd& window, POINT point) {
-    if (window.GetSafeHwnd()) {
-        HWND child = ::ChildWindowFromPointEx(window.m_hWnd, point, CWP_SKIPINVISIBLE);
-        if (child && child != window.m_hWnd && ControlOf<CWOX_UniButton>(window, ::GetDlgCtrlID(child)))
-            return 0x10000 + ::GetDlgCtrlID(child);
-        return 0x50000 + ::GetDlgCtrlID(window.m_hWnd);
-    }
-    return 0;
-}
-
 BOOL AttachMainScreenPanel(CWnd& panel, CLayoutWnd& layout, CWnd* parent, const char* name, tLayoutWndID id,
                            DWORD extraStyles) {
     if (!panel.GetSafeHwnd())
@@ -131,7 +112,7 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_HELPHITTEST, &CImportWindow::OnHelpHitTest)
 END_MESSAGE_MAP()
 
-CImportWindow::CImportWindow() : CWOXRuvi_BeautyDialog(IDD_MAINSCREEN_PANEL) {
+CImportWindow::CImportWindow() : CMainScreenNameTableTmpl(IDD_MAINSCREEN_PANEL) {
     RegisterMainScreenPanelTemplate();
 }
 
@@ -139,7 +120,7 @@ CImportWindow::~CImportWindow() = default;
 
 BOOL CImportWindow::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
-    if (!LoadMainScreenPanelSkin(*this, "CImportWindow.ini"))
+    if (!LoadMainScreenDescription(MainScreenDescriptionFile("CImportWindow.ini").c_str(), TRUE))
         return FALSE;
     for (const TextEntry& b : kButtons)
         if (auto* button = ControlOf<CWOX_UniButton>(*this, b.id)) {
@@ -169,10 +150,6 @@ void CImportWindow::OnDestroy() {
             button->GetButtonListeners().RemoveListener(static_cast<CWOX_UniButtonListener*>(this));
     ForgetMainScreenButtons(*this);
     CWOXRuvi_BeautyDialog::OnDestroy();
-}
-
-LRESULT CImportWindow::OnHelpHitTest(WPARAM, LPARAM lParam) {
-    return MainScreenHelpHitTest(*this, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
 }
 
 LRESULT CImportWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

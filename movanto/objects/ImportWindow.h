@@ -6,6 +6,7 @@
 #pragma once
 
 #include "layout/LayoutWnd.h"
+#include "views/MainScreenNameTable.h"
 
 #include "WOXRuviBeautyDialog.h"
 #include "WOXUniButton.h"
@@ -33,14 +34,11 @@ void RegisterMainScreenPanelTemplate();
 // The description file of a main-screen panel: "mainscreen/<name>" in its active skin's variant,
 // the "_800" variant on screens at most 800 pixels wide when the skin has one.
 std::string MainScreenDescriptionFile(const char* name);
-// Registers the main-screen names with the dialog, loads and applies its description (quietly)
-// and lets its skinned buttons join the main-screen buttons. FALSE when it cannot be loaded.
-BOOL LoadMainScreenPanelSkin(CWOXRuvi_BeautyDialog& dialog, const char* name);
 
 // The text id of the description line for a pressed button.
 UINT ImportDescriptionTextFor(UINT buttonId);
 
-class CImportWindow : public CWOXRuvi_BeautyDialog, public CWOX_UniButtonListener {
+class CImportWindow : public CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog>, public CWOX_UniButtonListener {
     DECLARE_DYNCREATE(CImportWindow)
 public:
     CImportWindow();
@@ -55,7 +53,6 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnDestroy();
-    afx_msg LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -66,9 +63,6 @@ public:
     BOOL CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const char* title) override;
 };
 
-// What a main-screen panel answers to WM_HELPHITTEST: 0x10000 plus the command id of the
-// skinned button under the point (client coordinates), else 0x50000 plus its own control id.
-LRESULT MainScreenHelpHitTest(CWnd& window, POINT point);
 // Makes a main-screen panel a child of the parent (none without one) with the extra styles and
 // registers it with the screen layout under the name; FALSE when it has no window.
 BOOL AttachMainScreenPanel(CWnd& panel, CLayoutWnd& layout, CWnd* parent, const char* name, tLayoutWndID id,

@@ -86,7 +86,8 @@ void RevokeStoryboardWindowClass() {
     g_comStarted = false;
 }
 
-CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow() : CMultiLineStoryBoard(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
+CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow()
+    : CMainScreenNameTableTmpl(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
 
 CMultiLineSBDrawModeWindow::~CMultiLineSBDrawModeWindow() {
     m_destroying = true;
@@ -142,8 +143,11 @@ BOOL CMultiLineSBDrawModeWindow::OnInitDialog() {
     CMultiLineStoryBoard::OnInitDialog();
     RECT client{};
     GetClientRect(&client);
-    auto* fader = dynamic_cast<CWOX_Fader*>(GetDlgItem(IDC_FOV_ZOOM_FADER));
-    if (!fader) {
+    // A description's fader of another kind only sends scroll messages; it keeps its place and
+    // the window adds none of its own.
+    CWnd* described = GetDlgItem(IDC_FOV_ZOOM_FADER);
+    auto* fader = dynamic_cast<CWOX_Fader*>(described);
+    if (!described) {
         auto own = std::make_unique<CWOX_Fader>();
         if (own->CreateFader(RECT{0, 0, kZoomFaderWidth, kZoomFaderRow - 6}, this, IDC_FOV_ZOOM_FADER)) {
             own->InitControl();
@@ -152,7 +156,7 @@ BOOL CMultiLineSBDrawModeWindow::OnInitDialog() {
         }
     }
     // The fader, the description's or the window's own, takes a row below the slides.
-    if (fader) {
+    if (fader || described) {
         m_zoomFaderRow = true;
         SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     }
@@ -169,6 +173,17 @@ void CMultiLineSBDrawModeWindow::AttachZoomFader(CWOX_Fader* fader) {
     fader->GetListeners().AddListener(&m_zoomListener);
     fader->SetRange(1, m_zoom.largest, m_zoom.base);
     fader->SetPosEx(m_zoom.base, true, false);
+}
+
+void CMultiLineSBDrawModeWindow::OnZoomFaderScroll(HWND source, UINT code, UINT position) {
+    // The listened fader's moves arrive through its listener; its scroll messages would set the
+    // step a second time.
+    if (m_zoomFader && source == m_zoomFader->GetSafeHwnd())
+        return;
+    if (auto* fader = dynamic_cast<CWOX_Fader*>(CWnd::FromHandlePermanent(source)))
+        SetZoomStep(static_cast<int32_t>(fader->GetPos()), false);
+    else if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
+        SetZoomStep(static_cast<int32_t>(position), false);
 }
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::Destroy() {
@@ -220,7 +235,7 @@ void CMultiLineSBDrawModeWindow::RefreshList(UINT) {
 }
 
 void CMultiLineSBDrawModeWindow::LoadOverviewSkin() {
-    if (!LoadDialogDescription("mainscreen/CMLStoryBoardDrawModeWindow.ini", TRUE, nullptr, TRUE))
+    if (!LoadMainScreenDescription("mainscreen/CMLStoryBoardDrawModeWindow.ini", TRUE))
         return;
     CMultiLineStoryBoard::LoadOverviewSkin();
 }
@@ -412,10 +427,12 @@ LRESULT CMultiLineSBDrawModeWindow::WindowProc(UINT message, WPARAM wParam, LPAR
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
         return TRUE;
+    case WM_DESTROY:
+        ForgetMainScreenButtons(*this);
+        break;
     case WM_HSCROLL:
         if (lParam && ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_FOV_ZOOM_FADER) {
-            if (auto* fader = dynamic_cast<CWOX_Fader*>(GetDlgItem(IDC_FOV_ZOOM_FADER)))
-                SetZoomStep(static_cast<int32_t>(fader->GetPos()), false);
+            OnZoomFaderScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
             return 0;
         }
         break;

@@ -5,6 +5,7 @@
 
 #include "objects/StoryboardPanel.h"
 #include "views/DrawModeWindows.h"
+#include "views/MainScreenNameTable.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
 
@@ -18,7 +19,7 @@ struct DrawModeWndSettings {
     bool endFollows = true;
 };
 
-class CMultiLineSBDrawModeWindow final : public CMultiLineStoryBoard,
+class CMultiLineSBDrawModeWindow final : public CMainScreenNameTableTmpl<CMultiLineStoryBoard>,
                                          public IDrawModeWindow,
                                          public IDrawModeWindowHandler,
                                          public IDrawModeWindowNotification,
@@ -82,12 +83,15 @@ public:
     // The zoom fader runs from step 1 to the largest, rests at the base step and sets the zoom
     // step as it moves; nothing without a fader.
     void AttachZoomFader(CWOX_Fader* fader);
+    // A scroll message of a zoom fader: the listened fader is heard through its listener alone;
+    // a fader that only sends scroll messages sets the step with the position it carries.
+    void OnZoomFaderScroll(HWND source, UINT code, UINT position);
     CWOX_Fader* ZoomFader() const { return m_zoomFader; }
     // The arrangement of the view window (its document's), else the one given at creation.
     ProjektInfo* GetArrangement() override;
     void RefreshList(UINT flags) override;
-    // The window's description of the main screen's skin folder (quiet when missing), then the
-    // storyboard's style.
+    // The window's description of the main screen's skin folder with the main-screen names (quiet
+    // when missing), then the storyboard's style; its skinned buttons join the main-screen buttons.
     void LoadOverviewSkin() override;
     // The movie's keys (space, the arrows, the playback keys) go to the arrangement first.
     BOOL PreTranslateMessage(MSG* msg) override;

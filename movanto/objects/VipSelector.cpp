@@ -128,7 +128,7 @@ ON_COMMAND(ID_VIPSEL_SWITCH_TO_EDITTAB, &CVipSelector::OnSwitchToEditTab)
 ON_MESSAGE(WM_HELPHITTEST, &CVipSelector::OnHelpHitTest)
 END_MESSAGE_MAP()
 
-CVipSelector::CVipSelector() : CWOXRuvi_BeautyDialog(IDD_MAINSCREEN_PANEL) {
+CVipSelector::CVipSelector() : CMainScreenNameTableTmpl(IDD_MAINSCREEN_PANEL) {
     RegisterMainScreenPanelTemplate();
 }
 
@@ -160,7 +160,7 @@ BOOL CVipSelector::LoadSelectorSkin() {
     RegisterControl("ID_MASTER_FX_MENU", ID_MASTER_FX_MENU);
     RegisterControl("IDC_STC_VIP_NAME", IDC_STC_VIP_NAME);
     RegisterControl("ID_VIPSEL_SWITCH_TO_EDITTAB", ID_VIPSEL_SWITCH_TO_EDITTAB);
-    if (!LoadMainScreenPanelSkin(*this, "CVipSelector.ini"))
+    if (!LoadMainScreenDescription(MainScreenDescriptionFile("CVipSelector.ini").c_str(), TRUE))
         return FALSE;
     for (VirtButton& b : m_virtButtons) {
         b.controlId = static_cast<UINT>(std::max(0, GetDesigner().GetControlId(b.name.c_str())));
@@ -388,10 +388,6 @@ void CVipSelector::OnDestroy() {
     m_virtButtons.clear();
     m_itemRects.clear();
     ReleaseBackgrounds();
-}
-
-LRESULT CVipSelector::OnHelpHitTest(WPARAM, LPARAM lParam) {
-    return MainScreenHelpHitTest(*this, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
 }
 
 // ---- Keeping the list equal to the open movies ----

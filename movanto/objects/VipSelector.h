@@ -7,6 +7,7 @@
 #include "core/ProgramListeners.h"
 #include "layout/LayoutWnd.h"
 #include "model/Forward.h"
+#include "views/MainScreenNameTable.h"
 
 #include "WOXDIB.h"
 #include "WOXRuviBeautyDialog.h"
@@ -53,7 +54,7 @@ public:
 // The view modes a description may name ("woxtlcViewMode"); −1 for any other text.
 int VipViewModeFromName(const char* name);
 
-class CVipSelector : public CWOXRuvi_BeautyDialog,
+class CVipSelector : public CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog>,
                      public CWOX_WOXTLCBaseListboxListener,
                      public CWOX_UniButtonListener,
                      public IProjectListener {
@@ -138,7 +139,6 @@ protected:
     afx_msg void OnObjectVolume();
     afx_msg void OnMasterFxMenu();
     afx_msg void OnSwitchToEditTab();
-    afx_msg LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -51,7 +51,7 @@ std::string GetDrawModeSkinFileName(const char* className, int screenWidth, cons
 }
 
 CArrOrSBDrawModeWndBase::CArrOrSBDrawModeWndBase(UINT templateId, const char* className)
-    : CWOXRuvi_BeautyDialog(templateId), m_templateId(templateId), m_className(className) {
+    : CMainScreenNameTableTmpl(templateId), m_templateId(templateId), m_className(className) {
     RegisterTemplates();
 }
 
@@ -163,14 +163,11 @@ void CArrOrSBDrawModeWndBase::ShowArrangement(ProjektInfo* arrangement) {
 }
 
 BOOL CArrOrSBDrawModeWndBase::OnInitDialog() {
-    // The names first: a description that cannot be loaded still leaves them registered.
-    RegisterMainScreenNames(*this);
+    // A description that cannot be loaded still leaves the names registered.
     const std::string folder = ResolveSkinFolder(nullptr);
     const std::string file = GetDrawModeSkinFileName(m_className, ::GetSystemMetrics(SM_CXSCREEN), folder);
-    if (LoadDialogDescription((DRAWMODE_SKIN_SUBFOLDER + file).c_str(), TRUE, nullptr, FALSE)) {
+    if (LoadMainScreenDescription((DRAWMODE_SKIN_SUBFOLDER + file).c_str(), FALSE))
         m_skinFile = file;
-        RegisterMainScreenButtons(*this);
-    }
     CWOXRuvi_BeautyDialog::OnInitDialog();
     // Files dropped here are the view's: the view accepts them (a drop on this window would only
     // be sent on to it).

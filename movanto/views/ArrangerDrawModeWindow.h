@@ -9,6 +9,7 @@
 
 #include "model/Forward.h"
 #include "views/DrawModeWindows.h"
+#include "views/MainScreenNameTable.h"
 
 #include "WOXRuviBeautyDialog.h"
 
@@ -28,7 +29,7 @@ namespace views {
 // variant of it when there is one. Only the file's name, at most 259 characters.
 std::string GetDrawModeSkinFileName(const char* className, int screenWidth, const std::string& skinFolder);
 
-class CArrOrSBDrawModeWndBase : public CWOXRuvi_BeautyDialog,
+class CArrOrSBDrawModeWndBase : public CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog>,
                                 public IDrawModeWindow,
                                 public IDrawModeWindowMouseHandler {
 public:

@@ -128,9 +128,8 @@ BOOL CToolDialogBase::OnInitDialog() {
 }
 
 bool CToolDialogBase::LoadToolDescription() {
-    RegisterMainScreenNames(*this);
     const std::string file = std::string(kToolDialogFolder) + static_cast<const char*>(m_description);
-    if (!LoadDialogDescription(file.c_str(), TRUE, nullptr, TRUE))
+    if (!LoadMainScreenDescription(file.c_str(), TRUE))
         return false;
     m_describedSize = DescribedSize(ResolveSkinFolder(nullptr) + file);
     // The parent's width and the dialog's own height.
@@ -141,8 +140,6 @@ bool CToolDialogBase::LoadToolDescription() {
     const int height = m_describedSize.cy > 0 ? m_describedSize.cy : own.Height();
     SetWindowPos(nullptr, 0, 0, parent.Width() > 0 ? parent.Width() : own.Width(), height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    ForgetMainScreenButtons(*this);
-    RegisterMainScreenButtons(*this);
     RenewTitle();
     ++m_loads;
     return true;

@@ -4,6 +4,8 @@
 // main window and maximises or restores it on a double click.
 #pragma once
 
+#include "views/MainScreenNameTable.h"
+
 #include "WOXRuviBeautyDialog.h"
 
 #include <afxwin.h>
@@ -40,7 +42,7 @@ constexpr UINT ID_TOOLDIALOG_MAXIMIZE = 33280;
 constexpr UINT ID_TOOLDIALOG_RESTORE = 34956;
 constexpr UINT IDC_TOOLDIALOG_CAPTION = 8158;
 
-class CToolDialogBase : public CWOXRuvi_BeautyDialog {
+class CToolDialogBase : public CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog> {
     DECLARE_DYNAMIC(CToolDialogBase)
 public:
     CToolDialogBase();

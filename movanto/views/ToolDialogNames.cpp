@@ -111,3 +111,13 @@ bool IsMainScreenButton(HWND button) {
     std::lock_guard<std::mutex> g(g_buttonsLock);
     return button && g_buttons.count(button) != 0;
 }
+
+LRESULT MainScreenHelpHitTest(CWnd& window, POINT point) {
+    if (!window.GetSafeHwnd())
+        return 0;
+    HWND child = ::ChildWindowFromPointEx(window.m_hWnd, point, CWP_SKIPINVISIBLE);
+    const int id = child && child != window.m_hWnd ? ::GetDlgCtrlID(child) : 0;
+    if (id && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(::GetDlgItem(window.m_hWnd, id))))
+        return 0x10000 + id;
+    return 0x50000 + ::GetDlgCtrlID(window.m_hWnd);
+}

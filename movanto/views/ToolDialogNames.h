@@ -28,3 +28,7 @@ int RegisterMainScreenButtons(CWnd& window);
 // The window's buttons leave the set again (the window goes).
 void ForgetMainScreenButtons(CWnd& window);
 bool IsMainScreenButton(HWND button);
+// What a main-screen window answers to WM_HELPHITTEST: 0x10000 plus the command id of the
+// skinned button under the point (client coordinates), else 0x50000 plus its own control id; 0
+// without a window.
+LRESULT MainScreenHelpHitTest(CWnd& window, POINT point);

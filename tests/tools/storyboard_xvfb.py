@@ -7,9 +7,11 @@ ink is centred in it both ways (within 3 pixels); the list's background beside i
 colour, and the grid lines run along the cell's right and bottom edges. SIGTERM ends the demo with
 status 0.
 
-With --slides the movie holds, on its first track, ffmpeg clips (testsrc and smptebars from a
-source start past 0, a colour) and ImageMagick pictures, and a sox WAV on the second track: there
-is one slide per picture and video object of the first track, in timeline order, and once the
+With --slides the movie holds, on its first track, twelve objects: ffmpeg clips (testsrc,
+rgbtestsrc, smptebars, smptehdbars, gradients, two colours; most from a source start past 0) and
+ImageMagick pictures (swirl, plasma, radial gradient, rose, gradient), and a sox WAV on the second
+track: there is one slide per picture and video object of the first track, in timeline order along
+the rows, the sound having none, and once the
 frame cache has delivered the clips' frames (they arrive after the first paint and redraw their
 slides), each slide's thumbnail is ffmpeg's frame at the object's source start (a clip) or
 ImageMagick's picture scaled to it, PSNR >= 28 dB. Dragging slide 3 before slide 1 (xdotool)
@@ -108,7 +110,9 @@ RATE = 48000
 FPS = 25
 # The first track's objects: (file, source start in seconds); each object is one second long and
 # they lie back to back from 0.
-CLIPS = [("testsrc.avi", 1), ("swirl.bmp", 0), ("smptebars.avi", 2), ("colour.avi", 0), ("plasma.bmp", 0)]
+CLIPS = [("testsrc.avi", 1), ("swirl.bmp", 0), ("smptebars.avi", 2), ("colour.avi", 0), ("plasma.bmp", 0),
+         ("rgbtestsrc.avi", 1), ("radial.bmp", 0), ("smptehdbars.avi", 0), ("green.avi", 2), ("rose.bmp", 0),
+         ("gradients.avi", 2), ("gradient.bmp", 0)]
 
 
 def make_media(work):
@@ -118,10 +122,17 @@ def make_media(work):
     ffmpeg("testsrc=d=3:r=25:s=320x240", "testsrc.avi")
     ffmpeg("smptebars=d=3:r=25:s=320x240", "smptebars.avi")
     ffmpeg("color=c=0x3070c0:d=3:r=25:s=320x240", "colour.avi")
-    subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-swirl", "120",
-                    os.path.join(work, "swirl.bmp")], check=True, timeout=60)
-    subprocess.run(["convert", "-size", "320x240", "-seed", "7", "plasma:red-blue", "-blur", "0x2",
-                    os.path.join(work, "plasma.bmp")], check=True, timeout=60)
+    ffmpeg("rgbtestsrc=d=3:r=25:s=320x240", "rgbtestsrc.avi")
+    ffmpeg("smptehdbars=d=3:r=25:s=320x240", "smptehdbars.avi")
+    ffmpeg("color=c=0x40a040:d=3:r=25:s=320x240", "green.avi")
+    ffmpeg("gradients=d=3:r=25:s=320x240:seed=5", "gradients.avi")
+    for name, recipe in (("swirl.bmp", ["-size", "320x240", "gradient:navy-orange", "-swirl", "120"]),
+                         ("plasma.bmp", ["-size", "320x240", "-seed", "7", "plasma:red-blue", "-blur", "0x2"]),
+                         ("radial.bmp", ["-size", "320x240", "radial-gradient:white-darkgreen"]),
+                         ("rose.bmp", ["rose:", "-resize", "320x240!"]),
+                         ("gradient.bmp", ["-size", "320x240", "gradient:yellow-purple", "-rotate", "90",
+                                           "-resize", "320x240!"])):
+        subprocess.run(["convert", *recipe, "-type", "TrueColor", os.path.join(work, name)], check=True, timeout=60)
     subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", os.path.join(work, "tone.wav"), "synth", "2",
                     "sine", "440", "vol", "0.5"], check=True, timeout=60)
 
@@ -227,8 +238,9 @@ def check_slides(demo_program, edit_program):
             if len(shown) != len(CLIPS) or any("thumb" not in s for s in shown):
                 raise RuntimeError(f"the movie of {len(CLIPS)} picture and video objects on track 1 and a sound on "
                                    f"track 2 shows the slides {shown}")
-            # Slides in timeline order: left to right on a row.
-            if [s["rect"][0] for s in shown] != sorted(s["rect"][0] for s in shown):
+            # Slides in timeline order: left to right along a row, the rows from the top.
+            places = [(s["rect"][1], s["rect"][0]) for s in shown]
+            if places != sorted(places) or len(set(p[0] for p in places)) < 2:
                 failures.append(f"the slides are not in timeline order: {shown}")
             scores = []
             deadline = time.monotonic() + 30
@@ -258,7 +270,7 @@ def check_slides(demo_program, edit_program):
             time.sleep(0.5)
             text = xvfb_support.request_dump(demo, dump)
             after = objects(text or "", 0)
-            moved = [wanted[2], wanted[0], wanted[1], wanted[3], wanted[4]]
+            moved = [wanted[2], wanted[0], wanted[1], *wanted[3:]]
             if timeline_order(after) != moved or not closed_up(after):
                 failures.append(f"after dragging slide 3 before slide 1 the track is {after}, not {moved} back to back")
             xdo("key", "--window", window, "ctrl+z")

@@ -64,6 +64,16 @@ protected:
         ObjectsTest::SetUp();
         RegisterWOXTLCModule();
     }
+    // A storyboard window of the class object in a shown 600x400 view on the four clips; null
+    // when one of them cannot be made.
+    CMultiLineSBDrawModeWindow* OpenStoryboardWindow(CWnd& view, IDrawModeWindow** w) {
+        *w = nullptr;
+        if (views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, w) != S_OK || !*w ||
+            !view.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr) ||
+            (*w)->Create(FourClips(), view.m_hWnd, 1) != S_OK)
+            return nullptr;
+        return dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent((*w)->GetHwnd()));
+    }
     void TearDown() override {
         ClearStoryboardClipboard();
         ObjectsTest::TearDown();
@@ -711,6 +721,62 @@ TEST_F(StoryboardTest, TheDrawModeWindowsZoomFaderSetsTheSlideSize) {
     EXPECT_EQ(fader->GetPos(), 8);
     EXPECT_EQ(window->GetZoom().step, 8);
     handler->Release();
+    w->Release();
+    view.DestroyWindow();
+}
+
+// The zoom step is set once per move: the listened fader through its listener only (its scroll
+// messages change nothing), while another control of the fader's id that only sends scroll
+// messages sets the position it carries.
+TEST_F(StoryboardTest, TheDrawModeWindowHearsEachZoomFaderOnOneRoad) {
+    IDrawModeWindow* w = nullptr;
+    CWnd view;
+    CMultiLineSBDrawModeWindow* window = OpenStoryboardWindow(view, &w);
+    ASSERT_NE(window, nullptr);
+    CWOX_Fader* fader = window->ZoomFader();
+    ASSERT_NE(fader, nullptr);
+    const auto scroll = [&](HWND from, UINT code, UINT position) {
+        ::SendMessageA(w->GetHwnd(), WM_HSCROLL, MAKEWPARAM(code, position), LPARAM(from));
+    };
+    // The listened fader also sending scroll messages: its quiet move and its scroll message
+    // leave the step where its listener put it.
+    fader->SetPosEx(9, true, false);
+    EXPECT_EQ(window->GetZoom().step, 9);
+    fader->SetPosEx(4, false, true);
+    scroll(fader->m_hWnd, SB_THUMBPOSITION, 4);
+    scroll(fader->m_hWnd, SB_ENDSCROLL, 0);
+    EXPECT_EQ(window->GetZoom().step, 9);
+
+    CWnd scrollOnly;
+    ASSERT_TRUE(scrollOnly.CreateEx(0, nullptr, "", WS_CHILD, 0, 0, 80, 12, w->GetHwnd(),
+                                    reinterpret_cast<HMENU>(uintptr_t(IDC_FOV_ZOOM_FADER))));
+    scroll(scrollOnly.m_hWnd, SB_THUMBTRACK, 6);
+    EXPECT_EQ(window->GetZoom().step, 6);
+    scroll(scrollOnly.m_hWnd, SB_THUMBPOSITION, 7);
+    scroll(scrollOnly.m_hWnd, SB_ENDSCROLL, 0);
+    EXPECT_EQ(window->GetZoom().step, 7);
+    // Beyond the steps: refused.
+    scroll(scrollOnly.m_hWnd, SB_THUMBPOSITION, 12);
+    EXPECT_EQ(window->GetZoom().step, 7);
+    scrollOnly.DestroyWindow();
+    w->Release();
+    view.DestroyWindow();
+}
+
+// The storyboard's window reads its description with the main screen's names, as the other
+// main-screen windows do: the designer knows the table's controls, and no others.
+TEST_F(StoryboardTest, TheDrawModeWindowsDescriptionKnowsTheMainScreenNames) {
+    IDrawModeWindow* w = nullptr;
+    CWnd view;
+    CMultiLineSBDrawModeWindow* window = OpenStoryboardWindow(view, &w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetNameCount(), GetMainScreenNameCount());
+    size_t count = 0;
+    const TMainScreenName* names = CMainScreenNameTable::GetNames(&count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(window->GetDesigner().GetControlId(names[i].name), int(names[i].id)) << names[i].name;
+    EXPECT_LE(window->GetDesigner().GetControlId("IDC_NOT_A_MAIN_SCREEN_NAME"), 0);
     w->Release();
     view.DestroyWindow();
 }
