@@ -68,22 +68,24 @@ bool AskNameClash(const char* name) {
 
 // The file read is where the arrangement lies now: the folder its header keeps is where it was
 // written (the file may have moved since, or was named relative to the working folder), and
-// the name it keeps may differ from the file's in letter case, which on this system is another
-// file. A save must write back to the file that was opened.
-void TakeFolderAndNameOfFile(ProjektInfo* p, const char* path) {
+// the name it keeps is the one it was written under (the file may have been renamed since, or
+// the name differs in letter case, which on this system is another file). A save must write back
+// to the file that was opened, so an arrangement file's movie takes the file's name; the movies
+// of a movie file each keep their own.
+void TakeFolderAndNameOfFile(ProjektInfo* p, const char* path, bool onlyMovieOfFile) {
     char full[MAX_PATH] = {};
     if (!GetFullPathNameA(path, MAX_PATH, full, nullptr) || !*full)
         return;
     char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
     SplitPathFolderFile(full, folder, name);
     SafeStrCopy(p->pi_DirName, folder, sizeof p->pi_DirName);
-    if (strcasecmp(p->pi_FileName, name) == 0)
+    if (onlyMovieOfFile || strcasecmp(p->pi_FileName, name) == 0)
         SafeStrCopy(p->pi_FileName, name, sizeof p->pi_FileName);
 }
 
-void PostProcess(ProjektInfo* p, const char* path, const char* givenName, int addToDisc) {
+void PostProcess(ProjektInfo* p, const char* path, bool onlyMovieOfFile, const char* givenName, int addToDisc) {
     if (p->pi_Type == PI_TYPE_ARRANGEMENT)
-        TakeFolderAndNameOfFile(p, path);
+        TakeFolderAndNameOfFile(p, path, onlyMovieOfFile);
     const char* name = givenName && *givenName ? givenName : p->pi_FileName;
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT) {
         // A single arrangement file's reader left this first undo step to here; a movie file's
@@ -191,7 +193,7 @@ ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDi
     }
     ProjektInfo* result = nullptr;
     for (ProjektInfo* p : read) {
-        PostProcess(p, path, givenName, addToDisc);
+        PostProcess(p, path, type != IFI_TYPE_MOVIE_FILE, givenName, addToDisc);
         result = p;
     }
     CoreFileClose(file);

@@ -292,31 +292,38 @@ TEST_F(ProjectReaderMediaTest, MediaListRecordsOfEverySize) {
 } // namespace
 
 // A movie opened by a relative path, whose header keeps the folder it was written in and its
-// name in other letters, lies where it was opened: a save writes back to that file, never to the
-// header's folder or to a second file that differs in case.
+// name in other letters or another name altogether (the file was renamed), lies where it was
+// opened: a save writes back to that file, never to the header's folder or to a second file.
 TEST_F(ProjectReaderMediaTest, AnOpenedMovieSavesBackToTheFileItWasReadFrom) {
-    ProjektInfo* a = NewArrangement(2);
-    ASSERT_NE(a, nullptr);
-    SafeStrCopy(a->pi_DirName, "/nonexistent/elsewhere", sizeof a->pi_DirName);
-    SafeStrCopy(a->pi_FileName, "FILM.OVQ", sizeof a->pi_FileName);
-    const std::string path = folder.file("film.ovq");
-    ASSERT_TRUE(Save(a, path));
-    DeleteProjekt(a);
+    const struct {
+        const char* kept;
+        const char* file;
+    } cases[] = {{"FILM.OVQ", "film.ovq"}, {"Film.OVQ", "Rouge.ovq"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProjektInfo* a = NewArrangement(2);
+        ASSERT_NE(a, nullptr);
+        SafeStrCopy(a->pi_DirName, "/nonexistent/elsewhere", sizeof a->pi_DirName);
+        SafeStrCopy(a->pi_FileName, c.kept, sizeof a->pi_FileName);
+        const std::string path = folder.file(c.file);
+        ASSERT_TRUE(Save(a, path));
+        DeleteProjekt(a);
 
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder.str());
-    ProjektInfo* q = LoadProjektFileByType("film.ovq", 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
-    std::filesystem::current_path(before);
-    ASSERT_NE(q, nullptr);
-    EXPECT_STREQ(q->pi_FileName, "film.ovq");
-    char saved[MAX_PATH];
-    CombinePath(saved, q->pi_DirName, q->pi_FileName);
-    EXPECT_EQ(saved[0], '/') << saved;
-    EXPECT_TRUE(std::filesystem::equivalent(saved, path)) << saved;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.str());
+        ProjektInfo* q = LoadProjektFileByType(c.file, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+        std::filesystem::current_path(before);
+        ASSERT_NE(q, nullptr);
+        EXPECT_STREQ(q->pi_FileName, c.file);
+        char saved[MAX_PATH];
+        CombinePath(saved, q->pi_DirName, q->pi_FileName);
+        EXPECT_EQ(saved[0], '/') << saved;
+        EXPECT_TRUE(std::filesystem::equivalent(saved, path)) << saved;
 
-    const auto stamp = std::filesystem::last_write_time(path);
-    ASSERT_EQ(SaveArrangementWithMedia(q, 0), 1);
-    EXPECT_NE(std::filesystem::last_write_time(path), stamp);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("FILM.OVQ")));
-    DeleteProjekt(q);
+        const auto stamp = std::filesystem::last_write_time(path);
+        ASSERT_EQ(SaveArrangementWithMedia(q, 0), 1);
+        EXPECT_NE(std::filesystem::last_write_time(path), stamp);
+        EXPECT_FALSE(std::filesystem::exists(folder.file(c.kept)));
+        DeleteProjekt(q);
+    }
 }
