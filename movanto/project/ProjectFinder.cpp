@@ -28,6 +28,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -532,48 +533,49 @@ struct TListedName {
     std::string name;
     bool directory;
 };
+using TListedNames = std::shared_ptr<const std::vector<TListedName>>;
 struct TFolderListing {
     std::string folder;
     TFileStamp stamp;
-    std::vector<TListedName> names;
+    TListedNames names;
 };
 constexpr size_t kListedFolders = 8;
+// Larger folders are listed for every search (their listings would hold too much memory).
+constexpr size_t kMaxListedNames = 20000;
 std::mutex g_ListingsLock;
 std::vector<TFolderListing> g_Listings; // the oldest first
 
 // Every name of the folder (ending with '/') in the order the platform's search gives them.
-bool ListFolder(const std::string& folder, std::vector<TListedName>* names) {
+TListedNames ListFolder(const std::string& folder) {
     // Any change from here on gives the folder a stamp later than this.
     const int64_t start = FileStampClockNs();
     TFileStamp stamp;
     if (!ReadFileStamp(folder.c_str(), &stamp) || !stamp.isDirectory)
-        return false;
+        return nullptr;
     {
         std::lock_guard<std::mutex> lock(g_ListingsLock);
         for (const TFolderListing& l : g_Listings)
-            if (l.folder == folder && l.stamp == stamp) {
-                *names = l.names;
-                return true;
-            }
+            if (l.folder == folder && l.stamp == stamp)
+                return l.names;
     }
-    names->clear();
+    auto names = std::make_shared<std::vector<TListedName>>();
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
-        return false;
+        return nullptr;
     do
         names->push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     while (FindNextFileA(find, &data));
     FindClose(find);
     // Kept only when a change made while or after it was listed shows in the folder's stamp.
-    if (!FileStampSettled(stamp, start))
-        return true;
+    if (!FileStampSettled(stamp, start) || names->size() > kMaxListedNames)
+        return names;
     std::lock_guard<std::mutex> lock(g_ListingsLock);
     std::erase_if(g_Listings, [&](const TFolderListing& l) { return l.folder == folder; });
     if (g_Listings.size() >= kListedFolders)
         g_Listings.erase(g_Listings.begin());
-    g_Listings.push_back({folder, stamp, *names});
-    return true;
+    g_Listings.push_back({folder, stamp, names});
+    return names;
 }
 
 // The first file of the folder that matches the pattern ("Name_ext_*.HDP") and is a wave
@@ -581,10 +583,11 @@ bool ListFolder(const std::string& folder, std::vector<TListedName>* names) {
 bool FindMatchingWaveProject(char* out, const char* patternPath, const char* media) {
     const std::string folder = FolderOf(patternPath);
     const std::string pattern = NameOf(patternPath);
-    std::vector<TListedName> names;
-    if (pattern.empty() || !ListFolder(folder.empty() ? std::string("./") : folder, &names))
+    const TListedNames names =
+        pattern.empty() ? nullptr : ListFolder(folder.empty() ? std::string("./") : folder);
+    if (!names)
         return false;
-    for (const TListedName& n : names) {
+    for (const TListedName& n : *names) {
         if (n.directory || !win32::MatchFileNamePattern(pattern.c_str(), n.name.c_str()))
             continue;
         const std::string file = folder + n.name;

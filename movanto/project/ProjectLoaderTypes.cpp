@@ -96,8 +96,8 @@ std::unordered_map<std::string, TRememberedFile> g_Remembered;
 
 // The answer remembered for the file in its present state, else the one asked now.
 template <typename Ask>
-int32_t RememberedAnswer(const char* path, const TFileStamp& stamp, int64_t readStart, int32_t TRememberedFile::*field,
-                         Ask ask) {
+int32_t RememberedAnswer(const char* path, const TFileStamp& stamp, int64_t readStart,
+                         int32_t TRememberedFile::*field, Ask ask) {
     {
         std::lock_guard<std::mutex> lock(g_RememberedLock);
         const auto it = g_Remembered.find(path);
@@ -185,7 +185,8 @@ public:
         TFileStamp stamp;
         if (!ReadFileStamp(file, &stamp) || stamp.isDirectory)
             return ModeChannelsOfFile(file);
-        return RememberedAnswer(file, stamp, start, &TRememberedFile::channels, [&] { return ModeChannelsOfFile(file); });
+        return RememberedAnswer(file, stamp, start, &TRememberedFile::channels,
+                                [&] { return ModeChannelsOfFile(file); });
     }
     BOOL HasFilterForExtension(const char*) override { return FALSE; }
 };

@@ -21,8 +21,8 @@ TEST(FileStamp, OnlyStampsOlderThanTheReadingAreSettled) {
         {"modified time set ahead", start + kSecond + 1, start - kSecond + 1, false},
         // Whole seconds come from file systems of two-second times.
         {"whole second, one second before", start - 500000000 - kSecond, start - 500000000 - kSecond, false},
-        {"whole second, three seconds before", start - 500000000 - 3 * kSecond, start - 500000000 - 3 * kSecond,
-         true},
+        {"whole second, three seconds before", start - 500000000 - 3 * kSecond,
+         start - 500000000 - 3 * kSecond, true},
     };
     for (const Case& c : cases) {
         TFileStamp stamp;
