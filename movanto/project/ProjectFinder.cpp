@@ -2,6 +2,7 @@
 
 #include "project/FileChecksum.h"
 #include "project/FileRecordLayouts.h"
+#include "project/FileStamp.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFileName.h"
 #include "project/WaveProjectFiles.h"
@@ -22,10 +23,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -521,6 +525,82 @@ HRESULT CProjectFinder::FindInHintFolders(char* path) {
     return S_OK;
 }
 
+namespace {
+
+// The folders the wave-project pattern search listed, kept while their stamps stay: a batch of
+// media files from one folder lists it once. A folder that changed is listed again.
+struct TListedName {
+    std::string name;
+    bool directory;
+};
+using TListedNames = std::shared_ptr<const std::vector<TListedName>>;
+struct TFolderListing {
+    std::string folder;
+    TFileStamp stamp;
+    TListedNames names;
+};
+constexpr size_t kListedFolders = 8;
+// Larger folders are listed for every search (their listings would hold too much memory).
+constexpr size_t kMaxListedNames = 20000;
+std::mutex g_ListingsLock;
+std::vector<TFolderListing> g_Listings; // the oldest first
+
+// Every name of the folder (ending with '/') in the order the platform's search gives them.
+TListedNames ListFolder(const std::string& folder) {
+    // Any change from here on gives the folder a stamp later than this.
+    const int64_t start = FileStampClockNs();
+    TFileStamp stamp;
+    if (!ReadFileStamp(folder.c_str(), &stamp) || !stamp.isDirectory)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_ListingsLock);
+        for (const TFolderListing& l : g_Listings)
+            if (l.folder == folder && l.stamp == stamp)
+                return l.names;
+    }
+    auto names = std::make_shared<std::vector<TListedName>>();
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return nullptr;
+    do
+        names->push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    // Kept only when a change made while or after it was listed shows in the folder's stamp.
+    if (!FileStampSettled(stamp, start) || names->size() > kMaxListedNames)
+        return names;
+    std::lock_guard<std::mutex> lock(g_ListingsLock);
+    std::erase_if(g_Listings, [&](const TFolderListing& l) { return l.folder == folder; });
+    if (g_Listings.size() >= kListedFolders)
+        g_Listings.erase(g_Listings.begin());
+    g_Listings.push_back({folder, stamp, names});
+    return names;
+}
+
+// The first file of the folder that matches the pattern ("Name_ext_*.HDP") and is a wave
+// project of the media file.
+bool FindMatchingWaveProject(char* out, const char* patternPath, const char* media) {
+    const std::string folder = FolderOf(patternPath);
+    const std::string pattern = NameOf(patternPath);
+    const TListedNames names =
+        pattern.empty() ? nullptr : ListFolder(folder.empty() ? std::string("./") : folder);
+    if (!names)
+        return false;
+    for (const TListedName& n : *names) {
+        if (n.directory || !win32::MatchFileNamePattern(pattern.c_str(), n.name.c_str()))
+            continue;
+        const std::string file = folder + n.name;
+        if (file.size() < kMax && CProjectFinder::MatchesWaveProject(file.c_str(), media)) {
+            std::strcpy(out, file.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 HRESULT CProjectFinder::FindHdProjectOfMedia(char* out, void*, DWORD searchFlags) {
     if (!out)
         return E_POINTER;
@@ -543,26 +623,9 @@ HRESULT CProjectFinder::FindHdProjectOfMedia(char* out, void*, DWORD searchFlags
                 return SetOut(out, candidate) ? S_OK : PLR_NO_PROJECT;
         }
         if (!(searchFlags & FHP_SKIP_PATTERN) &&
-            name.BuildPath(candidate, nullptr, location, PFN_NAME_PATTERN, PFN_EXT_HDP, nullptr)) {
-            const std::string folder = FolderOf(candidate);
-            WIN32_FIND_DATAA data;
-            HANDLE find = FindFirstFileA(candidate, &data);
-            if (find == INVALID_HANDLE_VALUE)
-                continue;
-            bool found = false;
-            do {
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    continue;
-                const std::string file = Join(folder, data.cFileName);
-                if (file.size() < kMax && MatchesWaveProject(file.c_str(), media)) {
-                    std::strcpy(out, file.c_str());
-                    found = true;
-                }
-            } while (!found && FindNextFileA(find, &data));
-            FindClose(find);
-            if (found)
-                return S_OK;
-        }
+            name.BuildPath(candidate, nullptr, location, PFN_NAME_PATTERN, PFN_EXT_HDP, nullptr) &&
+            FindMatchingWaveProject(out, candidate, media))
+            return S_OK;
     }
     return PLR_NO_PROJECT;
 }

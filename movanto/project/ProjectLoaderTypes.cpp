@@ -5,6 +5,7 @@
 // filter per file: asked for the next one it has none.
 #include "project/ProjectLoaderTypes.h"
 
+#include "project/FileStamp.h"
 #include "project/MediaTypeDetection.h"
 #include "project/OggImport.h"
 #include "project/ProjectLoader.h"
@@ -15,10 +16,13 @@
 
 #include "dshow/MediaProbe.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <strings.h>
-#include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -78,11 +82,44 @@ int32_t TypeByHeader(const char* path) {
     return 0;
 }
 
-int32_t TypeOfFile(const char* path) {
-    struct stat st;
-    if (!path || !*path || ::stat(path, &st) != 0 || S_ISDIR(st.st_mode))
-        return IFI_TYPE_CANNOT_OPEN;
-    if (st.st_size == 0)
+// What the files' headers told, kept while each file keeps its stamp: a file dropped, classified
+// by the import and loaded is read for its kind and channels once.
+constexpr int32_t kNotAsked = INT32_MIN;
+constexpr size_t kRememberedFiles = 1024;
+struct TRememberedFile {
+    TFileStamp stamp;
+    int32_t type = kNotAsked;
+    int32_t channels = kNotAsked;
+};
+std::mutex g_RememberedLock;
+std::unordered_map<std::string, TRememberedFile> g_Remembered;
+
+// The answer remembered for the file in its present state, else the one asked now.
+template <typename Ask>
+int32_t RememberedAnswer(const char* path, const TFileStamp& stamp, int64_t readStart,
+                         int32_t TRememberedFile::*field, Ask ask) {
+    {
+        std::lock_guard<std::mutex> lock(g_RememberedLock);
+        const auto it = g_Remembered.find(path);
+        if (it != g_Remembered.end() && it->second.stamp == stamp && it->second.*field != kNotAsked)
+            return it->second.*field;
+    }
+    const int32_t answer = ask();
+    // Kept only when a change made while or after the file was read shows in its stamp.
+    if (!FileStampSettled(stamp, readStart))
+        return answer;
+    std::lock_guard<std::mutex> lock(g_RememberedLock);
+    if (g_Remembered.size() >= kRememberedFiles && !g_Remembered.count(path))
+        g_Remembered.clear();
+    TRememberedFile& r = g_Remembered[path];
+    if (!(r.stamp == stamp))
+        r = TRememberedFile{stamp};
+    r.*field = answer;
+    return answer;
+}
+
+int32_t TypeOfFileContent(const char* path, const TFileStamp& stamp) {
+    if (stamp.size == 0)
         return PLT_EMPTY;
     if (const int32_t type = TypeByHeader(path))
         return type == kRefusedWave ? 0 : type;
@@ -107,6 +144,30 @@ int32_t TypeOfFile(const char* path) {
     return probe.hasAudio ? PLT_EXTRACTED_AUDIO : 0;
 }
 
+int32_t TypeOfFile(const char* path) {
+    // Any change from here on gives the file a stamp later than this.
+    const int64_t start = FileStampClockNs();
+    TFileStamp stamp;
+    if (!path || !*path || !ReadFileStamp(path, &stamp) || stamp.isDirectory)
+        return IFI_TYPE_CANNOT_OPEN;
+    return RememberedAnswer(path, stamp, start, &TRememberedFile::type,
+                            [&] { return TypeOfFileContent(path, stamp); });
+}
+
+int32_t ModeChannelsOfFile(const char* file) {
+    const int32_t type = TypeByHeader(file);
+    WaveFileInfo info;
+    if (type == IFI_TYPE_WAVE && GetWaveFileInfo(file, &info) == S_OK)
+        return info.wfi_Channels > 0 ? info.wfi_Channels : 0;
+    TOggStreamInfo ogg;
+    if (type == PLT_OGG && GetOggStreamInfo(file, &ogg) == S_OK)
+        return ogg.channels > 0 ? ogg.channels : 0;
+    dshow::MediaProbe probe;
+    if (type == 0 && dshow::ProbeMediaFile(file, &probe) && probe.hasAudio)
+        return probe.channels;
+    return 0;
+}
+
 class CLoaderImportController : public IFileImportController {
 public:
     int32_t QueryType(const char* file, DWORD info[4], DWORD flags) override {
@@ -120,17 +181,12 @@ public:
     int32_t QueryModeChannels(const char* file) override {
         if (!file)
             return 0;
-        const int32_t type = TypeByHeader(file);
-        WaveFileInfo info;
-        if (type == IFI_TYPE_WAVE && GetWaveFileInfo(file, &info) == S_OK)
-            return info.wfi_Channels > 0 ? info.wfi_Channels : 0;
-        TOggStreamInfo ogg;
-        if (type == PLT_OGG && GetOggStreamInfo(file, &ogg) == S_OK)
-            return ogg.channels > 0 ? ogg.channels : 0;
-        dshow::MediaProbe probe;
-        if (type == 0 && dshow::ProbeMediaFile(file, &probe) && probe.hasAudio)
-            return probe.channels;
-        return 0;
+        const int64_t start = FileStampClockNs();
+        TFileStamp stamp;
+        if (!ReadFileStamp(file, &stamp) || stamp.isDirectory)
+            return ModeChannelsOfFile(file);
+        return RememberedAnswer(file, stamp, start, &TRememberedFile::channels,
+                                [&] { return ModeChannelsOfFile(file); });
     }
     BOOL HasFilterForExtension(const char*) override { return FALSE; }
 };

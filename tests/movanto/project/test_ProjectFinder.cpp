@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -321,6 +323,41 @@ TEST_F(ProjectFinderTest, TheWaveProjectOfAMediaFileIsFoundByItsNames) {
     CProjectFinder finder(media.c_str(), "", "", "", "");
     char out[MAX_PATH];
     EXPECT_EQ(finder.FindHdProjectOfMedia(out, nullptr, 0), PLR_NO_PROJECT);
+}
+
+// The folders of a batch are listed once and the listing is kept while the folder stays as it
+// was: projects written or removed after a search are seen by the next one, and the first of two
+// in the folder's order is still the one found.
+TEST_F(ProjectFinderTest, WaveProjectsWrittenAfterASearchAreFoundByTheNext) {
+    const std::string media = File("v/Clip.AVI", "video");
+    File("v/Other.AVI", "video");
+    // A folder older than the search gets its listing kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CProjectFinder finder(media.c_str(), "", "", "", "");
+    char out[MAX_PATH];
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), PLR_NO_PROJECT);
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), PLR_NO_PROJECT);
+    const Bytes project = Form({Chunk("SHDP", Header(media, "")), Chunk("mcso", Sum(media))});
+    const std::string second = root + "v/Clip_avi_2.HDP";
+    WriteBytes(second, project);
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), S_OK);
+    EXPECT_EQ(std::string(out), second);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), S_OK);
+    const std::string tenth = root + "v/Clip_avi_10.HDP";
+    WriteBytes(tenth, project);
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), S_OK);
+    EXPECT_EQ(std::string(out), tenth); // "_10" comes before "_2" in the folder's order
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), S_OK);
+    fs::remove(tenth);
+    fs::remove(second);
+    EXPECT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), PLR_NO_PROJECT);
+    // One written in the HD folder is found there.
+    const std::string inHd = hd + "Clip_avi_1.HDP";
+    WriteBytes(inHd, project);
+    ASSERT_EQ(finder.FindHdProjectOfMedia(out, nullptr, FHP_SKIP_EXACT), S_OK);
+    EXPECT_EQ(std::string(out), inHd);
 }
 
 TEST_F(ProjectFinderTest, AWaveProjectTellsWhichMediaItNeedsAndWhereItIs) {

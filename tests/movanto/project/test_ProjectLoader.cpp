@@ -24,12 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +147,47 @@ TEST_F(ProjectLoaderTest, RoadChoiceByNameAndContent) {
 }
 
 // What each kind of file and each mode give: the result code, a project or none.
+// A file is read for its kind and channels once while it stays as it was; rewritten in place
+// (even to the same size), replaced or removed, it is read again.
+TEST_F(ProjectLoaderTest, FilesChangedAfterTheyWereClassifiedAreClassifiedAnew) {
+    const std::string path = WriteWave(folder.file("clip.wav"), 4800);
+    const auto typeOf = [&] {
+        ForgetRememberedIFIType();
+        return ImportGetImportType(path.c_str(), nullptr);
+    };
+    const auto patch = [&](std::streamoff offset, const std::string& bytes) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(offset);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    // Older than the questions: the answers are kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(typeOf(), IFI_TYPE_WAVE);
+        EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 1);
+    }
+    // The same bytes as stereo: two channels, four bytes a frame.
+    patch(22, std::string("\x02\x00", 2));
+    patch(32, std::string("\x04\x00", 2));
+    EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 2);
+    EXPECT_EQ(typeOf(), IFI_TYPE_WAVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 2);
+    patch(8, "JUNK"); // no WAVE form any more
+    EXPECT_NE(typeOf(), IFI_TYPE_WAVE);
+    EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(typeOf(), IFI_TYPE_WAVE);
+    // Replaced by another file under the same name, then removed.
+    std::filesystem::remove(path);
+    WriteWave(path, 4800);
+    EXPECT_EQ(typeOf(), IFI_TYPE_WAVE);
+    EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 1);
+    std::filesystem::remove(path);
+    EXPECT_EQ(typeOf(), IFI_TYPE_CANNOT_OPEN);
+    EXPECT_EQ(GetIFIModeChannels(path.c_str(), 0), 0);
+}
+
 TEST_F(ProjectLoaderTest, ResultOfEachKindAndMode) {
     ProjektInfo* a = NewArrangement(4);
     ASSERT_NE(a, nullptr);
