@@ -32,6 +32,16 @@ RATE = 48000
 FLAG_DOWN = 8           # a marker flag reaches from 4 to 14 px below the ruler's top
 
 
+def use_vfw_display_mode(base):
+    """The program of these folders starts with the Video for Windows display mode: a frame drawn
+    at a new cursor position on the renderer's thread waits for the GUI thread under the hardware
+    mixer's lock, which the mixer's own window messages take too."""
+    settings = os.path.join(base["MOVANTO_SHARED_DIR"], "ORVEL", "movanto", "UserData")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "movanto.ini"), "a") as f:
+        f.write("[Video]\nVideoOptimizationMode=0\n")
+
+
 def ruler_top(picture):
     """The first row that is mostly the ruler or its band."""
     width, height = picture.size
@@ -70,10 +80,7 @@ def main(program, edit_program):
                               dict(os.environ, MOVANTO_HEADLESS="1", **base))
         if problem:
             return report([problem])
-        settings = os.path.join(base["MOVANTO_SHARED_DIR"], "ORVEL", "movanto", "UserData")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "movanto.ini"), "w") as f:
-            f.write("[Video]\nVideoOptimizationMode=0\n")
+        use_vfw_display_mode(base)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
