@@ -52,6 +52,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 using modelwalk::FirstTrack;
@@ -67,6 +68,8 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
 namespace {
 
 std::map<HWND, ProjektInfo*> g_windows;
+// The windows that asked to hear when the mouse leaves them and have not heard it yet.
+std::set<HWND> g_leaveAsked;
 ArrangerMouseSink g_sink{};
 bool g_hasSink = false;
 ObjectCurvePainter g_curvePainter = nullptr;
@@ -825,10 +828,14 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_MOUSEMOVE: {
-        // The window hears when the mouse leaves it, to take the hover marks away.
-        constexpr DWORD kHoverMs = 50;
-        TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, kHoverMs};
-        TrackMouseEvent(&leave);
+        // The window hears when the mouse leaves it, to take the hover marks away: asked once,
+        // until the leave arrives.
+        if (g_leaveAsked.insert(hwnd).second) {
+            constexpr DWORD kHoverMs = 50;
+            TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, kHoverMs};
+            if (!TrackMouseEvent(&leave))
+                g_leaveAsked.erase(hwnd);
+        }
         if (!a)
             return 0;
         TrackToolTip(hwnd, a, x, y, keys);
@@ -843,6 +850,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSELEAVE:
+        g_leaveAsked.erase(hwnd);
         if (a && ClearTrackHoverMarks(a))
             InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
@@ -913,6 +921,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ForgetArrangerViewsArea(hwnd);
         }
         g_windows.erase(hwnd);
+        g_leaveAsked.erase(hwnd);
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);

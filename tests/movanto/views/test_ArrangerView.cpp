@@ -848,6 +848,32 @@ TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
 
 namespace {
 
+// The window asks to hear of the mouse leaving it once, not on every move, and again after the
+// leave came.
+TEST_F(ArrangerWindowTest, TheMouseLeaveIsAskedForOnceUntilItArrives) {
+    ShowWindow(window, SW_SHOW);
+    POINT p{200, 100};
+    ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+    auto tracked = [&] {
+        TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+        EXPECT_TRUE(TrackMouseEvent(&q));
+        return q.hwndTrack == window && (q.dwFlags & TME_LEAVE) != 0;
+    };
+    auto cancel = [&] {
+        TRACKMOUSEEVENT c{sizeof(TRACKMOUSEEVENT), TME_CANCEL | TME_LEAVE, window, 0};
+        TrackMouseEvent(&c);
+    };
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(200, 100));
+    ASSERT_TRUE(tracked());
+    cancel();
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(201, 100));
+    EXPECT_FALSE(tracked()) << "a further move asked again";
+    SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(202, 100));
+    EXPECT_TRUE(tracked()) << "the first move after the leave asks again";
+}
+
 // A press in a view's marker strip belongs to the ruler; capture lost in the middle of it ends
 // the ruler's gesture as well.
 TEST_F(ArrangerWindowTest, LostCaptureEndsAGestureTheRulerOwns) {
