@@ -620,13 +620,11 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
-    POINT p{x + 10, y + 10};
-    if (window)
-        ClientToScreen(window, &p);
+    const POINT p = ObjectMenuScreenPoint(window, x, y);
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
-    return ShowObjectContextMenu(window, x, y, menuId, a ? GetCurrentObject(a) : nullptr);
+    return ShowObjectContextMenuAt(window, p, menuId, a ? GetCurrentObject(a) : nullptr);
 }
 
 // The object the right press selected offers its menu: not in the storyboard, not in the
