@@ -1,5 +1,6 @@
 // The arranger views: the hit regions of objects, grid lines, the window's layout and painting,
 // the object menus and the inverted cursor line; the services reach the model once registered.
+#include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerToolStrip.h"
@@ -920,6 +921,20 @@ TEST_F(ArrangerWindowTest, OnlyPressesOnTheThumbsPaintTheWindowAnew) {
         RECT update{};
         EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != FALSE, c.repainted);
         SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    }
+}
+
+// The default skin gives the arranger's window its description for screens at most 800 pixels
+// wide, and the normal one on wider screens; both are descriptions the window can load.
+TEST(ArrangerSkin, TheDefaultSkinHasTheArrangersNarrowScreenDescription) {
+    const std::string skin = std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/";
+    EXPECT_EQ(views::GetDrawModeSkinFileName("CArrangerDrawModeWindow", 800, skin), "CArrangerDrawModeWindow_800.ini");
+    EXPECT_EQ(views::GetDrawModeSkinFileName("CArrangerDrawModeWindow", 1024, skin), "CArrangerDrawModeWindow.ini");
+    for (const char* name : {"CArrangerDrawModeWindow.ini", "CArrangerDrawModeWindow_800.ini"}) {
+        const std::string path = skin + "mainscreen/" + name;
+        char value[64] = {};
+        GetPrivateProfileStringA("dialog", "controlTemplateFile", "", value, sizeof value, path.c_str());
+        EXPECT_STREQ(value, "woxgui_templates.ini") << path;
     }
 }
 
