@@ -687,6 +687,14 @@ bool GestureFollowsMouse() {
 
 DWORD g_pressTick = 0;
 
+// A left press begins a drag of the model's mouse handling: the window takes the mouse until the
+// button goes up or the capture is lost, and the release tells how long the button was held.
+void BeginMouseDrag(HWND hwnd) {
+    SetCapture(hwnd);
+    g_pressTick = GetTickCount();
+    g_gesture = Gesture::Sink;
+}
+
 // Whether the point lies on a thumb or a view button, whose looks the window paints anew.
 bool OnThumbsOrButtons(ProjektInfo* a, int32_t x, int32_t y) {
     if (FindScrollKnobAt(a, x, y) >= 0)
@@ -767,9 +775,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetFocus(hwnd);
         if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
-        SetCapture(hwnd);
-        g_pressTick = GetTickCount();
-        g_gesture = Gesture::Sink;
+        BeginMouseDrag(hwnd);
         // Only the thumbs and buttons are painted anew: a repaint would take away what the
         // press drew straight into the window (the lasso, inverted lines).
         if (OnThumbsOrButtons(a, x, y))
@@ -1255,6 +1261,10 @@ void SetMyViews(ProjektInfo* a, bool reset) {
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
     FitVisibleTracks(a, height, 1, reset);
     LayoutViews(a, layout, client);
+}
+
+bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
+    return IsInMarkerArea(arrangement, x, y, nullptr);
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {

@@ -849,6 +849,25 @@ TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
 
 namespace {
 
+// The ruler's grid-marker band: the 12 rows above the first row, 11 pixels beyond the rows on
+// either side; not the marker strip above it, not the rows.
+TEST_F(ArrangerWindowTest, TheRulersGridMarkerBandIsHitBesideTheRowsToo) {
+    const TrackViewState& top = Row(0);
+    ASSERT_GT(top.tvs_Width, 0);
+    const int32_t left = top.tvs_X, right = top.tvs_X + top.tvs_Width, y = top.tvs_Y - 2;
+    const struct {
+        int32_t x, y;
+        bool hit;
+    } cases[] = {
+        {left + 50, y, true},          {left - 11, y, true},           {right + 11, y, true},
+        {left - 12, y, false},         {right + 12, y, false},         {left + 50, top.tvs_Y - 12, true},
+        {left + 50, top.tvs_Y - 13, false}, {left + 50, top.tvs_Y, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(views::HitTestRuler(a, c.x, c.y), c.hit) << c.x << ", " << c.y;
+    EXPECT_FALSE(views::HitTestRuler(nullptr, left + 50, y));
+}
+
 // The window asks to hear of the mouse leaving it once, not on every move, and again after the
 // leave came.
 TEST_F(ArrangerWindowTest, TheMouseLeaveIsAskedForOnceUntilItArrives) {
