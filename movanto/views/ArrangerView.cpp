@@ -934,9 +934,21 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
 // left button moves START when it lands beside every marker flag.
 // A press on an edited curve belongs to the curve handler until the button goes up.
+// The cursor is the START marker, which a film another writer made may lack: a press on the
+// ruler gives it one where the cursor line stands, so that the ruler moves it.
+void GiveStartMarker(ProjektInfo* a) {
+    if (FindCursorEntry(a, MT_START, nullptr))
+        return;
+    MarkerListEntry* const current = a->pi_CurrentCursor;
+    const MarkerDescriptor d{a->RangeInfo.ri_Left, a->RangeInfo.ri_Left, 0x7FFF, -0x8000, nullptr};
+    NewCursorEntry(a, MT_START, &d, nullptr);
+    a->pi_CurrentCursor = current;
+}
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     if (RubberMouseDown(a, x, y, keys))
         return;
+    if (!IsStoryboardDrawMode(a) && HitTestRuler(a, x, y))
+        GiveStartMarker(a);
     RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {

@@ -101,19 +101,15 @@ bool AllowClose(ProjektInfo* a) {
 }
 
 // The cursor and the marked range are the START and END markers, which the file keeps: they
-// stand where the markers stand. A film whose file holds no START or END marker (one another
-// writer made) gets them: START at the cursor, END at the end of the marked range or, without a
-// range, at the film's end, as a new movie has them. The ruler and the range commands move these
-// markers; without them a press on the ruler moved neither the cursor nor the range.
+// stand where the markers stand. A film whose file holds no END marker (one another writer made)
+// gets it at the end of the marked range or, without a range, at the film's end, as a new movie
+// has it; the ruler and the range commands move it. A missing START comes with the first press
+// on the ruler or the first step of the cursor.
 void MatchRangeAndMarkers(ProjektInfo* a) {
     MarkerListEntry* const current = a->pi_CurrentCursor;
     TRangeInfo& range = a->RangeInfo;
-    if (const MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr)) {
+    if (const MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr))
         range.ri_Left = start->mle_StartSample;
-    } else {
-        const MarkerDescriptor d{range.ri_Left, range.ri_Left, 0x7FFF, -0x8000, nullptr};
-        NewCursorEntry(a, MT_START, &d, nullptr);
-    }
     if (const MarkerListEntry* end = FindCursorEntry(a, MT_END, nullptr)) {
         range.ri_Right = end->mle_StartSample;
     } else {

@@ -30,6 +30,7 @@ TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import")
 BAND = (150, 190, 250)  # the START-END band over the ruler
 RATE = 48000
 FLAG_DOWN = 8           # a marker flag reaches from 4 to 14 px below the ruler's top
+GRID_BAND = 24          # the ruler's grid band: its lower 12 px, above the rows
 
 
 def use_vfw_display_mode(base):
@@ -118,7 +119,7 @@ def main(program, edit_program):
 
             # A click on the ruler at 2 s: the cursor and the range's start go there.
             clicked = round(x_of(2))
-            xdo(env, "mousemove", str(rect[0] + clicked), str(rect[1] + top + FLAG_DOWN), "click", "1")
+            xdo(env, "mousemove", str(rect[0] + clicked), str(rect[1] + top + GRID_BAND), "click", "1")
             time.sleep(1.0)
             cursor, found = shown("ruler-click")
             print(f"a click on the ruler at x {clicked}: the cursor line at {cursor}, the band over {found}")

@@ -69,7 +69,7 @@ def check_ctrl_wheel(failures, env, control, frame, root):
     rows (30 px in) gives the tracks the keyboard and puts the play cursor there, inside the view, so that
     zooming in again shows the film from its start as before (a cursor at the view's left edge
     would leave the zoom to centre on the END marker inside it)."""
-    from movanto_arranger_range_xvfb import FLAG_DOWN, ruler_top
+    from movanto_arranger_range_xvfb import GRID_BAND, ruler_top
     rect, picture = movie_pixels(env, control, frame, root, "wheel-click")
     found = empty_row_point(picture) if picture else None
     top = ruler_top(picture) if picture else None
@@ -78,7 +78,7 @@ def check_ctrl_wheel(failures, env, control, frame, root):
         return
     point = (rect[0] + found[0], rect[1] + found[1])
     # Clear of the START flag, which a click beside it snaps to.
-    xdo(env, "mousemove", str(point[0] + 30), str(rect[1] + top + FLAG_DOWN), "click", "1")
+    xdo(env, "mousemove", str(point[0] + 30), str(rect[1] + top + GRID_BAND), "click", "1")
     time.sleep(0.5)
     before = object_pixels(env, control, frame, root, "wheel-before")
     ctrl_wheel(env, point, 5)

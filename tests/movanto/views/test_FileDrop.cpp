@@ -503,14 +503,14 @@ int32_t MarkerAt(ProjektInfo* a, int32_t type) {
     return count == 1 ? at : -count;
 }
 
-// A film whose file keeps no START or END marker opens with START at the cursor and END at its
-// end, the range band over the film; a press on its ruler then puts START and the cursor line
-// where it landed. A film that keeps its markers opens with them as they were, the cursor and
+// A film whose file keeps no START or END marker opens with END at its end, the range band over
+// the film from the cursor; a press on its ruler then gives it START where the press landed, the
+// cursor line with it. A film that keeps its markers opens with them as they were, the cursor and
 // the range where they stand.
 TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCursor) {
     ProjektInfo* a = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(MarkerAt(a, MT_START), 0);
+    EXPECT_EQ(FindCursorEntry(a, MT_START, nullptr), nullptr) << "START comes with the first press on the ruler";
     EXPECT_EQ(MarkerAt(a, MT_END), a->pi_Size);
     EXPECT_EQ(a->RangeInfo.ri_Left, 0);
     EXPECT_EQ(a->RangeInfo.ri_Right, a->pi_Size);
@@ -524,7 +524,7 @@ TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCurs
     ASSERT_NE(arranger, nullptr);
     const TrackViewState* row = &modelwalk::FirstTrack(a)->si_TrackViews[0];
     ASSERT_GT(row->tvs_Width, 100);
-    const int32_t x = row->tvs_X + row->tvs_Width / 3, y = RulerTop(row) + 8;
+    const int32_t x = row->tvs_X + row->tvs_Width / 3, y = row->tvs_Y - 4; // the ruler's grid band
     const int32_t expected = ViewXToPosition(row, x);
     ASSERT_GT(expected, 0);
     SendMessageA(arranger, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
