@@ -2092,8 +2092,9 @@ def storyboard_window_ini():
             "id=5701\nrect=0,0,160,18\n")
 
 
-def draw_mode_window_ini(what):
-    return (f"; The {what}'s draw-mode window on the main screen: the track area fills it.\n"
+def draw_mode_window_ini(what, narrow=False):
+    screen = " on screens at most 800 pixels wide" if narrow else ""
+    return (f"; The {what}'s draw-mode window on the main screen{screen}: the track area fills it.\n"
             "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n")
 
 
@@ -2108,7 +2109,12 @@ def write_multiline_storyboard_skin(out):
                        (os.path.join(out, "mainscreen", "CMLStoryBoardDrawModeWindow.ini"), storyboard_window_ini()),
                        (os.path.join(out, "mainscreen", "CArrangerDrawModeWindow.ini"), draw_mode_window_ini("arranger")),
                        (os.path.join(out, "mainscreen", "CStoryBoardDrawModeWindow.ini"),
-                        draw_mode_window_ini("single-line storyboard"))):
+                        draw_mode_window_ini("single-line storyboard")),
+                       # The arranger's description for narrow screens: the window takes it from
+                       # "mainscreen" when the skin folder itself holds a file of that name.
+                       (os.path.join(out, "CArrangerDrawModeWindow_800.ini"), draw_mode_window_ini("arranger", True)),
+                       (os.path.join(out, "mainscreen", "CArrangerDrawModeWindow_800.ini"),
+                        draw_mode_window_ini("arranger", True))):
         with open(name, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
 

@@ -117,7 +117,18 @@ UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT al
     return menu.Track(TPM_RIGHTBUTTON | align, x, y, owner);
 }
 
+POINT ObjectMenuScreenPoint(HWND window, int32_t x, int32_t y) {
+    POINT p{x + 10, y + 10};
+    if (window)
+        ClientToScreen(window, &p);
+    return p;
+}
+
 UINT ShowObjectContextMenu(HWND window, int32_t x, int32_t y, UINT menuId, PlayListEntry* object) {
+    return ShowObjectContextMenuAt(window, ObjectMenuScreenPoint(window, x, y), menuId, object);
+}
+
+UINT ShowObjectContextMenuAt(HWND window, POINT p, UINT menuId, PlayListEntry* object) {
     ProjektInfo* a = GetCurrentArrangement();
     if (!a || menuId == 0)
         return 0;
@@ -134,9 +145,6 @@ UINT ShowObjectContextMenu(HWND window, int32_t x, int32_t y, UINT menuId, PlayL
     // A sound object of a medium with several streams offers the choice of its stream.
     if (menuId == IDR_MENU_AUDIO_OBJECT)
         AddAudioStreamSubmenu(popup, object);
-    POINT p{x + 10, y + 10};
-    if (window)
-        ClientToScreen(window, &p);
     RemoveDuplicateSeparators(popup);
     // The choice runs as a command of the main frame, which gives it to the active view and its
     // document first.

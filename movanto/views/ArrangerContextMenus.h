@@ -33,6 +33,10 @@ UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND ow
 // no main frame). The command, 0 without a current arrangement, a menu id or the menu resource,
 // or when nothing was chosen.
 UINT ShowObjectContextMenu(HWND window, int32_t x, int32_t y, UINT menuId, PlayListEntry* object = nullptr);
+// Where the object menu of a point opens on the screen: 10 pixels right of and below it.
+POINT ObjectMenuScreenPoint(HWND window, int32_t x, int32_t y);
+// The menu at that screen point.
+UINT ShowObjectContextMenuAt(HWND window, POINT screenPoint, UINT menuId, PlayListEntry* object);
 
 // The menus of an object's kind (1011, 1013, 920, 781), whose items follow the document's gates,
 // and the menus that offer the transitions found on disk (1011 among them).

@@ -2,14 +2,17 @@
 
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
+#include "model/ArrangerMouse.h"
 #include "model/Markers.h"
 #include "model/ProjektConstruction.h"
+#include "model/VipTime.h"
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerInput.h"
 #include "views/DocCommands.h"
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +24,9 @@ constexpr uint32_t kLeft = VK_LEFT, kRight = VK_RIGHT;
 
 // Playback stopped for a step goes on when the arrow goes up.
 bool g_resumeAfterStep = false;
+// The arrangement of the running frame preview and the end of its range before the preview.
+ProjektInfo* g_previewed = nullptr;
+int32_t g_previewedRangeEnd = 0;
 
 struct ArrowRepeat {
     bool runs = false;
@@ -85,6 +91,7 @@ bool HandlePlaybackKeyDown(uint32_t key, int32_t, uint32_t keyFlags, ProjektInfo
     s.modifiers = Held(VK_SHIFT) || Held(VK_CONTROL) || Held(VK_MENU);
     s.extended = (keyFlags & ARRANGER_KEY_EXTENDED) != 0;
     s.playing = Playing();
+    s.framePreviewRuns = IsScrubbing();
     switch (PlaybackKeyDown(key, s)) {
     case PlaybackKey::NotHandled:
         return false;
@@ -96,10 +103,13 @@ bool HandlePlaybackKeyDown(uint32_t key, int32_t, uint32_t keyFlags, ProjektInfo
     case PlaybackKey::StopAndSetMarker:
         StopPlaybackAndSetMarker(a, 1);
         return true;
-    case PlaybackKey::StartFramePreview:
-        // The one-frame preview belongs to the video preview, which this program lacks.
-        NoteAbsentNeighbour("frame preview", static_cast<UINT>(key));
+    case PlaybackKey::StartFramePreview: {
+        // One frame from the cursor.
+        const double rate = a->pi_FrameRate > 0 ? a->pi_FrameRate : 25.0;
+        const int32_t frame = std::max(static_cast<int32_t>(VipMsToSamples(a, 1000.0 / rate)), 1);
+        StartFramePreview(a, frame, a->RangeInfo.ri_Left);
         return true;
+    }
     }
     return false;
 }
@@ -107,12 +117,42 @@ bool HandlePlaybackKeyDown(uint32_t key, int32_t, uint32_t keyFlags, ProjektInfo
 bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* a) {
     if (!a)
         a = GetCurrentArrangement();
+    const bool ended = key == VK_DOWN && EndFramePreview(a);
     if (!g_resumeAfterStep || (key != kLeft && key != kRight))
-        return false;
+        return ended;
     g_resumeAfterStep = false;
     if (a)
         TogglePlayback(a, 0);
     return a != nullptr;
+}
+
+void StartFramePreview(ProjektInfo* a, int32_t length, int32_t position) {
+    if (!a || length <= 0)
+        return;
+    if (IsScrubbing()) {
+        if (Playing())
+            return;
+        EndFramePreview(a);
+    }
+    g_previewedRangeEnd = a->RangeInfo.ri_Right;
+    StartScrub(a, length, position);
+    if (!IsScrubbing())
+        return;
+    g_previewed = a;
+    if (TakeScrubPlayRequests() > 0)
+        TogglePlayback(a, 0);
+}
+
+bool EndFramePreview(ProjektInfo*) {
+    ProjektInfo* previewed = GetArrangerGesture().ag_ScrubArrangement;
+    if (!previewed)
+        return false;
+    EndScrub(previewed);
+    // The marked range the preview borrowed comes back with the cursor.
+    if (previewed == g_previewed && IsOpenArrangement(previewed))
+        previewed->RangeInfo.ri_Right = g_previewedRangeEnd;
+    g_previewed = nullptr;
+    return true;
 }
 
 bool RouteArrangerKey(const MSG& msg, ProjektInfo* a) {

@@ -24,8 +24,17 @@ namespace views {
 bool HandleArrowKeyDown(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* arrangement);
 // Space, up, down, numeric-pad 0 and insert; false for other keys or without arrangement.
 bool HandlePlaybackKeyDown(uint32_t key, int32_t repeat, uint32_t keyFlags, ProjektInfo* arrangement);
-// Playback stopped by a step goes on when the arrow goes up; true when it did.
+// The down arrow's release ends a frame preview; playback stopped by a step goes on when the
+// arrow goes up. True when either happened.
 bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* arrangement);
+
+// The frame preview of the down arrow and the pad keys, the model's scrub: the frame at the
+// position shown and [position, position + length] played once, without the loop. Nothing while
+// one plays; one whose playing ended makes way for the new one.
+void StartFramePreview(ProjektInfo* arrangement, int32_t length, int32_t position);
+// Ends a running frame preview: playback stops, the play flags and the cursor come back. True
+// when one ran.
+bool EndFramePreview(ProjektInfo* arrangement);
 
 // A key message of the movie's window: key-down to the arrow keys, then the playback keys;
 // key-up to the playback keys. Keys typed into an edit control stay there. True when taken.

@@ -52,6 +52,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 using modelwalk::FirstTrack;
@@ -67,6 +68,8 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
 namespace {
 
 std::map<HWND, ProjektInfo*> g_windows;
+// The windows that asked to hear when the mouse leaves them and have not heard it yet.
+std::set<HWND> g_leaveAsked;
 ArrangerMouseSink g_sink{};
 bool g_hasSink = false;
 ObjectCurvePainter g_curvePainter = nullptr;
@@ -617,13 +620,11 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
-    POINT p{x + 10, y + 10};
-    if (window)
-        ClientToScreen(window, &p);
+    const POINT p = ObjectMenuScreenPoint(window, x, y);
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
-    return ShowObjectContextMenu(window, x, y, menuId, a ? GetCurrentObject(a) : nullptr);
+    return ShowObjectContextMenuAt(window, p, menuId, a ? GetCurrentObject(a) : nullptr);
 }
 
 // The object the right press selected offers its menu: not in the storyboard, not in the
@@ -685,6 +686,14 @@ bool GestureFollowsMouse() {
 }
 
 DWORD g_pressTick = 0;
+
+// A left press begins a drag of the model's mouse handling: the window takes the mouse until the
+// button goes up or the capture is lost, and the release tells how long the button was held.
+void BeginMouseDrag(HWND hwnd) {
+    SetCapture(hwnd);
+    g_pressTick = GetTickCount();
+    g_gesture = Gesture::Sink;
+}
 
 // Whether the point lies on a thumb or a view button, whose looks the window paints anew.
 bool OnThumbsOrButtons(ProjektInfo* a, int32_t x, int32_t y) {
@@ -766,9 +775,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetFocus(hwnd);
         if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
-        SetCapture(hwnd);
-        g_pressTick = GetTickCount();
-        g_gesture = Gesture::Sink;
+        BeginMouseDrag(hwnd);
         // Only the thumbs and buttons are painted anew: a repaint would take away what the
         // press drew straight into the window (the lasso, inverted lines).
         if (OnThumbsOrButtons(a, x, y))
@@ -825,10 +832,14 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_MOUSEMOVE: {
-        // The window hears when the mouse leaves it, to take the hover marks away.
-        constexpr DWORD kHoverMs = 50;
-        TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, kHoverMs};
-        TrackMouseEvent(&leave);
+        // The window hears when the mouse leaves it, to take the hover marks away: asked once,
+        // until the leave arrives.
+        if (g_leaveAsked.insert(hwnd).second) {
+            constexpr DWORD kHoverMs = 50;
+            TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, kHoverMs};
+            if (!TrackMouseEvent(&leave))
+                g_leaveAsked.erase(hwnd);
+        }
         if (!a)
             return 0;
         TrackToolTip(hwnd, a, x, y, keys);
@@ -843,6 +854,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSELEAVE:
+        g_leaveAsked.erase(hwnd);
         if (a && ClearTrackHoverMarks(a))
             InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
@@ -913,6 +925,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ForgetArrangerViewsArea(hwnd);
         }
         g_windows.erase(hwnd);
+        g_leaveAsked.erase(hwnd);
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -921,9 +934,21 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
 // left button moves START when it lands beside every marker flag.
 // A press on an edited curve belongs to the curve handler until the button goes up.
+// The cursor is the START marker, which a film another writer made may lack: a press on the
+// ruler gives it one where the cursor line stands, so that the ruler moves it.
+void GiveStartMarker(ProjektInfo* a) {
+    if (FindCursorEntry(a, MT_START, nullptr))
+        return;
+    MarkerListEntry* const current = a->pi_CurrentCursor;
+    const MarkerDescriptor d{a->RangeInfo.ri_Left, a->RangeInfo.ri_Left, 0x7FFF, -0x8000, nullptr};
+    NewCursorEntry(a, MT_START, &d, nullptr);
+    a->pi_CurrentCursor = current;
+}
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     if (RubberMouseDown(a, x, y, keys))
         return;
+    if (!IsStoryboardDrawMode(a) && HitTestRuler(a, x, y))
+        GiveStartMarker(a);
     RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
@@ -1248,6 +1273,10 @@ void SetMyViews(ProjektInfo* a, bool reset) {
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
     FitVisibleTracks(a, height, 1, reset);
     LayoutViews(a, layout, client);
+}
+
+bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
+    return IsInMarkerArea(arrangement, x, y, nullptr);
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {

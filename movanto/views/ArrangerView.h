@@ -69,6 +69,10 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
 HWND ArrangerWindowOf(const ProjektInfo* arrangement);
+// Whether the point of the arrangement's window lies in the grid-marker band above a track view:
+// the ruler's lower part, reaching 11 pixels beyond the rows on either side (the model's
+// marker-area test).
+bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y);
 // The window's views area is measured again by the next layout pass (its size or strip changed).
 void ForgetArrangerViewsArea(HWND window);
 

@@ -8,6 +8,8 @@
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/FileLists.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
@@ -78,6 +80,13 @@ CNelk4Doc* DocumentOf(ProjektInfo* a) {
     return doc && doc->IsKindOf(RUNTIME_CLASS(CNelk4Doc)) ? static_cast<CNelk4Doc*>(doc) : nullptr;
 }
 
+// The arrangement's changes are forgotten, in the model and in its document.
+void ForgetChanges(ProjektInfo* a, CNelk4Doc* doc) {
+    a->pi_ChangeCount = 0;
+    if (doc)
+        doc->SetModifiedFlag(FALSE);
+}
+
 // The document of an arrangement with a view agrees to close (its question answered); its
 // changes are then forgotten. False when it refuses.
 bool AllowClose(ProjektInfo* a) {
@@ -87,10 +96,29 @@ bool AllowClose(ProjektInfo* a) {
     CFrameWnd* frame = MovieFrameOf(a);
     if (doc && !doc->CanCloseFrame(frame))
         return false;
-    a->pi_ChangeCount = 0;
-    if (doc)
-        doc->SetModifiedFlag(FALSE);
+    ForgetChanges(a, doc);
     return true;
+}
+
+// The cursor and the marked range are the START and END markers, which the file keeps: they
+// stand where the markers stand. A film whose file holds no END marker (one another writer made)
+// gets it at the end of the marked range or, without a range, at the film's end, as a new movie
+// has it; the ruler and the range commands move it. A missing START comes with the first press
+// on the ruler or the first step of the cursor.
+void MatchRangeAndMarkers(ProjektInfo* a) {
+    MarkerListEntry* const current = a->pi_CurrentCursor;
+    TRangeInfo& range = a->RangeInfo;
+    if (const MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr))
+        range.ri_Left = start->mle_StartSample;
+    if (const MarkerListEntry* end = FindCursorEntry(a, MT_END, nullptr)) {
+        range.ri_Right = end->mle_StartSample;
+    } else {
+        if (range.ri_Right <= range.ri_Left)
+            range.ri_Right = std::max(a->pi_Size, range.ri_Left);
+        const MarkerDescriptor d{range.ri_Right, range.ri_Right, 0x7FFF, -0x8000, nullptr};
+        NewCursorEntry(a, MT_END, &d, nullptr);
+    }
+    a->pi_CurrentCursor = current; // no marker is being dragged
 }
 
 // The views a film's file kept are shown again when they show some of the film; a view whose
@@ -124,9 +152,7 @@ bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
             alone = false;
     if (CheckArrangementAspectRatio(a, alone))
         return true;
-    a->pi_ChangeCount = 0;
-    if (CNelk4Doc* doc = DocumentOf(a))
-        doc->SetModifiedFlag(FALSE);
+    ForgetChanges(a, DocumentOf(a));
     if (!CloseMovieFrame(a))
         CloseProjekt(a);
     return false;
@@ -136,6 +162,7 @@ bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
 // (and closed).
 bool FinishOpenedArrangement(ProjektInfo* a, const char* path, const std::vector<ProjektInfo*>& closing = {}) {
     ShowWholeFilmInEmptyViews(a);
+    MatchRangeAndMarkers(a);
     if (!TakeFilmAspect(a, closing))
         return false;
     if (auto* view = static_cast<CView*>(a->pi_View))

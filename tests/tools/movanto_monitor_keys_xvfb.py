@@ -5,7 +5,7 @@ that xdotool finds; clicked, the monitor has the keyboard, and there the right a
 cursor (its line in the movie window moves right, ImageMagick's screenshot read with PIL) and
 the left arrow steps it back: the monitor hands the film's keys on to the film. Before that, the
 wheel with Ctrl held over the film's tracks zooms out (the object fills about half its pixels)
-and back in (as many as before).
+and back in (as many as before). The display mode is Video for Windows.
 
 Usage: movanto_monitor_keys_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -65,16 +65,20 @@ def empty_row_point(picture):
 
 
 def check_ctrl_wheel(failures, env, control, frame, root):
-    """The wheel goes to the window with the keyboard: a click near the start of an empty row gives
-    the tracks the keyboard and puts the play cursor there, so that zooming in again shows the
-    film from its start as before."""
+    """The wheel goes to the window with the keyboard: a click on the ruler near the start of the
+    rows (30 px in) gives the tracks the keyboard and puts the play cursor there, inside the view, so that
+    zooming in again shows the film from its start as before (a cursor at the view's left edge
+    would leave the zoom to centre on the END marker inside it)."""
+    from movanto_arranger_range_xvfb import GRID_BAND, ruler_top
     rect, picture = movie_pixels(env, control, frame, root, "wheel-click")
     found = empty_row_point(picture) if picture else None
-    if not found:
-        failures.append("no empty track row in the movie window")
+    top = ruler_top(picture) if picture else None
+    if not found or top is None:
+        failures.append(f"no empty track row ({found}) or ruler ({top}) in the movie window")
         return
     point = (rect[0] + found[0], rect[1] + found[1])
-    xdo(env, "mousemove", str(point[0]), str(point[1]), "click", "1")
+    # Clear of the START flag, which a click beside it snaps to.
+    xdo(env, "mousemove", str(point[0] + 30), str(rect[1] + top + GRID_BAND), "click", "1")
     time.sleep(0.5)
     before = object_pixels(env, control, frame, root, "wheel-before")
     ctrl_wheel(env, point, 5)
@@ -107,6 +111,8 @@ def main(program, edit_program):
                               dict(os.environ, MOVANTO_HEADLESS="1", **base))
         if problem:
             return report([problem])
+        from movanto_arranger_range_xvfb import use_vfw_display_mode
+        use_vfw_display_mode(base)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0

@@ -4,12 +4,17 @@ reads the screen (ImageMagick's screenshot, PIL):
 - a click on the zoom-level button of the strip below the tracks opens its menu as the skinned
   menu: its items are drawn over the default skin's menu strip ("bitmaps/menu.bmp", its colours
   read here with PIL), the one under the mouse over the strip's highlighted half;
-- Escape closes it: the strip's colours are gone from the place.
+- Escape closes it: the strip's colours are gone from the place;
+- a right click on a video object (an ffmpeg testsrc clip) opens the video object's menu (1011)
+  ten pixels beside the click, a popup window of its own (xwininfo): told by its items, as the
+  highlight shows them while the mouse walks down it: seven items of one height, a separator and
+  the object's properties, between equal borders. Escape closes it.
 
 Usage: movanto_skinned_menu_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,8 +29,9 @@ from xvfb_support import report, run_tool, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STRIP = os.path.join(HERE, "..", "..", "resources", "skin", "bitmaps", "menu.bmp")
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "ffmpeg", "import")
 ZOOM_BUTTON = 7  # the zoom-level button's place in the strip below the tracks
+EMPTY_ROW = (200, 200, 208)  # an empty track row
 
 
 def strip_colours():
@@ -38,6 +44,88 @@ def strip_colours():
     normal = {data[x, y] for y in range(height) for x in range(half)}
     highlighted = {data[x, y] for y in range(height) for x in range(half, width)}
     return normal - highlighted, highlighted - normal
+
+
+def popup_window(env, x, y):
+    """(left, top, width, height) of the program's popup window, an X window of its own, whose
+    top left corner lies within 2 px of the screen point; None without one."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                             timeout=20).stdout
+    for w, h, left, top in re.findall(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+-?\d+\+-?\d+\s*$", listing, re.M):
+        if abs(int(left) - x) <= 2 and abs(int(top) - y) <= 2:
+            return int(left), int(top), int(w), int(h)
+    return None
+
+
+def menu_rows(env, root, popup, step=4):
+    """The popup menu's item rows, [(top, bottom)] from its top: the rows the strip's highlighted
+    colours fill across the menu as the mouse walks down it (separators never highlight)."""
+    from PIL import Image
+    _, highlighted = strip_colours()
+    left, top, width, height = popup
+    shot = os.path.join(root, "menu-walk.png")
+    found = set()
+    for y in range(top + 1, top + height - 1, step):
+        xdo(env, "mousemove", str(left + width // 3), str(y))
+        time.sleep(0.15)
+        subprocess.run(["import", "-window", "root", shot], env=env, timeout=30, check=True)
+        data = Image.open(shot).convert("RGB").crop((left, top, left + width, top + height)).load()
+        lit = [r for r in range(height) if sum(1 for x in range(width) if data[x, r] in highlighted) * 2 > width]
+        if lit:
+            found.add((lit[0], lit[-1]))
+    return sorted(found)
+
+
+def video_object_menu_problem(rows, height):
+    """None when the rows are the video object's menu (1011): seven items of one height, a
+    separator lower than an item, the object's properties, between equal borders."""
+    heights = {b - t + 1 for t, b in rows}
+    if len(rows) != 8 or len(heights) != 1:
+        return f"{len(rows)} items of heights {sorted(heights)}, not 8 of one height"
+    if any(rows[i + 1][0] != rows[i][1] + 1 for i in range(6)):
+        return f"the first seven items {rows[:7]} do not follow one another"
+    gap, item = rows[7][0] - rows[6][1] - 1, heights.pop()
+    if not 0 < gap < item:
+        return f"no separator between the seventh and the last item (a gap of {gap} px)"
+    if rows[0][0] != height - 1 - rows[-1][1]:
+        return f"the borders differ: {rows[0][0]} px above the items, {height - 1 - rows[-1][1]} below"
+    return None
+
+
+def check_video_object_menu(failures, env, control, frame, root):
+    """A right click on the video object of the first track opens menu 1011 beside the click."""
+    rect, picture = movie_pixels(env, control, frame, root, "video-film")
+    if not picture:
+        failures.append("no movie window for the video object's menu")
+        return
+    width, height = picture.size
+    data = picture.load()
+    # The video object fills the first track's row, the one above the first empty row.
+    empty = [y for y in range(height) if sum(1 for x in range(0, width, 2) if data[x, y] == EMPTY_ROW) * 4 > width]
+    if not empty:
+        failures.append("no empty track row below the video object")
+        return
+    x, y = rect[0] + width // 2, rect[1] + empty[0] - 20
+    xdo(env, "mousemove", str(x), str(y), "click", "3")
+    time.sleep(1.0)
+    popup = popup_window(env, x + 10, y + 10)
+    if not popup:
+        failures.append(f"no popup window ten pixels beside the right click at {x}, {y}")
+        return
+    rows = menu_rows(env, root, popup)
+    problem = video_object_menu_problem(rows, popup[3])
+    # The walk opened the "Transitions" item's submenu, whose window took the X server's keyboard
+    # focus and left it nowhere when it closed: the frame takes it back for Escape.
+    xdo(env, "windowfocus", frame)
+    xdo(env, "key", "Escape")
+    time.sleep(0.6)
+    if problem:
+        failures.append(f"the right click's menu is not the video object's menu: {problem} ({rows})")
+    elif popup_window(env, x + 10, y + 10):
+        failures.append("Escape left the video object's menu open")
+    else:
+        print(f"a right click on the video object opened its menu 1011 at {popup[:2]}: items {rows}; Escape "
+              "closed it")
 
 
 def screen_region(env, root, name, box):
@@ -63,8 +151,12 @@ def main(program, edit_program):
         wave, script, film = (os.path.join(root, n) for n in ("tone.wav", "script.txt", "film.ovq"))
         subprocess.run(["sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", "4", "sine", "440",
                         "vol", "0.5"], check=True, timeout=30)
+        clip = os.path.join(root, "clip.avi")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=d=4:r=25:s=320x240", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip],
+                       check=True, timeout=60)
         with open(script, "w") as f:
-            f.write(f"place {wave} 2 0\nplace {wave} 3 96000\n")
+            f.write(f"place {clip} 0 0\nplace {wave} 2 0\nplace {wave} 3 96000\n")
         _, problem = run_tool([edit_program, "--save", film, "new:4", script],
                               dict(os.environ, MOVANTO_HEADLESS="1", **base))
         if problem:
@@ -111,6 +203,7 @@ def main(program, edit_program):
             else:
                 print(f"the zoom-level menu is drawn over the skin's strip ({open_normal} of {area} px), the "
                       f"item under the mouse over its highlighted half ({hovered} px); Escape closed it")
+            check_video_object_menu(failures, env, control, frame, root)
         finally:
             keep = os.environ.get("MOVANTO_CHECK_KEEP")
             if keep:

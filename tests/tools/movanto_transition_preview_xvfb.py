@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own on a movie of two ffmpeg clips one after the other (made
-by movanto-edit) that has no START and END marks, right-clicks the second clip just behind the cut
+by movanto-edit) whose file has no START and END marks (it opens with them at its range), right-clicks the second clip just behind the cut
 and chooses "Fondu croisé" in its menu's "Transitions" (keys). With the automatic preview of
 transitions on (the default) playback then loops round the cut into the audio capture: the ruler's
 START and END marks stand on both sides of the cut while it plays, and what was played (soxi) lasts
-more than twice their range. The space bar stops it: the capture grows no more and the marks are
-gone again.
+more than twice their range. The space bar stops it: the capture grows no more, START is as it was
+(none) and END stands at the movie's end again (the cross-fade shortened the movie).
 
 Usage: movanto_transition_preview_xvfb.py MOVANTO MOVANTO-EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -147,8 +147,11 @@ def main(program, edit):
                     failures.append(f"the preview did not loop: {seconds:.2f} s played over a range of {span:.2f} s")
             if size != still:
                 failures.append(f"playback went on after the space bar ({size} then {still} bytes)")
-            if after != before:
-                failures.append(f"START and END are not back after the preview: {after}, before {before}")
+            # The cross-fade shortened the movie: END, at the movie's end before, stands at its new end.
+            now = clips_run(screen(env, root, "stopped.png"), movie)
+            if after[0] != before[0] or after[1] is None or not now or abs(after[1] - now[1]) > 3:
+                failures.append(f"START and END are not back after the preview: {after}, before {before}, the "
+                                f"movie's end now at {now[1] if now else None}")
             if demo.process.poll() is not None:
                 failures.append(f"the program ended during the check ({demo.process.returncode})")
         finally:

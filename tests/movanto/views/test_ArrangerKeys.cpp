@@ -6,12 +6,15 @@
 
 #include "../model/ArrangementFixture.h"
 #include "audio/samples/SampleBaseHelpers.h"
+#include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/CursorStepping.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectListServices.h"
 #include "model/TrackQueries.h"
+#include "model/VipTime.h"
+#include "model/records/ProjektInfo.h"
 
 #include <afxwin.h>
 #include <win32/commctrl.h>
@@ -130,8 +133,10 @@ TEST_F(ArrangerKeysTest, TheFrameTakesArrowsAndPlaybackKeysButNotTypingIntoEdits
     EXPECT_EQ(GetCursorPosition(a), 20000);
     EXPECT_TRUE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_RIGHT), a));
     EXPECT_EQ(GetCursorPosition(a), 21000);
-    // A held down arrow while a frame preview is absent is taken all the same.
+    // A held down arrow previews a frame until it goes up.
     EXPECT_TRUE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_DOWN, ARRANGER_KEY_REPEATING), a));
+    EXPECT_FALSE(views::RouteArrangerKey(Key(WM_KEYUP, VK_DOWN), a));
+    EXPECT_FALSE(IsScrubbing());
     EXPECT_TRUE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_SPACE, ARRANGER_KEY_REPEATING), a))
         << "a repeating space is taken without toggling";
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_INSERT, ARRANGER_KEY_EXTENDED), a))
@@ -140,6 +145,28 @@ TEST_F(ArrangerKeysTest, TheFrameTakesArrowsAndPlaybackKeysButNotTypingIntoEdits
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_CHAR, 'x'), a));
     EXPECT_FALSE(views::RouteArrangerKey(Key(WM_KEYDOWN, VK_RIGHT), nullptr));
     DestroyWindow(edit);
+}
+
+// The down arrow shows the frame at the cursor and plays one frame's span, once; held, it starts
+// no second preview; its release puts the cursor and the range back.
+TEST_F(ArrangerKeysTest, TheDownArrowPreviewsOneFrameUntilItGoesUp) {
+    MoveRangeStartMarker(a, 20000, -1, 0);
+    const int32_t end = a->RangeInfo.ri_Right;
+    const double rate = a->pi_FrameRate > 0 ? a->pi_FrameRate : 25.0;
+    const int32_t frame = static_cast<int32_t>(VipMsToSamples(a, 1000.0 / rate));
+    ASSERT_GT(frame, 0);
+    EXPECT_TRUE(views::HandlePlaybackKeyDown(VK_DOWN, 1, 0, a));
+    ASSERT_TRUE(IsScrubbing());
+    EXPECT_EQ(a->RangeInfo.ri_Left, 20000);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 20000 + frame);
+    EXPECT_FALSE(a->pi_ViewFlags & 0x8u) << "no loop while the frame plays";
+    EXPECT_TRUE(views::HandlePlaybackKeyDown(VK_DOWN, 1, ARRANGER_KEY_REPEATING, a));
+    EXPECT_TRUE(IsScrubbing());
+    EXPECT_TRUE(views::HandlePlaybackKeyUp(VK_DOWN, a));
+    EXPECT_FALSE(IsScrubbing());
+    EXPECT_EQ(a->RangeInfo.ri_Left, 20000);
+    EXPECT_EQ(a->RangeInfo.ri_Right, end);
+    EXPECT_FALSE(views::HandlePlaybackKeyUp(VK_DOWN, a)) << "nothing left to end";
 }
 
 // A window that takes the letter keys offered to it.

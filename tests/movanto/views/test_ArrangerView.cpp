@@ -1,5 +1,6 @@
 // The arranger views: the hit regions of objects, grid lines, the window's layout and painting,
 // the object menus and the inverted cursor line; the services reach the model once registered.
+#include "views/ArrangerDrawModeWindow.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerToolStrip.h"
@@ -848,6 +849,51 @@ TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
 
 namespace {
 
+// The ruler's grid-marker band: the 12 rows above the first row, 11 pixels beyond the rows on
+// either side; not the marker strip above it, not the rows.
+TEST_F(ArrangerWindowTest, TheRulersGridMarkerBandIsHitBesideTheRowsToo) {
+    const TrackViewState& top = Row(0);
+    ASSERT_GT(top.tvs_Width, 0);
+    const int32_t left = top.tvs_X, right = top.tvs_X + top.tvs_Width, y = top.tvs_Y - 2;
+    const struct {
+        int32_t x, y;
+        bool hit;
+    } cases[] = {
+        {left + 50, y, true},          {left - 11, y, true},           {right + 11, y, true},
+        {left - 12, y, false},         {right + 12, y, false},         {left + 50, top.tvs_Y - 12, true},
+        {left + 50, top.tvs_Y - 13, false}, {left + 50, top.tvs_Y, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(views::HitTestRuler(a, c.x, c.y), c.hit) << c.x << ", " << c.y;
+    EXPECT_FALSE(views::HitTestRuler(nullptr, left + 50, y));
+}
+
+// The window asks to hear of the mouse leaving it once, not on every move, and again after the
+// leave came.
+TEST_F(ArrangerWindowTest, TheMouseLeaveIsAskedForOnceUntilItArrives) {
+    ShowWindow(window, SW_SHOW);
+    POINT p{200, 100};
+    ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+    auto tracked = [&] {
+        TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+        EXPECT_TRUE(TrackMouseEvent(&q));
+        return q.hwndTrack == window && (q.dwFlags & TME_LEAVE) != 0;
+    };
+    auto cancel = [&] {
+        TRACKMOUSEEVENT c{sizeof(TRACKMOUSEEVENT), TME_CANCEL | TME_LEAVE, window, 0};
+        TrackMouseEvent(&c);
+    };
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(200, 100));
+    ASSERT_TRUE(tracked());
+    cancel();
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(201, 100));
+    EXPECT_FALSE(tracked()) << "a further move asked again";
+    SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(202, 100));
+    EXPECT_TRUE(tracked()) << "the first move after the leave asks again";
+}
+
 // A press in a view's marker strip belongs to the ruler; capture lost in the middle of it ends
 // the ruler's gesture as well.
 TEST_F(ArrangerWindowTest, LostCaptureEndsAGestureTheRulerOwns) {
@@ -894,6 +940,20 @@ TEST_F(ArrangerWindowTest, OnlyPressesOnTheThumbsPaintTheWindowAnew) {
         RECT update{};
         EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != FALSE, c.repainted);
         SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    }
+}
+
+// The default skin gives the arranger's window its description for screens at most 800 pixels
+// wide, and the normal one on wider screens; both are descriptions the window can load.
+TEST(ArrangerSkin, TheDefaultSkinHasTheArrangersNarrowScreenDescription) {
+    const std::string skin = std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/";
+    EXPECT_EQ(views::GetDrawModeSkinFileName("CArrangerDrawModeWindow", 800, skin), "CArrangerDrawModeWindow_800.ini");
+    EXPECT_EQ(views::GetDrawModeSkinFileName("CArrangerDrawModeWindow", 1024, skin), "CArrangerDrawModeWindow.ini");
+    for (const char* name : {"CArrangerDrawModeWindow.ini", "CArrangerDrawModeWindow_800.ini"}) {
+        const std::string path = skin + "mainscreen/" + name;
+        char value[64] = {};
+        GetPrivateProfileStringA("dialog", "controlTemplateFile", "", value, sizeof value, path.c_str());
+        EXPECT_STREQ(value, "woxgui_templates.ini") << path;
     }
 }
 

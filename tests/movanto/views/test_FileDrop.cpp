@@ -11,6 +11,8 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
 #include "model/PlayListEntry.h"
@@ -24,6 +26,9 @@
 #include "shell/MainFrameCommands.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
+#include "views/ArrangerView.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
 
 #include "win32/filedrop.h"
 #include "win32/userinject.h"
@@ -37,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -342,8 +348,10 @@ protected:
         win32::SetAnswerHook(previousHook);
         FreeSampleBase();
     }
-    // A saved movie of three tracks.
-    std::string SavedFilm(const char* name, double aspect = 4.0 / 3.0) {
+    // A saved movie of three tracks; with `range` its START and END markers at those positions,
+    // without it none (as another writer leaves a film).
+    std::string SavedFilm(const char* name, double aspect = 4.0 / 3.0,
+                          std::optional<std::pair<int32_t, int32_t>> range = std::nullopt) {
         const std::string path = folder.file(name);
         ProjektDescription d;
         InitNewProjektDescription(&d);
@@ -355,6 +363,15 @@ protected:
         ProjektInfo* a = NewProjekt(&d, 0);
         EXPECT_NE(a, nullptr);
         a->pi_AspectRatio = aspect;
+        for (int32_t type : {MT_START, MT_END})
+            while (MarkerListEntry* m = FindCursorEntry(a, type, nullptr))
+                DeleteCursorEntry(a, m);
+        if (range) {
+            const MarkerDescriptor start{range->first, range->first, 0x7FFF, -0x8000, nullptr};
+            const MarkerDescriptor end{range->second, range->second, 0x7FFF, -0x8000, nullptr};
+            NewCursorEntry(a, MT_START, &start, nullptr);
+            NewCursorEntry(a, MT_END, &end, nullptr);
+        }
         EXPECT_EQ(SaveProjektFile(a, path.c_str(), 1, 0), 1);
         DeleteProjekt(a);
         return path;
@@ -474,6 +491,54 @@ TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
     std::vector<Placed> objects = ObjectsOf(a);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].end - objects[0].start, 24000);
+}
+
+int32_t MarkerAt(ProjektInfo* a, int32_t type) {
+    int32_t count = 0, at = -1;
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+        if (m->mle_Type == type) {
+            ++count;
+            at = m->mle_StartSample;
+        }
+    return count == 1 ? at : -count;
+}
+
+// A film whose file keeps no START or END marker opens with END at its end, the range band over
+// the film from the cursor; a press on its ruler then gives it START where the press landed, the
+// cursor line with it. A film that keeps its markers opens with them as they were, the cursor and
+// the range where they stand.
+TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCursor) {
+    ProjektInfo* a = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(FindCursorEntry(a, MT_START, nullptr), nullptr) << "START comes with the first press on the ruler";
+    EXPECT_EQ(MarkerAt(a, MT_END), a->pi_Size);
+    EXPECT_EQ(a->RangeInfo.ri_Left, 0);
+    EXPECT_EQ(a->RangeInfo.ri_Right, a->pi_Size);
+    EXPECT_EQ(a->pi_CurrentCursor, nullptr);
+    EXPECT_EQ(a->pi_ChangeCount, 0) << "opening changed nothing the user made";
+
+    main->ShowWindow(SW_SHOW);
+    ::ShowWindow(static_cast<HWND>(a->pi_FrameWnd), SW_SHOWMAXIMIZED);
+    win32::PumpPendingMessages();
+    HWND arranger = views::ArrangerWindowOf(a);
+    ASSERT_NE(arranger, nullptr);
+    const TrackViewState* row = &modelwalk::FirstTrack(a)->si_TrackViews[0];
+    ASSERT_GT(row->tvs_Width, 100);
+    const int32_t x = row->tvs_X + row->tvs_Width / 3, y = row->tvs_Y - 4; // the ruler's grid band
+    const int32_t expected = ViewXToPosition(row, x);
+    ASSERT_GT(expected, 0);
+    SendMessageA(arranger, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(arranger, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(MarkerAt(a, MT_START), expected);
+    EXPECT_EQ(a->RangeInfo.ri_Left, expected) << "the cursor line follows START";
+
+    ProjektInfo* kept = views::OpenArrangementDocument(SavedFilm("ete.ovq", 4.0 / 3.0, {{24000, 48000}}).c_str(),
+                                                       -1, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(MarkerAt(kept, MT_START), 24000);
+    EXPECT_EQ(MarkerAt(kept, MT_END), 48000);
+    EXPECT_EQ(kept->RangeInfo.ri_Left, 24000);
+    EXPECT_EQ(kept->RangeInfo.ri_Right, 48000);
 }
 
 } // namespace
