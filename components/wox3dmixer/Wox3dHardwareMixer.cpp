@@ -32,6 +32,8 @@ namespace {
 const GUID kMixerClass = {0x24AA2E6D, 0xD377, 0x40E9, {0x9D, 0xC1, 0xFA, 0x18, 0x67, 0x89, 0x00, 0x34}};
 const char kWindowClass[] = "Wox3dMixerVideo";
 constexpr int kDefaultQueue = 4, kLargestQueue = 16;
+// Posted to a device window whose move was asked on another thread: it places itself.
+constexpr UINT kPlaceWindowMessage = WM_APP + 0x3D1;
 
 LONG Width(const RECT& r) {
     return r.right - r.left;
@@ -697,13 +699,23 @@ private:
         if (!device->window && device->info.window)
             MakeWindow(device);
         if (device->window) {
-            if (GetParent(device->window) != device->info.window && device->info.window)
-                SetParent(device->window, device->info.window);
-            const RECT& r = device->info.windowRect;
-            MoveWindow(device->window, r.left, r.top, Width(r), Height(r), TRUE);
+            // Moving a window sends it messages, which its thread answers under this lock: from
+            // another thread (the renderer's, holding the lock) the move is posted to the
+            // window's own thread instead of waiting for it there.
+            if (GetWindowThreadProcessId(device->window, nullptr) == GetCurrentThreadId())
+                PlaceWindow(device->window, device->info.window, device->info.windowRect);
+            else
+                PostMessageA(device->window, kPlaceWindowMessage, 0, 0);
         }
         if (device->source)
             Compose(device);
+    }
+
+    // The device window under its owner at the rectangle.
+    static void PlaceWindow(HWND window, HWND owner, const RECT& r) {
+        if (owner && GetParent(window) != owner)
+            SetParent(window, owner);
+        MoveWindow(window, r.left, r.top, Width(r), Height(r), TRUE);
     }
 
     Device* ActiveDevice() {
@@ -809,6 +821,8 @@ private:
 
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Device* device = nullptr;
+        HWND owner = nullptr;
+        RECT place{};
         {
             LockHold hold(m_lock);
             for (Device* d : m_devices)
@@ -825,6 +839,17 @@ private:
             }
             if (device && message == WM_NCDESTROY)
                 device->window = nullptr; // its owner went away: the device stays without window
+            if (message == kPlaceWindowMessage) {
+                // Placed outside the lock: the move sends this window messages of its own.
+                if (!device)
+                    return 0;
+                owner = device->info.window;
+                place = device->info.windowRect;
+            }
+        }
+        if (message == kPlaceWindowMessage) {
+            PlaceWindow(window, owner, place);
+            return 0;
         }
         if (device && message >= WM_MOUSEMOVE && message <= WM_RBUTTONUP) {
             // The owner sees the mouse in its own coordinates.

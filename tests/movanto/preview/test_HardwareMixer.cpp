@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -211,6 +215,44 @@ TEST_F(HardwareMixerTest, DeviceActions) {
     red->Release();
     paint->Release();
     devices->Release();
+}
+
+// The renderer's thread asks for a new picture rectangle while the window's own thread waits for
+// it without handling messages: the request comes back at once, and the window takes its place
+// when its thread handles its messages again (the move sent across threads under the mode's lock
+// used to wait for the window's thread, which in the program waited for that lock).
+TEST_F(HardwareMixerTest, AMoveAskedOnTheRenderersThreadIsMadeOnTheWindowsThread) {
+    ASSERT_EQ(Make(), S_OK);
+    HWND video = GetWindow(window, GW_CHILD);
+    ASSERT_NE(video, nullptr);
+    std::promise<HRESULT> answered;
+    std::future<HRESULT> answer = answered.get_future();
+    // A plain thread and a plain wait: this thread answers no message while it waits, as a
+    // thread waiting for the mode's lock does not.
+    std::thread renderer([&] {
+        VideoModeParams params = MixerParams(window, 200, 150);
+        params.validMask = VMP_WINDOW_RECT;
+        params.windowRect = RECT{10, 20, 210, 170};
+        answered.set_value(mode->SetParams(&params));
+    });
+    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // The request waits for this thread, whose messages would wait for the lock it holds:
+        // nothing can end it.
+        std::fprintf(stderr, "the move asked on the renderer's thread waits for the window's thread\n");
+        std::_Exit(1);
+    }
+    renderer.join();
+    EXPECT_EQ(answer.get(), S_OK);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    RECT r{};
+    GetWindowRect(video, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 150);
 }
 
 // Frames committed under their numbers wait in a queue of the asked size; showing one drops it
