@@ -29,6 +29,30 @@ void ForEachCurve(const RubberCurveGroup* group, Visit visit) {
             visit(curve);
 }
 
+// Every listed curve the object has, once each (the first of its id, as FindRubberCurve finds
+// it), in one walk of the object's list: for visits whose outcome does not depend on the order.
+template <typename Visit>
+void ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
+    if (!HasCurves(group))
+        return;
+    static_assert(PLE_FX_COUNT <= 128);
+    uint64_t wanted[2] = {0, 0};
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        if (const int32_t id = group->curveIds[i]; id >= 0 && id < PLE_FX_COUNT)
+            wanted[id >> 6] |= uint64_t{1} << (id & 63);
+    for (auto* c = CountedListFirst<RubberCurve>(group->object->ple_CurveList); c && (wanted[0] | wanted[1]);
+         c = CountedListNext(c)) {
+        const int32_t id = c->rc_EffectId;
+        if (id < 0 || id >= PLE_FX_COUNT)
+            continue;
+        const uint64_t bit = uint64_t{1} << (id & 63);
+        if (wanted[id >> 6] & bit) {
+            wanted[id >> 6] &= ~bit;
+            visit(c);
+        }
+    }
+}
+
 // The curve's point at an arrangement position, as the merged list gives it.
 RubberPoint* PointAtPosition(const RubberCurve* curve, const PlayListEntry* object, double factor,
                              int32_t position) {
@@ -59,7 +83,7 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
     const double factor = GetCurveStretchFactor(group->object);
     bool found = false;
     int32_t best = 0;
-    ForEachCurve(group, [&](RubberCurve* curve) {
+    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
         for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
             if (!(p->rp_Flags & RP_SELECTED))
                 continue;
@@ -117,7 +141,8 @@ void BuildMergedKeyframeList(RubberCurveGroup* group) {
         return;
     const double factor = GetCurveStretchFactor(group->object);
     try {
-        ForEachCurve(group, [&](RubberCurve* curve) {
+        // Sorted and merged below: the order of the curves makes no difference.
+        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
                 merged.push_back(
                     RubberKeyframe{GetPointTimelinePos(p, group->object, factor), p->rp_Flags & RP_SELECTED});

@@ -62,11 +62,14 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     const RubberPoint* first = CountedListFirst<RubberPoint>(curve->rc_Points);
     const RubberPoint* last = CountedListLast<RubberPoint>(curve->rc_Points);
     // The count and the ends also catch points linked by code that does not report its changes.
+    // While the links stand the array of points holds; when positions or values were stored since
+    // it was made (another epoch), its lookups read the points themselves and confirm what they
+    // find in the copies, so a drag writing keys step by step makes no new array.
     if (snapshot && snapshot->generation == generation && snapshot->count == PointCount(curve) &&
-        snapshot->first == first && snapshot->last == last && snapshot->epoch == epoch)
+        snapshot->first == first && snapshot->last == last)
         return snapshot;
-    // An array nobody else holds is filled again in place: points moved or values changed (a drag
-    // writing keys step by step) then cost no allocation.
+    // An array nobody else holds is filled again in place: links changed (a point added or
+    // removed while keys are written) then cost no allocation.
     std::shared_ptr<PointSnapshot> fresh;
     if (snapshot) {
         snapshot.reset();

@@ -4,6 +4,7 @@
 
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/RubberCurveGroup.h"
 #include "model/RubberCurvesAdapt.h"
 #include "model/RubberCurvesServices.h"
 
@@ -498,4 +499,44 @@ TEST_F(RubberCurveTest, PositionCurvesOfAudioObjectsSwitchTheirChainEffect) {
     SetRubberCurveActive(v, FX_3D_YPOSITION);
     EXPECT_EQ(g_effect.switches, 2);
     SetCurveAudioEffectServices(nullptr);
+}
+
+TEST_F(RubberCurveTest, GroupKeyframesMergeTheFirstCurveOfEveryListedId) {
+    PlayListEntry* o = MakeObject(0, 10000, 1000);
+    RubberCurve* three = FindRubberCurve(o, 3, 1);
+    RubberCurve* seven = FindRubberCurve(o, 7, 1);
+    RubberCurve* forty = FindRubberCurve(o, 40, 1);
+    AddCurvePoint(o, three, 100, 1, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, three, 300, 2, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, seven, 200, 3, RP_SELECTED, 0.0, 0, 0, -1.0, 0); // not listed
+    AddCurvePoint(o, forty, 100, 4, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, forty, 500, 5, RP_SELECTED, 0.0, 0, 0, -1.0, 0);
+    // A second curve of id 3 linked by hand: lookups by id find the first one only.
+    RubberCurve* shadow = CreateRubberCurve(3);
+    ListAddTail(&o->ple_CurveList.list, &shadow->rc_Node, &o->ple_CurveList.count, 0);
+    AddCurvePoint(o, shadow, 900, 6, RP_SELECTED, 0.0, 0, 0, -1.0, 0);
+    // Listed out of the object's order, twice, with an id without a curve and one out of range.
+    const int32_t ids[] = {40, 3, 40, 5, 200, -1};
+    RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, 6);
+    ASSERT_NE(group, nullptr);
+    const auto keyframes = [&] {
+        std::vector<std::pair<int32_t, uint32_t>> v;
+        for (const RubberKeyframe& k : group->merged)
+            v.emplace_back(k.position, k.flags);
+        return v;
+    };
+    using Keys = std::vector<std::pair<int32_t, uint32_t>>;
+    EXPECT_EQ(keyframes(), (Keys{{1100, 0}, {1300, 0}, {1500, RP_SELECTED}}));
+    int32_t at = 0;
+    EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+    EXPECT_EQ(at, 1500);
+    EXPECT_FALSE(GroupNextSelectedKeyframe(group, 1500, &at));
+    SelectPoint(CountedListFirst<RubberPoint>(three->rc_Points), 1);
+    BuildMergedKeyframeList(group);
+    EXPECT_EQ(keyframes(), (Keys{{1100, RP_SELECTED}, {1300, 0}, {1500, RP_SELECTED}}));
+    EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+    EXPECT_EQ(at, 1100);
+    EXPECT_TRUE(GroupNextSelectedKeyframe(group, 1100, &at));
+    EXPECT_EQ(at, 1500);
+    FreeRubberCurveGroup(&group);
 }
