@@ -5,6 +5,7 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/RubberCurveGroup.h"
+#include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesAdapt.h"
 #include "model/RubberCurvesServices.h"
 
@@ -539,4 +540,29 @@ TEST_F(RubberCurveTest, GroupKeyframesMergeTheFirstCurveOfEveryListedId) {
     EXPECT_TRUE(GroupNextSelectedKeyframe(group, 1100, &at));
     EXPECT_EQ(at, 1500);
     FreeRubberCurveGroup(&group);
+}
+
+TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewhere) {
+    PlayListEntry* o = MakeObject(0, 10000, 0);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    AddCurvePoint(o, c, 100, 10, 0, 0.0, 0, 0, -1.0, 0);
+    RubberPoint* mid = AddCurvePoint(o, c, 500, 20, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, c, 900, 30, 0, 0.0, 0, 0, -1.0, 0);
+    EXPECT_EQ(GetCurveValueAt(o, c, 500, 1.0), 20);
+    {
+        // As a reader on another thread that still holds the curve's array.
+        const rubbercurves::PointArray held(c);
+        StorePointValue(mid, 777);
+        StorePointPosition(mid, 600);
+        EXPECT_EQ(GetCurveValueAt(o, c, 600, 1.0), 777);
+        EXPECT_EQ(GetCurveValueAt(o, c, 700, 1.0), 528); // 777 + 100 * (30 - 777) / 300
+        EXPECT_EQ(NearestPoint(c, 590), mid);
+    }
+    // Released: the array takes the points again.
+    StorePointValue(mid, -5);
+    EXPECT_EQ(GetCurveValueAt(o, c, 600, 1.0), -5);
+    StorePointPosition(mid, 200);
+    EXPECT_EQ(GetCurveValueAt(o, c, 200, 1.0), -5);
+    EXPECT_EQ(GetCurveValueAt(o, c, 180, 1.0), -2); // 10 + 80 * (-5 - 10) / 100
+    EXPECT_EQ(NearestPoint(c, 240), mid);
 }
