@@ -2,6 +2,7 @@
 
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
 #include "model/TrackViews.h"
@@ -284,8 +285,21 @@ bool GroupNextSelectedKeyframe(const RubberCurveGroup* group, int32_t after, int
 int32_t GroupSetCurveFlags(RubberCurveGroup* group, uint32_t bits) {
     if (!HasCurves(group))
         return 0;
-    for (int32_t i = 0; i < group->curveCount; ++i)
-        SetCurveFlags(group->object, group->curveIds[i], bits);
+    // The curves the object has take the bits in one walk; the missing ones are made in the
+    // listed order.
+    uint64_t found[2] = {0, 0};
+    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+        const int32_t id = curve->rc_EffectId;
+        if (id == RUBBER_NO_CURVE_ID)
+            return; // never given flags
+        found[id >> 6] |= uint64_t{1} << (id & 63);
+        rubbercurves::CurveFlagsRef(curve).fetch_or(bits, std::memory_order_acq_rel);
+    });
+    for (int32_t i = 0; i < group->curveCount; ++i) {
+        const int32_t id = group->curveIds[i];
+        if (id < 0 || id >= PLE_FX_COUNT || !(found[id >> 6] & (uint64_t{1} << (id & 63))))
+            SetCurveFlags(group->object, id, bits);
+    }
     return group->curveCount;
 }
 

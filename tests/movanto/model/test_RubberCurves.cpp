@@ -539,6 +539,16 @@ TEST_F(RubberCurveTest, GroupKeyframesMergeTheFirstCurveOfEveryListedId) {
     EXPECT_EQ(at, 1100);
     EXPECT_TRUE(GroupNextSelectedKeyframe(group, 1100, &at));
     EXPECT_EQ(at, 1500);
+    // Flags go to the same curves; a listed id without a curve gets one, the others none.
+    EXPECT_EQ(GroupSetCurveFlags(group, RC_SPLINE), 6);
+    EXPECT_EQ(LoadCurveFlags(three) & RC_SPLINE, RC_SPLINE);
+    EXPECT_EQ(LoadCurveFlags(forty) & RC_SPLINE, RC_SPLINE);
+    EXPECT_EQ(LoadCurveFlags(seven) & RC_SPLINE, 0u);
+    EXPECT_EQ(LoadCurveFlags(shadow) & RC_SPLINE, 0u);
+    ASSERT_NE(FindRubberCurve(o, 5, 0), nullptr);
+    EXPECT_EQ(LoadCurveFlags(FindRubberCurve(o, 5, 0)), RC_SPLINE);
+    EXPECT_EQ(o->ple_CurveList.count, 5);
+    EXPECT_EQ(GroupGetCurveFlags(group), RC_SPLINE);
     FreeRubberCurveGroup(&group);
 }
 
