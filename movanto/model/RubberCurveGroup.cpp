@@ -2,6 +2,7 @@
 
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
 #include "model/TrackViews.h"
@@ -27,6 +28,30 @@ void ForEachCurve(const RubberCurveGroup* group, Visit visit) {
     for (int32_t i = 0; i < group->curveCount; ++i)
         if (RubberCurve* curve = FindRubberCurve(group->object, group->curveIds[i], 0))
             visit(curve);
+}
+
+// Every listed curve the object has, once each (the first of its id, as FindRubberCurve finds
+// it), in one walk of the object's list: for visits whose outcome does not depend on the order.
+template <typename Visit>
+void ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
+    if (!HasCurves(group))
+        return;
+    static_assert(PLE_FX_COUNT <= 128);
+    uint64_t wanted[2] = {0, 0};
+    for (int32_t i = 0; i < group->curveCount; ++i)
+        if (const int32_t id = group->curveIds[i]; id >= 0 && id < PLE_FX_COUNT)
+            wanted[id >> 6] |= uint64_t{1} << (id & 63);
+    for (auto* c = CountedListFirst<RubberCurve>(group->object->ple_CurveList); c && (wanted[0] | wanted[1]);
+         c = CountedListNext(c)) {
+        const int32_t id = c->rc_EffectId;
+        if (id < 0 || id >= PLE_FX_COUNT)
+            continue;
+        const uint64_t bit = uint64_t{1} << (id & 63);
+        if (wanted[id >> 6] & bit) {
+            wanted[id >> 6] &= ~bit;
+            visit(c);
+        }
+    }
 }
 
 // The curve's point at an arrangement position, as the merged list gives it.
@@ -59,7 +84,7 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
     const double factor = GetCurveStretchFactor(group->object);
     bool found = false;
     int32_t best = 0;
-    ForEachCurve(group, [&](RubberCurve* curve) {
+    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
         for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
             if (!(p->rp_Flags & RP_SELECTED))
                 continue;
@@ -117,7 +142,8 @@ void BuildMergedKeyframeList(RubberCurveGroup* group) {
         return;
     const double factor = GetCurveStretchFactor(group->object);
     try {
-        ForEachCurve(group, [&](RubberCurve* curve) {
+        // Sorted and merged below: the order of the curves makes no difference.
+        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
                 merged.push_back(
                     RubberKeyframe{GetPointTimelinePos(p, group->object, factor), p->rp_Flags & RP_SELECTED});
@@ -259,8 +285,21 @@ bool GroupNextSelectedKeyframe(const RubberCurveGroup* group, int32_t after, int
 int32_t GroupSetCurveFlags(RubberCurveGroup* group, uint32_t bits) {
     if (!HasCurves(group))
         return 0;
-    for (int32_t i = 0; i < group->curveCount; ++i)
-        SetCurveFlags(group->object, group->curveIds[i], bits);
+    // The curves the object has take the bits in one walk; the missing ones are made in the
+    // listed order.
+    uint64_t found[2] = {0, 0};
+    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+        const int32_t id = curve->rc_EffectId;
+        if (id == RUBBER_NO_CURVE_ID)
+            return; // never given flags
+        found[id >> 6] |= uint64_t{1} << (id & 63);
+        rubbercurves::CurveFlagsRef(curve).fetch_or(bits, std::memory_order_acq_rel);
+    });
+    for (int32_t i = 0; i < group->curveCount; ++i) {
+        const int32_t id = group->curveIds[i];
+        if (id < 0 || id >= PLE_FX_COUNT || !(found[id >> 6] & (uint64_t{1} << (id & 63))))
+            SetCurveFlags(group->object, id, bits);
+    }
     return group->curveCount;
 }
 

@@ -77,11 +77,10 @@ RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUI
 int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int32_t mode, const GUID* plugin,
                             const GUID* param) {
     (void)plugin, (void)param;
-    if (!object || !ValidId(id) || id == RUBBER_NO_CURVE_ID || !HasCurves(object))
+    // The switch bit first: most parameters of an object have no curve switched on.
+    if (!object || !ValidId(id) || id == RUBBER_NO_CURVE_ID || !CurveBit(object, id) || !HasCurves(object))
         return 0;
-    if (IsEffectBypassed(object, id, static_cast<uint32_t>(mode)))
-        return 0;
-    return CurveBit(object, id) ? 1 : 0;
+    return IsEffectBypassed(object, id, static_cast<uint32_t>(mode)) ? 0 : 1;
 }
 
 void SetRubberCurveActive(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param) {

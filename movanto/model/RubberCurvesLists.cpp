@@ -62,11 +62,13 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     const RubberPoint* first = CountedListFirst<RubberPoint>(curve->rc_Points);
     const RubberPoint* last = CountedListLast<RubberPoint>(curve->rc_Points);
     // The count and the ends also catch points linked by code that does not report its changes.
-    if (snapshot && snapshot->generation == generation && snapshot->count == PointCount(curve) &&
-        snapshot->first == first && snapshot->last == last && snapshot->epoch == epoch)
+    const bool linksStand = snapshot && snapshot->generation == generation &&
+                            snapshot->count == PointCount(curve) && snapshot->first == first &&
+                            snapshot->last == last;
+    if (linksStand && snapshot->epoch == epoch)
         return snapshot;
-    // An array nobody else holds is filled again in place: points moved or values changed (a drag
-    // writing keys step by step) then cost no allocation.
+    // Every other lookup waits for the list lock held here: an array that the index alone holds
+    // is nobody else's.
     std::shared_ptr<PointSnapshot> fresh;
     if (snapshot) {
         snapshot.reset();
@@ -75,10 +77,31 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
             // Pairs with the release of the last other holder's reference.
             std::atomic_thread_fence(std::memory_order_acquire);
             fresh = std::const_pointer_cast<PointSnapshot>(std::move(taken));
-            fresh->points.clear();
-            fresh->positions.clear();
-            fresh->values.clear();
+        } else if (taken && linksStand) {
+            // Still read on another thread: it serves as it is, its lookups reading the points
+            // themselves (the copies are of an earlier epoch).
+            index->Store(taken);
+            return taken;
         }
+    }
+    if (fresh && linksStand) {
+        // Only positions or values were stored since (of this curve or another, a drag writing
+        // keys step by step): the copies are taken again from the same points.
+        for (size_t i = 0; i < fresh->points.size(); ++i) {
+            fresh->positions[i] = LoadPointPosition(fresh->points[i]);
+            fresh->values[i] = LoadPointValue(fresh->points[i]);
+        }
+        fresh->epoch = epoch;
+        std::shared_ptr<const PointSnapshot> result = std::move(fresh);
+        index->Store(result);
+        return result;
+    }
+    // An array nobody else holds is filled again in place: links changed (a point added or
+    // removed while keys are written) then cost no allocation.
+    if (fresh) {
+        fresh->points.clear();
+        fresh->positions.clear();
+        fresh->values.clear();
     }
     try {
         if (!fresh)

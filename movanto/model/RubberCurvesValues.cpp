@@ -187,14 +187,26 @@ int32_t LoadPointValue(const RubberPoint* point) {
         .load(std::memory_order_acquire);
 }
 
-void StorePointPosition(RubberPoint* point, int32_t position) {
-    std::atomic_ref<int32_t>(point->rp_Position).store(position, std::memory_order_release);
+namespace {
+
+// A store of the value already there changes nothing a reader could see: it is left out, and the
+// copies in the point arrays stay current.
+void StorePointField(int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t> ref(field);
+    if (ref.load(std::memory_order_relaxed) == value)
+        return;
+    ref.store(value, std::memory_order_release);
     g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
+} // namespace
+
+void StorePointPosition(RubberPoint* point, int32_t position) {
+    StorePointField(point->rp_Position, position);
+}
+
 void StorePointValue(RubberPoint* point, int32_t value) {
-    std::atomic_ref<int32_t>(point->rp_Value).store(value, std::memory_order_release);
-    g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
+    StorePointField(point->rp_Value, value);
 }
 
 uint32_t LoadCurveFlags(const RubberCurve* curve) {

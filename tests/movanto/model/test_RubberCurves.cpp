@@ -4,6 +4,8 @@
 
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/RubberCurveGroup.h"
+#include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesAdapt.h"
 #include "model/RubberCurvesServices.h"
 
@@ -498,4 +500,79 @@ TEST_F(RubberCurveTest, PositionCurvesOfAudioObjectsSwitchTheirChainEffect) {
     SetRubberCurveActive(v, FX_3D_YPOSITION);
     EXPECT_EQ(g_effect.switches, 2);
     SetCurveAudioEffectServices(nullptr);
+}
+
+TEST_F(RubberCurveTest, GroupKeyframesMergeTheFirstCurveOfEveryListedId) {
+    PlayListEntry* o = MakeObject(0, 10000, 1000);
+    RubberCurve* three = FindRubberCurve(o, 3, 1);
+    RubberCurve* seven = FindRubberCurve(o, 7, 1);
+    RubberCurve* forty = FindRubberCurve(o, 40, 1);
+    AddCurvePoint(o, three, 100, 1, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, three, 300, 2, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, seven, 200, 3, RP_SELECTED, 0.0, 0, 0, -1.0, 0); // not listed
+    AddCurvePoint(o, forty, 100, 4, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, forty, 500, 5, RP_SELECTED, 0.0, 0, 0, -1.0, 0);
+    // A second curve of id 3 linked by hand: lookups by id find the first one only.
+    RubberCurve* shadow = CreateRubberCurve(3);
+    ListAddTail(&o->ple_CurveList.list, &shadow->rc_Node, &o->ple_CurveList.count, 0);
+    AddCurvePoint(o, shadow, 900, 6, RP_SELECTED, 0.0, 0, 0, -1.0, 0);
+    // Listed out of the object's order, twice, with an id without a curve and one out of range.
+    const int32_t ids[] = {40, 3, 40, 5, 200, -1};
+    RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, 6);
+    ASSERT_NE(group, nullptr);
+    const auto keyframes = [&] {
+        std::vector<std::pair<int32_t, uint32_t>> v;
+        for (const RubberKeyframe& k : group->merged)
+            v.emplace_back(k.position, k.flags);
+        return v;
+    };
+    using Keys = std::vector<std::pair<int32_t, uint32_t>>;
+    EXPECT_EQ(keyframes(), (Keys{{1100, 0}, {1300, 0}, {1500, RP_SELECTED}}));
+    int32_t at = 0;
+    EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+    EXPECT_EQ(at, 1500);
+    EXPECT_FALSE(GroupNextSelectedKeyframe(group, 1500, &at));
+    SelectPoint(CountedListFirst<RubberPoint>(three->rc_Points), 1);
+    BuildMergedKeyframeList(group);
+    EXPECT_EQ(keyframes(), (Keys{{1100, RP_SELECTED}, {1300, 0}, {1500, RP_SELECTED}}));
+    EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+    EXPECT_EQ(at, 1100);
+    EXPECT_TRUE(GroupNextSelectedKeyframe(group, 1100, &at));
+    EXPECT_EQ(at, 1500);
+    // Flags go to the same curves; a listed id without a curve gets one, the others none.
+    EXPECT_EQ(GroupSetCurveFlags(group, RC_SPLINE), 6);
+    EXPECT_EQ(LoadCurveFlags(three) & RC_SPLINE, RC_SPLINE);
+    EXPECT_EQ(LoadCurveFlags(forty) & RC_SPLINE, RC_SPLINE);
+    EXPECT_EQ(LoadCurveFlags(seven) & RC_SPLINE, 0u);
+    EXPECT_EQ(LoadCurveFlags(shadow) & RC_SPLINE, 0u);
+    ASSERT_NE(FindRubberCurve(o, 5, 0), nullptr);
+    EXPECT_EQ(LoadCurveFlags(FindRubberCurve(o, 5, 0)), RC_SPLINE);
+    EXPECT_EQ(o->ple_CurveList.count, 5);
+    EXPECT_EQ(GroupGetCurveFlags(group), RC_SPLINE);
+    FreeRubberCurveGroup(&group);
+}
+
+TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewhere) {
+    PlayListEntry* o = MakeObject(0, 10000, 0);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    AddCurvePoint(o, c, 100, 10, 0, 0.0, 0, 0, -1.0, 0);
+    RubberPoint* mid = AddCurvePoint(o, c, 500, 20, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, c, 900, 30, 0, 0.0, 0, 0, -1.0, 0);
+    EXPECT_EQ(GetCurveValueAt(o, c, 500, 1.0), 20);
+    {
+        // As a reader on another thread that still holds the curve's array.
+        const rubbercurves::PointArray held(c);
+        StorePointValue(mid, 777);
+        StorePointPosition(mid, 600);
+        EXPECT_EQ(GetCurveValueAt(o, c, 600, 1.0), 777);
+        EXPECT_EQ(GetCurveValueAt(o, c, 700, 1.0), 528); // 777 + 100 * (30 - 777) / 300
+        EXPECT_EQ(NearestPoint(c, 590), mid);
+    }
+    // Released: the array takes the points again.
+    StorePointValue(mid, -5);
+    EXPECT_EQ(GetCurveValueAt(o, c, 600, 1.0), -5);
+    StorePointPosition(mid, 200);
+    EXPECT_EQ(GetCurveValueAt(o, c, 200, 1.0), -5);
+    EXPECT_EQ(GetCurveValueAt(o, c, 180, 1.0), -2); // 10 + 80 * (-5 - 10) / 100
+    EXPECT_EQ(NearestPoint(c, 240), mid);
 }
