@@ -175,6 +175,45 @@ TEST(TLCListboxColumnPages, ColumnPaintersAreAskedForTheCellsThatReachIntoTheCli
     }
 }
 
+// A column painter that repaints the whole list from inside a row (which reads the columns
+// anew, the header having changed meanwhile): the outer row goes on through the columns it
+// started with.
+TEST(TLCListboxColumnPages, APainterRepaintingTheListInsideARowLeavesTheRowsColumnsAlone) {
+    struct Repainter : ColumnLog {
+        Box* box = nullptr;
+        int repaints = 0;
+        BOOL OnDrawColumn(const CWOX_Sender& s, HDC dc, const RECT& r, int column, BOOL b,
+                          CWOX_WOXTLCViewItem* item) override {
+            if (column == 2 && repaints == 0) {
+                ++repaints;
+                HDITEMA hd{};
+                char title[] = "Added";
+                hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
+                hd.cxy = 60;
+                hd.pszText = title;
+                hd.lParam = 4;
+                box->view->InsertColumn(4, &hd);
+                box->Paint();
+            }
+            return ColumnLog::OnDrawColumn(s, dc, r, column, b, item);
+        }
+    };
+    Box b(100, 200);
+    Repainter log;
+    log.box = &b;
+    b.box.AddListener(&log);
+    b.Paint();
+    b.box.RemoveListener(&log);
+    const int rows = static_cast<int>(b.VisibleRows().size());
+    ASSERT_GT(rows, 20);
+    EXPECT_EQ(log.repaints, 1);
+    // The inner paint asks for the three columns of every row; the outer row that repainted
+    // goes on with its own second column and is not asked for the added one.
+    EXPECT_GT(log.asked[2], rows);
+    EXPECT_EQ(log.asked[3], log.asked[2]);
+    EXPECT_EQ(log.asked[4], log.asked[2] - 1);
+}
+
 TEST(TLCListboxColumnPages, PagingWithAPaintEachStepEndsOnTheSamePageAsOnePaint) {
     for (int nameWidth : {120, 200, 781}) {
         Box stepped(400, nameWidth), once(400, nameWidth);
