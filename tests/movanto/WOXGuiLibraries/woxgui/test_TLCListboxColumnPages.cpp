@@ -54,15 +54,8 @@ struct Box {
         view->SetColours(TLCV_COL_BKG, kBackground);
         view->SetColours(TLCV_COL_FOCUS, kFocus);
         view->SetColours(TLCV_COL_SELBKG, kBand);
-        for (int i = 0; i < 2; ++i) {
-            HDITEMA hd{};
-            char title[] = "Column";
-            hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
-            hd.cxy = 150;
-            hd.pszText = title;
-            hd.lParam = 2 + i;
-            view->InsertColumn(2 + i, &hd);
-        }
+        for (int i = 0; i < 2; ++i)
+            AddColumn(2 + i, 150);
         SetNameWidth(nameWidth);
         for (int i = 0; i < rows; ++i)
             box.AddItem(new Row("Item" + std::to_string(i) + (i % 3 ? " long label" : "")));
@@ -73,6 +66,16 @@ struct Box {
     ~Box() {
         box.DestroyWindow();
         owner.DestroyWindow();
+    }
+    // A column at index with that id.
+    void AddColumn(int index, int width) {
+        HDITEMA hd{};
+        char title[] = "Column";
+        hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
+        hd.cxy = width;
+        hd.pszText = title;
+        hd.lParam = index;
+        view->InsertColumn(index, &hd);
     }
     void SetNameWidth(int width) {
         HDITEMA hd{};
@@ -186,13 +189,7 @@ TEST(TLCListboxColumnPages, APainterRepaintingTheListInsideARowLeavesTheRowsColu
                           CWOX_WOXTLCViewItem* item) override {
             if (column == 2 && repaints == 0) {
                 ++repaints;
-                HDITEMA hd{};
-                char title[] = "Added";
-                hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
-                hd.cxy = 60;
-                hd.pszText = title;
-                hd.lParam = 4;
-                box->view->InsertColumn(4, &hd);
+                box->AddColumn(4, 60);
                 box->Paint();
             }
             return ColumnLog::OnDrawColumn(s, dc, r, column, b, item);
