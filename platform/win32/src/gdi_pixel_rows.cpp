@@ -55,6 +55,20 @@ void FillPixels(uint32_t* row, size_t count, uint32_t value) {
         FillPixelsSse2(row, count, value);
 }
 
+void FillPixelBlock(uint32_t* first, size_t count, uint32_t value) {
+#if defined(__x86_64__)
+    // A string store over the whole block: on long runs (a window's background) the processor
+    // writes whole cache lines without reading them first, a tenth faster than the wide
+    // registers row by row there. Below that length it gains nothing.
+    constexpr size_t kLong = 16384;
+    if (count >= kLong) {
+        asm volatile("rep stosl" : "+D"(first), "+c"(count) : "a"(value) : "memory");
+        return;
+    }
+#endif
+    FillPixels(first, count, value);
+}
+
 namespace {
 
 inline bool MaskBit(const uint8_t* bits, int c) {

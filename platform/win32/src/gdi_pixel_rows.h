@@ -9,6 +9,8 @@ namespace win32::gdi {
 
 // count pixels of value from row on.
 void FillPixels(uint32_t* row, size_t count, uint32_t value);
+// The same for a run of many rows back to back (a block as wide as its surface).
+void FillPixelBlock(uint32_t* first, size_t count, uint32_t value);
 
 // count pixels from src to out (the two rows do not overlap).
 void CopyPixels(const uint32_t* src, uint32_t* out, size_t count);

@@ -120,6 +120,13 @@ void FillSolidBlock(Surface& s, int x0, int y0, int x1, int y1, uint32_t color) 
         }
         return;
     }
+    // Rows as wide as the surface follow one another in memory (upwards for a bottom-up one).
+    if (static_cast<ptrdiff_t>(w) * 4 == (stride < 0 ? -stride : stride)) {
+        uint8_t* lowest = stride < 0 ? rowBytes + static_cast<ptrdiff_t>(y1 - y0 - 1) * stride : rowBytes;
+        FillPixelBlock(reinterpret_cast<uint32_t*>(lowest), static_cast<size_t>(w) * static_cast<size_t>(y1 - y0),
+                       color);
+        return;
+    }
     for (int y = y0; y < y1; ++y, rowBytes += stride)
         FillPixels(reinterpret_cast<uint32_t*>(rowBytes), static_cast<size_t>(w), color);
 }

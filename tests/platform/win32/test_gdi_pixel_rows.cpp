@@ -47,6 +47,44 @@ TEST(GdiPixelRows, SolidFillsOfEveryLengthAndStart) {
     DeleteObject(brush);
 }
 
+// Fills as wide as the surface run over many rows at once: in top-down and bottom-up sections,
+// long blocks and short ones, the first and last rows, a rectangle wider than the surface.
+TEST(GdiPixelRows, SolidFillsOfWholeRowsInBothRowOrders) {
+    constexpr int w = 150, h = 200;
+    HBRUSH brush = CreateSolidBrush(RGB(12, 34, 56));
+    const uint32_t pixel = 0x000C2238u;
+    for (const bool bottomUp : {false, true}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, bottomUp ? h : -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* p = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        ASSERT_NE(p, nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        auto* bits = static_cast<uint32_t*>(p);
+        const RECT cases[] = {{0, 0, w, h},  {0, 3, w, 150}, {0, 5, w, 9},       {0, 0, w, 1},
+                              {0, h - 1, w, h}, {-5, 40, w + 5, 190}, {0, 150, w, h + 7}};
+        for (const RECT& r : cases) {
+            for (int i = 0; i < w * h; ++i)
+                bits[i] = 0xA5000000u | uint32_t(i * 7919);
+            std::vector<uint32_t> before(bits, bits + w * h);
+            ASSERT_TRUE(FillRect(dc, &r, brush));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t((bottomUp ? h - 1 - y : y) * w + x);
+                    const bool inside = y >= r.top && y < r.bottom;
+                    ASSERT_EQ(bits[i], inside ? pixel : before[i])
+                        << (bottomUp ? "bottom-up" : "top-down") << ", rows " << r.top << ".." << r.bottom
+                        << ", pixel " << x << "," << y;
+                }
+        }
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    DeleteObject(brush);
+}
+
 TEST(GdiPixelRows, TwentyFourBitRowsOfEveryWidthAndStart) {
     Section s;
     ASSERT_NE(s.bits, nullptr);

@@ -16,6 +16,7 @@
 
 #include <afxwin.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,9 @@ protected:
         int count = 0;
         RECT nameColumn{};
         bool ordered = false; // the header gave its order
-        std::vector<HeaderColumn> columns;
+        // Shared with the rows drawing from it: a painter that reads the layout anew while a
+        // row goes through the columns gets new ones and leaves the row's alone.
+        std::shared_ptr<std::vector<HeaderColumn>> columns;
     };
     const ColumnLayout& ReadColumnLayout();
     void DrawTileItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item);

@@ -462,9 +462,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
             // Cells wholly outside the clip would paint nothing: their painters are not asked.
             RECT clip{};
             const bool clipped = ::GetClipBox(dc, &clip) != ERROR;
-            // A copy: a column's painter may paint rows itself, which reads the layout anew.
-            const std::vector<HeaderColumn> columnsNow = layout.columns;
-            for (const HeaderColumn& column : columnsNow) {
+            // Held: a column's painter may paint rows itself, which reads the layout anew.
+            const std::shared_ptr<const std::vector<HeaderColumn>> columnsNow = layout.columns;
+            for (const HeaderColumn& column : *columnsNow) {
                 if (column.rect.left <= start)
                     continue;
                 cell.left = std::max<LONG>(column.rect.left, x);
@@ -493,7 +493,10 @@ const CWOX_WOXTLCView::ColumnLayout& CWOX_WOXTLCView::ReadColumnLayout() {
     layout.count = m_header && m_header->m_hWnd ? m_header->GetItemCount() : 0;
     layout.nameColumn = RECT{};
     layout.ordered = false;
-    layout.columns.clear();
+    if (!layout.columns || layout.columns.use_count() > 1)
+        layout.columns = std::make_shared<std::vector<HeaderColumn>>();
+    else
+        layout.columns->clear();
     if (layout.count <= 0)
         return layout;
     HWND from = m_header->m_hWnd, to = m_control->m_hWnd;
@@ -515,7 +518,7 @@ const CWOX_WOXTLCView::ColumnLayout& CWOX_WOXTLCView::ReadColumnLayout() {
         RECT hr{};
         m_header->GetItemRect(index, &hr);
         ::MapWindowPoints(from, to, reinterpret_cast<POINT*>(&hr), 2);
-        layout.columns.push_back(HeaderColumn{static_cast<int>(hd.lParam), hr});
+        layout.columns->push_back(HeaderColumn{static_cast<int>(hd.lParam), hr});
     }
     return layout;
 }

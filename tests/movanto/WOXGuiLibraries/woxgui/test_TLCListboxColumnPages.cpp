@@ -54,15 +54,8 @@ struct Box {
         view->SetColours(TLCV_COL_BKG, kBackground);
         view->SetColours(TLCV_COL_FOCUS, kFocus);
         view->SetColours(TLCV_COL_SELBKG, kBand);
-        for (int i = 0; i < 2; ++i) {
-            HDITEMA hd{};
-            char title[] = "Column";
-            hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
-            hd.cxy = 150;
-            hd.pszText = title;
-            hd.lParam = 2 + i;
-            view->InsertColumn(2 + i, &hd);
-        }
+        for (int i = 0; i < 2; ++i)
+            AddColumn(2 + i, 150);
         SetNameWidth(nameWidth);
         for (int i = 0; i < rows; ++i)
             box.AddItem(new Row("Item" + std::to_string(i) + (i % 3 ? " long label" : "")));
@@ -73,6 +66,16 @@ struct Box {
     ~Box() {
         box.DestroyWindow();
         owner.DestroyWindow();
+    }
+    // A column at index with that id.
+    void AddColumn(int index, int width) {
+        HDITEMA hd{};
+        char title[] = "Column";
+        hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
+        hd.cxy = width;
+        hd.pszText = title;
+        hd.lParam = index;
+        view->InsertColumn(index, &hd);
     }
     void SetNameWidth(int width) {
         HDITEMA hd{};
@@ -173,6 +176,39 @@ TEST(TLCListboxColumnPages, ColumnPaintersAreAskedForTheCellsThatReachIntoTheCli
             EXPECT_EQ(log.asked[3], 0);
         b.box.RemoveListener(&log);
     }
+}
+
+// A column painter that repaints the whole list from inside a row (which reads the columns
+// anew, the header having changed meanwhile): the outer row goes on through the columns it
+// started with.
+TEST(TLCListboxColumnPages, APainterRepaintingTheListInsideARowLeavesTheRowsColumnsAlone) {
+    struct Repainter : ColumnLog {
+        Box* box = nullptr;
+        int repaints = 0;
+        BOOL OnDrawColumn(const CWOX_Sender& s, HDC dc, const RECT& r, int column, BOOL b,
+                          CWOX_WOXTLCViewItem* item) override {
+            if (column == 2 && repaints == 0) {
+                ++repaints;
+                box->AddColumn(4, 60);
+                box->Paint();
+            }
+            return ColumnLog::OnDrawColumn(s, dc, r, column, b, item);
+        }
+    };
+    Box b(100, 200);
+    Repainter log;
+    log.box = &b;
+    b.box.AddListener(&log);
+    b.Paint();
+    b.box.RemoveListener(&log);
+    const int rows = static_cast<int>(b.VisibleRows().size());
+    ASSERT_GT(rows, 20);
+    EXPECT_EQ(log.repaints, 1);
+    // The inner paint asks for the three columns of every row; the outer row that repainted
+    // goes on with its own second column and is not asked for the added one.
+    EXPECT_GT(log.asked[2], rows);
+    EXPECT_EQ(log.asked[3], log.asked[2]);
+    EXPECT_EQ(log.asked[4], log.asked[2] - 1);
 }
 
 TEST(TLCListboxColumnPages, PagingWithAPaintEachStepEndsOnTheSamePageAsOnePaint) {
