@@ -6,7 +6,8 @@ movanto-edit renders from the saved movie is brighter (ImageMagick's mean). Head
 edits leaves the saved movie byte for byte as Cancel without edits does (sha256sum, on a stopped
 clock), a typed "7x" is 7 and a typed 120 puts the last value back, and the film dialog's TV tab
 takes margins 10, 10, 10, 10 with "Utiliser la résolution TV" and "Toutes les photos", switching
-the picture's anti-cropping on.
+the picture's anti-cropping on: the frame the video engine renders of the film then shows a white
+picture in the middle 90 % x 90 % of the frame (ImageMagick's trim, ffmpeg's cropdetect).
 
 Usage: movanto_dialog_cleaning_xvfb.py MOVANTO_DIALOG MOVANTO_EDIT   (exits 0 with "SKIP" when a
 tool is missing)
@@ -37,6 +38,25 @@ def mean(png):
 def effect(out, number):
     m = re.search(rf"^object effect {number} (on|off) (-?\d+)$", out, re.M)
     return (m.group(1), int(m.group(2))) if m else (None, None)
+
+
+def tv_area_problems(png):
+    """What is wrong with the white picture's place in a frame of the film with margins of 10 %
+    each: ImageMagick's trim and ffmpeg's cropdetect each find the white 90 % x 90 % of the frame
+    in its middle, within 2 px."""
+    size = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True, check=True)
+    width, height = (int(v) for v in size.stdout.split())
+    want = tuple(round(f * n) for f, n in ((0.9, width), (0.9, height), (0.05, width), (0.05, height)))
+    trim = subprocess.run(["convert", png, "-trim", "info:"], capture_output=True, text=True).stdout
+    m = re.search(r" (\d+)x(\d+) \d+x\d+\+(\d+)\+(\d+) ", trim)
+    crop = subprocess.run(["ffmpeg", "-hide_banner", "-loop", "1", "-i", png, "-frames:v", "3", "-vf",
+                           "cropdetect=limit=24:round=2:skip=0", "-f", "null", "-"], capture_output=True, text=True)
+    found = re.findall(r"crop=(\d+):(\d+):(\d+):(\d+)", crop.stderr)
+    problems = []
+    for name, got in (("trim", m.groups() if m else None), ("cropdetect", found[-1] if found else None)):
+        if not got or any(abs(int(g) - w) > 2 for g, w in zip(got, want)):
+            problems.append(f"the TV area by {name}: {got} in a {width}x{height} frame, not {want}")
+    return problems
 
 
 def main():
@@ -92,9 +112,12 @@ def main():
         subprocess.run(["convert", "-size", "720x576", "xc:white", path("white.bmp")], check=True)
         white = movie("white.bmp", "white.OVQ")
         r, problem = run_tool([tool, "film", white, "tv", "--set", "2187=10", "--set", "2186=10", "--set", "2183=10",
-                               "--set", "2184=10", "--check", "2182=1", "--check", "8199=1", "--ok"], headless)
+                               "--set", "2184=10", "--check", "2182=1", "--check", "8199=1", "--ok",
+                               "--frame", "0", path("tv.png")], headless)
         if problem or "margins 10 10 10 10 crop 1" not in r.stdout:
             failures.append(f"film dialog: {problem or r.stdout}")
+        else:
+            failures += tv_area_problems(path("tv.png"))
         r, problem = run_tool([tool, "cleaning", white, "0", "--cancel"], headless)
         if problem or effect(r.stdout, 84)[0] != "on":
             failures.append(f"anti-cropping of the photo: {problem or effect(r.stdout, 84)}")

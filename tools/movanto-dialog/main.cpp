@@ -71,8 +71,12 @@
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "vfx/VideoCleaningDlg.h"
+#include "frames/MediaSubtypes.h"
 #include "video/MediaProjectBuilders.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
 
+#include "win32/png.h"
 #include "win32/present.h"
 #include "win32/userinject.h"
 
@@ -103,6 +107,7 @@ struct Options {
     int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
     std::string saveAs; // the answer to a file dialog asking where to save
+    std::string framePosition, framePng; // film: the film's frame after the dialog (--frame POS OUT.png)
     // quickconf: the transfer form offering these play-out modes (--play-out MASK), -1 the plain form.
     long long playOutModes = -1;
 };
@@ -692,6 +697,37 @@ template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const 
     return answer;
 }
 
+// The film's picture at the position as the video engine renders it at the film's size, after the
+// dialog: the margins and crop switch live in the open film only (the movie file keeps neither).
+bool WriteFilmFrame(ProjektInfo* p, const std::string& position, const std::string& path) {
+    const SIZE size{p->pi_Res[0], p->pi_Res[1]};
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (size.cx <= 0 || size.cy <= 0 || FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return false;
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(p, std::atoi(position.c_str()), &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame)
+        return false;
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const uint8_t* bits = frame->GetBits();
+    bool ok = h && bits && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy;
+    if (ok) {
+        const int stride = (size.cx * 3 + 3) & ~3;
+        win32::Surface surface(size.cx, size.cy);
+        for (int y = 0; y < size.cy; ++y) {
+            const uint8_t* row = bits + size_t(h->biHeight > 0 ? size.cy - 1 - y : y) * stride;
+            uint32_t* out = surface.row(y);
+            for (int x = 0; x < size.cx; ++x)
+                out[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+        }
+        ok = win32::SaveSurfacePng(surface, path);
+    }
+    frame->Release();
+    return ok;
+}
+
 int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int undoBefore, const PlayListEntry* o) {
     std::printf("%s\n", answer == IDOK ? "accepted" : "cancelled");
     std::printf("undo steps %d\n", p->pi_UndoPIList.count - undoBefore);
@@ -761,6 +797,10 @@ int RunFilm(const Options& o) {
     if (answer != IDOK)
         cleaning::CopyCleaningSettings(master, &copy);
     std::printf("range %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
+    if (!o.framePng.empty() && !WriteFilmFrame(p, o.framePosition, o.framePng)) {
+        std::fprintf(stderr, "movanto-dialog: the film's frame at %s could not be written\n", o.framePosition.c_str());
+        return 1;
+    }
     return EndCleaning(p, o.project, answer, undoBefore, master);
 }
 
@@ -1136,7 +1176,7 @@ int Usage() {
                  "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
                  "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
-                 "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
+                 "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [--frame POS OUT.png] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--play-out MASK] [--select ID=INDEX]... [--check ID=0|1]...\n"
                  "                      [--set ID=TEXT]... [--press ID]... [--save-as PATH] [--ok|--cancel]\n"
@@ -1203,6 +1243,10 @@ int main(int argc, char** argv) {
             o.clickTab = std::atoi(argv[++i]);
         else if (a == "--save-as" && more)
             o.saveAs = argv[++i];
+        else if (a == "--frame" && i + 2 < argc) {
+            o.framePosition = argv[++i];
+            o.framePng = argv[++i];
+        }
         else if (a == "--fake-display-modes")
             o.fakeModes = true;
         else if (a == "--play-out" && more) {
