@@ -29,7 +29,8 @@
 // the changes reach the controls of the dialog and its pages, --click-tab selects a page, and
 // --control-dir writes every visible control ("control ID left top right bottom") to D/ready. Each
 // prints "accepted" or "cancelled", the undo steps taken, the film's margins and the object's
-// cleaning effects ("object effect ID on|off VALUE"), and saves the movie file (after Cancel as
+// cleaning effects ("object effect ID on|off VALUE") and red-eye regions ("object red-eye region X0 Y0
+// X1 Y1"), and saves the movie file (after Cancel as
 // well, so that a check sees what Cancel left).
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/HardDiskCleaningDlg.h"
@@ -73,6 +74,7 @@
 #include "vfx/VideoCleaningDlg.h"
 #include "frames/MediaSubtypes.h"
 #include "video/MediaProjectBuilders.h"
+#include "video/PicturePreprocess.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -82,6 +84,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -612,6 +615,14 @@ void PrintCleaning(const char* what, const PlayListEntry* o) {
                              FX_COLOR_COMPRESSION, FX_RED_EYE_FILTER, FX_WHITE_BALANCE})
         std::printf("%s effect %d %s %d\n", what, id, cleaning::IsEffectOn(o, id) ? "on" : "off",
                     LoadEffectValue(o, id));
+    // The red-eye regions, fractions of the source picture (kept in memory only).
+    if (const RedEyeRegionList* list = GetObjectRedEyeRegionList(); list && list->copy) {
+        RedEyeRegion regions[16];
+        const int32_t n = std::min(list->copy(o, regions, 16), 16);
+        for (int32_t i = 0; i < n; ++i)
+            std::printf("%s red-eye region %.9f %.9f %.9f %.9f\n", what, regions[i][0], regions[i][1], regions[i][2],
+                        regions[i][3]);
+    }
 }
 
 // Makes the changes, tells the outside checks where the controls are, and ends the dialog as
@@ -684,11 +695,16 @@ private:
     const Options& m_options;
 };
 
-// Runs the dialog: headless, the answer hook acts and answers.
+// Runs the dialog: headless, the answer hook acts and answers. On a display the dialogs run for
+// real (the dialog acts on its timer and is answered by the user or an outside check); only
+// requesters without a window are answered.
 template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const Options& o) {
+    const bool onDisplay = win32::GetPresenterMode() == win32::PresenterMode::Display;
     win32::SetAnswerHook([&](const win32::Question& q) {
         if (q.kind.rfind("Dialog:", 0) != 0)
             return q.buttons.empty() ? IDOK : 1;
+        if (onDisplay)
+            return 0;
         ActOnCleaningDialog(dialog, o);
         return o.action == Options::Cancel ? IDCANCEL : IDOK;
     });
