@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The video cleaning and film effect dialogs of movanto-dialog on a movie that movanto-edit made
-from an ffmpeg testsrc picture. On an X server of its own, with brightness 70 typed into its edit,
-xdotool clicks OK: the tool shows one undo step and brightness (effect 12) on, and the frame
-movanto-edit renders from the saved movie is brighter (ImageMagick's mean). Headless, Cancel after
+from an ffmpeg testsrc picture. On an X server of its own, xdotool drags the brightness slider to
+70 (within two steps of the slider's pixels) and clicks OK: the tool shows one undo step and
+brightness (effect 12) on at that value, and the frame movanto-edit renders from the saved movie
+is brighter (ImageMagick's mean). Headless, Cancel after
 edits leaves the saved movie byte for byte as Cancel without edits does (sha256sum, on a stopped
 clock), a typed "7x" is 7 and a typed 120 puts the last value back, and the film dialog's TV tab
 takes margins 10, 10, 10, 10 with "Utiliser la résolution TV" and "Toutes les photos", switching
@@ -24,6 +25,13 @@ import time
 from xvfb_support import X_DISPLAY_ENV, Demo, fixed_clock, report, run_tool, start_xvfb, wait_for
 
 OK = 1
+BRIGHTNESS_SLIDER = 1374
+BRIGHTNESS_AT = 0.7
+
+
+def brightness_of(value):
+    """The brightness slider's 0..100 of effect 12's value (s x 655.35 - 32768)."""
+    return round((value + 32768) / 655.35)
 
 
 def sha256(path):
@@ -131,7 +139,7 @@ def main():
             env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
             env.pop("MOVANTO_HEADLESS", None)
             control = path("control")
-            demo = Demo([tool, "cleaning", film, "0", "--set", "1104=70", "--control-dir", control], env)
+            demo = Demo([tool, "cleaning", film, "0", "--control-dir", control], env)
             try:
                 if not wait_for(os.path.join(control, "ready")):
                     failures.append("the dialog never reported ready")
@@ -143,6 +151,15 @@ def main():
                 def xdo(*args):
                     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, capture_output=True, timeout=20)
 
+                # The brightness slider's thumb, at 50 in the middle, dragged to 70.
+                left, top, right, bottom = controls[BRIGHTNESS_SLIDER]
+                y = (top + bottom) // 2
+                start, end = (left + right) // 2, left + round(BRIGHTNESS_AT * (right - left))
+                xdo("mousemove", start, y, "mousedown", 1)
+                for f in (0.25, 0.5, 0.75, 1.0):
+                    xdo("mousemove", round(start + f * (end - start)), y)
+                    time.sleep(0.05)
+                xdo("mouseup", 1)
                 ok = controls[OK]
                 deadline = time.monotonic() + 30
                 while demo.poll() is None and time.monotonic() < deadline:
@@ -157,8 +174,8 @@ def main():
             state, value = effect(out, 12)
             if "accepted" not in out or "undo steps 1" not in out:
                 failures.append(f"the dialog on the X server: {out} {demo.err()}")
-            elif (state, value) != ("on", 13106):
-                failures.append(f"brightness after OK: {state} {value}")
+            elif state != "on" or abs(brightness_of(value) - 70) > 2:
+                failures.append(f"brightness after the drag and OK: {state} {value} ({brightness_of(value)})")
             after = mean(frame(film, "after.png"))
             if not after > before + 0.05:
                 failures.append(f"the frame's mean went from {before} to {after}")
