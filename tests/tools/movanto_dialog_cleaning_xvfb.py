@@ -8,7 +8,8 @@ edits leaves the saved movie byte for byte as Cancel without edits does (sha256s
 clock), a typed "7x" is 7 and a typed 120 puts the last value back, and the film dialog's TV tab
 takes margins 10, 10, 10, 10 with "Utiliser la résolution TV" and "Toutes les photos", switching
 the picture's anti-cropping on: the frame the video engine renders of the film then shows a white
-picture in the middle 90 % x 90 % of the frame (ImageMagick's trim, ffmpeg's cropdetect).
+picture in the middle 90 % x 90 % of the frame (ImageMagick's trim, ffmpeg's cropdetect). The film
+dialog leaves the film's play range, wider than its objects, as it was after OK and after Cancel.
 
 Usage: movanto_dialog_cleaning_xvfb.py MOVANTO_DIALOG MOVANTO_EDIT   (exits 0 with "SKIP" when a
 tool is missing)
@@ -129,6 +130,18 @@ def main():
         r, problem = run_tool([tool, "cleaning", white, "0", "--cancel"], headless)
         if problem or effect(r.stdout, 84)[0] != "on":
             failures.append(f"anti-cropping of the photo: {problem or effect(r.stdout, 84)}")
+
+        # The film dialog plays the film from its first object to its last: the play range, wider
+        # here, is as before after OK and after Cancel.
+        r = subprocess.run([edit, "new:2", "-", "--save", path("late.OVQ")], input="place-picture white.bmp 0 96000\n",
+                           text=True, capture_output=True, env=headless, cwd=root, timeout=120)
+        for answer in ("--ok", "--cancel"):
+            shutil.copy(path("late.OVQ"), path("range.OVQ"))
+            r, problem = run_tool([tool, "film", path("range.OVQ"), answer], headless)
+            was = re.search(r"^range before (\d+) (\d+)$", r.stdout, re.M) if r else None
+            now = re.search(r"^range (\d+) (\d+)$", r.stdout, re.M) if r else None
+            if problem or not was or not now or was.groups() != now.groups() or was.group(1) != "0":
+                failures.append(f"the play range around the film dialog's {answer}: {problem or r.stdout}")
 
         # OK clicked on an X server.
         xvfb, display = start_xvfb("1024x768x24")

@@ -57,6 +57,8 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/EffectPoints.h"
+#include "model/Markers.h"
+#include "model/MarkerListEntry.h"
 #include "model/MasterCleaning.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -802,6 +804,7 @@ int RunFilm(const Options& o) {
         std::fprintf(stderr, "movanto-dialog: the film's master object could not be made\n");
         return 1;
     }
+    std::printf("range before %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
     const int undoBefore = p->pi_UndoPIList.count;
     ToolDialog<CMasterCleaningDlg> dialog(o);
     dialog.SetFilm(p, master);
@@ -813,6 +816,12 @@ int RunFilm(const Options& o) {
     if (answer != IDOK)
         cleaning::CopyCleaningSettings(master, &copy);
     std::printf("range %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
+    for (int i = 1; i <= 2; ++i) {
+        if (const MarkerListEntry* m = FindCursorEntry(p, i, nullptr))
+            std::printf("marker %d %d\n", i, m->mle_StartSample);
+        else
+            std::printf("marker %d none\n", i);
+    }
     if (!o.framePng.empty() && !WriteFilmFrame(p, o.framePosition, o.framePng)) {
         std::fprintf(stderr, "movanto-dialog: the film's frame at %s could not be written\n", o.framePosition.c_str());
         return 1;
