@@ -31,7 +31,10 @@
 // prints "accepted" or "cancelled", the undo steps taken, the film's margins and the object's
 // cleaning effects ("object effect ID on|off VALUE") and red-eye regions ("object red-eye region X0 Y0
 // X1 Y1"), and saves the movie file (after Cancel as
-// well, so that a check sees what Cancel left).
+// well, so that a check sees what Cancel left). The film dialog also prints the play range before
+// and after and markers 1 and 2, and with --frame POS OUT.png writes the film's frame at POS as the
+// video engine renders it after the dialog. On a display the dialog runs for real and is answered
+// by the user or an outside check.
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/HardDiskCleaningDlg.h"
 #include "dialogs/NewProjectDialog.h"
