@@ -100,14 +100,16 @@ def main():
         # Cancel after edits saves what Cancel without edits saves.
         stopped = fixed_clock(headless)
         if stopped:
-            for name in ("edited.OVQ", "plain.OVQ"):
-                shutil.copy(film, path(name))
+            # Both runs on a copy at the same path: a movie keeps the folder and name of its file.
             edits = ["--set", "1104=20", "--set", "1106=90", "--check", "1122=1"]
-            r1, p1 = run_tool([tool, "cleaning", path("edited.OVQ"), "0"] + edits + ["--cancel"], stopped)
-            r2, p2 = run_tool([tool, "cleaning", path("plain.OVQ"), "0", "--cancel"], stopped)
+            shutil.copy(film, path("cancelled.OVQ"))
+            r1, p1 = run_tool([tool, "cleaning", path("cancelled.OVQ"), "0"] + edits + ["--cancel"], stopped)
+            edited = sha256(path("cancelled.OVQ"))
+            shutil.copy(film, path("cancelled.OVQ"))
+            r2, p2 = run_tool([tool, "cleaning", path("cancelled.OVQ"), "0", "--cancel"], stopped)
             if p1 or p2 or "cancelled" not in r1.stdout:
                 failures.append(f"cancel runs: {p1 or p2 or r1.stdout}")
-            elif sha256(path("edited.OVQ")) != sha256(path("plain.OVQ")):
+            elif edited != sha256(path("cancelled.OVQ")):
                 failures.append("Cancel after edits left a different movie than Cancel without them")
 
         # A typed 120 puts the last value back; "7x" is 7.
