@@ -1096,6 +1096,13 @@ BOOL CMasterCleaningDlg::OnInitDialog() {
             m_hasMarker[i] = m != nullptr;
             m_markers[i] = m ? m->mle_StartSample : m_range[i];
         }
+        // The whole film is the play range while the dialog is open (restored at OK and Cancel).
+        const int32_t start = GetStartOfFirstObject(a), end = std::max(GetEndOfLastObject(a, 0), start);
+        a->RangeInfo.ri_Left = start;
+        a->RangeInfo.ri_Right = end;
+        for (int i = 0; i < 2; ++i)
+            if (MarkerListEntry* m = m_hasMarker[i] ? FindCursorEntry(a, i + 1, nullptr) : nullptr)
+                MoveCursorEntry(a, m, i == 0 ? start : end, -1, 0, nullptr);
     }
     const std::string title = LoadResText(IDS_VC_FILM_TITLE);
     const BOOL result = CVideoCleaningDlg::OnInitDialog();

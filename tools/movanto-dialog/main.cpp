@@ -29,8 +29,12 @@
 // the changes reach the controls of the dialog and its pages, --click-tab selects a page, and
 // --control-dir writes every visible control ("control ID left top right bottom") to D/ready. Each
 // prints "accepted" or "cancelled", the undo steps taken, the film's margins and the object's
-// cleaning effects ("object effect ID on|off VALUE"), and saves the movie file (after Cancel as
-// well, so that a check sees what Cancel left).
+// cleaning effects ("object effect ID on|off VALUE") and red-eye regions ("object red-eye region X0 Y0
+// X1 Y1"), and saves the movie file (after Cancel as
+// well, so that a check sees what Cancel left). The film dialog also prints the play range before
+// and after and markers 1 and 2, and with --frame POS OUT.png writes the film's frame at POS as the
+// video engine renders it after the dialog. On a display the dialog runs for real and is answered
+// by the user or an outside check.
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/HardDiskCleaningDlg.h"
 #include "dialogs/NewProjectDialog.h"
@@ -56,6 +60,8 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/EffectPoints.h"
+#include "model/Markers.h"
+#include "model/MarkerListEntry.h"
 #include "model/MasterCleaning.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -71,13 +77,19 @@
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "vfx/VideoCleaningDlg.h"
+#include "frames/MediaSubtypes.h"
 #include "video/MediaProjectBuilders.h"
+#include "video/PicturePreprocess.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
 
+#include "win32/png.h"
 #include "win32/present.h"
 #include "win32/userinject.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +115,7 @@ struct Options {
     int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
     std::string saveAs; // the answer to a file dialog asking where to save
+    std::string framePosition, framePng; // film: the film's frame after the dialog (--frame POS OUT.png)
     // quickconf: the transfer form offering these play-out modes (--play-out MASK), -1 the plain form.
     long long playOutModes = -1;
 };
@@ -607,6 +620,14 @@ void PrintCleaning(const char* what, const PlayListEntry* o) {
                              FX_COLOR_COMPRESSION, FX_RED_EYE_FILTER, FX_WHITE_BALANCE})
         std::printf("%s effect %d %s %d\n", what, id, cleaning::IsEffectOn(o, id) ? "on" : "off",
                     LoadEffectValue(o, id));
+    // The red-eye regions, fractions of the source picture (kept in memory only).
+    if (const RedEyeRegionList* list = GetObjectRedEyeRegionList(); list && list->copy) {
+        RedEyeRegion regions[16];
+        const int32_t n = std::min(list->copy(o, regions, 16), 16);
+        for (int32_t i = 0; i < n; ++i)
+            std::printf("%s red-eye region %.9f %.9f %.9f %.9f\n", what, regions[i][0], regions[i][1], regions[i][2],
+                        regions[i][3]);
+    }
 }
 
 // Makes the changes, tells the outside checks where the controls are, and ends the dialog as
@@ -679,17 +700,53 @@ private:
     const Options& m_options;
 };
 
-// Runs the dialog: headless, the answer hook acts and answers.
+// Runs the dialog: headless, the answer hook acts and answers. On a display the dialogs run for
+// real (the dialog acts on its timer and is answered by the user or an outside check); only
+// requesters without a window are answered.
 template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const Options& o) {
+    const bool onDisplay = win32::GetPresenterMode() == win32::PresenterMode::Display;
     win32::SetAnswerHook([&](const win32::Question& q) {
         if (q.kind.rfind("Dialog:", 0) != 0)
             return q.buttons.empty() ? IDOK : 1;
+        if (onDisplay)
+            return 0;
         ActOnCleaningDialog(dialog, o);
         return o.action == Options::Cancel ? IDCANCEL : IDOK;
     });
     const INT_PTR answer = dialog.DoModal();
     win32::SetAnswerHook({});
     return answer;
+}
+
+// The film's picture at the position as the video engine renders it at the film's size, after the
+// dialog: the margins and crop switch live in the open film only (the movie file keeps neither).
+bool WriteFilmFrame(ProjektInfo* p, const std::string& position, const std::string& path) {
+    const SIZE size{p->pi_Res[0], p->pi_Res[1]};
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (size.cx <= 0 || size.cy <= 0 || FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return false;
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(p, std::atoi(position.c_str()), &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame)
+        return false;
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const uint8_t* bits = frame->GetBits();
+    bool ok = h && bits && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy;
+    if (ok) {
+        const int stride = (size.cx * 3 + 3) & ~3;
+        win32::Surface surface(size.cx, size.cy);
+        for (int y = 0; y < size.cy; ++y) {
+            const uint8_t* row = bits + size_t(h->biHeight > 0 ? size.cy - 1 - y : y) * stride;
+            uint32_t* out = surface.row(y);
+            for (int x = 0; x < size.cx; ++x)
+                out[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+        }
+        ok = win32::SaveSurfacePng(surface, path);
+    }
+    frame->Release();
+    return ok;
 }
 
 int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int undoBefore, const PlayListEntry* o) {
@@ -750,6 +807,7 @@ int RunFilm(const Options& o) {
         std::fprintf(stderr, "movanto-dialog: the film's master object could not be made\n");
         return 1;
     }
+    std::printf("range before %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
     const int undoBefore = p->pi_UndoPIList.count;
     ToolDialog<CMasterCleaningDlg> dialog(o);
     dialog.SetFilm(p, master);
@@ -761,6 +819,16 @@ int RunFilm(const Options& o) {
     if (answer != IDOK)
         cleaning::CopyCleaningSettings(master, &copy);
     std::printf("range %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
+    for (int i = 1; i <= 2; ++i) {
+        if (const MarkerListEntry* m = FindCursorEntry(p, i, nullptr))
+            std::printf("marker %d %d\n", i, m->mle_StartSample);
+        else
+            std::printf("marker %d none\n", i);
+    }
+    if (!o.framePng.empty() && !WriteFilmFrame(p, o.framePosition, o.framePng)) {
+        std::fprintf(stderr, "movanto-dialog: the film's frame at %s could not be written\n", o.framePosition.c_str());
+        return 1;
+    }
     return EndCleaning(p, o.project, answer, undoBefore, master);
 }
 
@@ -1136,7 +1204,7 @@ int Usage() {
                  "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
                  "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
-                 "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
+                 "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [--frame POS OUT.png] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "       movanto-dialog quickconf [woxv|wav|dv] [--play-out MASK] [--select ID=INDEX]... [--check ID=0|1]...\n"
                  "                      [--set ID=TEXT]... [--press ID]... [--save-as PATH] [--ok|--cancel]\n"
@@ -1203,6 +1271,10 @@ int main(int argc, char** argv) {
             o.clickTab = std::atoi(argv[++i]);
         else if (a == "--save-as" && more)
             o.saveAs = argv[++i];
+        else if (a == "--frame" && i + 2 < argc) {
+            o.framePosition = argv[++i];
+            o.framePng = argv[++i];
+        }
         else if (a == "--fake-display-modes")
             o.fakeModes = true;
         else if (a == "--play-out" && more) {

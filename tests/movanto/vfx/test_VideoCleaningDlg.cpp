@@ -6,6 +6,7 @@
 #include "model/ArrangementEditing.h"
 #include "model/EffectPoints.h"
 #include "model/MasterCleaning.h"
+#include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
 #include "video/PhotoProjects.h"
 #include "vfx/VideoCleaningDlg.h"
@@ -228,6 +229,8 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
             return IDCANCEL;
         shown = true;
         EXPECT_EQ(d->VisiblePage(), kPageTvCrop);
+        EXPECT_EQ(a->RangeInfo.ri_Left, GetStartOfFirstObject(a)) << "the whole film plays while open";
+        EXPECT_EQ(a->RangeInfo.ri_Right, GetEndOfLastObject(a, 0));
         CVCTVCrop* tv = d->TvCropPage();
         HWND p = tv->GetSafeHwnd();
         for (int id : {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT})
