@@ -78,6 +78,7 @@
 #include "shell/ImportServices.h"
 #include "vfx/VideoCleaningDlg.h"
 #include "frames/MediaSubtypes.h"
+#include "video/FramePictureFile.h"
 #include "video/MediaProjectBuilders.h"
 #include "video/PicturePreprocess.h"
 #include "video/VideoEngine.h"
@@ -718,37 +719,6 @@ template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const 
     return answer;
 }
 
-// The film's picture at the position as the video engine renders it at the film's size, after the
-// dialog: the margins and crop switch live in the open film only (the movie file keeps neither).
-bool WriteFilmFrame(ProjektInfo* p, const std::string& position, const std::string& path) {
-    const SIZE size{p->pi_Res[0], p->pi_Res[1]};
-    VideoFrameRequest request{};
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
-    IWOXVideoAllocator* allocator = nullptr;
-    if (size.cx <= 0 || size.cy <= 0 || FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
-        return false;
-    IWOXVideoFrame* frame = GetVideoFrameFromVIP(p, std::atoi(position.c_str()), &request, 0, allocator, nullptr);
-    allocator->Release();
-    if (!frame)
-        return false;
-    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
-    const uint8_t* bits = frame->GetBits();
-    bool ok = h && bits && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy;
-    if (ok) {
-        const int stride = (size.cx * 3 + 3) & ~3;
-        win32::Surface surface(size.cx, size.cy);
-        for (int y = 0; y < size.cy; ++y) {
-            const uint8_t* row = bits + size_t(h->biHeight > 0 ? size.cy - 1 - y : y) * stride;
-            uint32_t* out = surface.row(y);
-            for (int x = 0; x < size.cx; ++x)
-                out[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
-        }
-        ok = win32::SaveSurfacePng(surface, path);
-    }
-    frame->Release();
-    return ok;
-}
-
 int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int undoBefore, const PlayListEntry* o) {
     std::printf("%s\n", answer == IDOK ? "accepted" : "cancelled");
     std::printf("undo steps %d\n", p->pi_UndoPIList.count - undoBefore);
@@ -825,8 +795,11 @@ int RunFilm(const Options& o) {
         else
             std::printf("marker %d none\n", i);
     }
-    if (!o.framePng.empty() && !WriteFilmFrame(p, o.framePosition, o.framePng)) {
-        std::fprintf(stderr, "movanto-dialog: the film's frame at %s could not be written\n", o.framePosition.c_str());
+    // The film's picture after the dialog: the margins and crop switch live in the open film only
+    // (the movie file keeps neither).
+    std::string why;
+    if (!o.framePng.empty() && !WriteArrangementFramePng(p, std::atoi(o.framePosition.c_str()), o.framePng, &why)) {
+        std::fprintf(stderr, "movanto-dialog: the film's frame at %s: %s\n", o.framePosition.c_str(), why.c_str());
         return 1;
     }
     return EndCleaning(p, o.project, answer, undoBefore, master);
