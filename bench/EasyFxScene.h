@@ -2,6 +2,8 @@
 // that size on it; the program-wide listeners set and the arrangement current while it lives.
 #pragma once
 
+#include "BenchFolder.h"
+
 #include "core/ProgramListeners.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -12,6 +14,7 @@
 #include "model/records/SampleInfo.h"
 #include "objects/SizePositionGeometry.h"
 #include "frames/MediaSubtypes.h"
+#include "video/PhotoProjects.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -74,3 +77,37 @@ inline void RenderPreviewFrame(ProjektInfo* arrangement, int32_t position, SIZE 
         frame->Release();
     allocator->Release();
 }
+
+// The scene's picture object on a real 720 x 576 picture file ImageMagick makes for the run (the
+// benchmark's name names its folder and its failures); the scene's own source again afterwards.
+struct ScenePicture {
+    Scene& scene;
+    ProjektInfo* picture = nullptr;
+
+    ScenePicture(Scene& s, const char* bench) : scene(s) {
+        const std::string folder = benchsupport::MakeTempFolder(bench, "/tmp/movanto_bench_picture.XXXXXX");
+        const std::string path = folder + "/picture.bmp";
+        const std::string make =
+            "convert -size 720x576 gradient:navy-orange -swirl 90 -type TrueColor 'BMP3:" + path + "'";
+        if (std::system(make.c_str()) != 0)
+            benchsupport::Fail(bench, "ImageMagick made no picture");
+        picture = CreateBMPProject(path.c_str(), scene.arrangement, 0);
+        if (!picture)
+            benchsupport::Fail(bench, "the picture does not load");
+        SIZE size{0, 0};
+        GetBMPProjectSourceSize(&size, picture);
+        // In use by the object: the undo step's clean-up of unused sources leaves it.
+        if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
+            ++media->si_Users;
+        scene.object->ple_PI = picture;
+        scene.object->ple_OrigSize[0] = size.cx, scene.object->ple_OrigSize[1] = size.cy;
+    }
+    ~ScenePicture() {
+        scene.object->ple_PI = &scene.source;
+        if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
+            --media->si_Users;
+        DeleteProjekt(picture);
+    }
+    ScenePicture(const ScenePicture&) = delete;
+    ScenePicture& operator=(const ScenePicture&) = delete;
+};

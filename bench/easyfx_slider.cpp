@@ -33,31 +33,9 @@ void RenderPreview(ProjektInfo* arrangement, int32_t position, uint32_t) {
     RenderPreviewFrame(arrangement, position, SIZE{720, 576});
 }
 
-// The scene's picture object on a real picture file.
-ProjektInfo* LoadPicture(Scene& scene) {
-    const std::string folder =
-        benchsupport::MakeTempFolder("easyfx_slider", "/tmp/movanto_bench_slider.XXXXXX");
-    const std::string path = folder + "/picture.bmp";
-    const std::string make =
-        "convert -size 720x576 gradient:navy-orange -swirl 90 -type TrueColor 'BMP3:" + path + "'";
-    if (std::system(make.c_str()) != 0)
-        benchsupport::Fail("easyfx_slider", "ImageMagick made no picture");
-    ProjektInfo* picture = CreateBMPProject(path.c_str(), scene.arrangement, 0);
-    if (!picture)
-        benchsupport::Fail("easyfx_slider", "the picture does not load");
-    SIZE size{0, 0};
-    GetBMPProjectSourceSize(&size, picture);
-    // In use by the object: the undo step's clean-up of unused sources leaves it.
-    if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
-        ++media->si_Users;
-    scene.object->ple_PI = picture;
-    scene.object->ple_OrigSize[0] = size.cx, scene.object->ple_OrigSize[1] = size.cy;
-    return picture;
-}
-
 void BM_GammaFaderStep(benchmark::State& state) {
     Scene scene;
-    ProjektInfo* picture = LoadPicture(scene);
+    ScenePicture picture(scene, "easyfx_slider");
     scene.object->ple_Flags |= PLE_SELECTED;
     SetRealTimeFrameDrawer(&RenderPreview);
     CWnd parent;
@@ -83,10 +61,6 @@ void BM_GammaFaderStep(benchmark::State& state) {
     delete page;
     parent.DestroyWindow();
     SetRealTimeFrameDrawer(nullptr);
-    scene.object->ple_PI = &scene.source;
-    if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
-        --media->si_Users;
-    DeleteProjekt(picture);
 }
 
 BENCHMARK(BM_GammaFaderStep)->Iterations(10);

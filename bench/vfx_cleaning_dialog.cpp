@@ -25,26 +25,6 @@ namespace {
 InterleavedTimes g_slider;
 double g_holdStepMs = -1;
 
-ProjektInfo* LoadPicture(Scene& scene) {
-    const std::string folder = benchsupport::MakeTempFolder("vfx_cleaning_dialog", "/tmp/movanto_bench_clean.XXXXXX");
-    const std::string path = folder + "/picture.bmp";
-    const std::string make =
-        "convert -size 720x576 gradient:navy-orange -swirl 90 -type TrueColor 'BMP3:" + path + "'";
-    if (std::system(make.c_str()) != 0)
-        benchsupport::Fail("vfx_cleaning_dialog", "ImageMagick made no picture");
-    ProjektInfo* picture = CreateBMPProject(path.c_str(), scene.arrangement, 0);
-    if (!picture)
-        benchsupport::Fail("vfx_cleaning_dialog", "the picture does not load");
-    SIZE size{0, 0};
-    GetBMPProjectSourceSize(&size, picture);
-    if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
-        ++media->si_Users;
-    scene.object->ple_PI = picture;
-    scene.object->ple_OrigSize[0] = size.cx, scene.object->ple_OrigSize[1] = size.cy;
-    scene.object->ple_Flags |= PLE_SELECTED;
-    return picture;
-}
-
 // The preview paints into its own window through the engine, as in the program.
 const VideoOutputServices kOutput{nullptr, nullptr, nullptr, &AsyncPreviewPlayerWindow, nullptr, nullptr};
 
@@ -69,7 +49,8 @@ template <typename Work> void WithDialog(Scene& scene, Work work) {
 
 void BM_SliderMove(benchmark::State& state) {
     Scene scene;
-    ProjektInfo* picture = LoadPicture(scene);
+    ScenePicture picture(scene, "vfx_cleaning_dialog");
+    scene.object->ple_Flags |= PLE_SELECTED;
     WithDialog(scene, [&](CVideoCleaningDlg& d) {
         d.ShowWindow(SW_SHOW);
         CWOX_Fader* fader = d.GetPage(cleaning::kPageBrightness)->Fader(1374);
@@ -93,15 +74,12 @@ void BM_SliderMove(benchmark::State& state) {
             },
             [&] { video->ShowFrameAt(d.SliderPosition()); }, 10);
     });
-    scene.object->ple_PI = &scene.source;
-    if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
-        --media->si_Users;
-    DeleteProjekt(picture);
 }
 
 void BM_HoldStep(benchmark::State& state) {
     Scene scene;
-    ProjektInfo* picture = LoadPicture(scene);
+    ScenePicture picture(scene, "vfx_cleaning_dialog");
+    scene.object->ple_Flags |= PLE_SELECTED;
     WithDialog(scene, [&](CVideoCleaningDlg& d) {
         d.ShowWindow(SW_SHOW);
         HWND forward = ::GetDlgItem(d.GetSafeHwnd(), IDC_VC_FFORWARD);
@@ -125,10 +103,6 @@ void BM_HoldStep(benchmark::State& state) {
         static_cast<CWnd&>(d).PreTranslateMessage(&up);
         g_holdStepMs = steps ? total / double(steps) : -1;
     });
-    scene.object->ple_PI = &scene.source;
-    if (SampleInfo* media = CountedListFirst<SampleInfo>(picture->pi_SampleInfoList))
-        --media->si_Users;
-    DeleteProjekt(picture);
 }
 
 BENCHMARK(BM_SliderMove)->Iterations(10);
