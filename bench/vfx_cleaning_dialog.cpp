@@ -28,13 +28,19 @@ double g_holdStepMs = -1;
 // The preview paints into its own window through the engine, as in the program.
 const VideoOutputServices kOutput{nullptr, nullptr, nullptr, &AsyncPreviewPlayerWindow, nullptr, nullptr};
 
-// Runs the dialog on the scene's object; work runs while it is open, then it is cancelled.
-template <typename Work> void WithDialog(Scene& scene, Work work) {
+// Runs the dialog, shown, on the picture object of a scene of its own; work runs while it is open,
+// then it is cancelled.
+template <typename Work> void WithDialog(Work work) {
+    Scene scene;
+    ScenePicture picture(scene, "vfx_cleaning_dialog");
+    scene.object->ple_Flags |= PLE_SELECTED;
     win32::SetAnswerHook([&](const win32::Question& q) {
         if (q.kind.rfind("Dialog:", 0) != 0)
             return q.defaultAnswer;
-        if (CVideoCleaningDlg* d = GetOpenCleaningDialog())
-            work(*d);
+        if (CVideoCleaningDlg* d = GetOpenCleaningDialog()) {
+            d->ShowWindow(SW_SHOW);
+            work(*d, scene);
+        }
         return IDCANCEL;
     });
     SetVideoOutputServices(&kOutput);
@@ -48,11 +54,7 @@ template <typename Work> void WithDialog(Scene& scene, Work work) {
 }
 
 void BM_SliderMove(benchmark::State& state) {
-    Scene scene;
-    ScenePicture picture(scene, "vfx_cleaning_dialog");
-    scene.object->ple_Flags |= PLE_SELECTED;
-    WithDialog(scene, [&](CVideoCleaningDlg& d) {
-        d.ShowWindow(SW_SHOW);
+    WithDialog([&](CVideoCleaningDlg& d, Scene&) {
         CWOX_Fader* fader = d.GetPage(cleaning::kPageBrightness)->Fader(1374);
         CVideo* video = d.PreviewVideo();
         if (!fader || !video)
@@ -77,11 +79,7 @@ void BM_SliderMove(benchmark::State& state) {
 }
 
 void BM_HoldStep(benchmark::State& state) {
-    Scene scene;
-    ScenePicture picture(scene, "vfx_cleaning_dialog");
-    scene.object->ple_Flags |= PLE_SELECTED;
-    WithDialog(scene, [&](CVideoCleaningDlg& d) {
-        d.ShowWindow(SW_SHOW);
+    WithDialog([&](CVideoCleaningDlg& d, Scene& scene) {
         HWND forward = ::GetDlgItem(d.GetSafeHwnd(), IDC_VC_FFORWARD);
         if (!forward)
             benchsupport::Fail("vfx_cleaning_dialog", "no fast-forward button");
