@@ -65,27 +65,42 @@ void PostInitDialog(CWnd* pWnd, const CRect& rectOld, DWORD dwStyleOld) {
 
 namespace afx {
 
+namespace {
+
+// WM_INITDIALOG: a dialog that did not move while it was set up is centred afterwards.
+[[gnu::noinline]] LRESULT InitDialogProc(CWnd* pWnd, HWND hWnd, WPARAM wParam, LPARAM lParam) {
+    CRect rectOld;
+    pWnd->GetWindowRect(&rectOld);
+    const DWORD dwStyle = pWnd->GetStyle();
+    const LRESULT lResult = pWnd->WindowProc(WM_INITDIALOG, wParam, lParam);
+    if (CWnd::FromHandlePermanent(hWnd) == pWnd)
+        PostInitDialog(pWnd, rectOld, dwStyle);
+    return lResult;
+}
+
+} // namespace
+
 LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     ThreadState& st = State();
-    MSG oldState = st.lastSentMsg; // nested messages restore the outer one
-    st.lastSentMsg.hwnd = hWnd;
-    st.lastSentMsg.message = nMsg;
-    st.lastSentMsg.wParam = wParam;
-    st.lastSentMsg.lParam = lParam;
+    // Nested messages put the outer one back; only these four parts are ever set.
+    MSG& current = st.lastSentMsg;
+    const HWND outerWnd = current.hwnd;
+    const UINT outerMsg = current.message;
+    const WPARAM outerW = current.wParam;
+    const LPARAM outerL = current.lParam;
+    current.hwnd = hWnd;
+    current.message = nMsg;
+    current.wParam = wParam;
+    current.lParam = lParam;
 
     LRESULT lResult = 0;
     try {
-        CRect rectOld;
-        DWORD dwStyle = 0;
-        if (nMsg == WM_INITDIALOG) {
-            pWnd->GetWindowRect(&rectOld);
-            dwStyle = pWnd->GetStyle();
-        }
-        lResult = pWnd->WindowProc(nMsg, wParam, lParam);
-        if (nMsg == WM_INITDIALOG && CWnd::FromHandlePermanent(hWnd) == pWnd)
-            PostInitDialog(pWnd, rectOld, dwStyle);
+        if (nMsg == WM_INITDIALOG) [[unlikely]]
+            lResult = InitDialogProc(pWnd, hWnd, wParam, lParam);
+        else
+            lResult = pWnd->WindowProc(nMsg, wParam, lParam);
     } catch (CException* e) {
-        MSG msg = st.lastSentMsg;
+        MSG msg = current;
         CWinThread* thread = AfxGetThread();
         if (thread)
             lResult = thread->ProcessWndProcException(e, &msg);
@@ -93,7 +108,10 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
             lResult = (nMsg == WM_CREATE) ? -1 : 0;
         e->Delete();
     }
-    st.lastSentMsg = oldState;
+    current.hwnd = outerWnd;
+    current.message = outerMsg;
+    current.wParam = outerW;
+    current.lParam = outerL;
     return lResult;
 }
 
@@ -175,32 +193,18 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         // Menus and accelerators: a disabled command is not carried out.
         if (nID == 0)
             return FALSE;
-        class CTestCmdUI : public CCmdUI {
-        public:
-            BOOL m_bEnabled = TRUE;
-            void Enable(BOOL bOn) override {
-                m_bEnabled = bOn;
-                m_bEnableChanged = TRUE;
-            }
-            void SetCheck(int) override {}
-            void SetRadio(BOOL) override {}
-            void SetText(LPCTSTR) override {}
-        } state;
-        state.m_nID = nID;
-        OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
-        if (!state.m_bEnabled)
-            return TRUE;
-        nCode = CN_COMMAND;
-    } else {
-        // Notifications are not delivered while UpdateData runs.
-        if (afx::State().hLockoutNotifyWindow == m_hWnd)
-            return TRUE;
-        // The control itself has the first say.
-        if (ReflectLastMsg(hWndCtrl))
-            return TRUE;
-        if (nID == 0)
-            return FALSE;
+        return AfxRouteMenuCommand(nID, [this](UINT id, int code, void* extra) {
+            return OnCmdMsg(id, code, extra, nullptr);
+        });
     }
+    // Notifications are not delivered while UpdateData runs.
+    if (afx::State().hLockoutNotifyWindow == m_hWnd)
+        return TRUE;
+    // The control itself has the first say.
+    if (ReflectLastMsg(hWndCtrl))
+        return TRUE;
+    if (nID == 0)
+        return FALSE;
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 
