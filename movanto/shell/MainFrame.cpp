@@ -765,16 +765,14 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     CommandRoute* const outerRoute = t_route;
     BOOL done = FALSE;
     if (lParam == 0 && id != 0 && id < AFX_IDM_FIRST_MDICHILD && !InModalState()) {
-        CommandRoute route{this, MDIGetActive(), id, AfxGetApp()};
-        if (!route.child && !GetActiveView() && typeid(*this) == typeid(CMainFrame)) {
+        CMDIChildWnd* const child = MDIGetActive();
+        if (!child && !GetActiveView() && typeid(*this) == typeid(CMainFrame)) {
             // Nothing in front of the frame: its route of the id is known (copied, because the
             // command may destroy the frame), and most ids reach the command table straight.
             const ResolvedCommand& kept = ResolveCommand(id);
             t_route = nullptr;
             if (kept.tableOnly) {
-                done = AfxRouteMenuCommand(id, [](UINT nID, int code, void* extra) {
-                    return RouteMainFrameCommand(nID, code, extra);
-                });
+                done = RouteMainFrameMenuCommand(id);
             } else {
                 const ResolvedCommand resolved = kept;
                 done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
@@ -782,6 +780,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
                 });
             }
         } else {
+            CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;
             done = CMDIFrameWnd::OnCommand(wParam, lParam);
         }

@@ -31,15 +31,27 @@ template <class Handle, class Object> class HandleMap {
         Object* object = nullptr;
     };
 
-public:
-    Object* LookupPermanent(Handle h) {
+    static Kept& KeptSlot(Handle h) {
         constexpr size_t kKept = 64;
         thread_local Kept kept[kKept];
-        Kept& slot = kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
+        return kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
+    }
+
+public:
+    Object* LookupPermanent(Handle h) {
+        Kept& slot = KeptSlot(h);
         if (slot.map == this && slot.handle == h &&
             slot.generation == generation_.load(std::memory_order_acquire)) [[likely]]
             return slot.object;
         return Search(h, slot);
+    }
+    // The thread's kept answer for h, without asking the map: false when there is none.
+    bool FindKept(Handle h, Object** object) const {
+        const Kept& slot = KeptSlot(h);
+        if (slot.map != this || slot.handle != h || slot.generation != generation_.load(std::memory_order_acquire))
+            return false;
+        *object = slot.object;
+        return true;
     }
     void SetPermanent(Handle h, Object* object) {
         std::lock_guard<std::mutex> g(lock_);

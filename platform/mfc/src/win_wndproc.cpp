@@ -117,10 +117,25 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
 
 } // namespace afx
 
+namespace {
+
+// A window whose object this thread has not looked up since the map last changed.
+[[gnu::noinline]] LRESULT WndProcOfSearched(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
+    if (!pWnd || pWnd->m_hWnd != hWnd)
+        return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+}
+
+} // namespace
+
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     if (nMsg == WM_QUERYAFXWNDPROC)
         return 1;
-    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
+    // Every call below is the last: the usual way through keeps nothing of its own.
+    CWnd* pWnd = nullptr;
+    if (!hWnd || !afx::WndMap().FindKept(hWnd, &pWnd)) [[unlikely]]
+        return WndProcOfSearched(hWnd, nMsg, wParam, lParam);
     if (!pWnd || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
