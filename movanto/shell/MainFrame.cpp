@@ -589,18 +589,22 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return RouteMainFrameCommand(nID, nCode, pExtra);
 }
 
-const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
+[[gnu::noinline]] void CMainFrame::FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app,
+                                                       const std::type_info* appType) const {
+    const bool appMapsOnly = AfxRoutesByMapsOnly<CNelk4App>(app);
+    const AFX_CMDENTRIES own = FindCommandEntries(id);
+    const AFX_CMDENTRIES appEntries = appMapsOnly ? app->FindCommandEntries(id) : AFX_CMDENTRIES{nullptr, nullptr};
+    const bool tableOnly =
+        !own.update && !own.command && (!app || appMapsOnly) && !appEntries.update && !appEntries.command;
+    kept = ResolvedCommand{id, app, appType, appMapsOnly, tableOnly, own, appEntries};
+}
+
+inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
     CWinApp* app = AfxGetApp();
     const std::type_info* appType = app ? &typeid(*app) : nullptr;
     ResolvedCommand& kept = m_resolvedCommands[id % std::size(m_resolvedCommands)];
-    if (kept.id != id || kept.app != app || kept.appType != appType) [[unlikely]] {
-        const bool appMapsOnly = AfxRoutesByMapsOnly<CNelk4App>(app);
-        const AFX_CMDENTRIES own = FindCommandEntries(id);
-        const AFX_CMDENTRIES appEntries = appMapsOnly ? app->FindCommandEntries(id) : AFX_CMDENTRIES{nullptr, nullptr};
-        const bool tableOnly = !own.update && !own.command && (!app || appMapsOnly) && !appEntries.update &&
-                               !appEntries.command;
-        kept = ResolvedCommand{id, app, appType, appMapsOnly, tableOnly, own, appEntries};
-    }
+    if (kept.id != id || kept.app != app || kept.appType != appType) [[unlikely]]
+        FillResolvedCommand(kept, id, app, appType);
     return kept;
 }
 

@@ -215,6 +215,9 @@ private:
         AFX_CMDENTRIES appEntries{nullptr, nullptr};
     };
     const ResolvedCommand& ResolveCommand(UINT id);
+    // The first look for an id (or after the application changed), kept apart from the way
+    // through the kept answer.
+    void FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app, const std::type_info* appType) const;
     static BOOL RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,
                                      void* pExtra);
     ResolvedCommand m_resolvedCommands[64];

@@ -134,7 +134,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
         return 1;
     // Every call below is the last: the usual way through keeps nothing of its own.
     CWnd* pWnd = nullptr;
-    if (!hWnd || !afx::WndMap().FindKept(hWnd, &pWnd)) [[unlikely]]
+    if (!hWnd || !afx::HandleMap<HWND, CWnd>::FindKept(hWnd, &pWnd)) [[unlikely]]
         return WndProcOfSearched(hWnd, nMsg, wParam, lParam);
     if (!pWnd || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
