@@ -753,6 +753,25 @@ bool CMainFrame::PaintBorder() {
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // The usual command of a menu or key: nothing in front of the frame (no movie window, no
+    // view), an id that only the command table takes. Everything else goes the whole way.
+    const UINT id = LOWORD(wParam);
+    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView() ||
+        typeid(*this) != typeid(CMainFrame) || MDIGetActive() || !ResolveCommand(id).tableOnly)
+        return RouteCommand(wParam, lParam);
+    // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
+    // route is put back after it (the command may have destroyed the frame).
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
+    CommandRoute* const outerRoute = t_route;
+    t_route = nullptr;
+    const BOOL done = RouteMainFrameMenuCommand(id);
+    t_route = outerRoute;
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
+}
+
+[[gnu::noinline]] BOOL CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     // The menu-bar buttons open their menus.
     if (lParam != 0 && HIWORD(wParam) == BN_CLICKED && id >= IDC_MENU_FILE && id <= IDC_MENU_SERVICES) {
@@ -772,17 +791,12 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         CMDIChildWnd* const child = MDIGetActive();
         if (!child && !GetActiveView() && typeid(*this) == typeid(CMainFrame)) {
             // Nothing in front of the frame: its route of the id is known (copied, because the
-            // command may destroy the frame), and most ids reach the command table straight.
-            const ResolvedCommand& kept = ResolveCommand(id);
+            // command may destroy the frame).
+            const ResolvedCommand resolved = ResolveCommand(id);
             t_route = nullptr;
-            if (kept.tableOnly) {
-                done = RouteMainFrameMenuCommand(id);
-            } else {
-                const ResolvedCommand resolved = kept;
-                done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
-                    return RouteResolvedCommand(this, resolved, nID, code, extra);
-                });
-            }
+            done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
+                return RouteResolvedCommand(this, resolved, nID, code, extra);
+            });
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;

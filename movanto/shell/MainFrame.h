@@ -215,6 +215,9 @@ private:
         AFX_CMDENTRIES appEntries{nullptr, nullptr};
     };
     const ResolvedCommand& ResolveCommand(UINT id);
+    // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
+    // frame's own entries and the application's, and the framework's handling.
+    BOOL RouteCommand(WPARAM wParam, LPARAM lParam);
     // The first look for an id (or after the application changed), kept apart from the way
     // through the kept answer.
     void FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app, const std::type_info* appType) const;

@@ -4,6 +4,9 @@
 
 #include <afxpriv.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 [[gnu::noinline]] const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
@@ -82,12 +85,12 @@ namespace {
 
 LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     ThreadState& st = State();
-    // Nested messages put the outer one back; only these four parts are ever set.
+    // Nested messages put the outer one back; only its first four parts (window, message and
+    // parameters) are ever set, and they are kept as one block.
     MSG& current = st.lastSentMsg;
-    const HWND outerWnd = current.hwnd;
-    const UINT outerMsg = current.message;
-    const WPARAM outerW = current.wParam;
-    const LPARAM outerL = current.lParam;
+    constexpr size_t kSentParts = offsetof(MSG, lParam) + sizeof(LPARAM);
+    unsigned char outer[kSentParts];
+    std::memcpy(outer, &current, kSentParts);
     current.hwnd = hWnd;
     current.message = nMsg;
     current.wParam = wParam;
@@ -108,10 +111,7 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
             lResult = (nMsg == WM_CREATE) ? -1 : 0;
         e->Delete();
     }
-    current.hwnd = outerWnd;
-    current.message = outerMsg;
-    current.wParam = outerW;
-    current.lParam = outerL;
+    std::memcpy(&current, outer, kSentParts);
     return lResult;
 }
 
