@@ -91,6 +91,18 @@ void Pump() {
     }
 }
 
+// Whether a WM_COMMAND of the preview's in point runs its handler: it has one, but no file
+// preview runs, so the command is disabled.
+bool DisabledPreviewInRuns(HWND frame) {
+    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
+    static int previewIns = 0;
+    previewIns = 0;
+    SetMainFrameCommandHandler(33396, [] { ++previewIns; });
+    ::SendMessageA(frame, WM_COMMAND, 33396, 0);
+    SetMainFrameCommandHandler(33396, previewIn);
+    return previewIns != 0;
+}
+
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -152,14 +164,8 @@ TEST_F(MainFrameTest, CommandsGoToTheMovieThenTheApplicationThenTheFramesTable) 
 
 TEST_F(MainFrameTest, ARoutedCommandsHandlerMaySendCommandsOrDestroyTheFrame) {
     ASSERT_NE(OpenMovie(), nullptr);
-    // A disabled command is refused: the preview's in point has a handler, but no file preview
-    // runs.
-    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
-    static int previewIns = 0;
-    ASSERT_TRUE(SetMainFrameCommandHandler(33396, [] { ++previewIns; }));
-    ::SendMessageA(hwnd, WM_COMMAND, 33396, 0);
-    EXPECT_EQ(previewIns, 0);
-    SetMainFrameCommandHandler(33396, previewIn);
+    // A disabled command is refused.
+    EXPECT_FALSE(DisabledPreviewInRuns(hwnd));
 
     // A handler that sends commands of its own: each takes its whole road, and the outer road goes
     // on as before.
@@ -208,12 +214,7 @@ TEST_F(MainFrameTest, WithoutAMovieCommandsGoToTheApplicationThenTheTableAndDisa
             EXPECT_EQ(g_route, c.takers);
         }
     // The table's commands run exactly when they are enabled.
-    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
-    static int previewIns = 0;
-    ASSERT_TRUE(SetMainFrameCommandHandler(33396, [] { ++previewIns; }));
-    ::SendMessageA(hwnd, WM_COMMAND, 33396, 0);
-    EXPECT_EQ(previewIns, 0);
-    SetMainFrameCommandHandler(33396, previewIn);
+    EXPECT_FALSE(DisabledPreviewInRuns(hwnd));
     void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
     ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("guide"); }));
     g_route.clear();
