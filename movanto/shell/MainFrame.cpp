@@ -537,8 +537,9 @@ namespace {
 // The WM_COMMAND of a menu or key that a frame routes on this thread, from the message's start
 // until its command is offered: the active movie window, asked of the MDI client once for the
 // enabled check and the command both, the application, and the frame's own entries of the id,
-// looked up once for both. Kept per thread: another thread that asks the frame for a command never takes this one's
-// route, and nothing of it lives in the frame, which a command may destroy.
+// looked up once for both. The route lives on the stack of the frame's OnCommand and is named per
+// thread: another thread that asks the frame for a command never takes this one's route, and
+// nothing of it lives in the frame, which a command may destroy.
 struct CommandRoute {
     const CMainFrame* frame = nullptr; // null: no command is being routed
     CMDIChildWnd* child = nullptr;
@@ -547,35 +548,35 @@ struct CommandRoute {
     bool ownKnown = false;
     AFX_CMDENTRIES own{nullptr, nullptr};
 };
-thread_local CommandRoute t_route;
+thread_local CommandRoute* t_route = nullptr;
 
 } // namespace
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    CommandRoute& route = t_route;
-    if (route.frame == this) {
+    CommandRoute* route = t_route;
+    if (route && route->frame == this) {
         // The same order as the MDI frame's: the active movie, then the frame and the application.
         // The command itself is the last to take the kept movie window: what its handler routes
         // asks the client again (the handler may close or change the movie).
-        CMDIChildWnd* child = route.child;
+        CMDIChildWnd* child = route->child;
         const bool command = nCode == CN_COMMAND;
         if (command)
-            route.frame = nullptr;
+            route->frame = nullptr;
         if (child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
             return TRUE;
-        if (nID == route.id && (command || nCode == CN_UPDATE_COMMAND_UI)) {
+        if (nID == route->id && (command || nCode == CN_UPDATE_COMMAND_UI)) {
             // The frame's own order: its active view, its own maps, the application.
             CView* view = GetActiveView();
             if (view && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
                 return TRUE;
-            if (!route.ownKnown) {
-                route.own = FindCommandEntries(nID);
-                route.ownKnown = true;
+            if (!route->ownKnown) {
+                route->own = FindCommandEntries(nID);
+                route->ownKnown = true;
             }
-            const AFX_MSGMAP_ENTRY* own = command ? route.own.command : route.own.update;
+            const AFX_MSGMAP_ENTRY* own = command ? route->own.command : route->own.update;
             if (own && DispatchCommandEntry(own, nID, pExtra, pHandlerInfo))
                 return TRUE;
-            if (route.app && route.app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            if (route->app && route->app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
                 return TRUE;
         } else if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
             return TRUE;
@@ -585,6 +586,44 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     }
     if (pHandlerInfo)
         return FALSE;
+    return RouteMainFrameCommand(nID, nCode, pExtra);
+}
+
+[[gnu::noinline]] void CMainFrame::FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app,
+                                                       const std::type_info* appType) const {
+    const bool appMapsOnly = AfxRoutesByMapsOnly<CNelk4App>(app);
+    const AFX_CMDENTRIES own = FindCommandEntries(id);
+    const AFX_CMDENTRIES appEntries = appMapsOnly ? app->FindCommandEntries(id) : AFX_CMDENTRIES{nullptr, nullptr};
+    const bool tableOnly =
+        !own.update && !own.command && (!app || appMapsOnly) && !appEntries.update && !appEntries.command;
+    kept = ResolvedCommand{id, app, appType, appMapsOnly, tableOnly, own, appEntries};
+}
+
+inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
+    CWinApp* app = AfxGetApp();
+    const std::type_info* appType = app ? &typeid(*app) : nullptr;
+    ResolvedCommand& kept = m_resolvedCommands[id % std::size(m_resolvedCommands)];
+    if (kept.id != id || kept.app != app || kept.appType != appType) [[unlikely]]
+        FillResolvedCommand(kept, id, app, appType);
+    return kept;
+}
+
+BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,
+                                      void* pExtra) {
+    // What OnCmdMsg does without a movie window and a view: the frame, the application, the table.
+    const bool command = nCode == CN_COMMAND;
+    if (const AFX_MSGMAP_ENTRY* own = command ? resolved.own.command : resolved.own.update)
+        if (frame->DispatchCommandEntry(own, nID, pExtra, nullptr))
+            return TRUE;
+    if (CWinApp* app = resolved.app) {
+        if (!resolved.appMapsOnly) {
+            if (app->OnCmdMsg(nID, nCode, pExtra, nullptr))
+                return TRUE;
+        } else if (const AFX_MSGMAP_ENTRY* entry = command ? resolved.appEntries.command : resolved.appEntries.update) {
+            if (app->DispatchCommandEntry(entry, nID, pExtra, nullptr))
+                return TRUE;
+        }
+    }
     return RouteMainFrameCommand(nID, nCode, pExtra);
 }
 
@@ -714,6 +753,25 @@ bool CMainFrame::PaintBorder() {
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // The usual command of a menu or key: nothing in front of the frame (no movie window, no
+    // view), an id that only the command table takes. Everything else goes the whole way.
+    const UINT id = LOWORD(wParam);
+    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView() ||
+        typeid(*this) != typeid(CMainFrame) || MDIGetActive() || !ResolveCommand(id).tableOnly)
+        return RouteCommand(wParam, lParam);
+    // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
+    // route is put back after it (the command may have destroyed the frame).
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
+    CommandRoute* const outerRoute = t_route;
+    t_route = nullptr;
+    const BOOL done = RouteMainFrameMenuCommand(id);
+    t_route = outerRoute;
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
+}
+
+[[gnu::noinline]] BOOL CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     // The menu-bar buttons open their menus.
     if (lParam != 0 && HIWORD(wParam) == BN_CLICKED && id >= IDC_MENU_FILE && id <= IDC_MENU_SERVICES) {
@@ -727,9 +785,27 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     // A command handler may send commands of its own, or change the active movie: each routing
     // asks again, and the outer one's is put back (also when the handler destroyed the frame).
     // Commands of menus and keys are asked whether they are enabled before they run.
-    const CommandRoute outerRoute = t_route;
-    t_route = lParam == 0 ? CommandRoute{this, MDIGetActive(), id, AfxGetApp()} : CommandRoute{};
-    const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    CommandRoute* const outerRoute = t_route;
+    BOOL done = FALSE;
+    if (lParam == 0 && id != 0 && id < AFX_IDM_FIRST_MDICHILD && !InModalState()) {
+        CMDIChildWnd* const child = MDIGetActive();
+        if (!child && !GetActiveView() && typeid(*this) == typeid(CMainFrame)) {
+            // Nothing in front of the frame: its route of the id is known (copied, because the
+            // command may destroy the frame).
+            const ResolvedCommand resolved = ResolveCommand(id);
+            t_route = nullptr;
+            done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
+                return RouteResolvedCommand(this, resolved, nID, code, extra);
+            });
+        } else {
+            CommandRoute route{this, child, id, AfxGetApp()};
+            t_route = &route;
+            done = CMDIFrameWnd::OnCommand(wParam, lParam);
+        }
+    } else {
+        t_route = nullptr;
+        done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    }
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;

@@ -12,6 +12,7 @@
 #include <afxwin.h>
 
 #include <string>
+#include <typeinfo>
 
 // The frame's child windows.
 constexpr UINT IDC_MAINFRAME_STATUS = 0xE801; // the status line
@@ -199,6 +200,30 @@ private:
     // messages to (CaptionRest: the painter's default handling).
     LRESULT FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Where a menu or key command goes while no movie window and no view is active: the frame's
+    // own entries of the id, then the application's (its entries, or its OnCmdMsg when it has one
+    // of its own), then the command table. Kept per id: the maps never change, the application
+    // is checked on every use.
+    struct ResolvedCommand {
+        UINT id = 0;
+        CWinApp* app = nullptr;
+        const std::type_info* appType = nullptr;
+        bool appMapsOnly = false;
+        bool tableOnly = false; // neither the frame's maps nor the application's hold the id
+        AFX_CMDENTRIES own{nullptr, nullptr};
+        AFX_CMDENTRIES appEntries{nullptr, nullptr};
+    };
+    const ResolvedCommand& ResolveCommand(UINT id);
+    // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
+    // frame's own entries and the application's, and the framework's handling.
+    BOOL RouteCommand(WPARAM wParam, LPARAM lParam);
+    // The first look for an id (or after the application changed), kept apart from the way
+    // through the kept answer.
+    void FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app, const std::type_info* appType) const;
+    static BOOL RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,
+                                     void* pExtra);
+    ResolvedCommand m_resolvedCommands[64];
 
     CMDIClientLayoutWnd m_mdiClient;
     CRect m_room{0, 0, 0, 0}; // LayoutRoomOnScreen in client coordinates

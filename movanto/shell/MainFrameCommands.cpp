@@ -426,6 +426,22 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     return FALSE;
 }
 
+BOOL RouteMainFrameMenuCommand(UINT command) {
+    // A command of the table is enabled exactly when it has a handler and its condition holds,
+    // and its command runs that handler: both answers come from one look at its entry.
+    if (RecentFileIndexOfCommand(command) < 0) {
+        if (MainFrameCommand* entry = Find(command)) {
+            void (*run)() = LoadRun(*entry);
+            if (run && (!entry->enabled || entry->enabled()))
+                run();
+            return TRUE;
+        }
+    }
+    return AfxRouteMenuCommand(command, [](UINT id, int code, void* extra) {
+        return RouteMainFrameCommand(id, code, extra);
+    });
+}
+
 HACCEL GetMainFrameAccelerators() {
     std::lock_guard<std::mutex> g(g_keysLock);
     if (!g_table) {

@@ -63,6 +63,9 @@ bool RunMainFrameCommand(UINT command);
 // enables it exactly when it has a handler, CN_COMMAND runs it (or logs the absent owner once).
 // FALSE for ids in no table: they are ignored.
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra);
+// A menu or key command (not 0) that only the frame's part of the routing takes: asked whether it
+// is enabled, as RouteMainFrameCommand answers the update, and run only then. TRUE when handled.
+BOOL RouteMainFrameMenuCommand(UINT command);
 // True when the command is in the table and has a handler.
 bool HasMainFrameCommandHandler(UINT command);
 // Owners that come later register their handler of a table command (null takes it away); false

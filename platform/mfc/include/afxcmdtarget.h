@@ -5,6 +5,9 @@
 #include "afx.h"
 #include "afxmsgmap.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 class CCmdUI;
 class CMenu;
 class CWnd;
@@ -76,3 +79,43 @@ public:
     // handler is enabled exactly when a command handler exists. TRUE when a handler answered.
     BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
 };
+
+// The state a menu or key command is asked for before it runs: enabled unless a handler says
+// otherwise; checks and texts have no menu item to go to.
+class CCommandEnabledUI : public CCmdUI {
+public:
+    BOOL m_bEnabled = TRUE;
+    void Enable(BOOL bOn) override {
+        m_bEnabled = bOn;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int) override {}
+    void SetRadio(BOOL) override {}
+    void SetText(LPCTSTR) override {}
+};
+
+// A command of a menu or a key (nID not 0): route(nID, nCode, pExtra), what OnCmdMsg does, is
+// asked for its update first, and a command found disabled is not carried out (it counts as
+// handled). The route is not asked again after the command, whose handler may destroy its target.
+template <class Route>
+BOOL AfxRouteMenuCommand(UINT nID, Route&& route) {
+    CCommandEnabledUI state;
+    state.m_nID = nID;
+    route(nID, CN_UPDATE_COMMAND_UI, &state);
+    if (!state.m_bEnabled)
+        return TRUE;
+    return route(nID, CN_COMMAND, nullptr);
+}
+
+// Whether the target answers OnCmdMsg by its message maps alone, CCmdTarget's own way: it is a T
+// (exactly: a class derived from T may have its own), and neither T nor any class between it and
+// CCmdTarget has an OnCmdMsg of its own. Then its maps (FindCommandEntries) are all it answers
+// with, and a route may ask them without the call.
+template <class T>
+bool AfxRoutesByMapsOnly(const CCmdTarget* target) {
+    using MapsOnly = BOOL (CCmdTarget::*)(UINT, int, void*, AFX_CMDHANDLERINFO*);
+    if constexpr (!std::is_same_v<decltype(&T::OnCmdMsg), MapsOnly>)
+        return false;
+    else
+        return target && typeid(*target) == typeid(T);
+}

@@ -31,15 +31,28 @@ template <class Handle, class Object> class HandleMap {
         Object* object = nullptr;
     };
 
-public:
-    Object* LookupPermanent(Handle h) {
+    static Kept& KeptSlot(Handle h) {
         constexpr size_t kKept = 64;
         thread_local Kept kept[kKept];
-        Kept& slot = kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
+        return kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
+    }
+
+public:
+    Object* LookupPermanent(Handle h) {
+        Kept& slot = KeptSlot(h);
         if (slot.map == this && slot.handle == h &&
             slot.generation == generation_.load(std::memory_order_acquire)) [[likely]]
             return slot.object;
         return Search(h, slot);
+    }
+    // The thread's kept answer for h, without asking (or naming) the map: false when there is none.
+    // There is one map per kind of handle, so a kept slot names it.
+    static bool FindKept(Handle h, Object** object) {
+        const Kept& slot = KeptSlot(h);
+        if (!slot.map || slot.handle != h || slot.generation != slot.map->generation_.load(std::memory_order_acquire))
+            return false;
+        *object = slot.object;
+        return true;
     }
     void SetPermanent(Handle h, Object* object) {
         std::lock_guard<std::mutex> g(lock_);
@@ -185,9 +198,35 @@ struct ClientCreate {
 LPCTSTR ClientClass();
 LRESULT DefFrameProc(HWND hFrame, HWND hClient, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefChildProc(HWND hChild, UINT message, WPARAM wParam, LPARAM lParam);
+// The clients living on this thread, for the frame's question after its active child, which it
+// asks for every command and idle pass: the client's state is changed by its own thread alone, so
+// that thread may read it without a message. Entries come with the client's first message and go
+// with its last; a thread with more clients than fit asks them by message.
+struct ActiveChild {
+    HWND active = nullptr;
+    bool maximized = false;
+};
+struct OwnClient {
+    HWND hClient;
+    const ActiveChild* state;
+};
+constexpr int kOwnClients = 8;
+extern thread_local constinit OwnClient t_ownClients[kOwnClients];
+extern thread_local constinit int t_ownClientCount;
+
 // What WM_MDIGETACTIVE answers, read directly when the client is one of the framework's and lives
 // on the calling thread; false otherwise (then the client is asked by message).
-bool ActiveOfOwnClient(HWND hClient, HWND* active, BOOL* maximized);
+inline bool ActiveOfOwnClient(HWND hClient, HWND* active, BOOL* maximized) {
+    for (int i = 0; i < t_ownClientCount; ++i)
+        if (t_ownClients[i].hClient == hClient) {
+            const ActiveChild* s = t_ownClients[i].state;
+            *active = s->active;
+            if (maximized)
+                *maximized = s->active && s->maximized;
+            return true;
+        }
+    return false;
+}
 // The children of a client, most recently active first.
 std::vector<HWND> Children(HWND hClient);
 

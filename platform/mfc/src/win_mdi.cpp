@@ -77,31 +77,48 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(afx::Hwnd(pWndActivate)), 0);
 }
 
-CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
-    if (pbMaximized)
-        *pbMaximized = FALSE;
-    if (!m_hWndMDIClient)
-        return nullptr;
-    HWND hActive = nullptr;
-    if (!afx::mdi::ActiveOfOwnClient(m_hWndMDIClient, &hActive, pbMaximized)) {
-        if (!::IsWindow(m_hWndMDIClient))
-            return nullptr;
-        hActive = reinterpret_cast<HWND>(
-            ::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(pbMaximized)));
-    }
-    if (!hActive) {
-        if (pbMaximized)
-            *pbMaximized = FALSE;
-        return nullptr;
-    }
+namespace {
+
+// The framework child of an active MDI child window (a raw child has no frame object to route to).
+[[gnu::noinline]] CMDIChildWnd* FrameworkChild(HWND hActive, BOOL* pbMaximized) {
     CWnd* pWnd = CWnd::FromHandlePermanent(hActive);
-    // Only framework children count (a raw child has no frame object to route to).
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) {
         if (pbMaximized)
             *pbMaximized = FALSE;
         return nullptr;
     }
     return static_cast<CMDIChildWnd*>(pWnd);
+}
+
+// The active child of a client that is not this thread's own MDI client.
+[[gnu::noinline]] CMDIChildWnd* ActiveOfOtherClient(HWND hClient, BOOL* pbMaximized) {
+    if (!::IsWindow(hClient))
+        return nullptr;
+    HWND hActive =
+        reinterpret_cast<HWND>(::SendMessageA(hClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(pbMaximized)));
+    if (!hActive) {
+        if (pbMaximized)
+            *pbMaximized = FALSE;
+        return nullptr;
+    }
+    return FrameworkChild(hActive, pbMaximized);
+}
+
+} // namespace
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
+    // Asked around every command: the client of this thread answers without a message, and a
+    // frame without an active child goes no further.
+    if (pbMaximized)
+        *pbMaximized = FALSE;
+    if (!m_hWndMDIClient)
+        return nullptr;
+    HWND hActive = nullptr;
+    if (!afx::mdi::ActiveOfOwnClient(m_hWndMDIClient, &hActive, pbMaximized)) [[unlikely]]
+        return ActiveOfOtherClient(m_hWndMDIClient, pbMaximized);
+    if (!hActive)
+        return nullptr;
+    return FrameworkChild(hActive, pbMaximized);
 }
 
 void CMDIFrameWnd::MDIIconArrange() {

@@ -9,10 +9,10 @@ namespace {
 
 const char kStateProp[] = "afx.mdiclient";
 
-struct ClientState {
+// The active child and whether it is maximised come first (afx::mdi::ActiveChild), where the
+// frame reads them.
+struct ClientState : afx::mdi::ActiveChild {
     std::vector<HWND> children; // most recently active first
-    HWND active = nullptr;
-    bool maximized = false;
     UINT nextId = AFX_IDM_FIRST_MDICHILD;
     HMENU windowMenu = nullptr;
     int cascade = 0;
@@ -34,17 +34,19 @@ ClientState* OwnState(HWND hClient) {
     return reinterpret_cast<ClientState*>(::GetWindowLongPtrA(hClient, 0));
 }
 
-// The clients living on this thread, for the frame's question after its active child, which it
-// asks for every command and idle pass: the client's state is changed by its own thread alone, so
-// that thread may read it without a message. Entries come with the client's first message and go
-// with its last; a thread with more clients than fit asks them by message.
-struct OwnClient {
-    HWND hClient;
-    ClientState* state;
-};
-constexpr int kOwnClients = 8;
+} // namespace
+
+namespace afx::mdi {
 thread_local constinit OwnClient t_ownClients[kOwnClients]{};
 thread_local constinit int t_ownClientCount = 0;
+} // namespace afx::mdi
+
+namespace {
+
+using afx::mdi::kOwnClients;
+using afx::mdi::OwnClient;
+using afx::mdi::t_ownClientCount;
+using afx::mdi::t_ownClients;
 
 void EnterOwnClient(HWND hClient, ClientState* s) {
     if (t_ownClientCount < kOwnClients)
@@ -340,18 +342,6 @@ LPCTSTR ClientClass() {
         return "MDIClient";
     }();
     return name;
-}
-
-bool ActiveOfOwnClient(HWND hClient, HWND* active, BOOL* maximized) {
-    for (int i = 0; i < t_ownClientCount; ++i)
-        if (t_ownClients[i].hClient == hClient) {
-            const ClientState* s = t_ownClients[i].state;
-            *active = s->active;
-            if (maximized)
-                *maximized = s->active && s->maximized;
-            return true;
-        }
-    return false;
 }
 
 std::vector<HWND> Children(HWND hClient) {

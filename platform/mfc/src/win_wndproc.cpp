@@ -4,6 +4,9 @@
 
 #include <afxpriv.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 [[gnu::noinline]] const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
@@ -65,27 +68,42 @@ void PostInitDialog(CWnd* pWnd, const CRect& rectOld, DWORD dwStyleOld) {
 
 namespace afx {
 
+namespace {
+
+// WM_INITDIALOG: a dialog that did not move while it was set up is centred afterwards.
+[[gnu::noinline]] LRESULT InitDialogProc(CWnd* pWnd, HWND hWnd, WPARAM wParam, LPARAM lParam) {
+    CRect rectOld;
+    pWnd->GetWindowRect(&rectOld);
+    const DWORD dwStyle = pWnd->GetStyle();
+    const LRESULT lResult = pWnd->WindowProc(WM_INITDIALOG, wParam, lParam);
+    if (CWnd::FromHandlePermanent(hWnd) == pWnd)
+        PostInitDialog(pWnd, rectOld, dwStyle);
+    return lResult;
+}
+
+} // namespace
+
 LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     ThreadState& st = State();
-    MSG oldState = st.lastSentMsg; // nested messages restore the outer one
-    st.lastSentMsg.hwnd = hWnd;
-    st.lastSentMsg.message = nMsg;
-    st.lastSentMsg.wParam = wParam;
-    st.lastSentMsg.lParam = lParam;
+    // Nested messages put the outer one back; only its first four parts (window, message and
+    // parameters) are ever set, and they are kept as one block.
+    MSG& current = st.lastSentMsg;
+    constexpr size_t kSentParts = offsetof(MSG, lParam) + sizeof(LPARAM);
+    unsigned char outer[kSentParts];
+    std::memcpy(outer, &current, kSentParts);
+    current.hwnd = hWnd;
+    current.message = nMsg;
+    current.wParam = wParam;
+    current.lParam = lParam;
 
     LRESULT lResult = 0;
     try {
-        CRect rectOld;
-        DWORD dwStyle = 0;
-        if (nMsg == WM_INITDIALOG) {
-            pWnd->GetWindowRect(&rectOld);
-            dwStyle = pWnd->GetStyle();
-        }
-        lResult = pWnd->WindowProc(nMsg, wParam, lParam);
-        if (nMsg == WM_INITDIALOG && CWnd::FromHandlePermanent(hWnd) == pWnd)
-            PostInitDialog(pWnd, rectOld, dwStyle);
+        if (nMsg == WM_INITDIALOG) [[unlikely]]
+            lResult = InitDialogProc(pWnd, hWnd, wParam, lParam);
+        else
+            lResult = pWnd->WindowProc(nMsg, wParam, lParam);
     } catch (CException* e) {
-        MSG msg = st.lastSentMsg;
+        MSG msg = current;
         CWinThread* thread = AfxGetThread();
         if (thread)
             lResult = thread->ProcessWndProcException(e, &msg);
@@ -93,16 +111,31 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
             lResult = (nMsg == WM_CREATE) ? -1 : 0;
         e->Delete();
     }
-    st.lastSentMsg = oldState;
+    std::memcpy(&current, outer, kSentParts);
     return lResult;
 }
 
 } // namespace afx
 
+namespace {
+
+// A window whose object this thread has not looked up since the map last changed.
+[[gnu::noinline]] LRESULT WndProcOfSearched(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
+    if (!pWnd || pWnd->m_hWnd != hWnd)
+        return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+}
+
+} // namespace
+
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     if (nMsg == WM_QUERYAFXWNDPROC)
         return 1;
-    CWnd* pWnd = hWnd ? afx::WndMap().LookupPermanent(hWnd) : nullptr;
+    // Every call below is the last: the usual way through keeps nothing of its own.
+    CWnd* pWnd = nullptr;
+    if (!hWnd || !afx::HandleMap<HWND, CWnd>::FindKept(hWnd, &pWnd)) [[unlikely]]
+        return WndProcOfSearched(hWnd, nMsg, wParam, lParam);
     if (!pWnd || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     return afx::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
@@ -175,32 +208,18 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         // Menus and accelerators: a disabled command is not carried out.
         if (nID == 0)
             return FALSE;
-        class CTestCmdUI : public CCmdUI {
-        public:
-            BOOL m_bEnabled = TRUE;
-            void Enable(BOOL bOn) override {
-                m_bEnabled = bOn;
-                m_bEnableChanged = TRUE;
-            }
-            void SetCheck(int) override {}
-            void SetRadio(BOOL) override {}
-            void SetText(LPCTSTR) override {}
-        } state;
-        state.m_nID = nID;
-        OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
-        if (!state.m_bEnabled)
-            return TRUE;
-        nCode = CN_COMMAND;
-    } else {
-        // Notifications are not delivered while UpdateData runs.
-        if (afx::State().hLockoutNotifyWindow == m_hWnd)
-            return TRUE;
-        // The control itself has the first say.
-        if (ReflectLastMsg(hWndCtrl))
-            return TRUE;
-        if (nID == 0)
-            return FALSE;
+        return AfxRouteMenuCommand(nID, [this](UINT id, int code, void* extra) {
+            return OnCmdMsg(id, code, extra, nullptr);
+        });
     }
+    // Notifications are not delivered while UpdateData runs.
+    if (afx::State().hLockoutNotifyWindow == m_hWnd)
+        return TRUE;
+    // The control itself has the first say.
+    if (ReflectLastMsg(hWndCtrl))
+        return TRUE;
+    if (nID == 0)
+        return FALSE;
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 

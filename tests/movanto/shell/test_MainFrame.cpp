@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -88,6 +89,18 @@ void Pump() {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
+}
+
+// Whether a WM_COMMAND of the preview's in point runs its handler: it has one, but no file
+// preview runs, so the command is disabled.
+bool DisabledPreviewInRuns(HWND frame) {
+    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
+    static int previewIns = 0;
+    previewIns = 0;
+    SetMainFrameCommandHandler(33396, [] { ++previewIns; });
+    ::SendMessageA(frame, WM_COMMAND, 33396, 0);
+    SetMainFrameCommandHandler(33396, previewIn);
+    return previewIns != 0;
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -151,14 +164,8 @@ TEST_F(MainFrameTest, CommandsGoToTheMovieThenTheApplicationThenTheFramesTable) 
 
 TEST_F(MainFrameTest, ARoutedCommandsHandlerMaySendCommandsOrDestroyTheFrame) {
     ASSERT_NE(OpenMovie(), nullptr);
-    // A disabled command is refused: the preview's in point has a handler, but no file preview
-    // runs.
-    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
-    static int previewIns = 0;
-    ASSERT_TRUE(SetMainFrameCommandHandler(33396, [] { ++previewIns; }));
-    ::SendMessageA(hwnd, WM_COMMAND, 33396, 0);
-    EXPECT_EQ(previewIns, 0);
-    SetMainFrameCommandHandler(33396, previewIn);
+    // A disabled command is refused.
+    EXPECT_FALSE(DisabledPreviewInRuns(hwnd));
 
     // A handler that sends commands of its own: each takes its whole road, and the outer road goes
     // on as before.
@@ -186,6 +193,34 @@ TEST_F(MainFrameTest, ARoutedCommandsHandlerMaySendCommandsOrDestroyTheFrame) {
     g_route.clear();
     ::SendMessageA(hwnd, WM_COMMAND, kAppOnly, 0);
     EXPECT_EQ(g_route, std::vector<std::string>{"application"});
+}
+
+TEST_F(MainFrameTest, WithoutAMovieCommandsGoToTheApplicationThenTheTableAndDisabledOnesAreRefused) {
+    // No movie window: the frame's own road, through the application's maps to the table.
+    struct Case {
+        UINT id;
+        std::vector<std::string> takers;
+    };
+    const Case cases[] = {
+        {kChildAndApp, {"application"}},
+        {kAppOnly, {"application"}},
+        {kChildOnly, {}},
+    };
+    for (const Case& c : cases)
+        for (WORD source : {0, 1}) {
+            SCOPED_TRACE(c.id);
+            g_route.clear();
+            ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(c.id, source), 0);
+            EXPECT_EQ(g_route, c.takers);
+        }
+    // The table's commands run exactly when they are enabled.
+    EXPECT_FALSE(DisabledPreviewInRuns(hwnd));
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("guide"); }));
+    g_route.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+    EXPECT_EQ(g_route, std::vector<std::string>{"guide"});
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
 }
 
 TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
@@ -679,6 +714,68 @@ TEST_F(MainFrameTest, ACloseDuringTheStartUpRunsOnceItHasEnded) {
     frame->StartUpDone();
     Pump();
     EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+// The program's own application, or one with an OnCmdMsg of its own, in front of a frame without
+// a movie window.
+class COwnRoutingApp : public CNelk4App {
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID != kAppOnly)
+            return CNelk4App::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        if (nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("own routing");
+        return TRUE;
+    }
+};
+
+template <class App>
+void RunTableCommandsWithout(const char* appName) {
+    SCOPED_TRACE(appName);
+    shelltest::SettingsFile settings;
+    App app;
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
+    HWND hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+
+    // An OnCmdMsg of the application's own is asked before the table.
+    constexpr bool ownRouting = std::is_same_v<App, COwnRoutingApp>;
+    g_route.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, kAppOnly, 0);
+    EXPECT_EQ(g_route.size(), ownRouting ? 1u : 0u);
+
+    // A disabled command is refused; an enabled one runs, and may send commands of its own.
+    void (*const previewIn)() = GetMainFrameCommandHandler(33396);
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(33396, [] { g_route.push_back("preview in"); }));
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] {
+        ::SendMessageA(GetMainFrameHwnd(), WM_COMMAND, 33396, 0);
+        ::SendMessageA(GetMainFrameHwnd(), WM_COMMAND, MAKEWPARAM(kAppOnly, 1), 0);
+        g_route.push_back("guide");
+    }));
+    g_route.clear();
+    for (WORD source : {0, 1})
+        ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, source), 0);
+    const std::vector<std::string> once =
+        ownRouting ? std::vector<std::string>{"own routing", "guide"} : std::vector<std::string>{"guide"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(g_route, twice);
+
+    // A handler that destroys the frame: the routing leaves the gone frame alone.
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { ::DestroyWindow(GetMainFrameHwnd()); }));
+    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_FALSE(IsCurrentMessageMenuCommand());
+    SetMainFrameCommandHandler(33396, previewIn);
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+    Pump();
+}
+
+TEST(MainFrameRouting, WithoutAMovieTableCommandsRunWhenEnabledWhateverTheApplication) {
+    RunTableCommandsWithout<CNelk4App>("the program's application");
+    RunTableCommandsWithout<COwnRoutingApp>("an application with its own OnCmdMsg");
 }
 
 TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {

@@ -439,6 +439,75 @@ TEST_F(WinWndTest, WindowDestroyedInsideItsOwnHandler) {
     win32::PumpPendingMessages(); // nothing left that reaches the dead object
 }
 
+// A handler that sends a message of its own before it looks at the one it handles.
+class CNestingWnd : public CWnd {
+public:
+    std::vector<MSG> seen; // the current message as each handler saw it, inner first
+
+protected:
+    afx_msg LRESULT OnOuter(WPARAM, LPARAM) {
+        SendMessage(WM_USER + 5, 50, 51);
+        seen.push_back(*AfxGetCurrentMessage());
+        return 0;
+    }
+    afx_msg LRESULT OnInner(WPARAM, LPARAM) {
+        seen.push_back(*AfxGetCurrentMessage());
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNestingWnd, CWnd)
+ON_MESSAGE(WM_USER + 4, &CNestingWnd::OnOuter)
+ON_MESSAGE(WM_USER + 5, &CNestingWnd::OnInner)
+END_MESSAGE_MAP()
+
+TEST_F(WinWndTest, TheCurrentMessageIsTheOuterOneAgainAfterANestedSend) {
+    CNestingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "nesting", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    const MSG before = *AfxGetCurrentMessage();
+    wnd.SendMessage(WM_USER + 4, 40, 41);
+    ASSERT_EQ(wnd.seen.size(), 2u);
+    struct Expected {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Expected expected[] = {{WM_USER + 5, 50, 51}, {WM_USER + 4, 40, 41}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(wnd.seen[i].hwnd, wnd.m_hWnd);
+        EXPECT_EQ(wnd.seen[i].message, expected[i].message);
+        EXPECT_EQ(wnd.seen[i].wParam, expected[i].wParam);
+        EXPECT_EQ(wnd.seen[i].lParam, expected[i].lParam);
+    }
+    const MSG after = *AfxGetCurrentMessage();
+    EXPECT_EQ(after.hwnd, before.hwnd);
+    EXPECT_EQ(after.message, before.message);
+    EXPECT_EQ(after.wParam, before.wParam);
+    EXPECT_EQ(after.lParam, before.lParam);
+    wnd.DestroyWindow();
+}
+
+// Command targets with and without an OnCmdMsg of their own.
+class CMapsOnlyTarget : public CCmdTarget {};
+class CDerivedMapsOnlyTarget : public CMapsOnlyTarget {};
+class COwnRoutingTarget : public CCmdTarget {
+public:
+    BOOL OnCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return TRUE; }
+};
+
+TEST(CmdTargetRouting, OnlyAnExactClassWithoutItsOwnOnCmdMsgAnswersByItsMapsAlone) {
+    CMapsOnlyTarget mapsOnly;
+    CDerivedMapsOnlyTarget derived;
+    COwnRoutingTarget own;
+    EXPECT_TRUE(AfxRoutesByMapsOnly<CMapsOnlyTarget>(&mapsOnly));
+    // A derived class may have an OnCmdMsg of its own: it is not taken for its base.
+    EXPECT_FALSE(AfxRoutesByMapsOnly<CMapsOnlyTarget>(&derived));
+    EXPECT_FALSE(AfxRoutesByMapsOnly<COwnRoutingTarget>(&own));
+    EXPECT_FALSE(AfxRoutesByMapsOnly<CMapsOnlyTarget>(nullptr));
+}
+
 // A handler that throws the framework's exceptions.
 class CThrowingWnd : public CWnd {
 public:
