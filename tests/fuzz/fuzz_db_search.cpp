@@ -53,12 +53,12 @@ bool Telling(const std::string& text) {
 
 void CheckPredicate(const std::string& predicate, const std::string values[], int count) {
     if (predicate.find('\'') != std::string::npos || predicate.find(';') != std::string::npos) {
-        fprintf(stderr, "P[%s]\n", predicate.c_str());
+        std::fprintf(stderr, "a quote or separator in the predicate: %s\n", predicate.c_str());
         std::abort();
     }
     for (int i = 0; i < count; ++i)
         if (Telling(values[i]) && predicate.find(values[i]) != std::string::npos) {
-            fprintf(stderr, "V[%s] in P[%s]\n", values[i].c_str(), predicate.c_str());
+            std::fprintf(stderr, "the value \"%s\" written into the predicate: %s\n", values[i].c_str(), predicate.c_str());
             std::abort();
         }
 }
