@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The media database in the explorer beside isql-fb. Test files made by ffmpeg, ImageMagick and
-sox are recorded by movanto-mediadb's scan; isql-fb then gives them media kinds, tags, users, flags
-and categories. Each level of the tree that explorerdemo lists equals isql-fb's SELECT ... GROUP BY
+sox are recorded by movanto-mediadb's scan (about 2,000 of them, most in bulk folders, their songs
+tagged by ffmpeg); isql-fb then gives them media kinds, tags, users, flags and categories. Each level of the tree that explorerdemo lists equals isql-fb's SELECT ... GROUP BY
 under the node's condition, a group's files its rows; two folders "Fotos" list as "Fotos" and
 "Fotos (2)"; hidden files, other users' files and special folders are listed nowhere; the quick
 search equals isql-fb's CONTAINING over the nine columns, and a search for an SQL text finds only
@@ -33,6 +33,15 @@ PHOTOS = {"p1.jpg": ("Fotos", 2019), "p2.jpg": ("Fotos", 2020), "p3.jpg": ("Arch
 VIDEOS = {"v1.avi": ("Video", "Rock"), "v2.avi": ("Video/Ferien", None)}
 OTHERS = {"l1.slq": "Listen", "a1.alb": "Alben"}
 KINDS = {"mp3": 1, "avi": 2, "jpg": 4, "slq": 8, "alb": 4}
+# The bulk: songs tagged by ffmpeg with one of twelve (genre, artist, album) sets, photos of ten
+# folders whose years isql-fb sets per folder, videos of five folders.
+BULK_FILES = 1980
+BULK_GENRES, BULK_ARTISTS, BULK_ALBUMS = ("Pop", "Folk"), ("Carla", "Dario", "Emil"), ("Nord", "Sued")
+BULK_PHOTO_FOLDERS, BULK_VIDEO_FOLDERS = 10, 5
+
+
+def bulk_photo_year(folder):
+    return 2010 + folder % 5
 
 
 def run(args, env, **kw):
@@ -66,6 +75,23 @@ def make_files(root):
         put(name, folder, os.path.join(tmp, "x.avi"))
     for name, folder in OTHERS.items():
         put(name, folder, os.path.join(tmp, "x.wav"))
+    songs = []
+    for genre in BULK_GENRES:
+        for artist in BULK_ARTISTS:
+            for album in BULK_ALBUMS:
+                song = os.path.join(tmp, "%s-%s-%s.mp3" % (genre, artist, album))
+                subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(tmp, "x.mp3"), "-c", "copy",
+                                "-metadata", "genre=" + genre, "-metadata", "artist=" + artist,
+                                "-metadata", "album=" + album, "-y", song], check=True)
+                songs.append(song)
+    for i in range(BULK_FILES):
+        j = i // 3
+        if i % 3 == 0:
+            put("bulk%04d.mp3" % i, "Bulk/Musik/%02d" % (j % 8), songs[j % len(songs)])
+        elif i % 3 == 1:
+            put("bulk%04d.jpg" % i, "Bulk/Bilder/%02d" % (j % BULK_PHOTO_FOLDERS), os.path.join(tmp, "x.jpg"))
+        else:
+            put("bulk%04d.avi" % i, "Bulk/Clips/%02d" % (j % BULK_VIDEO_FOLDERS), os.path.join(tmp, "x.avi"))
     return placed
 
 
@@ -90,7 +116,9 @@ def tag_script(placed):
     for table, values in names.items():
         column = table[2:]
         for i, value in enumerate(sorted(v for v in values if v), 1):
-            lines.append("INSERT INTO %s (C_%sID, C_%s) VALUES (%d, %s);" % (table, column, column, i, quote(value)))
+            # Above the ids the scan gave the bulk songs' tags.
+            lines.append("INSERT INTO %s (C_%sID, C_%s) VALUES (%d, %s);" % (table, column, column, 100 + i,
+                                                                              quote(value)))
 
     def ref(table, value):
         return "NULL" if value is None else "(SELECT C_%sID FROM %s WHERE C_%s=%s)" % (table[2:], table, table[2:],
@@ -110,6 +138,10 @@ def tag_script(placed):
     for name, (_f, genre) in VIDEOS.items():
         lines.append("UPDATE T_Files SET C_RefGenreID=%s, C_MediaCreationTm=%s WHERE %s;"
                      % (ref("T_Genre", genre), moment(2018), where(name)))
+    for folder in range(BULK_PHOTO_FOLDERS):
+        directory = os.path.join(os.path.dirname(os.path.dirname(placed["bulk0001.jpg"])), "%02d" % folder) + "/"
+        lines.append("UPDATE T_Files SET C_MediaCreationTm=%s WHERE C_RefDirectoryID=(SELECT C_DirectoryID FROM "
+                     "T_Directory WHERE C_Directory=%s);" % (moment(bulk_photo_year(folder)), quote(directory)))
     lines.append("UPDATE T_Files SET C_Title=%s WHERE %s;" % (quote(INJECTION), where("v2.avi")))
     lines.append("UPDATE T_Files SET C_Comment='Strandtag' WHERE %s;" % where("p2.jpg"))
     # A photo in the volume's root folder.
@@ -264,9 +296,22 @@ def check_hidden(env):
     check("special" not in folders, "the special folder is not listed: %s" % folders)
 
 
+def check_bulk(env):
+    """The bulk's tags and years reached the tree (the walk alone would agree on missing ones)."""
+    genres = [n for _k, n in listing(env, "Musique", "Genres")[0]]
+    check(set(BULK_GENRES) <= set(genres), "the bulk songs' genres: %s" % genres)
+    artists = [n for _k, n in listing(env, "Musique", "Genres", "Pop")[0]]
+    check(sorted(artists) == sorted(BULK_ARTISTS), "the artists of Pop: %s" % artists)
+    songs = listing(env, "Musique", "Genres", "Pop", "Carla", "Nord")[0]
+    check(len(songs) == len([i for i in range(0, BULK_FILES, 3) if (i // 3) % 12 == 0]),
+          "Pop/Carla/Nord holds its songs: %d" % len(songs))
+    years = [n for _k, n in listing(env, "Photos", "Année de création")[0]]
+    check({str(bulk_photo_year(f)) for f in range(BULK_PHOTO_FOLDERS)} <= set(years), "the bulk photos' years: %s" % years)
+
+
 def check_search(env, db, placed):
     for text in ("Rock", "strand", "jpg", INJECTION, "ken'"):
-        r = run([DEMO, "--search", text], env)
+        r = run([DEMO, "--search", text, "--max", "9999"], env)
         check(r.returncode == 0, "search %r: %s" % (text, r.stderr))
         lines = r.stdout.splitlines()
         check(lines and lines[0] == 'Rechercher : "%s"' % text, "description of %r: %s" % (text, lines[:1]))
@@ -314,6 +359,7 @@ def main():
         check_folders(env, db)
         check_categories(env)
         check_hidden(env)
+        check_bulk(env)
         check_search(env, db, placed)
         rc, after, _ = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
         check(before == after and before == [[str(len(placed) + 1)]], "the records are all there: %s %s" % (before, after))
