@@ -1,6 +1,7 @@
 // A DV AVI export of a movie of one 60-second ffmpeg-made PAL DV clip cut once in the middle (both
 // halves on the first track, one after the other) through movanto-export, every frame copied as
-// stored, beside ffmpeg's stream copy of the same clip into an AVI (target: within 4x).
+// stored, beside `cp` of the source (target: within 4x); ffmpeg's stream copy of the same clip into
+// an AVI is timed too, as the nearest outside program that also rewrites the file.
 #include "CrossfadeMovie.h"
 #include "SideBySide.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::vector<double> g_ours, g_peer;
+std::vector<double> g_ours, g_peer, g_copy;
 std::string g_folder, g_clip, g_movie;
 constexpr int kSeconds = 60;
 
@@ -44,6 +45,13 @@ void BM_FfmpegStreamCopy(benchmark::State& state) {
     });
 }
 
+void BM_CpOfTheSource(benchmark::State& state) {
+    Timed(state, g_copy, [&] {
+        if (RunCommand("cp '" + g_clip + "' '" + g_folder + "/copy.avi'") != 0)
+            state.SkipWithError("cp failed");
+    });
+}
+
 void BM_MovantoExportDvCopy(benchmark::State& state) {
     Timed(state, g_ours, [&] {
         if (RunCommand("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' '" + g_movie + "' '" + g_folder +
@@ -52,6 +60,7 @@ void BM_MovantoExportDvCopy(benchmark::State& state) {
     });
 }
 
+BENCHMARK(BM_CpOfTheSource)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FfmpegStreamCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MovantoExportDvCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -65,10 +74,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_ours.empty() && !g_copy.empty())
+        std::printf("DV export of a %d s DV movie with one cut, copied / cp of the source: ratio %.2f (target <= 4)\n",
+                    kSeconds, Median(g_ours) / Median(g_copy));
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf(
-            "DV export of a %d s DV movie with one cut, copied / ffmpeg -c copy: ratio %.2f (target <= 4)\n",
-            kSeconds, Median(g_ours) / Median(g_peer));
+        std::printf("DV export of a %d s DV movie with one cut, copied / ffmpeg -c copy: ratio %.2f\n", kSeconds,
+                    Median(g_ours) / Median(g_peer));
     RunCommand("rm -rf '" + g_folder + "'");
     return 0;
 }
