@@ -125,7 +125,11 @@ public:
             if (known.source == source)
                 return &Row(known.row).samples;
         }
-        TSmartRow candidate;
+        // The new row is written where it would go and kept only when no earlier row names the
+        // same file.
+        if (m_count >= kInPlace)
+            m_moreRows.emplace_back();
+        TSmartRow& candidate = Row(m_count);
         const size_t dir = strnlen(source->pi_DirName, sizeof source->pi_DirName);
         const size_t name = strnlen(source->pi_FileName, sizeof source->pi_FileName);
         std::memcpy(candidate.path, source->pi_DirName, dir);
@@ -140,13 +144,10 @@ public:
                 row = i;
                 break;
             }
-        if (row == m_count) {
-            if (m_count < kInPlace)
-                m_rows[m_count] = candidate;
-            else
-                m_moreRows.push_back(candidate);
+        if (row == m_count)
             ++m_count;
-        }
+        else if (m_count >= kInPlace)
+            m_moreRows.pop_back();
         const TKnown known{source, row};
         if (m_knownCount < kInPlace)
             m_known[m_knownCount] = known;

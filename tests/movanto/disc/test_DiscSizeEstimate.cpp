@@ -77,6 +77,17 @@ TEST(DiscSizeEstimate, ManyFilesAndRunsOfOneFileAreSummedAlike) {
     const TSmartSource picked = PickSmartSource(segments);
     EXPECT_EQ(picked.path, "/m/clip9.mpg");
     EXPECT_EQ(picked.samples, 300);
+    // A second project of a file whose row lies beyond the ones kept in place adds to that row,
+    // and the files after it keep their own.
+    Source again("/m/", "clip10.mpg"), later("/m/", "later.mpg");
+    segments.push_back(Segment(again, at, at + 200));
+    segments.push_back(Segment(later, at + 200, at + 250));
+    const TSmartSource both = PickSmartSource(segments);
+    EXPECT_EQ(both.path, "/m/clip10.mpg");
+    EXPECT_EQ(both.samples, 400);
+    segments.push_back(Segment(later, at + 250, at + 650));
+    EXPECT_EQ(PickSmartSource(segments).path, "/m/later.mpg");
+    EXPECT_EQ(PickSmartSource(segments).samples, 450);
 }
 
 } // namespace
