@@ -109,12 +109,24 @@ public:
     int GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large, HBITMAP* bitmap);
 
     // The media database's tree under "db::", disc folders' titles and clips under "vb::".
-    IScanner* CreateDatabaseRootScanner() override { return m_sources.CreateDatabaseRootScanner(); }
+    IScanner* CreateDatabaseRootScanner() override;
     IScanner* CreateDiscScanner(const std::string& folder) override {
         return ExplorerMediaSources::CreateDiscScanner(folder);
     }
     BOOL IsDiscLocation(const std::string& path, BOOL) override { return ExplorerMediaSources::IsDiscLocation(path); }
     int32_t LastDatabaseResult() const { return m_sources.LastDatabaseResult(); }
+    // Logs in and builds the database tree when there is none yet (once per run after a failed
+    // login); true only when this call built it.
+    bool EnsureDatabaseTree();
+    // The hint that the database holds few entries yet (suppressible); true.
+    virtual bool WarnFewDatabaseEntries();
+    // The database search dialog, its result shown in the active list; true when one is shown.
+    bool ShowDatabaseSearch();
+    // The photo or music scanner program; true when it started.
+    bool StartMediaScanner(bool audio) { return ExplorerMediaSources::StartMediaScanner(audio); }
+    // Whether the active list shows one of the database tree's grouping nodes (true without a
+    // list or a current place).
+    bool IsDatabaseGroupLocation();
 
     // ---- list events ----
     void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int how) override;

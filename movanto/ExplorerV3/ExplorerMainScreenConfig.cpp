@@ -13,6 +13,7 @@
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/CWndEnclosingCWnd.h"
 
+#include "core/AppServices.h"
 #include "model/RequesterServices.h"
 
 #include "WOXBeautyDialogDesigner.h"
@@ -827,7 +828,6 @@ void CExplorerConfigZezaHRTQ::ShowButtonContextMenu(const std::string& name) {
     enable(34232, user && listPage);
     enable(34233, user && listPage);
     enable(33418, listPage);
-    enable(6372, false); // no media-database search here yet
     POINT at{};
     ::GetCursorPos(&at);
     const UINT command = UINT(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
@@ -857,8 +857,16 @@ bool CExplorerConfigZezaHRTQ::HandleButtonCommand(unsigned command, const std::s
     case 34233:
         MoveUserButton(name, false);
         return true;
-    case 6372: case 6373: case 6374: case 33623: case 34375: case 33587: case 33588: case 35111:
-        return true; // the media database, the shell's properties and path entry are not offered here
+    case 6372:
+        ShowDatabaseSearch();
+        return true;
+    case 6373:
+    case 6374:
+        if (!StartMediaScanner(command == 6374))
+            ShowMessageByID(command == 6374 ? 6419 : 6418, 0);
+        return true;
+    case 33623: case 34375: case 33587: case 33588: case 35111:
+        return true; // the shell's properties and path entry are not offered here
     default:
         return false;
     }

@@ -6,7 +6,13 @@
 #include <memory>
 
 namespace dbtree {
-// The tree after a successful login of the calling thread; null, with the login's result code
-// in *result, when the database cannot be reached.
-std::unique_ptr<CDBTSWholeTree> OpenDatabaseTree(int32_t* result);
+// The tree after a successful login of the calling thread (traced at the level into the file
+// when the level is not 0); null, with the login's result code in *result, when the database
+// cannot be reached.
+std::unique_ptr<CDBTSWholeTree> OpenDatabaseTree(int32_t* result, int traceLevel = 0,
+                                                 const char* traceFile = nullptr);
+// Ends the calling thread's connection to the database; true when it had one.
+bool LogoutDatabaseThread();
+// The number of media files the tree's root shows (one count of the database); -1 on any failure.
+int CountVisibleDatabaseFiles();
 } // namespace dbtree
