@@ -20,6 +20,7 @@
 #include "video/ObjectThumbStrip.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "RuViCore/CoreListLinks.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerRowPictures.h"
@@ -1291,6 +1292,14 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
         LayoutViews(a, GetArrangerViewLayout(a), client);
 }
 
+namespace {
+
+bool IsZeroRect(const RECT& r) {
+    return (r.left | r.top | r.right | r.bottom) == 0;
+}
+
+} // namespace
+
 void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client) {
     const int32_t views = ViewCount(a);
     const int32_t count = a->pi_SampleInfoList.count;
@@ -1300,8 +1309,11 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t dataLeft = client.left + ARRANGER_HEADER_WIDTH;
     const int32_t dataWidth = std::max(width - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE, 0);
-    // The views shown are all set below: only those left out are cleared.
+    // The views shown are all set below: only those left out are cleared, and only once (a view
+    // this pass laid out never has both its track area and its vertical thumb empty).
     for (int32_t v = views; v < MAX_TRACK_VIEWS; ++v) {
+        if (IsZeroRect(layout->avl_TrackArea[v]) && IsZeroRect(layout->avl_Knobs[v]))
+            continue;
         layout->avl_Knobs[v] = RECT{};
         layout->avl_Knobs[v + 3] = RECT{};
         layout->avl_TrackArea[v] = RECT{};
@@ -1316,22 +1328,19 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
         a->pi_ViewLastTrack[v] = std::clamp(a->pi_ViewLastTrack[v], a->pi_ViewFirstTrack[v], count);
         const int32_t first = a->pi_ViewFirstTrack[v], last = a->pi_ViewLastTrack[v];
         const int32_t rowHeight = std::max((rowsBottom - rowsTop) / std::max(last - first, 1), 2);
-        // The tracks before the shown ones, the shown ones (a line between rows), the rest.
-        auto place = [&](SampleInfo* t, int32_t y, int32_t height) {
-            TrackViewState& row = t->si_TrackViews[v];
+        // The shown tracks one under the other (a line between rows), the others with no height
+        // at the rows' top. The walk steps over the links inline, as it is the pass's one loop
+        // (the last node's successor is the header's tail word, whose own successor is null).
+        int32_t index = 0;
+        for (TListNode* n = ListFirst(&a->pi_SampleInfoList.list); n && corelists::SuccOf(n);
+             n = corelists::SuccOf(n), ++index) {
+            TrackViewState& row = reinterpret_cast<SampleInfo*>(n)->si_TrackViews[v];
+            const bool shown = index >= first && index < last;
             row.tvs_X = dataLeft;
             row.tvs_Width = dataWidth;
-            row.tvs_Y = y;
-            row.tvs_Height = height;
-        };
-        SampleInfo* t = FirstTrack(a);
-        int32_t index = 0;
-        for (; t && index < first; t = NextTrack(t), ++index)
-            place(t, rowsTop, 0);
-        for (int32_t y = rowsTop; t && index < last; t = NextTrack(t), ++index, y += rowHeight)
-            place(t, y, rowHeight - 1);
-        for (; t; t = NextTrack(t))
-            place(t, rowsTop, 0);
+            row.tvs_Y = shown ? rowsTop + (index - first) * rowHeight : rowsTop;
+            row.tvs_Height = shown ? rowHeight - 1 : 0;
+        }
         layout->avl_TrackArea[v] = RECT{client.left, rowsTop, client.right - ARRANGER_KNOB_SIZE, rowsBottom};
         layout->avl_Knobs[v] =
             RECT{client.right - ARRANGER_KNOB_SIZE, rowsTop, client.right - 1, rowsBottom - 1};
