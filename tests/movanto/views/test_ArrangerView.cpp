@@ -306,6 +306,23 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
     EXPECT_EQ(Row(2).tvs_Y, ruler);
     EXPECT_EQ(Row(0).tvs_Height, 0);
     EXPECT_EQ(FindTrackIndexAtPoint(a, 300, ruler + 2), 2);
+
+    // A second view takes the lower half; left out again, its thumbs and buttons go, and a
+    // further pass with one view leaves them empty.
+    a->pi_ViewCount = 2;
+    views::LayoutArrangerViews(a, client);
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    const RECT lowerKnob = layout->avl_Knobs[1];
+    ASSERT_GT(lowerKnob.bottom, lowerKnob.top);
+    EXPECT_EQ(FindScrollKnobAt(a, 795, lowerKnob.top + 2), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        a->pi_ViewCount = 1;
+        views::LayoutArrangerViews(a, client);
+        for (const RECT& r : {layout->avl_Knobs[1], layout->avl_Knobs[4], layout->avl_TrackArea[1],
+                              layout->avl_Buttons[1][0].vb_Rect, layout->avl_Buttons[1][VIEW_BUTTON_COUNT - 1].vb_Rect})
+            EXPECT_TRUE(r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) << "pass " << pass;
+        EXPECT_NE(FindScrollKnobAt(a, 795, lowerKnob.top + 2), 1);
+    }
 }
 
 TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {
