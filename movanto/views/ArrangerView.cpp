@@ -817,7 +817,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_RBUTTONDOWN:
         StopToolTip(hwnd);
-        if (a && RightButtonOnMarker(hwnd, a, x, y))
+        if (a && (RightButtonOnMarker(hwnd, a, x, y) || ShowZoomMenuInRuler(a, x, y)))
             return 0;
         if (a && g_hasSink && g_sink.rButtonDown) {
             HDC dc = GetDC(hwnd);
@@ -1278,6 +1278,42 @@ void SetMyViews(ProjektInfo* a, bool reset) {
 
 bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
     return IsInMarkerArea(arrangement, x, y, nullptr);
+}
+
+int32_t HitTestViewArea(ProjektInfo* a, int32_t x, int32_t y, TrackViewState** top) {
+    if (top)
+        *top = nullptr;
+    if (!a)
+        return VIEW_AREA_OUTSIDE;
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        TrackViewState* first = nullptr;
+        int32_t index = 0, area = VIEW_AREA_OUTSIDE;
+        for (SampleInfo* t = FirstTrack(a); t && index < a->pi_ViewLastTrack[v]; t = NextTrack(t), ++index) {
+            if (!IsRowShown(a, v, index))
+                continue;
+            TrackViewState& row = t->si_TrackViews[v];
+            if (!first) {
+                first = &row;
+                // The ruler over the view, as wide as its rows (edges included, as the rows').
+                if (y >= RulerTop(first) && y < first->tvs_Y && x >= first->tvs_X &&
+                    int64_t{x} <= int64_t{first->tvs_X} + first->tvs_Width)
+                    area = VIEW_AREA_RULER;
+            }
+            if (area == VIEW_AREA_OUTSIDE && y >= row.tvs_Y &&
+                int64_t{y} <= int64_t{row.tvs_Y} + row.tvs_Height) {
+                if (x >= row.tvs_X && int64_t{x} <= int64_t{row.tvs_X} + row.tvs_Width)
+                    area = VIEW_AREA_ROW;
+                else if (x >= row.tvs_X - ARRANGER_HEADER_WIDTH && x < row.tvs_X)
+                    area = VIEW_AREA_HEADER;
+            }
+            if (area != VIEW_AREA_OUTSIDE) {
+                if (top)
+                    *top = first;
+                return area;
+            }
+        }
+    }
+    return VIEW_AREA_OUTSIDE;
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
