@@ -22,6 +22,7 @@
 #include "model/records/SampleInfo.h"
 #include "RuViCore/CoreListLinks.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerKeys.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerRowPictures.h"
 #include "views/ArrangerCursors.h"
@@ -788,6 +789,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (g_gesture != Gesture::Sink)
             return 0; // the press ended it (a closed window, a menu)
+        // The scrub tool's press plays its range while the mouse moves it.
+        PlayRequestedScrub(a);
         if (GetKnobDragState().kds_Active) {
             g_gesture = Gesture::Knob;
         } else if (GestureFollowsMouse()) {
