@@ -643,6 +643,8 @@ void OpenActiveObjectMenu(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
         g_sink.cancel(a);
     // The press's selection is shown with the menu: the release that would draw it never comes.
     InvalidateRect(window, nullptr, FALSE);
+    if (auto mark = GetDocumentNeighbours().markObjectForMenu)
+        mark(a, o);
     ServiceShowObjectPopupMenu(window, x, y, ArrangerObjectMenuId(o), 0);
 }
 

@@ -770,10 +770,20 @@ void RecordCancel(ProjektInfo*) {
     g_sinkRecord.calls.push_back("cancel");
 }
 
-// A right press on an object selects it and opens the menu of its kind at the press + (10, 10);
-// beside the objects (an empty row) no menu opens.
+std::vector<PlayListEntry*> g_menuObjects;
+void RecordMenuObject(ProjektInfo*, PlayListEntry* object) {
+    g_menuObjects.push_back(object);
+}
+
+// A right press on an object selects it, makes it the transitions' menu object and opens the menu
+// of its kind at the press + (10, 10); beside the objects (an empty row) no menu opens.
 TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
     auto previous = win32::SetAnswerHook([](const win32::Question&) { return 0; }); // nothing chosen
+    const DocumentNeighbours neighboursBefore = GetDocumentNeighbours();
+    DocumentNeighbours neighbours = neighboursBefore;
+    neighbours.markObjectForMenu = &RecordMenuObject;
+    SetDocumentNeighbourServices(&neighbours);
+    g_menuObjects.clear();
     for (int i = 0; i < 4; ++i) {
         Row(i).tvs_Start = 0;
         Row(i).tvs_End = 400000;
@@ -797,6 +807,8 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
         EXPECT_TRUE(modelwalk::IsSelected(o)) << c.what;
         POINT at{};
         EXPECT_EQ(views::LastPopupMenu(&at), c.menu) << c.what;
+        EXPECT_EQ(g_menuObjects, std::vector<PlayListEntry*>{o}) << c.what;
+        g_menuObjects.clear();
         POINT want{x + 10, y + 10};
         ClientToScreen(window, &want);
         EXPECT_EQ(at.x, want.x) << c.what;
@@ -809,6 +821,8 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
     EXPECT_EQ(views::LastPopupMenu(nullptr), IDR_POPUP_TTL_AVCOMPOSER);
     EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
     EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
+    EXPECT_TRUE(g_menuObjects.empty());
+    SetDocumentNeighbourServices(&neighboursBefore);
     win32::SetAnswerHook(previous);
 }
 
