@@ -169,6 +169,7 @@ void RegisterTransitionServices() {
     n.applyTransition = &ApplyFromMenu;
     n.transitionTableSize = &TableSize;
     n.buildTransitionMenu = &BuildMenuForArranger;
+    n.markObjectForMenu = &MarkTransitionMenuObject;
     n.openEffectDialog = &OpenEffectDialog;
     n.transitionCommand = &TransitionCommand;
     n.audioTool = &AudioTool;
@@ -189,6 +190,7 @@ void UnregisterTransitionServices() {
     n.applyTransition = g_before.applyTransition;
     n.transitionTableSize = g_before.transitionTableSize;
     n.buildTransitionMenu = g_before.buildTransitionMenu;
+    n.markObjectForMenu = g_before.markObjectForMenu;
     n.openEffectDialog = g_before.openEffectDialog;
     n.transitionCommand = g_before.transitionCommand;
     n.audioTool = g_before.audioTool;

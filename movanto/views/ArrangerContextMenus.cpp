@@ -186,6 +186,14 @@ bool ShowZoomMenu(ProjektInfo* a, int32_t x, int32_t y) {
     return true;
 }
 
+bool IsPointInTrackControls(ProjektInfo* a, int32_t x, int32_t y) {
+    return HitTestViewArea(a, x, y) >= VIEW_AREA_HEADER;
+}
+
+bool ShowZoomMenuInRuler(ProjektInfo* a, int32_t x, int32_t y) {
+    return IsPointInTrackControls(a, x, y) && ShowZoomMenu(a, x, y);
+}
+
 UINT ShowZoomLevelMenu(ProjektInfo* a) {
     HWND w = ArrangerWindowOf(a);
     if (!w)

@@ -57,6 +57,10 @@ void RemoveDuplicateSeparators(HMENU menu);
 // The zoom menu 10 pixels right of the client point of the arrangement's window; false in a
 // storyboard or without the window.
 bool ShowZoomMenu(ProjektInfo* arrangement, int32_t x, int32_t y);
+// Whether the client point lies in a view's header or ruler area (HitTestViewArea).
+bool IsPointInTrackControls(ProjektInfo* arrangement, int32_t x, int32_t y);
+// A right press there shows the zoom menu (ShowZoomMenu); true when it did.
+bool ShowZoomMenuInRuler(ProjektInfo* arrangement, int32_t x, int32_t y);
 // The zoom-level button's menu: right-aligned at the right edge and top of the button 1015 of
 // the arrangement's window, the button pressed while it is open; at the mouse when the window has
 // no such button. The chosen command goes to the main frame (the window without one); 0 when

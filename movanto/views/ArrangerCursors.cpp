@@ -13,6 +13,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerView.h"
 #include "views/DrawModeSwitch.h"
 
 #include <algorithm>
@@ -128,31 +129,22 @@ int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) 
     // A marker being dragged.
     if (GetRulerGestureRow() && a->pi_CurrentCursor)
         return kSizeWE;
+    // The header and the ruler: the range's edges drawn in the view under the point.
+    TrackViewState* top = nullptr;
+    if (HitTestViewArea(a, x, y, &top) >= VIEW_AREA_HEADER && top) {
+        if (IsStoryboardDrawMode(a))
+            return CURSOR_KEEP;
+        if (GetRulerGestureRow())
+            return kSizeWE;
+        const int32_t left = PositionToViewXClamped(top, std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
+        const int32_t right = PositionToViewXClamped(top, std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
+        if (a->RangeInfo.ri_Left != a->RangeInfo.ri_Right && NearRangeEdge(x, left, right))
+            return kSizeWE;
+    }
     TrackViewState* row = nullptr;
     SampleInfo* track = nullptr;
-    if (FindTrackIndexAtPoint(a, x, y, &row, &track) < 0 || !row || !track) {
-        // Above the rows: the range edges of the ruler over the first row.
-        SampleInfo* first = modelwalk::FirstTrack(a);
-        if (!first || IsStoryboardDrawMode(a))
-            return kArrow;
-        for (int32_t v = 0; v < std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS); ++v) {
-            int32_t index = 0;
-            for (SampleInfo* t = first; t; t = modelwalk::NextTrack(t), ++index) {
-                if (index != a->pi_ViewFirstTrack[v])
-                    continue;
-                const TrackViewState& top = t->si_TrackViews[v];
-                if (y < RulerTop(&top) || y >= top.tvs_Y || x < top.tvs_X || x > top.tvs_X + top.tvs_Width)
-                    continue;
-                const int32_t left =
-                    PositionToViewXClamped(&top, std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
-                const int32_t right =
-                    PositionToViewXClamped(&top, std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
-                if (a->RangeInfo.ri_Left != a->RangeInfo.ri_Right && NearRangeEdge(x, left, right))
-                    return kSizeWE;
-            }
-        }
+    if (FindTrackIndexAtPoint(a, x, y, &row, &track) < 0 || !row || !track)
         return kArrow;
-    }
     const uint32_t mode = ArrangerMouseMode(a);
     if ((mode & MOUSEMODE_RUBBER) && TrackEditsCurve(track))
         return IDC_ARRANGER_CROSS;

@@ -139,8 +139,14 @@ void StartFramePreview(ProjektInfo* a, int32_t length, int32_t position) {
     if (!IsScrubbing())
         return;
     g_previewed = a;
-    if (TakeScrubPlayRequests() > 0)
-        TogglePlayback(a, 0);
+    PlayRequestedScrub(a);
+}
+
+bool PlayRequestedScrub(ProjektInfo* a) {
+    if (!a || !IsScrubbing() || TakeScrubPlayRequests() <= 0)
+        return false;
+    TogglePlayback(a, 0);
+    return true;
 }
 
 bool EndFramePreview(ProjektInfo*) {

@@ -32,6 +32,9 @@ bool HandlePlaybackKeyUp(uint32_t key, ProjektInfo* arrangement);
 // position shown and [position, position + length] played once, without the loop. Nothing while
 // one plays; one whose playing ended makes way for the new one.
 void StartFramePreview(ProjektInfo* arrangement, int32_t length, int32_t position);
+// The scrub the model began (the frame preview, the mouse's scrub tool) asks for playback of its
+// range: the transport starts it. True when it did.
+bool PlayRequestedScrub(ProjektInfo* arrangement);
 // Ends a running frame preview: playback stops, the play flags and the cursor come back. True
 // when one ran.
 bool EndFramePreview(ProjektInfo* arrangement);

@@ -20,7 +20,9 @@
 #include "video/ObjectThumbStrip.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "RuViCore/CoreListLinks.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerKeys.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerRowPictures.h"
 #include "views/ArrangerCursors.h"
@@ -641,6 +643,8 @@ void OpenActiveObjectMenu(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
         g_sink.cancel(a);
     // The press's selection is shown with the menu: the release that would draw it never comes.
     InvalidateRect(window, nullptr, FALSE);
+    if (auto mark = GetDocumentNeighbours().markObjectForMenu)
+        mark(a, o);
     ServiceShowObjectPopupMenu(window, x, y, ArrangerObjectMenuId(o), 0);
 }
 
@@ -787,6 +791,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (g_gesture != Gesture::Sink)
             return 0; // the press ended it (a closed window, a menu)
+        // The scrub tool's press plays its range while the mouse moves it.
+        PlayRequestedScrub(a);
         if (GetKnobDragState().kds_Active) {
             g_gesture = Gesture::Knob;
         } else if (GestureFollowsMouse()) {
@@ -816,7 +822,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_RBUTTONDOWN:
         StopToolTip(hwnd);
-        if (a && RightButtonOnMarker(hwnd, a, x, y))
+        if (a && (RightButtonOnMarker(hwnd, a, x, y) || ShowZoomMenuInRuler(a, x, y)))
             return 0;
         if (a && g_hasSink && g_sink.rButtonDown) {
             HDC dc = GetDC(hwnd);
@@ -1279,6 +1285,42 @@ bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
     return IsInMarkerArea(arrangement, x, y, nullptr);
 }
 
+int32_t HitTestViewArea(ProjektInfo* a, int32_t x, int32_t y, TrackViewState** top) {
+    if (top)
+        *top = nullptr;
+    if (!a)
+        return VIEW_AREA_OUTSIDE;
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        TrackViewState* first = nullptr;
+        int32_t index = 0, area = VIEW_AREA_OUTSIDE;
+        for (SampleInfo* t = FirstTrack(a); t && index < a->pi_ViewLastTrack[v]; t = NextTrack(t), ++index) {
+            if (!IsRowShown(a, v, index))
+                continue;
+            TrackViewState& row = t->si_TrackViews[v];
+            if (!first) {
+                first = &row;
+                // The ruler over the view, as wide as its rows (edges included, as the rows').
+                if (y >= RulerTop(first) && y < first->tvs_Y && x >= first->tvs_X &&
+                    int64_t{x} <= int64_t{first->tvs_X} + first->tvs_Width)
+                    area = VIEW_AREA_RULER;
+            }
+            if (area == VIEW_AREA_OUTSIDE && y >= row.tvs_Y &&
+                int64_t{y} <= int64_t{row.tvs_Y} + row.tvs_Height) {
+                if (x >= row.tvs_X && int64_t{x} <= int64_t{row.tvs_X} + row.tvs_Width)
+                    area = VIEW_AREA_ROW;
+                else if (x >= row.tvs_X - ARRANGER_HEADER_WIDTH && x < row.tvs_X)
+                    area = VIEW_AREA_HEADER;
+            }
+            if (area != VIEW_AREA_OUTSIDE) {
+                if (top)
+                    *top = first;
+                return area;
+            }
+        }
+    }
+    return VIEW_AREA_OUTSIDE;
+}
+
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
     if (!arrangement)
         return nullptr;
@@ -1291,6 +1333,14 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
         LayoutViews(a, GetArrangerViewLayout(a), client);
 }
 
+namespace {
+
+bool IsZeroRect(const RECT& r) {
+    return (r.left | r.top | r.right | r.bottom) == 0;
+}
+
+} // namespace
+
 void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client) {
     const int32_t views = ViewCount(a);
     const int32_t count = a->pi_SampleInfoList.count;
@@ -1300,8 +1350,11 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t dataLeft = client.left + ARRANGER_HEADER_WIDTH;
     const int32_t dataWidth = std::max(width - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE, 0);
-    // The views shown are all set below: only those left out are cleared.
+    // The views shown are all set below: only those left out are cleared, and only once (a view
+    // this pass laid out never has both its track area and its vertical thumb empty).
     for (int32_t v = views; v < MAX_TRACK_VIEWS; ++v) {
+        if (IsZeroRect(layout->avl_TrackArea[v]) && IsZeroRect(layout->avl_Knobs[v]))
+            continue;
         layout->avl_Knobs[v] = RECT{};
         layout->avl_Knobs[v + 3] = RECT{};
         layout->avl_TrackArea[v] = RECT{};
@@ -1316,22 +1369,19 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
         a->pi_ViewLastTrack[v] = std::clamp(a->pi_ViewLastTrack[v], a->pi_ViewFirstTrack[v], count);
         const int32_t first = a->pi_ViewFirstTrack[v], last = a->pi_ViewLastTrack[v];
         const int32_t rowHeight = std::max((rowsBottom - rowsTop) / std::max(last - first, 1), 2);
-        // The tracks before the shown ones, the shown ones (a line between rows), the rest.
-        auto place = [&](SampleInfo* t, int32_t y, int32_t height) {
-            TrackViewState& row = t->si_TrackViews[v];
+        // The shown tracks one under the other (a line between rows), the others with no height
+        // at the rows' top. The walk steps over the links inline, as it is the pass's one loop
+        // (the last node's successor is the header's tail word, whose own successor is null).
+        int32_t index = 0;
+        for (TListNode* n = ListFirst(&a->pi_SampleInfoList.list); n && corelists::SuccOf(n);
+             n = corelists::SuccOf(n), ++index) {
+            TrackViewState& row = reinterpret_cast<SampleInfo*>(n)->si_TrackViews[v];
+            const bool shown = index >= first && index < last;
             row.tvs_X = dataLeft;
             row.tvs_Width = dataWidth;
-            row.tvs_Y = y;
-            row.tvs_Height = height;
-        };
-        SampleInfo* t = FirstTrack(a);
-        int32_t index = 0;
-        for (; t && index < first; t = NextTrack(t), ++index)
-            place(t, rowsTop, 0);
-        for (int32_t y = rowsTop; t && index < last; t = NextTrack(t), ++index, y += rowHeight)
-            place(t, y, rowHeight - 1);
-        for (; t; t = NextTrack(t))
-            place(t, rowsTop, 0);
+            row.tvs_Y = shown ? rowsTop + (index - first) * rowHeight : rowsTop;
+            row.tvs_Height = shown ? rowHeight - 1 : 0;
+        }
         layout->avl_TrackArea[v] = RECT{client.left, rowsTop, client.right - ARRANGER_KNOB_SIZE, rowsBottom};
         layout->avl_Knobs[v] =
             RECT{client.right - ARRANGER_KNOB_SIZE, rowsTop, client.right - 1, rowsBottom - 1};

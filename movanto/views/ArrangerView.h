@@ -73,6 +73,16 @@ HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 // the ruler's lower part, reaching 11 pixels beyond the rows on either side (the model's
 // marker-area test).
 bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y);
+// The kind of place a point of the arrangement's window is (HitTestViewArea): outside the track
+// views, a shown track's row, the header column left of the rows, the ruler above them. Codes
+// from VIEW_AREA_HEADER on are the header and ruler areas.
+#define VIEW_AREA_OUTSIDE (-1)
+#define VIEW_AREA_ROW 0
+#define VIEW_AREA_HEADER 3
+#define VIEW_AREA_RULER 4
+// The area code of the point, searched over all views; the view's first shown row (whose
+// ruler and range the view shows) through *top when one is hit.
+int32_t HitTestViewArea(ProjektInfo* arrangement, int32_t x, int32_t y, TrackViewState** top = nullptr);
 // The window's views area is measured again by the next layout pass (its size or strip changed).
 void ForgetArrangerViewsArea(HWND window);
 

@@ -147,6 +147,8 @@ struct DocumentNeighbours {
     // Appends the transitions on disk to an object's transition menu (987, 1009, 1010, 1011,
     // 4397) before it opens, checking the object's own; false when the menu takes none.
     bool (*buildTransitionMenu)(HMENU menu, UINT menuId, ProjektInfo* arrangement, PlayListEntry* object);
+    // The object a context menu opens on becomes the menu object of the transitions' menus.
+    void (*markObjectForMenu)(ProjektInfo* arrangement, PlayListEntry* object);
     // Copying transitions over the cuts, random transitions, the storyboard's transitions and the
     // transition and object length dialogs, by command id.
     void (*transitionCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);

@@ -3,9 +3,13 @@
 #include "TransitionsFixture.h"
 
 #include "titles/TransitionsInternal.h"
+#include "views/ArrangerCursors.h"
 #include "views/ArrangerView.h"
 #include "model/ArrangerRows.h"
+#include "model/ObjectListServices.h"
+#include "model/TrackViews.h"
 #include "model/ViewServices.h"
+#include "model/ArrangerMouse.h"
 
 #include <algorithm>
 #include <functional>
@@ -378,6 +382,40 @@ TEST_F(TransitionsTest, TheMenuMarkGoesOnTheClipWhoseTransitionTheMenuShows) {
     cut.ApplyToPLE(clips[0], -1, false);
     EXPECT_EQ(FindTransitionMenuObject(a), nullptr);
     EXPECT_EQ(NotifyFirst3DTransition(a), E_FAIL) << "no 3D transition";
+    a->pi_View = nullptr;
+}
+
+// A right press on a clip in the arranger's window, which opens its menu, marks the clip before
+// the cut as the transitions' menu object.
+TEST_F(TransitionsTest, TheArrangersRightPressMarksTheClipBeforeTheCut) {
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {2, 2});
+    int view = 0;
+    a->pi_View = &view;
+    const uint32_t tool = GetEditToolWord();
+    SetEditToolWord(MOUSEMODE_OBJECT);
+    views::RegisterArrangerViews();
+    RegisterTransitionServices();
+    HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
+    ASSERT_NE(window, nullptr);
+    SetCurrentArrangement(a);
+    TrackViewState& row = modelwalk::FirstTrack(a)->si_TrackViews[0];
+    row.tvs_Start = 0;
+    row.tvs_End = 4 * kRate;
+    auto previous = win32::SetAnswerHook([](const win32::Question&) { return 0; });
+    const int32_t x = PositionToViewXClamped(&row, 3 * kRate), y = row.tvs_Y + row.tvs_Height / 2;
+    SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+    win32::SetAnswerHook(previous);
+    EXPECT_EQ(views::LastPopupMenu(nullptr), ArrangerObjectMenuId(clips[1])) << "the clip's menu opened";
+    EXPECT_EQ(FindTransitionMenuObject(a), clips[0]);
+    UnregisterTransitionServices();
+    DestroyWindow(window);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+    SetEditToolWord(tool);
+    SetCurrentArrangement(nullptr);
     a->pi_View = nullptr;
 }
 

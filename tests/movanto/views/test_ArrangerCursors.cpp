@@ -1,5 +1,6 @@
 // The cursor of the track area: the object parts in each mouse mode as a table, the range edges,
 // and the window's answer over an object, an empty row, a grid line and the ruler.
+#include "views/ArrangerContextMenus.h"
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
@@ -18,11 +19,14 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <win32/messagebox.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using searchtest::TestModel;
 using views::CursorArea;
@@ -142,6 +146,70 @@ TEST_F(ArrangerCursorWindow, ObjectsRowsGridLinesAndTheRulerGetTheirCursors) {
     SetCursorPos(p.x, p.y);
     SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(win32::StandardCursorId(GetCursor()), 32644u);
+}
+
+// The header column left of the rows and the ruler above them are areas of their own: their
+// cursor shows the range's edges (kept as it is in a storyboard) and a right press there offers
+// the zoom menu.
+TEST_F(ArrangerCursorWindow, TheHeaderAndTheRulerAreAreasOfTheirOwn) {
+    const TrackViewState& top = Row(0);
+    const TrackViewState& row = Row(2);
+    const int32_t rulerY = RulerTop(&top) + 2, rowY = row.tvs_Y + 2, right = top.tvs_X + top.tvs_Width;
+    const struct {
+        int32_t x, y, area;
+    } points[] = {
+        {top.tvs_X + 50, rulerY, VIEW_AREA_RULER},
+        {right, top.tvs_Y - 1, VIEW_AREA_RULER},
+        {top.tvs_X - 1, rulerY, VIEW_AREA_OUTSIDE}, // above the header column
+        {right + 1, rulerY, VIEW_AREA_OUTSIDE},
+        {top.tvs_X + 50, rowY, VIEW_AREA_ROW},
+        {right, row.tvs_Y + row.tvs_Height, VIEW_AREA_ROW},
+        {top.tvs_X - 1, rowY, VIEW_AREA_HEADER},
+        {top.tvs_X - ARRANGER_HEADER_WIDTH, rowY, VIEW_AREA_HEADER},
+        {top.tvs_X + 50, RulerTop(&top) - 1, VIEW_AREA_OUTSIDE},
+        {790, rowY, VIEW_AREA_OUTSIDE}, // the thumb
+    };
+    for (const auto& p : points)
+        EXPECT_EQ(views::HitTestViewArea(a, p.x, p.y), p.area) << p.x << "," << p.y;
+    EXPECT_EQ(views::HitTestViewArea(nullptr, 100, 100), VIEW_AREA_OUTSIDE);
+    TrackViewState* viewTop = nullptr;
+    views::HitTestViewArea(a, top.tvs_X - 1, rowY, &viewTop);
+    EXPECT_EQ(viewTop, &top);
+
+    // A range from the view's start: its edge reaches into the header by one pixel.
+    a->RangeInfo.ri_Left = 0;
+    a->RangeInfo.ri_Right = 500000;
+    EXPECT_EQ(views::ArrangerCursorAt(a, top.tvs_X - 1, rowY, false), kWE);
+    EXPECT_EQ(views::ArrangerCursorAt(a, top.tvs_X - 20, rowY, false), kArrow);
+    EXPECT_EQ(views::ArrangerCursorAt(a, top.tvs_X + 2, rulerY, false), kWE);
+
+    std::vector<std::string> offered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 0;
+    });
+    for (const auto& at : {POINT{top.tvs_X + 300, rulerY}, POINT{top.tvs_X - 20, rowY}}) {
+        offered.clear();
+        SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        ASSERT_FALSE(offered.empty()) << at.x << "," << at.y;
+        EXPECT_EQ(offered[0].substr(0, 12), "Zoom 1 image");
+    }
+    offered.clear();
+    SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(top.tvs_X + 300, rowY));
+    SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(top.tvs_X + 300, rowY));
+    EXPECT_TRUE(offered.empty()); // an empty row offers nothing
+
+    // A storyboard keeps the cursor and shows no zoom menu there.
+    for (int m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, DefaultDrawModeProperties(m));
+    const int32_t mode = a->pi_DrawMode;
+    a->pi_DrawMode = 1;
+    EXPECT_EQ(views::ArrangerCursorAt(a, top.tvs_X + 2, rulerY, false), CURSOR_KEEP);
+    EXPECT_FALSE(views::ShowZoomMenuInRuler(a, top.tvs_X + 300, rulerY));
+    EXPECT_TRUE(offered.empty());
+    a->pi_DrawMode = mode;
+    win32::SetAnswerHook(previous);
 }
 
 // The program-wide mouse mode decides: objects answer only in object modes (the intelligent bit

@@ -306,6 +306,23 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
     EXPECT_EQ(Row(2).tvs_Y, ruler);
     EXPECT_EQ(Row(0).tvs_Height, 0);
     EXPECT_EQ(FindTrackIndexAtPoint(a, 300, ruler + 2), 2);
+
+    // A second view takes the lower half; left out again, its thumbs and buttons go, and a
+    // further pass with one view leaves them empty.
+    a->pi_ViewCount = 2;
+    views::LayoutArrangerViews(a, client);
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    const RECT lowerKnob = layout->avl_Knobs[1];
+    ASSERT_GT(lowerKnob.bottom, lowerKnob.top);
+    EXPECT_EQ(FindScrollKnobAt(a, 795, lowerKnob.top + 2), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        a->pi_ViewCount = 1;
+        views::LayoutArrangerViews(a, client);
+        for (const RECT& r : {layout->avl_Knobs[1], layout->avl_Knobs[4], layout->avl_TrackArea[1],
+                              layout->avl_Buttons[1][0].vb_Rect, layout->avl_Buttons[1][VIEW_BUTTON_COUNT - 1].vb_Rect})
+            EXPECT_TRUE(r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) << "pass " << pass;
+        EXPECT_NE(FindScrollKnobAt(a, 795, lowerKnob.top + 2), 1);
+    }
 }
 
 TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {
@@ -753,10 +770,20 @@ void RecordCancel(ProjektInfo*) {
     g_sinkRecord.calls.push_back("cancel");
 }
 
-// A right press on an object selects it and opens the menu of its kind at the press + (10, 10);
-// beside the objects (an empty row) no menu opens.
+std::vector<PlayListEntry*> g_menuObjects;
+void RecordMenuObject(ProjektInfo*, PlayListEntry* object) {
+    g_menuObjects.push_back(object);
+}
+
+// A right press on an object selects it, makes it the transitions' menu object and opens the menu
+// of its kind at the press + (10, 10); beside the objects (an empty row) no menu opens.
 TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
     auto previous = win32::SetAnswerHook([](const win32::Question&) { return 0; }); // nothing chosen
+    const DocumentNeighbours neighboursBefore = GetDocumentNeighbours();
+    DocumentNeighbours neighbours = neighboursBefore;
+    neighbours.markObjectForMenu = &RecordMenuObject;
+    SetDocumentNeighbourServices(&neighbours);
+    g_menuObjects.clear();
     for (int i = 0; i < 4; ++i) {
         Row(i).tvs_Start = 0;
         Row(i).tvs_End = 400000;
@@ -780,6 +807,8 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
         EXPECT_TRUE(modelwalk::IsSelected(o)) << c.what;
         POINT at{};
         EXPECT_EQ(views::LastPopupMenu(&at), c.menu) << c.what;
+        EXPECT_EQ(g_menuObjects, std::vector<PlayListEntry*>{o}) << c.what;
+        g_menuObjects.clear();
         POINT want{x + 10, y + 10};
         ClientToScreen(window, &want);
         EXPECT_EQ(at.x, want.x) << c.what;
@@ -792,6 +821,8 @@ TEST_F(ArrangerWindowTest, ARightPressOnAnObjectOpensTheMenuOfItsKind) {
     EXPECT_EQ(views::LastPopupMenu(nullptr), IDR_POPUP_TTL_AVCOMPOSER);
     EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
     EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
+    EXPECT_TRUE(g_menuObjects.empty());
+    SetDocumentNeighbourServices(&neighboursBefore);
     win32::SetAnswerHook(previous);
 }
 
