@@ -4,7 +4,10 @@
 #include "../objects/ObjectsFixture.h"
 
 #include "model/ArrangementEditing.h"
+#include "model/ArrangementLength.h"
 #include "model/EffectPoints.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/MasterCleaning.h"
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
@@ -256,6 +259,49 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
     EXPECT_FALSE(IsEffectOn(&master, RFX_BRIGHTNESS)) << "Cancel gives the film its brightness back";
     EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
     EXPECT_EQ(a->RangeInfo.ri_Right, 5678);
+}
+
+// The film dialog plays the whole film: its range and markers 1 and 2 span it while it is open.
+// After OK and after Cancel, opened again and again, they stand where they stood before, and stay
+// there when the film's length changes next (the END the dialog put at the film's end no longer
+// follows the last object).
+TEST_F(CleaningDialogTest, FilmDialogGivesBackTheRangeAndItsMarkersEachTime) {
+    const MarkerDescriptor start{48000, 48000, 0x7FFF, -0x8000, nullptr}, end{96000, 96000, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(a, MT_START, &start, nullptr), nullptr);
+    ASSERT_NE(NewCursorEntry(a, MT_END, &end, nullptr), nullptr);
+    a->RangeInfo.ri_Left = 48000;
+    a->RangeInfo.ri_Right = 96000;
+    PlayListEntry master{};
+    SetNewObjectEffectDefaults(&master);
+    master.ple_Sample = &picture;
+    auto marker = [&](int32_t type) {
+        const MarkerListEntry* m = FindCursorEntry(a, type, nullptr);
+        return m ? m->mle_StartSample : -1;
+    };
+    for (int answer : {IDOK, IDCANCEL, IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        bool shown = false;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return 1;
+            auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog());
+            if (!d || shown)
+                return answer;
+            shown = true;
+            EXPECT_EQ(marker(MT_START), GetStartOfFirstObject(a));
+            EXPECT_EQ(marker(MT_END), GetEndOfLastObject(a, 0));
+            return answer;
+        });
+        EXPECT_TRUE(ShowMovieEffectDialog(a, &master, false));
+        win32::SetAnswerHook({});
+        EXPECT_TRUE(shown);
+        // The film's next length change leaves the markers where they are.
+        UpdateArrangementLength(a, 1, 1, 0);
+        EXPECT_EQ(a->RangeInfo.ri_Left, 48000);
+        EXPECT_EQ(a->RangeInfo.ri_Right, 96000);
+        EXPECT_EQ(marker(MT_START), 48000);
+        EXPECT_EQ(marker(MT_END), 96000);
+    }
 }
 
 // A picture ImageMagick made with a red top row, a green middle and a blue bottom row: the
