@@ -61,6 +61,27 @@ protected:
         win32::SetAnswerHook({});
         return ran && shown;
     }
+    // The film's master object, as a new film has it.
+    void MakeMaster() {
+        SetNewObjectEffectDefaults(&master);
+        master.ple_Sample = &picture;
+    }
+    // Runs the film dialog on the master; act works in it before the answer ends it.
+    bool RunFilm(bool onTvTab, int answer, const std::function<void(CMasterCleaningDlg&)>& act) {
+        bool shown = false;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return 1;
+            if (auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog()); d && !shown) {
+                shown = true;
+                act(*d);
+            }
+            return answer;
+        });
+        const bool ran = ShowMovieEffectDialog(a, &master, onTvTab);
+        win32::SetAnswerHook({});
+        return ran && shown;
+    }
     static void Slide(CVideoCleaningDlg& d, int page, int id, long value) {
         CWOX_Fader* f = d.GetPage(page)->Fader(id);
         ASSERT_NE(f, nullptr) << id;
@@ -81,6 +102,7 @@ protected:
     }
 
     SampleInfo picture{}, audio{};
+    PlayListEntry master{};
     ProjektInfo* a = nullptr;
     PlayListEntry *first = nullptr, *second = nullptr;
     std::vector<std::string> messages;
@@ -220,21 +242,12 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
     a->RangeInfo.ri_Left = 1234;
     a->RangeInfo.ri_Right = 5678;
     SFXSetActive(first, RFX_ANTI_CROPPING);
-    PlayListEntry master{};
-    SetNewObjectEffectDefaults(&master);
-    master.ple_Sample = &picture;
-    bool shown = false;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        if (q.kind.rfind("Dialog:", 0) != 0)
-            return 1;
-        auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog());
-        if (!d || shown)
-            return IDCANCEL;
-        shown = true;
-        EXPECT_EQ(d->VisiblePage(), kPageTvCrop);
+    MakeMaster();
+    EXPECT_TRUE(RunFilm(true, IDCANCEL, [&](CMasterCleaningDlg& d) {
+        EXPECT_EQ(d.VisiblePage(), kPageTvCrop);
         EXPECT_EQ(a->RangeInfo.ri_Left, GetStartOfFirstObject(a)) << "the whole film plays while open";
         EXPECT_EQ(a->RangeInfo.ri_Right, GetEndOfLastObject(a, 0));
-        CVCTVCrop* tv = d->TvCropPage();
+        CVCTVCrop* tv = d.TvCropPage();
         HWND p = tv->GetSafeHwnd();
         for (int id : {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT})
             ::SetDlgItemTextA(p, id, "10");
@@ -243,15 +256,11 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
         ::SendMessageA(p, WM_COMMAND, MAKEWPARAM(IDC_VC_APPLY_ALL_PHOTOS, BN_CLICKED), 0);
         EXPECT_TRUE(IsEffectOn(second, RFX_ANTI_CROPPING));
         // Leaving the tab stores the margins; Cancel keeps them.
-        d->Tabs().SetCurSel(0);
-        d->OnTabChanged();
-        Slide(*d, kPageBrightness, 1374, 70);
+        d.Tabs().SetCurSel(0);
+        d.OnTabChanged();
+        Slide(d, kPageBrightness, 1374, 70);
         EXPECT_TRUE(IsEffectOn(&master, RFX_BRIGHTNESS));
-        return IDCANCEL;
-    });
-    EXPECT_TRUE(ShowMovieEffectDialog(a, &master, true));
-    win32::SetAnswerHook({});
-    EXPECT_TRUE(shown);
+    }));
     EXPECT_EQ((std::vector<int32_t>{a->pi_AntiCropMargins[0], a->pi_AntiCropMargins[1], a->pi_AntiCropMargins[2],
                                     a->pi_AntiCropMargins[3]}),
               (std::vector<int32_t>{10, 10, 10, 1}));
@@ -271,30 +280,17 @@ TEST_F(CleaningDialogTest, FilmDialogGivesBackTheRangeAndItsMarkersEachTime) {
     ASSERT_NE(NewCursorEntry(a, MT_END, &end, nullptr), nullptr);
     a->RangeInfo.ri_Left = 48000;
     a->RangeInfo.ri_Right = 96000;
-    PlayListEntry master{};
-    SetNewObjectEffectDefaults(&master);
-    master.ple_Sample = &picture;
+    MakeMaster();
     auto marker = [&](int32_t type) {
         const MarkerListEntry* m = FindCursorEntry(a, type, nullptr);
         return m ? m->mle_StartSample : -1;
     };
     for (int answer : {IDOK, IDCANCEL, IDOK, IDCANCEL}) {
         SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
-        bool shown = false;
-        win32::SetAnswerHook([&](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return 1;
-            auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog());
-            if (!d || shown)
-                return answer;
-            shown = true;
+        EXPECT_TRUE(RunFilm(false, answer, [&](CMasterCleaningDlg&) {
             EXPECT_EQ(marker(MT_START), GetStartOfFirstObject(a));
             EXPECT_EQ(marker(MT_END), GetEndOfLastObject(a, 0));
-            return answer;
-        });
-        EXPECT_TRUE(ShowMovieEffectDialog(a, &master, false));
-        win32::SetAnswerHook({});
-        EXPECT_TRUE(shown);
+        }));
         // The film's next length change leaves the markers where they are.
         UpdateArrangementLength(a, 1, 1, 0);
         EXPECT_EQ(a->RangeInfo.ri_Left, 48000);
