@@ -909,8 +909,30 @@ TEST_F(RecordFieldsTest, TheFilmsTvMarginsAndCropSwitchAreStoredAndReadBack) {
     ASSERT_NE(at, std::string::npos);
     ASSERT_NE(again, std::string::npos);
     EXPECT_EQ(b.substr(again, 8 + FILE_TVCR_SIZE), a.substr(at, 8 + FILE_TVCR_SIZE));
+
+    // A movie file carries them in the film's own list, and reading it gives them back.
+    int view = 0;
+    q->pi_View = &view; // shown: a film of the disc
+    ResetDiscProjectInfo();
+    const std::string movie = folder.file("Disque.MFI");
+    ASSERT_TRUE(SaveWith(movie, [&](HMMIO f) {
+        return WriteMovieFile(GetDiscProjectInfo(), movie.c_str(), f, 0, nullptr) == 1;
+    }));
+    riffwalk::Walk(movie, &tree);
+    EXPECT_NE(tree.find("    tvcr 20\n"), std::string::npos) << tree;
+    q->pi_View = nullptr;
     DeleteProjekt(q);
     DeleteProjekt(p);
+    HMMIO f = CoreFileOpen(movie.c_str(), MMIO_READ, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadMovieFile(movie.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
+    CoreFileClose(f);
+    ProjektInfo* film = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList);
+    ASSERT_NE(film, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(film->pi_AntiCropMargins, film->pi_AntiCropMargins + 4),
+              std::vector<int32_t>(margins, margins + 4));
+    EXPECT_EQ(film->pi_AntiCropOn, 1);
+    ResetDiscProjectInfo();
 }
 
 // Files of other writers: without the chunk the film is full-frame with the switch off; values no
