@@ -246,9 +246,9 @@ bool WriteLayoutWindows(const std::string& path) {
         for (HWND c = ::GetWindow(active, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
             RECT r{};
             ::GetWindowRect(c, &r);
-            std::fprintf(out, "control %d %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(c), ::IsWindowVisible(c) ? 1 : 0,
-                         static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
-                         static_cast<long>(r.bottom));
+            std::fprintf(out, "control %d %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(c),
+                         ::IsWindowVisible(c) ? 1 : 0, static_cast<long>(r.left), static_cast<long>(r.top),
+                         static_cast<long>(r.right), static_cast<long>(r.bottom));
         }
     // Where the keys would go: "keys focus active capture", each "0x<handle>:<caption or class>"
     // or "-" for none.

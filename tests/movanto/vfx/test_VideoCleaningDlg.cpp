@@ -275,7 +275,8 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
 // there when the film's length changes next (the END the dialog put at the film's end no longer
 // follows the last object).
 TEST_F(CleaningDialogTest, FilmDialogGivesBackTheRangeAndItsMarkersEachTime) {
-    const MarkerDescriptor start{48000, 48000, 0x7FFF, -0x8000, nullptr}, end{96000, 96000, 0x7FFF, -0x8000, nullptr};
+    const MarkerDescriptor start{48000, 48000, 0x7FFF, -0x8000, nullptr},
+        end{96000, 96000, 0x7FFF, -0x8000, nullptr};
     ASSERT_NE(NewCursorEntry(a, MT_START, &start, nullptr), nullptr);
     ASSERT_NE(NewCursorEntry(a, MT_END, &end, nullptr), nullptr);
     a->RangeInfo.ri_Left = 48000;
