@@ -392,6 +392,15 @@ inline constexpr FieldInfo kFields[] = {Slot.Info()};
 } // namespace mpri
 RECORD_LAYOUT_CHECK(mpri, FILE_MPRI_SIZE);
 
+// "tvcr": the film's TV margins (left, top, right, bottom in 1/200 of the frame's width or height)
+// and the crop switch.
+namespace tvcr {
+inline constexpr Field<int32_t> Margins{"tvcr_Margins", 0, 0, 4};
+inline constexpr Field<int32_t> On{"tvcr_On", 16};
+inline constexpr FieldInfo kFields[] = {Margins.Info(), On.Info()};
+} // namespace tvcr
+RECORD_LAYOUT_CHECK(tvcr, FILE_TVCR_SIZE);
+
 // "trci" (FileTrackInfo).
 namespace ti {
 inline constexpr Field<uint32_t> Processing{"ti_Processing", 0};

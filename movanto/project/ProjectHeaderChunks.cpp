@@ -162,6 +162,24 @@ static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
     r.Put(proi::BarMeasures, 1, p->pi_BarMeasures[1]);
 }
 
+// The film's TV margins and crop switch; nothing for an arrangement that has neither, so its
+// file stays as files without the chunk are.
+static int WriteTvCropChunk(const ProjektInfo* p, HMMIO file, const char* fileName) {
+    const int32_t* m = p->pi_AntiCropMargins;
+    if (p->pi_Type != PI_TYPE_ARRANGEMENT || !(p->pi_AntiCropOn || m[0] || m[1] || m[2] || m[3]))
+        return 1;
+    CFileRecord r(FILE_TVCR_SIZE);
+    for (uint32_t i = 0; i < 4; ++i)
+        r.Put(tvcr::Margins, i, m[i]);
+    r.Put(tvcr::On, p->pi_AntiCropOn ? 1 : 0);
+    return WriteWholeChunk(file, CKID_tvcr, r.Data(), FILE_TVCR_SIZE, fileName);
+}
+
+// A stored margin as the engine may take it: what the dialog lets a user type, 0 to 99.
+static int32_t StoredMargin(int32_t value) {
+    return value < 0 ? 0 : value > TVCR_MARGIN_MAX ? TVCR_MARGIN_MAX : value;
+}
+
 // A record kept from reading written back, or a cleared one of its size.
 static int WriteKeptRecord(ProjektInfo* p, FOURCC id, int32_t index, size_t size, HMMIO file,
                            const char* fileName) {
@@ -193,7 +211,8 @@ int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileNam
             return 0;
     }
     return WriteKeptRecord(project, CKID_atcr, 0, FILE_ATCR_SIZE, file, fileName) &&
-           WriteKeptRecord(project, CKID_baup, 0, FILE_BAUP_SIZE, file, fileName);
+           WriteKeptRecord(project, CKID_baup, 0, FILE_BAUP_SIZE, file, fileName) &&
+           WriteTvCropChunk(project, file, fileName);
 }
 
 static const FOURCC kTeq[5] = {CKID_teq1, CKID_teq2, CKID_teq3, CKID_teq4, CKID_teq5};
@@ -399,6 +418,17 @@ int ReadProjectSettingsChunk(ProjektInfo* p, FOURCC id, const void* payload, uin
     }
     if (id == CKID_baup) {
         KeepRecord(p, id, 0, payload, size, FILE_BAUP_SIZE);
+        return 1;
+    }
+    if (id == CKID_tvcr) {
+        // A short record leaves the rest zero; only an arrangement has a film to crop.
+        if (p->pi_Type != PI_TYPE_ARRANGEMENT)
+            return 1;
+        CFileRecord r(FILE_TVCR_SIZE);
+        r.Load(payload, size);
+        for (uint32_t i = 0; i < 4; ++i)
+            p->pi_AntiCropMargins[i] = StoredMargin(r.Get(tvcr::Margins, i));
+        p->pi_AntiCropOn = r.Get(tvcr::On) ? 1 : 0;
         return 1;
     }
     uint32_t recordSize = 0;

@@ -1,6 +1,6 @@
 // The arrangement header "SVIP" (FileVIPInfo, 1804 bytes), the settings chunks "PROI"
-// (FileProjectInfo, 848 bytes), "ofnm", "mpri", "atcr", "baup" and the master-processing chunks
-// "teq1".."teq5", "tpq1".."tpq5", "comp", "mdrx", "q1dx", "q2dx".
+// (FileProjectInfo, 848 bytes), "ofnm", "mpri", "atcr", "baup", the film's TV margins "tvcr" and
+// the master-processing chunks "teq1".."teq5", "tpq1".."tpq5", "comp", "mdrx", "q1dx", "q2dx".
 //
 // Fields the model keeps are written from it and read back into it; every other byte of a record
 // read from a file is kept with the project and written back unchanged.
@@ -21,6 +21,8 @@
 #define FILE_MPRI_SLOTS 6
 #define FILE_ATCR_SIZE 20
 #define FILE_BAUP_SIZE 4
+#define FILE_TVCR_SIZE 20
+#define TVCR_MARGIN_MAX 99 // the largest margin the film dialog takes
 #define FILE_TEQ_SIZE 16
 #define FILE_TPQ_SIZE 60
 #define FILE_COMP_SIZE 116
@@ -62,7 +64,9 @@ void PutProjectDate(CFileRecord& record, const ProjectDateBlock& date);
 // Keeps a header as read, so that the fields the model does not hold are written back.
 void KeepFileVIPInfo(ProjektInfo* arrangement, const CFileRecord& record);
 
-// "PROI", then "ofnm" (wave projects only), the occupied "mpri" slots, "atcr" and "baup".
+// "PROI", then "ofnm" (wave projects only), the occupied "mpri" slots, "atcr" and "baup", then
+// "tvcr" for an arrangement whose TV margins or crop switch are set (files without it read as
+// margins 0 with the switch off, which is what a new arrangement has).
 int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileName);
 // "teq1".."teq5", "tpq1".."tpq5", "comp", then the plug-in chains "mdrx", "q1dx", "q2dx" kept.
 int WriteTrackProcessingChunks(ProjektInfo* arrangement, HMMIO file, const char* fileName);
@@ -82,7 +86,7 @@ struct ProjectFlagWords {
 // The reading side of "PROI" (record as read, defaults zero beyond a short chunk). With
 // flagsOnly given, only the flag words are copied there and nothing else is touched. 1.
 int ApplyProjectSettings(ProjektInfo* project, const CFileRecord& record, ProjectFlagWords* flagsOnly);
-// The reading side of "ofnm", "mpri", "atcr", "baup" and the master-processing chunks: 1 when the
+// The reading side of "ofnm", "mpri", "atcr", "baup", "tvcr" and the master-processing chunks: 1 when the
 // chunk was one of these (taken), 0 for any other id.
 int ReadProjectSettingsChunk(ProjektInfo* project, FOURCC id, const void* payload, uint32_t size);
 

@@ -169,6 +169,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_WM_ENTERIDLE()
 ON_WM_ERASEBKGND()
 ON_WM_QUERYENDSESSION()
 ON_WM_NCLBUTTONDOWN()
@@ -956,6 +957,13 @@ void CMainFrame::OnTimer(UINT_PTR id) {
         StepVideoFilePreview();
         ++m_previewSteps;
     }
+}
+
+void CMainFrame::OnEnterIdle(UINT why, CWnd* who) {
+    CMDIFrameWnd::OnEnterIdle(why, who);
+    // A modal dialog's loop is idle: the outside checks are served there too.
+    if (why == MSGF_DIALOGBOX)
+        ServeCheckRequestsInModalLoop();
 }
 
 LRESULT CMainFrame::OnWaveOutDone(WPARAM wParam, LPARAM lParam) {

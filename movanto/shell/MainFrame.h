@@ -172,6 +172,7 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnEnterIdle(UINT why, CWnd* who);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg BOOL OnQueryEndSession();
     afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);

@@ -1,15 +1,19 @@
 #include "shell/MainFrameApp.h"
 
 #include "audio/TransportCommands.h"
+#include "audio/TransportShuttle.h"
 #include "audio/samples/SampleBaseHelpers.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/NewProjects.h"
 #include "model/ObjectListServices.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "shell/IdleGate.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
@@ -175,9 +179,11 @@ int AppExitInstance(CNelk4App& app) {
 // frame's own picture by leaving "capture-request" there, answered with "capture.png", and for the
 // screen layout's windows by leaving "windows-request", answered with "windows.txt": a line per
 // registered window, "id visible left top right bottom name" (its window rectangle on the screen),
-// then a line per movie window and a last one naming the windows that hold the keys, the
-// activation and the mouse capture; "command-request" holding command numbers posts each to the
-// frame as a menu command would come.
+// then a line per movie window, the current movie's transport, the controls of a dialog that holds
+// the activation, and a last one naming the windows that hold the keys, the activation and the
+// mouse capture; "command-request" holding command numbers posts each to the frame as a menu
+// command would come. While a modal dialog runs, the picture and the window list are still served
+// (the frame's idle notice), but no command is posted.
 bool TakeRequest(const std::string& folder, const char* name) {
     return std::remove((folder + "/" + name).c_str()) == 0;
 }
@@ -221,6 +227,29 @@ bool WriteLayoutWindows(const std::string& path) {
         std::fprintf(out, "movie %d %ld %ld %ld %ld %s\n", ::IsWindowVisible(child) ? 1 : 0, static_cast<long>(r.left),
                      static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), title);
     }
+    // The current movie's transport: "transport POSITION RATE LEFT RIGHT MARKER1 MARKER2", the
+    // shuttle's position and the sample rate, the play range and range markers 1 and 2 (-1 when
+    // the movie has none), all in samples.
+    if (ProjektInfo* a = GetCurrentArrangement()) {
+        int32_t markers[2];
+        for (int i = 0; i < 2; ++i) {
+            const MarkerListEntry* m = FindCursorEntry(a, i + 1, nullptr);
+            markers[i] = m ? m->mle_StartSample : -1;
+        }
+        std::fprintf(out, "transport %.0f %d %d %d %d %d\n", GetTransportShuttle().GetCurrentPosition(),
+                     static_cast<int>(a->pi_Periods), static_cast<int>(a->RangeInfo.ri_Left),
+                     static_cast<int>(a->RangeInfo.ri_Right), static_cast<int>(markers[0]),
+                     static_cast<int>(markers[1]));
+    }
+    // A dialog that holds the activation: "control ID visible left top right bottom" per child.
+    if (HWND active = ::GetActiveWindow(); active && (!frame || active != frame->m_hWnd))
+        for (HWND c = ::GetWindow(active, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            RECT r{};
+            ::GetWindowRect(c, &r);
+            std::fprintf(out, "control %d %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(c),
+                         ::IsWindowVisible(c) ? 1 : 0, static_cast<long>(r.left), static_cast<long>(r.top),
+                         static_cast<long>(r.right), static_cast<long>(r.bottom));
+        }
     // Where the keys would go: "keys focus active capture", each "0x<handle>:<caption or class>"
     // or "-" for none.
     std::fprintf(out, "keys");
@@ -252,7 +281,7 @@ void PostRequestedCommands(const std::string& folder, HWND frame) {
     std::remove(taken.c_str());
 }
 
-void ServeCheckRequests() {
+void ServeRequests(bool postCommands) {
     static const char* folder = std::getenv("MOVANTO_CAPTURE_DIR");
     CMainFrame* frame = GetMainFrameWindow();
     if (!folder || !*folder || !frame || !frame->m_hWnd)
@@ -261,7 +290,12 @@ void ServeCheckRequests() {
         Answer(folder, "capture.png", WriteCapture);
     if (TakeRequest(folder, "windows-request"))
         Answer(folder, "windows.txt", WriteLayoutWindows);
-    PostRequestedCommands(folder, frame->m_hWnd);
+    if (postCommands)
+        PostRequestedCommands(folder, frame->m_hWnd);
+}
+
+void ServeCheckRequests() {
+    ServeRequests(true);
 }
 
 BOOL AppOnIdle(CNelk4App&, LONG count) {
@@ -281,6 +315,10 @@ BOOL AppPreTranslate(MSG* msg) {
 const TApplicationHooks kHooks{AppInitInstance, AppExitInstance, AppOnIdle, AppPreTranslate};
 
 } // namespace
+
+void ServeCheckRequestsInModalLoop() {
+    ServeRequests(false);
+}
 
 void SetMainScreenWindowHooks(void (*openVideoMonitor)(bool show)) {
     NoteServiceSeam("SetMainScreenWindowHooks", openVideoMonitor != nullptr);

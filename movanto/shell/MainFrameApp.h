@@ -21,6 +21,10 @@ void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*un
 // lives with the video preview (null: none is opened).
 void SetMainScreenWindowHooks(void (*openVideoMonitor)(bool show));
 
+// The outside checks' picture and window list (MOVANTO_CAPTURE_DIR) answered while a modal dialog
+// runs its own loop, where the application's idle time does not come; no command is posted then.
+void ServeCheckRequestsInModalLoop();
+
 // Registers the application object's hooks (over the life cycle given, which must outlive the
 // run) and the main frame's steps in the step tables.
 void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle);

@@ -539,9 +539,11 @@ bool RedEyeRegionFromRect(const RECT& t, const RECT& r, int32_t mw, int32_t mh, 
 
 bool PipettePixel(POINT p, const RECT& r, int32_t mw, int32_t mh, int32_t* px, int32_t* py) {
     const int64_t rw = int64_t{r.right} - r.left, rh = int64_t{r.bottom} - r.top;
-    if (rw <= 0 || rh <= 0)
+    if (rw <= 0 || rh <= 0 || mw <= 0 || mh <= 0)
         return false;
-    if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom)
+    // The right and bottom edges lie outside the placement, as they do for a window rectangle:
+    // a point there would read past the last column or row.
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
         return false;
     *px = static_cast<int32_t>((p.x - r.left) * int64_t{mw} / rw);
     *py = static_cast<int32_t>((p.y - r.top) * int64_t{mh} / rh);

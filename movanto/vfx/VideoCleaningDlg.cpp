@@ -1095,6 +1095,8 @@ BOOL CMasterCleaningDlg::OnInitDialog() {
             MarkerListEntry* m = FindCursorEntry(a, i + 1, nullptr);
             m_hasMarker[i] = m != nullptr;
             m_markers[i] = m ? m->mle_StartSample : m_range[i];
+            m_markerFlags[i] = m ? m->mle_Flags : 0;
+            m_markerGroups[i] = m ? m->mle_Group : 0;
         }
         // The whole film is the play range while the dialog is open (restored at OK and Cancel).
         const int32_t start = GetStartOfFirstObject(a), end = std::max(GetEndOfLastObject(a, 0), start);
@@ -1194,15 +1196,30 @@ LRESULT CMasterCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return CMasterEffectDlg::WindowProc(message, wParam, lParam);
 }
 
+// The markers go back through the model's move, which keeps the marker list in order, and take
+// back the flags and the link they had: an END that the dialog put at the end of the film is marked
+// there as following the last object, and would jump to it again at the next change of the
+// film's length.
 void CMasterCleaningDlg::RestoreRange() {
     ProjektInfo* a = m_filmArrangement;
     if (!a)
         return;
+    MarkerListEntry* marker[2];
+    for (int i = 0; i < 2; ++i)
+        marker[i] = m_hasMarker[i] ? FindCursorEntry(a, i + 1, nullptr) : nullptr;
+    auto putBack = [&](int i) {
+        if (MarkerListEntry* m = marker[i]) {
+            MoveCursorEntry(a, m, m_markers[i], -1, MCE_NO_LINKED | MCE_NO_END_LINK, nullptr);
+            m->mle_Flags = m_markerFlags[i];
+            m->mle_Group = m_markerGroups[i];
+        }
+    };
+    // START first, unless it goes past where END stands now.
+    const bool endFirst = marker[1] && m_markers[0] >= marker[1]->mle_StartSample;
+    putBack(endFirst ? 1 : 0);
+    putBack(endFirst ? 0 : 1);
     a->RangeInfo.ri_Left = m_range[0];
     a->RangeInfo.ri_Right = m_range[1];
-    for (int i = 0; i < 2; ++i)
-        if (MarkerListEntry* m = m_hasMarker[i] ? FindCursorEntry(a, i + 1, nullptr) : nullptr)
-            m->mle_StartSample = m_markers[i];
 }
 
 void CMasterCleaningDlg::OnOK() {

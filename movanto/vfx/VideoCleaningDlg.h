@@ -400,6 +400,8 @@ private:
     void RestoreRange();
     int32_t m_range[2] = {};
     int32_t m_markers[2] = {};
+    uint32_t m_markerFlags[2] = {};
+    int32_t m_markerGroups[2] = {};
     bool m_hasMarker[2] = {};
 };
 

@@ -7,8 +7,8 @@ is brighter (ImageMagick's mean). Headless, Cancel after
 edits leaves the saved movie byte for byte as Cancel without edits does (sha256sum, on a stopped
 clock), a typed "7x" is 7 and a typed 120 puts the last value back, and the film dialog's TV tab
 takes margins 10, 10, 10, 10 with "Utiliser la résolution TV" and "Toutes les photos", switching
-the picture's anti-cropping on: the frame the video engine renders of the film then shows a white
-picture in the middle 90 % x 90 % of the frame (ImageMagick's trim, ffmpeg's cropdetect). The film
+the picture's anti-cropping on: the frame movanto-edit renders of the film saved at OK then shows a
+white picture in the middle 90 % x 90 % of the frame (ImageMagick's trim, ffmpeg's cropdetect). The film
 dialog leaves the film's play range, wider than its objects, as it was after OK and after Cancel.
 
 Usage: movanto_dialog_cleaning_xvfb.py MOVANTO_DIALOG MOVANTO_EDIT   (exits 0 with "SKIP" when a
@@ -123,12 +123,16 @@ def main():
         subprocess.run(["convert", "-size", "720x576", "xc:white", path("white.bmp")], check=True)
         white = movie("white.bmp", "white.OVQ")
         r, problem = run_tool([tool, "film", white, "tv", "--set", "2187=10", "--set", "2186=10", "--set", "2183=10",
-                               "--set", "2184=10", "--check", "2182=1", "--check", "8199=1", "--ok",
-                               "--frame", "0", path("tv.png")], headless)
+                               "--set", "2184=10", "--check", "2182=1", "--check", "8199=1", "--ok"], headless)
         if problem or "margins 10 10 10 10 crop 1" not in r.stdout:
             failures.append(f"film dialog: {problem or r.stdout}")
         else:
-            failures += tv_area_problems(path("tv.png"))
+            # The movie saved at OK, opened again by movanto-edit, keeps its margins.
+            tv = frame(white, "tv.png")
+            if not os.path.exists(tv):
+                failures.append("movanto-edit rendered no frame of the saved film")
+            else:
+                failures += tv_area_problems(tv)
         r, problem = run_tool([tool, "cleaning", white, "0", "--cancel"], headless)
         if problem or effect(r.stdout, 84)[0] != "on":
             failures.append(f"anti-cropping of the photo: {problem or effect(r.stdout, 84)}")

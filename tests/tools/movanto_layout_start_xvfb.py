@@ -35,7 +35,7 @@ def layout_windows(env, control, frame):
     windows, movies = {}, []
     for line in open(answer, encoding="utf-8", errors="replace").read().splitlines():
         fields = line.split(" ", 6)
-        if fields[0] == "keys":
+        if fields[0] in ("keys", "transport", "control"):
             continue
         entry = (fields[1] == "1", tuple(int(v) for v in fields[2:6]), fields[6] if len(fields) > 6 else "")
         if fields[0] == "movie":

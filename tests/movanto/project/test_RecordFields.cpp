@@ -2,6 +2,7 @@
 // holds each at the offset of the format's layout, as an outside reader written from the layout
 // tables finds it, and reading the file gives every value back.
 #include "PhysicalProjectsFixture.h"
+#include "RiffWalk.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -869,6 +870,114 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     for (const auto& [name, value] : fields)
         Expect("tmbi", 0, name, value);
     CheckWithOutsideReader(picture);
+}
+
+// The film's TV margins and crop switch: stored after "baup" where an outside reader finds them,
+// read back, and saved again as they were. A film without them writes no "tvcr".
+TEST_F(RecordFieldsTest, TheFilmsTvMarginsAndCropSwitchAreStoredAndReadBack) {
+    ProjektInfo* p = NewArrangement(2);
+    ASSERT_NE(p, nullptr);
+    ForgetKeptChunks(p);
+    const std::string plain = folder.file("Plein.OVQ"), first = folder.file("Cadre1.OVQ"),
+                      second = folder.file("Cadre2.OVQ");
+    ASSERT_TRUE(Save(p, plain));
+    std::string tree;
+    ASSERT_TRUE(riffwalk::Walk(plain, &tree)) << "python3 missing";
+    EXPECT_EQ(tree.find("tvcr"), std::string::npos) << tree;
+
+    const int32_t margins[4] = {10, 12, 14, 16};
+    std::memcpy(p->pi_AntiCropMargins, margins, sizeof margins);
+    p->pi_AntiCropOn = 1;
+    ASSERT_TRUE(Save(p, first));
+    riffwalk::Walk(first, &tree);
+    EXPECT_NE(tree.find("  baup 4\n  tvcr 20\n  teq1 16\n"), std::string::npos) << tree;
+    const char* names[4] = {"left", "top", "right", "bottom"};
+    for (int i = 0; i < 4; ++i)
+        Expect("tvcr", 0, names[i], margins[i]);
+    Expect("tvcr", 0, "on", 1);
+    CheckWithOutsideReader(first);
+
+    ProjektInfo* q = Read(first);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(q->pi_AntiCropMargins, q->pi_AntiCropMargins + 4),
+              std::vector<int32_t>(margins, margins + 4));
+    EXPECT_EQ(q->pi_AntiCropOn, 1);
+    EXPECT_EQ(FindKeptChunk(q, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}), nullptr); // taken, not kept
+    ASSERT_TRUE(Save(q, second));
+    const std::string a = testsupport::ReadFileText(first), b = testsupport::ReadFileText(second);
+    const size_t at = a.find("tvcr"), again = b.find("tvcr");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_EQ(b.substr(again, 8 + FILE_TVCR_SIZE), a.substr(at, 8 + FILE_TVCR_SIZE));
+
+    // A movie file carries them in the film's own list, and reading it gives them back.
+    int view = 0;
+    q->pi_View = &view; // shown: a film of the disc
+    ResetDiscProjectInfo();
+    const std::string movie = folder.file("Disque.MFI");
+    ASSERT_TRUE(SaveWith(movie, [&](HMMIO f) {
+        return WriteMovieFile(GetDiscProjectInfo(), movie.c_str(), f, 0, nullptr) == 1;
+    }));
+    riffwalk::Walk(movie, &tree);
+    EXPECT_NE(tree.find("    tvcr 20\n"), std::string::npos) << tree;
+    q->pi_View = nullptr;
+    DeleteProjekt(q);
+    DeleteProjekt(p);
+    HMMIO f = CoreFileOpen(movie.c_str(), MMIO_READ, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadMovieFile(movie.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
+    CoreFileClose(f);
+    ProjektInfo* film = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList);
+    ASSERT_NE(film, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(film->pi_AntiCropMargins, film->pi_AntiCropMargins + 4),
+              std::vector<int32_t>(margins, margins + 4));
+    EXPECT_EQ(film->pi_AntiCropOn, 1);
+    ResetDiscProjectInfo();
+}
+
+// Files of other writers: without the chunk the film is full-frame with the switch off; values no
+// dialog can give come back within what it can; a short record leaves the rest zero.
+TEST_F(RecordFieldsTest, StoredTvMarginsOfOtherWritersReadWithinTheDialogsRange) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> words; // the payload; empty: no chunk at all
+        std::vector<int32_t> margins;
+        int32_t on;
+    } cases[] = {
+        {"without the chunk", {}, {0, 0, 0, 0}, 0},
+        {"out of range", {-3, 150, 99, 0, 7}, {0, 99, 99, 0}, 1},
+        {"switch off", {5, 6, 7, 8, 0}, {5, 6, 7, 8}, 0},
+        {"short record", {20, 30}, {20, 30, 0, 0}, 0},
+    };
+    ProjektInfo* p = NewArrangement(2);
+    ASSERT_NE(p, nullptr);
+    ForgetKeptChunks(p);
+    p->pi_AntiCropMargins[0] = 1;
+    const std::string path = folder.file("Autre.OVQ");
+    ASSERT_TRUE(Save(p, path));
+    const std::string saved = testsupport::ReadFileText(path);
+    const size_t at = saved.find("tvcr");
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = saved.substr(0, at);
+        if (!c.words.empty()) {
+            const uint32_t size = static_cast<uint32_t>(4 * c.words.size());
+            bytes += std::string("tvcr", 4) + std::string(reinterpret_cast<const char*>(&size), 4) +
+                     std::string(reinterpret_cast<const char*>(c.words.data()), size);
+        }
+        bytes += saved.substr(at + 8 + FILE_TVCR_SIZE);
+        const uint32_t riffSize = static_cast<uint32_t>(bytes.size() - 8);
+        std::memcpy(bytes.data() + 4, &riffSize, 4);
+        const std::string variant = folder.file("Variante.OVQ");
+        testsupport::WriteFileText(variant, bytes);
+        ProjektInfo* q = Read(variant);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(q->pi_AntiCropMargins, q->pi_AntiCropMargins + 4), c.margins);
+        EXPECT_EQ(q->pi_AntiCropOn, c.on);
+        DeleteProjekt(q);
+    }
+    DeleteProjekt(p);
 }
 
 } // namespace

@@ -330,8 +330,17 @@ TEST(CleaningPicks, PipetteReadsTheRowUnderTheClick) {
         EXPECT_EQ(ReadPixelColour(&h, bits.data(), px, py), c.colour) << c.p.x << "," << c.p.y;
     }
     int32_t px, py;
-    EXPECT_FALSE(PipettePixel({9, 20}, r, 4, 3, &px, &py));
-    EXPECT_FALSE(PipettePixel({10, 10}, {10, 10, 10, 40}, 4, 3, &px, &py)) << "empty placement";
+    struct Refused {
+        POINT p;
+        RECT r;
+        const char* why;
+    } refused[] = {{{9, 20}, r, "left of the picture"},
+                   {{50, 20}, r, "on the right edge"},
+                   {{30, 40}, r, "on the bottom edge"},
+                   {{10, 10}, {10, 10, 10, 40}, "empty placement"}};
+    for (const Refused& c : refused)
+        EXPECT_FALSE(PipettePixel(c.p, c.r, 4, 3, &px, &py)) << c.why;
+    EXPECT_FALSE(PipettePixel({10, 10}, r, 0, 3, &px, &py)) << "a source without columns";
     EXPECT_EQ(ReadPixelColour(&h, bits.data(), 4, 0), 0xFFFFFFu) << "outside the bitmap";
     h.biCompression = 5;
     EXPECT_EQ(BitmapStride(&h), 0);

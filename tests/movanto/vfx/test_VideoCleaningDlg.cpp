@@ -4,7 +4,10 @@
 #include "../objects/ObjectsFixture.h"
 
 #include "model/ArrangementEditing.h"
+#include "model/ArrangementLength.h"
 #include "model/EffectPoints.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/MasterCleaning.h"
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
@@ -58,6 +61,27 @@ protected:
         win32::SetAnswerHook({});
         return ran && shown;
     }
+    // The film's master object, as a new film has it.
+    void MakeMaster() {
+        SetNewObjectEffectDefaults(&master);
+        master.ple_Sample = &picture;
+    }
+    // Runs the film dialog on the master; act works in it before the answer ends it.
+    bool RunFilm(bool onTvTab, int answer, const std::function<void(CMasterCleaningDlg&)>& act) {
+        bool shown = false;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return 1;
+            if (auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog()); d && !shown) {
+                shown = true;
+                act(*d);
+            }
+            return answer;
+        });
+        const bool ran = ShowMovieEffectDialog(a, &master, onTvTab);
+        win32::SetAnswerHook({});
+        return ran && shown;
+    }
     static void Slide(CVideoCleaningDlg& d, int page, int id, long value) {
         CWOX_Fader* f = d.GetPage(page)->Fader(id);
         ASSERT_NE(f, nullptr) << id;
@@ -78,6 +102,7 @@ protected:
     }
 
     SampleInfo picture{}, audio{};
+    PlayListEntry master{};
     ProjektInfo* a = nullptr;
     PlayListEntry *first = nullptr, *second = nullptr;
     std::vector<std::string> messages;
@@ -217,21 +242,12 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
     a->RangeInfo.ri_Left = 1234;
     a->RangeInfo.ri_Right = 5678;
     SFXSetActive(first, RFX_ANTI_CROPPING);
-    PlayListEntry master{};
-    SetNewObjectEffectDefaults(&master);
-    master.ple_Sample = &picture;
-    bool shown = false;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        if (q.kind.rfind("Dialog:", 0) != 0)
-            return 1;
-        auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog());
-        if (!d || shown)
-            return IDCANCEL;
-        shown = true;
-        EXPECT_EQ(d->VisiblePage(), kPageTvCrop);
+    MakeMaster();
+    EXPECT_TRUE(RunFilm(true, IDCANCEL, [&](CMasterCleaningDlg& d) {
+        EXPECT_EQ(d.VisiblePage(), kPageTvCrop);
         EXPECT_EQ(a->RangeInfo.ri_Left, GetStartOfFirstObject(a)) << "the whole film plays while open";
         EXPECT_EQ(a->RangeInfo.ri_Right, GetEndOfLastObject(a, 0));
-        CVCTVCrop* tv = d->TvCropPage();
+        CVCTVCrop* tv = d.TvCropPage();
         HWND p = tv->GetSafeHwnd();
         for (int id : {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT})
             ::SetDlgItemTextA(p, id, "10");
@@ -240,15 +256,11 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
         ::SendMessageA(p, WM_COMMAND, MAKEWPARAM(IDC_VC_APPLY_ALL_PHOTOS, BN_CLICKED), 0);
         EXPECT_TRUE(IsEffectOn(second, RFX_ANTI_CROPPING));
         // Leaving the tab stores the margins; Cancel keeps them.
-        d->Tabs().SetCurSel(0);
-        d->OnTabChanged();
-        Slide(*d, kPageBrightness, 1374, 70);
+        d.Tabs().SetCurSel(0);
+        d.OnTabChanged();
+        Slide(d, kPageBrightness, 1374, 70);
         EXPECT_TRUE(IsEffectOn(&master, RFX_BRIGHTNESS));
-        return IDCANCEL;
-    });
-    EXPECT_TRUE(ShowMovieEffectDialog(a, &master, true));
-    win32::SetAnswerHook({});
-    EXPECT_TRUE(shown);
+    }));
     EXPECT_EQ((std::vector<int32_t>{a->pi_AntiCropMargins[0], a->pi_AntiCropMargins[1], a->pi_AntiCropMargins[2],
                                     a->pi_AntiCropMargins[3]}),
               (std::vector<int32_t>{10, 10, 10, 1}));
@@ -256,6 +268,37 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
     EXPECT_FALSE(IsEffectOn(&master, RFX_BRIGHTNESS)) << "Cancel gives the film its brightness back";
     EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
     EXPECT_EQ(a->RangeInfo.ri_Right, 5678);
+}
+
+// The film dialog plays the whole film: its range and markers 1 and 2 span it while it is open.
+// After OK and after Cancel, opened again and again, they stand where they stood before, and stay
+// there when the film's length changes next (the END the dialog put at the film's end no longer
+// follows the last object).
+TEST_F(CleaningDialogTest, FilmDialogGivesBackTheRangeAndItsMarkersEachTime) {
+    const MarkerDescriptor start{48000, 48000, 0x7FFF, -0x8000, nullptr},
+        end{96000, 96000, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(a, MT_START, &start, nullptr), nullptr);
+    ASSERT_NE(NewCursorEntry(a, MT_END, &end, nullptr), nullptr);
+    a->RangeInfo.ri_Left = 48000;
+    a->RangeInfo.ri_Right = 96000;
+    MakeMaster();
+    auto marker = [&](int32_t type) {
+        const MarkerListEntry* m = FindCursorEntry(a, type, nullptr);
+        return m ? m->mle_StartSample : -1;
+    };
+    for (int answer : {IDOK, IDCANCEL, IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        EXPECT_TRUE(RunFilm(false, answer, [&](CMasterCleaningDlg&) {
+            EXPECT_EQ(marker(MT_START), GetStartOfFirstObject(a));
+            EXPECT_EQ(marker(MT_END), GetEndOfLastObject(a, 0));
+        }));
+        // The film's next length change leaves the markers where they are.
+        UpdateArrangementLength(a, 1, 1, 0);
+        EXPECT_EQ(a->RangeInfo.ri_Left, 48000);
+        EXPECT_EQ(a->RangeInfo.ri_Right, 96000);
+        EXPECT_EQ(marker(MT_START), 48000);
+        EXPECT_EQ(marker(MT_END), 96000);
+    }
 }
 
 // A picture ImageMagick made with a red top row, a green middle and a blue bottom row: the

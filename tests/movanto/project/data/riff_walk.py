@@ -11,7 +11,7 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
     b"file": 2296, b"orul": 48, b"orup": 32, b"HOAN": 280, b"tmpd": 280, b"vdp2": 2240, b"tmbi": 40,
-    b"mcso": 16, b"mcao": 16,
+    b"mcso": 16, b"mcao": 16, b"tvcr": 20,
     # presets and object files: the header (an arrangement header under the file kind's id), the
     # placement of a linked set, the preset paths of an object's slots, the transition record
     b"trns": 1804, b"SCFX": 1804, b"STFX": 1804, b"SIFX": 1804, b"SAFX": 1804, b"S3FX": 1804,
@@ -157,6 +157,11 @@ def check_record(cid, p, faults, path):
             faults.append("PROI: record version is not 4")
         if struct.unpack_from("<d", p, 472)[0] != 1.0:
             faults.append("PROI: the constant 1.0 at 472 is missing")
+    elif cid == b"tvcr":
+        # the film's TV margins left, top, right, bottom (1/200 of the frame, as typed: 0..99), switch
+        margins, on = struct.unpack_from("<4i", p, 0), struct.unpack_from("<i", p, 16)[0]
+        if not all(0 <= m <= 99 for m in margins) or on not in (0, 1):
+            faults.append("tvcr: margins %r, switch %d" % (margins, on))
     elif cid == b"file":
         check_file_record(p, faults)
     elif cid == b"crsr":
