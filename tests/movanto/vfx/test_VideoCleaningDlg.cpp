@@ -3,6 +3,7 @@
 // for an object of another kind, and the film dialog's TV-crop margins.
 #include "../objects/ObjectsFixture.h"
 
+#include "core/ConfigurationManager.h"
 #include "model/ArrangementEditing.h"
 #include "model/ArrangementLength.h"
 #include "model/EffectPoints.h"
@@ -13,6 +14,7 @@
 #include "model/UndoHistory.h"
 #include "video/PhotoProjects.h"
 #include "vfx/VideoCleaningDlg.h"
+#include "TestSupport.h"
 
 #include <win32/messagebox.h>
 
@@ -227,6 +229,32 @@ TEST_F(CleaningDialogTest, CancelRestoresTheArrangement) {
     PlayListEntry* now = modelwalk::FirstObject(Track(a, 0));
     ASSERT_NE(now, nullptr);
     EXPECT_FALSE(IsEffectOn(now, RFX_BRIGHTNESS));
+}
+
+// A program folder without the skin's dialog descriptions: the dialogs end at their start, the
+// film and its objects as they were.
+TEST_F(CleaningDialogTest, WithoutTheirSkinDescriptionsTheDialogsEndAndChangeNothing) {
+    struct EmptyProgramFolder : CConfigManFactory {
+        testsupport::ScopedTempDir dir;
+        std::unique_ptr<CConfigurationManager> manager;
+        EmptyProgramFolder() {
+            TConfigurationRoots roots;
+            roots.programFolder = dir.file("prog").c_str();
+            roots.userAppData = dir.file("config").c_str();
+            roots.programFileName = "movanto";
+            manager = std::make_unique<CConfigurationManager>(roots);
+        }
+        CConfigurationManager* GetConfigurationManager() override { return manager.get(); }
+    } empty;
+    SetConfigManFactory(&empty);
+    MakeMaster();
+    const int32_t left = a->pi_AntiCropMargins[0];
+    EXPECT_FALSE(Run(first, IDOK, [](CVideoCleaningDlg&) {}));
+    EXPECT_FALSE(RunFilm(true, IDOK, [](CMasterCleaningDlg&) {}));
+    SetConfigManFactory(nullptr);
+    EXPECT_FALSE(IsEffectOn(first, RFX_BRIGHTNESS));
+    EXPECT_EQ(a->pi_AntiCropMargins[0], left);
+    EXPECT_EQ(modelwalk::FirstObject(Track(a, 0)), first);
 }
 
 TEST_F(CleaningDialogTest, AnObjectOfAnotherKindGetsTheMessage) {
