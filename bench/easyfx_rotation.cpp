@@ -1,8 +1,7 @@
 // The rotation page's knob beside the engine in the same run: a knob message (the turn written
 // and the preview frame drawn again) beside the engine rendering that frame alone (goal: at most
-// 1.2 times). The scene's picture has no media file, so the frame is the engine's composition
-// without a decoded picture: the page's own share weighs more here than beside a real picture.
-// The summary prints the ratio = ours / peer.
+// 1.2 times). The picture is a 720 x 576 BMP file ImageMagick makes for the run, so both sides
+// decode and turn a real picture. The summary prints the ratio = ours / peer.
 #include "BenchGuiRun.h"
 #include "EasyFxScene.h"
 #include "SideBySide.h"
@@ -25,6 +24,7 @@ void RenderPreview(ProjektInfo* arrangement, int32_t position, uint32_t) {
 
 void BM_KnobMessage(benchmark::State& state) {
     Scene scene;
+    ScenePicture picture(scene, "easyfx_rotation");
     scene.object->ple_Flags |= PLE_SELECTED;
     SetRealTimeFrameDrawer(&RenderPreview);
     CWnd parent;
