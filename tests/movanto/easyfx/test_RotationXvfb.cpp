@@ -83,7 +83,7 @@ TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) 
     ASSERT_TRUE(corrected.effects.count(11)) << lastErrors;
     EXPECT_EQ(corrected.effects.at(11).first, 910) << "5 degrees of 65536 a turn";
     ASSERT_TRUE(corrected.effects.count(8)) << "the zoom";
-    EXPECT_GT(corrected.effects.at(8).first, 3000);
+    EXPECT_EQ(corrected.effects.at(8).first, 3721) << "the zoom that keeps a 720 x 576 frame filled";
     EXPECT_EQ(corrected.effects.at(8).second, 1);
     // The darkest of the four corners (8 pixels in on the half-size preview) stays white.
     const fs::path result = after.string() + ".corners";
@@ -93,4 +93,35 @@ TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) 
                          after.string() + "' >'" + result.string() + "'"),
               0);
     EXPECT_GT(std::atoi(ReadFileText(result).c_str()), 200) << ReadFileText(result);
+}
+
+TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDegrees) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416' "
+                         "-type TrueColor BMP3:'" +
+                         dir.file("box.bmp") + "'"),
+              0);
+    MakeMovie("box.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path after;
+    const Dump turned = ReadDump(Run(
+        x, "knob",
+        [&](const Ready& r, const fs::path& control) {
+            ASSERT_TRUE(r.knobs.count(6906)) << "the Z knob";
+            // A double click near the knob's left edge, held: the first click takes the knob one
+            // below the middle, the second press one more and makes that value the absolute angle
+            // (-2); the drag of 12 pixels to the right then takes the knob to 190.
+            std::vector<int> edge = r.knobs.at(6906);
+            edge[0] -= 12;
+            x.Xdotool("mousemove " + At(edge) + " click 1 sleep 0.08 mousedown 1 sleep 0.1");
+            for (int i = 0; i < 12; ++i)
+                x.Xdotool("mousemove_relative -- 1 0 sleep 0.03");
+            x.Xdotool("mouseup 1 sleep 0.5");
+            after = Capture(control, "after");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_TRUE(turned.effects.count(11)) << lastErrors;
+    EXPECT_EQ(turned.effects.at(11).first, 1820) << "10 degrees of 65536 a turn";
+    EXPECT_EQ(turned.edits.at(7082), "10");
+    EXPECT_NEAR(std::fabs(ShapeAngle(after)), 10.0, 0.5);
 }
