@@ -563,8 +563,9 @@ int main(int argc, char** argv) {
     CWnd main;
     if (!main.CreateEx(0, nullptr, "Effets", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
                        kPageWidth + kPreviewWidth + 10, timeline ? 470 : 350, nullptr, nullptr) ||
-        !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, kPageWidth + 5, 10, kPreviewWidth,
-                            kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
+        // Like the video monitor, it keeps out of the siblings above it (the guide grid).
+        !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kPageWidth + 5, 10,
+                            kPreviewWidth, kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
         std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
         return 1;
     }

@@ -125,3 +125,45 @@ TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDe
     EXPECT_EQ(turned.edits.at(7082), "10");
     EXPECT_NEAR(std::fabs(ShapeAngle(after)), 10.0, 0.5);
 }
+
+TEST_F(EasyFxDemoXvfb, TheGuideGridDrawsDottedLinesAndLetsClicksBetweenThemReachThePreview) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
+    MakeMovie("white.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const fs::path screen = dir.path() / "screen.png";
+    std::vector<int> preview;
+    const Dump clicked = ReadDump(Run(
+        x, "grid",
+        [&](const Ready& r, const fs::path&) {
+            ASSERT_TRUE(r.buttons.count(8729)) << "the guide grid box";
+            ASSERT_EQ(r.preview.size(), 2u);
+            preview = r.preview;
+            x.Xdotool("mousemove " + At(r.buttons.at(8729)) + " click 1 sleep 0.5");
+            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " import -window root '" + screen.string() + "'"), 0);
+            // Between the lines, then on a vertical and on a horizontal line.
+            for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{130, 100}, {90, 150}, {300, 72}})
+                x.Xdotool("mousemove " + std::to_string(preview[0] + dx) + " " + std::to_string(preview[1] + dy) +
+                          " click 1 sleep 0.2");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_EQ(preview.size(), 2u) << lastErrors;
+    EXPECT_EQ(clicked.previewClicks, (std::vector<std::vector<int>>{{130, 100}}))
+        << "only the click between the lines reaches the preview";
+    // The 360 x 288 preview is cut in four by three lines each way, 90 and 72 pixels apart. A line
+    // column or row is dotted: dark and white pixels alternate along it; the rest stays white.
+    // The frame's black bands (its top and bottom 9 rows) are left out of the count.
+    const fs::path result = dir.path() / "grid.txt";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                         "x0, y0 = int(sys.argv[2]), int(sys.argv[3]); "
+                         "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"L\"))[y0:y0 + 288, x0:x0 + 360] < 100; "
+                         "cols = [c for c in range(360) if a[12:276, c].sum() > 20]; "
+                         "rows = [r for r in range(12, 276) if a[r, :].sum() > 20]; "
+                         "dotted = all(0.2 < a[12:276, c].mean() < 0.8 for c in cols) and "
+                         "all(0.2 < a[r, :].mean() < 0.8 for r in rows); "
+                         "print(cols, rows, dotted)' '" +
+                         screen.string() + "' " + std::to_string(preview[0]) + " " + std::to_string(preview[1]) +
+                         " >'" + result.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFileText(result), "[90, 180, 270] [72, 144, 216] True\n");
+}
