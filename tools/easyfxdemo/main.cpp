@@ -37,6 +37,7 @@
 // the active curves.
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
+#include "easyfx/EffectSelection.h"
 #include "easyfx/TimeLineCtrl.h"
 #include "easyfx/ZezaFx_Base.h"
 #include "easyfx/ZezaFx_Lines.h"
@@ -65,6 +66,7 @@
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 #include "project/EffectPresetFiles.h"
+#include "project/EffectPresetCommands.h"
 #include "project/ProjectChunks.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
@@ -516,6 +518,8 @@ int main(int argc, char** argv) {
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    // As in the program, the preset writer lets the user choose the effects.
+    AdvancedEffectSelection::SetHook(&easyfx::ChooseEffectsWithDialog);
     CGeneralProgramListenerAccu accu;
     SetProgramListenerAccu(&accu);
     g_arrangement = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
@@ -682,6 +686,7 @@ int main(int argc, char** argv) {
     main.DestroyWindow();
     SetRealTimeFrameDrawer(nullptr);
     SetVideoMonitorTrackerServices(nullptr);
+    AdvancedEffectSelection::SetHook(nullptr);
     SetCurrentArrangement(nullptr);
     SetProgramListenerAccu(nullptr);
     DeleteAllProjekts();
