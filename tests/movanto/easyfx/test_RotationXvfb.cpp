@@ -167,3 +167,36 @@ TEST_F(EasyFxDemoXvfb, TheGuideGridDrawsDottedLinesAndLetsClicksBetweenThemReach
               0);
     EXPECT_EQ(ReadFileText(result), "[90, 180, 270] [72, 144, 216] True\n");
 }
+
+TEST_F(EasyFxDemoXvfb, SavingTurnsShowsTheEffectSelectionAndUntickedEffectsStayOutOfThePreset) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const std::string preset = dir.file("turns.ifx");
+    const fs::path tree = dir.path() / "tree.txt";
+    Run(
+        x, "selection",
+        [&](const Ready& r, const fs::path&) {
+            for (const auto& [edit, angle] : std::vector<std::pair<int, int>>{{7080, 10}, {7081, 20}, {7082, 30}}) {
+                ASSERT_TRUE(r.edits.count(edit)) << edit;
+                x.Xdotool("mousemove " + At(r.edits.at(edit)) + " click 1 key ctrl+a type " + std::to_string(angle));
+                x.Xdotool("key Return sleep 0.2");
+            }
+            ASSERT_TRUE(r.buttons.count(7046)) << "the preset's save button";
+            x.Xdotool("mousemove " + At(r.buttons.at(7046)) + " click 1 sleep 1");
+            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree >'" + tree.string() + "'"), 0);
+            // From "Continuer": past "Annuler" to the first entry's box, untick it, then the third.
+            x.Xdotool("key Tab Tab Tab space Tab Tab space sleep 0.3 key Return sleep 0.5");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE", "--answer-file '" + preset + "'");
+    // The turns about Z, X and Y and the picture's flicker filter: four entries, 20 pixels a row.
+    const std::string windows = ReadFileText(tree);
+    const size_t dialog = windows.find("effets...\"");
+    ASSERT_NE(dialog, std::string::npos) << windows;
+    const std::string line = windows.substr(dialog, windows.find('\n', dialog) - dialog);
+    EXPECT_NE(line.find(" 306x238+"), std::string::npos) << line;
+    const fs::path active = dir.path() / "active.txt";
+    ASSERT_EQ(RunCommand(testsupport::SystemPython() + " '" + std::string(MOVANTO_SOURCE_DIR) +
+                         "/tests/movanto/easyfx/data/ifx_turns.py' --active '" + preset + "' >'" + active.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFileText(active), "77 106\n") << "the Z and X turns unticked, the flicker filter and Y kept";
+}
