@@ -131,6 +131,12 @@ protected:
                              dir.file("script.txt") + "' >/dev/null"),
                   0);
     }
+    // The movie of a 24-bit BMP picture that ImageMagick makes from the arguments (its size and
+    // drawing).
+    void MakePictureMovie(const std::string& picture, const std::string& convertArguments) {
+        ASSERT_EQ(RunCommand("convert " + convertArguments + " -type TrueColor BMP3:'" + dir.file(picture) + "'"), 0);
+        MakeMovie(picture);
+    }
     // The preview captured into a file of its own.
     fs::path Capture(const fs::path& control, const std::string& name) {
         fs::remove(control / "captured");

@@ -35,11 +35,7 @@ double ShapeAngle(const fs::path& picture) {
 } // namespace
 
 TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416' "
-                         "-type TrueColor BMP3:'" +
-                         dir.file("box.bmp") + "'"),
-              0);
-    MakeMovie("box.bmp");
+    MakePictureMovie("box.bmp", "-size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416'");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     fs::path before, after;
@@ -66,8 +62,7 @@ TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
 }
 
 TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
-    MakeMovie("white.bmp");
+    MakePictureMovie("white.bmp", "-size 720x576 xc:white");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     fs::path after;
@@ -96,11 +91,7 @@ TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) 
 }
 
 TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDegrees) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416' "
-                         "-type TrueColor BMP3:'" +
-                         dir.file("box.bmp") + "'"),
-              0);
-    MakeMovie("box.bmp");
+    MakePictureMovie("box.bmp", "-size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416'");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     fs::path after;
@@ -127,8 +118,7 @@ TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDe
 }
 
 TEST_F(EasyFxDemoXvfb, TheGuideGridDrawsDottedLinesAndLetsClicksBetweenThemReachThePreview) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
-    MakeMovie("white.bmp");
+    MakePictureMovie("white.bmp", "-size 720x576 xc:white");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     const fs::path screen = dir.path() / "screen.png";
