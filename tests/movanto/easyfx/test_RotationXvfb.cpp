@@ -99,13 +99,15 @@ TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDe
         x, "knob",
         [&](const Ready& r, const fs::path& control) {
             ASSERT_TRUE(r.knobs.count(6906)) << "the Z knob";
-            // A double click near the knob's left edge, held: the first click takes the knob one
-            // below the middle, the second press one more and makes that value the absolute angle
-            // (-2); the drag of 12 pixels to the right then takes the knob to 190.
-            std::vector<int> edge = r.knobs.at(6906);
-            edge[0] -= 12;
-            x.Xdotool("mousemove " + At(edge) + " click 1 sleep 0.08 mousedown 1 sleep 0.1");
-            for (int i = 0; i < 12; ++i)
+            // A double click on the page's ground beside the knobs makes the next knob value
+            // absolute; the press in the knob's right half takes it one above the middle and the
+            // drag of 9 pixels to the right to 190.
+            std::vector<int> ground = r.knobs.at(6906), right = r.knobs.at(6906);
+            ground[0] += 150;
+            right[0] += 6;
+            x.Xdotool("mousemove " + At(ground) + " click --repeat 2 --delay 80 1 sleep 0.2");
+            x.Xdotool("mousemove " + At(right) + " mousedown 1 sleep 0.1");
+            for (int i = 0; i < 9; ++i)
                 x.Xdotool("mousemove_relative -- 1 0 sleep 0.03");
             x.Xdotool("mouseup 1 sleep 0.5");
             after = Capture(control, "after");
