@@ -129,8 +129,17 @@ BOOL EffectSelectionDialog::OnInitDialog() {
     const int h = row.bottom - row.top;
     RECT window;
     GetWindowRect(&window);
-    SetWindowPos(nullptr, 0, 0, window.right - window.left, easyfx::EffectSelectionHeight(h, int(m_entries.size())),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int height = easyfx::EffectSelectionHeight(h, int(m_entries.size()));
+    SetWindowPos(nullptr, 0, 0, window.right - window.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The buttons keep their distance from the bottom edge, below the rows.
+    const int moved = height - (window.bottom - window.top);
+    for (UINT id : {UINT(IDC_SELECT_ALL), UINT(IDC_SELECT_NONE), UINT(IDOK), UINT(IDCANCEL)})
+        if (CWnd* button = GetDlgItem(int(id))) {
+            RECT r;
+            button->GetWindowRect(&r);
+            ScreenToClient(&r);
+            button->SetWindowPos(nullptr, r.left, r.top + moved, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     for (Entry& e : m_entries) {
         e.textId = GetUnusedControlID(this);
         e.text = std::make_unique<CWnd>();

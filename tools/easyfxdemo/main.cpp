@@ -11,13 +11,14 @@
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends.
 // With --control-dir, once shown it writes D/ready: "fader ID X50 X80 Y" in screen coordinates
 // for every fader of the page, "edit ID X Y" for its value and time-code edits, "length ID X Y" for the row's
-// length edit, "button ID X Y" for its buttons, "preview X Y", and last, when a geometry page
-// shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
+// length edit, "button ID X Y" for its buttons, "knob ID X Y" for its knobs, "preview X Y", and
+// last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
 // coordinates. On D/capture-request it writes D/preview.png (the picture the preview shows),
 // D/frame.png (the frame at the movie's own size) and D/captured; D/quit ends it.
 // At the end it prints the texts of the row's length edit and the shown page's value edits
 // ("edit ID TEXT"), the objects ("object TRACK INDEX KIND START END"), their effects that are on
-// or not at the default ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is
+// or not at the default ("effect ID VALUE ON"), the points of the presses the preview received
+// ("previewclick X Y") and "undo COUNT"; with --save the movie is
 // written to OUT.
 // --curves also opens the effect curves dialog for that object (--curves-on-sound for the movie's
 // first sound object instead): D/ready ends with "curvetree LEFT TOP RIGHT BOTTOM" (the category
@@ -36,6 +37,7 @@
 // the active curves.
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
+#include "easyfx/EffectSelection.h"
 #include "easyfx/TimeLineCtrl.h"
 #include "easyfx/ZezaFx_Base.h"
 #include "easyfx/ZezaFx_Lines.h"
@@ -64,6 +66,7 @@
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 #include "project/EffectPresetFiles.h"
+#include "project/EffectPresetCommands.h"
 #include "project/ProjectChunks.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
@@ -75,6 +78,7 @@
 #include "video/VideoFrameAllocator.h"
 
 #include "WOXFader.h"
+#include "WOXKnob.h"
 
 #include <win32/messagebox.h>
 #include <win32/png.h>
@@ -137,6 +141,8 @@ public:
         *out = RECT{0, 0, kPreviewWidth, kPreviewHeight};
         return true;
     }
+    // The points of the button presses the preview itself received.
+    const std::vector<POINT>& Clicks() const { return m_clicks; }
     void SetPipetteMode(bool on) override { m_pipetteOn = on; }
     void SetRectangleTool(bool on) override { m_rectangleTool = on; }
 
@@ -173,6 +179,7 @@ protected:
                 m_pipette.SendPipetteClicked(sender, p.x, p.y);
                 return 0;
             }
+            m_clicks.push_back(p);
             m_from = p;
             m_start = m_quad;
             if (m_rectangleTool) {
@@ -255,6 +262,7 @@ private:
     Drag m_drag = Drag::None;
     int m_handle = -1;
     POINT m_from{}, m_bandTo{};
+    std::vector<POINT> m_clicks;
     Quadrangle m_start{};
 };
 CPreview g_preview;
@@ -366,6 +374,9 @@ void WriteReady(CNonModalObjectDialog* page, CNonModalObjectDialog* row) {
                 ready << "fader " << fader->GetDlgCtrlID() << " " << a.x << " " << b.x << " "
                       << r.CenterPoint().y << "\n";
             }
+        } else if (DYNAMIC_DOWNCAST(CWOX_Knob, CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            ready << "knob " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
+                  << "\n";
         } else if (IsValueEdit(w)) {
             ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
                   << "\n";
@@ -449,6 +460,8 @@ void Dump(ProjektInfo* a) {
                 std::printf("redeye %.9f %.9f %.9f %.9f\n", regions[i][0], regions[i][1], regions[i][2],
                             regions[i][3]);
         }
+    for (const POINT& p : g_preview.Clicks())
+        std::printf("previewclick %ld %ld\n", long(p.x), long(p.y));
     std::printf("undo %d\n", GetUndoCount(a));
 }
 
@@ -505,6 +518,8 @@ int main(int argc, char** argv) {
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    // As in the program, the preset writer lets the user choose the effects.
+    AdvancedEffectSelection::SetHook(&easyfx::ChooseEffectsWithDialog);
     CGeneralProgramListenerAccu accu;
     SetProgramListenerAccu(&accu);
     g_arrangement = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
@@ -552,8 +567,9 @@ int main(int argc, char** argv) {
     CWnd main;
     if (!main.CreateEx(0, nullptr, "Effets", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
                        kPageWidth + kPreviewWidth + 10, timeline ? 470 : 350, nullptr, nullptr) ||
-        !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, kPageWidth + 5, 10, kPreviewWidth,
-                            kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
+        // Like the video monitor, it keeps out of the siblings above it (the guide grid).
+        !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kPageWidth + 5, 10,
+                            kPreviewWidth, kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
         std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
         return 1;
     }
@@ -670,6 +686,7 @@ int main(int argc, char** argv) {
     main.DestroyWindow();
     SetRealTimeFrameDrawer(nullptr);
     SetVideoMonitorTrackerServices(nullptr);
+    AdvancedEffectSelection::SetHook(nullptr);
     SetCurrentArrangement(nullptr);
     SetProgramListenerAccu(nullptr);
     DeleteAllProjekts();

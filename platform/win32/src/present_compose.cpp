@@ -100,14 +100,14 @@ RectList ClipToWindowRegion(const RectList& rects, HWND hwnd, const RECT& window
 // parent's client area. Siblings are drawn as the system paints them: from the top of the
 // z-order down, so a lower sibling draws over an upper one (the way a group box shows the
 // controls inside it), except where a window with WS_CLIPSIBLINGS stays out of the siblings
-// above it.
+// above it (out of what they show: a sibling with a region covers only its region).
 void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectList& parentClip, int depth) {
     if (depth > 64)
         return; // a tree that deep is broken; stop rather than overflow the stack
     const RectList clip = Intersect(parentClip, ClientRectOnScreen(parent));
     if (clip.empty())
         return;
-    std::vector<RECT> above;
+    RectList above;
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
         RECT childRect{};
@@ -119,7 +119,8 @@ void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectL
             for (const RECT& r : above)
                 childClip = Subtract(childClip, r);
         }
-        above.push_back(childRect);
+        const RectList shape = ClipToWindowRegion(RectList{childRect}, child, childRect);
+        above.insert(above.end(), shape.begin(), shape.end());
         if (childClip.empty())
             continue;
         for (const RECT& r : childClip)

@@ -29,7 +29,7 @@ inline std::string At(const std::vector<int>& p) {
 }
 
 struct Ready {
-    std::map<int, std::vector<int>> faders, edits, buttons;
+    std::map<int, std::vector<int>> faders, edits, buttons, knobs;
     std::vector<int> preview, tracker; // the preview's screen position; the tracker's rectangle in it
     std::vector<int> row; // the timeline row: screen left, top, width, height, visible source range
 };
@@ -57,10 +57,10 @@ inline Ready ReadReady(const fs::path& file) {
         for (int i = 0; i < (kind == "fader" ? 3 : 1); ++i)
             if (in >> n)
                 v.push_back(n);
-        if (kind == "button") {
+        if (kind == "button" || kind == "knob") {
             int yy = 0;
             in >> yy;
-            r.buttons[id] = {v.empty() ? 0 : v[0], yy};
+            (kind == "button" ? r.buttons : r.knobs)[id] = {v.empty() ? 0 : v[0], yy};
             continue;
         }
         if (kind == "fader")
@@ -73,12 +73,13 @@ inline Ready ReadReady(const fs::path& file) {
     return r;
 }
 
-// "effect ID VALUE ON" lines, "edit ID TEXT" lines, the curve points ("point ID POSITION VALUE")
-// and the undo count of a dump.
+// "effect ID VALUE ON" lines, "edit ID TEXT" lines, the curve points ("point ID POSITION VALUE"),
+// the preview's presses and the undo count of a dump.
 struct Dump {
     std::map<int, std::pair<int, int>> effects;
     std::map<int, std::string> edits;
     std::map<int, std::vector<int>> points; // positions a curve
+    std::vector<std::vector<int>> previewClicks; // the presses the preview received, X and Y
     int undo = -1;
 };
 
@@ -102,6 +103,10 @@ inline Dump ReadDump(const std::string& text) {
             int id = 0, position = 0;
             l >> id >> position;
             d.points[id].push_back(position);
+        } else if (kind == "previewclick") {
+            int x = 0, y = 0;
+            l >> x >> y;
+            d.previewClicks.push_back({x, y});
         } else if (kind == "undo") {
             l >> d.undo;
         }
@@ -125,6 +130,12 @@ protected:
         ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --save '" + dir.file("film.ovq") + "' new:2 '" +
                              dir.file("script.txt") + "' >/dev/null"),
                   0);
+    }
+    // The movie of a 24-bit BMP picture that ImageMagick makes from the arguments (its size and
+    // drawing).
+    void MakePictureMovie(const std::string& picture, const std::string& convertArguments) {
+        ASSERT_EQ(RunCommand("convert " + convertArguments + " -type TrueColor BMP3:'" + dir.file(picture) + "'"), 0);
+        MakeMovie(picture);
     }
     // The preview captured into a file of its own.
     fs::path Capture(const fs::path& control, const std::string& name) {

@@ -31,6 +31,24 @@ TEST_F(EasyFxPagesTest, TheDialogLaysOutOneRowAnEntryAndCollectsTheUntickedOnes)
     dialog.GetWindowRect(&window);
     EXPECT_EQ(window.bottom - window.top, 238) << "rows of 20 pixels from the skin's place";
     ASSERT_NE(dialog.EntryBox(3), nullptr);
+    RECT lastRow, buttons, client;
+    ::GetWindowRect(dialog.EntryBox(3), &lastRow);
+    dialog.GetDlgItem(EffectSelectionDialog::IDC_SELECT_ALL)->GetWindowRect(&buttons);
+    EXPECT_LT(lastRow.bottom, buttons.top) << "the buttons lie below the rows";
+    dialog.GetDlgItem(IDCANCEL)->GetWindowRect(&buttons);
+    dialog.ScreenToClient(&buttons);
+    dialog.GetClientRect(&client);
+    EXPECT_LE(buttons.bottom, client.bottom) << "and inside the window";
+    {
+        EffectSelectionDialog longer(IDD_EFFECT_SELECTION, &parent);
+        for (int i = 0; i < 7; ++i)
+            longer.AddEntry("Effet " + std::to_string(i));
+        ASSERT_TRUE(longer.CreateModeless(IDD_EFFECT_SELECTION, &parent));
+        ::GetWindowRect(longer.EntryBox(6), &lastRow);
+        longer.GetDlgItem(EffectSelectionDialog::IDC_SELECT_ALL)->GetWindowRect(&buttons);
+        EXPECT_LT(lastRow.bottom, buttons.top) << "seven rows push the buttons down";
+        longer.DestroyWindow();
+    }
     EXPECT_EQ(::SendMessage(dialog.EntryBox(3), BM_GETCHECK, 0, 0), BST_CHECKED) << "all start ticked";
     for (size_t i : {size_t(1), size_t(3)}) {
         ::SendMessage(dialog.EntryBox(i), BM_SETCHECK, BST_UNCHECKED, 0);

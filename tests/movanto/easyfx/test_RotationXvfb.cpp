@@ -35,11 +35,7 @@ double ShapeAngle(const fs::path& picture) {
 } // namespace
 
 TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416' "
-                         "-type TrueColor BMP3:'" +
-                         dir.file("box.bmp") + "'"),
-              0);
-    MakeMovie("box.bmp");
+    MakePictureMovie("box.bmp", "-size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416'");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     fs::path before, after;
@@ -66,8 +62,7 @@ TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
 }
 
 TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) {
-    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
-    MakeMovie("white.bmp");
+    MakePictureMovie("white.bmp", "-size 720x576 xc:white");
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     fs::path after;
@@ -83,7 +78,7 @@ TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) 
     ASSERT_TRUE(corrected.effects.count(11)) << lastErrors;
     EXPECT_EQ(corrected.effects.at(11).first, 910) << "5 degrees of 65536 a turn";
     ASSERT_TRUE(corrected.effects.count(8)) << "the zoom";
-    EXPECT_GT(corrected.effects.at(8).first, 3000);
+    EXPECT_EQ(corrected.effects.at(8).first, 3721) << "the zoom that keeps a 720 x 576 frame filled";
     EXPECT_EQ(corrected.effects.at(8).second, 1);
     // The darkest of the four corners (8 pixels in on the half-size preview) stays white.
     const fs::path result = after.string() + ".corners";
@@ -93,4 +88,107 @@ TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) 
                          after.string() + "' >'" + result.string() + "'"),
               0);
     EXPECT_GT(std::atoi(ReadFileText(result).c_str()), 200) << ReadFileText(result);
+}
+
+TEST_F(EasyFxDemoXvfb, ADoubleClickThenDraggingTheZKnobTo190TurnsThePictureTenDegrees) {
+    MakePictureMovie("box.bmp", "-size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416'");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path after;
+    const Dump turned = ReadDump(Run(
+        x, "knob",
+        [&](const Ready& r, const fs::path& control) {
+            ASSERT_TRUE(r.knobs.count(6906)) << "the Z knob";
+            // A double click on the page's ground beside the knobs makes the next knob value
+            // absolute; the press in the knob's right half takes it one above the middle and the
+            // drag of 9 pixels to the right to 190.
+            std::vector<int> ground = r.knobs.at(6906), right = r.knobs.at(6906);
+            ground[0] += 150;
+            right[0] += 6;
+            x.Xdotool("mousemove " + At(ground) + " click --repeat 2 --delay 80 1 sleep 0.2");
+            x.Xdotool("mousemove " + At(right) + " mousedown 1 sleep 0.1");
+            for (int i = 0; i < 9; ++i)
+                x.Xdotool("mousemove_relative -- 1 0 sleep 0.03");
+            x.Xdotool("mouseup 1 sleep 0.5");
+            after = Capture(control, "after");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_TRUE(turned.effects.count(11)) << lastErrors;
+    EXPECT_EQ(turned.effects.at(11).first, 1820) << "10 degrees of 65536 a turn";
+    EXPECT_EQ(turned.edits.at(7082), "10");
+    EXPECT_NEAR(std::fabs(ShapeAngle(after)), 10.0, 0.5);
+}
+
+TEST_F(EasyFxDemoXvfb, TheGuideGridDrawsDottedLinesAndLetsClicksBetweenThemReachThePreview) {
+    MakePictureMovie("white.bmp", "-size 720x576 xc:white");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const fs::path screen = dir.path() / "screen.png";
+    std::vector<int> preview;
+    const Dump clicked = ReadDump(Run(
+        x, "grid",
+        [&](const Ready& r, const fs::path&) {
+            ASSERT_TRUE(r.buttons.count(8729)) << "the guide grid box";
+            ASSERT_EQ(r.preview.size(), 2u);
+            preview = r.preview;
+            x.Xdotool("mousemove " + At(r.buttons.at(8729)) + " click 1 sleep 0.5");
+            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " import -window root '" + screen.string() + "'"), 0);
+            // Between the lines, then on a vertical and on a horizontal line.
+            for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{130, 100}, {90, 150}, {300, 72}})
+                x.Xdotool("mousemove " + std::to_string(preview[0] + dx) + " " + std::to_string(preview[1] + dy) +
+                          " click 1 sleep 0.2");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_EQ(preview.size(), 2u) << lastErrors;
+    EXPECT_EQ(clicked.previewClicks, (std::vector<std::vector<int>>{{130, 100}}))
+        << "only the click between the lines reaches the preview";
+    // The 360 x 288 preview is cut in four by three lines each way, 90 and 72 pixels apart. A line
+    // column or row is dotted: dark and white pixels alternate along it; the rest stays white.
+    // The frame's black bands (its top and bottom 9 rows) are left out of the count.
+    const fs::path result = dir.path() / "grid.txt";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                         "x0, y0 = int(sys.argv[2]), int(sys.argv[3]); "
+                         "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"L\"))[y0:y0 + 288, x0:x0 + 360] < 100; "
+                         "cols = [c for c in range(360) if a[12:276, c].sum() > 20]; "
+                         "rows = [r for r in range(12, 276) if a[r, :].sum() > 20]; "
+                         "dotted = all(0.2 < a[12:276, c].mean() < 0.8 for c in cols) and "
+                         "all(0.2 < a[r, :].mean() < 0.8 for r in rows); "
+                         "print(cols, rows, dotted)' '" +
+                         screen.string() + "' " + std::to_string(preview[0]) + " " + std::to_string(preview[1]) +
+                         " >'" + result.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFileText(result), "[90, 180, 270] [72, 144, 216] True\n");
+}
+
+TEST_F(EasyFxDemoXvfb, SavingTurnsShowsTheEffectSelectionAndUntickedEffectsStayOutOfThePreset) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const std::string preset = dir.file("turns.ifx");
+    const fs::path tree = dir.path() / "tree.txt";
+    Run(
+        x, "selection",
+        [&](const Ready& r, const fs::path&) {
+            for (const auto& [edit, angle] : std::vector<std::pair<int, int>>{{7080, 10}, {7081, 20}, {7082, 30}}) {
+                ASSERT_TRUE(r.edits.count(edit)) << edit;
+                x.Xdotool("mousemove " + At(r.edits.at(edit)) + " click 1 key ctrl+a type " + std::to_string(angle));
+                x.Xdotool("key Return sleep 0.2");
+            }
+            ASSERT_TRUE(r.buttons.count(7046)) << "the preset's save button";
+            x.Xdotool("mousemove " + At(r.buttons.at(7046)) + " click 1 sleep 1");
+            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree >'" + tree.string() + "'"), 0);
+            // From "Continuer": past "Annuler" to the first entry's box, untick it, then the third.
+            x.Xdotool("key Tab Tab Tab space Tab Tab space sleep 0.3 key Return sleep 0.5");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE", "--answer-file '" + preset + "'");
+    // The turns about Z, X and Y and the picture's flicker filter: four entries, 20 pixels a row.
+    const std::string windows = ReadFileText(tree);
+    const size_t dialog = windows.find("effets...\"");
+    ASSERT_NE(dialog, std::string::npos) << windows;
+    const std::string line = windows.substr(dialog, windows.find('\n', dialog) - dialog);
+    EXPECT_NE(line.find(" 306x238+"), std::string::npos) << line;
+    const fs::path active = dir.path() / "active.txt";
+    ASSERT_EQ(RunCommand(testsupport::SystemPython() + " '" + std::string(MOVANTO_SOURCE_DIR) +
+                         "/tests/movanto/easyfx/data/ifx_turns.py' --active '" + preset + "' >'" + active.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFileText(active), "77 106\n") << "the Z and X turns unticked, the flicker filter and Y kept";
 }

@@ -283,6 +283,26 @@ TEST_F(PresentTest, WindowsShowOnlyInsideTheirRegions) {
     EXPECT_EQ(Rgb(*image, 12, 12), kBlue);
 }
 
+// A WS_CLIPSIBLINGS window below a shaped sibling stays out of that sibling's region only: a grid
+// of lines laid over a picture leaves the picture showing between its lines.
+TEST_F(PresentTest, AClippedSiblingShowsAroundTheRegionOfTheSiblingAbove) {
+    HWND top = Make(nullptr, 200, 100, 100, 80, RGB(255, 0, 0));
+    HWND picture = Make(top, 0, 0, 100, 80, RGB(0, 0, 255), true, WS_CLIPSIBLINGS);
+    HWND lines = Make(top, 0, 0, 100, 80, RGB(0, 255, 0));
+    SetWindowPos(lines, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HRGN cross = CreateRectRgn(50, 0, 51, 80);
+    HRGN row = CreateRectRgn(0, 40, 100, 41);
+    CombineRgn(cross, cross, row, RGN_OR);
+    DeleteObject(row);
+    ASSERT_TRUE(SetWindowRgn(lines, cross, TRUE));
+    win32::SurfacePtr image = win32::ComposeWindow(top);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Rgb(*image, 20, 20), kBlue) << "between the lines";
+    EXPECT_EQ(Rgb(*image, 50, 20), kGreen) << "on a line";
+    EXPECT_EQ(Rgb(*image, 80, 40), kGreen);
+    (void)picture;
+}
+
 TEST_F(PresentTest, BadHandlesAndPathsFail) {
     testsupport::ScopedTempDir dir;
     SetLastError(0);
