@@ -6,11 +6,14 @@
 
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
+#include "RuViCore/CoreLists.h"
 #include "model/ArrangerMouse.h"
 #include "model/ObjectSearch.h"
 #include "model/RequesterServices.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ViewServices.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
@@ -110,13 +113,24 @@ double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
     return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
 }
 
+namespace {
+
+// The timeline range of relStart..relEnd over the target; a negative fraction gives the edge the
+// insertion uses.
+void DecorationRange(const PlayListEntry* target, double relStart, double relEnd, int32_t* start, int32_t* end) {
+    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
+    *start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
+    *end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+}
+
+} // namespace
+
 bool InsertDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart, double relEnd,
                       bool redraw) {
     if (!target || !a || !path)
         return false;
-    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
-    const int32_t start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
-    const int32_t end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+    int32_t start = 0, end = 0;
+    DecorationRange(target, relStart, relEnd, &start, &end);
     if (!ApplyDecorationToRange(a, target, path, start, end, 0, redraw ? 1 : 0))
         return false;
     const int32_t middle =
@@ -206,6 +220,71 @@ bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
         return false;
     for (PlayListEntry* m : group)
         DeleteObjectFromProject(a, m);
+    PushUndoProjekt(a);
+    return true;
+}
+
+namespace {
+
+std::string ObjectName(const PlayListEntry* o) {
+    return std::string(o->ple_Name, strnlen(o->ple_Name, sizeof o->ple_Name));
+}
+
+} // namespace
+
+bool RetimeCfxDecoration(PlayListEntry* target, ProjektInfo* a, double relStart, double relEnd) {
+    const std::string name = GetCfxDecorationName(target, a);
+    if (name.empty())
+        return false;
+    // The parts are made anew from the file: what would refuse the new range is checked before the
+    // old parts go, so that a refused retiming loses nothing.
+    int32_t start = 0, end = 0;
+    DecorationRange(target, relStart, relEnd, &start, &end);
+    std::error_code error;
+    if (start >= end || start < target->ple_StartZeit || end > target->ple_EndZeit ||
+        !std::filesystem::is_regular_file(name, error))
+        return false;
+    std::map<std::string, CVideoEffects> kept;
+    for (PlayListEntry* part : Parts(target, a))
+        kept.try_emplace(ObjectName(part), part, 0u);
+    RemoveCfxDecoration(target, a, false);
+    if (!InsertDecoration(target, a, name.c_str(), relStart, relEnd, false))
+        return false;
+    for (PlayListEntry* part : Parts(target, a)) {
+        const auto it = kept.find(ObjectName(part));
+        if (it == kept.end())
+            return false;
+        it->second.SetPLEVideoEffects(part, true);
+    }
+    RedrawArrangement(a, 0);
+    return true;
+}
+
+bool RetimeTfxDecoration(PlayListEntry* target, ProjektInfo* a, double relStart, double relEnd) {
+    if (!target || !a)
+        return false;
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, a);
+    if (group.size() < 2)
+        return false;
+    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
+    for (PlayListEntry* m : group) {
+        int32_t startChange = relStart >= 0.0 ? l + int32_t(relStart * d) - m->ple_StartZeit : 0;
+        int32_t endChange = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) - m->ple_EndZeit : 0;
+        ClampStartEdgeDelta(m, &startChange);
+        if (startChange) {
+            MoveObjectStart(m, startChange, a);
+            // The track keeps its objects in start order.
+            if (SampleInfo* track = FindTrackOfObjectIn(a, m)) {
+                ListRemove(&m->ple_Node, &track->si_PlayListEntryList.count, 0);
+                InsertObjectSorted(m, track, true);
+                ++track->si_ChangeWords[0];
+            }
+        }
+        ClampEndEdgeDelta(m, &endChange);
+        if (endChange)
+            ExtendObjectEnd(m, endChange, a);
+    }
+    RedrawArrangement(a, 0);
     PushUndoProjekt(a);
     return true;
 }
@@ -563,12 +642,11 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
 
 namespace {
 
-// The decoration's range as fractions of its object. Moving the decoration's parts waits for the
-// object resizing of the arrangement editing: a dragged range returns to where it was.
+// The decoration's range as fractions of its object; a new range retimes the decoration.
 class DecorationRangeOfObject final : public IDecorationRangeStore {
 public:
-    DecorationRangeOfObject(PlayListEntry* object, ProjektInfo* arrangement)
-        : m_object(object), m_arrangement(arrangement) {}
+    DecorationRangeOfObject(PlayListEntry* object, ProjektInfo* arrangement, std::function<void()> changed)
+        : m_object(object), m_arrangement(arrangement), m_changed(std::move(changed)) {}
     bool GetFractions(double* start, double* end) override {
         if (HasTfxDecoration(m_object, m_arrangement)) {
             *start = TfxDecorationRelStart(m_object, m_arrangement);
@@ -579,14 +657,27 @@ public:
         }
         return *start >= 0.0 && *end > *start;
     }
-    bool SetFractions(double, double) override { return false; }
+    bool SetFractions(double start, double end) override {
+        const bool done = HasTfxDecoration(m_object, m_arrangement)
+                              ? RetimeTfxDecoration(m_object, m_arrangement, start, end)
+                              : RetimeCfxDecoration(m_object, m_arrangement, start, end);
+        if (done && m_changed)
+            m_changed();
+        return done;
+    }
 
 private:
     PlayListEntry* m_object;
     ProjektInfo* m_arrangement;
+    std::function<void()> m_changed;
 };
 
 } // namespace
+
+std::unique_ptr<IDecorationRangeStore> MakeDecorationRangeStore(PlayListEntry* target, ProjektInfo* arrangement,
+                                                                std::function<void()> changed) {
+    return std::make_unique<DecorationRangeOfObject>(target, arrangement, std::move(changed));
+}
 
 void CZezaFx_DecorateSubPage::UpdateTimeline() {
     if (!m_timeline)
@@ -603,7 +694,7 @@ void CZezaFx_DecorateSubPage::UpdateTimeline() {
         if (object) {
             const int32_t frame = int32_t(VipFramesToSamples(m_arrangement, 1.0));
             m_rangeRow = CountedRef<ITimeLineMarkerData>(new CTimeLineDecoObjectRangeData(
-                object, frame, std::make_unique<DecorationRangeOfObject>(object, m_arrangement)));
+                object, frame, MakeDecorationRangeStore(object, m_arrangement, [this] { CommitChange(false); })));
             m_timeline->SetRangeObject(std::make_unique<PLERangeObject>(object, m_arrangement));
             m_timeline->AddRow(m_rangeRow, 0);
         }

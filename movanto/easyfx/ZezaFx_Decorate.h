@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,17 @@ bool InsertDecoration(PlayListEntry* target, ProjektInfo* arrangement, const cha
                       double relEnd, bool redraw);
 // Every member of a group of two or more deleted, one undo step; false (nothing changed) otherwise.
 bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+// The decoration laid again over relStart..relEnd of the target (fractions; a negative one keeps
+// that edge where the insertion would put it). The ".CFX" kind is read anew from its file and each
+// new part takes the video effects of the old part of its name (false when a part has no old
+// namesake); a file that can no longer be read, or a range that does not fit, leaves the
+// decoration as it was (false). The title kind moves the edges of its members; one undo step.
+bool RetimeCfxDecoration(PlayListEntry* target, ProjektInfo* arrangement, double relStart, double relEnd);
+bool RetimeTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement, double relStart, double relEnd);
+// The decoration's range over the target as the timeline reads and drags it: either kind, a new
+// range retimes the decoration; changed runs after a range was taken.
+std::unique_ptr<IDecorationRangeStore> MakeDecorationRangeStore(PlayListEntry* target, ProjektInfo* arrangement,
+                                                                std::function<void()> changed = {});
 
 // The file an entry of a package's "decoration.ini" names ("path"), inside the package folder:
 // normalised, relative, without "..": false for an absolute path or one that leaves the folder

@@ -7,6 +7,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
+#include "model/UndoHistory.h"
 #include "project/AppliedEffectPresets.h"
 #include "project/EffectPresetFiles.h"
 #include "project/ProjectChunks.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,55 @@ TEST_F(CfxDecorationTest, ThePartsFollowTheObjectAsItsSlavesAndComeBackFromTheSa
     EXPECT_FALSE(HasCfxDecoration(back, read));
     EXPECT_TRUE(Slaves(read, back).empty());
     DeleteProjekt(read);
+    DeleteProjekt(film);
+}
+
+TEST_F(CfxDecorationTest, ARetimedDecorationKeepsThePartsEffectsAndARefusedOneLosesNothing) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.25, 0.75, false));
+    // The user's change to the part: its brightness.
+    PlayListEntry* part = Slaves(film, target).at(0);
+    constexpr int kBrightness = 12;
+    part->ple_FXValues[kBrightness] = 1234;
+    const int32_t undos = GetUndoCount(film);
+
+    ASSERT_TRUE(RetimeCfxDecoration(target, film, 0.5, 1.0));
+    std::vector<PlayListEntry*> slaves = Slaves(film, target);
+    ASSERT_EQ(slaves.size(), 1u);
+    EXPECT_EQ(slaves[0]->ple_StartZeit, 200000);
+    EXPECT_EQ(slaves[0]->ple_EndZeit, 400000);
+    EXPECT_EQ(slaves[0]->ple_FXValues[kBrightness], 1234);
+    EXPECT_EQ(GetCfxDecorationName(target, film), cfx);
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(GetSavedPresetRange(target, &from, &to));
+    EXPECT_EQ(from, 200000);
+    EXPECT_EQ(to, 400000);
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // Through the timeline's store, a negative edge keeps the insertion's own edge.
+    ASSERT_TRUE(MakeDecorationRangeStore(target, film)->SetFractions(0.25, -1));
+    EXPECT_EQ(Slaves(film, target).at(0)->ple_StartZeit, 100000);
+    EXPECT_EQ(Slaves(film, target).at(0)->ple_EndZeit, 400000);
+
+    // A range outside the object, or a file gone since: refused, the decoration as it was.
+    const struct {
+        double from, to;
+        bool removeFile;
+    } refusals[] = {{0.6, 0.4, false}, {0.5, 1.5, false}, {0.1, 0.9, true}};
+    for (const auto& r : refusals) {
+        if (r.removeFile)
+            std::filesystem::remove(cfx);
+        EXPECT_FALSE(RetimeCfxDecoration(target, film, r.from, r.to)) << r.from << " " << r.to;
+        slaves = Slaves(film, target);
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0]->ple_StartZeit, 100000);
+        EXPECT_EQ(slaves[0]->ple_FXValues[kBrightness], 1234);
+        EXPECT_EQ(GetCfxDecorationName(target, film), cfx);
+    }
+    // An object without decoration has nothing to retime.
+    PlayListEntry* plain = Clip(film, 0, 500000, 600000, "Nu");
+    EXPECT_FALSE(RetimeCfxDecoration(plain, film, 0.0, 1.0));
     DeleteProjekt(film);
 }
 

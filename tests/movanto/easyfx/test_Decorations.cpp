@@ -314,10 +314,10 @@ TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
 namespace {
 
 // The decoration page's timeline: the range of a title decoration as its two markers; a drag of a
-// marker returns, the arrangement's objects stay where they are.
+// marker retimes the decoration's objects, one that would leave less than a frame snaps back.
 class DecorationTimelineTest : public easyfxtest::EasyFxPagesTest {};
 
-TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragReturns) {
+TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragRetimesIt) {
     PlayListEntry* target = Add(0, 10, 20, SI_VIDEO);
     target->ple_Flags |= PLE_SELECTED;
     PlayListEntry* title = Add(1, 12, 18, SI_TITLE);
@@ -342,15 +342,44 @@ TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragReturn
     const TimeLineRowGeometry& row = strip.RowGeometry(0);
     const int x = row.PositionToX(start.position), y = row.top + 2;
     const int32_t cursor = GetCursorPosition(arrangement);
-    strip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    // Posted, so that the messages carry the times the drag delay is measured by.
+    const auto mouse = [&](UINT message, int at) {
+        ::PostMessageA(strip.m_hWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(at, y));
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    };
+    mouse(WM_LBUTTONDOWN, x);
     EXPECT_EQ(GetCursorPosition(arrangement), cursor) << "a range marker leaves the cursor";
     Sleep(150);
-    strip.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
-    strip.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+    const int32_t undos = GetUndoCount(arrangement);
+    mouse(WM_MOUSEMOVE, x + 30);
+    mouse(WM_LBUTTONUP, x + 30);
+    TimeLineMarker moved;
+    ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&moved));
+    ASSERT_GT(moved.position, start.position);
+    // Both members start where the marker was dropped; the end stays; one undo step.
+    const int32_t dropped = strip.GetRange()->SourceToTimeline(moved.position);
+    EXPECT_NEAR(title->ple_StartZeit, dropped, 1920);
+    EXPECT_EQ(part->ple_StartZeit, title->ple_StartZeit);
+    EXPECT_NEAR(title->ple_EndZeit, 18 * 48000, 1920);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+    ASSERT_TRUE(HasTfxDecoration(target, arrangement)) << "the group is still found over the target";
+
+    // The start dragged past the end leaves less than a frame: the range snaps back, nothing moves.
+    const int32_t kept = title->ple_StartZeit;
+    const int mx = row.PositionToX(moved.position);
+    mouse(WM_LBUTTONDOWN, mx);
+    Sleep(150);
+    mouse(WM_MOUSEMOVE, row.PositionToX(end.position) + 40);
+    mouse(WM_LBUTTONUP, row.PositionToX(end.position) + 40);
     TimeLineMarker again;
     ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&again));
-    EXPECT_EQ(again.position, start.position);
-    EXPECT_EQ(title->ple_StartZeit, 12 * 48000);
+    EXPECT_EQ(again.position, moved.position);
+    EXPECT_EQ(title->ple_StartZeit, kept);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
 
     // An undecorated object: no timeline.
     title->ple_LinkId = part->ple_LinkId = 0;
