@@ -1,6 +1,7 @@
 #include "easyfx/ZezaFx_Decorate.h"
 
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_DecoPosition.h"
 
 #include "easyfx/ZezaFx_Templates.h"
 
@@ -481,6 +482,7 @@ void RegisterDecorateTemplate() {
                      short(20 + (k / 4) * 34), 60);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_BACK, "<", 4, 126, 20);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_NEXT, ">", 28, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_POSITION, "Position...", 132, 126);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_RESET, "Réinitialiser", 196, 126);
     win32::RegisterDialogTemplate(IDD_EASYFX_DECORATE, t);
 }
@@ -616,6 +618,14 @@ bool CZezaFx_DecorateSubPage::RemoveDecoration() {
     return removed;
 }
 
+bool CZezaFx_DecorateSubPage::PositionDecoration() {
+    if (!m_object || !m_arrangement || !RunDecorationPositionDialog(m_object, m_arrangement, this))
+        return false;
+    CommitChange(false);
+    RefreshControls();
+    return true;
+}
+
 void CZezaFx_DecorateSubPage::RefreshControls() {
     if (GetSafeHwnd()) {
         const bool decoratable = Decoratable();
@@ -633,8 +643,10 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
         }
         EnableControl(IDC_BACK, m_first != 0);
         EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
-        EnableControl(IDC_RESET, decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
-                                                 HasTfxDecoration(m_object, m_arrangement)));
+        const bool decorated = decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
+                                               HasTfxDecoration(m_object, m_arrangement));
+        EnableControl(IDC_RESET, decorated);
+        EnableControl(IDC_POSITION, decorated && FindDecorationObject(m_object, m_arrangement));
         UpdateTimeline();
     }
     CZezaFx_Base_VideoFx::RefreshControls();
@@ -723,6 +735,9 @@ BOOL CZezaFx_DecorateSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case IDC_RESET:
             RemoveDecoration();
+            return TRUE;
+        case IDC_POSITION:
+            PositionDecoration();
             return TRUE;
         default:
             break;

@@ -103,7 +103,7 @@ bool LoadDecorationPackage(const std::string& package, DecorationContent* conten
 // current object, the reset removes it.
 class CZezaFx_DecorateSubPage : public CZezaFx_Base_VideoFx {
 public:
-    enum : UINT { IDC_RESET = 4588, IDC_BACK = 4589, IDC_NEXT = 4590, IDC_FIRST_CONTENT = 4600 };
+    enum : UINT { IDC_RESET = 4588, IDC_BACK = 4589, IDC_NEXT = 4590, IDC_FIRST_CONTENT = 4600, IDC_POSITION = 4612 };
     static constexpr UINT kTabs[kDecorationGroups] = {4584, 4585, 4586, 4587, 4596, 4597, 4598, 4599};
     static constexpr int kButtons = 12;
 
@@ -125,6 +125,8 @@ public:
     // The entry of content button k on the shown page; false when the click is not taken.
     bool ApplyEntry(int k);
     bool RemoveDecoration();
+    // The positioning dialog over the object's decoration; true when it placed the decoration.
+    bool PositionDecoration();
     void ShowGroup(int group);
     void Page(int delta);
 

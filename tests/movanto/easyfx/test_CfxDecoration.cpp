@@ -3,17 +3,22 @@
 // parts come back from the saved movie; a file that brings no set is refused.
 #include "../project/PhysicalProjectsFixture.h"
 
+#include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/UndoHistory.h"
 #include "project/AppliedEffectPresets.h"
 #include "project/EffectPresetFiles.h"
 #include "project/ProjectChunks.h"
 #include "project/StoredVideoEffects.h"
+#include "vfx/VideoEffectPage.h"
 
 #include <gtest/gtest.h>
+
+#include <win32/messagebox.h>
 
 #include <filesystem>
 #include <string>
@@ -157,6 +162,81 @@ TEST_F(CfxDecorationTest, ARetimedDecorationKeepsThePartsEffectsAndARefusedOneLo
     // An object without decoration has nothing to retime.
     PlayListEntry* plain = Clip(film, 0, 500000, 600000, "Nu");
     EXPECT_FALSE(RetimeCfxDecoration(plain, film, 0.0, 1.0));
+    DeleteProjekt(film);
+}
+
+// The positioning dialog run as a person would: the hook types into its edits, then clicks.
+int RunPositionDialog(PlayListEntry* target, ProjektInfo* a, const char* left, const char* top, const char* width,
+                      const char* height, int button, bool* written) {
+    int asked = 0;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        ++asked;
+        const HWND d = ::GetActiveWindow();
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_LEFT, left);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_TOP, top);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_WIDTH, width);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_HEIGHT, height);
+        return button;
+    });
+    *written = RunDecorationPositionDialog(target, a, nullptr);
+    win32::SetAnswerHook(nullptr);
+    return asked;
+}
+
+TEST_F(CfxDecorationTest, ThePositioningDialogPlacesTheDecorationsPositionPart) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    bool written = true;
+    // Without decoration there is nothing to place: no dialog.
+    EXPECT_EQ(RunPositionDialog(target, film, "1", "2", "3", "4", IDOK, &written), 0);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.25, 0.75, false));
+    PlayListEntry* part = FindCfxDecorationObject(target, film);
+    ASSERT_NE(part, nullptr);
+    RECT before{};
+    bool animated = true;
+    ASSERT_TRUE(GetDecorationPlacement(target, film, &before, &animated));
+    EXPECT_FALSE(animated);
+    const int32_t undos = GetUndoCount(film);
+
+    ASSERT_EQ(RunPositionDialog(target, film, "40", "-10", "200", "120", IDOK, &written), 1);
+    ASSERT_TRUE(written);
+    RECT now{};
+    ASSERT_TRUE(GetDecorationPlacement(target, film, &now, nullptr));
+    EXPECT_EQ(now.left, 40);
+    EXPECT_EQ(now.top, -10);
+    EXPECT_EQ(now.right, 240);
+    EXPECT_EQ(now.bottom, 110);
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // The target itself keeps its placement.
+    CSizePos targetModel;
+    targetModel.SetObject(target, film, modelwalk::FirstTrack(film), 0);
+    EXPECT_EQ(targetModel.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME).left, before.left);
+
+    // Cancelled, an empty or a non-numeric size: nothing changes.
+    const struct {
+        const char *width, *height;
+        int button;
+    } refused[] = {{"300", "100", IDCANCEL}, {"0", "100", IDOK}, {"300", "-5", IDOK}, {"abc", "100", IDOK}};
+    for (const auto& r : refused) {
+        RunPositionDialog(target, film, "0", "0", r.width, r.height, r.button, &written);
+        EXPECT_FALSE(written) << r.width << " " << r.height;
+        ASSERT_TRUE(GetDecorationPlacement(target, film, &now, nullptr));
+        EXPECT_EQ(now.left, 40) << r.width;
+        EXPECT_EQ(now.right, 240) << r.width;
+    }
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // Centred, the size stays.
+    RECT centred = now;
+    ASSERT_TRUE(CentreDecorationPlacement(target, film, &centred));
+    CSizePos partModel;
+    partModel.SetObject(part, film, FindTrackOfObjectIn(film, part), part->ple_StartZeit);
+    const SIZE frame = partModel.GetFrameSize();
+    EXPECT_EQ(centred.left, (frame.cx - 200) / 2);
+    EXPECT_EQ(centred.bottom - centred.top, 120);
     DeleteProjekt(film);
 }
 

@@ -2,6 +2,7 @@
 // and the object the cursor goes to, its removal, and the paths a decoration package may name.
 #include "EasyFxFixture.h"
 
+#include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/CursorStepping.h"
 
@@ -381,10 +382,17 @@ TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragRetime
     EXPECT_EQ(title->ple_StartZeit, kept);
     EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
 
-    // An undecorated object: no timeline.
+    // The positioning dialog's button follows the decoration.
+    CWnd* position = page->GetDlgItem(int(CZezaFx_DecorateSubPage::IDC_POSITION));
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->IsWindowEnabled());
+    EXPECT_EQ(FindDecorationObject(target, arrangement), part);
+
+    // An undecorated object: no timeline, nothing to position.
     title->ple_LinkId = part->ple_LinkId = 0;
     page->RefreshControls();
     EXPECT_FALSE(timeline->IsWindowVisible());
+    EXPECT_FALSE(position->IsWindowEnabled());
 }
 
 } // namespace
