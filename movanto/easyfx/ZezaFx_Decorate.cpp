@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include <win32/profile.h>
 
@@ -503,6 +504,156 @@ CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
     m_cacheLevel = 5;
 }
 
+CZezaFx_DecorateSubPage::~CZezaFx_DecorateSubPage() {
+    DetachTracker();
+}
+
+bool CZezaFx_DecorateSubPage::Decorated() const {
+    return m_object && m_arrangement &&
+           (HasCfxDecoration(m_object, m_arrangement) || HasTfxDecoration(m_object, m_arrangement));
+}
+
+void CZezaFx_DecorateSubPage::AttachTracker() {
+    if (m_trackerOwner)
+        return;
+    m_trackerOwner = GetVideoMonitorTrackerOwner();
+    if (m_trackerOwner)
+        m_trackerOwner->TrackerListeners().AddListenerWithMask(static_cast<CTrackerOwnerListener*>(this), 0);
+}
+
+void CZezaFx_DecorateSubPage::DetachTracker() {
+    if (CEasyFxTrackerOwner* owner = std::exchange(m_trackerOwner, nullptr))
+        owner->TrackerListeners().RemoveListener(static_cast<CTrackerOwnerListener*>(this));
+}
+
+void CZezaFx_DecorateSubPage::TakeTrackerMode() {
+    if (!m_trackerOwner)
+        return;
+    const int before = m_trackerOwner->SetTrackerMode(MONITOR_TRACKER_MODE_HANDLES);
+    if (m_savedTrackerMode < 0)
+        m_savedTrackerMode = before;
+}
+
+void CZezaFx_DecorateSubPage::RestoreTrackerMode() {
+    if (m_trackerOwner && m_savedTrackerMode >= 0)
+        m_trackerOwner->SetTrackerMode(std::exchange(m_savedTrackerMode, -1));
+}
+
+void CZezaFx_DecorateSubPage::EditObject(PlayListEntry* object) {
+    SampleInfo* track = object && m_arrangement ? FindTrackOfObjectIn(m_arrangement, object) : nullptr;
+    m_decorationObject = track ? object : nullptr;
+    if (!m_decorationObject)
+        return;
+    m_decorationPlacement.SetObject(object, m_arrangement, track, object->ple_StartZeit);
+    RECT view;
+    if (m_trackerOwner && m_trackerOwner->GetTrackerViewRect(&view))
+        m_decorationPlacement.SetViewRect(view);
+}
+
+void CZezaFx_DecorateSubPage::FollowDecoration() {
+    EditObject(Decorated() ? FindDecorationObject(m_object, m_arrangement) : nullptr);
+    if (m_decorationObject)
+        TakeTrackerMode();
+    else
+        RestoreTrackerMode();
+}
+
+void CZezaFx_DecorateSubPage::ShowDecorationQuad() {
+    if (!m_arrangement || !m_object || !m_decorationObject)
+        return;
+    // The object may have left the arrangement since (removed, or a part laid anew).
+    if (!FindTrackOfObjectIn(m_arrangement, m_decorationObject)) {
+        m_decorationObject = nullptr;
+        return;
+    }
+    AttachTracker();
+    if (m_trackerOwner)
+        m_trackerOwner->SetTrackerQuadrangle(m_decorationPlacement.GetDstQuad(SIZEPOS_UNITS_VIEW), 1);
+}
+
+void CZezaFx_DecorateSubPage::Activate(bool active) {
+    CZezaFx_Base_VideoFx::Activate(active);
+    if (active) {
+        AttachTracker();
+        if (m_trackerOwner && Decorated()) {
+            if (!m_decorationObject)
+                EditObject(FindDecorationObject(m_object, m_arrangement));
+            TakeTrackerMode();
+            ShowDecorationQuad();
+        }
+    } else {
+        RestoreTrackerMode();
+        DetachTracker();
+    }
+}
+
+void CZezaFx_DecorateSubPage::OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) {
+    CZezaFx_Base_VideoFx::OnObjectBound(arrangement, object);
+    if (!m_trackerOwner)
+        return;
+    m_decorationObject = nullptr;
+    FollowDecoration();
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle&,
+                                                         UINT) {
+    if (m_arrangement && m_object && m_trackerOwner)
+        CommitChange(true);
+}
+
+bool CZezaFx_DecorateSubPage::OnTrackerAdjustQuadrangle(const CWOX_Sender&, int handle, const Quadrangle& before,
+                                                        Quadrangle* dragged, bool) {
+    if (handle < -1 || handle > 8 || !dragged)
+        return false;
+    const int h = handle < 0 ? 255 : handle;
+    Quadrangle next = *dragged;
+    if (h == 8 && next != before && QuadrangleEdgeVectors(next) != QuadrangleEdgeVectors(before)) {
+        // A move never deforms the decoration.
+        const RECT nb = QuadrangleBounds(next), ob = QuadrangleBounds(before);
+        next = before;
+        OffsetQuadrangle(&next, nb.left - ob.left, nb.top - ob.top);
+    }
+    if (!m_arrangement || !m_object || !m_decorationObject ||
+        !FindTrackOfObjectIn(m_arrangement, m_decorationObject)) {
+        InitQuadrangle(dragged);
+        return true;
+    }
+    m_decorationPlacement.SetKeepAspect(true);
+    m_decorationPlacement.SetDstQuad(next, SIZEPOS_UNITS_VIEW, m_decorationPlacement.GetTrackerHandleCode(h, false));
+    *dragged = m_decorationPlacement.GetDstQuad(SIZEPOS_UNITS_VIEW);
+    return true;
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerOwnerSized(const CWOX_Sender&, int width, int height) {
+    AttachTracker();
+    if (!m_arrangement || !m_object || !m_trackerOwner)
+        return;
+    m_decorationPlacement.SetViewRect(RECT{0, 0, width, height});
+    ShowDecorationQuad();
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerOwnerDestroyed() {
+    m_trackerOwner = nullptr;
+    m_savedTrackerMode = -1;
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerClick(const CWOX_Sender&, POINT point, const RECT& ownerClient) {
+    if (!m_arrangement || !m_object)
+        return;
+    CSizePos lookup;
+    lookup.SetObject(m_object, m_arrangement);
+    RECT view = m_decorationPlacement.GetViewRect();
+    if (m_trackerOwner)
+        m_trackerOwner->GetTrackerViewRect(&view);
+    lookup.SetViewRect(view);
+    const POINT at{point.x + ownerClient.left - view.left, point.y + ownerClient.top - view.top};
+    PlayListEntry* hit = lookup.ObjectAt(at, GetCursorPosition(m_arrangement), SIZEPOS_UNITS_VIEW);
+    if (!hit || hit == m_object)
+        return;
+    EditObject(hit);
+    ShowDecorationQuad();
+}
+
 bool CZezaFx_DecorateSubPage::LoadSkin() {
     return LoadPageDescription(kDecorateSkin);
 }
@@ -598,7 +749,11 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
                                 "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
             return false;
     }
+    // The decoration before goes: a title group first, else the clip-effect kind.
+    if (!RemoveTfxDecoration(m_object, m_arrangement) && HasCfxDecoration(m_object, m_arrangement))
+        RemoveCfxDecoration(m_object, m_arrangement, true);
     InsertDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
+    FollowDecoration();
     RefreshControls();
     return true;
 }
@@ -615,6 +770,8 @@ bool CZezaFx_DecorateSubPage::RemoveDecoration() {
         m_currentPath.clear();
         CommitChange(false);
     }
+    RestoreTrackerMode();
+    m_decorationObject = nullptr;
     return removed;
 }
 
@@ -622,6 +779,7 @@ bool CZezaFx_DecorateSubPage::PositionDecoration() {
     if (!m_object || !m_arrangement || !RunDecorationPositionDialog(m_object, m_arrangement, this))
         return false;
     CommitChange(false);
+    FollowDecoration();
     RefreshControls();
     return true;
 }
@@ -648,6 +806,7 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
         EnableControl(IDC_RESET, decorated);
         EnableControl(IDC_POSITION, decorated && FindDecorationObject(m_object, m_arrangement));
         UpdateTimeline();
+        ShowDecorationQuad();
     }
     CZezaFx_Base_VideoFx::RefreshControls();
 }
@@ -706,7 +865,11 @@ void CZezaFx_DecorateSubPage::UpdateTimeline() {
         if (object) {
             const int32_t frame = int32_t(VipFramesToSamples(m_arrangement, 1.0));
             m_rangeRow = CountedRef<ITimeLineMarkerData>(new CTimeLineDecoObjectRangeData(
-                object, frame, MakeDecorationRangeStore(object, m_arrangement, [this] { CommitChange(false); })));
+                object, frame, MakeDecorationRangeStore(object, m_arrangement, [this] {
+                    CommitChange(false);
+                    FollowDecoration();
+                    ShowDecorationQuad();
+                })));
             m_timeline->SetRangeObject(std::make_unique<PLERangeObject>(object, m_arrangement));
             m_timeline->AddRow(m_rangeRow, 0);
         }

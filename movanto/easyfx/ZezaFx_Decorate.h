@@ -6,6 +6,7 @@
 #include "easyfx/TimeLineCtrl.h"
 
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_SizePos.h"
 #include "model/Forward.h"
 
 #include <array>
@@ -101,7 +102,10 @@ bool LoadDecorationPackage(const std::string& package, DecorationContent* conten
 // The general page (eight group tabs) or, with a fixed group, one of its eight variants: twelve
 // content buttons show one page of the group's decorations; a click lays the decoration over the
 // current object, the reset removes it.
-class CZezaFx_DecorateSubPage : public CZezaFx_Base_VideoFx {
+// While the page is active and the object carries a decoration, the video monitor's tracker shows
+// the decoration object's quadrangle: a drag places it, a click on another object in the picture
+// makes that one the object the tracker edits.
+class CZezaFx_DecorateSubPage : public CZezaFx_Base_VideoFx, public CTrackerOwnerListener {
 public:
     enum : UINT { IDC_RESET = 4588, IDC_BACK = 4589, IDC_NEXT = 4590, IDC_FIRST_CONTENT = 4600, IDC_POSITION = 4612 };
     static constexpr UINT kTabs[kDecorationGroups] = {4584, 4585, 4586, 4587, 4596, 4597, 4598, 4599};
@@ -109,6 +113,9 @@ public:
 
     // fixedGroup -1: the general page.
     explicit CZezaFx_DecorateSubPage(int fixedGroup = -1);
+    ~CZezaFx_DecorateSubPage() override;
+    void Activate(bool active) override;
+    void OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) override;
     bool LoadSkin() override;
     BOOL OnInitDialog() override;
     bool GetToolTipText(std::string& text, UINT controlId) override;
@@ -143,11 +150,41 @@ public:
         m_object = object;
     }
 
+    // Tracker notifications: a finished drag counts as one change, a drag step places the
+    // decoration object (handles 0..8, -1 for none; other codes are refused).
+    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
+                                    const Quadrangle& after, UINT flags) override;
+    bool OnTrackerAdjustQuadrangle(const CWOX_Sender& sender, int handle, const Quadrangle& before,
+                                   Quadrangle* dragged, bool firstStep) override;
+    void OnTrackerOwnerSized(const CWOX_Sender& sender, int width, int height) override;
+    void OnTrackerOwnerDestroyed() override;
+    void OnTrackerClick(const CWOX_Sender& sender, POINT point, const RECT& ownerClient) override;
+
+    CEasyFxTrackerOwner* TrackerOwner() const { return m_trackerOwner; }
+    // The object the tracker edits: the decoration object, or the one clicked in the picture.
+    PlayListEntry* DecorationObject() const { return m_decorationObject; }
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool Decoratable() const;
+    bool Decorated() const;
+    void AttachTracker();
+    void DetachTracker();
+    // Handles mode on the monitor; the mode before is kept until it is put back.
+    void TakeTrackerMode();
+    void RestoreTrackerMode();
+    // The tracker edits the object (null: nothing), at its start, in the monitor's preview rectangle.
+    void EditObject(PlayListEntry* object);
+    // The decoration object of the bound object, found again (a retimed decoration has new parts).
+    void FollowDecoration();
+    // The edited object's quadrangle on the monitor.
+    void ShowDecorationQuad();
+    CEasyFxTrackerOwner* m_trackerOwner = nullptr;
+    PlayListEntry* m_decorationObject = nullptr;
+    int m_savedTrackerMode = -1;
+    CSizePos m_decorationPlacement;
     // The timeline's row and range follow the object and its decoration.
     void UpdateTimeline();
     DecorationContent m_content;

@@ -1,15 +1,21 @@
 // Decorations over an object: which linked title group belongs to the target, its relative range
 // and the object the cursor goes to, its removal, and the paths a decoration package may name.
 #include "EasyFxFixture.h"
+#include "FakeTrackerOwner.h"
 
 #include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/CursorStepping.h"
+#include "model/ObjectSearch.h"
+#include "model/RubberCurves.h"
+#include "model/UndoHistory.h"
+#include "objects/SizePositionGeometry.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -393,6 +399,140 @@ TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragRetime
     page->RefreshControls();
     EXPECT_FALSE(timeline->IsWindowVisible());
     EXPECT_FALSE(position->IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The decoration page on the video monitor's tracker: a title decoration over a full-HD picture,
+// its part a picture of its own on the track above.
+class DecorationTrackerTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        RegisterSizePositionGeometry();
+        arrangement->pi_Res[0] = 1920, arrangement->pi_Res[1] = 1080;
+        arrangement->pi_AspectRatio = 16.0 / 9.0;
+        static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
+        SetVideoMonitorTrackerServices(&services);
+        easyfxtest::g_owner = &owner;
+        owner.mode = MONITOR_TRACKER_MODE_RECT;
+        target = Picture(0, 10, 20);
+        title = Add(1, 12, 18, SI_TITLE);
+        part = Picture(1, 12, 18);
+        title->ple_LinkId = part->ple_LinkId = 7;
+    }
+    void TearDown() override {
+        SetVideoMonitorTrackerServices(nullptr);
+        easyfxtest::g_owner = nullptr;
+        for (PlayListEntry* o : {target, part}) {
+            FreeAllObjectCurves(o);
+            o->ple_PI = nullptr;
+        }
+        EasyFxTest::TearDown();
+    }
+    PlayListEntry* Picture(int track, double from, double to) {
+        PlayListEntry* o = Add(track, from, to, SI_PICTURE);
+        ProjektInfo& source = sources.emplace_back();
+        source.pi_Type = PI_TYPE_WAVE;
+        source.pi_Res[0] = 1920, source.pi_Res[1] = 1080;
+        source.pi_AspectRatio = 16.0 / 9.0;
+        o->ple_PI = &source;
+        o->ple_OrigSize[0] = 1920, o->ple_OrigSize[1] = 1080;
+        return o;
+    }
+    // The object's rectangle in frame pixels at its start.
+    RECT Placed(PlayListEntry* o) {
+        CSizePos s;
+        s.SetObject(o, arrangement, FindTrackOfObjectIn(arrangement, o), o->ple_StartZeit);
+        return s.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
+    }
+    easyfxtest::CFakeTrackerOwner owner;
+    std::deque<ProjektInfo> sources;
+    PlayListEntry *target = nullptr, *title = nullptr, *part = nullptr;
+};
+
+TEST_F(DecorationTrackerTest, TheTrackerPlacesTheDecorationObjectAndGivesTheModeBack) {
+    CZezaFx_DecorateSubPage page;
+    page.BindWithoutWindow(arrangement, target);
+    page.Activate(true);
+    auto* listener = static_cast<CTrackerOwnerListener*>(&page);
+    ASSERT_TRUE(owner.tracker.HasListener(listener));
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_HANDLES);
+    ASSERT_EQ(page.DecorationObject(), part);
+    // The monitor shows the part's quadrangle: the whole 384 x 216 view.
+    EXPECT_EQ(QuadrangleBounds(owner.quad).right, 384);
+    EXPECT_EQ(QuadrangleBounds(owner.quad).bottom, 216);
+    const RECT targetBefore = Placed(target);
+
+    const CWOX_Sender sender(&owner, 0);
+    // The bottom-right corner pulled to the middle: the part covers the top-left quarter.
+    Quadrangle q = owner.quad;
+    Quadrangle dragged = QuadrangleFromRect(RECT{0, 0, 192, 108});
+    ASSERT_TRUE(owner.tracker.SendAdjustQuadrangle(sender, 2, q, &dragged, false));
+    RECT r = Placed(part);
+    EXPECT_NEAR(r.left, 0, 2);
+    EXPECT_NEAR(r.right, 960, 6);
+    EXPECT_NEAR(r.bottom, 540, 6);
+    EXPECT_EQ(QuadrangleBounds(dragged).right, QuadrangleBounds(
+                  QuadrangleFromRect(RECT{0, 0, 192, 108})).right) << "the tracker gets the placed quadrangle";
+
+    // A move that would change its shape keeps it and only shifts it.
+    q = dragged;
+    Quadrangle moved = QuadrangleFromRect(RECT{50, 20, 300, 100});
+    ASSERT_TRUE(owner.tracker.SendAdjustQuadrangle(sender, 8, q, &moved, false));
+    const RECT m = QuadrangleBounds(moved), before = QuadrangleBounds(q);
+    EXPECT_EQ(m.left, 50);
+    EXPECT_EQ(m.top, 20);
+    EXPECT_EQ(m.right - m.left, before.right - before.left);
+    EXPECT_EQ(m.bottom - m.top, before.bottom - before.top);
+    r = Placed(part);
+    EXPECT_NEAR(r.left, 250, 6);
+    EXPECT_NEAR(r.right - r.left, 960, 6);
+
+    // Handle codes outside -1..8 are refused; nothing moves.
+    for (int handle : {9, 12, -2}) {
+        Quadrangle other = QuadrangleFromRect(RECT{0, 0, 10, 10});
+        EXPECT_FALSE(owner.tracker.SendAdjustQuadrangle(sender, handle, moved, &other, false)) << handle;
+    }
+    EXPECT_NEAR(Placed(part).left, 250, 6);
+    EXPECT_EQ(Placed(target).left, targetBefore.left);
+    EXPECT_EQ(Placed(target).right, targetBefore.right);
+
+    // The end of the drag is one undo step.
+    const int32_t undos = GetUndoCount(arrangement);
+    owner.tracker.SendQuadrangleChanged(sender, q, moved, 0);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+
+    // Deactivated, the monitor has its mode back and the page lets go.
+    page.Activate(false);
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_RECT);
+    EXPECT_FALSE(owner.tracker.HasListener(listener));
+}
+
+TEST_F(DecorationTrackerTest, WithoutDecorationOrMonitorThePageLeavesTheTrackerAlone) {
+    title->ple_LinkId = part->ple_LinkId = 0;
+    {
+        CZezaFx_DecorateSubPage page;
+        page.BindWithoutWindow(arrangement, target);
+        page.Activate(true);
+        EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_RECT);
+        EXPECT_EQ(owner.modeCalls, 0);
+        EXPECT_EQ(page.DecorationObject(), nullptr);
+        Quadrangle q = QuadrangleFromRect(RECT{0, 0, 10, 10});
+        EXPECT_TRUE(owner.tracker.SendAdjustQuadrangle(CWOX_Sender(&owner, 0), 2, q, &q, false));
+        EXPECT_EQ(QuadrangleBounds(q).right, 0) << "an empty quadrangle back";
+        page.Activate(false);
+    }
+    // No monitor: the page stays detached.
+    easyfxtest::g_owner = nullptr;
+    title->ple_LinkId = part->ple_LinkId = 7;
+    CZezaFx_DecorateSubPage page;
+    page.BindWithoutWindow(arrangement, target);
+    page.Activate(true);
+    EXPECT_EQ(page.TrackerOwner(), nullptr);
+    page.Activate(false);
 }
 
 } // namespace
