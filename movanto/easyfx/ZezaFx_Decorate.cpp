@@ -7,6 +7,8 @@
 
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
+#include "frames/PictureFiles.h"
+#include "frames/bm_lpbi.h"
 #include "RuViCore/CoreLists.h"
 #include "model/ArrangerMouse.h"
 #include "model/ObjectSearch.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
@@ -409,12 +412,51 @@ bool LoadDecorationPackage(const std::string& package, DecorationContent* conten
     return true;
 }
 
+namespace {
+
+RECT ProfileRect(const char* key, const std::string& file) {
+    RECT r{};
+    long v[4] = {};
+    if (std::sscanf(Profile("easyfx", key, file).c_str(), "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) == 4)
+        r = RECT{v[0], v[1], v[2], v[3]};
+    return r;
+}
+
+std::string BitmapsFile(const std::string& name) {
+    if (name.empty())
+        return {};
+    return Slashed(ResolveSkinPath(("Bitmaps/" + Slashed(name)).c_str()));
+}
+
+} // namespace
+
+std::string DecorationIconPath(const DecorationContent& content, const DecorationContentEntry& entry, int group) {
+    namespace fs = std::filesystem;
+    if (entry.path.empty())
+        return {};
+    if (entry.path == "TIRLink")
+        return content.catalogueIcon;
+    const fs::path file(entry.path);
+    const std::string folder = entry.fromPackage && group >= 0 && group < kDecorationGroups
+                                   ? content.groupFolders[size_t(group)]
+                                   : file.parent_path().string();
+    std::error_code error;
+    const fs::path icon = fs::path(folder) / "icons" / (file.stem().string() + ".jpg");
+    if (!folder.empty() && fs::is_regular_file(icon, error))
+        return icon.string();
+    return content.standardIcon;
+}
+
 bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!content || !fs::is_regular_file(description, error))
         return false;
     *content = DecorationContent{};
+    content->standardIcon = BitmapsFile(Profile("easyfx", "fun_content.standardfile", description));
+    content->catalogueIcon = BitmapsFile(Profile("easyfx", "fun_content.tyr_icon", description));
+    content->iconOffset = ProfileRect("fun_content.icon_offset", description);
+    content->iconSize = ProfileRect("fun_content.icon_size", description);
     for (int g = 0; g < kDecorationGroups; ++g) {
         if (fixedGroup >= 0 && g != fixedGroup)
             continue;
@@ -506,6 +548,48 @@ CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
 
 CZezaFx_DecorateSubPage::~CZezaFx_DecorateSubPage() {
     DetachTracker();
+    for (HBITMAP& icon : m_icons)
+        if (icon)
+            DeleteObject(std::exchange(icon, nullptr));
+}
+
+void CZezaFx_DecorateSubPage::ShowIcon(int button, const std::string& file) {
+    if (file == m_iconFiles[size_t(button)])
+        return;
+    m_iconFiles[size_t(button)] = file;
+    HBITMAP icon = nullptr;
+    BITMAPINFOHEADER* dib = nullptr;
+    DWORD flags = PICTURE_LOAD_QUIET;
+    // A picture that cannot be read leaves the button without icon.
+    if (!file.empty() && LoadImageFileToDIB(&dib, nullptr, file.c_str(), &flags) && dib) {
+        const LONG width = dib->biWidth, height = std::abs(dib->biHeight);
+        const RECT picture{0, 0, width, height};
+        RECT part = m_content.iconSize;
+        if (IsRectEmpty(&part))
+            part = picture;
+        IntersectRect(&part, &part, &picture);
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP whole =
+            CreateDIBitmap(screen, dib, CBM_INIT, GetDIBBits(dib), reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS);
+        if (whole && !IsRectEmpty(&part)) {
+            icon = CreateCompatibleBitmap(screen, part.right - part.left, part.bottom - part.top);
+            HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+            HGDIOBJ oldFrom = SelectObject(from, whole), oldTo = SelectObject(to, icon);
+            BitBlt(to, 0, 0, part.right - part.left, part.bottom - part.top, from, part.left, part.top, SRCCOPY);
+            SelectObject(from, oldFrom);
+            SelectObject(to, oldTo);
+            DeleteDC(from);
+            DeleteDC(to);
+        }
+        if (whole)
+            DeleteObject(whole);
+        ::ReleaseDC(nullptr, screen);
+        FreePictureDIB(dib);
+    }
+    if (CWnd* b = GetDlgItem(static_cast<int>(IDC_FIRST_CONTENT + UINT(button))))
+        b->SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(icon));
+    if (HBITMAP old = std::exchange(m_icons[size_t(button)], icon))
+        DeleteObject(old);
 }
 
 bool CZezaFx_DecorateSubPage::Decorated() const {
@@ -797,6 +881,7 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
             if (CWnd* b = GetDlgItem(static_cast<int>(id))) {
                 b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
                 b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
+                ShowIcon(k, has ? DecorationIconPath(m_content, group[size_t(d)], m_group) : std::string());
             }
         }
         EnableControl(IDC_BACK, m_first != 0);

@@ -81,7 +81,15 @@ struct DecorationContent {
     std::array<std::vector<DecorationContentEntry>, kDecorationGroups> groups;
     std::array<std::string, kDecorationGroups> tabNames; // the translated name of each group's first folder
     std::array<std::string, kDecorationGroups> groupFolders;
+    // "fun_content.standardfile" and "fun_content.tyr_icon" below the program's "Bitmaps" folder
+    // (empty when not named); "fun_content.icon_offset" and "fun_content.icon_size".
+    std::string standardIcon, catalogueIcon;
+    RECT iconOffset{}, iconSize{};
 };
+// The picture shown on an entry's button: the catalogue's icon; for a package entry
+// "icons/BASE.jpg" in its group's folder, for the others in the entry's own folder; the standard
+// icon when that file does not exist. Empty for an entry without path.
+std::string DecorationIconPath(const DecorationContent& content, const DecorationContentEntry& entry, int group);
 // The group of a package entry's "decorate_section": 1..8 give 0..7, anything else group 1.
 int DecorationGroupOfSection(int value);
 // The display name of a file or folder from its folder's "translation.ini" (its base name when the
@@ -185,6 +193,10 @@ private:
     PlayListEntry* m_decorationObject = nullptr;
     int m_savedTrackerMode = -1;
     CSizePos m_decorationPlacement;
+    // The pictures on the content buttons (owned; null: none) and the files they came from.
+    std::array<HBITMAP, kButtons> m_icons{};
+    std::array<std::string, kButtons> m_iconFiles;
+    void ShowIcon(int button, const std::string& file);
     // The timeline's row and range follow the object and its decoration.
     void UpdateTimeline();
     DecorationContent m_content;

@@ -240,6 +240,86 @@ TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNo
 
 namespace {
 
+TEST_F(DecorationContentTest, EachEntryShowsItsOwnIconTheStandardOneOrNone) {
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path();
+    fs::create_directories(root / "fun" / "icons");
+    fs::create_directories(root / "frames" / "icons");
+    // ImageMagick's JPEGs: the clown's own icon, and the ring's in the folder of its group (the
+    // package's own folder has none); the gold frame's is no picture at all.
+    ASSERT_EQ(testsupport::RunCommand("convert -size 40x30 xc:red '" + (root / "fun/icons/clown.jpg").string() +
+                                      "' && convert -size 24x18 xc:blue '" +
+                                      (root / "frames/icons/ring.jpg").string() + "'"),
+              0);
+    testsupport::WriteFileText(root / "frames" / "icons" / "gold.jpg", "not a jpeg");
+    testsupport::WriteFileText(root / "easyfx.ini",
+                               testsupport::ReadFileText(root / "easyfx.ini") +
+                                   "fun_content.standardfile=std/missing.jpg\nfun_content.tyr_icon=tyr.jpg\n");
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), -1, &content));
+    EXPECT_EQ(content.standardIcon.substr(content.standardIcon.size() - 23), "Bitmaps/std/missing.jpg");
+    const auto icon = [&](int group, const char* file) {
+        for (const DecorationContentEntry& e : content.groups[size_t(group)])
+            if (fs::path(e.path).filename() == file)
+                return DecorationIconPath(content, e, group);
+        return std::string("no entry");
+    };
+    const struct {
+        int group;
+        const char* file;
+        std::string icon;
+    } cases[] = {
+        {0, "clown.cfx", (root / "fun/icons/clown.jpg").string()},
+        {0, "Star.TFX", content.standardIcon},
+        {1, "ring.cfx", (root / "frames/icons/ring.jpg").string()},
+        {1, "gold.cfx", (root / "frames/icons/gold.jpg").string()},
+        {1, "banner.tfx", content.standardIcon},
+        {0, "TIRLink", content.catalogueIcon},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(icon(c.group, c.file), c.icon) << c.file;
+    EXPECT_EQ(DecorationIconPath(content, DecorationContentEntry{}, 0), "");
+
+    // On the page: the button takes the picture at its size, a corrupt one leaves it without.
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "effects", WS_POPUP, 0, 0, 700, 300, nullptr, nullptr));
+    auto* page = new CZezaFx_DecorateSubPage;
+    ASSERT_TRUE(page->CreateModeless(IDD_EASYFX_DECORATE, &parent));
+    page->LoadContent(dir.file("easyfx.ini"));
+    const auto image = [&](int k) {
+        return reinterpret_cast<HBITMAP>(page->GetDlgItem(int(CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT) + k)
+                                             ->SendMessage(BM_GETIMAGE, IMAGE_BITMAP, 0));
+    };
+    page->RefreshControls();
+    BITMAP bm{};
+    ASSERT_EQ(fs::path(page->Content().groups[0][1].path).filename(), "clown.cfx");
+    ASSERT_NE(image(1), nullptr);
+    ASSERT_TRUE(GetObject(image(1), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 40);
+    EXPECT_EQ(bm.bmHeight, 30);
+    {
+        // ImageMagick's red, as the JPEG decodes.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image(1));
+        const COLORREF c = GetPixel(dc, 20, 15);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_GE(GetRValue(c), 245);
+        EXPECT_LE(GetBValue(c) + GetGValue(c), 20);
+    }
+    EXPECT_EQ(image(0), nullptr) << "Star: the standard icon does not exist";
+    page->ShowGroup(1);
+    ASSERT_EQ(fs::path(page->Content().groups[1][0].path).filename(), "gold.cfx");
+    EXPECT_EQ(image(0), nullptr) << "a corrupt JPEG";
+    ASSERT_EQ(fs::path(page->Content().groups[1][1].path).filename(), "ring.cfx");
+    ASSERT_NE(image(1), nullptr);
+    ASSERT_TRUE(GetObject(image(1), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 24);
+    page->DestroyWindow();
+    delete page;
+    parent.DestroyWindow();
+}
+
 TEST_F(DecorationContentTest, ThePageShowsTheGroupsAndPagesThroughThem) {
     CZezaFx_DecorateSubPage page;
     page.LoadContent(dir.file("easyfx.ini"));
