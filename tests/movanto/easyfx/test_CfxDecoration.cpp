@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,93 +270,113 @@ namespace fs = std::filesystem;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
 
-// The positioning dialog on an X server: easyfxdemo's decoration page on a movie whose testsrc
-// picture carries a decoration (a red picture over it), the page's position button clicked and the
-// rectangle typed with xdotool; the saved movie rendered by movanto-edit against ffmpeg's overlay
-// of the two pictures.
-TEST_F(CfxDecorationTest, ThePositionTypedInTheDialogIsWhereTheDecorationIsRendered) {
-    testsupport::ScopedXvfb x(folder, "1024x600x24");
-    ASSERT_FALSE(x.Display().empty()) << x.Log();
-    const std::string bg = folder.file("bg.bmp"), red = folder.file("red.bmp");
-    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 -pix_fmt "
-                         "bgr24 -y '" + bg + "' && ffmpeg -loglevel error -f lavfi -i color=c=red:s=100x100 "
-                         "-frames:v 1 -pix_fmt bgr24 -y '" + red + "'"),
-              0);
-    const auto edit = [&](const std::string& script, const std::string& args) {
+// The decoration page on an X server: easyfxdemo's decoration page on a movie whose testsrc
+// picture carries a decoration (a red picture over it); what a person does there, the saved movie
+// rendered by movanto-edit against ffmpeg's composition of the two pictures.
+class DecorationXvfb : public CfxDecorationTest {
+protected:
+    void SetUp() override {
+        CfxDecorationTest::SetUp();
+        bg = folder.file("bg.bmp"), red = folder.file("red.bmp");
+        ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 "
+                             "-pix_fmt bgr24 -y '" + bg + "' && ffmpeg -loglevel error -f lavfi -i "
+                             "color=c=red:s=100x100 -frames:v 1 -pix_fmt bgr24 -y '" + red + "'"),
+                  0);
+        ASSERT_EQ(Edit("place-picture " + bg + " 0 0\n", "--save '" + folder.file("film.ovq") + "' new:2"), 0);
+        ASSERT_EQ(Edit("place-picture " + bg + " 0 0\nplace-picture " + red + " 1 0\n",
+                       "--save '" + folder.file("deko.ovq") + "' new:2"),
+                  0);
+        // The decoration file from the second movie: its picture leads the red one.
+        RegisterMediaProjectBuilders(); // the movies' pictures are read as the program reads them
+        ProjektInfo* deko = Read(folder.file("deko.ovq"));
+        ASSERT_NE(deko, nullptr);
+        PlayListEntry* master = modelwalk::FirstObject(modelwalk::FirstTrack(deko));
+        PlayListEntry* over = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(deko)));
+        ASSERT_TRUE(master && over);
+        master->ple_Flags |= PLE_SELECTED;
+        over->ple_Flags |= PLE_SELECTED;
+        SetActiveObject(deko, master, false);
+        const std::string cfx = folder.file("rot.cfx");
+        ASSERT_EQ(WriteSelectedObjectsFile(deko, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
+        DeleteProjekt(deko);
+        ProjektInfo* film = Read(folder.file("film.ovq"));
+        ASSERT_NE(film, nullptr);
+        PlayListEntry* target = modelwalk::FirstObject(modelwalk::FirstTrack(film));
+        ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.0, 1.0, false));
+        ASSERT_TRUE(Save(film, folder.file("decorated.ovq")));
+        DeleteProjekt(film);
+    }
+    int Edit(const std::string& script, const std::string& args) {
         testsupport::WriteFileText(folder.path() / "script.txt", script);
         return RunCommand(std::string(MOVANTO_EDIT) + " " + args + " '" + folder.file("script.txt") +
                           "' >/dev/null 2>&1");
-    };
-    ASSERT_EQ(edit("place-picture " + bg + " 0 0\n", "--save '" + folder.file("film.ovq") + "' new:2"), 0);
-    ASSERT_EQ(edit("place-picture " + bg + " 0 0\nplace-picture " + red + " 1 0\n",
-                   "--save '" + folder.file("deko.ovq") + "' new:2"),
-              0);
-    // The decoration file from the second movie: its picture leads the red one.
-    RegisterMediaProjectBuilders(); // the movies' pictures are read as the program reads them
-    ProjektInfo* deko = Read(folder.file("deko.ovq"));
-    ASSERT_NE(deko, nullptr);
-    PlayListEntry* master = modelwalk::FirstObject(modelwalk::FirstTrack(deko));
-    PlayListEntry* over = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(deko)));
-    ASSERT_TRUE(master && over);
-    master->ple_Flags |= PLE_SELECTED;
-    over->ple_Flags |= PLE_SELECTED;
-    SetActiveObject(deko, master, false);
-    const std::string cfx = folder.file("rot.cfx");
-    ASSERT_EQ(WriteSelectedObjectsFile(deko, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
-    DeleteProjekt(deko);
-    ProjektInfo* film = Read(folder.file("film.ovq"));
-    ASSERT_NE(film, nullptr);
-    PlayListEntry* target = modelwalk::FirstObject(modelwalk::FirstTrack(film));
-    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.0, 1.0, false));
-    ASSERT_TRUE(Save(film, folder.file("decorated.ovq")));
-    DeleteProjekt(film);
-
-    const fs::path control = folder.path() / "control";
-    const std::string out = folder.file("demo.out"), saved = folder.file("placed.ovq");
-    const int pid = testsupport::StartBackground(
-        "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
-        " --page IDC_DIALOG_SM_DECORATE_SUB_PAGE --control-dir '" + control.string() + "' --save '" + saved +
-        "' '" + folder.file("decorated.ovq") + "' >'" + out + "' 2>&1");
-    ASSERT_NE(pid, 0);
-    if (!testsupport::WaitForFile(control / "ready", 20000)) {
-        testsupport::StopProcess(pid);
-        FAIL() << "the demo did not show its page: " << ReadFileText(out);
     }
-    const easyfxdemotest::Ready ready = easyfxdemotest::ReadReady(control / "ready");
-    ASSERT_EQ(ready.buttons.count(4612), 1u) << ReadFileText(control / "ready");
-    x.Xdotool("mousemove " + easyfxdemotest::At(ready.buttons.at(4612)) + " click 1 sleep 1");
-    // The dialog has the focus in its first edit.
-    x.Xdotool("key ctrl+a type 40");
-    x.Xdotool("key Tab ctrl+a type 30");
-    x.Xdotool("key Tab ctrl+a type 200");
-    x.Xdotool("key Tab ctrl+a type 120");
-    x.Xdotool("key Return sleep 0.5");
-    testsupport::WriteFileText(control / "quit", "");
-    for (int i = 0; i < 200 && ReadFileText(out).find("undo ") == std::string::npos; ++i)
-        testsupport::WaitForFile(control / "never", 50);
-    testsupport::StopProcess(pid);
-    ASSERT_TRUE(fs::exists(saved)) << ReadFileText(out);
-
-    const std::string frame = folder.file("frame.png"), expected = folder.file("expected.png");
-    ASSERT_EQ(edit("dump\n", "--frame 96000 '" + frame + "' '" + saved + "'"), 0);
-    // The engine lays the upper track's picture over the lower one as the lighter of the two; ffmpeg
-    // does the same with the red picture scaled to 200 x 120 at (40, 30) on black.
-    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + bg + "' -i '" + red +
-                         "' -filter_complex '[0]format=gbrp[b];[1]scale=200:120,format=gbrp[r];"
-                         "color=black:s=720x576,format=gbrp[k];[k][r]overlay=40:30:shortest=1,format=gbrp[o];"
-                         "[b][o]blend=all_mode=lighten' -frames:v 1 -y '" +
+    // The demo on the decorated movie until the gesture is done; the movie it saved.
+    std::string RunDemo(const testsupport::ScopedXvfb& x,
+                        const std::function<void(const easyfxdemotest::Ready&)>& gesture) {
+        const fs::path control = folder.path() / "control";
+        const std::string out = folder.file("demo.out"), saved = folder.file("placed.ovq");
+        const int pid = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
+            " --page IDC_DIALOG_SM_DECORATE_SUB_PAGE --control-dir '" + control.string() + "' --save '" +
+            saved + "' '" + folder.file("decorated.ovq") + "' >'" + out + "' 2>&1");
+        EXPECT_NE(pid, 0);
+        if (!testsupport::WaitForFile(control / "ready", 20000)) {
+            testsupport::StopProcess(pid);
+            ADD_FAILURE() << "the demo did not show its page: " << ReadFileText(out);
+            return {};
+        }
+        gesture(easyfxdemotest::ReadReady(control / "ready"));
+        testsupport::WriteFileText(control / "quit", "");
+        for (int i = 0; i < 200 && ReadFileText(out).find("undo ") == std::string::npos; ++i)
+            testsupport::WaitForFile(control / "never", 50);
+        testsupport::StopProcess(pid);
+        EXPECT_TRUE(fs::exists(saved)) << ReadFileText(out);
+        return saved;
+    }
+    // PSNR over the picture's top-left 300 x 200, where the decoration lies, of the saved movie's
+    // frame at 2 s against ffmpeg's: the engine lays the upper track's picture over the lower one
+    // as the lighter of the two; ffmpeg does the same with the red picture scaled to w x h at
+    // (left, top) on black.
+    double RenderedAgainstFfmpeg(const std::string& movie, int left, int top, int w, int h) {
+        const std::string frame = folder.file("frame.png"), expected = folder.file("expected.png");
+        EXPECT_EQ(Edit("dump\n", "--frame 96000 '" + frame + "' '" + movie + "'"), 0);
+        EXPECT_EQ(RunCommand("ffmpeg -loglevel error -i '" + bg + "' -i '" + red +
+                             "' -filter_complex '[0]format=gbrp[b];[1]scale=" + std::to_string(w) + ":" +
+                             std::to_string(h) + ",format=gbrp[r];color=black:s=720x576,format=gbrp[k];[k][r]overlay=" +
+                             std::to_string(left) + ":" + std::to_string(top) +
+                             ":shortest=1,format=gbrp[o];[b][o]blend=all_mode=lighten' -frames:v 1 -y '" +
                              expected + "'"),
-              0);
-    // Over the picture's top-left 300 x 200, where the decoration lies: 3 pixels off gives 29 dB.
-    const std::string psnr = folder.file("psnr.txt");
-    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
-                         "a, b = (numpy.asarray(Image.open(p).convert(\"RGB\"), float)[:200, :300] "
-                         "for p in sys.argv[1:3]); "
-                         "m = ((a - b) ** 2).mean(); print(99.0 if m == 0 else 10 * numpy.log10(255.0 ** 2 / m))' '" +
-                         frame + "' '" + expected + "' >'" + psnr + "'"),
-              0);
-    const double db = std::atof(ReadFileText(psnr).c_str());
-    std::printf("decoration placed by the dialog against ffmpeg's overlay: PSNR %.1f dB\n", db);
+                  0);
+        const std::string psnr = folder.file("psnr.txt");
+        EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                             "a, b = (numpy.asarray(Image.open(p).convert(\"RGB\"), float)[:200, :300] "
+                             "for p in sys.argv[1:3]); "
+                             "m = ((a - b) ** 2).mean(); print(99.0 if m == 0 else 10 * numpy.log10(255.0 ** 2 / m))' '" +
+                             frame + "' '" + expected + "' >'" + psnr + "'"),
+                  0);
+        return std::atof(ReadFileText(psnr).c_str());
+    }
+    std::string bg, red;
+};
+
+// The position button clicked and the rectangle typed into the dialog (3 pixels off gives 29 dB).
+TEST_F(DecorationXvfb, ThePositionTypedInTheDialogIsWhereTheDecorationIsRendered) {
+    testsupport::ScopedXvfb x(folder, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const std::string saved = RunDemo(x, [&](const easyfxdemotest::Ready& ready) {
+        ASSERT_EQ(ready.buttons.count(4612), 1u);
+        x.Xdotool("mousemove " + easyfxdemotest::At(ready.buttons.at(4612)) + " click 1 sleep 1");
+        // The dialog has the focus in its first edit.
+        x.Xdotool("key ctrl+a type 40");
+        x.Xdotool("key Tab ctrl+a type 30");
+        x.Xdotool("key Tab ctrl+a type 200");
+        x.Xdotool("key Tab ctrl+a type 120");
+        x.Xdotool("key Return sleep 0.5");
+    });
+    ASSERT_FALSE(saved.empty());
+    const double db = RenderedAgainstFfmpeg(saved, 40, 30, 200, 120);
+    std::printf("decoration placed by the dialog against ffmpeg: PSNR %.1f dB\n", db);
     EXPECT_GE(db, 35.0);
 }
 
