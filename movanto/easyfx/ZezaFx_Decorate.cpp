@@ -671,8 +671,31 @@ void CZezaFx_DecorateSubPage::Activate(bool active) {
     }
 }
 
+void CZezaFx_DecorateSubPage::SelectCurrentEntry() {
+    if (m_currentName.empty())
+        return;
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        const auto& group = m_content.groups[size_t(g)];
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (group[i].path != m_currentPath)
+                continue;
+            m_currentName = group[i].name;
+            // A variant turns its page only to a decoration of its own group.
+            if (m_fixed < 0 || g == m_group) {
+                m_group = g;
+                m_first = int(i) - int(i) % kButtons;
+            }
+            return;
+        }
+    }
+}
+
 void CZezaFx_DecorateSubPage::OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) {
     CZezaFx_Base_VideoFx::OnObjectBound(arrangement, object);
+    // The page shows the decoration the object carries.
+    m_currentPath = GetCfxDecorationName(object, arrangement);
+    m_currentName = m_currentPath.empty() ? std::string() : TranslatedName(m_currentPath, nullptr, nullptr);
+    SelectCurrentEntry();
     if (!m_trackerOwner)
         return;
     m_decorationObject = nullptr;
@@ -882,6 +905,7 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
                 b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
                 b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
                 ShowIcon(k, has ? DecorationIconPath(m_content, group[size_t(d)], m_group) : std::string());
+                SetChecked(id, has && decoratable && group[size_t(d)].name == m_currentName);
             }
         }
         EnableControl(IDC_BACK, m_first != 0);

@@ -187,6 +187,8 @@ private:
     void EditObject(PlayListEntry* object);
     // The decoration object of the bound object, found again (a retimed decoration has new parts).
     void FollowDecoration();
+    // The group and page of the entry of the current decoration's file, when one is offered.
+    void SelectCurrentEntry();
     // The edited object's quadrangle on the monitor.
     void ShowDecorationQuad();
     CEasyFxTrackerOwner* m_trackerOwner = nullptr;

@@ -6,6 +6,8 @@
 #include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/CursorStepping.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/StoredVideoEffects.h"
 #include "model/ObjectSearch.h"
 #include "model/RubberCurves.h"
 #include "model/UndoHistory.h"
@@ -372,6 +374,37 @@ TEST_F(DecorationsTest, ADecorationGoesOnlyOnAnObjectOfTheFirstTrackAndAShortOne
 } // namespace
 
 namespace {
+
+TEST_F(DecorationsTest, ABoundObjectTurnsThePageToItsDecoration) {
+    namespace fs = std::filesystem;
+    // Fourteen decorations in the second group: the fourteenth lies on its second page.
+    fs::create_directories(folder.path() / "a");
+    fs::create_directories(folder.path() / "b");
+    testsupport::WriteFileText(folder.path() / "a" / "x.cfx", "x");
+    for (int i = 0; i < 14; ++i)
+        testsupport::WriteFileText(folder.path() / "b" / ("d" + std::to_string(10 + i) + ".cfx"), "x");
+    testsupport::WriteFileText(folder.path() / "b" / "translation.ini", "[d23]\nname=Vingt-trois\n");
+    testsupport::WriteFileText(folder.path() / "easyfx.ini",
+                               "[easyfx]\nfun_content_dir_1=" + (folder.path() / "a").string() +
+                                   "\nfun_content_dir_2=" + (folder.path() / "b").string() + "\n");
+    const std::string carried = (folder.path() / "b" / "d23.cfx").string();
+    target->ple_LinkId = 21;
+    target->ple_LinkWords[0] = 1;
+    ASSERT_TRUE(RememberAppliedPreset(target, CVideoEffects(), carried.c_str(), PRESET_SLOT_CLIP));
+    const struct {
+        int fixed, group, first;
+    } cases[] = {{-1, 1, 12}, {1, 1, 12}, {0, 0, 0}}; // the general page, its own group, another
+    for (const auto& c : cases) {
+        CZezaFx_DecorateSubPage page(c.fixed);
+        page.LoadContent((folder.path() / "easyfx.ini").string());
+        page.BindWithoutWindow(arrangement, target);
+        page.OnObjectBound(arrangement, target);
+        EXPECT_EQ(page.CurrentGroup(), c.group) << c.fixed;
+        EXPECT_EQ(page.FirstShown(), c.first) << c.fixed;
+        EXPECT_EQ(page.CurrentName(), "Vingt-trois") << c.fixed;
+    }
+    FreeAppliedPresetSlot(target, PRESET_SLOT_CLIP);
+}
 
 TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
     target->ple_LinkId = 21;
