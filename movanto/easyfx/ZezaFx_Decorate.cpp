@@ -650,6 +650,9 @@ void CZezaFx_DecorateSubPage::ShowDecorationQuad() {
         m_decorationObject = nullptr;
         return;
     }
+    // A hidden page does not take the tracker from the page that shows.
+    if (!m_trackerOwner && !(GetSafeHwnd() && IsWindowVisible()))
+        return;
     AttachTracker();
     if (m_trackerOwner)
         m_trackerOwner->SetTrackerQuadrangle(m_decorationPlacement.GetDstQuad(SIZEPOS_UNITS_VIEW), 1);
@@ -856,7 +859,13 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
                                 "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
             return false;
     }
-    // The decoration before goes: a title group first, else the clip-effect kind.
+    // The decoration before goes (a title group first, else the clip-effect kind), but not for a
+    // file that is no longer there to take its place.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(e.path, error)) {
+        RefreshControls();
+        return true;
+    }
     if (!RemoveTfxDecoration(m_object, m_arrangement) && HasCfxDecoration(m_object, m_arrangement))
         RemoveCfxDecoration(m_object, m_arrangement, true);
     InsertDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);

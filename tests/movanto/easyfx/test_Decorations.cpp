@@ -403,6 +403,18 @@ TEST_F(DecorationsTest, ABoundObjectTurnsThePageToItsDecoration) {
         EXPECT_EQ(page.FirstShown(), c.first) << c.fixed;
         EXPECT_EQ(page.CurrentName(), "Vingt-trois") << c.fixed;
     }
+    // An offered file gone since the content was read: the decoration the object carries stays.
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent((folder.path() / "easyfx.ini").string());
+    page.BindWithoutWindow(arrangement, target);
+    page.ShowGroup(1);
+    page.Page(1);
+    fs::remove(folder.path() / "b" / "d22.cfx");
+    const int32_t undos = GetUndoCount(arrangement);
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_TRUE(HasCfxDecoration(target, arrangement));
+    EXPECT_EQ(GetCfxDecorationName(target, arrangement), carried);
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
     FreeAppliedPresetSlot(target, PRESET_SLOT_CLIP);
 }
 
