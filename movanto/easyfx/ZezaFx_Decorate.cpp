@@ -81,6 +81,15 @@ bool HasTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
     return CollectTfxDecorationGroup(target, a).size() >= 2;
 }
 
+std::string GetTfxDecorationName(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*>& group = CollectTfxDecorationGroup(target, a);
+    for (auto it = group.rbegin(); it != group.rend(); ++it)
+        if (modelwalk::IsKind(*it, SI_TITLE))
+            return std::string((*it)->ple_SourceFileName,
+                               strnlen((*it)->ple_SourceFileName, sizeof (*it)->ple_SourceFileName));
+    return {};
+}
+
 PlayListEntry* FindTfxDecorationObject(PlayListEntry* target, ProjektInfo* a) {
     const std::vector<PlayListEntry*>& group = CollectTfxDecorationGroup(target, a);
     if (group.size() < 2)
@@ -697,6 +706,8 @@ void CZezaFx_DecorateSubPage::OnObjectBound(ProjektInfo* arrangement, PlayListEn
     CZezaFx_Base_VideoFx::OnObjectBound(arrangement, object);
     // The page shows the decoration the object carries.
     m_currentPath = GetCfxDecorationName(object, arrangement);
+    if (m_currentPath.empty())
+        m_currentPath = GetTfxDecorationName(object, arrangement);
     m_currentName = m_currentPath.empty() ? std::string() : TranslatedName(m_currentPath, nullptr, nullptr);
     SelectCurrentEntry();
     if (!m_trackerOwner)

@@ -21,6 +21,8 @@
 // title. The list is shared and rebuilt by each call.
 const std::vector<PlayListEntry*>& CollectTfxDecorationGroup(PlayListEntry* target, ProjektInfo* arrangement);
 bool HasTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+// The title file the group's last title was made from; empty without one.
+std::string GetTfxDecorationName(PlayListEntry* target, ProjektInfo* arrangement);
 // The last member named with "POS", else the first that is no title; null without a group.
 PlayListEntry* FindTfxDecorationObject(PlayListEntry* target, ProjektInfo* arrangement);
 // The middle of that object; -1 without one.

@@ -69,6 +69,8 @@ TEST_F(DecorationsTest, TheLowestLinkIdWithATitleIsTaken) {
     EXPECT_EQ(group[1], p5);
     EXPECT_TRUE(HasTfxDecoration(target, arrangement));
     EXPECT_EQ(FindTfxDecorationObject(target, arrangement), p5) << "named with POS";
+    std::snprintf(t5->ple_SourceFileName, sizeof t5->ple_SourceFileName, "%s", "/deko/bandeau.tfx");
+    EXPECT_EQ(GetTfxDecorationName(target, arrangement), "/deko/bandeau.tfx") << "the title's file";
     EXPECT_EQ(TfxDecorationMidpoint(target, arrangement), 15 * 48000);
     EXPECT_DOUBLE_EQ(TfxDecorationRelStart(target, arrangement), 0.2);
     EXPECT_DOUBLE_EQ(TfxDecorationRelEnd(target, arrangement), 0.8);
