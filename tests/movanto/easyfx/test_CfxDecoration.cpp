@@ -58,12 +58,16 @@ protected:
     // The decoration: a master of 100000 on track 0 and a part over the same time on track 1.
     std::string WriteDecoration() {
         ProjektInfo* source = Arrangement("Deko", 2);
-        PlayListEntry* master = Clip(source, 0, 0, 100000, "Master");
-        PlayListEntry* part = Clip(source, 1, 0, 100000, "Stern POS");
+        return WriteDecorationOf(source, Clip(source, 0, 0, 100000, "Master"),
+                                 Clip(source, 1, 0, 100000, "Stern POS"), "stern.cfx");
+    }
+    // The decoration file of the master and its part (the arrangement is freed).
+    std::string WriteDecorationOf(ProjektInfo* source, PlayListEntry* master, PlayListEntry* part,
+                                  const char* name) {
         master->ple_Flags |= PLE_SELECTED;
         part->ple_Flags |= PLE_SELECTED;
         SetActiveObject(source, master, false);
-        const std::string cfx = folder.file("stern.cfx");
+        const std::string cfx = folder.file(name);
         EXPECT_EQ(WriteSelectedObjectsFile(source, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
         DeleteProjekt(source);
         return cfx;
@@ -293,12 +297,7 @@ protected:
         PlayListEntry* master = modelwalk::FirstObject(modelwalk::FirstTrack(deko));
         PlayListEntry* over = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(deko)));
         ASSERT_TRUE(master && over);
-        master->ple_Flags |= PLE_SELECTED;
-        over->ple_Flags |= PLE_SELECTED;
-        SetActiveObject(deko, master, false);
-        const std::string cfx = folder.file("rot.cfx");
-        ASSERT_EQ(WriteSelectedObjectsFile(deko, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
-        DeleteProjekt(deko);
+        const std::string cfx = WriteDecorationOf(deko, master, over, "rot.cfx");
         ProjektInfo* film = Read(folder.file("film.ovq"));
         ASSERT_NE(film, nullptr);
         PlayListEntry* target = modelwalk::FirstObject(modelwalk::FirstTrack(film));
