@@ -1,16 +1,22 @@
 #include "easyfx/ZezaFx_Decorate.h"
 
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_DecoPosition.h"
 
 #include "easyfx/ZezaFx_Templates.h"
 
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
+#include "frames/PictureFiles.h"
+#include "frames/bm_lpbi.h"
+#include "RuViCore/CoreLists.h"
 #include "model/ArrangerMouse.h"
 #include "model/ObjectSearch.h"
 #include "model/RequesterServices.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ViewServices.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
@@ -24,11 +30,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include <win32/profile.h>
 
@@ -73,6 +81,15 @@ bool HasTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
     return CollectTfxDecorationGroup(target, a).size() >= 2;
 }
 
+std::string GetTfxDecorationName(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*>& group = CollectTfxDecorationGroup(target, a);
+    for (auto it = group.rbegin(); it != group.rend(); ++it)
+        if (modelwalk::IsKind(*it, SI_TITLE))
+            return std::string((*it)->ple_SourceFileName,
+                               strnlen((*it)->ple_SourceFileName, sizeof (*it)->ple_SourceFileName));
+    return {};
+}
+
 PlayListEntry* FindTfxDecorationObject(PlayListEntry* target, ProjektInfo* a) {
     const std::vector<PlayListEntry*>& group = CollectTfxDecorationGroup(target, a);
     if (group.size() < 2)
@@ -110,13 +127,24 @@ double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
     return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
 }
 
+namespace {
+
+// The timeline range of relStart..relEnd over the target; a negative fraction gives the edge the
+// insertion uses.
+void DecorationRange(const PlayListEntry* target, double relStart, double relEnd, int32_t* start, int32_t* end) {
+    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
+    *start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
+    *end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+}
+
+} // namespace
+
 bool InsertDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart, double relEnd,
                       bool redraw) {
     if (!target || !a || !path)
         return false;
-    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
-    const int32_t start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
-    const int32_t end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+    int32_t start = 0, end = 0;
+    DecorationRange(target, relStart, relEnd, &start, &end);
     if (!ApplyDecorationToRange(a, target, path, start, end, 0, redraw ? 1 : 0))
         return false;
     const int32_t middle =
@@ -206,6 +234,71 @@ bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
         return false;
     for (PlayListEntry* m : group)
         DeleteObjectFromProject(a, m);
+    PushUndoProjekt(a);
+    return true;
+}
+
+namespace {
+
+std::string ObjectName(const PlayListEntry* o) {
+    return std::string(o->ple_Name, strnlen(o->ple_Name, sizeof o->ple_Name));
+}
+
+} // namespace
+
+bool RetimeCfxDecoration(PlayListEntry* target, ProjektInfo* a, double relStart, double relEnd) {
+    const std::string name = GetCfxDecorationName(target, a);
+    if (name.empty())
+        return false;
+    // The parts are made anew from the file: what would refuse the new range is checked before the
+    // old parts go, so that a refused retiming loses nothing.
+    int32_t start = 0, end = 0;
+    DecorationRange(target, relStart, relEnd, &start, &end);
+    std::error_code error;
+    if (start >= end || start < target->ple_StartZeit || end > target->ple_EndZeit ||
+        !std::filesystem::is_regular_file(name, error))
+        return false;
+    std::map<std::string, CVideoEffects> kept;
+    for (PlayListEntry* part : Parts(target, a))
+        kept.try_emplace(ObjectName(part), part, 0u);
+    RemoveCfxDecoration(target, a, false);
+    if (!InsertDecoration(target, a, name.c_str(), relStart, relEnd, false))
+        return false;
+    for (PlayListEntry* part : Parts(target, a)) {
+        const auto it = kept.find(ObjectName(part));
+        if (it == kept.end())
+            return false;
+        it->second.SetPLEVideoEffects(part, true);
+    }
+    RedrawArrangement(a, 0);
+    return true;
+}
+
+bool RetimeTfxDecoration(PlayListEntry* target, ProjektInfo* a, double relStart, double relEnd) {
+    if (!target || !a)
+        return false;
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, a);
+    if (group.size() < 2)
+        return false;
+    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
+    for (PlayListEntry* m : group) {
+        int32_t startChange = relStart >= 0.0 ? l + int32_t(relStart * d) - m->ple_StartZeit : 0;
+        int32_t endChange = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) - m->ple_EndZeit : 0;
+        ClampStartEdgeDelta(m, &startChange);
+        if (startChange) {
+            MoveObjectStart(m, startChange, a);
+            // The track keeps its objects in start order.
+            if (SampleInfo* track = FindTrackOfObjectIn(a, m)) {
+                ListRemove(&m->ple_Node, &track->si_PlayListEntryList.count, 0);
+                InsertObjectSorted(m, track, true);
+                ++track->si_ChangeWords[0];
+            }
+        }
+        ClampEndEdgeDelta(m, &endChange);
+        if (endChange)
+            ExtendObjectEnd(m, endChange, a);
+    }
+    RedrawArrangement(a, 0);
     PushUndoProjekt(a);
     return true;
 }
@@ -328,12 +421,51 @@ bool LoadDecorationPackage(const std::string& package, DecorationContent* conten
     return true;
 }
 
+namespace {
+
+RECT ProfileRect(const char* key, const std::string& file) {
+    RECT r{};
+    long v[4] = {};
+    if (std::sscanf(Profile("easyfx", key, file).c_str(), "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) == 4)
+        r = RECT{v[0], v[1], v[2], v[3]};
+    return r;
+}
+
+std::string BitmapsFile(const std::string& name) {
+    if (name.empty())
+        return {};
+    return Slashed(ResolveSkinPath(("Bitmaps/" + Slashed(name)).c_str()));
+}
+
+} // namespace
+
+std::string DecorationIconPath(const DecorationContent& content, const DecorationContentEntry& entry, int group) {
+    namespace fs = std::filesystem;
+    if (entry.path.empty())
+        return {};
+    if (entry.path == "TIRLink")
+        return content.catalogueIcon;
+    const fs::path file(entry.path);
+    const std::string folder = entry.fromPackage && group >= 0 && group < kDecorationGroups
+                                   ? content.groupFolders[size_t(group)]
+                                   : file.parent_path().string();
+    std::error_code error;
+    const fs::path icon = fs::path(folder) / "icons" / (file.stem().string() + ".jpg");
+    if (!folder.empty() && fs::is_regular_file(icon, error))
+        return icon.string();
+    return content.standardIcon;
+}
+
 bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!content || !fs::is_regular_file(description, error))
         return false;
     *content = DecorationContent{};
+    content->standardIcon = BitmapsFile(Profile("easyfx", "fun_content.standardfile", description));
+    content->catalogueIcon = BitmapsFile(Profile("easyfx", "fun_content.tyr_icon", description));
+    content->iconOffset = ProfileRect("fun_content.icon_offset", description);
+    content->iconSize = ProfileRect("fun_content.icon_size", description);
     for (int g = 0; g < kDecorationGroups; ++g) {
         if (fixedGroup >= 0 && g != fixedGroup)
             continue;
@@ -402,6 +534,7 @@ void RegisterDecorateTemplate() {
                      short(20 + (k / 4) * 34), 60);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_BACK, "<", 4, 126, 20);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_NEXT, ">", 28, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_POSITION, "Position...", 132, 126);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_RESET, "Réinitialiser", 196, 126);
     win32::RegisterDialogTemplate(IDD_EASYFX_DECORATE, t);
 }
@@ -420,6 +553,226 @@ CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
       m_group(fixedGroup >= 0 && fixedGroup < kDecorationGroups ? fixedGroup : 0) {
     RegisterDecorateTemplate();
     m_cacheLevel = 5;
+}
+
+CZezaFx_DecorateSubPage::~CZezaFx_DecorateSubPage() {
+    DetachTracker();
+    for (HBITMAP& icon : m_icons)
+        if (icon)
+            DeleteObject(std::exchange(icon, nullptr));
+}
+
+void CZezaFx_DecorateSubPage::ShowIcon(int button, const std::string& file) {
+    if (file == m_iconFiles[size_t(button)])
+        return;
+    m_iconFiles[size_t(button)] = file;
+    HBITMAP icon = nullptr;
+    BITMAPINFOHEADER* dib = nullptr;
+    DWORD flags = PICTURE_LOAD_QUIET;
+    // A picture that cannot be read leaves the button without icon.
+    if (!file.empty() && LoadImageFileToDIB(&dib, nullptr, file.c_str(), &flags) && dib) {
+        const LONG width = dib->biWidth, height = std::abs(dib->biHeight);
+        const RECT picture{0, 0, width, height};
+        RECT part = m_content.iconSize;
+        if (IsRectEmpty(&part))
+            part = picture;
+        IntersectRect(&part, &part, &picture);
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP whole =
+            CreateDIBitmap(screen, dib, CBM_INIT, GetDIBBits(dib), reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS);
+        if (whole && !IsRectEmpty(&part)) {
+            icon = CreateCompatibleBitmap(screen, part.right - part.left, part.bottom - part.top);
+            HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+            HGDIOBJ oldFrom = SelectObject(from, whole), oldTo = SelectObject(to, icon);
+            BitBlt(to, 0, 0, part.right - part.left, part.bottom - part.top, from, part.left, part.top, SRCCOPY);
+            SelectObject(from, oldFrom);
+            SelectObject(to, oldTo);
+            DeleteDC(from);
+            DeleteDC(to);
+        }
+        if (whole)
+            DeleteObject(whole);
+        ::ReleaseDC(nullptr, screen);
+        FreePictureDIB(dib);
+    }
+    if (CWnd* b = GetDlgItem(static_cast<int>(IDC_FIRST_CONTENT + UINT(button))))
+        b->SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(icon));
+    if (HBITMAP old = std::exchange(m_icons[size_t(button)], icon))
+        DeleteObject(old);
+}
+
+bool CZezaFx_DecorateSubPage::Decorated() const {
+    return m_object && m_arrangement &&
+           (HasCfxDecoration(m_object, m_arrangement) || HasTfxDecoration(m_object, m_arrangement));
+}
+
+void CZezaFx_DecorateSubPage::AttachTracker() {
+    if (m_trackerOwner)
+        return;
+    m_trackerOwner = GetVideoMonitorTrackerOwner();
+    if (m_trackerOwner)
+        m_trackerOwner->TrackerListeners().AddListenerWithMask(static_cast<CTrackerOwnerListener*>(this), 0);
+}
+
+void CZezaFx_DecorateSubPage::DetachTracker() {
+    if (CEasyFxTrackerOwner* owner = std::exchange(m_trackerOwner, nullptr))
+        owner->TrackerListeners().RemoveListener(static_cast<CTrackerOwnerListener*>(this));
+}
+
+void CZezaFx_DecorateSubPage::TakeTrackerMode() {
+    if (!m_trackerOwner)
+        return;
+    const int before = m_trackerOwner->SetTrackerMode(MONITOR_TRACKER_MODE_HANDLES);
+    if (m_savedTrackerMode < 0)
+        m_savedTrackerMode = before;
+}
+
+void CZezaFx_DecorateSubPage::RestoreTrackerMode() {
+    if (m_trackerOwner && m_savedTrackerMode >= 0)
+        m_trackerOwner->SetTrackerMode(std::exchange(m_savedTrackerMode, -1));
+}
+
+void CZezaFx_DecorateSubPage::EditObject(PlayListEntry* object) {
+    SampleInfo* track = object && m_arrangement ? FindTrackOfObjectIn(m_arrangement, object) : nullptr;
+    m_decorationObject = track ? object : nullptr;
+    if (!m_decorationObject)
+        return;
+    m_decorationPlacement.SetObject(object, m_arrangement, track, object->ple_StartZeit);
+    RECT view;
+    if (m_trackerOwner && m_trackerOwner->GetTrackerViewRect(&view))
+        m_decorationPlacement.SetViewRect(view);
+}
+
+void CZezaFx_DecorateSubPage::FollowDecoration() {
+    EditObject(Decorated() ? FindDecorationObject(m_object, m_arrangement) : nullptr);
+    if (m_decorationObject)
+        TakeTrackerMode();
+    else
+        RestoreTrackerMode();
+}
+
+void CZezaFx_DecorateSubPage::ShowDecorationQuad() {
+    if (!m_arrangement || !m_object || !m_decorationObject)
+        return;
+    // The object may have left the arrangement since (removed, or a part laid anew).
+    if (!FindTrackOfObjectIn(m_arrangement, m_decorationObject)) {
+        m_decorationObject = nullptr;
+        return;
+    }
+    // A hidden page does not take the tracker from the page that shows.
+    if (!m_trackerOwner && !(GetSafeHwnd() && IsWindowVisible()))
+        return;
+    AttachTracker();
+    if (m_trackerOwner)
+        m_trackerOwner->SetTrackerQuadrangle(m_decorationPlacement.GetDstQuad(SIZEPOS_UNITS_VIEW), 1);
+}
+
+void CZezaFx_DecorateSubPage::Activate(bool active) {
+    CZezaFx_Base_VideoFx::Activate(active);
+    if (active) {
+        AttachTracker();
+        if (m_trackerOwner && Decorated()) {
+            if (!m_decorationObject)
+                EditObject(FindDecorationObject(m_object, m_arrangement));
+            TakeTrackerMode();
+            ShowDecorationQuad();
+        }
+    } else {
+        RestoreTrackerMode();
+        DetachTracker();
+    }
+}
+
+void CZezaFx_DecorateSubPage::SelectCurrentEntry() {
+    if (m_currentName.empty())
+        return;
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        const auto& group = m_content.groups[size_t(g)];
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (group[i].path != m_currentPath)
+                continue;
+            m_currentName = group[i].name;
+            // A variant turns its page only to a decoration of its own group.
+            if (m_fixed < 0 || g == m_group) {
+                m_group = g;
+                m_first = int(i) - int(i) % kButtons;
+            }
+            return;
+        }
+    }
+}
+
+void CZezaFx_DecorateSubPage::OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) {
+    CZezaFx_Base_VideoFx::OnObjectBound(arrangement, object);
+    // The page shows the decoration the object carries.
+    m_currentPath = GetCfxDecorationName(object, arrangement);
+    if (m_currentPath.empty())
+        m_currentPath = GetTfxDecorationName(object, arrangement);
+    m_currentName = m_currentPath.empty() ? std::string() : TranslatedName(m_currentPath, nullptr, nullptr);
+    SelectCurrentEntry();
+    if (!m_trackerOwner)
+        return;
+    m_decorationObject = nullptr;
+    FollowDecoration();
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle&,
+                                                         UINT) {
+    if (m_arrangement && m_object && m_trackerOwner)
+        CommitChange(true);
+}
+
+bool CZezaFx_DecorateSubPage::OnTrackerAdjustQuadrangle(const CWOX_Sender&, int handle, const Quadrangle& before,
+                                                        Quadrangle* dragged, bool) {
+    if (handle < -1 || handle > 8 || !dragged)
+        return false;
+    const int h = handle < 0 ? 255 : handle;
+    Quadrangle next = *dragged;
+    if (h == 8 && next != before && QuadrangleEdgeVectors(next) != QuadrangleEdgeVectors(before)) {
+        // A move never deforms the decoration.
+        const RECT nb = QuadrangleBounds(next), ob = QuadrangleBounds(before);
+        next = before;
+        OffsetQuadrangle(&next, nb.left - ob.left, nb.top - ob.top);
+    }
+    if (!m_arrangement || !m_object || !m_decorationObject ||
+        !FindTrackOfObjectIn(m_arrangement, m_decorationObject)) {
+        InitQuadrangle(dragged);
+        return true;
+    }
+    m_decorationPlacement.SetKeepAspect(true);
+    m_decorationPlacement.SetDstQuad(next, SIZEPOS_UNITS_VIEW, m_decorationPlacement.GetTrackerHandleCode(h, false));
+    *dragged = m_decorationPlacement.GetDstQuad(SIZEPOS_UNITS_VIEW);
+    return true;
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerOwnerSized(const CWOX_Sender&, int width, int height) {
+    AttachTracker();
+    if (!m_arrangement || !m_object || !m_trackerOwner)
+        return;
+    m_decorationPlacement.SetViewRect(RECT{0, 0, width, height});
+    ShowDecorationQuad();
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerOwnerDestroyed() {
+    m_trackerOwner = nullptr;
+    m_savedTrackerMode = -1;
+}
+
+void CZezaFx_DecorateSubPage::OnTrackerClick(const CWOX_Sender&, POINT point, const RECT& ownerClient) {
+    if (!m_arrangement || !m_object)
+        return;
+    CSizePos lookup;
+    lookup.SetObject(m_object, m_arrangement);
+    RECT view = m_decorationPlacement.GetViewRect();
+    if (m_trackerOwner)
+        m_trackerOwner->GetTrackerViewRect(&view);
+    lookup.SetViewRect(view);
+    const POINT at{point.x + ownerClient.left - view.left, point.y + ownerClient.top - view.top};
+    PlayListEntry* hit = lookup.ObjectAt(at, GetCursorPosition(m_arrangement), SIZEPOS_UNITS_VIEW);
+    if (!hit || hit == m_object)
+        return;
+    EditObject(hit);
+    ShowDecorationQuad();
 }
 
 bool CZezaFx_DecorateSubPage::LoadSkin() {
@@ -517,7 +870,17 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
                                 "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
             return false;
     }
+    // The decoration before goes (a title group first, else the clip-effect kind), but not for a
+    // file that is no longer there to take its place.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(e.path, error)) {
+        RefreshControls();
+        return true;
+    }
+    if (!RemoveTfxDecoration(m_object, m_arrangement) && HasCfxDecoration(m_object, m_arrangement))
+        RemoveCfxDecoration(m_object, m_arrangement, true);
     InsertDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
+    FollowDecoration();
     RefreshControls();
     return true;
 }
@@ -534,7 +897,18 @@ bool CZezaFx_DecorateSubPage::RemoveDecoration() {
         m_currentPath.clear();
         CommitChange(false);
     }
+    RestoreTrackerMode();
+    m_decorationObject = nullptr;
     return removed;
+}
+
+bool CZezaFx_DecorateSubPage::PositionDecoration() {
+    if (!m_object || !m_arrangement || !RunDecorationPositionDialog(m_object, m_arrangement, this))
+        return false;
+    CommitChange(false);
+    FollowDecoration();
+    RefreshControls();
+    return true;
 }
 
 void CZezaFx_DecorateSubPage::RefreshControls() {
@@ -550,25 +924,29 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
             if (CWnd* b = GetDlgItem(static_cast<int>(id))) {
                 b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
                 b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
+                ShowIcon(k, has ? DecorationIconPath(m_content, group[size_t(d)], m_group) : std::string());
+                SetChecked(id, has && decoratable && group[size_t(d)].name == m_currentName);
             }
         }
         EnableControl(IDC_BACK, m_first != 0);
         EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
-        EnableControl(IDC_RESET, decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
-                                                 HasTfxDecoration(m_object, m_arrangement)));
+        const bool decorated = decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
+                                               HasTfxDecoration(m_object, m_arrangement));
+        EnableControl(IDC_RESET, decorated);
+        EnableControl(IDC_POSITION, decorated && FindDecorationObject(m_object, m_arrangement));
         UpdateTimeline();
+        ShowDecorationQuad();
     }
     CZezaFx_Base_VideoFx::RefreshControls();
 }
 
 namespace {
 
-// The decoration's range as fractions of its object. Moving the decoration's parts waits for the
-// object resizing of the arrangement editing: a dragged range returns to where it was.
+// The decoration's range as fractions of its object; a new range retimes the decoration.
 class DecorationRangeOfObject final : public IDecorationRangeStore {
 public:
-    DecorationRangeOfObject(PlayListEntry* object, ProjektInfo* arrangement)
-        : m_object(object), m_arrangement(arrangement) {}
+    DecorationRangeOfObject(PlayListEntry* object, ProjektInfo* arrangement, std::function<void()> changed)
+        : m_object(object), m_arrangement(arrangement), m_changed(std::move(changed)) {}
     bool GetFractions(double* start, double* end) override {
         if (HasTfxDecoration(m_object, m_arrangement)) {
             *start = TfxDecorationRelStart(m_object, m_arrangement);
@@ -579,14 +957,27 @@ public:
         }
         return *start >= 0.0 && *end > *start;
     }
-    bool SetFractions(double, double) override { return false; }
+    bool SetFractions(double start, double end) override {
+        const bool done = HasTfxDecoration(m_object, m_arrangement)
+                              ? RetimeTfxDecoration(m_object, m_arrangement, start, end)
+                              : RetimeCfxDecoration(m_object, m_arrangement, start, end);
+        if (done && m_changed)
+            m_changed();
+        return done;
+    }
 
 private:
     PlayListEntry* m_object;
     ProjektInfo* m_arrangement;
+    std::function<void()> m_changed;
 };
 
 } // namespace
+
+std::unique_ptr<IDecorationRangeStore> MakeDecorationRangeStore(PlayListEntry* target, ProjektInfo* arrangement,
+                                                                std::function<void()> changed) {
+    return std::make_unique<DecorationRangeOfObject>(target, arrangement, std::move(changed));
+}
 
 void CZezaFx_DecorateSubPage::UpdateTimeline() {
     if (!m_timeline)
@@ -603,7 +994,11 @@ void CZezaFx_DecorateSubPage::UpdateTimeline() {
         if (object) {
             const int32_t frame = int32_t(VipFramesToSamples(m_arrangement, 1.0));
             m_rangeRow = CountedRef<ITimeLineMarkerData>(new CTimeLineDecoObjectRangeData(
-                object, frame, std::make_unique<DecorationRangeOfObject>(object, m_arrangement)));
+                object, frame, MakeDecorationRangeStore(object, m_arrangement, [this] {
+                    CommitChange(false);
+                    FollowDecoration();
+                    ShowDecorationQuad();
+                })));
             m_timeline->SetRangeObject(std::make_unique<PLERangeObject>(object, m_arrangement));
             m_timeline->AddRow(m_rangeRow, 0);
         }
@@ -632,6 +1027,9 @@ BOOL CZezaFx_DecorateSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case IDC_RESET:
             RemoveDecoration();
+            return TRUE;
+        case IDC_POSITION:
+            PositionDecoration();
             return TRUE;
         default:
             break;

@@ -2,18 +2,30 @@
 // with its link id and keeps the file as its decoration and the range; the file, the link and the
 // parts come back from the saved movie; a file that brings no set is refused.
 #include "../project/PhysicalProjectsFixture.h"
+#include "EasyFxDemoFixture.h"
 
+#include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/UndoHistory.h"
 #include "project/AppliedEffectPresets.h"
 #include "project/EffectPresetFiles.h"
 #include "project/ProjectChunks.h"
 #include "project/StoredVideoEffects.h"
+#include "vfx/VideoEffectPage.h"
+#include "video/MediaProjectBuilders.h"
 
 #include <gtest/gtest.h>
 
+#include <win32/messagebox.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,12 +58,16 @@ protected:
     // The decoration: a master of 100000 on track 0 and a part over the same time on track 1.
     std::string WriteDecoration() {
         ProjektInfo* source = Arrangement("Deko", 2);
-        PlayListEntry* master = Clip(source, 0, 0, 100000, "Master");
-        PlayListEntry* part = Clip(source, 1, 0, 100000, "Stern POS");
+        return WriteDecorationOf(source, Clip(source, 0, 0, 100000, "Master"),
+                                 Clip(source, 1, 0, 100000, "Stern POS"), "stern.cfx");
+    }
+    // The decoration file of the master and its part (the arrangement is freed).
+    std::string WriteDecorationOf(ProjektInfo* source, PlayListEntry* master, PlayListEntry* part,
+                                  const char* name) {
         master->ple_Flags |= PLE_SELECTED;
         part->ple_Flags |= PLE_SELECTED;
         SetActiveObject(source, master, false);
-        const std::string cfx = folder.file("stern.cfx");
+        const std::string cfx = folder.file(name);
         EXPECT_EQ(WriteSelectedObjectsFile(source, cfx.c_str(), CKID_SCFX, 0, nullptr), 1);
         DeleteProjekt(source);
         return cfx;
@@ -109,6 +125,130 @@ TEST_F(CfxDecorationTest, ThePartsFollowTheObjectAsItsSlavesAndComeBackFromTheSa
     DeleteProjekt(film);
 }
 
+TEST_F(CfxDecorationTest, ARetimedDecorationKeepsThePartsEffectsAndARefusedOneLosesNothing) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.25, 0.75, false));
+    // The user's change to the part: its brightness.
+    PlayListEntry* part = Slaves(film, target).at(0);
+    constexpr int kBrightness = 12;
+    part->ple_FXValues[kBrightness] = 1234;
+    const int32_t undos = GetUndoCount(film);
+
+    ASSERT_TRUE(RetimeCfxDecoration(target, film, 0.5, 1.0));
+    std::vector<PlayListEntry*> slaves = Slaves(film, target);
+    ASSERT_EQ(slaves.size(), 1u);
+    EXPECT_EQ(slaves[0]->ple_StartZeit, 200000);
+    EXPECT_EQ(slaves[0]->ple_EndZeit, 400000);
+    EXPECT_EQ(slaves[0]->ple_FXValues[kBrightness], 1234);
+    EXPECT_EQ(GetCfxDecorationName(target, film), cfx);
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(GetSavedPresetRange(target, &from, &to));
+    EXPECT_EQ(from, 200000);
+    EXPECT_EQ(to, 400000);
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // Through the timeline's store, a negative edge keeps the insertion's own edge.
+    ASSERT_TRUE(MakeDecorationRangeStore(target, film)->SetFractions(0.25, -1));
+    EXPECT_EQ(Slaves(film, target).at(0)->ple_StartZeit, 100000);
+    EXPECT_EQ(Slaves(film, target).at(0)->ple_EndZeit, 400000);
+
+    // A range outside the object, or a file gone since: refused, the decoration as it was.
+    const struct {
+        double from, to;
+        bool removeFile;
+    } refusals[] = {{0.6, 0.4, false}, {0.5, 1.5, false}, {0.1, 0.9, true}};
+    for (const auto& r : refusals) {
+        if (r.removeFile)
+            std::filesystem::remove(cfx);
+        EXPECT_FALSE(RetimeCfxDecoration(target, film, r.from, r.to)) << r.from << " " << r.to;
+        slaves = Slaves(film, target);
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0]->ple_StartZeit, 100000);
+        EXPECT_EQ(slaves[0]->ple_FXValues[kBrightness], 1234);
+        EXPECT_EQ(GetCfxDecorationName(target, film), cfx);
+    }
+    // An object without decoration has nothing to retime.
+    PlayListEntry* plain = Clip(film, 0, 500000, 600000, "Nu");
+    EXPECT_FALSE(RetimeCfxDecoration(plain, film, 0.0, 1.0));
+    DeleteProjekt(film);
+}
+
+// The positioning dialog run as a person would: the hook types into its edits, then clicks.
+int RunPositionDialog(PlayListEntry* target, ProjektInfo* a, const char* left, const char* top, const char* width,
+                      const char* height, int button, bool* written) {
+    int asked = 0;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        ++asked;
+        const HWND d = ::GetActiveWindow();
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_LEFT, left);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_TOP, top);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_WIDTH, width);
+        ::SetDlgItemTextA(d, CDecorationPositionDlg::IDC_HEIGHT, height);
+        return button;
+    });
+    *written = RunDecorationPositionDialog(target, a, nullptr);
+    win32::SetAnswerHook(nullptr);
+    return asked;
+}
+
+TEST_F(CfxDecorationTest, ThePositioningDialogPlacesTheDecorationsPositionPart) {
+    const std::string cfx = WriteDecoration();
+    ProjektInfo* film = Arrangement("Film", 3);
+    PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+    bool written = true;
+    // Without decoration there is nothing to place: no dialog.
+    EXPECT_EQ(RunPositionDialog(target, film, "1", "2", "3", "4", IDOK, &written), 0);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.25, 0.75, false));
+    PlayListEntry* part = FindCfxDecorationObject(target, film);
+    ASSERT_NE(part, nullptr);
+    RECT before{};
+    bool animated = true;
+    ASSERT_TRUE(GetDecorationPlacement(target, film, &before, &animated));
+    EXPECT_FALSE(animated);
+    const int32_t undos = GetUndoCount(film);
+
+    ASSERT_EQ(RunPositionDialog(target, film, "40", "-10", "200", "120", IDOK, &written), 1);
+    ASSERT_TRUE(written);
+    RECT now{};
+    ASSERT_TRUE(GetDecorationPlacement(target, film, &now, nullptr));
+    EXPECT_EQ(now.left, 40);
+    EXPECT_EQ(now.top, -10);
+    EXPECT_EQ(now.right, 240);
+    EXPECT_EQ(now.bottom, 110);
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // The target itself keeps its placement.
+    CSizePos targetModel;
+    targetModel.SetObject(target, film, modelwalk::FirstTrack(film), 0);
+    EXPECT_EQ(targetModel.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME).left, before.left);
+
+    // Cancelled, an empty or a non-numeric size: nothing changes.
+    const struct {
+        const char *width, *height;
+        int button;
+    } refused[] = {{"300", "100", IDCANCEL}, {"0", "100", IDOK}, {"300", "-5", IDOK}, {"abc", "100", IDOK}};
+    for (const auto& r : refused) {
+        RunPositionDialog(target, film, "0", "0", r.width, r.height, r.button, &written);
+        EXPECT_FALSE(written) << r.width << " " << r.height;
+        ASSERT_TRUE(GetDecorationPlacement(target, film, &now, nullptr));
+        EXPECT_EQ(now.left, 40) << r.width;
+        EXPECT_EQ(now.right, 240) << r.width;
+    }
+    EXPECT_EQ(GetUndoCount(film), undos + 1);
+    // Centred, the size stays.
+    RECT centred = now;
+    ASSERT_TRUE(CentreDecorationPlacement(target, film, &centred));
+    CSizePos partModel;
+    partModel.SetObject(part, film, FindTrackOfObjectIn(film, part), part->ple_StartZeit);
+    const SIZE frame = partModel.GetFrameSize();
+    EXPECT_EQ(centred.left, (frame.cx - 200) / 2);
+    EXPECT_EQ(centred.bottom - centred.top, 120);
+    DeleteProjekt(film);
+}
+
 TEST_F(CfxDecorationTest, AFileWithoutASetOrARangeOutsideTheObjectIsRefused) {
     const std::string cfx = WriteDecoration();
     ProjektInfo* film = Arrangement("Film", 3);
@@ -124,6 +264,119 @@ TEST_F(CfxDecorationTest, AFileWithoutASetOrARangeOutsideTheObjectIsRefused) {
     EXPECT_EQ(target->ple_LinkId, 0);
     EXPECT_EQ(Objects(film, 1).size(), 0u);
     DeleteProjekt(film);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+
+// The decoration page on an X server: easyfxdemo's decoration page on a movie whose testsrc
+// picture carries a decoration (a red picture over it); what a person does there, the saved movie
+// rendered by movanto-edit against ffmpeg's composition of the two pictures.
+class DecorationXvfb : public CfxDecorationTest {
+protected:
+    void SetUp() override {
+        CfxDecorationTest::SetUp();
+        bg = folder.file("bg.bmp"), red = folder.file("red.bmp");
+        ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 "
+                             "-pix_fmt bgr24 -y '" + bg + "' && ffmpeg -loglevel error -f lavfi -i "
+                             "color=c=red:s=100x100 -frames:v 1 -pix_fmt bgr24 -y '" + red + "'"),
+                  0);
+        ASSERT_EQ(Edit("place-picture " + bg + " 0 0\n", "--save '" + folder.file("film.ovq") + "' new:2"), 0);
+        ASSERT_EQ(Edit("place-picture " + bg + " 0 0\nplace-picture " + red + " 1 0\n",
+                       "--save '" + folder.file("deko.ovq") + "' new:2"),
+                  0);
+        // The decoration file from the second movie: its picture leads the red one.
+        RegisterMediaProjectBuilders(); // the movies' pictures are read as the program reads them
+        ProjektInfo* deko = Read(folder.file("deko.ovq"));
+        ASSERT_NE(deko, nullptr);
+        PlayListEntry* master = modelwalk::FirstObject(modelwalk::FirstTrack(deko));
+        PlayListEntry* over = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(deko)));
+        ASSERT_TRUE(master && over);
+        const std::string cfx = WriteDecorationOf(deko, master, over, "rot.cfx");
+        ProjektInfo* film = Read(folder.file("film.ovq"));
+        ASSERT_NE(film, nullptr);
+        PlayListEntry* target = modelwalk::FirstObject(modelwalk::FirstTrack(film));
+        ASSERT_TRUE(InsertDecoration(target, film, cfx.c_str(), 0.0, 1.0, false));
+        ASSERT_TRUE(Save(film, folder.file("decorated.ovq")));
+        DeleteProjekt(film);
+    }
+    int Edit(const std::string& script, const std::string& args) {
+        testsupport::WriteFileText(folder.path() / "script.txt", script);
+        return RunCommand(std::string(MOVANTO_EDIT) + " " + args + " '" + folder.file("script.txt") +
+                          "' >/dev/null 2>&1");
+    }
+    // The demo on the decorated movie until the gesture is done; the movie it saved.
+    std::string RunDemo(const testsupport::ScopedXvfb& x,
+                        const std::function<void(const easyfxdemotest::Ready&)>& gesture) {
+        const fs::path control = folder.path() / "control";
+        const std::string out = folder.file("demo.out"), saved = folder.file("placed.ovq");
+        const int pid = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
+            " --page IDC_DIALOG_SM_DECORATE_SUB_PAGE --control-dir '" + control.string() + "' --save '" +
+            saved + "' '" + folder.file("decorated.ovq") + "' >'" + out + "' 2>&1");
+        EXPECT_NE(pid, 0);
+        if (!testsupport::WaitForFile(control / "ready", 20000)) {
+            testsupport::StopProcess(pid);
+            ADD_FAILURE() << "the demo did not show its page: " << ReadFileText(out);
+            return {};
+        }
+        gesture(easyfxdemotest::ReadReady(control / "ready"));
+        testsupport::WriteFileText(control / "quit", "");
+        for (int i = 0; i < 200 && ReadFileText(out).find("undo ") == std::string::npos; ++i)
+            testsupport::WaitForFile(control / "never", 50);
+        testsupport::StopProcess(pid);
+        EXPECT_TRUE(fs::exists(saved)) << ReadFileText(out);
+        return saved;
+    }
+    // PSNR over the picture's top-left 300 x 200, where the decoration lies, of the saved movie's
+    // frame at 2 s against ffmpeg's: the engine lays the upper track's picture over the lower one
+    // as the lighter of the two; ffmpeg does the same with the red picture scaled to w x h at
+    // (left, top) on black.
+    double RenderedAgainstFfmpeg(const std::string& movie, int left, int top, int w, int h) {
+        const std::string frame = folder.file("frame.png"), expected = folder.file("expected.png");
+        EXPECT_EQ(Edit("dump\n", "--frame 96000 '" + frame + "' '" + movie + "'"), 0);
+        EXPECT_EQ(RunCommand("ffmpeg -loglevel error -i '" + bg + "' -i '" + red +
+                             "' -filter_complex '[0]format=gbrp[b];[1]scale=" + std::to_string(w) + ":" +
+                             std::to_string(h) + ",format=gbrp[r];color=black:s=720x576,format=gbrp[k];[k][r]overlay=" +
+                             std::to_string(left) + ":" + std::to_string(top) +
+                             ":shortest=1,format=gbrp[o];[b][o]blend=all_mode=lighten' -frames:v 1 -y '" +
+                             expected + "'"),
+                  0);
+        const std::string psnr = folder.file("psnr.txt");
+        EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                             "a, b = (numpy.asarray(Image.open(p).convert(\"RGB\"), float)[:200, :300] "
+                             "for p in sys.argv[1:3]); "
+                             "m = ((a - b) ** 2).mean(); print(99.0 if m == 0 else 10 * numpy.log10(255.0 ** 2 / m))' '" +
+                             frame + "' '" + expected + "' >'" + psnr + "'"),
+                  0);
+        return std::atof(ReadFileText(psnr).c_str());
+    }
+    std::string bg, red;
+};
+
+// The position button clicked and the rectangle typed into the dialog (3 pixels off gives 29 dB).
+TEST_F(DecorationXvfb, ThePositionTypedInTheDialogIsWhereTheDecorationIsRendered) {
+    testsupport::ScopedXvfb x(folder, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const std::string saved = RunDemo(x, [&](const easyfxdemotest::Ready& ready) {
+        ASSERT_EQ(ready.buttons.count(4612), 1u);
+        x.Xdotool("mousemove " + easyfxdemotest::At(ready.buttons.at(4612)) + " click 1 sleep 1");
+        // The dialog has the focus in its first edit.
+        x.Xdotool("key ctrl+a type 40");
+        x.Xdotool("key Tab ctrl+a type 30");
+        x.Xdotool("key Tab ctrl+a type 200");
+        x.Xdotool("key Tab ctrl+a type 120");
+        x.Xdotool("key Return sleep 0.5");
+    });
+    ASSERT_FALSE(saved.empty());
+    const double db = RenderedAgainstFfmpeg(saved, 40, 30, 200, 120);
+    std::printf("decoration placed by the dialog against ffmpeg: PSNR %.1f dB\n", db);
+    EXPECT_GE(db, 35.0);
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 // Decorations over an object: which linked title group belongs to the target, its relative range
 // and the object the cursor goes to, its removal, and the paths a decoration package may name.
 #include "EasyFxFixture.h"
+#include "FakeTrackerOwner.h"
 
+#include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "model/CursorStepping.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/StoredVideoEffects.h"
+#include "model/ObjectSearch.h"
+#include "model/RubberCurves.h"
+#include "model/UndoHistory.h"
+#include "objects/SizePositionGeometry.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -60,6 +69,8 @@ TEST_F(DecorationsTest, TheLowestLinkIdWithATitleIsTaken) {
     EXPECT_EQ(group[1], p5);
     EXPECT_TRUE(HasTfxDecoration(target, arrangement));
     EXPECT_EQ(FindTfxDecorationObject(target, arrangement), p5) << "named with POS";
+    std::snprintf(t5->ple_SourceFileName, sizeof t5->ple_SourceFileName, "%s", "/deko/bandeau.tfx");
+    EXPECT_EQ(GetTfxDecorationName(target, arrangement), "/deko/bandeau.tfx") << "the title's file";
     EXPECT_EQ(TfxDecorationMidpoint(target, arrangement), 15 * 48000);
     EXPECT_DOUBLE_EQ(TfxDecorationRelStart(target, arrangement), 0.2);
     EXPECT_DOUBLE_EQ(TfxDecorationRelEnd(target, arrangement), 0.8);
@@ -233,6 +244,86 @@ TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNo
 
 namespace {
 
+TEST_F(DecorationContentTest, EachEntryShowsItsOwnIconTheStandardOneOrNone) {
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path();
+    fs::create_directories(root / "fun" / "icons");
+    fs::create_directories(root / "frames" / "icons");
+    // ImageMagick's JPEGs: the clown's own icon, and the ring's in the folder of its group (the
+    // package's own folder has none); the gold frame's is no picture at all.
+    ASSERT_EQ(testsupport::RunCommand("convert -size 40x30 xc:red '" + (root / "fun/icons/clown.jpg").string() +
+                                      "' && convert -size 24x18 xc:blue '" +
+                                      (root / "frames/icons/ring.jpg").string() + "'"),
+              0);
+    testsupport::WriteFileText(root / "frames" / "icons" / "gold.jpg", "not a jpeg");
+    testsupport::WriteFileText(root / "easyfx.ini",
+                               testsupport::ReadFileText(root / "easyfx.ini") +
+                                   "fun_content.standardfile=std/missing.jpg\nfun_content.tyr_icon=tyr.jpg\n");
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), -1, &content));
+    EXPECT_EQ(content.standardIcon.substr(content.standardIcon.size() - 23), "Bitmaps/std/missing.jpg");
+    const auto icon = [&](int group, const char* file) {
+        for (const DecorationContentEntry& e : content.groups[size_t(group)])
+            if (fs::path(e.path).filename() == file)
+                return DecorationIconPath(content, e, group);
+        return std::string("no entry");
+    };
+    const struct {
+        int group;
+        const char* file;
+        std::string icon;
+    } cases[] = {
+        {0, "clown.cfx", (root / "fun/icons/clown.jpg").string()},
+        {0, "Star.TFX", content.standardIcon},
+        {1, "ring.cfx", (root / "frames/icons/ring.jpg").string()},
+        {1, "gold.cfx", (root / "frames/icons/gold.jpg").string()},
+        {1, "banner.tfx", content.standardIcon},
+        {0, "TIRLink", content.catalogueIcon},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(icon(c.group, c.file), c.icon) << c.file;
+    EXPECT_EQ(DecorationIconPath(content, DecorationContentEntry{}, 0), "");
+
+    // On the page: the button takes the picture at its size, a corrupt one leaves it without.
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "effects", WS_POPUP, 0, 0, 700, 300, nullptr, nullptr));
+    auto* page = new CZezaFx_DecorateSubPage;
+    ASSERT_TRUE(page->CreateModeless(IDD_EASYFX_DECORATE, &parent));
+    page->LoadContent(dir.file("easyfx.ini"));
+    const auto image = [&](int k) {
+        return reinterpret_cast<HBITMAP>(page->GetDlgItem(int(CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT) + k)
+                                             ->SendMessage(BM_GETIMAGE, IMAGE_BITMAP, 0));
+    };
+    page->RefreshControls();
+    BITMAP bm{};
+    ASSERT_EQ(fs::path(page->Content().groups[0][1].path).filename(), "clown.cfx");
+    ASSERT_NE(image(1), nullptr);
+    ASSERT_TRUE(GetObject(image(1), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 40);
+    EXPECT_EQ(bm.bmHeight, 30);
+    {
+        // ImageMagick's red, as the JPEG decodes.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image(1));
+        const COLORREF c = GetPixel(dc, 20, 15);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_GE(GetRValue(c), 245);
+        EXPECT_LE(GetBValue(c) + GetGValue(c), 20);
+    }
+    EXPECT_EQ(image(0), nullptr) << "Star: the standard icon does not exist";
+    page->ShowGroup(1);
+    ASSERT_EQ(fs::path(page->Content().groups[1][0].path).filename(), "gold.cfx");
+    EXPECT_EQ(image(0), nullptr) << "a corrupt JPEG";
+    ASSERT_EQ(fs::path(page->Content().groups[1][1].path).filename(), "ring.cfx");
+    ASSERT_NE(image(1), nullptr);
+    ASSERT_TRUE(GetObject(image(1), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 24);
+    page->DestroyWindow();
+    delete page;
+    parent.DestroyWindow();
+}
+
 TEST_F(DecorationContentTest, ThePageShowsTheGroupsAndPagesThroughThem) {
     CZezaFx_DecorateSubPage page;
     page.LoadContent(dir.file("easyfx.ini"));
@@ -286,6 +377,49 @@ TEST_F(DecorationsTest, ADecorationGoesOnlyOnAnObjectOfTheFirstTrackAndAShortOne
 
 namespace {
 
+TEST_F(DecorationsTest, ABoundObjectTurnsThePageToItsDecoration) {
+    namespace fs = std::filesystem;
+    // Fourteen decorations in the second group: the fourteenth lies on its second page.
+    fs::create_directories(folder.path() / "a");
+    fs::create_directories(folder.path() / "b");
+    testsupport::WriteFileText(folder.path() / "a" / "x.cfx", "x");
+    for (int i = 0; i < 14; ++i)
+        testsupport::WriteFileText(folder.path() / "b" / ("d" + std::to_string(10 + i) + ".cfx"), "x");
+    testsupport::WriteFileText(folder.path() / "b" / "translation.ini", "[d23]\nname=Vingt-trois\n");
+    testsupport::WriteFileText(folder.path() / "easyfx.ini",
+                               "[easyfx]\nfun_content_dir_1=" + (folder.path() / "a").string() +
+                                   "\nfun_content_dir_2=" + (folder.path() / "b").string() + "\n");
+    const std::string carried = (folder.path() / "b" / "d23.cfx").string();
+    target->ple_LinkId = 21;
+    target->ple_LinkWords[0] = 1;
+    ASSERT_TRUE(RememberAppliedPreset(target, CVideoEffects(), carried.c_str(), PRESET_SLOT_CLIP));
+    const struct {
+        int fixed, group, first;
+    } cases[] = {{-1, 1, 12}, {1, 1, 12}, {0, 0, 0}}; // the general page, its own group, another
+    for (const auto& c : cases) {
+        CZezaFx_DecorateSubPage page(c.fixed);
+        page.LoadContent((folder.path() / "easyfx.ini").string());
+        page.BindWithoutWindow(arrangement, target);
+        page.OnObjectBound(arrangement, target);
+        EXPECT_EQ(page.CurrentGroup(), c.group) << c.fixed;
+        EXPECT_EQ(page.FirstShown(), c.first) << c.fixed;
+        EXPECT_EQ(page.CurrentName(), "Vingt-trois") << c.fixed;
+    }
+    // An offered file gone since the content was read: the decoration the object carries stays.
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent((folder.path() / "easyfx.ini").string());
+    page.BindWithoutWindow(arrangement, target);
+    page.ShowGroup(1);
+    page.Page(1);
+    fs::remove(folder.path() / "b" / "d22.cfx");
+    const int32_t undos = GetUndoCount(arrangement);
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_TRUE(HasCfxDecoration(target, arrangement));
+    EXPECT_EQ(GetCfxDecorationName(target, arrangement), carried);
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+    FreeAppliedPresetSlot(target, PRESET_SLOT_CLIP);
+}
+
 TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
     target->ple_LinkId = 21;
     target->ple_LinkWords[0] = 1; // the leader mark
@@ -314,10 +448,10 @@ TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
 namespace {
 
 // The decoration page's timeline: the range of a title decoration as its two markers; a drag of a
-// marker returns, the arrangement's objects stay where they are.
+// marker retimes the decoration's objects, one that would leave less than a frame snaps back.
 class DecorationTimelineTest : public easyfxtest::EasyFxPagesTest {};
 
-TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragReturns) {
+TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragRetimesIt) {
     PlayListEntry* target = Add(0, 10, 20, SI_VIDEO);
     target->ple_Flags |= PLE_SELECTED;
     PlayListEntry* title = Add(1, 12, 18, SI_TITLE);
@@ -342,20 +476,190 @@ TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragReturn
     const TimeLineRowGeometry& row = strip.RowGeometry(0);
     const int x = row.PositionToX(start.position), y = row.top + 2;
     const int32_t cursor = GetCursorPosition(arrangement);
-    strip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    // Posted, so that the messages carry the times the drag delay is measured by.
+    const auto mouse = [&](UINT message, int at) {
+        ::PostMessageA(strip.m_hWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(at, y));
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    };
+    mouse(WM_LBUTTONDOWN, x);
     EXPECT_EQ(GetCursorPosition(arrangement), cursor) << "a range marker leaves the cursor";
     Sleep(150);
-    strip.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
-    strip.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+    const int32_t undos = GetUndoCount(arrangement);
+    mouse(WM_MOUSEMOVE, x + 30);
+    mouse(WM_LBUTTONUP, x + 30);
+    TimeLineMarker moved;
+    ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&moved));
+    ASSERT_GT(moved.position, start.position);
+    // Both members start where the marker was dropped; the end stays; one undo step.
+    const int32_t dropped = strip.GetRange()->SourceToTimeline(moved.position);
+    EXPECT_NEAR(title->ple_StartZeit, dropped, 1920);
+    EXPECT_EQ(part->ple_StartZeit, title->ple_StartZeit);
+    EXPECT_NEAR(title->ple_EndZeit, 18 * 48000, 1920);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+    ASSERT_TRUE(HasTfxDecoration(target, arrangement)) << "the group is still found over the target";
+
+    // The start dragged past the end leaves less than a frame: the range snaps back, nothing moves.
+    const int32_t kept = title->ple_StartZeit;
+    const int mx = row.PositionToX(moved.position);
+    mouse(WM_LBUTTONDOWN, mx);
+    Sleep(150);
+    mouse(WM_MOUSEMOVE, row.PositionToX(end.position) + 40);
+    mouse(WM_LBUTTONUP, row.PositionToX(end.position) + 40);
     TimeLineMarker again;
     ASSERT_TRUE(strip.RowData(0)->GetFirstMarker(&again));
-    EXPECT_EQ(again.position, start.position);
-    EXPECT_EQ(title->ple_StartZeit, 12 * 48000);
+    EXPECT_EQ(again.position, moved.position);
+    EXPECT_EQ(title->ple_StartZeit, kept);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
 
-    // An undecorated object: no timeline.
+    // The positioning dialog's button follows the decoration.
+    CWnd* position = page->GetDlgItem(int(CZezaFx_DecorateSubPage::IDC_POSITION));
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->IsWindowEnabled());
+    EXPECT_EQ(FindDecorationObject(target, arrangement), part);
+
+    // An undecorated object: no timeline, nothing to position.
     title->ple_LinkId = part->ple_LinkId = 0;
     page->RefreshControls();
     EXPECT_FALSE(timeline->IsWindowVisible());
+    EXPECT_FALSE(position->IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The decoration page on the video monitor's tracker: a title decoration over a full-HD picture,
+// its part a picture of its own on the track above.
+class DecorationTrackerTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        RegisterSizePositionGeometry();
+        arrangement->pi_Res[0] = 1920, arrangement->pi_Res[1] = 1080;
+        arrangement->pi_AspectRatio = 16.0 / 9.0;
+        static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
+        SetVideoMonitorTrackerServices(&services);
+        easyfxtest::g_owner = &owner;
+        owner.mode = MONITOR_TRACKER_MODE_RECT;
+        target = Picture(0, 10, 20);
+        title = Add(1, 12, 18, SI_TITLE);
+        part = Picture(1, 12, 18);
+        title->ple_LinkId = part->ple_LinkId = 7;
+    }
+    void TearDown() override {
+        SetVideoMonitorTrackerServices(nullptr);
+        easyfxtest::g_owner = nullptr;
+        for (PlayListEntry* o : {target, part}) {
+            FreeAllObjectCurves(o);
+            o->ple_PI = nullptr;
+        }
+        EasyFxTest::TearDown();
+    }
+    PlayListEntry* Picture(int track, double from, double to) {
+        PlayListEntry* o = Add(track, from, to, SI_PICTURE);
+        ProjektInfo& source = sources.emplace_back();
+        source.pi_Type = PI_TYPE_WAVE;
+        source.pi_Res[0] = 1920, source.pi_Res[1] = 1080;
+        source.pi_AspectRatio = 16.0 / 9.0;
+        o->ple_PI = &source;
+        o->ple_OrigSize[0] = 1920, o->ple_OrigSize[1] = 1080;
+        return o;
+    }
+    // The object's rectangle in frame pixels at its start.
+    RECT Placed(PlayListEntry* o) {
+        CSizePos s;
+        s.SetObject(o, arrangement, FindTrackOfObjectIn(arrangement, o), o->ple_StartZeit);
+        return s.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
+    }
+    easyfxtest::CFakeTrackerOwner owner;
+    std::deque<ProjektInfo> sources;
+    PlayListEntry *target = nullptr, *title = nullptr, *part = nullptr;
+};
+
+TEST_F(DecorationTrackerTest, TheTrackerPlacesTheDecorationObjectAndGivesTheModeBack) {
+    CZezaFx_DecorateSubPage page;
+    page.BindWithoutWindow(arrangement, target);
+    page.Activate(true);
+    auto* listener = static_cast<CTrackerOwnerListener*>(&page);
+    ASSERT_TRUE(owner.tracker.HasListener(listener));
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_HANDLES);
+    ASSERT_EQ(page.DecorationObject(), part);
+    // The monitor shows the part's quadrangle: the whole 384 x 216 view.
+    EXPECT_EQ(QuadrangleBounds(owner.quad).right, 384);
+    EXPECT_EQ(QuadrangleBounds(owner.quad).bottom, 216);
+    const RECT targetBefore = Placed(target);
+
+    const CWOX_Sender sender(&owner, 0);
+    // The bottom-right corner pulled to the middle: the part covers the top-left quarter.
+    Quadrangle q = owner.quad;
+    Quadrangle dragged = QuadrangleFromRect(RECT{0, 0, 192, 108});
+    ASSERT_TRUE(owner.tracker.SendAdjustQuadrangle(sender, 2, q, &dragged, false));
+    RECT r = Placed(part);
+    EXPECT_NEAR(r.left, 0, 2);
+    EXPECT_NEAR(r.right, 960, 6);
+    EXPECT_NEAR(r.bottom, 540, 6);
+    EXPECT_EQ(QuadrangleBounds(dragged).right, QuadrangleBounds(
+                  QuadrangleFromRect(RECT{0, 0, 192, 108})).right) << "the tracker gets the placed quadrangle";
+
+    // A move that would change its shape keeps it and only shifts it.
+    q = dragged;
+    Quadrangle moved = QuadrangleFromRect(RECT{50, 20, 300, 100});
+    ASSERT_TRUE(owner.tracker.SendAdjustQuadrangle(sender, 8, q, &moved, false));
+    const RECT m = QuadrangleBounds(moved), before = QuadrangleBounds(q);
+    EXPECT_EQ(m.left, 50);
+    EXPECT_EQ(m.top, 20);
+    EXPECT_EQ(m.right - m.left, before.right - before.left);
+    EXPECT_EQ(m.bottom - m.top, before.bottom - before.top);
+    r = Placed(part);
+    EXPECT_NEAR(r.left, 250, 6);
+    EXPECT_NEAR(r.right - r.left, 960, 6);
+
+    // Handle codes outside -1..8 are refused; nothing moves.
+    for (int handle : {9, 12, -2}) {
+        Quadrangle other = QuadrangleFromRect(RECT{0, 0, 10, 10});
+        EXPECT_FALSE(owner.tracker.SendAdjustQuadrangle(sender, handle, moved, &other, false)) << handle;
+    }
+    EXPECT_NEAR(Placed(part).left, 250, 6);
+    EXPECT_EQ(Placed(target).left, targetBefore.left);
+    EXPECT_EQ(Placed(target).right, targetBefore.right);
+
+    // The end of the drag is one undo step.
+    const int32_t undos = GetUndoCount(arrangement);
+    owner.tracker.SendQuadrangleChanged(sender, q, moved, 0);
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+
+    // Deactivated, the monitor has its mode back and the page lets go.
+    page.Activate(false);
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_RECT);
+    EXPECT_FALSE(owner.tracker.HasListener(listener));
+}
+
+TEST_F(DecorationTrackerTest, WithoutDecorationOrMonitorThePageLeavesTheTrackerAlone) {
+    title->ple_LinkId = part->ple_LinkId = 0;
+    {
+        CZezaFx_DecorateSubPage page;
+        page.BindWithoutWindow(arrangement, target);
+        page.Activate(true);
+        EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_RECT);
+        EXPECT_EQ(owner.modeCalls, 0);
+        EXPECT_EQ(page.DecorationObject(), nullptr);
+        Quadrangle q = QuadrangleFromRect(RECT{0, 0, 10, 10});
+        EXPECT_TRUE(owner.tracker.SendAdjustQuadrangle(CWOX_Sender(&owner, 0), 2, q, &q, false));
+        EXPECT_EQ(QuadrangleBounds(q).right, 0) << "an empty quadrangle back";
+        page.Activate(false);
+    }
+    // No monitor: the page stays detached.
+    easyfxtest::g_owner = nullptr;
+    title->ple_LinkId = part->ple_LinkId = 7;
+    CZezaFx_DecorateSubPage page;
+    page.BindWithoutWindow(arrangement, target);
+    page.Activate(true);
+    EXPECT_EQ(page.TrackerOwner(), nullptr);
+    page.Activate(false);
 }
 
 } // namespace
