@@ -562,6 +562,63 @@ TEST_F(GeometryPagesTest, ADragStepWritesTheSelectedKeyInPlaceWithoutAllocating)
     page.BindWithoutWindow(nullptr, nullptr);
 }
 
+TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheModel) {
+    // Two pictures of 1440 x 576 (2.5 : 1, letterboxed: the crop moves the default placement), one
+    // model holding its reading, one reading in full; the same operations on both.
+    PlayListEntry* a = AddMedia(0, 10, SI_PICTURE, 1440, 576);
+    PlayListEntry* b = AddMedia(20, 30, SI_PICTURE, 1440, 576);
+    const int32_t offset = b->ple_StartZeit - a->ple_StartZeit;
+    CSizePos held, full;
+    for (CSizePos* s : {&held, &full}) {
+        s->SetModeFlags(SIZEPOS_SOURCE_VIEW);
+        s->SetKeepAspect(false);
+    }
+    held.SetObject(a, arrangement, nullptr, 2 * kSecond);
+    full.SetObject(b, arrangement, nullptr, 2 * kSecond + offset);
+    held.HoldDefaultPlacement(true);
+    const struct {
+        const char* what;
+        void (*op)(CSizePos&, int32_t offset);
+    } steps[] = {
+        // A key past the values' range: the values stop at their ends.
+        {"key beyond the range",
+         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{-3001, -2003, 2501, 3007}, 2 * kSecond + o, 0, 0, 0, 0); }},
+        {"key", [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{101, 51, 497, 301}, 2 * kSecond + o, 0, 0, 0, 0); }},
+        {"crop", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 720, 576}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0); }},
+        {"key on the crop",
+         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{99, 47, 433, 287}, 2 * kSecond + o, 0, 0, 0, 0); }},
+        {"whole media", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
+        {"key at the default placement",
+         [](CSizePos& s, int32_t o) {
+             s.SetDstRectAtKey(s.CalcDstRectForSrcRect(RECT{0, 0, 1440, 576}), 2 * kSecond + o, 0, 0, 0, 0);
+         }},
+        {"key elsewhere",
+         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{-33, 10, 611, 407}, 5 * kSecond + o, 0, 0, 0, 0); }},
+        {"static rectangle", [](CSizePos& s, int32_t) { s.SetDstRect(RECT{7, 9, 301, 129}, 0, 0, 0); }},
+        {"key moved", [](CSizePos& s, int32_t o) { s.MoveKeyframe(5 * kSecond + o, 6 * kSecond + o); }},
+        {"curves off", [](CSizePos& s, int32_t) { s.SetKeyframeCurvesActive(false); }},
+        {"read", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
+        {"curves on", [](CSizePos& s, int32_t) { s.SetKeyframeCurvesActive(true); }},
+        {"key deleted", [](CSizePos& s, int32_t o) { s.DeleteKeyframe(2 * kSecond + o); }},
+        {"read again", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
+    };
+    for (const auto& step : steps) {
+        step.op(held, 0);
+        step.op(full, offset);
+        const RECT h = held.GetDstRect(0, 0), f = full.GetDstRect(0, 0);
+        ExpectRect(h, f.left, f.top, f.right, f.bottom);
+        const RECT hr = held.ReadDstRect(), fr = full.ReadDstRect();
+        ExpectRect(hr, fr.left, fr.top, fr.right, fr.bottom);
+        if (HasFailure()) {
+            ADD_FAILURE() << "after " << step.what;
+            break;
+        }
+    }
+    held.HoldDefaultPlacement(false);
+    held.FreeKeyframes();
+    full.FreeKeyframes();
+}
+
 TEST_F(GeometryPagesTest, ADragIsRecordedAsOneUndoStepHoldingTheKeyItRewrote) {
     PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
     CZezaFx_MoveSubPage page;
