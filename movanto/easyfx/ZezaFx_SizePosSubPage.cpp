@@ -122,7 +122,28 @@ void CZezaFx_SizePosSubPage::KeepProportions(bool keep) {
     m_sizePos.SetKeepAspect(keep);
 }
 
+bool CZezaFx_SizePosSubPage::OnTracking(int handle, const Quadrangle& before, Quadrangle* dragged,
+                                        bool firstStep) {
+    m_inTrackerStep = true;
+    const bool handled = CZezaFx_GeometryPage::OnTracking(handle, before, dragged, firstStep);
+    m_inTrackerStep = false;
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        // As the step's own writes refreshed them: the tracker keeps the quadrangle it is dragging.
+        const bool writing = m_writingFromTracker;
+        m_writingFromTracker = true;
+        RefreshControls();
+        m_writingFromTracker = writing;
+    }
+    return handled;
+}
+
 void CZezaFx_SizePosSubPage::RefreshControls() {
+    // The step's writes each announce themselves: the controls show where the step ends.
+    if (m_inTrackerStep) {
+        m_refreshPending = true;
+        return;
+    }
     if (GetSafeHwnd()) {
         const bool usable = Applicable();
         if (CWnd* reset = GetDlgItem(IDC_RESET))

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <new>
+#include <string>
 #include <vector>
 
 using easyfxtest::CFakeTrackerOwner;
@@ -815,9 +816,21 @@ TEST_F(GeometryPageWindowsTest, DraggingTheWholeFrameMovesItWithoutReshaping) {
     Quadrangle dragged = before;
     OffsetQuadrangle(&dragged, 20, 10);
     dragged.pt[2].x += 3; // the drag's last step bent a corner
+    const Quadrangle shown = owner.quad;
     ASSERT_TRUE(p->OnTracking(8, before, &dragged, true));
     EXPECT_EQ(QuadrangleEdgeVectors(Corners()), edges);
     ExpectRect(Placed(), 100, 50, 1060, 590);
+    // The edits show where the step ended; the tracker keeps the quadrangle it is dragging.
+    const auto edit = [&](UINT id) {
+        char text[32] = {};
+        ::GetWindowTextA(p->GetDlgItem(id)->GetSafeHwnd(), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(edit(SP::IDC_EDIT_LEFT), "100");
+    EXPECT_EQ(edit(SP::IDC_EDIT_TOP), "50");
+    EXPECT_EQ(edit(SP::IDC_EDIT_WIDTH), "960");
+    EXPECT_EQ(edit(SP::IDC_EDIT_HEIGHT), "540");
+    EXPECT_EQ(owner.quad, shown);
     EXPECT_EQ(p->LastQuadrangle(), Corners());
     EXPECT_EQ(dragged.pt[0].x, before.pt[0].x + 20) << "the tracker shows what the object got";
     // A corner drag resizes; the missing quadrangle is refused.
