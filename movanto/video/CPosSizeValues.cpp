@@ -578,7 +578,8 @@ void ResetPLEPosSize(PlayListEntry* o) {
 namespace {
 
 // The keyframe writes from the value's curve value (or default) and whole value at the position.
-bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault, double factor) {
+bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault,
+                       double factor) {
     const double f = FXValueToFactor(curveOrDefault) * factor;
     return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
 }

@@ -577,35 +577,59 @@ TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheMod
     held.SetObject(a, arrangement, nullptr, 2 * kSecond);
     full.SetObject(b, arrangement, nullptr, 2 * kSecond + offset);
     held.HoldDefaultPlacement(true);
+    enum Op { kKey, kKeyAtDefault, kCrop, kStatic, kMove, kCurvesOff, kCurvesOn, kDelete };
     const struct {
         const char* what;
-        void (*op)(CSizePos&, int32_t offset);
+        Op op;
+        RECT r;
+        int32_t at; // seconds into the object
     } steps[] = {
-        // A key past the values' range: the values stop at their ends.
-        {"key beyond the range",
-         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{-3001, -2003, 2501, 3007}, 2 * kSecond + o, 0, 0, 0, 0); }},
-        {"key", [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{101, 51, 497, 301}, 2 * kSecond + o, 0, 0, 0, 0); }},
-        {"crop", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 720, 576}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0); }},
-        {"key on the crop",
-         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{99, 47, 433, 287}, 2 * kSecond + o, 0, 0, 0, 0); }},
-        {"whole media", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
-        {"key at the default placement",
-         [](CSizePos& s, int32_t o) {
-             s.SetDstRectAtKey(s.CalcDstRectForSrcRect(RECT{0, 0, 1440, 576}), 2 * kSecond + o, 0, 0, 0, 0);
-         }},
-        {"key elsewhere",
-         [](CSizePos& s, int32_t o) { s.SetDstRectAtKey(RECT{-33, 10, 611, 407}, 5 * kSecond + o, 0, 0, 0, 0); }},
-        {"static rectangle", [](CSizePos& s, int32_t) { s.SetDstRect(RECT{7, 9, 301, 129}, 0, 0, 0); }},
-        {"key moved", [](CSizePos& s, int32_t o) { s.MoveKeyframe(5 * kSecond + o, 6 * kSecond + o); }},
-        {"curves off", [](CSizePos& s, int32_t) { s.SetKeyframeCurvesActive(false); }},
-        {"read", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
-        {"curves on", [](CSizePos& s, int32_t) { s.SetKeyframeCurvesActive(true); }},
-        {"key deleted", [](CSizePos& s, int32_t o) { s.DeleteKeyframe(2 * kSecond + o); }},
-        {"read again", [](CSizePos& s, int32_t) { s.SetSrcRect(RECT{0, 0, 1440, 576}, 0.0, 0, 0, 0); }},
+        {"key past the values' range (they stop at their ends)", kKey, {-3001, -2003, 2501, 3007}, 2},
+        {"key", kKey, {101, 51, 497, 301}, 2},
+        {"crop", kCrop, {0, 0, 720, 576}, 0},
+        {"key on the crop", kKey, {99, 47, 433, 287}, 2},
+        {"whole media", kCrop, {0, 0, 1440, 576}, 0},
+        {"key at the default placement", kKeyAtDefault, {}, 2},
+        {"key elsewhere", kKey, {-33, 10, 611, 407}, 5},
+        {"static rectangle", kStatic, {7, 9, 301, 129}, 0},
+        {"key moved", kMove, {}, 5},
+        {"curves off", kCurvesOff, {}, 0},
+        {"read", kCrop, {0, 0, 1440, 576}, 0},
+        {"curves on", kCurvesOn, {}, 0},
+        {"key deleted", kDelete, {}, 2},
+        {"read again", kCrop, {0, 0, 1440, 576}, 0},
+    };
+    const auto apply = [](CSizePos& s, Op op, const RECT& r, int32_t at) {
+        switch (op) {
+        case kKey:
+            s.SetDstRectAtKey(r, at, 0, 0, 0, 0);
+            break;
+        case kKeyAtDefault:
+            s.SetDstRectAtKey(s.CalcDstRectForSrcRect(RECT{0, 0, 1440, 576}), at, 0, 0, 0, 0);
+            break;
+        case kCrop:
+            s.SetSrcRect(r, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+            break;
+        case kStatic:
+            s.SetDstRect(r, 0, 0, 0);
+            break;
+        case kMove:
+            s.MoveKeyframe(at, at + kSecond);
+            break;
+        case kCurvesOff:
+            s.SetKeyframeCurvesActive(false);
+            break;
+        case kCurvesOn:
+            s.SetKeyframeCurvesActive(true);
+            break;
+        case kDelete:
+            s.DeleteKeyframe(at);
+            break;
+        }
     };
     for (const auto& step : steps) {
-        step.op(held, 0);
-        step.op(full, offset);
+        apply(held, step.op, step.r, step.at * kSecond);
+        apply(full, step.op, step.r, step.at * kSecond + offset);
         const RECT h = held.GetDstRect(0, 0), f = full.GetDstRect(0, 0);
         ExpectRect(h, f.left, f.top, f.right, f.bottom);
         const RECT hr = held.ReadDstRect(), fr = full.ReadDstRect();
