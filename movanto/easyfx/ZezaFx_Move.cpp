@@ -621,9 +621,10 @@ RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
     // As ResetCameraAt, without the reads that the whole media and the key below make again.
     ResetPlacementParameters(m_object);
     m_camera.RebindAt(m_object, m_arrangement, p);
-    ShowWholeMedia();
-    // From here on only placement keys are written: the default placement is read once.
+    // From here on only the camera writes the object (the whole media, then placement keys): the
+    // default placement is read once, the values again only where written.
     m_camera.HoldDefaultPlacement(true);
+    ShowWholeMedia();
     SetCropKeyframe(p, m_camera.ViewToSrcRect(viewRect), SIZEPOS_UNITS_FRAME, 0);
     const RECT shown = m_camera.SrcToViewRect(
         m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)));

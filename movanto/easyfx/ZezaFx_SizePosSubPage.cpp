@@ -122,7 +122,28 @@ void CZezaFx_SizePosSubPage::KeepProportions(bool keep) {
     m_sizePos.SetKeepAspect(keep);
 }
 
+bool CZezaFx_SizePosSubPage::OnTracking(int handle, const Quadrangle& before, Quadrangle* dragged,
+                                        bool firstStep) {
+    m_inTrackerStep = true;
+    const bool handled = CZezaFx_GeometryPage::OnTracking(handle, before, dragged, firstStep);
+    m_inTrackerStep = false;
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        // As the step's own writes refreshed them: the tracker keeps the quadrangle it is dragging.
+        const bool writing = m_writingFromTracker;
+        m_writingFromTracker = true;
+        RefreshControls();
+        m_writingFromTracker = writing;
+    }
+    return handled;
+}
+
 void CZezaFx_SizePosSubPage::RefreshControls() {
+    // The step's writes each announce themselves: the controls show where the step ends.
+    if (m_inTrackerStep) {
+        m_refreshPending = true;
+        return;
+    }
     if (GetSafeHwnd()) {
         const bool usable = Applicable();
         if (CWnd* reset = GetDlgItem(IDC_RESET))
@@ -130,10 +151,15 @@ void CZezaFx_SizePosSubPage::RefreshControls() {
         ShowControls({8755, 8758, 8723, 8724, 8730, 8711, 8710, 8719, 8720, 8721, 8722,
                       8708, 8712, 8714, 8715, 8716, 8717, 8718, 8785, 9225, 7047},
                      usable);
-        CheckDlgButton(IDC_UNITS_PIXELS, m_units == SIZEPOS_UNITS_FRAME ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(IDC_UNITS_PERCENT, m_units == SIZEPOS_UNITS_PERCENT ? BST_CHECKED : BST_UNCHECKED);
+        // Only a state that differs is set: a drag step refreshes the page and changes none of them.
+        const auto check = [this](UINT id, UINT state) {
+            if (IsDlgButtonChecked(id) != state)
+                CheckDlgButton(id, state);
+        };
+        check(IDC_UNITS_PIXELS, m_units == SIZEPOS_UNITS_FRAME ? BST_CHECKED : BST_UNCHECKED);
+        check(IDC_UNITS_PERCENT, m_units == SIZEPOS_UNITS_PERCENT ? BST_CHECKED : BST_UNCHECKED);
         if (m_sizePos.GetKeepAspect())
-            CheckDlgButton(IDC_KEEP_PROPORTIONS, BST_CHECKED);
+            check(IDC_KEEP_PROPORTIONS, BST_CHECKED);
     }
     RefreshEdits();
     CZezaFx_GeometryPage::RefreshControls();

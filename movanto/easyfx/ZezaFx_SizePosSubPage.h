@@ -38,6 +38,9 @@ public:
     void OnTrackerKeyDown(const CWOX_Sender& sender, UINT key, bool* handled) override;
     void InitGeometryControls() override;
     void ApplyGeometryToObject(PlayListEntry* object) override;
+    // A drag step refreshes the controls once, after the step's writes, however many values it
+    // wrote.
+    bool OnTracking(int handle, const Quadrangle& before, Quadrangle* dragged, bool firstStep) override;
 
     // A value typed into one of the four edits.
     void OnEditValue(UINT editId, int32_t value);
@@ -60,4 +63,6 @@ private:
 
     CZezaFxEditIntValue m_edits[4]; // left, top, width, height
     int m_units = SIZEPOS_UNITS_FRAME;
+    bool m_inTrackerStep = false;
+    bool m_refreshPending = false;
 };

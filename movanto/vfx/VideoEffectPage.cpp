@@ -144,15 +144,24 @@ QuadrangleD MirrorQuadForObject(const PlayListEntry* object, const QuadrangleD& 
     return out;
 }
 
+namespace {
+
+// The destination rectangle in whole pixels from the object's unrounded one.
+RECT DstRectFromPosRect(const PlayListEntry* object, const DRECT& d, SIZE frame) {
+    RECT r;
+    RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
+    return MirrorRectForObject(object, r, frame);
+}
+
+} // namespace
+
 RECT CalcObjectDstRect(PlayListEntry* object, SampleInfo* /*track*/, int32_t position, SIZE frame,
                        double pictureAspect) {
     if (!object || frame.cx <= 0 || frame.cy <= 0)
         return kZero;
     DRECT d;
     GetPLEPosRectD(&d, object, FindArrangementOfObject(object), position, frame, pictureAspect);
-    RECT r;
-    RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
-    return MirrorRectForObject(object, r, frame);
+    return DstRectFromPosRect(object, d, frame);
 }
 
 QuadrangleD CalcObjectDstQuadD(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame,
@@ -246,6 +255,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
         track ? track : (m_arrangement && object ? FindTrackOfObjectIn(m_arrangement, object) : nullptr);
     m_position = position > 0 ? position : (object ? object->ple_StartZeit : -1);
     m_placementKnown = false;
+    ForgetReading();
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -265,6 +275,7 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
     }
     m_position = position > 0 ? position : m_object->ple_StartZeit;
     m_placementKnown = false;
+    ForgetReading();
     GetPLECropRectClipped(&m_srcRect, m_object);
     m_aspectStale = true;
     m_aspect = GetPLEDisplayAspect(m_object);
@@ -273,6 +284,19 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
 void CSizePos::HoldDefaultPlacement(bool hold) {
     m_placementHeld = hold;
     m_placementKnown = false;
+    ForgetReading();
+}
+
+CPosRectReading* CSizePos::HeldReading() const {
+    if (!m_placementHeld)
+        return nullptr;
+    // The arrangement the object lies in, as the unheld read finds it.
+    ProjektInfo* arrangement = FindArrangementOfObject(m_object);
+    const SIZE f = GetFrameSize();
+    const double aspect = PictureAspect();
+    if (!m_reading || !m_reading->IsFor(m_object, arrangement, m_position, f, aspect))
+        m_reading.emplace(m_object, arrangement, m_position, f, aspect);
+    return &*m_reading;
 }
 
 void CSizePos::SetViewRect(const RECT& rect) {
@@ -323,6 +347,8 @@ RECT CSizePos::ReadDstRect() const {
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return kZero;
+    if (CPosRectReading* reading = HeldReading())
+        return DstRectFromPosRect(m_object, reading->Read(0), f);
     return CalcObjectDstRect(m_object, m_track, m_position, f, PictureAspect());
 }
 
@@ -393,8 +419,10 @@ void CSizePos::ApplyDstRect() {
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return;
     const RECT m = MirrorRectForObject(m_object, m_dstRect, f);
-    if (W(m) > 0 && H(m) > 0 && !Same(m_dstRect, ReadDstRect()))
+    if (W(m) > 0 && H(m) > 0 && !Same(m_dstRect, ReadDstRect())) {
         SetPLEPosRect(m_object, m_arrangement, m_position, f, PictureAspect(), m.left, m.top, W(m), H(m));
+        ForgetReading();
+    }
     m_dstRect = ReadDstRect();
 }
 
@@ -419,13 +447,26 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return;
     const RECT m = MirrorRectForObject(m_object, rect, f);
-    if (Same(m, RoundedDefaultPlacement())) {
-        for (int32_t id : {6, 7, 9, 10})
-            SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
-    } else if (W(m) > 0 && H(m) > 0) {
-        SetPLEPosRectAt(m_object, m_arrangement, m_position, f, PictureAspect(),
-                        DRECT{double(m.left), double(m.top), double(m.right), double(m.bottom)});
+    CPosRectReading* reading = HeldReading();
+    if (reading && !reading->IsFor(m_object, m_arrangement, m_position, f, PictureAspect())) {
+        ForgetReading(); // the object lies in another arrangement than the bound one
+        reading = nullptr;
     }
+    if (Same(m, RoundedDefaultPlacement())) {
+        for (int32_t id : {6, 7, 9, 10}) {
+            SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
+            if (reading)
+                reading->Changed(id);
+        }
+    } else if (W(m) > 0 && H(m) > 0) {
+        const DRECT d{double(m.left), double(m.top), double(m.right), double(m.bottom)};
+        if (reading)
+            SetPLEPosRectAt(*reading, d);
+        else
+            SetPLEPosRectAt(m_object, m_arrangement, m_position, f, PictureAspect(), d);
+    }
+    // Default corner keys switch no curve on, so the quadrangle's use and with it the frame and the
+    // default placement stay as the reading has them.
     for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3; ++id)
         SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
     RebuildKeyframes();
@@ -598,6 +639,7 @@ void CSizePos::ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey) {
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return;
     const QuadrangleD m = MirrorQuadForObject(m_object, q, f);
+    ForgetReading();
     if (atKey)
         ApplyQuadDragCurve(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
     else
@@ -628,6 +670,7 @@ void CSizePos::SetDstQuadAtKey(const Quadrangle& q, int32_t position, int units,
     if (m_object) {
         ResetPLEPosSize(m_object);
         ResetCornerOffsets(m_object);
+        ForgetReading();
     }
     m_dstRect = ReadDstRect();
     ApplyDstQuadDAtKey(qd, mode);
@@ -865,8 +908,12 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     m_placementKnown = false;
     RECT old;
     GetPLECropRectClipped(&old, m_object);
-    if (!Same(old, r))
+    if (!Same(old, r)) {
         SetPLECropRect(m_object, r);
+        // The crop is read into the frame and default placement, not into the values.
+        if (m_reading)
+            m_reading->PlacementChanged();
+    }
     GetPLECropRectClipped(&m_srcRect, m_object);
     if (!Same(m_srcRect, old)) {
         m_aspectStale = !SameAspect(W(old), H(old), W(m_srcRect), H(m_srcRect));
@@ -996,6 +1043,7 @@ int32_t CSizePos::GetKeyframeCount() const {
 }
 
 int32_t CSizePos::SetKeyframeCurveFlags(uint32_t bits) {
+    ForgetReading();
     return GroupSetCurveFlags(m_keyframes, bits);
 }
 
@@ -1004,14 +1052,17 @@ uint32_t CSizePos::GetKeyframeCurveFlags() const {
 }
 
 void CSizePos::ClearKeyframeCurveFlags(uint32_t bits) {
+    ForgetReading();
     GroupClearCurveFlags(m_keyframes, bits);
 }
 
 void CSizePos::SetKeyframeCurvesActive(bool on) {
+    ForgetReading();
     GroupSetCurvesActive(m_keyframes, on);
 }
 
 bool CSizePos::MoveKeyframe(int32_t from, int32_t to) {
+    ForgetReading();
     if (!GroupMoveKeyframe(m_keyframes, from, to))
         return false;
     UpdateKeyframeTimes();
@@ -1019,10 +1070,12 @@ bool CSizePos::MoveKeyframe(int32_t from, int32_t to) {
 }
 
 void CSizePos::DeleteKeyframe(int32_t position) {
+    ForgetReading();
     GroupDeleteKeyframe(m_keyframes, position);
 }
 
 void CSizePos::DeleteAllKeyframes() {
+    ForgetReading();
     GroupDeleteAllKeyframes(m_keyframes);
 }
 

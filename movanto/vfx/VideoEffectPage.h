@@ -10,11 +10,13 @@
 #include "WOXQuadrangleTracker.h"
 #include "model/Forward.h"
 #include "model/records/Forward.h"
+#include "video/CPosSizeValues.h"
 #include "video/GeometryTypes.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 struct RubberCurveGroup;
 
@@ -75,7 +77,9 @@ public:
     // or arrangement, or no frame, binds in full.
     void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position);
     // While held, the object's default placement is read once and kept until the source rectangle is
-    // set or the object bound again: for a run of operations that write only placement keys.
+    // set or the object bound again, and the destination rectangle is read through one reading that
+    // follows this model's own writes (each value read again only once written): for a run of
+    // operations that write only placement keys, with nothing else writing the object meanwhile.
     void HoldDefaultPlacement(bool hold);
     void SetViewRect(const RECT& rect);
     const RECT& GetViewRect() const { return m_viewRect; }
@@ -166,6 +170,10 @@ private:
     bool Bound() const;
     // The quadrangle written to the object, as static values or as keyframes at the position.
     void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
+    // The held reading of the bound object at the position and frame (made anew when it is for
+    // another); null when not held.
+    CPosRectReading* HeldReading() const;
+    void ForgetReading() const { m_reading.reset(); }
 
     PlayListEntry* m_object = nullptr;
     ProjektInfo* m_arrangement = nullptr;
@@ -182,4 +190,5 @@ private:
     bool m_placementHeld = false;
     mutable bool m_placementKnown = false;
     mutable RECT m_heldPlacement{};
+    mutable std::optional<CPosRectReading> m_reading;
 };

@@ -57,19 +57,47 @@ int32_t OffsetToFXValue(double offset) {
     return RoundToInt(offset * 32767.0, 0.5);
 }
 
+FXValueParts ReadFXValueParts(PlayListEntry* o, int32_t position, int32_t id, uint32_t bypass) {
+    FXValueParts p;
+    if (!o)
+        return p;
+    p.active = Active(o, id, bypass);
+    if (p.active)
+        p.stat = LoadEffectValue(o, id);
+    p.curve = CurveOn(o, id, bypass);
+    if (p.curve)
+        p.curveValue = GetRubberValueAt(o, position, id);
+    return p;
+}
+
+double FXValueParts::Factor() const {
+    double f = active ? FXValueToFactor(stat) : 1.0;
+    if (curve)
+        f *= FXValueToFactor(curveValue);
+    return f;
+}
+
+int32_t FXValueParts::Value() const {
+    int64_t v = active ? stat : 0;
+    if (curve)
+        v += curveValue;
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int32_t FXValueParts::CurveOrDefault(int32_t id) const {
+    return curve ? curveValue : GetSFXDefaultValue(id, 0);
+}
+
 double GetFXFactorAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
                      bool* animated) {
     if (animated)
         *animated = false;
     if (!o)
         return 1.0;
-    double f = Active(o, id, bypass) ? FXValueToFactor(LoadEffectValue(o, id)) : 1.0;
-    if (CurveOn(o, id, bypass)) {
-        f *= FXValueToFactor(GetRubberValueAt(o, position, id));
-        if (animated)
-            *animated = true;
-    }
-    return f;
+    const FXValueParts p = ReadFXValueParts(o, position, id, bypass);
+    if (animated)
+        *animated = p.curve;
+    return p.Factor();
 }
 
 int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
@@ -78,13 +106,10 @@ int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int
         *animated = false;
     if (!o)
         return 0;
-    int64_t v = Active(o, id, bypass) ? LoadEffectValue(o, id) : 0;
-    if (CurveOn(o, id, bypass)) {
-        v += GetRubberValueAt(o, position, id);
-        if (animated)
-            *animated = true;
-    }
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    const FXValueParts p = ReadFXValueParts(o, position, id, bypass);
+    if (animated)
+        *animated = p.curve;
+    return p.Value();
 }
 
 double GetFXOffsetAt(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, int32_t id,
@@ -118,8 +143,12 @@ void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangemen
         m_animated |= ReadPlainValue(o, arrangement, position, id, bypass);
 }
 
-uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
-                                        int32_t id, uint32_t bypass) {
+uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id,
+                                        uint32_t bypass) {
+    return SetPlainValue(id, ReadFXValueParts(o, position, id, bypass));
+}
+
+uint32_t CPosSizeValues::SetPlainValue(int32_t id, const FXValueParts& parts) {
     double* field = nullptr;
     uint32_t bits = 0;
     switch (id) {
@@ -130,11 +159,8 @@ uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo* arr
     case RFX_Y_POSITION: field = &m_y, bits = 2u; break;
     default: return 0u;
     }
-    bool a = false;
-    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION)
-                 ? GetFXOffsetAt(o, arrangement, position, id, bypass, &a)
-                 : GetFXFactorAt(o, arrangement, position, id, bypass, &a);
-    return a ? bits : 0u;
+    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION) ? parts.Value() / 32767.0 : parts.Factor();
+    return parts.curve ? bits : 0u;
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
@@ -200,16 +226,6 @@ void CPosSizeValues::GetAnimatedMask(uint32_t* flags) const {
 }
 
 namespace {
-
-// What an object's rectangle is placed in: the frame after anti-cropping and, for a video object,
-// its default placement inside it, with the caller's flags as the object's quadrangle leaves them.
-// None of it depends on the object's size and position values.
-struct PosRectBasis {
-    RECT frame{};
-    double l = 0.0, t = 0.0, w = 0.0, h = 0.0;
-    uint32_t flags = 0;
-    bool placed = false; // a video object in a non-empty frame: its values apply
-};
 
 PosRectBasis ReadPosRectBasis(PlayListEntry* o, ProjektInfo* arrangement, SIZE frameSize, double aspect,
                               uint32_t flags, uint32_t bypass) {
@@ -412,110 +428,101 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
 }
 
 namespace {
+constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION};
 
-// Reads of one object's rectangle at one position and frame while only its size and position values
-// change, as the setters below make them: the frame and the default placement are read once, and
-// each value again only after a setter has written it.
-class PosRectReader {
-public:
-    PosRectReader(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect)
-        : m_o(o), m_arrangement(arrangement), m_position(position), m_frame(frame), m_aspect(aspect) {}
-    PlayListEntry* Object() const { return m_o; }
-    // As GetPLEPosRectD with these flags (0 or POSRECT_KEEP_FRACTIONS) and nothing bypassed.
-    DRECT Read(uint32_t flags) {
-        DRECT r;
-        if (CompatOf(m_o)) {
-            m_stale = kAllValues; // the compatibility setters write without telling
-            GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
-            return r;
-        }
-        PosRectBasis b = Basis();
-        b.flags |= flags;
-        double l, t, w, h;
-        uint32_t animated = 0;
-        ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
-        return DRECT{l, t, l + w, t + h};
-    }
-    // A setter has written this value: it is read again, the others are kept.
-    void Changed(int32_t id) {
-        for (int i = 0; i < 5; ++i)
-            if (kValueIds[i] == id)
-                m_stale |= 1u << i;
-    }
-    RECT Frame() {
-        if (m_have)
-            return m_basis.frame;
-        RECT f;
-        GetAntiCroppingFrameRect(&f, m_o, m_arrangement, m_frame, 0);
-        return f;
-    }
-    double XOffsetForLeft(double x) {
-        const DRECT r = Read(0);
-        const RECT f = Frame();
-        const double fw = double(f.right) - f.left;
-        if (fw == 0.0)
-            return 0.0;
-        return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
-    }
-    double YOffsetForTop(double y) {
-        const DRECT r = Read(0);
-        const RECT f = Frame();
-        const double fh = double(f.bottom) - f.top;
-        if (fh == 0.0)
-            return 0.0;
-        return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
-    }
-
-    ProjektInfo* Arrangement() const { return m_arrangement; }
-    int32_t Position() const { return m_position; }
-
-private:
-    static constexpr uint32_t kAllValues = 0x1F;
-    static constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION,
-                                             RFX_Y_POSITION};
-
-    const CPosSizeValues& Values() {
-        if (m_stale) {
-            m_values.m_animated = 0;
-            for (int i = 0; i < 5; ++i) {
-                if (m_stale & (1u << i))
-                    m_bits[i] = m_values.ReadPlainValue(m_o, m_arrangement, m_position, kValueIds[i], 0);
-                m_values.m_animated |= m_bits[i];
-            }
-            m_stale = 0;
-        }
-        return m_values;
-    }
-    const PosRectBasis& Basis() {
-        if (!m_have) {
-            m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
-            m_have = true;
-        }
-        return m_basis;
-    }
-
-    PlayListEntry* m_o;
-    ProjektInfo* m_arrangement;
-    int32_t m_position;
-    SIZE m_frame;
-    double m_aspect;
-    PosRectBasis m_basis;
-    bool m_have = false;
-    CPosSizeValues m_values;
-    uint32_t m_bits[5] = {};
-    uint32_t m_stale = kAllValues;
-};
-
+int ValueSlot(int32_t id) {
+    for (int i = 0; i < 5; ++i)
+        if (kValueIds[i] == id)
+            return i;
+    return -1;
+}
 } // namespace
+
+DRECT CPosRectReading::Read(uint32_t flags) {
+    DRECT r;
+    if (CompatOf(m_o)) {
+        m_stale = kAllValues; // the compatibility setters write without telling
+        m_have = false;
+        GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
+        return r;
+    }
+    PosRectBasis b = Basis();
+    b.flags |= flags;
+    double l, t, w, h;
+    uint32_t animated = 0;
+    ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
+    return DRECT{l, t, l + w, t + h};
+}
+
+void CPosRectReading::Changed(int32_t id) {
+    if (const int i = ValueSlot(id); i >= 0)
+        m_stale |= 1u << i;
+}
+
+const FXValueParts& CPosRectReading::Parts(int32_t id) {
+    const int i = ValueSlot(id);
+    static const FXValueParts kNone{};
+    if (i < 0)
+        return kNone;
+    Values();
+    return m_parts[i];
+}
+
+RECT CPosRectReading::Frame() {
+    if (m_have)
+        return m_basis.frame;
+    RECT f;
+    GetAntiCroppingFrameRect(&f, m_o, m_arrangement, m_frame, 0);
+    return f;
+}
+
+double CPosRectReading::XOffsetForLeft(double x) {
+    const DRECT r = Read(0);
+    const RECT f = Frame();
+    const double fw = double(f.right) - f.left;
+    if (fw == 0.0)
+        return 0.0;
+    return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+}
+
+double CPosRectReading::YOffsetForTop(double y) {
+    const DRECT r = Read(0);
+    const RECT f = Frame();
+    const double fh = double(f.bottom) - f.top;
+    if (fh == 0.0)
+        return 0.0;
+    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+}
+
+const CPosSizeValues& CPosRectReading::Values() {
+    if (m_stale) {
+        m_values.m_animated = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (m_stale & (1u << i))
+                m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
+            m_values.m_animated |= m_values.SetPlainValue(kValueIds[i], m_parts[i]);
+        }
+        m_stale = 0;
+    }
+    return m_values;
+}
+
+const PosRectBasis& CPosRectReading::Basis() {
+    if (!m_have) {
+        m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
+        m_have = true;
+    }
+    return m_basis;
+}
 
 double CalcPLEXOffsetForLeft(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                              double x) {
-    return PosRectReader(o, arr, position, frame, aspect).XOffsetForLeft(x);
+    return CPosRectReading(o, arr, position, frame, aspect).XOffsetForLeft(x);
 }
 
 double CalcPLEYOffsetForTop(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                             double y) {
-    return PosRectReader(o, arr, position, frame, aspect).YOffsetForTop(y);
+    return CPosRectReading(o, arr, position, frame, aspect).YOffsetForTop(y);
 }
 
 void AddFXValueDelta(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
@@ -568,26 +575,41 @@ void ResetPLEPosSize(PlayListEntry* o) {
     }
 }
 
+namespace {
+
+// The keyframe writes from the value's curve value (or default) and whole value at the position.
+bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault,
+                       double factor) {
+    const double f = FXValueToFactor(curveOrDefault) * factor;
+    return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
+}
+
+bool SetCurveOffsetAt(PlayListEntry* o, int32_t position, int32_t id, int32_t curveOrDefault, int32_t whole,
+                      double offset) {
+    const int64_t v = int64_t{curveOrDefault} + OffsetToFXValue(offset) - whole;
+    return SetRubberPoint(o, id, position, int32_t(std::clamp<int64_t>(v, -32768, 32767)));
+}
+
+} // namespace
+
 bool ScaleFXValueAt(int32_t id, PlayListEntry* o, int32_t position, double factor) {
     if (!o || !std::isfinite(factor))
         return false;
-    const double f = FXValueToFactor(GetFXStaticOrCurveValue(id, o, position)) * factor;
-    return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
+    return ScaleCurveValueAt(id, o, position, GetFXStaticOrCurveValue(id, o, position), factor);
 }
 
 bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
     if (!o || !std::isfinite(offset))
         return false;
-    const int64_t v = int64_t{GetFXStaticOrCurveValue(id, o, position)} + OffsetToFXValue(offset) -
-                      GetFXValueAt(o, arr, position, id, 0, nullptr);
-    return SetRubberPoint(o, id, position, int32_t(std::clamp<int64_t>(v, -32768, 32767)));
+    const int32_t curve = GetFXStaticOrCurveValue(id, o, position);
+    return SetCurveOffsetAt(o, position, id, curve, GetFXValueAt(o, arr, position, id, 0, nullptr), offset);
 }
 
 namespace {
 
 // The keyframe form of the width or height setter. The rectangle is read again after the write
 // only when the caller wants the result: the rectangle setter below throws it away.
-double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool result) {
+double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool result) {
     PlayListEntry* o = reader.Object();
     const int32_t position = reader.Position();
     auto size = [&](uint32_t flags) {
@@ -598,7 +620,7 @@ double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool re
         return 0.0;
     double r = size(POSRECT_KEEP_FRACTIONS);
     bool switchedOff = false;
-    if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
+    if (std::fabs(r) < 1e-6 && reader.Parts(id).curve && reader.Parts(id).curveValue == -32768) {
         SetRubberCurvePassive(o, id);
         reader.Changed(id);
         switchedOff = true;
@@ -606,7 +628,9 @@ double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool re
     }
     if (std::fabs(r) < 1e-6)
         return result ? size(0) : 0.0;
-    ScaleFXValueAt(id, o, position, wanted / r);
+    // The value's parts are those of the read above.
+    if (std::isfinite(wanted / r))
+        ScaleCurveValueAt(id, o, position, reader.Parts(id).CurveOrDefault(id), wanted / r);
     if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
     reader.Changed(id);
@@ -614,11 +638,15 @@ double SetSizePixelsAt(PosRectReader& reader, double wanted, int32_t id, bool re
 }
 
 // The keyframe form of the left or top setter; the edge read again only when wanted.
-double SetEdgePixelsAt(PosRectReader& reader, double pixels, bool horizontal, bool result) {
+double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, bool result) {
     PlayListEntry* o = reader.Object();
     const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
-    SetFXOffsetAt(o, reader.Arrangement(), reader.Position(), id,
-                  horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels));
+    // The offset reads the rectangle, which leaves the value's parts current.
+    const double offset = horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels);
+    if (o && std::isfinite(offset)) {
+        const FXValueParts& parts = reader.Parts(id);
+        SetCurveOffsetAt(o, reader.Position(), id, parts.CurveOrDefault(id), parts.Value(), offset);
+    }
     reader.Changed(id);
     if (!result)
         return 0.0;
@@ -632,7 +660,7 @@ double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position,
                            double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setWidthAt(o, arr, position, frame, aspect, pixels);
-    PosRectReader reader(o, arr, position, frame, aspect);
+    CPosRectReading reader(o, arr, position, frame, aspect);
     return SetSizePixelsAt(reader, pixels, RFX_WIDTH, true);
 }
 
@@ -640,7 +668,7 @@ double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position
                             double pixels) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setHeightAt(o, arr, position, frame, aspect, pixels);
-    PosRectReader reader(o, arr, position, frame, aspect);
+    CPosRectReading reader(o, arr, position, frame, aspect);
     return SetSizePixelsAt(reader, pixels, RFX_HEIGHT, true);
 }
 
@@ -648,7 +676,7 @@ double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
                           double x) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setLeftAt(o, arr, position, frame, aspect, x);
-    PosRectReader reader(o, arr, position, frame, aspect);
+    CPosRectReading reader(o, arr, position, frame, aspect);
     return SetEdgePixelsAt(reader, x, true, true);
 }
 
@@ -656,7 +684,7 @@ double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, S
                          double y) {
     if (const TCompatGeometry* g = CompatOf(o))
         return g->setTopAt(o, arr, position, frame, aspect, y);
-    PosRectReader reader(o, arr, position, frame, aspect);
+    CPosRectReading reader(o, arr, position, frame, aspect);
     return SetEdgePixelsAt(reader, y, false, true);
 }
 
@@ -665,25 +693,34 @@ double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, S
 // and the frame and default placement once for all four.
 void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                      const DRECT& rect) {
+    CPosRectReading reading(o, arr, position, frame, aspect);
+    SetPLEPosRectAt(reading, rect);
+}
+
+void SetPLEPosRectAt(CPosRectReading& reader, const DRECT& rect) {
+    PlayListEntry* o = reader.Object();
+    ProjektInfo* arr = reader.Arrangement();
+    const int32_t position = reader.Position();
+    const SIZE frame = reader.FrameSize();
+    const double aspect = reader.Aspect();
     if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
         return;
-    PosRectReader reader(o, arr, position, frame, aspect);
-    const TCompatGeometry* g = CompatOf(o);
-    if (g)
-        g->setWidthAt(o, arr, position, frame, aspect, Width(rect));
-    else
+    // A compatibility setter writes without telling the reading.
+    const auto compat = [&](TCompatGeometry::Setter TCompatGeometry::*setter, double pixels) {
+        const TCompatGeometry* g = CompatOf(o);
+        if (!g)
+            return false;
+        (g->*setter)(o, arr, position, frame, aspect, pixels);
+        reader.Forget();
+        return true;
+    };
+    if (!compat(&TCompatGeometry::setWidthAt, Width(rect)))
         SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false);
-    if ((g = CompatOf(o)))
-        g->setHeightAt(o, arr, position, frame, aspect, Height(rect));
-    else
+    if (!compat(&TCompatGeometry::setHeightAt, Height(rect)))
         SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false);
-    if ((g = CompatOf(o)))
-        g->setLeftAt(o, arr, position, frame, aspect, rect.left);
-    else
+    if (!compat(&TCompatGeometry::setLeftAt, rect.left))
         SetEdgePixelsAt(reader, rect.left, true, false);
-    if ((g = CompatOf(o)))
-        g->setTopAt(o, arr, position, frame, aspect, rect.top);
-    else
+    if (!compat(&TCompatGeometry::setTopAt, rect.top))
         SetEdgePixelsAt(reader, rect.top, false, false);
 }
 

@@ -34,6 +34,21 @@ double GetFXOffsetAt(PlayListEntry* object, const ProjektInfo* arrangement, int3
                      int32_t effectId, uint32_t bypass, bool* animated);
 int32_t GetFXStaticOrCurveValue(int32_t effectId, PlayListEntry* object, int32_t position);
 
+// An effect value at a position as its two parts: the static value (when active) and the rubber
+// curve's value there (when the curve is on).
+struct FXValueParts {
+    bool active = false;
+    int32_t stat = 0;
+    bool curve = false;
+    int32_t curveValue = 0;
+
+    // What GetFXFactorAt, GetFXValueAt and GetFXStaticOrCurveValue give for these parts.
+    double Factor() const;
+    int32_t Value() const;
+    int32_t CurveOrDefault(int32_t effectId) const;
+};
+FXValueParts ReadFXValueParts(PlayListEntry* object, int32_t position, int32_t effectId, uint32_t bypass);
+
 class CPosSizeValues {
 public:
     double m_x = 0.0, m_y = 0.0, m_width = 1.0, m_height = 1.0, m_depth = 1.0;
@@ -45,6 +60,8 @@ public:
     // InitFromPLE reads it in the current encoding; the animated bits it adds back.
     uint32_t ReadPlainValue(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
                             int32_t effectId, uint32_t bypass);
+    // The same from a value's parts already read (ReadFXValueParts).
+    uint32_t SetPlainValue(int32_t effectId, const FXValueParts& parts);
     void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
                         uint32_t bypass = 0);
     void Apply(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,
@@ -129,3 +146,71 @@ double SetPLETopPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_
                          double frameAspect, double pixels);
 void SetPLEPosRectAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                      double frameAspect, const DRECT& rect);
+
+// What an object's rectangle is placed in: the frame after anti-cropping and, for a video object,
+// its default placement inside it, with the caller's flags as the object's quadrangle leaves them.
+// None of it depends on the object's size and position values.
+struct PosRectBasis {
+    RECT frame{};
+    double l = 0.0, t = 0.0, w = 0.0, h = 0.0;
+    uint32_t flags = 0;
+    bool placed = false; // a video object in a non-empty frame: its values apply
+};
+
+// Reads of one object's rectangle at one position and frame while only its size and position values
+// change: the frame and the default placement are read once, and each of the five values again
+// only after it was written. Whoever writes anything else of the object (its crop, quadrangle,
+// placement, other values) says so before the next read. Objects on the compatibility geometry are
+// read in full every time.
+class CPosRectReading {
+public:
+    CPosRectReading(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect)
+        : m_o(o), m_arrangement(arrangement), m_position(position), m_frame(frame), m_aspect(aspect) {}
+    bool IsFor(const PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, SIZE frame,
+               double aspect) const {
+        return o == m_o && arrangement == m_arrangement && position == m_position && frame.cx == m_frame.cx &&
+               frame.cy == m_frame.cy && aspect == m_aspect;
+    }
+    PlayListEntry* Object() const { return m_o; }
+    ProjektInfo* Arrangement() const { return m_arrangement; }
+    int32_t Position() const { return m_position; }
+    SIZE FrameSize() const { return m_frame; }
+    double Aspect() const { return m_aspect; }
+
+    // As GetPLEPosRectD with these flags (0 or POSRECT_KEEP_FRACTIONS) and nothing bypassed.
+    DRECT Read(uint32_t flags);
+    // This value was written: it is read again, the others are kept.
+    void Changed(int32_t effectId);
+    // Something the frame or default placement depends on was written: read again.
+    void PlacementChanged() { m_have = false; }
+    // Anything may have been written: everything is read again.
+    void Forget() {
+        m_have = false;
+        m_stale = kAllValues;
+    }
+    // One of the five values' parts as last read (read first when it was written since).
+    const FXValueParts& Parts(int32_t effectId);
+    RECT Frame();
+    double XOffsetForLeft(double x);
+    double YOffsetForTop(double y);
+
+private:
+    static constexpr uint32_t kAllValues = 0x1F;
+    const CPosSizeValues& Values();
+    const PosRectBasis& Basis();
+
+    PlayListEntry* m_o;
+    ProjektInfo* m_arrangement;
+    int32_t m_position;
+    SIZE m_frame;
+    double m_aspect;
+    PosRectBasis m_basis;
+    bool m_have = false;
+    CPosSizeValues m_values;
+    FXValueParts m_parts[5];
+    uint32_t m_stale = kAllValues;
+};
+
+// SetPLEPosRectAt through a reading of the object at that position and frame, which follows the
+// writes; the reading comes back ready for the rectangle's next read.
+void SetPLEPosRectAt(CPosRectReading& reading, const DRECT& rect);

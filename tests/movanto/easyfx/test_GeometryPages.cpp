@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <new>
+#include <string>
 #include <vector>
 
 using easyfxtest::CFakeTrackerOwner;
@@ -562,6 +563,87 @@ TEST_F(GeometryPagesTest, ADragStepWritesTheSelectedKeyInPlaceWithoutAllocating)
     page.BindWithoutWindow(nullptr, nullptr);
 }
 
+TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheModel) {
+    // Two pictures of 1440 x 576 (2.5 : 1, letterboxed: the crop moves the default placement), one
+    // model holding its reading, one reading in full; the same operations on both.
+    PlayListEntry* a = AddMedia(0, 10, SI_PICTURE, 1440, 576);
+    PlayListEntry* b = AddMedia(20, 30, SI_PICTURE, 1440, 576);
+    const int32_t offset = b->ple_StartZeit - a->ple_StartZeit;
+    CSizePos held, full;
+    for (CSizePos* s : {&held, &full}) {
+        s->SetModeFlags(SIZEPOS_SOURCE_VIEW);
+        s->SetKeepAspect(false);
+    }
+    held.SetObject(a, arrangement, nullptr, 2 * kSecond);
+    full.SetObject(b, arrangement, nullptr, 2 * kSecond + offset);
+    held.HoldDefaultPlacement(true);
+    enum Op { kKey, kKeyAtDefault, kCrop, kStatic, kMove, kCurvesOff, kCurvesOn, kDelete };
+    const struct {
+        const char* what;
+        Op op;
+        RECT r;
+        int32_t at; // seconds into the object
+    } steps[] = {
+        {"key past the values' range (they stop at their ends)", kKey, {-3001, -2003, 2501, 3007}, 2},
+        {"key", kKey, {101, 51, 497, 301}, 2},
+        {"crop", kCrop, {0, 0, 720, 576}, 0},
+        {"key on the crop", kKey, {99, 47, 433, 287}, 2},
+        {"whole media", kCrop, {0, 0, 1440, 576}, 0},
+        {"key at the default placement", kKeyAtDefault, {}, 2},
+        {"key elsewhere", kKey, {-33, 10, 611, 407}, 5},
+        {"static rectangle", kStatic, {7, 9, 301, 129}, 0},
+        {"key moved", kMove, {}, 5},
+        {"curves off", kCurvesOff, {}, 0},
+        {"read", kCrop, {0, 0, 1440, 576}, 0},
+        {"curves on", kCurvesOn, {}, 0},
+        {"key deleted", kDelete, {}, 2},
+        {"read again", kCrop, {0, 0, 1440, 576}, 0},
+    };
+    const auto apply = [](CSizePos& s, Op op, const RECT& r, int32_t at) {
+        switch (op) {
+        case kKey:
+            s.SetDstRectAtKey(r, at, 0, 0, 0, 0);
+            break;
+        case kKeyAtDefault:
+            s.SetDstRectAtKey(s.CalcDstRectForSrcRect(RECT{0, 0, 1440, 576}), at, 0, 0, 0, 0);
+            break;
+        case kCrop:
+            s.SetSrcRect(r, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+            break;
+        case kStatic:
+            s.SetDstRect(r, 0, 0, 0);
+            break;
+        case kMove:
+            s.MoveKeyframe(at, at + kSecond);
+            break;
+        case kCurvesOff:
+            s.SetKeyframeCurvesActive(false);
+            break;
+        case kCurvesOn:
+            s.SetKeyframeCurvesActive(true);
+            break;
+        case kDelete:
+            s.DeleteKeyframe(at);
+            break;
+        }
+    };
+    for (const auto& step : steps) {
+        apply(held, step.op, step.r, step.at * kSecond);
+        apply(full, step.op, step.r, step.at * kSecond + offset);
+        const RECT h = held.GetDstRect(0, 0), f = full.GetDstRect(0, 0);
+        ExpectRect(h, f.left, f.top, f.right, f.bottom);
+        const RECT hr = held.ReadDstRect(), fr = full.ReadDstRect();
+        ExpectRect(hr, fr.left, fr.top, fr.right, fr.bottom);
+        if (HasFailure()) {
+            ADD_FAILURE() << "after " << step.what;
+            break;
+        }
+    }
+    held.HoldDefaultPlacement(false);
+    held.FreeKeyframes();
+    full.FreeKeyframes();
+}
+
 TEST_F(GeometryPagesTest, ADragIsRecordedAsOneUndoStepHoldingTheKeyItRewrote) {
     PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
     CZezaFx_MoveSubPage page;
@@ -758,9 +840,21 @@ TEST_F(GeometryPageWindowsTest, DraggingTheWholeFrameMovesItWithoutReshaping) {
     Quadrangle dragged = before;
     OffsetQuadrangle(&dragged, 20, 10);
     dragged.pt[2].x += 3; // the drag's last step bent a corner
+    const Quadrangle shown = owner.quad;
     ASSERT_TRUE(p->OnTracking(8, before, &dragged, true));
     EXPECT_EQ(QuadrangleEdgeVectors(Corners()), edges);
     ExpectRect(Placed(), 100, 50, 1060, 590);
+    // The edits show where the step ended; the tracker keeps the quadrangle it is dragging.
+    const auto edit = [&](UINT id) {
+        char text[32] = {};
+        ::GetWindowTextA(p->GetDlgItem(id)->GetSafeHwnd(), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(edit(SP::IDC_EDIT_LEFT), "100");
+    EXPECT_EQ(edit(SP::IDC_EDIT_TOP), "50");
+    EXPECT_EQ(edit(SP::IDC_EDIT_WIDTH), "960");
+    EXPECT_EQ(edit(SP::IDC_EDIT_HEIGHT), "540");
+    EXPECT_EQ(owner.quad, shown);
     EXPECT_EQ(p->LastQuadrangle(), Corners());
     EXPECT_EQ(dragged.pt[0].x, before.pt[0].x + 20) << "the tracker shows what the object got";
     // A corner drag resizes; the missing quadrangle is refused.
