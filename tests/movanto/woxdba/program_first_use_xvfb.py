@@ -32,7 +32,11 @@ def start_on_database_page(program, env, media):
     if ini:
         for section, key, value in (("SaveLayout", "initialTab", "1"),
                                     ("ExplorerV3_Tab0", "lastActiveDirectory", "db::"),
-                                    ("ExplorerV3_Tab0", "lastActiveTab", "IDC_BUTTON_DATABASE")):
+                                    ("ExplorerV3_Tab0", "lastActiveTab", "IDC_BUTTON_DATABASE"),
+                                    # The new database is empty: its hint on few entries is
+                                    # answered as its "do not show again" box leaves it (its
+                                    # button 1, ticked: 9).
+                                    ("Hidden Dialogs", "TEXT_DONT_SHOW_TOO_LITTLE_DATABASE_ENTRIES", "9")):
             subprocess.run(["crudini", "--set", ini, section, key, value], check=True, timeout=20)
     return start(program, env)
 
