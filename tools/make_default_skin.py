@@ -1910,14 +1910,24 @@ EXPLORER_TAB_TOOLBARS = [
 ]
 
 
+# A tab's bar is 130 pixels wide; its scroll bar takes the right 16 (shown while the buttons do not
+# all fit), and the buttons stand in the viewport left of it.
+EXPLORER_TAB_BAR_WIDTH = 130
+EXPLORER_TAB_BAR_SCROLL_WIDTH = 16
+
+
 def explorer_tab_toolbar_ini(buttons):
-    lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table).",
+    lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table),",
+             "; and the scroll bar at its right that brings the lower ones into view.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    viewport = EXPLORER_TAB_BAR_WIDTH - EXPLORER_TAB_BAR_SCROLL_WIDTH
     y = 2
     for i, name in enumerate(buttons):
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, 128, y + 22), text="",
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, viewport - 2, y + 22), text="",
                               style="WS_VISIBLE|BS_AUTOCHECKBOX")
         y += 24
+    lines += ["[IDC_SCROLLBAR_BACK_FORWARD]", "type=CWOX_ScrollBar", "template=scrollVertical",
+              "style=WS_VISIBLE|SBS_VERT", f"rect={viewport},0,{EXPLORER_TAB_BAR_WIDTH},{y + 8}"]
     return "\n".join(lines) + "\n"
 
 
