@@ -1264,7 +1264,7 @@ def surface_ini():
             lines += [""]
         if selector:
             lines += ["[%s:%sVIP_SELECT]" % (prefix, W), "flags=LAYOUT_WND_FLAG_DESTROY_INVISIBLE",
-                      "defaultPosition=0, 0, 240, 300",
+                      "defaultPosition=784, 300, 1024, 700",
                       "align000=" + rule(W + "VIDEO", "0", "WOXGUI_BOTTOM", "0", "0", "0", (0, -4, 0, 0)),
                       "align001=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "WOXGUI_BOTTOM", "WOXGUI_SIZEY",
                                          (0, 0, 0, 0)),
