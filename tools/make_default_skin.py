@@ -1244,19 +1244,31 @@ def surface_ini():
                   "alignAlternate001=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "0", "WOXGUI_SIZEX",
                                               (0, 0, 0, 0)),
                   ""]
+        # The movie selector stands at the right end of that bottom row, beside the arranger, so
+        # the top row keeps its width for the explorer's tabs.
+        selector = "VIP_SELECT" in windows
         below = "PROJECT" if "PROJECT" in windows else ("IMPORT" if "IMPORT" in windows else None)
         if below:
             lines += ["[%s:%s%s]" % (prefix, W, below), "defaultPosition=0, 300, 1024, 700",
                       "align000=" + rule(W + "VIDEO", "0", "WOXGUI_BOTTOM", "0", "0", "0", (0, -4, 0, 0)),
                       "align001=" + rule(W + "MDICLIENT", "WOXGUI_LEFT", "0", "WOXGUI_RIGHT", "WOXGUI_BOTTOM",
-                                         "WOXGUI_SIZEX|WOXGUI_SIZEY", (0, 0, 0, 0)),
-                      "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
-                      ""]
-        if "VIP_SELECT" in windows:
+                                         "WOXGUI_SIZEX|WOXGUI_SIZEY", (0, 0, 0, 0))]
+            if selector:
+                lines += ["align002=" + rule(W + "VIP_SELECT", "0", "0", "WOXGUI_LEFT", "0", "WOXGUI_SIZEX",
+                                             (0, 0, 4, 0))]
+            lines += ["alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0))]
+            if selector:
+                # Without the selector the arranger reaches the right edge again.
+                lines += ["alignAlternate002=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "0", "WOXGUI_SIZEX",
+                                                      (0, 0, 0, 0))]
+            lines += [""]
+        if selector:
             lines += ["[%s:%sVIP_SELECT]" % (prefix, W), "flags=LAYOUT_WND_FLAG_DESTROY_INVISIBLE",
-                      "defaultPosition=0, 0, 240, 300",
-                      "align000=" + rule(W + "EXPLORER", "WOXGUI_RIGHT", "WOXGUI_TOP", "0", "WOXGUI_BOTTOM",
-                                         "WOXGUI_SIZEY", (-4, 0, 0, 0)),
+                      "defaultPosition=784, 300, 1024, 700",
+                      "align000=" + rule(W + "VIDEO", "0", "WOXGUI_BOTTOM", "0", "0", "0", (0, -4, 0, 0)),
+                      "align001=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "WOXGUI_BOTTOM", "WOXGUI_SIZEY",
+                                         (0, 0, 0, 0)),
+                      "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
                       ""]
     return "\n".join(lines) + "\n"
 
@@ -1898,14 +1910,24 @@ EXPLORER_TAB_TOOLBARS = [
 ]
 
 
+# A tab's bar is 130 pixels wide; its scroll bar takes the right 16 (shown while the buttons do not
+# all fit), and the buttons stand in the viewport left of it.
+EXPLORER_TAB_BAR_WIDTH = 130
+EXPLORER_TAB_BAR_SCROLL_WIDTH = 16
+
+
 def explorer_tab_toolbar_ini(buttons):
-    lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table).",
+    lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table),",
+             "; and the scroll bar at its right that brings the lower ones into view.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    viewport = EXPLORER_TAB_BAR_WIDTH - EXPLORER_TAB_BAR_SCROLL_WIDTH
     y = 2
     for i, name in enumerate(buttons):
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, 128, y + 22), text="",
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, viewport - 2, y + 22), text="",
                               style="WS_VISIBLE|BS_AUTOCHECKBOX")
         y += 24
+    lines += ["[IDC_SCROLLBAR_BACK_FORWARD]", "type=CWOX_ScrollBar", "template=scrollVertical",
+              "style=WS_VISIBLE|SBS_VERT", f"rect={viewport},0,{EXPLORER_TAB_BAR_WIDTH},{y + 8}"]
     return "\n".join(lines) + "\n"
 
 

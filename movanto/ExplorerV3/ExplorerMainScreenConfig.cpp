@@ -329,6 +329,8 @@ BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
                 continue;
             }
             button->SetWindowText(page->second.tooltip.c_str());
+            // Its release toggles its own check mark: the marks are set again after it.
+            button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
             // The offered buttons close up, one below the other.
             RECT r{};
             button->GetWindowRect(&r);
@@ -482,15 +484,23 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     // the template the bar's first button uses.
     CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
     std::string templ = bar->GetStandardTemplate();
-    for (int i = 0; templ.empty() && i < designer.GetControlCount(); ++i)
-        if (const WOXControlDescription* d = designer.GetControlDescription(i);
-            d && d->strType == "CWOX_UniButton" && !d->strTemplate.empty())
-            templ = d->strTemplate;
+    // As wide as the bar's first button: the buttons stand in the viewport beside the scroll bar.
+    LONG right = 128;
+    bool sized = false;
+    for (int i = 0; (templ.empty() || !sized) && i < designer.GetControlCount(); ++i)
+        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->strType == "CWOX_UniButton") {
+            if (templ.empty() && !d->strTemplate.empty())
+                templ = d->strTemplate;
+            if (!sized && d->rcPlacement.right > kButtonGap) {
+                right = d->rcPlacement.right;
+                sized = true;
+            }
+        }
     WOXControlDescription description;
     description.strType = "CWOX_UniButton";
     description.strName = name;
     description.strTemplate = templ;
-    description.rcPlacement = RECT{kButtonGap, kButtonGap, 128, 24};
+    description.rcPlacement = RECT{kButtonGap, kButtonGap, right, 24};
     description.nCreateMode = WOXBDD_CREATE_WINDOW;
     description.bOwnsControl = true;
     description.dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_AUTOCHECKBOX;
@@ -509,6 +519,7 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
         return false;
     }
     button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(bar), 0);
+    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
     if (bar->GetSheet()->GetSafeHwnd())
         button->SetParentWindow(bar->GetSheet()); // where the bar's buttons live
 
@@ -711,11 +722,23 @@ void CExplorerConfigZezaHRTQ::SaveState() {
         state->scrollPosition = m_keptToolBarScrollPos >= 0 ? m_keptToolBarScrollPos : m_toolBarScrollPos;
 }
 
+void CExplorerConfigZezaHRTQ::woxtbButtonPressed(const CWOX_Sender& sender, std::string name, UINT flags,
+                                                 const CPoint* point) {
+    CExplorerConfigZeza::woxtbButtonPressed(sender, name, flags, point);
+    // A bar without outline names no button: the sender's control is looked up in the bar.
+    std::string page = name;
+    auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
+    if (CWOX_ToolBar* bar = GetPageWindow(); bar && button)
+        if (std::string own = bar->GetDesigner().GetNameOfControl(button); !own.empty())
+            page = own;
+    if (!PressPageButton(page))
+        MarkActiveButton();
+}
+
 void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags,
                                                   const CPoint* point) {
     CExplorerConfigZeza::woxtbButtonReleased(sender, name, flags, point);
-    if (!PressPageButton(name))
-        MarkActiveButton();
+    MarkActiveButton();
 }
 
 void CExplorerConfigZezaHRTQ::OnFileListCreated(const std::string& name, CWOXExplorerWoxtlcFileList* list) {

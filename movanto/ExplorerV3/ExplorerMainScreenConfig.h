@@ -123,7 +123,9 @@ public:
     void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
     // The buttons take their captions from the page table; the remembered button is marked.
     BOOL OnMainWindowCreated() override;
-    // A click on a page button of the tab's bar opens its page.
+    // A press on a page button of the tab's bar opens its page (every bar reports presses; only
+    // an outline bar reports releases); after a release the marks follow the page shown.
+    void woxtbButtonPressed(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
     void woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
     // The file list fills the main window below its row of browse buttons.
@@ -209,7 +211,8 @@ public:
     // Shows the view menu beside the cursor and carries out the command chosen.
     void ShowViewMenu();
     void OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) override;
-    // A click on a view button opens the view menu.
+    // A click on a view button opens the view menu; a page button's release leaves the active
+    // page's button the marked one.
     void OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) override;
 
     // ---- sub-windows ("cl::" locations) ----

@@ -13,6 +13,7 @@
 
 #include "WOXBeautyDialogDesigner.h"
 #include "WOXLayoutManager.h"
+#include "WOXToolBar.h"
 #include "WOXLibraryFunctions.h"
 #include "WOXScrollView.h"
 #include "WOXTLCView.h"
@@ -614,6 +615,10 @@ void CExplorerConfigZezaHRTQ::ShowViewMenu() {
 
 void CExplorerConfigZezaHRTQ::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) {
     auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
+    if (CWOX_ToolBar* bar = GetPageWindow(); button && bar && !bar->GetDesigner().GetNameOfControl(button).empty()) {
+        MarkActiveButton();
+        return;
+    }
     const std::string name = button ? ControlNameOf(button) : std::string();
     if (name == "IDC_BTN_EXPDIRECTORIES") {
         if (button->IsOnButton(point))

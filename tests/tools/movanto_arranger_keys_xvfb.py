@@ -24,7 +24,7 @@ import time
 
 from movanto_film_drawn_xvfb import OBJECT, count_colour, movie_pixels, wait_for_pixels
 from movanto_layout_start_xvfb import program_folders
-from movanto_mainframe_xvfb import crudini, focus, settings_file, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import crudini, focus, settings_file, start_on_edit_screen, WIDE_FRAME, xdo
 from movanto_modified_close_xvfb import NON, click_button, question
 from movanto_mainframe_xvfb import windows
 from xvfb_support import report, run_tool, start_display
@@ -91,7 +91,7 @@ def main(program, edit_program):
         env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + played)
         demo = None
         try:
-            demo, frame = start_on_edit_screen(program, env, [film])
+            demo, frame = start_on_edit_screen(program, env, [film], frame=WIDE_FRAME)
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)

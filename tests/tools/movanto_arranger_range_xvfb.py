@@ -23,7 +23,7 @@ from movanto_arranger_keys_xvfb import cursor_x
 from movanto_arranger_wheel_xvfb import object_row, runs
 from movanto_film_drawn_xvfb import OBJECT, RULER, movie_pixels, wait_for_pixels
 from movanto_layout_start_xvfb import program_folders
-from movanto_mainframe_xvfb import focus, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import focus, start_on_edit_screen, WIDE_FRAME, xdo
 from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import")
@@ -88,7 +88,7 @@ def main(program, edit_program):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
-            demo, frame = start_on_edit_screen(program, env, [film])
+            demo, frame = start_on_edit_screen(program, env, [film], frame=WIDE_FRAME)
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)

@@ -92,13 +92,14 @@ def main(program, edit_program):
         picture = os.path.join(root, "swirl.bmp")
         subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-swirl", "120", picture], check=True,
                        timeout=60)
+        # The clip is long enough that its own buttons fit along its bottom in the movie window.
         clip = os.path.join(root, "colour.avi")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "color=c=0x3070c0:d=2:r=25:s=320x240", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip],
+                        "color=c=0x3070c0:d=3:r=25:s=320x240", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip],
                        check=True, timeout=60)
         film = os.path.join(root, "Film.OVQ")
         made = subprocess.run([edit_program, "new:2", "-", "--save", film],
-                              input=f"place {clip} 0 0\nsource 0 1s\nplace-picture {picture} 0 1s\n",
+                              input=f"place {clip} 0 0\nsource 0 2s\nplace-picture {picture} 0 2s\n",
                               text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
         if made.returncode:
             return report([f"movanto-edit: {made.stderr}"])

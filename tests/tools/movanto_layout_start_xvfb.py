@@ -77,8 +77,9 @@ def inside(inner, outer):
 
 def check_movies(failures, what, windows, movies, shown):
     """The movies' frames are the layout's window 8: shown on the editing screen inside the MDI
-    client, hidden on the import screen. (The selector's one rule on the editing screen follows the
-    media explorer, which the program does not have yet: it keeps the place its description gives.)"""
+    client, hidden on the import screen. On the editing screen the movie takes the client's left
+    side and bottom and reaches the movie selector that ends the bottom row at the client's right,
+    4 pixels apart and beside neither over nor under it."""
     client, movie = windows.get(CLIENT), windows.get(MOVIE)
     if not client or not client[0]:
         failures.append(f"{what}: the MDI client is not a shown layout window: {windows}")
@@ -89,12 +90,19 @@ def check_movies(failures, what, windows, movies, shown):
     if not shown:
         print(f"{what}: the movie window is hidden")
         return
+    selector = windows.get(SELECTOR)
+    right = selector[1][0] - 4 if selector and selector[0] else client[1][2]
     if not inside(movie[1], client[1]):
         failures.append(f"{what}: the movie {movie[1]} is not inside the MDI client {client[1]}")
-    elif (movie[1][0], movie[1][2], movie[1][3]) != (client[1][0], client[1][2], client[1][3]):
-        failures.append(f"{what}: the movie {movie[1]} does not take the MDI client's sides and bottom {client[1]}")
+    elif (movie[1][0], movie[1][2], movie[1][3]) != (client[1][0], right, client[1][3]):
+        failures.append(f"{what}: the movie {movie[1]} does not take the MDI client's left and bottom {client[1]} "
+                        f"and reach {right}")
+    elif selector and selector[0] and (selector[1][1], selector[1][2], selector[1][3]) != (
+            movie[1][1], client[1][2], client[1][3]):
+        failures.append(f"{what}: the selector {selector[1]} does not end the movie's row {movie[1]} at the "
+                        f"MDI client's right and bottom {client[1]}")
     else:
-        print(f"{what}: the movie is shown at {movie[1]} along the MDI client {client[1]}")
+        print(f"{what}: the movie is shown at {movie[1]} along the MDI client {client[1]}, the selector beside it")
 
 
 def check_shown(failures, what, windows, wanted, name, absent):

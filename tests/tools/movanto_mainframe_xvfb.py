@@ -301,14 +301,27 @@ def shoot_window(env, window, path):
     return os.path.exists(path)
 
 
-def start_on_edit_screen(program, env, args=()):
+# A main frame whose movie window, beside the movie selector, is as wide as the frame's default
+# 1024 pixels give it without the selector: for checks whose pixel figures follow from that width.
+WIDE_FRAME = (0, 30, 1268, 770)
+
+
+def set_frame(ini, rect):
+    """The main frame's place in the settings (crudini): left, top, right, bottom."""
+    for key, value in zip(("Left", "Top", "Right", "Bottom"), rect):
+        subprocess.run(["crudini", "--set", ini, "MainFrame", key, str(value)], check=True, timeout=20)
+
+
+def start_on_edit_screen(program, env, args=(), frame=None):
     """start() on the editing screen, which shows the movies (a first start shows the import
     screen, which hides them): a headless run writes the settings, and "initialTab" 1 is set in
-    them (crudini)."""
+    them (crudini); with frame, the main frame's place too."""
     subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=20)
     ini = settings_file(env["MOVANTO_SHARED_DIR"])
     if ini:
         subprocess.run(["crudini", "--set", ini, "SaveLayout", "initialTab", "1"], check=True, timeout=20)
+        if frame:
+            set_frame(ini, frame)
     return start(program, env, args)
 
 

@@ -20,7 +20,7 @@ import time
 from movanto_arranger_keys_xvfb import shown_cursor
 from movanto_film_drawn_xvfb import OBJECT, count_colour, movie_pixels, wait_for_pixels
 from movanto_layout_start_xvfb import program_folders
-from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, WIDE_FRAME, xdo
 from movanto_monitor_xvfb import FREE_LAYOUT, PRESET_384_288, monitor_geometry, send_commands
 from xvfb_support import report, run_tool, start_display
 
@@ -119,7 +119,7 @@ def main(program, edit_program):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
-            demo, frame = start_on_edit_screen(program, env, [film])
+            demo, frame = start_on_edit_screen(program, env, [film], frame=WIDE_FRAME)
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])
             time.sleep(1.0)

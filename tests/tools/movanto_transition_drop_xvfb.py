@@ -21,7 +21,7 @@ import numpy as np
 from PIL import Image
 
 from movanto_layout_start_xvfb import layout_windows, program_folders
-from movanto_mainframe_xvfb import settings_file, start
+from movanto_mainframe_xvfb import set_frame, settings_file, start, WIDE_FRAME
 from xvfb_support import report, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,6 +118,7 @@ def main(program, edit):
             if not ini:
                 return report(["the headless start wrote no settings file"])
             subprocess.run(["crudini", "--set", ini, "SaveLayout", "initialTab", "1"], check=True, timeout=20)
+            set_frame(ini, WIDE_FRAME)
             subprocess.run(["crudini", "--set", ini, "Paths", "SlideDirectory", slides + "/"], check=True,
                            timeout=20)
             demo, frame = start(program, env, [film])

@@ -20,7 +20,7 @@ import time
 import numpy as np
 
 from movanto_layout_start_xvfb import layout_windows, program_folders
-from movanto_mainframe_xvfb import focus, settings_file, start, xdo
+from movanto_mainframe_xvfb import focus, set_frame, settings_file, start, WIDE_FRAME, xdo
 from movanto_transition_drop_xvfb import CLIP_SECONDS, clips_run, ffmpeg, screen
 from xvfb_support import report, start_display
 
@@ -83,6 +83,7 @@ def main(program, edit):
             if not ini:
                 return report(["the headless start wrote no settings file"])
             subprocess.run(["crudini", "--set", ini, "SaveLayout", "initialTab", "1"], check=True, timeout=20)
+            set_frame(ini, WIDE_FRAME)
             demo, frame = start(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])

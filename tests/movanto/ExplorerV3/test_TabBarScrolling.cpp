@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "TestSupport.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
 #include "WOXBeautyDialogDesigner.h"
 #include "WOXScrollBar.h"
@@ -28,11 +29,9 @@ constexpr int kStep = 22 + 2; // the skin's buttons are 22 high; an arrow moves 
 class TabBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The default skin's media bar has its scroll bar.
         std::filesystem::copy(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin", skin.path(),
                               std::filesystem::copy_options::recursive);
-        std::ofstream(skin.path() / "explorer" / "ToolBarImport.ini", std::ios::app)
-            << "[IDC_SCROLLBAR_BACK_FORWARD]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_VERT\n"
-               "rect=114,0,130,354\n";
         record = ExplorerPageStateRecord(0);
         kept = *record;
         *record = ExplorerPageState();
@@ -146,6 +145,55 @@ TEST_F(TabBarTest, ArrowsUserAndProgramScrollTheBarWithinItsLimitsAndAFittingBar
     EXPECT_FALSE(::IsWindowVisible(scrollBar->GetSafeHwnd()));
     EXPECT_EQ(bar->GetScrollOffset(false), 0);
     EXPECT_EQ(view->GetToolBarScrollPos(), 0);
+}
+
+TEST_F(TabBarTest, EveryButtonStandsWholeInTheViewportLeftOfTheScrollBar) {
+    CExplorerConfigZezaHRTQ* view = Open(220);
+    ASSERT_NE(view, nullptr);
+    CWOX_ToolBar* bar = view->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(view->AddFolderAsUserButton(media.str(), "Media"));
+    ASSERT_NE(bar->GetScrollBar(), nullptr);
+    RECT scrollBar{};
+    ::GetWindowRect(bar->GetScrollBar()->GetSafeHwnd(), &scrollBar);
+    const RECT viewport = bar->GetButtonWindowRect();
+    int buttons = 0;
+    for (int i = 0; i < bar->GetDesigner().GetControlCount(); ++i) {
+        const WOXControlDescription* d = bar->GetDesigner().GetControlDescription(i);
+        auto* button = d ? dynamic_cast<CWOX_UniButton*>(d->pControl) : nullptr;
+        if (!button || !::IsWindowVisible(button->GetSafeHwnd()) || ::GetParent(button->GetSafeHwnd()) ==
+                                                                           bar->GetSafeHwnd())
+            continue; // the scroll bar's own arrows
+        RECT r{};
+        ::GetWindowRect(button->GetSafeHwnd(), &r);
+        EXPECT_GE(r.left, viewport.left) << d->strName;
+        EXPECT_LE(r.right, viewport.right) << d->strName;
+        EXPECT_LE(r.right, scrollBar.left) << d->strName;
+        ++buttons;
+    }
+    EXPECT_GE(buttons, 13); // the media tab's page buttons and the user's
+}
+
+TEST_F(TabBarTest, AClickOnAPageButtonOpensItsPageAndLeavesItsButtonTheMarkedOne) {
+    CExplorerConfigZezaHRTQ* view = Open(220);
+    ASSERT_NE(view, nullptr);
+    CWOX_ToolBar* bar = view->GetPageWindow();
+    ASSERT_NE(bar, nullptr);
+    auto* computer = dynamic_cast<CWOX_UniButton*>(bar->GetControlByName("IDC_EXPLORER_BUTTON_COMPUTER"));
+    auto* drives = dynamic_cast<CWOX_UniButton*>(bar->GetControlByName("IDC_BUTTON_DRIVES"));
+    ASSERT_NE(computer, nullptr);
+    ASSERT_NE(drives, nullptr);
+    ASSERT_NE(view->GetActiveFileList(), nullptr);
+    const std::string kept = view->GetActiveFileList()->GetCurrentLocation();
+    ASSERT_NE(kept, "fs::/");
+    // A click twice on one button keeps it marked (its release toggles its own mark); the drives
+    // list the file system's root here too, so only the mark tells them apart.
+    for (CWOX_UniButton* button : {computer, computer, drives}) {
+        button->SimulateClick();
+        EXPECT_EQ(view->GetActiveFileList()->GetCurrentLocation(), "fs::/");
+        EXPECT_TRUE(button->GetCheck());
+        EXPECT_FALSE((button == computer ? drives : computer)->GetCheck());
+    }
 }
 
 TEST_F(TabBarTest, TheBarComesBackWhereItWasAtTheNextStart) {

@@ -924,11 +924,15 @@ TEST_F(LayoutCalculationTest, TheSkinsScreensPlaceTheClientTheMovieAndThePanelsW
             EXPECT_EQ(v.top, m.top) << "the monitor in the client's top right corner";
             top = v.bottom + 4;
         }
-        EXPECT_EQ(RectText(WindowRectOf(follower)), RectText(RECT{m.left, top, m.right, m.bottom}));
+        // On the editing screen the selector ends the bottom row beside the movie, as wide as the
+        // skin's place for it.
+        const LONG width = 240;
+        const LONG right = importScreen ? m.right : m.right - width - 4;
+        EXPECT_EQ(RectText(WindowRectOf(follower)), RectText(RECT{m.left, top, right, m.bottom}));
         EXPECT_EQ(::IsWindowVisible(movie->m_hWnd) != FALSE, !importScreen) << "the import screen hides the movie";
         EXPECT_EQ(::IsWindowVisible(import->m_hWnd) != FALSE, importScreen);
         if (!importScreen)
-            EXPECT_EQ(RectText(WindowRectOf(vip)), RectText(selector)) << "its explorer is absent";
+            EXPECT_EQ(RectText(WindowRectOf(vip)), RectText(RECT{m.right - width, top, m.right, m.bottom}));
     }
 }
 

@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+import numpy as np
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 from storyboard_xvfb import colourful_boxes, screen_part  # noqa: E402
@@ -41,27 +43,41 @@ def parts(picture):
 def shown(env, work, name, rect, count=2, seconds=10):
     deadline = time.monotonic() + seconds
     while True:
-        slides, fader = parts(screen_part(env, work, name, rect))
+        picture = screen_part(env, work, name, rect)
+        slides, fader = parts(picture)
         if (len(slides) == count and fader) or time.monotonic() > deadline:
-            return slides, fader
+            return slides, fader, picture
         time.sleep(0.5)
 
 
+def picture_height(picture, box):
+    """The height of the slide picture whose colourful box this is: the lit run of its middle
+    column around the box's top (a gradient's paler rows may fall out of the box)."""
+    data = np.asarray(picture).astype(int)
+    column = data[:, (box[0] + box[2]) // 2]
+    top = bottom = box[1]
+    while top > 0 and column[top - 1].max() > 50:
+        top -= 1
+    while bottom < len(column) and column[bottom].max() > 50:
+        bottom += 1
+    return bottom - top
+
+
 def check_zoom(env, work, rect, failures):
-    slides, fader = shown(env, work, "base", rect, seconds=20)
+    slides, fader, picture = shown(env, work, "base", rect, seconds=20)
     print("at the base step: slides", slides, "fader", fader)
     if len(slides) != 2 or not fader:
         failures.append(f"the storyboard shows the slides {slides} and the fader {fader}")
         return
-    base = slides[0][3] - slides[0][1]
+    base = picture_height(picture, slides[0])
 
     def click_fader(x, name):
         y = rect[1] + (fader[1] + fader[3]) // 2
         subprocess.run(["xdotool", "mousemove", str(rect[0] + x), str(y), "click", "1"], env=env, check=True,
                        timeout=20)
         time.sleep(1.0)
-        found, _ = shown(env, work, name, rect, count=len(slides), seconds=5)
-        return found[0][3] - found[0][1] if found else None
+        found, _, picture = shown(env, work, name, rect, count=len(slides), seconds=5)
+        return picture_height(picture, found[0]) if found else None
 
     largest = click_fader(fader[2] - 3, "step-9")
     smallest = click_fader(fader[0] + 3, "step-1")

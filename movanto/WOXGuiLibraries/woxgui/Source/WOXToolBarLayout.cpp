@@ -121,10 +121,15 @@ bool CWOX_ToolBar::Scroll(int dx, int dy) {
             return 0;
         return -value > room ? -room : value;
     };
+    const int oldX = m_nSheetX, oldY = m_nSheetY;
     m_nSheetX = limit(m_nSheetX + dx, (sheet.right - sheet.left) - (viewport.right - viewport.left));
     m_nSheetY = limit(m_nSheetY + dy, (sheet.bottom - sheet.top) - (viewport.bottom - viewport.top));
-    return m_sheet.SetWindowPos(nullptr, m_nSheetX, m_nSheetY, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER) !=
-           FALSE;
+    const bool placed =
+        m_sheet.SetWindowPos(nullptr, m_nSheetX, m_nSheetY, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
+    // The buttons that come into the viewport were never drawn where it shows them now.
+    if (placed && (m_nSheetX != oldX || m_nSheetY != oldY))
+        m_buttonWindow.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    return placed;
 }
 
 void CWOX_ToolBar::SetScrollAreaControls(const std::vector<std::string>& names) {
