@@ -224,6 +224,15 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
     source.CacheGlobalData(CF_HDROP, block);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT answer = source.DoDragDrop(DROPEFFECT_LINK | DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect);
+    if (answer != DRAGDROP_S_DROP && answer != DRAGDROP_S_CANCEL) {
+        // No display to drag on (headless): the release stays a drop on the window under it.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            GlobalLogPrintfOwnLevel("explorer drag: a drag out of the program is not available here");
+        }
+        return TRUE;
+    }
     m_draggedOut = true;
     GlobalLogPrintfOwnLevel("explorer drag: %d paths dragged out of the program: %s, effect %u",
                             static_cast<int>(paths.size()), answer == DRAGDROP_S_DROP ? "dropped" : "cancelled",

@@ -324,10 +324,10 @@ HRESULT DragFilesOut(const std::vector<std::string>& paths, DWORD allowedEffects
     if (paths.empty() || !allowedEffects)
         return E_INVALIDARG;
     if (!user::XClipboardEnabled())
-        return DRAGDROP_S_CANCEL;
+        return E_FAIL;
     Display* d = XOpenDisplay(nullptr);
     if (!d)
-        return DRAGDROP_S_CANCEL;
+        return E_FAIL;
     user::XQuietErrorsOf(d);
     HRESULT answer = DRAGDROP_S_CANCEL;
     {
