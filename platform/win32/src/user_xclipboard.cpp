@@ -2,6 +2,7 @@
 // window of its own connection and answers the other programs' requests; a read opens a short
 // connection, asks the owner for its list and waits at most a second.
 #include "user_xclipboard.h"
+#include "user_xselection.h"
 
 #include "file_uri.h"
 
@@ -57,15 +58,8 @@ Owner& O() {
 }
 
 void Answer(Owner& o, const XSelectionRequestEvent& r) {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.display = r.display;
-    reply.requestor = r.requestor;
-    reply.selection = r.selection;
-    reply.target = r.target;
-    reply.time = r.time;
-    reply.property = None;
-    const Atom property = r.property == None ? r.target : r.property;
+    Atom property = None;
+    XSelectionEvent reply = SelectionReply(r, &property);
     std::vector<std::string> paths;
     bool cut = false;
     {
@@ -94,8 +88,7 @@ void Answer(Owner& o, const XSelectionRequestEvent& r) {
             reply.property = property;
         }
     }
-    XSendEvent(r.display, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-    XFlush(r.display);
+    SendSelectionReply(reply);
 }
 
 void Serve() {

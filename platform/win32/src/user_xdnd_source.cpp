@@ -5,6 +5,7 @@
 // asks for the XdndSelection as text/uri-list and answers XdndFinished). Escape, taken by a
 // keyboard grab on the root window, ends the drag without a drop.
 #include "user_xclipboard.h"
+#include "user_xselection.h"
 
 #include "win32/filedrop.h"
 
@@ -155,15 +156,8 @@ void Drag::Send(Atom type, long l1, long l2, long l3, long l4) {
 }
 
 void Drag::Answer(const XSelectionRequestEvent& r) {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.display = r.display;
-    reply.requestor = r.requestor;
-    reply.selection = r.selection;
-    reply.target = r.target;
-    reply.time = r.time;
-    reply.property = None;
-    const Atom property = r.property == None ? r.target : r.property;
+    Atom property = None;
+    XSelectionEvent reply = user::SelectionReply(r, &property);
     if (r.selection == a_.selection && r.target == a_.targets) {
         const Atom offered[] = {a_.targets, a_.uriList};
         XChangeProperty(d_, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -174,8 +168,7 @@ void Drag::Answer(const XSelectionRequestEvent& r) {
                         reinterpret_cast<const unsigned char*>(list_.data()), static_cast<int>(list_.size()));
         reply.property = property;
     }
-    XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-    XFlush(d_);
+    user::SendSelectionReply(reply);
 }
 
 bool Drag::Pump() {
