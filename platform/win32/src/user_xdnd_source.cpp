@@ -292,9 +292,9 @@ HRESULT Drag::Drop(DWORD* effect) {
         return DRAGDROP_S_CANCEL;
     }
     Send(a_.drop, 0, static_cast<long>(time_), 0, 0);
-    // The target asks for the list, then says it finished; one that never does took nothing we
-    // know of.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // The target asks for the list, then says it finished (a busy one may take seconds); one that
+    // never does took nothing we know of.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!finished_ && Clock::now() < deadline) {
         Pump();
         pollfd p{ConnectionNumber(d_), POLLIN, 0};

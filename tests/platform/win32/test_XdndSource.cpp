@@ -83,9 +83,10 @@ TEST_F(XdndSource, TheTargetUnderTheReleaseGetsTheListAndEscapeOrNoTargetDropsNo
     const std::vector<std::string> paths = {dir.file("clip été.avi"), dir.file("b.wav")};
     StartTarget();
     DWORD effect = 99;
-    EXPECT_EQ(DragTo(paths, 500, 200, nullptr, &effect), DRAGDROP_S_DROP);
-    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    const HRESULT dropped = DragTo(paths, 500, 200, nullptr, &effect);
     const std::string saw = TargetSaw();
+    EXPECT_EQ(dropped, DRAGDROP_S_DROP) << saw;
+    EXPECT_EQ(effect, DROPEFFECT_COPY) << saw;
     EXPECT_NE(saw.find("enter 5 text/uri-list"), std::string::npos) << saw;
     EXPECT_NE(saw.find("file " + paths[0] + "\nfile " + paths[1] + "\nfinished"), std::string::npos) << saw;
 
