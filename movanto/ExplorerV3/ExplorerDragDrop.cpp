@@ -217,7 +217,8 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
         if (CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr)
             if (HasFileResult(entry))
                 paths.push_back(entry->GetPath());
-    HGLOBAL block = paths.empty() ? nullptr : reinterpret_cast<HGLOBAL>(win32::MakeDropBlock(paths, POINT{0, 0}, false));
+    HGLOBAL block =
+        paths.empty() ? nullptr : reinterpret_cast<HGLOBAL>(win32::MakeDropBlock(paths, POINT{0, 0}, false));
     if (!block)
         return TRUE;
     CWOXFileDataSource source;

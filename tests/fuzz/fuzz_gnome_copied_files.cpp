@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (paths.empty())
         return 0;
     bool cutBack = !cut;
-    if (win32::user::ParseGnomeCopiedFiles(win32::user::FormatGnomeCopiedFiles(paths, cut), &cutBack) != paths ||
+    if (win32::user::ParseGnomeCopiedFiles(win32::user::FormatGnomeCopiedFiles(paths, cut), &cutBack) !=
+            paths ||
         cutBack != cut)
         std::abort();
     return 0;

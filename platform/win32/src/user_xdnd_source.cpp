@@ -30,15 +30,16 @@ constexpr int kStepMs = 15;
 using Clock = std::chrono::steady_clock;
 
 struct Atoms {
-    Atom aware, enter, position, status, leave, drop, finished, selection, uriList, targets, copy, move, link, pid,
-        stamp;
+    Atom aware, enter, position, status, leave, drop, finished, selection, uriList, targets, copy, move, link,
+        pid, stamp;
 };
 
 Atoms MakeAtoms(Display* d) {
     auto a = [d](const char* name) { return XInternAtom(d, name, False); };
-    return {a("XdndAware"),    a("XdndEnter"),      a("XdndPosition"),   a("XdndStatus"),   a("XdndLeave"),
-            a("XdndDrop"),     a("XdndFinished"),   a("XdndSelection"),  a("text/uri-list"), a("TARGETS"),
-            a("XdndActionCopy"), a("XdndActionMove"), a("XdndActionLink"), a("_NET_WM_PID"),  a("MOVANTO_DRAG")};
+    return {a("XdndAware"),      a("XdndEnter"),   a("XdndPosition"),   a("XdndStatus"),
+            a("XdndLeave"),      a("XdndDrop"),    a("XdndFinished"),   a("XdndSelection"),
+            a("text/uri-list"),  a("TARGETS"),     a("XdndActionCopy"), a("XdndActionMove"),
+            a("XdndActionLink"), a("_NET_WM_PID"), a("MOVANTO_DRAG")};
 }
 
 // The first 32-bit value of a window's property; false when it has none.
@@ -47,8 +48,8 @@ bool Property32(Display* d, Window w, Atom property, long* value) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                                          &after, &data) == Success &&
+    const bool found = XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &count, &after, &data) == Success &&
                        data && format == 32 && count >= 1;
     if (found)
         *value = *reinterpret_cast<long*>(data);

@@ -37,11 +37,13 @@ protected:
     // The target window at 400,100 of 200 x 200; what it printed comes to out.txt.
     void StartTarget() {
         std::remove(dir.file("out.txt").c_str());
-        ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + xvfb->Display() + " /usr/bin/python3 " MOVANTO_TEST_TOOLS
+        ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + xvfb->Display() +
+                                          " /usr/bin/python3 " MOVANTO_TEST_TOOLS
                                           "/xdnd_target.py 400 100 200 200 15 >'" +
                                           dir.file("out.txt") + "' 2>&1 &"),
                   0);
-        for (int i = 0; i < 100 && testsupport::ReadFileText(dir.path() / "out.txt").find("ready") == std::string::npos;
+        for (int i = 0;
+             i < 100 && testsupport::ReadFileText(dir.path() / "out.txt").find("ready") == std::string::npos;
              ++i)
             Sleep(50);
     }
@@ -49,7 +51,8 @@ protected:
     // any) and the release; the drag's answer and effect.
     HRESULT DragTo(const std::vector<std::string>& paths, int x, int y, const char* keys, DWORD* effect) {
         xvfb->Xdotool("mousemove 100 100 mousedown 1");
-        auto drag = std::async(std::launch::async, [&] { return win32::DragFilesOut(paths, DROPEFFECT_COPY, effect); });
+        auto drag = std::async(std::launch::async,
+                               [&] { return win32::DragFilesOut(paths, DROPEFFECT_COPY, effect); });
         Sleep(200);
         for (int i = 1; i <= 10; ++i) {
             xvfb->Xdotool("mousemove " + std::to_string(100 + (x - 100) * i / 10) + " " +

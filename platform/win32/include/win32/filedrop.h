@@ -43,10 +43,10 @@ bool DeliverFileDrop(const std::vector<std::string>& paths, POINT screenPoint);
 // program's window under the pointer (an XDND target of the X display) is offered the list as
 // text/uri-list and takes it when the button is released over it. Blocks until the button is
 // released or Escape is pressed. DRAGDROP_S_DROP when a target took the drop, with the effect it
-// performed (DROPEFFECT_NONE when it did not say it finished within 20 s); DRAGDROP_S_CANCEL for Escape or a
-// release over no target or over one that refused; E_FAIL at once where no X display is shown
-// (headless) or it cannot be reached, nothing dragged; E_INVALIDARG for no paths or no allowed
-// effect. Windows of this process are no target.
+// performed (DROPEFFECT_NONE when it did not say it finished within 20 s); DRAGDROP_S_CANCEL for
+// Escape or a release over no target or over one that refused; E_FAIL at once where no X display
+// is shown (headless) or it cannot be reached, nothing dragged; E_INVALIDARG for no paths or no
+// allowed effect. Windows of this process are no target.
 HRESULT DragFilesOut(const std::vector<std::string>& paths, DWORD allowedEffects, DWORD* effect);
 
 } // namespace win32
