@@ -258,7 +258,7 @@ def main(program, edit):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
-    failures = [] if os.environ.get("EXPLORER_ONLY_PICTURES") else run_drop(program, edit, make_waves, 0, check_waves)
+    failures = run_drop(program, edit, make_waves, 0, check_waves)
     failures += run_drop(program, edit, make_pictures, SERIES_100_FRAMES, check_pictures)
     return report(failures)
 
