@@ -264,6 +264,7 @@ private:
     ExplorerMediaSources m_sources;
     std::unique_ptr<views::IFileDragHandler> m_dragObject;
     int m_dragState = 0;
+    bool m_draggedOut = false; // the running drag left the program as a file drag
     std::string m_pathBoxText; // what the path box shows for the current place
     // The list whose path history is the sender's owner (null: none of ours).
     CWOXExplorerWoxtlcFileList* ListOfHistorySender(const CWOX_Sender* sender) const;

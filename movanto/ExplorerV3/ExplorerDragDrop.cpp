@@ -1,6 +1,7 @@
 // Lines of the explorer's lists dragged onto the arranger: the feedback while the mouse moves and
 // the drop, which inserts the files under the mouse at the track and time of the drop point or
-// hands them to the window there.
+// hands them to the window there; dragged out of the main window, they go on as a file drag to
+// the other programs.
 #include "ExplorerV3/ExplorerDragDrop.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
@@ -21,6 +22,7 @@
 #include "views/ExplorerDropPlaces.h"
 #include "views/FileDrop.h"
 #include "win32/filedrop.h"
+#include "WOXLibraryFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,6 +161,7 @@ BOOL CExplorerConfigZeza::BeginDrag(CWOXExplorerWoxtlcFileEntry* line, BOOL) {
         return FALSE;
     m_dragObject.reset();
     m_dragState = 0;
+    m_draggedOut = false;
     if (entry) {
         m_dragObject = views::CreateFileDragHandler(entry->GetPath());
         if (m_dragObject)
@@ -193,21 +196,48 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
     }
     if (inFrame && ExplorerHitTest(point.x, point.y))
         return TRUE;
-    if (m_dragState == 3)
+    // Over the frame outside the views the feedback is given once; leaving the frame always goes on
+    // (a drag passing over the monitor on its way out still leaves the program).
+    if (m_dragState == 3 && inFrame)
         return TRUE;
-    m_dragState = 3;
-    if (m_dragObject)
-        m_dragObject->DragOver(nullptr, views::DragKeyState(), point, 0);
+    if (m_dragState != 3) {
+        m_dragState = 3;
+        if (m_dragObject)
+            m_dragObject->DragOver(nullptr, views::DragKeyState(), point, 0);
+    }
     if (inFrame)
         return TRUE;
-    // Leaving the main window, the lines would go on as a file drag to other programs; the
-    // platform offers no drag source for that.
-    static bool told = false;
-    if (!told) {
-        told = true;
-        GlobalLogPrintfOwnLevel("explorer drag: a drag out of the program is not available");
-    }
+    // Leaving the main window, the lines go on as a file drag to the other programs; the drag ends
+    // with the button, whose release then still reaches the list as a drop outside.
     m_dragState = 0;
+    if (m_draggedOut)
+        return TRUE; // moves that came before the release
+    std::vector<std::string> paths;
+    for (CWOXExplorerWoxtlcFileEntry* line : DraggedLines(record))
+        if (CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr)
+            if (HasFileResult(entry))
+                paths.push_back(entry->GetPath());
+    HGLOBAL block =
+        paths.empty() ? nullptr : reinterpret_cast<HGLOBAL>(win32::MakeDropBlock(paths, POINT{0, 0}, false));
+    if (!block)
+        return TRUE;
+    CWOXFileDataSource source;
+    source.CacheGlobalData(CF_HDROP, block);
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT answer = source.DoDragDrop(DROPEFFECT_LINK | DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect);
+    if (answer != DRAGDROP_S_DROP && answer != DRAGDROP_S_CANCEL) {
+        // No display to drag on (headless): the release stays a drop on the window under it.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            GlobalLogPrintfOwnLevel("explorer drag: a drag out of the program is not available here");
+        }
+        return TRUE;
+    }
+    m_draggedOut = true;
+    GlobalLogPrintfOwnLevel("explorer drag: %d paths dragged out of the program: %s, effect %u",
+                            static_cast<int>(paths.size()), answer == DRAGDROP_S_DROP ? "dropped" : "cancelled",
+                            static_cast<unsigned>(effect));
     return TRUE;
 }
 
@@ -215,6 +245,11 @@ BOOL CExplorerConfigZeza::OnFileListDrop(CWOX_WOXTLCDropContainer* record) {
     if (!record)
         return FALSE;
     ::ReleaseCapture();
+    if (m_draggedOut) {
+        // The release that ended a drag out of the program: the other program had the drop.
+        m_draggedOut = false;
+        return FALSE;
+    }
     const std::vector<CWOXExplorerWoxtlcFileEntry*> lines = DraggedLines(record);
     for (CWOXExplorerWoxtlcFileEntry* line : lines)
         if (line && line->GetEntry() && !HasFileResult(line->GetEntry()))

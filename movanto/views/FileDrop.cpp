@@ -9,6 +9,7 @@
 #include "model/FileLists.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/AddFileToArrangement.h"
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
@@ -173,7 +174,9 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
             int32_t track = place.track;
             if (place.storyboard && track == 0)
                 track = std::max<int32_t>(GetDefaultTrackForFile(a, file), 0);
-            if (rules.skipImportModuleFiles && CountFileImportModule(file, 0)) {
+            // Every file of the file-import module counts its use, skipped or not.
+            const bool importModuleFile = CountFileImportModule(file, 0);
+            if (rules.skipImportModuleFiles && importModuleFile) {
                 ++out.skipped;
                 continue;
             }
@@ -222,6 +225,10 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
                 o->ple_SourceFileName[sizeof(o->ple_SourceFileName) - 1] = 0;
                 o->ple_Flags |= PLE_CHANGED;
             }
+            // A video preset or clip style shows the selected object's first frame with it.
+            if (rules.styleFiles && (type == FT_VIDEO_PRESET || HasExtension(file, ".cfx")))
+                if (PlayListEntry* selected = FindFirstSelectedObjectAndTrack(a, nullptr))
+                    DrawRealTimeBMPandAvi(a, selected->ple_StartZeit, 0);
         }
     }
     if (progress)

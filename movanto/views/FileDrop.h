@@ -75,7 +75,8 @@ struct TDropInsertRules {
     bool stopOnFailure = false;         // a file that makes no object ends the batch
     bool skipImportModuleFiles = true;  // files of the program's file-import module make no object
     bool followingFileMark = false;     // files after the first carry MULTISEL_FOLLOWING_FILE
-    bool styleFiles = false;            // ".cfx" files as clip styles, ".tfx" at the track's end, takes keep their path
+    bool styleFiles = false;            // ".cfx" files as clip styles (and video presets) showing the selected
+                                        // object's first frame, ".tfx" at the track's end, takes keep their path
 };
 
 // Inserts the files in turn from the place on: each next file at the end of the object the last

@@ -2,6 +2,7 @@
 // window of its own connection and answers the other programs' requests; a read opens a short
 // connection, asks the owner for its list and waits at most a second.
 #include "user_xclipboard.h"
+#include "user_xselection.h"
 
 #include "file_uri.h"
 
@@ -57,15 +58,8 @@ Owner& O() {
 }
 
 void Answer(Owner& o, const XSelectionRequestEvent& r) {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.display = r.display;
-    reply.requestor = r.requestor;
-    reply.selection = r.selection;
-    reply.target = r.target;
-    reply.time = r.time;
-    reply.property = None;
-    const Atom property = r.property == None ? r.target : r.property;
+    Atom property = None;
+    XSelectionEvent reply = SelectionReply(r, &property);
     std::vector<std::string> paths;
     bool cut = false;
     {
@@ -94,8 +88,7 @@ void Answer(Owner& o, const XSelectionRequestEvent& r) {
             reply.property = property;
         }
     }
-    XSendEvent(r.display, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-    XFlush(r.display);
+    SendSelectionReply(reply);
 }
 
 void Serve() {
@@ -157,11 +150,13 @@ void RequestOwnership(bool want) {
 
 XErrorHandler g_previousError = nullptr;
 XIOErrorHandler g_previousIOError = nullptr;
+std::atomic<Display*> g_quietDisplay{nullptr};
 
-// A requestor that went away meanwhile is no fault of ours: errors of the owner's connection are
-// dropped, those of other connections go to the handler that was there.
+// A requestor that went away meanwhile is no fault of ours: errors of the owner's connection (and
+// of the one XQuietErrorsOf names) are dropped, those of other connections go to the handler that
+// was there.
 int OnXError(Display* d, XErrorEvent* e) {
-    if (d == O().display)
+    if (d == O().display || d == g_quietDisplay.load())
         return 0;
     return g_previousError ? g_previousError(d, e) : 0;
 }
@@ -190,15 +185,19 @@ Atom AtomOf(Display* d, const char* name) {
     return XInternAtom(d, name, False);
 }
 
-bool StartOwner() {
-    Owner& o = O();
-    if (o.display)
-        return true;
+void InstallErrorHandlers() {
     static std::once_flag handlers;
     std::call_once(handlers, [] {
         g_previousError = XSetErrorHandler(OnXError);
         g_previousIOError = XSetIOErrorHandler(OnXIOError);
     });
+}
+
+bool StartOwner() {
+    Owner& o = O();
+    if (o.display)
+        return true;
+    InstallErrorHandlers();
     o.display = XOpenDisplay(nullptr);
     if (!o.display)
         return false;
@@ -221,6 +220,11 @@ bool XClipboardEnabled() {
     const char* display = std::getenv("DISPLAY");
     const char* headless = std::getenv("MOVANTO_HEADLESS");
     return display && *display && !(headless && std::strcmp(headless, "1") == 0);
+}
+
+void XQuietErrorsOf(Display* display) {
+    InstallErrorHandlers();
+    g_quietDisplay = display;
 }
 
 void XClipboardOffer(const std::vector<std::string>& paths, bool cut) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay; // Xlib's Display
+
 namespace win32::user {
 
 // Whether the bridge is in use in this process.
@@ -22,6 +24,11 @@ void XClipboardWithdraw();
 bool XClipboardLost();
 // Another program's file list; false when the CLIPBOARD has none (or this process owns it).
 bool XClipboardRead(std::vector<std::string>* paths, bool* cut);
+
+// Errors of the display's connection are dropped from now on (a peer window that went away is no
+// fault of ours), as those of the clipboard's own; null ends it. The first call installs the
+// process's handlers, as an offer does.
+void XQuietErrorsOf(_XDisplay* display);
 
 // The texts of the offered list, and their readers (the readers leave out what is no local file).
 std::string FormatUriList(const std::vector<std::string>& paths);

@@ -12,7 +12,9 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/MarkerListEntry.h"
+#include "model/FileLists.h"
 #include "model/Markers.h"
+#include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
 #include "model/PlayListEntry.h"
@@ -37,6 +39,8 @@
 
 #include <afxwin.h>
 #include <shellapi.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +229,78 @@ TEST_F(FileDropTest, TheExplorersRulesEndAtAFailureAndMakeASeriesOfOneHundredFra
         EXPECT_TRUE(ObjectsOf(movie).empty());
         DiscardRedoSteps(movie);
     }
+}
+
+std::vector<int32_t> g_drawnFrames;
+
+TEST_F(FileDropTest, AVideoPresetOrClipStyleUnderTheExplorersRulesShowsTheSelectedObjectsFirstFrame) {
+    views::TDropInsertRules explorer;
+    explorer.styleFiles = true;
+    struct Case {
+        const char* what;
+        views::TDropInsertRules rules;
+        int32_t kind;
+        bool selection;
+        bool drawn;
+    } cases[] = {
+        {"a video preset", explorer, FT_VIDEO_PRESET, true, true},
+        {"a wave", explorer, FT_WAVE, true, false},
+        {"a video preset without a selection", explorer, FT_VIDEO_PRESET, false, false},
+        {"a video preset dropped from the desktop", views::TDropInsertRules{}, FT_VIDEO_PRESET, true, false},
+    };
+    SetRealTimeFrameDrawer([](ProjektInfo*, int32_t position, uint32_t) { g_drawnFrames.push_back(position); });
+    const int32_t selectedAt = 2 * kRate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(views::DropFilesAt({dir.file("one.wav")}, At(0, selectedAt), [] { return false; }).inserted, 1);
+        PlayListEntry* first = modelwalk::FirstObject(modelwalk::FirstTrack(movie));
+        ASSERT_NE(first, nullptr);
+        if (c.selection)
+            first->ple_Flags |= PLE_SELECTED;
+        g_drawnFrames.clear();
+        CStringArray files;
+        CFileTypeArray types;
+        files.Add(dir.file("two.wav").c_str());
+        types.Add(c.kind);
+        EXPECT_EQ(views::InsertDroppedFiles(files, types, At(1, 6 * kRate), c.rules, [] { return false; }).inserted, 1);
+        EXPECT_EQ(g_drawnFrames, c.drawn ? std::vector<int32_t>{selectedAt} : std::vector<int32_t>{});
+        UndoProjekt(movie);
+        UndoProjekt(movie);
+        EXPECT_TRUE(ObjectsOf(movie).empty());
+        DiscardRedoSteps(movie);
+    }
+    SetRealTimeFrameDrawer(nullptr);
+}
+
+std::vector<std::string> g_usages;
+
+TEST_F(FileDropTest, AFileOfTheFileImportModuleCountsItsUseUnderEitherRules) {
+    const TModelFileServices saved = ModelFileServices();
+    TModelFileServices counting = saved;
+    counting.countUsage = [](const char* section, const char* name) {
+        if (std::strcmp(section, "MODULES") == 0) // the loader counts the import types as well
+            g_usages.push_back(std::string(section) + "/" + name);
+    };
+    SetModelFileServices(&counting);
+    views::TDropInsertRules explorer;
+    explorer.skipImportModuleFiles = false;
+    testsupport::WriteFileText(dir.file("two.WX"), "module");
+    for (const views::TDropInsertRules& rules : {explorer, views::TDropInsertRules{}}) {
+        SCOPED_TRACE(rules.skipImportModuleFiles ? "desktop" : "explorer");
+        g_usages.clear();
+        CStringArray files;
+        CFileTypeArray types;
+        for (const char* name : {"one.wav", "two.wav"}) {
+            files.Add(dir.file(name).c_str());
+            types.Add(FT_WAVE);
+        }
+        views::InsertDroppedFiles(files, types, At(1, 0), rules, [] { return false; });
+        EXPECT_EQ(g_usages, std::vector<std::string>{"MODULES/NelkFileImport"});
+        while (movie->pi_UndoIndex > 1)
+            UndoProjekt(movie);
+        DiscardRedoSteps(movie);
+    }
+    SetModelFileServices(&saved);
 }
 
 TEST_F(FileDropTest, NothingThatLoadsMakesNoUndoStepAndAnEmptyDropDoesNothing) {

@@ -3,6 +3,8 @@
 #include "WOXGuiConstants.h"
 #include "win32/filedrop.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -121,6 +123,22 @@ void CWOXFileDataSource::Empty() {
         if (item.second)
             GlobalFree(item.second);
     m_items.clear();
+}
+
+HRESULT CWOXFileDataSource::DoDragDrop(DWORD allowedEffects, DWORD* effect) const {
+    if (effect)
+        *effect = DROPEFFECT_NONE;
+    HDROP drop = reinterpret_cast<HDROP>(GetGlobalData(CF_HDROP));
+    const UINT count = drop ? DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0) : 0;
+    if (!count)
+        return E_UNEXPECTED;
+    std::vector<std::string> paths;
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+        path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(std::move(path));
+    }
+    return win32::DragFilesOut(paths, allowedEffects, effect);
 }
 
 BOOL FillFileDataSource(const char* path, CWOXFileDataSource* dataSource) {

@@ -48,6 +48,11 @@ public:
     // The block of the format, still owned here; null when absent.
     HGLOBAL GetGlobalData(UINT format) const;
     void Empty();
+    // Drags the file list (CF_HDROP) out to the program under the pointer while the button is
+    // held (win32::DragFilesOut): DRAGDROP_S_DROP with the effect done, DRAGDROP_S_CANCEL, E_FAIL
+    // where no display is shown (nothing dragged), or E_UNEXPECTED when the source holds no file
+    // list.
+    HRESULT DoDragDrop(DWORD allowedEffects, DWORD* effect) const;
 
 private:
     std::vector<std::pair<UINT, HGLOBAL>> m_items;
