@@ -629,9 +629,18 @@ BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& 
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A command goes straight to its routing (what the window procedure below does with it): the
-    // caption painter, the layout and the frame's other messages have no part in it.
-    if (message == WM_COMMAND)
-        return OnCommand(wParam, lParam) ? 1 : DefWindowProc(message, wParam, lParam);
+    // caption painter, the layout and the frame's other messages have no part in it. For exactly
+    // a CMainFrame, OnCommand's ways are taken here.
+    if (message == WM_COMMAND) {
+        BOOL done;
+        if (typeid(*this) != typeid(CMainFrame))
+            done = OnCommand(wParam, lParam);
+        else if (TakesTableRoute(wParam, lParam))
+            done = RouteTableCommand(wParam);
+        else
+            done = RouteCommand(wParam, lParam);
+        return done ? 1 : DefWindowProc(message, wParam, lParam);
+    }
     // The caption painter takes its few messages here, in place of a hook every message would
     // pass through.
     if (m_caption.Wants(message))
@@ -752,23 +761,32 @@ bool CMainFrame::PaintBorder() {
     return true;
 }
 
-BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
-    // The usual command of a menu or key: nothing in front of the frame (no movie window, no
-    // view), an id that only the command table takes. Everything else goes the whole way.
+// The usual command of a menu or key: nothing in front of the frame (no movie window, no view),
+// an id that only the command table takes. Everything else goes the whole way (RouteCommand).
+inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView() ||
-        typeid(*this) != typeid(CMainFrame) || MDIGetActive() || !ResolveCommand(id).tableOnly)
-        return RouteCommand(wParam, lParam);
+    return lParam == 0 && id != 0 && id < AFX_IDM_FIRST_MDICHILD && !InModalState() && !GetActiveView() &&
+           !MDIGetActive() && ResolveCommand(id).tableOnly;
+}
+
+inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
     // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
     // route is put back after it (the command may have destroyed the frame).
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done = RouteMainFrameMenuCommand(id);
+    const BOOL done = RouteMainFrameMenuCommand(LOWORD(wParam));
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A class derived from the frame may route commands of its own: it takes the whole way.
+    if (typeid(*this) == typeid(CMainFrame) && TakesTableRoute(wParam, lParam))
+        return RouteTableCommand(wParam);
+    return RouteCommand(wParam, lParam);
 }
 
 [[gnu::noinline]] BOOL CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam) {

@@ -215,6 +215,10 @@ private:
         AFX_CMDENTRIES appEntries{nullptr, nullptr};
     };
     const ResolvedCommand& ResolveCommand(UINT id);
+    // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
+    // nothing in front of the frame; RouteTableCommand is that way.
+    bool TakesTableRoute(WPARAM wParam, LPARAM lParam);
+    BOOL RouteTableCommand(WPARAM wParam);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
     // frame's own entries and the application's, and the framework's handling.
     BOOL RouteCommand(WPARAM wParam, LPARAM lParam);
