@@ -64,14 +64,14 @@ ON_COMMAND(kMovieCommand + 2, &CBenchMovieFrame::OnMovieCommand)
 END_MESSAGE_MAP()
 void (*volatile g_handler)() = nullptr;
 
-[[gnu::noinline]] void Routed() {
+[[gnu::noipa]] void Routed() {
     for (int i = 0; i < kCommands; ++i)
         ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
 }
 
 // The same loop with a movie window open, a function of its own so that a profile tells the two
 // apart.
-[[gnu::noinline]] void RoutedWithAMovie() {
+[[gnu::noipa]] void RoutedWithAMovie() {
     for (int i = 0; i < kCommands; ++i)
         ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
 }

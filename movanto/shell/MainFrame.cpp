@@ -589,9 +589,41 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return RouteMainFrameCommand(nID, nCode, pExtra);
 }
 
+namespace {
+
+// What a command target's OnCmdMsg is: the framework's own of a class (the target's class and
+// those between have none of their own) or another. Where the compiler does not name an object's
+// OnCmdMsg (only GCC does), none is taken for the framework's: every target is asked.
+using OnCmdMsgCall = BOOL (*)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*);
+enum RoutingOf { kMovieWindowRouting, kViewRouting, kDocumentRouting, kTargetRouting };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+OnCmdMsgCall OnCmdMsgOf(CCmdTarget* target) {
+    return (OnCmdMsgCall)(target->*(&CCmdTarget::OnCmdMsg));
+}
+// The framework's OnCmdMsg of a movie window, its view, its document and any other target (its
+// document template, the application), in the order of RoutingOf.
+const OnCmdMsgCall kFrameworkRouting[4] = {(OnCmdMsgCall)(&CFrameWnd::OnCmdMsg), (OnCmdMsgCall)(&CView::OnCmdMsg),
+                                           (OnCmdMsgCall)(&CDocument::OnCmdMsg),
+                                           (OnCmdMsgCall)(&CCmdTarget::OnCmdMsg)};
+#pragma GCC diagnostic pop
+bool RoutesAsTheFramework(CCmdTarget* target, int routing) {
+    return OnCmdMsgOf(target) == kFrameworkRouting[routing];
+}
+#else
+bool RoutesAsTheFramework(CCmdTarget*, int) {
+    return false;
+}
+#endif
+
+} // namespace
+
 [[gnu::noinline]] void CMainFrame::FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app,
                                                        const std::type_info* appType) const {
-    const bool appMapsOnly = AfxRoutesByMapsOnly<CNelk4App>(app);
+    // The program's application, or one of a class of its own that routes as every command target.
+    const bool appMapsOnly =
+        AfxRoutesByMapsOnly<CNelk4App>(app) || (app && RoutesAsTheFramework(app, kTargetRouting));
     const AFX_CMDENTRIES own = FindCommandEntries(id);
     const AFX_CMDENTRIES appEntries = appMapsOnly ? app->FindCommandEntries(id) : AFX_CMDENTRIES{nullptr, nullptr};
     const bool tableOnly =
@@ -606,6 +638,41 @@ inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
     if (kept.id != id || kept.app != app || kept.appType != appType) [[unlikely]]
         FillResolvedCommand(kept, id, app, appType);
     return kept;
+}
+
+void CMainFrame::FillResolvedMovieCommand(ResolvedMovieCommand& kept, UINT id, CCmdTarget* const links[4],
+                                          const std::type_info* const types[4]) {
+    // The movie window asks its view (which asks its document, which asks its template), its own
+    // maps, then the application; the frame then its own maps, the application, the table.
+    const ResolvedCommand& frameWay = ResolveCommand(id);
+    bool tableOnly = frameWay.tableOnly;
+    for (int link = 0; link < 4 && tableOnly; ++link) {
+        if (!links[link])
+            continue;
+        const AFX_CMDENTRIES entries = links[link]->FindCommandEntries(id);
+        tableOnly = RoutesAsTheFramework(links[link], link) && !entries.update && !entries.command;
+    }
+    kept = ResolvedMovieCommand{id, frameWay.app, frameWay.appType, {types[0], types[1], types[2], types[3]},
+                                tableOnly};
+}
+
+[[gnu::noinline]] bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {
+    CView* view = child->GetActiveView();
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    CWinApp* app = AfxGetApp();
+    ResolvedMovieCommand& kept = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+    // The usual movie: its window, view, document and template, before the application.
+    if (docTemplate && app && kept.id == id && kept.app == app && kept.types[0] == &typeid(*child) &&
+        kept.types[1] == &typeid(*view) && kept.types[2] == &typeid(*doc) &&
+        kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app)) [[likely]]
+        return kept.tableOnly;
+    CCmdTarget* const links[4] = {child, view, doc, docTemplate};
+    const std::type_info* types[4];
+    for (int link = 0; link < 4; ++link)
+        types[link] = links[link] ? &typeid(*links[link]) : nullptr;
+    FillResolvedMovieCommand(kept, id, links, types);
+    return kept.tableOnly;
 }
 
 BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,
@@ -761,12 +828,17 @@ bool CMainFrame::PaintBorder() {
     return true;
 }
 
-// The usual command of a menu or key: nothing in front of the frame (no movie window, no view),
-// an id that only the command table takes. Everything else goes the whole way (RouteCommand).
-inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam) {
+// The usual command of a menu or key: an id that only the command table takes, nothing in front of
+// the frame but a movie window that passes it on untouched. Everything else goes the whole way
+// (RouteCommand).
+[[gnu::always_inline]] inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    return lParam == 0 && id != 0 && id < AFX_IDM_FIRST_MDICHILD && !InModalState() && !GetActiveView() &&
-           !MDIGetActive() && ResolveCommand(id).tableOnly;
+    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView())
+        return false;
+    CMDIChildWnd* const child = MDIGetActive();
+    if (child) [[unlikely]]
+        return MovieCommandIsTableOnly(id, child);
+    return ResolveCommand(id).tableOnly;
 }
 
 inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {

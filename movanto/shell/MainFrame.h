@@ -215,6 +215,21 @@ private:
         AFX_CMDENTRIES appEntries{nullptr, nullptr};
     };
     const ResolvedCommand& ResolveCommand(UINT id);
+    // The same with a movie window in front, kept per id and the classes of the movie's window,
+    // view, document and document template (null where there is none): whether the id goes
+    // through them to the command table alone, which it does when each of them routes by its
+    // maps and its framework class's way only and no map of theirs holds the id.
+    struct ResolvedMovieCommand {
+        UINT id = 0;
+        CWinApp* app = nullptr;
+        const std::type_info* appType = nullptr;
+        const std::type_info* types[4] = {};
+        bool tableOnly = false;
+    };
+    bool MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child);
+    void FillResolvedMovieCommand(ResolvedMovieCommand& kept, UINT id, CCmdTarget* const links[4],
+                                  const std::type_info* const types[4]);
+    ResolvedMovieCommand m_resolvedMovieCommands[32];
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
     bool TakesTableRoute(WPARAM wParam, LPARAM lParam);
