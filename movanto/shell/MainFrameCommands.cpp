@@ -426,20 +426,27 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     return FALSE;
 }
 
-BOOL RouteMainFrameMenuCommand(UINT command) {
-    // A command of the table is enabled exactly when it has a handler and its condition holds,
-    // and its command runs that handler: both answers come from one look at its entry.
-    if (RecentFileIndexOfCommand(command) < 0) {
-        if (MainFrameCommand* entry = Find(command)) {
-            void (*run)() = LoadRun(*entry);
-            if (run && (!entry->enabled || entry->enabled()))
-                run();
-            return TRUE;
-        }
-    }
+namespace {
+
+// A menu or key command of the recent files or the owners' ranges: asked for its state, then run.
+[[gnu::noinline]] BOOL RouteMenuCommandOutsideTheTable(UINT command) {
     return AfxRouteMenuCommand(command, [](UINT id, int code, void* extra) {
         return RouteMainFrameCommand(id, code, extra);
     });
+}
+
+} // namespace
+
+BOOL RouteMainFrameMenuCommand(UINT command) {
+    // A command of the table is enabled exactly when it has a handler and its condition holds,
+    // and its command runs that handler: both answers come from one look at its entry.
+    MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
+    if (!entry)
+        return RouteMenuCommandOutsideTheTable(command);
+    void (*run)() = LoadRun(*entry);
+    if (run && (!entry->enabled || entry->enabled()))
+        run();
+    return TRUE;
 }
 
 HACCEL GetMainFrameAccelerators() {
