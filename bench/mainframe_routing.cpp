@@ -43,6 +43,7 @@ class CBenchMovieView : public CView {
     DECLARE_DYNCREATE(CBenchMovieView)
 public:
     void OnDraw(CDC*) override {}
+
 protected:
     afx_msg void OnMovieCommand() {}
     DECLARE_MESSAGE_MAP()
@@ -175,9 +176,10 @@ int main(int argc, char** argv) {
     movie->OnCloseDocument();
     std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
                 routed / direct, routed * 1e9 / kCommands, direct * 1e9 / kCommands);
-    std::printf("with a movie window open, routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; "
-                "two forms of our own code, no outside peer, no goal)\n",
-                withMovie / direct, withMovie * 1e9 / kCommands, direct * 1e9 / kCommands);
+    std::printf(
+        "with a movie window open, routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; "
+        "two forms of our own code, no outside peer, no goal)\n",
+        withMovie / direct, withMovie * 1e9 / kCommands, direct * 1e9 / kCommands);
     std::printf("idle update pass / update handlers called directly: %.2fx (%.2f us vs %.2f us per pass; "
                 "two forms of our own code, no outside peer, no goal)\n",
                 idle / updates, idle * 1e6 / 1000, updates * 1e6 / 1000);

@@ -604,9 +604,9 @@ OnCmdMsgCall OnCmdMsgOf(CCmdTarget* target) {
 }
 // The framework's OnCmdMsg of a movie window, its view, its document and any other target (its
 // document template, the application), in the order of RoutingOf.
-const OnCmdMsgCall kFrameworkRouting[4] = {(OnCmdMsgCall)(&CFrameWnd::OnCmdMsg), (OnCmdMsgCall)(&CView::OnCmdMsg),
-                                           (OnCmdMsgCall)(&CDocument::OnCmdMsg),
-                                           (OnCmdMsgCall)(&CCmdTarget::OnCmdMsg)};
+const OnCmdMsgCall kFrameworkRouting[4] = {
+    (OnCmdMsgCall)(&CFrameWnd::OnCmdMsg), (OnCmdMsgCall)(&CView::OnCmdMsg),
+    (OnCmdMsgCall)(&CDocument::OnCmdMsg), (OnCmdMsgCall)(&CCmdTarget::OnCmdMsg)};
 #pragma GCC diagnostic pop
 bool RoutesAsTheFramework(CCmdTarget* target, int routing) {
     return OnCmdMsgOf(target) == kFrameworkRouting[routing];
@@ -652,8 +652,8 @@ void CMainFrame::FillResolvedMovieCommand(ResolvedMovieCommand& kept, UINT id, C
         const AFX_CMDENTRIES entries = links[link]->FindCommandEntries(id);
         tableOnly = RoutesAsTheFramework(links[link], link) && !entries.update && !entries.command;
     }
-    kept = ResolvedMovieCommand{id, frameWay.app, frameWay.appType, {types[0], types[1], types[2], types[3]},
-                                tableOnly};
+    kept = ResolvedMovieCommand{
+        id, frameWay.app, frameWay.appType, {types[0], types[1], types[2], types[3]}, tableOnly};
 }
 
 [[gnu::noinline]] bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {

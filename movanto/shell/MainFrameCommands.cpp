@@ -401,7 +401,8 @@ bool RunMainFrameCommand(UINT command) {
 
 void AddMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
     std::lock_guard<std::mutex> g(g_commandsLock);
-    if (commands && std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end()) {
+    if (commands &&
+        std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end()) {
         g_ownerCommands.push_back(commands);
         PublishOwnerRanges();
     }

@@ -113,8 +113,8 @@ namespace {
 
 // The call of an entry found, kept out of OnCmdMsg: most targets a command passes hold no entry
 // of it, and answer without a frame of their own.
-[[gnu::noinline]] BOOL CallFoundEntry(CCmdTarget* target, const AFX_MSGMAP_ENTRY* entry, UINT nID, void* pExtra,
-                                      AFX_CMDHANDLERINFO* pHandlerInfo) {
+[[gnu::noinline]] BOOL CallFoundEntry(CCmdTarget* target, const AFX_MSGMAP_ENTRY* entry, UINT nID,
+                                      void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     return target->DispatchCommandEntry(entry, nID, pExtra, pHandlerInfo);
 }
 
@@ -136,16 +136,19 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     const uint64_t key = KeyOfCode(nID, nCode);
     const CommandLookup& kept = LookupSlot(type, key);
     if (kept.type != type || kept.key != key) [[unlikely]] {
-        constexpr auto searched = [](CCmdTarget* target, UINT nID, int nCode, void* pExtra,
-                                     AFX_CMDHANDLERINFO* pHandlerInfo) __attribute__((noinline)) -> BOOL {
+        constexpr auto searched = [](CCmdTarget * target, UINT nID, int nCode, void* pExtra,
+                                     AFX_CMDHANDLERINFO* pHandlerInfo) __attribute__((noinline))
+                                      ->BOOL {
             const uint64_t key = KeyOfCode(nID, nCode);
-            const AFX_CMDENTRIES& entries = target->LookupEntries(nID, UINT(key >> 16) & 0xFFFFu, UINT(key) & 0xFFFFu);
-            return target->CallEntry(nCode == CN_UPDATE_COMMAND_UI ? entries.update : entries.command, nID, pExtra,
-                                     pHandlerInfo);
+            const AFX_CMDENTRIES& entries =
+                target->LookupEntries(nID, UINT(key >> 16) & 0xFFFFu, UINT(key) & 0xFFFFu);
+            return target->CallEntry(nCode == CN_UPDATE_COMMAND_UI ? entries.update : entries.command, nID,
+                                     pExtra, pHandlerInfo);
         };
         return searched(this, nID, nCode, pExtra, pHandlerInfo);
     }
-    const AFX_MSGMAP_ENTRY* entry = nCode == CN_UPDATE_COMMAND_UI ? kept.entries.update : kept.entries.command;
+    const AFX_MSGMAP_ENTRY* entry =
+        nCode == CN_UPDATE_COMMAND_UI ? kept.entries.update : kept.entries.command;
     if (!entry)
         return FALSE;
     return CallFoundEntry(this, entry, nID, pExtra, pHandlerInfo);

@@ -253,6 +253,7 @@ class CGuideView : public CView {
     DECLARE_DYNCREATE(CGuideView)
 public:
     void OnDraw(CDC*) override {}
+
 protected:
     afx_msg void OnGuide() { g_route.push_back("view"); }
     DECLARE_MESSAGE_MAP()
@@ -266,6 +267,7 @@ class CGuideRefusingView : public CView {
     DECLARE_DYNCREATE(CGuideRefusingView)
 public:
     void OnDraw(CDC*) override {}
+
 protected:
     afx_msg void OnUpdateGuide(CCmdUI* ui) { ui->Enable(FALSE); }
     DECLARE_MESSAGE_MAP()
@@ -289,6 +291,7 @@ END_MESSAGE_MAP()
 class CGuideTemplate : public CMultiDocTemplate {
 public:
     using CMultiDocTemplate::CMultiDocTemplate;
+
 protected:
     afx_msg void OnGuide() { g_route.push_back("template"); }
     DECLARE_MESSAGE_MAP()
@@ -308,20 +311,45 @@ TEST_F(MainFrameTest, ATableCommandGoesThroughEachMovieThatTakesItWhateverMovieC
         bool ownTemplate;
         std::vector<std::string> takers;
     };
-    const Case plain{"plain", RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView),
-                     false, {"table"}};
+    const Case plain{
+        "plain",  RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView), false,
+        {"table"}};
     const Case cases[] = {
-        {"document's maps", RUNTIME_CLASS(CGuideDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView), false,
+        {"document's maps",
+         RUNTIME_CLASS(CGuideDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
          {"document"}},
-        {"document's own routing", RUNTIME_CLASS(COwnRoutingDoc), RUNTIME_CLASS(CRouteChild),
-         RUNTIME_CLASS(CRouteView), false, {"document's own routing"}},
-        {"view's maps", RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CGuideView), false,
+        {"document's own routing",
+         RUNTIME_CLASS(COwnRoutingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"document's own routing"}},
+        {"view's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideView),
+         false,
          {"view"}},
-        {"view refusing it", RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CGuideRefusingView),
-         false, {}},
-        {"movie window's maps", RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CGuideChild), RUNTIME_CLASS(CRouteView), false,
+        {"view refusing it",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideRefusingView),
+         false,
+         {}},
+        {"movie window's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CGuideChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
          {"movie window"}},
-        {"template's maps", RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView), true,
+        {"template's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         true,
          {"template"}},
     };
     // Each movie comes after a plain one, whose way through the table the frame has kept.

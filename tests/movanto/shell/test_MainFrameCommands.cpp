@@ -169,11 +169,11 @@ TEST(MainFrameCommands, AppendShortcutTextCutsAtTheTabAndNamesEveryKeyOfTheComma
 namespace {
 std::vector<std::string> g_ownerRuns;
 bool g_ownerEnabled = true;
-const TMainFrameOwnerCommands kWide{41000, 41009, [](UINT id) { g_ownerRuns.push_back("wide " + std::to_string(id)); },
+const TMainFrameOwnerCommands kWide{41000, 41009,
+                                    [](UINT id) { g_ownerRuns.push_back("wide " + std::to_string(id)); },
                                     [](UINT) { return g_ownerEnabled; }, [](UINT id) { return id == 41002; }};
-const TMainFrameOwnerCommands kNarrow{41002, 41003,
-                                      [](UINT id) { g_ownerRuns.push_back("narrow " + std::to_string(id)); },
-                                      nullptr, nullptr};
+const TMainFrameOwnerCommands kNarrow{
+    41002, 41003, [](UINT id) { g_ownerRuns.push_back("narrow " + std::to_string(id)); }, nullptr, nullptr};
 
 struct OwnerProbe : CCmdUI {
     int enabled = -1, checked = -1;
