@@ -640,39 +640,38 @@ inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
     return kept;
 }
 
-void CMainFrame::FillResolvedMovieCommand(ResolvedMovieCommand& kept, UINT id, CCmdTarget* const links[4],
-                                          const std::type_info* const types[4]) {
+[[gnu::noinline]] bool CMainFrame::FillResolvedMovieCommand(UINT id, CMDIChildWnd* child) {
     // The movie window asks its view (which asks its document, which asks its template), its own
     // maps, then the application; the frame then its own maps, the application, the table.
-    const ResolvedCommand& frameWay = ResolveCommand(id);
-    bool tableOnly = frameWay.tableOnly;
-    for (int link = 0; link < 4 && tableOnly; ++link) {
-        if (!links[link])
-            continue;
-        const AFX_CMDENTRIES entries = links[link]->FindCommandEntries(id);
-        tableOnly = RoutesAsTheFramework(links[link], link) && !entries.update && !entries.command;
-    }
-    kept = ResolvedMovieCommand{
-        id, frameWay.app, frameWay.appType, {types[0], types[1], types[2], types[3]}, tableOnly};
-}
-
-[[gnu::noinline]] bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {
     CView* view = child->GetActiveView();
     CDocument* doc = view ? view->GetDocument() : nullptr;
-    CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
-    CWinApp* app = AfxGetApp();
-    ResolvedMovieCommand& kept = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+    CCmdTarget* const links[4] = {child, view, doc, doc ? doc->GetDocTemplate() : nullptr};
+    const ResolvedCommand& frameWay = ResolveCommand(id);
+    ResolvedMovieCommand kept{id, frameWay.app, frameWay.appType, {}, frameWay.tableOnly};
+    for (int link = 0; link < 4; ++link) {
+        if (!links[link])
+            continue;
+        kept.types[link] = &typeid(*links[link]);
+        const AFX_CMDENTRIES entries = links[link]->FindCommandEntries(id);
+        kept.tableOnly =
+            kept.tableOnly && RoutesAsTheFramework(links[link], link) && !entries.update && !entries.command;
+    }
+    m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)] = kept;
+    return kept.tableOnly;
+}
+
+bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {
     // The usual movie: its window, view, document and template, before the application.
+    const CView* view = child->GetActiveView();
+    const CDocument* doc = view ? view->GetDocument() : nullptr;
+    const CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    const CWinApp* app = AfxGetApp();
+    const ResolvedMovieCommand& kept = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
     if (docTemplate && app && kept.id == id && kept.app == app && kept.types[0] == &typeid(*child) &&
         kept.types[1] == &typeid(*view) && kept.types[2] == &typeid(*doc) &&
         kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app)) [[likely]]
         return kept.tableOnly;
-    CCmdTarget* const links[4] = {child, view, doc, docTemplate};
-    const std::type_info* types[4];
-    for (int link = 0; link < 4; ++link)
-        types[link] = links[link] ? &typeid(*links[link]) : nullptr;
-    FillResolvedMovieCommand(kept, id, links, types);
-    return kept.tableOnly;
+    return FillResolvedMovieCommand(id, child);
 }
 
 BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,

@@ -227,8 +227,7 @@ private:
         bool tableOnly = false;
     };
     bool MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child);
-    void FillResolvedMovieCommand(ResolvedMovieCommand& kept, UINT id, CCmdTarget* const links[4],
-                                  const std::type_info* const types[4]);
+    bool FillResolvedMovieCommand(UINT id, CMDIChildWnd* child);
     ResolvedMovieCommand m_resolvedMovieCommands[32];
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.

@@ -86,7 +86,9 @@ namespace {
 // the next command's child of the same class is one without the walk of its runtime classes.
 [[gnu::noinline]] CMDIChildWnd* FrameworkChild(HWND hActive, BOOL* pbMaximized) {
     thread_local const std::type_info* t_childClass = nullptr;
-    CWnd* pWnd = CWnd::FromHandlePermanent(hActive);
+    CWnd* pWnd = nullptr;
+    if (!afx::HandleMap<HWND, CWnd>::FindKept(hActive, &pWnd)) [[unlikely]]
+        pWnd = CWnd::FromHandlePermanent(hActive);
     if (pWnd && &typeid(*pWnd) == t_childClass) [[likely]]
         return static_cast<CMDIChildWnd*>(pWnd);
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) {
