@@ -640,27 +640,54 @@ inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
     return kept;
 }
 
-[[gnu::noinline]] bool CMainFrame::FillResolvedMovieCommand(UINT id, CMDIChildWnd* child) {
-    // The movie window asks its view (which asks its document, which asks its template), its own
-    // maps, then the application; the frame then its own maps, the application, the table.
+namespace {
+
+// The movie window's link of the route: 0 the window, 1 its view, 2 the view's document, 3 the
+// document's template; null where there is none.
+CCmdTarget* MovieLink(CMDIChildWnd* child, int link) {
     CView* view = child->GetActiveView();
     CDocument* doc = view ? view->GetDocument() : nullptr;
     CCmdTarget* const links[4] = {child, view, doc, doc ? doc->GetDocTemplate() : nullptr};
-    const ResolvedCommand& frameWay = ResolveCommand(id);
-    ResolvedMovieCommand kept{id, frameWay.app, frameWay.appType, {}, frameWay.tableOnly};
-    for (int link = 0; link < 4; ++link) {
-        if (!links[link])
-            continue;
-        kept.types[link] = &typeid(*links[link]);
-        const AFX_CMDENTRIES entries = links[link]->FindCommandEntries(id);
-        kept.tableOnly =
-            kept.tableOnly && RoutesAsTheFramework(links[link], link) && !entries.update && !entries.command;
-    }
-    m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)] = kept;
-    return kept.tableOnly;
+    return links[link];
 }
 
-bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {
+} // namespace
+
+[[gnu::noinline]] const CMainFrame::ResolvedMovieCommand& CMainFrame::FillResolvedMovieCommand(UINT id,
+                                                                                              CMDIChildWnd* child) {
+    // The movie window asks its view (which asks its document, which asks its template), its own
+    // maps, then the application; the frame then its own maps, the application, the table. A
+    // target that routes by the framework's way only adds its maps' entries; one with a routing
+    // of its own is asked, and asks those after it in its part of the route itself.
+    const ResolvedCommand& frameWay = ResolveCommand(id);
+    ResolvedMovieCommand kept{id, frameWay.app, frameWay.appType};
+    kept.planned = !frameWay.own.update && !frameWay.own.command &&
+                   (!frameWay.appMapsOnly || (!frameWay.appEntries.update && !frameWay.appEntries.command));
+    const bool appOwnRouting = frameWay.app && !frameWay.appMapsOnly;
+    for (int link = 0; link < 4; ++link) {
+        CCmdTarget* target = MovieLink(child, link);
+        if (!target)
+            continue;
+        kept.types[link] = &typeid(*target);
+        if (kept.chainCall >= 0)
+            continue;
+        if (!RoutesAsTheFramework(target, link)) {
+            kept.chainCall = static_cast<int8_t>(link);
+            continue;
+        }
+        const AFX_CMDENTRIES entries = target->FindCommandEntries(id);
+        kept.planned = kept.planned && !entries.update && !entries.command;
+    }
+    // The application is asked by the movie window's routing (within the call of a window of its
+    // own), then by the frame's.
+    kept.appCalls = appOwnRouting ? (kept.chainCall == 0 ? 1 : 2) : 0;
+    kept.tableOnly = kept.planned && kept.chainCall < 0 && kept.appCalls == 0;
+    ResolvedMovieCommand& slot = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+    slot = kept;
+    return slot;
+}
+
+inline const CMainFrame::ResolvedMovieCommand& CMainFrame::ResolveMovieCommand(UINT id, CMDIChildWnd* child) {
     // The usual movie: its window, view, document and template, before the application.
     const CView* view = child->GetActiveView();
     const CDocument* doc = view ? view->GetDocument() : nullptr;
@@ -670,7 +697,7 @@ bool CMainFrame::MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child) {
     if (docTemplate && app && kept.id == id && kept.app == app && kept.types[0] == &typeid(*child) &&
         kept.types[1] == &typeid(*view) && kept.types[2] == &typeid(*doc) &&
         kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app)) [[likely]]
-        return kept.tableOnly;
+        return kept;
     return FillResolvedMovieCommand(id, child);
 }
 
@@ -836,7 +863,7 @@ bool CMainFrame::PaintBorder() {
         return false;
     CMDIChildWnd* const child = MDIGetActive();
     if (child) [[unlikely]]
-        return MovieCommandIsTableOnly(id, child);
+        return ResolveMovieCommand(id, child).tableOnly;
     return ResolveCommand(id).tableOnly;
 }
 
@@ -885,6 +912,24 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             t_route = nullptr;
             done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
                 return RouteResolvedCommand(this, resolved, nID, code, extra);
+            });
+        } else if (child && !GetActiveView() && typeid(*this) == typeid(CMainFrame) &&
+                   ResolveMovieCommand(id, child).planned) {
+            // A movie window whose targets' maps hold nothing of the id: only those with a routing
+            // of their own are asked, then the table (what is asked is copied first, because the
+            // command may destroy the frame).
+            const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
+            CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
+            CWinApp* const app = plan.app;
+            const int appCalls = plan.appCalls;
+            t_route = nullptr;
+            done = AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
+                if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
+                    return TRUE;
+                for (int i = 0; i < appCalls; ++i)
+                    if (app->OnCmdMsg(nID, code, extra, nullptr))
+                        return TRUE;
+                return RouteMainFrameCommand(nID, code, extra);
             });
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};

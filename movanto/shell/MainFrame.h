@@ -216,18 +216,23 @@ private:
     };
     const ResolvedCommand& ResolveCommand(UINT id);
     // The same with a movie window in front, kept per id and the classes of the movie's window,
-    // view, document and document template (null where there is none): whether the id goes
-    // through them to the command table alone, which it does when each of them routes by its
-    // maps and its framework class's way only and no map of theirs holds the id.
+    // view, document and document template (null where there is none). Planned: the frame's, the
+    // application's and the movie targets' maps that are asked hold nothing of the id, so that
+    // the route asks only the first movie target with a routing of its own (chainCall, the link
+    // of MovieLink; -1 none), the application (appCalls times, when it has one of its own) and the
+    // table. Table only: planned, and nothing of the movie or the application is asked.
     struct ResolvedMovieCommand {
         UINT id = 0;
         CWinApp* app = nullptr;
         const std::type_info* appType = nullptr;
         const std::type_info* types[4] = {};
+        bool planned = false;
         bool tableOnly = false;
+        int8_t chainCall = -1;
+        uint8_t appCalls = 0;
     };
-    bool MovieCommandIsTableOnly(UINT id, CMDIChildWnd* child);
-    bool FillResolvedMovieCommand(UINT id, CMDIChildWnd* child);
+    const ResolvedMovieCommand& ResolveMovieCommand(UINT id, CMDIChildWnd* child);
+    const ResolvedMovieCommand& FillResolvedMovieCommand(UINT id, CMDIChildWnd* child);
     ResolvedMovieCommand m_resolvedMovieCommands[32];
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.

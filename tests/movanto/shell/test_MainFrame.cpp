@@ -249,6 +249,31 @@ public:
 };
 IMPLEMENT_DYNCREATE(COwnRoutingDoc, CDocument)
 
+// A document and a view with an OnCmdMsg of their own that take nothing: they are asked, and pass
+// the command on.
+class CPassingDoc : public CDocument {
+    DECLARE_DYNCREATE(CPassingDoc)
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("document asked");
+        return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+IMPLEMENT_DYNCREATE(CPassingDoc, CDocument)
+
+class CPassingView : public CView {
+    DECLARE_DYNCREATE(CPassingView)
+public:
+    void OnDraw(CDC*) override {}
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("view asked");
+        return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+IMPLEMENT_DYNCREATE(CPassingView, CView)
+
 class CGuideView : public CView {
     DECLARE_DYNCREATE(CGuideView)
 public:
@@ -327,6 +352,24 @@ TEST_F(MainFrameTest, ATableCommandGoesThroughEachMovieThatTakesItWhateverMovieC
          RUNTIME_CLASS(CRouteView),
          false,
          {"document's own routing"}},
+        {"document passing it on",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"document asked", "table"}},
+        {"document passing it on behind a view passing it on",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CPassingView),
+         false,
+         {"view asked", "document asked", "table"}},
+        {"document passing it on behind a view taking it",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideView),
+         false,
+         {"view"}},
         {"view's maps",
          RUNTIME_CLASS(CRouteDoc),
          RUNTIME_CLASS(CRouteChild),
@@ -932,6 +975,48 @@ void RunTableCommandsWithout(const char* appName) {
 TEST(MainFrameRouting, WithoutAMovieTableCommandsRunWhenEnabledWhateverTheApplication) {
     RunTableCommandsWithout<CNelk4App>("the program's application");
     RunTableCommandsWithout<COwnRoutingApp>("an application with its own OnCmdMsg");
+}
+
+// An application with an OnCmdMsg of its own that takes nothing of the table: with a movie open,
+// it is asked as the movie window and the frame each ask it, then the table runs the command.
+class CAskedApp : public CNelk4App {
+public:
+    int asked = 0;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            ++asked;
+        return CNelk4App::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+
+TEST(MainFrameRouting, WithAMovieAnApplicationOfItsOwnRoutingIsAskedTwiceBeforeTheTable) {
+    shelltest::SettingsFile settings;
+    CAskedApp app;
+    auto* movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                         RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(movies);
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
+    HWND hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    for (bool movie : {false, true, false}) {
+        SCOPED_TRACE(movie ? "a movie open" : "no movie");
+        CDocument* doc = movie ? movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
+        for (int command = 0; command < 2; ++command) {
+            g_route.clear();
+            app.asked = 0;
+            ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+            EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+            EXPECT_EQ(app.asked, movie ? 2 : 1);
+        }
+        if (doc)
+            doc->OnCloseDocument();
+    }
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+    ::DestroyWindow(hwnd);
+    Pump();
 }
 
 TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {
