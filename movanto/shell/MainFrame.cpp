@@ -887,6 +887,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     return RouteCommand(wParam, lParam);
 }
 
+const CMainFrame::ResolvedMovieCommand* CMainFrame::MoviePlan(UINT id, CMDIChildWnd* child) {
+    if (!child || GetActiveView() || typeid(*this) != typeid(CMainFrame))
+        return nullptr;
+    const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
+    return plan.planned ? &plan : nullptr;
+}
+
 [[gnu::noinline]] BOOL CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     // The menu-bar buttons open their menus.
@@ -913,15 +920,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
                 return RouteResolvedCommand(this, resolved, nID, code, extra);
             });
-        } else if (child && !GetActiveView() && typeid(*this) == typeid(CMainFrame) &&
-                   ResolveMovieCommand(id, child).planned) {
+        } else if (const ResolvedMovieCommand* plan = MoviePlan(id, child)) {
             // A movie window whose targets' maps hold nothing of the id: only those with a routing
             // of their own are asked, then the table (what is asked is copied first, because the
             // command may destroy the frame).
-            const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
-            CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
-            CWinApp* const app = plan.app;
-            const int appCalls = plan.appCalls;
+            CCmdTarget* const asked = plan->chainCall >= 0 ? MovieLink(child, plan->chainCall) : nullptr;
+            CWinApp* const app = plan->app;
+            const int appCalls = plan->appCalls;
             t_route = nullptr;
             done = AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
                 if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))

@@ -233,6 +233,9 @@ private:
     };
     const ResolvedMovieCommand& ResolveMovieCommand(UINT id, CMDIChildWnd* child);
     const ResolvedMovieCommand& FillResolvedMovieCommand(UINT id, CMDIChildWnd* child);
+    // The planned way of the id through the active movie window, for exactly a CMainFrame without
+    // an active view of its own; null when there is none.
+    const ResolvedMovieCommand* MoviePlan(UINT id, CMDIChildWnd* child);
     ResolvedMovieCommand m_resolvedMovieCommands[32];
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
