@@ -728,8 +728,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         BOOL done;
         if (typeid(*this) != typeid(CMainFrame))
             done = OnCommand(wParam, lParam);
-        else if (TakesTableRoute(wParam, lParam))
+        else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
             done = RouteTableCommand(wParam);
+        else if (planned)
+            done = RoutePlannedMovieCommand(wParam, planned);
         else
             done = RouteCommand(wParam, lParam);
         return done ? 1 : DefWindowProc(message, wParam, lParam);
@@ -857,14 +859,50 @@ bool CMainFrame::PaintBorder() {
 // The usual command of a menu or key: an id that only the command table takes, nothing in front of
 // the frame but a movie window that passes it on untouched. Everything else goes the whole way
 // (RouteCommand).
-[[gnu::always_inline]] inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam) {
+[[gnu::always_inline]] inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam,
+                                                               CMDIChildWnd** plannedChild) {
     const UINT id = LOWORD(wParam);
     if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView())
         return false;
     CMDIChildWnd* const child = MDIGetActive();
-    if (child) [[unlikely]]
-        return ResolveMovieCommand(id, child).tableOnly;
+    if (child) [[unlikely]] {
+        const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
+        if (plannedChild && plan.planned && !plan.tableOnly)
+            *plannedChild = child;
+        return plan.tableOnly;
+    }
     return ResolveCommand(id).tableOnly;
+}
+
+BOOL CMainFrame::RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan) {
+    // Only the movie's target with a routing of its own and the application, when it has one, are
+    // asked before the table (what is asked is copied first, because the command may destroy the
+    // frame).
+    CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
+    CWinApp* const app = plan.app;
+    const int appCalls = plan.appCalls;
+    return AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
+        if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
+            return TRUE;
+        for (int i = 0; i < appCalls; ++i)
+            if (app->OnCmdMsg(nID, code, extra, nullptr))
+                return TRUE;
+        return RouteMainFrameCommand(nID, code, extra);
+    });
+}
+
+[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child) {
+    // The plan TakesTableRoute has just found, as RouteTableCommand routes the table's commands.
+    const UINT id = LOWORD(wParam);
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
+    CommandRoute* const outerRoute = t_route;
+    t_route = nullptr;
+    const BOOL done =
+        RouteByMoviePlan(id, child, m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)]);
+    t_route = outerRoute;
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
 }
 
 inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
@@ -882,7 +920,7 @@ inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     // A class derived from the frame may route commands of its own: it takes the whole way.
-    if (typeid(*this) == typeid(CMainFrame) && TakesTableRoute(wParam, lParam))
+    if (typeid(*this) == typeid(CMainFrame) && TakesTableRoute(wParam, lParam, nullptr))
         return RouteTableCommand(wParam);
     return RouteCommand(wParam, lParam);
 }
@@ -921,21 +959,9 @@ const CMainFrame::ResolvedMovieCommand* CMainFrame::MoviePlan(UINT id, CMDIChild
                 return RouteResolvedCommand(this, resolved, nID, code, extra);
             });
         } else if (const ResolvedMovieCommand* plan = MoviePlan(id, child)) {
-            // A movie window whose targets' maps hold nothing of the id: only those with a routing
-            // of their own are asked, then the table (what is asked is copied first, because the
-            // command may destroy the frame).
-            CCmdTarget* const asked = plan->chainCall >= 0 ? MovieLink(child, plan->chainCall) : nullptr;
-            CWinApp* const app = plan->app;
-            const int appCalls = plan->appCalls;
+            // A movie window whose targets' maps hold nothing of the id.
             t_route = nullptr;
-            done = AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
-                if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
-                    return TRUE;
-                for (int i = 0; i < appCalls; ++i)
-                    if (app->OnCmdMsg(nID, code, extra, nullptr))
-                        return TRUE;
-                return RouteMainFrameCommand(nID, code, extra);
-            });
+            done = RouteByMoviePlan(id, child, *plan);
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;

@@ -239,8 +239,12 @@ private:
     ResolvedMovieCommand m_resolvedMovieCommands[32];
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
-    bool TakesTableRoute(WPARAM wParam, LPARAM lParam);
+    // plannedChild (when not null) is set to the movie window when the id has a planned way
+    // through it that asks more than the table; RoutePlannedMovieCommand is that way.
+    bool TakesTableRoute(WPARAM wParam, LPARAM lParam, CMDIChildWnd** plannedChild);
     BOOL RouteTableCommand(WPARAM wParam);
+    BOOL RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child);
+    static BOOL RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
     // frame's own entries and the application's, and the framework's handling.
     BOOL RouteCommand(WPARAM wParam, LPARAM lParam);
