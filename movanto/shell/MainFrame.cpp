@@ -722,25 +722,30 @@ BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& 
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A command goes straight to its routing (what the window procedure below does with it): the
-    // caption painter, the layout and the frame's other messages have no part in it. For exactly
-    // a CMainFrame, OnCommand's ways are taken here.
-    if (message == WM_COMMAND) {
-        BOOL done;
-        if (typeid(*this) != typeid(CMainFrame))
-            done = OnCommand(wParam, lParam);
-        else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
-            done = RouteTableCommand(wParam);
-        else if (planned)
-            done = RoutePlannedMovieCommand(wParam, planned);
-        else
-            done = RouteCommand(wParam, lParam);
-        return done ? 1 : DefWindowProc(message, wParam, lParam);
-    }
+    // caption painter, the layout and the frame's other messages have no part in it.
+    if (message == WM_COMMAND)
+        return CommandProc(wParam, lParam);
     // The caption painter takes its few messages here, in place of a hook every message would
     // pass through.
     if (m_caption.Wants(message))
         return m_caption.Dispatch(message, wParam, lParam);
     return FrameWindowProc(message, wParam, lParam);
+}
+
+// Apart from WindowProc, which the frame's other messages pass through without the room a
+// command's way needs.
+[[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
+    // For exactly a CMainFrame, OnCommand's ways are taken here.
+    BOOL done;
+    if (typeid(*this) != typeid(CMainFrame))
+        done = OnCommand(wParam, lParam);
+    else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
+        done = RouteTableCommand(wParam);
+    else if (planned)
+        done = RoutePlannedMovieCommand(wParam, planned);
+    else
+        done = RouteCommand(wParam, lParam);
+    return done ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
 }
 
 LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam) {

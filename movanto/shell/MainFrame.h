@@ -237,6 +237,8 @@ private:
     // an active view of its own; null when there is none.
     const ResolvedMovieCommand* MoviePlan(UINT id, CMDIChildWnd* child);
     ResolvedMovieCommand m_resolvedMovieCommands[32];
+    // WM_COMMAND: OnCommand's ways.
+    LRESULT CommandProc(WPARAM wParam, LPARAM lParam);
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
     // plannedChild (when not null) is set to the movie window when the id has a planned way
