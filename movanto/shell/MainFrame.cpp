@@ -590,9 +590,41 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return RouteMainFrameCommand(nID, nCode, pExtra);
 }
 
+namespace {
+
+// What a command target's OnCmdMsg is: the framework's own of a class (the target's class and
+// those between have none of their own) or another. Where the compiler does not name an object's
+// OnCmdMsg (only GCC does), none is taken for the framework's: every target is asked.
+using OnCmdMsgCall = BOOL (*)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*);
+enum RoutingOf { kMovieWindowRouting, kViewRouting, kDocumentRouting, kTargetRouting };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+OnCmdMsgCall OnCmdMsgOf(CCmdTarget* target) {
+    return (OnCmdMsgCall)(target->*(&CCmdTarget::OnCmdMsg));
+}
+// The framework's OnCmdMsg of a movie window, its view, its document and any other target (its
+// document template, the application), in the order of RoutingOf.
+const OnCmdMsgCall kFrameworkRouting[4] = {
+    (OnCmdMsgCall)(&CFrameWnd::OnCmdMsg), (OnCmdMsgCall)(&CView::OnCmdMsg),
+    (OnCmdMsgCall)(&CDocument::OnCmdMsg), (OnCmdMsgCall)(&CCmdTarget::OnCmdMsg)};
+#pragma GCC diagnostic pop
+bool RoutesAsTheFramework(CCmdTarget* target, int routing) {
+    return OnCmdMsgOf(target) == kFrameworkRouting[routing];
+}
+#else
+bool RoutesAsTheFramework(CCmdTarget*, int) {
+    return false;
+}
+#endif
+
+} // namespace
+
 [[gnu::noinline]] void CMainFrame::FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app,
                                                        const std::type_info* appType) const {
-    const bool appMapsOnly = AfxRoutesByMapsOnly<CNelk4App>(app);
+    // The program's application, or one of a class of its own that routes as every command target.
+    const bool appMapsOnly =
+        AfxRoutesByMapsOnly<CNelk4App>(app) || (app && RoutesAsTheFramework(app, kTargetRouting));
     const AFX_CMDENTRIES own = FindCommandEntries(id);
     const AFX_CMDENTRIES appEntries = appMapsOnly ? app->FindCommandEntries(id) : AFX_CMDENTRIES{nullptr, nullptr};
     const bool tableOnly =
@@ -607,6 +639,67 @@ inline const CMainFrame::ResolvedCommand& CMainFrame::ResolveCommand(UINT id) {
     if (kept.id != id || kept.app != app || kept.appType != appType) [[unlikely]]
         FillResolvedCommand(kept, id, app, appType);
     return kept;
+}
+
+namespace {
+
+// The movie window's link of the route: 0 the window, 1 its view, 2 the view's document, 3 the
+// document's template; null where there is none.
+CCmdTarget* MovieLink(CMDIChildWnd* child, int link) {
+    CView* view = child->GetActiveView();
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    CCmdTarget* const links[4] = {child, view, doc, doc ? doc->GetDocTemplate() : nullptr};
+    return links[link];
+}
+
+} // namespace
+
+[[gnu::noinline]] const CMainFrame::ResolvedMovieCommand& CMainFrame::FillResolvedMovieCommand(UINT id,
+                                                                                              CMDIChildWnd* child) {
+    // The movie window asks its view (which asks its document, which asks its template), its own
+    // maps, then the application; the frame then its own maps, the application, the table. A
+    // target that routes by the framework's way only adds its maps' entries; one with a routing
+    // of its own is asked, and asks those after it in its part of the route itself.
+    const ResolvedCommand& frameWay = ResolveCommand(id);
+    ResolvedMovieCommand kept{id, frameWay.app, frameWay.appType};
+    kept.planned = !frameWay.own.update && !frameWay.own.command &&
+                   (!frameWay.appMapsOnly || (!frameWay.appEntries.update && !frameWay.appEntries.command));
+    const bool appOwnRouting = frameWay.app && !frameWay.appMapsOnly;
+    for (int link = 0; link < 4; ++link) {
+        CCmdTarget* target = MovieLink(child, link);
+        if (!target)
+            continue;
+        kept.types[link] = &typeid(*target);
+        if (kept.chainCall >= 0)
+            continue;
+        if (!RoutesAsTheFramework(target, link)) {
+            kept.chainCall = static_cast<int8_t>(link);
+            continue;
+        }
+        const AFX_CMDENTRIES entries = target->FindCommandEntries(id);
+        kept.planned = kept.planned && !entries.update && !entries.command;
+    }
+    // The application is asked by the movie window's routing (within the call of a window of its
+    // own), then by the frame's.
+    kept.appCalls = appOwnRouting ? (kept.chainCall == 0 ? 1 : 2) : 0;
+    kept.tableOnly = kept.planned && kept.chainCall < 0 && kept.appCalls == 0;
+    ResolvedMovieCommand& slot = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+    slot = kept;
+    return slot;
+}
+
+inline const CMainFrame::ResolvedMovieCommand& CMainFrame::ResolveMovieCommand(UINT id, CMDIChildWnd* child) {
+    // The usual movie: its window, view, document and template, before the application.
+    const CView* view = child->GetActiveView();
+    const CDocument* doc = view ? view->GetDocument() : nullptr;
+    const CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    const CWinApp* app = AfxGetApp();
+    const ResolvedMovieCommand& kept = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+    if (docTemplate && app && kept.id == id && kept.app == app && kept.types[0] == &typeid(*child) &&
+        kept.types[1] == &typeid(*view) && kept.types[2] == &typeid(*doc) &&
+        kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app)) [[likely]]
+        return kept;
+    return FillResolvedMovieCommand(id, child);
 }
 
 BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& resolved, UINT nID, int nCode,
@@ -632,12 +725,28 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A command goes straight to its routing (what the window procedure below does with it): the
     // caption painter, the layout and the frame's other messages have no part in it.
     if (message == WM_COMMAND)
-        return OnCommand(wParam, lParam) ? 1 : DefWindowProc(message, wParam, lParam);
+        return CommandProc(wParam, lParam);
     // The caption painter takes its few messages here, in place of a hook every message would
     // pass through.
     if (m_caption.Wants(message))
         return m_caption.Dispatch(message, wParam, lParam);
     return FrameWindowProc(message, wParam, lParam);
+}
+
+// Apart from WindowProc, which the frame's other messages pass through without the room a
+// command's way needs.
+[[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
+    // For exactly a CMainFrame, OnCommand's ways are taken here.
+    BOOL done;
+    if (typeid(*this) != typeid(CMainFrame))
+        done = OnCommand(wParam, lParam);
+    else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
+        done = RouteTableCommand(wParam);
+    else if (planned)
+        done = RoutePlannedMovieCommand(wParam, planned);
+    else
+        done = RouteCommand(wParam, lParam);
+    return done ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
 }
 
 LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -753,23 +862,80 @@ bool CMainFrame::PaintBorder() {
     return true;
 }
 
-BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
-    // The usual command of a menu or key: nothing in front of the frame (no movie window, no
-    // view), an id that only the command table takes. Everything else goes the whole way.
+// The usual command of a menu or key: an id that only the command table takes, nothing in front of
+// the frame but a movie window that passes it on untouched. Everything else goes the whole way
+// (RouteCommand).
+[[gnu::always_inline]] inline bool CMainFrame::TakesTableRoute(WPARAM wParam, LPARAM lParam,
+                                                               CMDIChildWnd** plannedChild) {
     const UINT id = LOWORD(wParam);
-    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView() ||
-        typeid(*this) != typeid(CMainFrame) || MDIGetActive() || !ResolveCommand(id).tableOnly)
-        return RouteCommand(wParam, lParam);
+    if (lParam != 0 || id == 0 || id >= AFX_IDM_FIRST_MDICHILD || InModalState() || GetActiveView())
+        return false;
+    CMDIChildWnd* const child = MDIGetActive();
+    if (child) [[unlikely]] {
+        const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
+        if (plannedChild && plan.planned && !plan.tableOnly)
+            *plannedChild = child;
+        return plan.tableOnly;
+    }
+    return ResolveCommand(id).tableOnly;
+}
+
+BOOL CMainFrame::RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan) {
+    // Only the movie's target with a routing of its own and the application, when it has one, are
+    // asked before the table (what is asked is copied first, because the command may destroy the
+    // frame).
+    CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
+    CWinApp* const app = plan.app;
+    const int appCalls = plan.appCalls;
+    return AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
+        if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
+            return TRUE;
+        for (int i = 0; i < appCalls; ++i)
+            if (app->OnCmdMsg(nID, code, extra, nullptr))
+                return TRUE;
+        return RouteMainFrameCommand(nID, code, extra);
+    });
+}
+
+[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child) {
+    // The plan TakesTableRoute has just found, as RouteTableCommand routes the table's commands.
+    const UINT id = LOWORD(wParam);
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
+    CommandRoute* const outerRoute = t_route;
+    t_route = nullptr;
+    const BOOL done =
+        RouteByMoviePlan(id, child, m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)]);
+    t_route = outerRoute;
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
+}
+
+inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
     // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
     // route is put back after it (the command may have destroyed the frame).
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done = RouteMainFrameMenuCommand(id);
+    const BOOL done = RouteMainFrameMenuCommand(LOWORD(wParam));
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A class derived from the frame may route commands of its own: it takes the whole way.
+    if (typeid(*this) == typeid(CMainFrame) && TakesTableRoute(wParam, lParam, nullptr))
+        return RouteTableCommand(wParam);
+    return RouteCommand(wParam, lParam);
+}
+
+const CMainFrame::ResolvedMovieCommand* CMainFrame::MoviePlan(UINT id, CMDIChildWnd* child) {
+    if (!child || GetActiveView() || typeid(*this) != typeid(CMainFrame))
+        return nullptr;
+    const ResolvedMovieCommand& plan = ResolveMovieCommand(id, child);
+    return plan.planned ? &plan : nullptr;
 }
 
 [[gnu::noinline]] BOOL CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam) {
@@ -798,6 +964,10 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             done = AfxRouteMenuCommand(id, [this, &resolved](UINT nID, int code, void* extra) {
                 return RouteResolvedCommand(this, resolved, nID, code, extra);
             });
+        } else if (const ResolvedMovieCommand* plan = MoviePlan(id, child)) {
+            // A movie window whose targets' maps hold nothing of the id.
+            t_route = nullptr;
+            done = RouteByMoviePlan(id, child, *plan);
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;

@@ -216,6 +216,38 @@ private:
         AFX_CMDENTRIES appEntries{nullptr, nullptr};
     };
     const ResolvedCommand& ResolveCommand(UINT id);
+    // The same with a movie window in front, kept per id and the classes of the movie's window,
+    // view, document and document template (null where there is none). Planned: the frame's, the
+    // application's and the movie targets' maps that are asked hold nothing of the id, so that
+    // the route asks only the first movie target with a routing of its own (chainCall, the link
+    // of MovieLink; -1 none), the application (appCalls times, when it has one of its own) and the
+    // table. Table only: planned, and nothing of the movie or the application is asked.
+    struct ResolvedMovieCommand {
+        UINT id = 0;
+        CWinApp* app = nullptr;
+        const std::type_info* appType = nullptr;
+        const std::type_info* types[4] = {};
+        bool planned = false;
+        bool tableOnly = false;
+        int8_t chainCall = -1;
+        uint8_t appCalls = 0;
+    };
+    const ResolvedMovieCommand& ResolveMovieCommand(UINT id, CMDIChildWnd* child);
+    const ResolvedMovieCommand& FillResolvedMovieCommand(UINT id, CMDIChildWnd* child);
+    // The planned way of the id through the active movie window, for exactly a CMainFrame without
+    // an active view of its own; null when there is none.
+    const ResolvedMovieCommand* MoviePlan(UINT id, CMDIChildWnd* child);
+    ResolvedMovieCommand m_resolvedMovieCommands[32];
+    // WM_COMMAND: OnCommand's ways.
+    LRESULT CommandProc(WPARAM wParam, LPARAM lParam);
+    // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
+    // nothing in front of the frame; RouteTableCommand is that way.
+    // plannedChild (when not null) is set to the movie window when the id has a planned way
+    // through it that asks more than the table; RoutePlannedMovieCommand is that way.
+    bool TakesTableRoute(WPARAM wParam, LPARAM lParam, CMDIChildWnd** plannedChild);
+    BOOL RouteTableCommand(WPARAM wParam);
+    BOOL RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child);
+    static BOOL RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
     // frame's own entries and the application's, and the framework's handling.
     BOOL RouteCommand(WPARAM wParam, LPARAM lParam);

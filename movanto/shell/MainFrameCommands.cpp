@@ -29,6 +29,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <iterator>
+#include <memory>
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -304,16 +305,30 @@ void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list
 
 std::vector<const TMainFrameOwnerCommands*> g_ownerCommands; // under g_commandsLock
 
+// The owners' ranges as the routing reads them, without the lock: a list never changed once
+// published. Adding or removing a range publishes a new one under g_commandsLock; the lists it
+// replaces stay until the program ends, since a routing on another thread may still read one
+// (ranges come and go a few times in a run).
+using OwnerRanges = std::vector<TMainFrameOwnerCommands>;
+std::atomic<const OwnerRanges*> g_ownerRanges{nullptr};
+std::vector<std::unique_ptr<const OwnerRanges>> g_publishedOwnerRanges; // under g_commandsLock
+
+void PublishOwnerRanges() {
+    auto ranges = std::make_unique<OwnerRanges>();
+    for (const TMainFrameOwnerCommands* c : g_ownerCommands)
+        ranges->push_back(*c);
+    g_ownerRanges.store(ranges.get(), std::memory_order_release);
+    g_publishedOwnerRanges.push_back(std::move(ranges));
+}
+
 BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
     TMainFrameOwnerCommands owner{};
-    {
-        std::lock_guard<std::mutex> g(g_commandsLock);
-        for (const TMainFrameOwnerCommands* c : g_ownerCommands)
-            if (command >= c->first && command <= c->last) {
-                owner = *c;
+    if (const OwnerRanges* ranges = g_ownerRanges.load(std::memory_order_acquire))
+        for (const TMainFrameOwnerCommands& c : *ranges)
+            if (command >= c.first && command <= c.last) {
+                owner = c;
                 break;
             }
-    }
     if (!owner.run)
         return FALSE;
     if (code == CN_UPDATE_COMMAND_UI) {
@@ -386,14 +401,20 @@ bool RunMainFrameCommand(UINT command) {
 
 void AddMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
     std::lock_guard<std::mutex> g(g_commandsLock);
-    if (commands && std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end())
+    if (commands &&
+        std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end()) {
         g_ownerCommands.push_back(commands);
+        PublishOwnerRanges();
+    }
 }
 
 void RemoveMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
     std::lock_guard<std::mutex> g(g_commandsLock);
-    g_ownerCommands.erase(std::remove(g_ownerCommands.begin(), g_ownerCommands.end(), commands),
-                          g_ownerCommands.end());
+    const auto gone = std::remove(g_ownerCommands.begin(), g_ownerCommands.end(), commands);
+    if (gone == g_ownerCommands.end())
+        return;
+    g_ownerCommands.erase(gone, g_ownerCommands.end());
+    PublishOwnerRanges();
 }
 
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
@@ -426,20 +447,27 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     return FALSE;
 }
 
-BOOL RouteMainFrameMenuCommand(UINT command) {
-    // A command of the table is enabled exactly when it has a handler and its condition holds,
-    // and its command runs that handler: both answers come from one look at its entry.
-    if (RecentFileIndexOfCommand(command) < 0) {
-        if (MainFrameCommand* entry = Find(command)) {
-            void (*run)() = LoadRun(*entry);
-            if (run && (!entry->enabled || entry->enabled()))
-                run();
-            return TRUE;
-        }
-    }
+namespace {
+
+// A menu or key command of the recent files or the owners' ranges: asked for its state, then run.
+[[gnu::noinline]] BOOL RouteMenuCommandOutsideTheTable(UINT command) {
     return AfxRouteMenuCommand(command, [](UINT id, int code, void* extra) {
         return RouteMainFrameCommand(id, code, extra);
     });
+}
+
+} // namespace
+
+BOOL RouteMainFrameMenuCommand(UINT command) {
+    // A command of the table is enabled exactly when it has a handler and its condition holds,
+    // and its command runs that handler: both answers come from one look at its entry.
+    MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
+    if (!entry)
+        return RouteMenuCommandOutsideTheTable(command);
+    void (*run)() = LoadRun(*entry);
+    if (run && (!entry->enabled || entry->enabled()))
+        run();
+    return TRUE;
 }
 
 HACCEL GetMainFrameAccelerators() {

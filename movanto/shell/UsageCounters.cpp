@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cstdio>
 
+namespace usage_counters_detail {
+std::atomic<bool> g_menuCommand{false};
+}
+
 namespace {
 
-std::atomic<bool> g_menuCommand{false};
 std::atomic<CUsageCounters*> g_counters{nullptr};
 
 std::string Group(const char* group) {
@@ -17,14 +20,6 @@ std::string Group(const char* group) {
 }
 
 } // namespace
-
-// Set and read around every routed command: plain stores and loads, no fence.
-void SetCurrentMessageIsMenuCommand(bool menu) {
-    g_menuCommand.store(menu, std::memory_order_relaxed);
-}
-bool IsCurrentMessageMenuCommand() {
-    return g_menuCommand.load(std::memory_order_relaxed);
-}
 
 CUsageCounters* GetUsageCounters() {
     return g_counters.load();

@@ -4,6 +4,7 @@
 
 #include <afx.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -50,9 +51,17 @@ private:
     CString m_File;
 };
 
-// The message loop tells the counters whether the message being handled is a menu command.
-void SetCurrentMessageIsMenuCommand(bool menu);
-bool IsCurrentMessageMenuCommand();
+// The message loop tells the counters whether the message being handled is a menu command. Set
+// and read around every routed command: plain stores and loads, no fence, no call.
+namespace usage_counters_detail {
+extern std::atomic<bool> g_menuCommand;
+}
+inline void SetCurrentMessageIsMenuCommand(bool menu) {
+    usage_counters_detail::g_menuCommand.store(menu, std::memory_order_relaxed);
+}
+inline bool IsCurrentMessageMenuCommand() {
+    return usage_counters_detail::g_menuCommand.load(std::memory_order_relaxed);
+}
 
 // The program-wide store, made at start-up; null before and after.
 CUsageCounters* GetUsageCounters();

@@ -109,16 +109,49 @@ BOOL CCmdTarget::DispatchCommandEntry(const AFX_MSGMAP_ENTRY* entry, UINT nID, v
     return CallEntry(entry, nID, pExtra, pHandlerInfo);
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    // The message number travels in the high word of nCode (WM_NOTIFY, reflected messages); an
-    // update is WM_COMMAND's, kept beside the command of its id.
+namespace {
+
+// The call of an entry found, kept out of OnCmdMsg: most targets a command passes hold no entry
+// of it, and answer without a frame of their own.
+[[gnu::noinline]] BOOL CallFoundEntry(CCmdTarget* target, const AFX_MSGMAP_ENTRY* entry, UINT nID,
+                                      void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return target->DispatchCommandEntry(entry, nID, pExtra, pHandlerInfo);
+}
+
+// The message and code whose entries answer nCode: the message number travels in its high word
+// (WM_NOTIFY, reflected messages); an update is WM_COMMAND's, kept beside the command of its id.
+constexpr uint64_t KeyOfCode(UINT nID, int nCode) {
     if (nCode == CN_UPDATE_COMMAND_UI)
-        return CallEntry(LookupEntries(nID, WM_COMMAND, CN_COMMAND).update, nID, pExtra, pHandlerInfo);
-    UINT nMsg = HIWORD(static_cast<UINT>(nCode));
-    const UINT code = LOWORD(static_cast<UINT>(nCode));
-    if (nMsg == 0)
-        nMsg = WM_COMMAND;
-    return CallEntry(LookupEntries(nID, nMsg, code).command, nID, pExtra, pHandlerInfo);
+        return CommandKey(nID, WM_COMMAND, CN_COMMAND);
+    const UINT nMsg = HIWORD(static_cast<UINT>(nCode));
+    return CommandKey(nID, nMsg == 0 ? WM_COMMAND : nMsg, LOWORD(static_cast<UINT>(nCode)));
+}
+
+} // namespace
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The way through a kept answer calls nothing but the entry found; the first lookup of a
+    // class's id is made apart.
+    const uintptr_t type = reinterpret_cast<uintptr_t>(&typeid(*this));
+    const uint64_t key = KeyOfCode(nID, nCode);
+    const CommandLookup& kept = LookupSlot(type, key);
+    if (kept.type != type || kept.key != key) [[unlikely]] {
+        constexpr auto searched = [](CCmdTarget * target, UINT nID, int nCode, void* pExtra,
+                                     AFX_CMDHANDLERINFO* pHandlerInfo) __attribute__((noinline))
+                                      ->BOOL {
+            const uint64_t key = KeyOfCode(nID, nCode);
+            const AFX_CMDENTRIES& entries =
+                target->LookupEntries(nID, UINT(key >> 16) & 0xFFFFu, UINT(key) & 0xFFFFu);
+            return target->CallEntry(nCode == CN_UPDATE_COMMAND_UI ? entries.update : entries.command, nID,
+                                     pExtra, pHandlerInfo);
+        };
+        return searched(this, nID, nCode, pExtra, pHandlerInfo);
+    }
+    const AFX_MSGMAP_ENTRY* entry =
+        nCode == CN_UPDATE_COMMAND_UI ? kept.entries.update : kept.entries.command;
+    if (!entry)
+        return FALSE;
+    return CallFoundEntry(this, entry, nID, pExtra, pHandlerInfo);
 }
 
 void CCmdTarget::BeginWaitCursor() {

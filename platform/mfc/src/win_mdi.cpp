@@ -1,6 +1,8 @@
 // CMDIFrameWnd and CMDIChildWnd over the MDI client window.
 #include "win_internal.h"
 
+#include <typeinfo>
+
 #include <afxpriv.h>
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
@@ -80,13 +82,21 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
 namespace {
 
 // The framework child of an active MDI child window (a raw child has no frame object to route to).
+// The class of the last active child found to be a CMDIChildWnd: a class's bases never change, so
+// the next command's child of the same class is one without the walk of its runtime classes.
 [[gnu::noinline]] CMDIChildWnd* FrameworkChild(HWND hActive, BOOL* pbMaximized) {
-    CWnd* pWnd = CWnd::FromHandlePermanent(hActive);
+    thread_local const std::type_info* t_childClass = nullptr;
+    CWnd* pWnd = nullptr;
+    if (!afx::HandleMap<HWND, CWnd>::FindKept(hActive, &pWnd)) [[unlikely]]
+        pWnd = CWnd::FromHandlePermanent(hActive);
+    if (pWnd && &typeid(*pWnd) == t_childClass) [[likely]]
+        return static_cast<CMDIChildWnd*>(pWnd);
     if (!pWnd || !pWnd->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) {
         if (pbMaximized)
             *pbMaximized = FALSE;
         return nullptr;
     }
+    t_childClass = &typeid(*pWnd);
     return static_cast<CMDIChildWnd*>(pWnd);
 }
 

@@ -223,6 +223,205 @@ TEST_F(MainFrameTest, WithoutAMovieCommandsGoToTheApplicationThenTheTableAndDisa
     SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
 }
 
+// Movies whose window, view or document take the table's guide command, by their maps or by an
+// OnCmdMsg of their own, or refuse it by an update handler.
+class CGuideDoc : public CDocument {
+    DECLARE_DYNCREATE(CGuideDoc)
+protected:
+    afx_msg void OnGuide() { g_route.push_back("document"); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CGuideDoc, CDocument)
+BEGIN_MESSAGE_MAP(CGuideDoc, CDocument)
+ON_COMMAND(ID_MAINFRAME_GUIDE, &CGuideDoc::OnGuide)
+END_MESSAGE_MAP()
+
+class COwnRoutingDoc : public CDocument {
+    DECLARE_DYNCREATE(COwnRoutingDoc)
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID != ID_MAINFRAME_GUIDE)
+            return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        if (nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("document's own routing");
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(COwnRoutingDoc, CDocument)
+
+// A document and a view with an OnCmdMsg of their own that take nothing: they are asked, and pass
+// the command on.
+class CPassingDoc : public CDocument {
+    DECLARE_DYNCREATE(CPassingDoc)
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("document asked");
+        return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+IMPLEMENT_DYNCREATE(CPassingDoc, CDocument)
+
+class CPassingView : public CView {
+    DECLARE_DYNCREATE(CPassingView)
+public:
+    void OnDraw(CDC*) override {}
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("view asked");
+        return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+IMPLEMENT_DYNCREATE(CPassingView, CView)
+
+class CGuideView : public CView {
+    DECLARE_DYNCREATE(CGuideView)
+public:
+    void OnDraw(CDC*) override {}
+
+protected:
+    afx_msg void OnGuide() { g_route.push_back("view"); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CGuideView, CView)
+BEGIN_MESSAGE_MAP(CGuideView, CView)
+ON_COMMAND(ID_MAINFRAME_GUIDE, &CGuideView::OnGuide)
+END_MESSAGE_MAP()
+
+class CGuideRefusingView : public CView {
+    DECLARE_DYNCREATE(CGuideRefusingView)
+public:
+    void OnDraw(CDC*) override {}
+
+protected:
+    afx_msg void OnUpdateGuide(CCmdUI* ui) { ui->Enable(FALSE); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CGuideRefusingView, CView)
+BEGIN_MESSAGE_MAP(CGuideRefusingView, CView)
+ON_UPDATE_COMMAND_UI(ID_MAINFRAME_GUIDE, &CGuideRefusingView::OnUpdateGuide)
+END_MESSAGE_MAP()
+
+class CGuideChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CGuideChild)
+protected:
+    afx_msg void OnGuide() { g_route.push_back("movie window"); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CGuideChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(CGuideChild, CMDIChildWnd)
+ON_COMMAND(ID_MAINFRAME_GUIDE, &CGuideChild::OnGuide)
+END_MESSAGE_MAP()
+
+class CGuideTemplate : public CMultiDocTemplate {
+public:
+    using CMultiDocTemplate::CMultiDocTemplate;
+
+protected:
+    afx_msg void OnGuide() { g_route.push_back("template"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CGuideTemplate, CMultiDocTemplate)
+ON_COMMAND(ID_MAINFRAME_GUIDE, &CGuideTemplate::OnGuide)
+END_MESSAGE_MAP()
+
+TEST_F(MainFrameTest, ATableCommandGoesThroughEachMovieThatTakesItWhateverMovieCameBefore) {
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    struct Case {
+        const char* movie;
+        CRuntimeClass* doc;
+        CRuntimeClass* child;
+        CRuntimeClass* view;
+        bool ownTemplate;
+        std::vector<std::string> takers;
+    };
+    const Case plain{
+        "plain",  RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView), false,
+        {"table"}};
+    const Case cases[] = {
+        {"document's maps",
+         RUNTIME_CLASS(CGuideDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"document"}},
+        {"document's own routing",
+         RUNTIME_CLASS(COwnRoutingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"document's own routing"}},
+        {"document passing it on",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"document asked", "table"}},
+        {"document passing it on behind a view passing it on",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CPassingView),
+         false,
+         {"view asked", "document asked", "table"}},
+        {"document passing it on behind a view taking it",
+         RUNTIME_CLASS(CPassingDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideView),
+         false,
+         {"view"}},
+        {"view's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideView),
+         false,
+         {"view"}},
+        {"view refusing it",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CGuideRefusingView),
+         false,
+         {}},
+        {"movie window's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CGuideChild),
+         RUNTIME_CLASS(CRouteView),
+         false,
+         {"movie window"}},
+        {"template's maps",
+         RUNTIME_CLASS(CRouteDoc),
+         RUNTIME_CLASS(CRouteChild),
+         RUNTIME_CLASS(CRouteView),
+         true,
+         {"template"}},
+    };
+    // Each movie comes after a plain one, whose way through the table the frame has kept.
+    auto commandWith = [&](const Case& c) {
+        SCOPED_TRACE(c.movie);
+        CMultiDocTemplate* movies = c.ownTemplate ? new CGuideTemplate(2002, c.doc, c.child, c.view)
+                                                  : new CMultiDocTemplate(2002, c.doc, c.child, c.view);
+        app.AddDocTemplate(movies);
+        CDocument* movie = movies->OpenDocumentFile(nullptr, TRUE);
+        ASSERT_NE(movie, nullptr);
+        for (WORD source : {0, 1}) {
+            g_route.clear();
+            ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, source), 0);
+            EXPECT_EQ(g_route, c.takers);
+        }
+        movie->OnCloseDocument();
+    };
+    for (const Case& c : cases) {
+        commandWith(plain);
+        commandWith(c);
+    }
+    commandWith(plain);
+    // With no movie left, the table takes it again.
+    g_route.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+    EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+}
+
 TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
     struct Case {
         UINT id;
@@ -776,6 +975,48 @@ void RunTableCommandsWithout(const char* appName) {
 TEST(MainFrameRouting, WithoutAMovieTableCommandsRunWhenEnabledWhateverTheApplication) {
     RunTableCommandsWithout<CNelk4App>("the program's application");
     RunTableCommandsWithout<COwnRoutingApp>("an application with its own OnCmdMsg");
+}
+
+// An application with an OnCmdMsg of its own that takes nothing of the table: with a movie open,
+// it is asked as the movie window and the frame each ask it, then the table runs the command.
+class CAskedApp : public CNelk4App {
+public:
+    int asked = 0;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID == ID_MAINFRAME_GUIDE && nCode == CN_COMMAND && !pHandlerInfo)
+            ++asked;
+        return CNelk4App::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+
+TEST(MainFrameRouting, WithAMovieAnApplicationOfItsOwnRoutingIsAskedTwiceBeforeTheTable) {
+    shelltest::SettingsFile settings;
+    CAskedApp app;
+    auto* movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                         RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(movies);
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
+    HWND hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    for (bool movie : {false, true, false}) {
+        SCOPED_TRACE(movie ? "a movie open" : "no movie");
+        CDocument* doc = movie ? movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
+        for (int command = 0; command < 2; ++command) {
+            g_route.clear();
+            app.asked = 0;
+            ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+            EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+            EXPECT_EQ(app.asked, movie ? 2 : 1);
+        }
+        if (doc)
+            doc->OnCloseDocument();
+    }
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+    ::DestroyWindow(hwnd);
+    Pump();
 }
 
 TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {

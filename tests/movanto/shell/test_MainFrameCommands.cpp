@@ -163,3 +163,63 @@ TEST(MainFrameCommands, AppendShortcutTextCutsAtTheTabAndNamesEveryKeyOfTheComma
     for (const Case& c : cases)
         EXPECT_STREQ(static_cast<const char*>(AppendShortcutText(c.text, c.command)), c.expected) << c.expected;
 }
+
+// Owners' command ranges: the first range holding an id answers its state and runs it when
+// enabled; a range added twice is kept once, and a removed range answers no more.
+namespace {
+std::vector<std::string> g_ownerRuns;
+bool g_ownerEnabled = true;
+const TMainFrameOwnerCommands kWide{41000, 41009,
+                                    [](UINT id) { g_ownerRuns.push_back("wide " + std::to_string(id)); },
+                                    [](UINT) { return g_ownerEnabled; }, [](UINT id) { return id == 41002; }};
+const TMainFrameOwnerCommands kNarrow{
+    41002, 41003, [](UINT id) { g_ownerRuns.push_back("narrow " + std::to_string(id)); }, nullptr, nullptr};
+
+struct OwnerProbe : CCmdUI {
+    int enabled = -1, checked = -1;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int check) override { checked = check; }
+};
+} // namespace
+
+TEST(MainFrameOwnerCommands, TheFirstRangeOfAnIdAnswersAndARemovedRangeNoMore) {
+    AddMainFrameOwnerCommands(&kWide);
+    AddMainFrameOwnerCommands(&kNarrow);
+    AddMainFrameOwnerCommands(&kWide);
+    struct Case {
+        UINT id;
+        bool enabled;
+        BOOL routed;
+        int stateEnabled, stateChecked;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {41002, true, TRUE, 1, 1, {"wide 41002"}},
+        {41005, true, TRUE, 1, 0, {"wide 41005"}},
+        {41005, false, TRUE, 0, 0, {}}, // disabled: not run
+        {41010, true, FALSE, -1, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_ownerEnabled = c.enabled;
+        OwnerProbe probe;
+        probe.m_nID = c.id;
+        EXPECT_EQ(RouteMainFrameCommand(c.id, CN_UPDATE_COMMAND_UI, &probe), c.routed);
+        EXPECT_EQ(probe.enabled, c.stateEnabled);
+        EXPECT_EQ(probe.checked, c.stateChecked);
+        g_ownerRuns.clear();
+        EXPECT_EQ(RouteMainFrameCommand(c.id, CN_COMMAND, nullptr), c.routed);
+        EXPECT_EQ(g_ownerRuns, c.runs);
+    }
+    g_ownerEnabled = true;
+    // The wide range gone (once, though added twice), the narrow one answers its ids.
+    RemoveMainFrameOwnerCommands(&kWide);
+    g_ownerRuns.clear();
+    EXPECT_TRUE(RouteMainFrameCommand(41003, CN_COMMAND, nullptr));
+    EXPECT_FALSE(RouteMainFrameCommand(41005, CN_COMMAND, nullptr));
+    EXPECT_EQ(g_ownerRuns, std::vector<std::string>{"narrow 41003"});
+    RemoveMainFrameOwnerCommands(&kNarrow);
+    RemoveMainFrameOwnerCommands(&kNarrow);
+    EXPECT_FALSE(RouteMainFrameCommand(41003, CN_COMMAND, nullptr));
+    g_ownerRuns.clear();
+}
