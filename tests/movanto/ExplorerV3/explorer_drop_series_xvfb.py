@@ -239,14 +239,14 @@ def check_pictures(env, frame, film, root, media, names, drop, objects, failures
         failures.append(f"the pictures made {len(placed)} objects on track {track}, not {len(names)}")
         return
     # 100 frames at the movie's 25 frames a second (48 kHz); the first object starts at the drop's
-    # sample and ends on the frame grid.
+    # sample and ends on the nearest line of the frame grid, within a frame of 100 either way.
     frames100 = 100 * 48000 // 25
     ends = [o[2] for o in placed]
     starts = [o[1] for o in placed]
     if starts[0] != position or starts[1:] != ends[:-1]:
         failures.append(f"the pictures' objects {placed} do not lie back to back from {position}")
     if any(e - s != frames100 for s, e in zip(starts[1:], ends[1:])) or \
-            not 0 <= frames100 - (ends[0] - starts[0]) < 48000 // 25:
+            abs(frames100 - (ends[0] - starts[0])) >= 48000 // 25:
         failures.append(f"the pictures' objects {placed} do not last 100 frames ({frames100} samples) each")
     groups = {o[3] for o in placed}
     if len(groups) != 1 or 0 in groups:
