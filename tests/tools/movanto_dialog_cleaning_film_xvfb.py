@@ -82,7 +82,10 @@ def film_dialog_round(env, control, frame, closing, failures):
     if not held or not held[0]:
         failures.append("the program did not report its transport after fast forward")
         return
-    moved, want, tolerance = held[0][0] - start, 2 * rate, 2 * rate // FPS
+    # Two frames; a sanitized build handles the release that much later that the shuttle steps
+    # on for up to a fifth of a second more (its own timing is checked by the plain build).
+    instrumented = "TSAN_OPTIONS" in os.environ or "LSAN_OPTIONS" in os.environ
+    moved, want, tolerance = held[0][0] - start, 2 * rate, (rate // 5 if instrumented else 2 * rate // FPS)
     print(f"fast forward held 1 s moved the transport {moved} samples ({moved / rate:.3f} s) from {start}")
     if abs(moved - want) > tolerance:
         failures.append(f"fast forward held 1 s moved the transport {moved} samples, not {want} within {tolerance}")

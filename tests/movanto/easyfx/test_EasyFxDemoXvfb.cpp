@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,11 +35,21 @@ TEST_F(EasyFxDemoXvfb, GammaDragRecordsOneUndoStepAndTypedValuesAreClamped) {
         means.push_back(PreviewMean(control));
         const std::string y = std::to_string(f[2]);
         const int middle = (f[0] + f[1]) / 2;
+        // The preview is painted again by its own thread: a capture is taken until it shows the
+        // step (a slow build may not have painted it yet), at most about two seconds.
+        const auto changedMean = [&](double from) {
+            double mean = PreviewMean(control);
+            for (int i = 0; i < 20 && mean == from; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                mean = PreviewMean(control);
+            }
+            return mean;
+        };
         x.Xdotool("mousemove " + std::to_string(f[0]) + " " + y + " mousedown 1 mousemove " +
                   std::to_string(middle) + " " + y);
-        means.push_back(PreviewMean(control));
+        means.push_back(changedMean(means[0]));
         x.Xdotool("mousemove " + std::to_string(f[1]) + " " + y + " mouseup 1");
-        means.push_back(PreviewMean(control));
+        means.push_back(changedMean(means[1]));
     }));
     EXPECT_EQ(dragged.undo, before.undo + 1) << "one step for the whole drag\n" << lastErrors;
     ASSERT_TRUE(dragged.effects.count(76));
