@@ -56,6 +56,8 @@ struct XMuxer {
     uint32_t scr = 0;
     uint32_t gopPts = 0;
     std::deque<Pending> waiting;
+    // The caller's block with the zero bytes the parsers may read past its end.
+    std::vector<uint8_t> padded;
 };
 
 uint32_t ReadScr(const uint8_t* p) {
@@ -280,6 +282,18 @@ HRESULT AddFrame(XMuxer* m, Elementary& e, bool video, const uint8_t* data, int 
 }
 
 HRESULT Parse(XMuxer* m, Elementary& e, bool video, const uint8_t* data, int length) {
+    // The parsers read up to AV_INPUT_BUFFER_PADDING_SIZE bytes beyond what they are given: the
+    // block is parsed from a copy that has them, zeroed.
+    if (data) {
+        try {
+            m->padded.resize(static_cast<size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(m->padded.data(), data, static_cast<size_t>(length));
+        std::memset(m->padded.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        data = m->padded.data();
+    }
     // A null block drains the parser at the end.
     do {
         uint8_t* frame = nullptr;
