@@ -24,6 +24,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace explorerv3 {
 namespace {
@@ -76,8 +78,19 @@ void Stop(const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), "Movanto", MB_OK | MB_ICONSTOP);
 }
 
-bool ContainsNoCase(const std::string& text, const std::string& part) {
-    return explorer::LowerAscii(text).find(explorer::LowerAscii(part)) != std::string::npos;
+// Whether the part stands in the text, ASCII letters of either case alike; nothing is copied (it
+// runs for every object of every shown movie whenever the explorer's marks are brought up to date).
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size())
+        return false;
+    for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+        size_t k = 0;
+        while (k < part.size() && iniReader::LowerAscii(text[at + k]) == iniReader::LowerAscii(part[k]))
+            ++k;
+        if (k == part.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -161,7 +174,9 @@ template <typename Visit> bool VisitFilesUsedInOpenProjects(Visit visit) {
             continue;
         for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
             for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
-                if (ContainsNoCase(o->ple_SourceFileName, "/borders/"))
+                if (ContainsNoCase(std::string_view(o->ple_SourceFileName,
+                                                    strnlen(o->ple_SourceFileName, sizeof o->ple_SourceFileName)),
+                                   "/borders/"))
                     continue;
                 if (visit(o->ple_SourceFileName) || (o->ple_PI && visit(o->ple_PI->pi_SourceFileName)))
                     return true;
