@@ -18,8 +18,8 @@
 #include <memory>
 
 IScanner* CExplorerConfigZeza::CreateDatabaseRootScanner() {
-    return m_sources.CreateDatabaseRootScanner(m_pageState ? m_pageState->databaseTraceLevel : 0,
-                                               [this] { WarnFewDatabaseEntries(); });
+    EnsureDatabaseTree();
+    return m_sources.RootScanner();
 }
 
 bool CExplorerConfigZeza::EnsureDatabaseTree() {

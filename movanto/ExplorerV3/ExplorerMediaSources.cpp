@@ -54,7 +54,6 @@ bool ExplorerMediaSources::EnsureDatabaseTree(int traceLevel, const std::functio
     const std::string traceFile = std::string(static_cast<const char*>(GetProgramFolder())) + "woxDataBase.log";
     m_tree = dbtree::OpenDatabaseTree(&m_lastResult, traceLevel, traceFile.c_str());
     if (m_lastResult != 0) {
-        m_tree.reset();
         ShowMessageByID(6368, 0);
         g_databaseAvailable.store(false);
         return false;
@@ -67,18 +66,12 @@ bool ExplorerMediaSources::EnsureDatabaseTree(int traceLevel, const std::functio
     return true;
 }
 
-IScanner* ExplorerMediaSources::CreateDatabaseRootScanner(int traceLevel, const std::function<void()>& warnFew) {
-    if (!m_tree)
-        EnsureDatabaseTree(traceLevel, warnFew);
+IScanner* ExplorerMediaSources::RootScanner() const {
     return m_tree ? m_tree->CreateScanner() : nullptr;
 }
 
 bool ExplorerMediaSources::LogoutDatabase() {
     return dbtree::LogoutDatabaseThread();
-}
-
-bool ExplorerMediaSources::IsDatabaseAvailable() {
-    return g_databaseAvailable.load();
 }
 
 void ExplorerMediaSources::SetDatabaseAvailableForTesting(bool available) {

@@ -27,16 +27,19 @@ public:
     // 6368, and not tried again). When the database shows fewer than 100 files (or cannot count
     // them), warnFew is called. True only when this call built the tree.
     bool EnsureDatabaseTree(int traceLevel, const std::function<void()>& warnFew);
-    // The scanner of the database's root, the tree built at the first request; null when the
-    // database cannot be reached (its login result in LastDatabaseResult).
-    IScanner* CreateDatabaseRootScanner(int traceLevel, const std::function<void()>& warnFew);
-    IScanner* CreateDatabaseRootScanner() { return CreateDatabaseRootScanner(0, {}); }
+    // The scanner of the database's root; null while there is no tree.
+    IScanner* RootScanner() const;
+    // The root's scanner, the tree built (without trace or hint) at the first request; null when
+    // the database cannot be reached (its login result in LastDatabaseResult).
+    IScanner* CreateDatabaseRootScanner() {
+        EnsureDatabaseTree(0, {});
+        return RootScanner();
+    }
     int32_t LastDatabaseResult() const { return m_lastResult; }
     bool HasDatabaseTree() const { return m_tree != nullptr; }
     // Ends the calling thread's connection to the database; true when there was one.
     static bool LogoutDatabase();
-    // Whether a failed login made the database unavailable for the rest of this run.
-    static bool IsDatabaseAvailable();
+    // A failed login makes the database unavailable for the rest of the run; tests set it back.
     static void SetDatabaseAvailableForTesting(bool available);
 
     // The result of the last database search, kept as the search dialog's preset.

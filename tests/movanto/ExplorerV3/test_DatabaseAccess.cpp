@@ -95,7 +95,8 @@ TEST(ExplorerDatabase, AfterAFailedLoginTheDatabaseIsNotAskedAgain) {
     ExplorerMediaSources::SetDatabaseAvailableForTesting(false);
     int warned = 0;
     EXPECT_FALSE(sources.EnsureDatabaseTree(0, [&] { ++warned; }));
-    EXPECT_EQ(sources.CreateDatabaseRootScanner(0, [&] { ++warned; }), nullptr);
+    EXPECT_FALSE(sources.EnsureDatabaseTree(0, [&] { ++warned; }));
+    EXPECT_EQ(sources.CreateDatabaseRootScanner(), nullptr);
     EXPECT_FALSE(sources.HasDatabaseTree());
     EXPECT_EQ(warned, 0);
     ExplorerMediaSources::SetDatabaseAvailableForTesting(true);
