@@ -3,11 +3,10 @@
 // answers must be a whole picture taken from that file (the clips are empty, so no frame can stand
 // in), its size must agree between the two calls, and a buffer one byte short must be refused.
 #include "FuzzHexInput.h"
+#include "FuzzModule.h"
 #include "FuzzScratchFolder.h"
 
 #include "avchdscan.h"
-
-#include "win32/sysinfo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,24 +28,15 @@ struct Library {
     TbnReleaseExtractorFn release = nullptr;
 };
 
-template <typename Fn> Fn Export(HMODULE module, const char* name) {
-    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (!fn)
-        std::abort();
-    return fn;
-}
-
 const Library& TheLibrary() {
     static const Library library = [] {
-        HMODULE module = LoadLibraryA(AVCHDSCAN_MODULE);
-        if (!module)
-            std::abort();
+        HMODULE module = LoadFuzzModule(AVCHDSCAN_MODULE);
         Library l;
-        l.create = Export<TbnCreateExtractorFn>(module, "tbnCreateExtractor");
-        l.count = Export<TbnGetThumbCountFn>(module, "tbnGetThumbCount");
-        l.info = Export<TbnGetThumbInfoFn>(module, "tbnGetThumbInfo");
-        l.jpeg = Export<TbnGetJpegThumbFn>(module, "tbnGetJpegThumb");
-        l.release = Export<TbnReleaseExtractorFn>(module, "tbnReleaseExtractor");
+        l.create = FuzzModuleExport<TbnCreateExtractorFn>(module, "tbnCreateExtractor");
+        l.count = FuzzModuleExport<TbnGetThumbCountFn>(module, "tbnGetThumbCount");
+        l.info = FuzzModuleExport<TbnGetThumbInfoFn>(module, "tbnGetThumbInfo");
+        l.jpeg = FuzzModuleExport<TbnGetJpegThumbFn>(module, "tbnGetJpegThumb");
+        l.release = FuzzModuleExport<TbnReleaseExtractorFn>(module, "tbnReleaseExtractor");
         return l;
     }();
     return library;

@@ -1,6 +1,7 @@
 // The state a LADSPA filter keeps (unique id, control count, the values) comes back from project
 // files: any bytes must be loaded or refused without harm, and what loads saves back the same.
 #include "FuzzHexInput.h"
+#include "FuzzModule.h"
 #include "objidl.h"
 #include "strmif.h"
 #include "win32/sysinfo.h"
@@ -18,11 +19,8 @@ IPersistStream* LowPassState() {
     static IPersistStream* persist = [] {
         setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
         CoInitialize(nullptr);
-        HMODULE module = LoadLibraryA(DXLADSPA_MODULE);
-        if (!module)
-            std::abort();
-        auto entry = reinterpret_cast<GetClassObjectFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+        HMODULE module = LoadFuzzModule(DXLADSPA_MODULE);
+        auto entry = FuzzModuleExport<GetClassObjectFn>(module, "DllGetClassObject");
         CLSID clsid{1041, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
         IClassFactory* factory = nullptr;
         IPersistStream* made = nullptr;

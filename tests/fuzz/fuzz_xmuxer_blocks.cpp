@@ -3,9 +3,9 @@
 // byte and the block. Whatever comes in, the multiplexer fails cleanly or hands out whole 2048-byte
 // packs that each start with a pack header, and a stream type it does not take is refused.
 #include "FuzzHexInput.h"
+#include "FuzzModule.h"
 
 #include "mpeg2props/XMuxer.h"
-#include "win32/sysinfo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,11 @@ struct Module {
 
 const Module& TheModule() {
     static const Module module = [] {
-        HMODULE library = LoadLibraryA(MPEG2_MODULE);
-        if (!library)
-            std::abort();
+        HMODULE library = LoadFuzzModule(MPEG2_MODULE);
         Module m;
-        m.init = reinterpret_cast<InitXMuxerFn>(reinterpret_cast<void*>(GetProcAddress(library, "InitXMuxer")));
-        m.set = reinterpret_cast<SetXMuxDataFn>(reinterpret_cast<void*>(GetProcAddress(library, "SetXMuxData")));
-        m.exit = reinterpret_cast<ExitXMuxerFn>(reinterpret_cast<void*>(GetProcAddress(library, "ExitXMuxer")));
-        if (!m.init || !m.set || !m.exit)
-            std::abort();
+        m.init = FuzzModuleExport<InitXMuxerFn>(library, "InitXMuxer");
+        m.set = FuzzModuleExport<SetXMuxDataFn>(library, "SetXMuxData");
+        m.exit = FuzzModuleExport<ExitXMuxerFn>(library, "ExitXMuxer");
         return m;
     }();
     return module;
