@@ -42,7 +42,7 @@ def send(d, target, source, kind, data):
     event = protocol.event.ClientMessage(window=target, client_type=d.intern_atom(kind),
                                          data=(32, (data + [0] * 5)[:5]))
     target.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()  # a round trip: a message sent just before leaving is not lost with the connection
 
 
 def wait_for(d, source, kinds, seconds, answer):

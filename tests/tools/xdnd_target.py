@@ -42,7 +42,9 @@ def main(x, y, w, h, seconds):
         event = protocol.event.ClientMessage(window=target, client_type=atom(kind),
                                              data=(32, (data + [0] * 5)[:5]))
         target.send_event(event, event_mask=X.NoEventMask)
-        d.flush()
+        # A round trip, not only a flush: a client that leaves right after may otherwise lose the
+        # message, since a server that finds the connection gone drops what it has not read of it.
+        d.sync()
 
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
