@@ -1,0 +1,135 @@
+// The companion-program channel: announcing and withdrawing windows, the peer table, positions,
+// texts as global atoms and job queries, with companions on threads of their own.
+#include "FakeCompanion.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "disc/CompanionChannel.h"
+#include "shell/ProgramSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<HWND> Peers() {
+    HWND out[companion::kMaxPeers] = {};
+    const int n = companion::CopyPeers(out, companion::kMaxPeers);
+    return std::vector<HWND>(out, out + n);
+}
+
+class CompanionChannel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        companion::ResetCompanionChannel();
+        main = MakeChannelMainWindow();
+        ASSERT_TRUE(main);
+        SetMainFrameHwnd(main);
+    }
+    void TearDown() override {
+        SetSettingsDialogRecord(nullptr);
+        companion::ResetCompanionChannel();
+        SetMainFrameHwnd(nullptr);
+        DestroyWindow(main);
+    }
+    HWND main = nullptr;
+};
+
+TEST_F(CompanionChannel, TwoProgramsLearnEachOtherOnceAndTheOwnBroadcastIsNoPeer) {
+    FakeCompanion before;           // running when the program starts
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(300);
+    // The start-up broadcast reached the program's own window too: it is no peer.
+    EXPECT_EQ(Peers(), std::vector<HWND>{before.Window()});
+    // The companion learnt the program from the broadcast and announced itself once; the
+    // program's answer found it known and was not answered again.
+    EXPECT_EQ(before.OpensSent(), 1);
+    EXPECT_EQ(before.OpensReceived(), 2);
+
+    // A companion that starts later announces itself to the program, which answers it.
+    FakeCompanion later;
+    companion::OnHelperOpen(0, reinterpret_cast<LPARAM>(later.Window()));
+    ServeMessagesFor(100);
+    EXPECT_EQ(Peers(), (std::vector<HWND>{before.Window(), later.Window()}));
+    EXPECT_EQ(later.OpensReceived(), 1);
+    EXPECT_EQ(later.OpensSent(), 1) << "it learnt the program from the answer";
+    // Known windows, the program's own and none are not entered again.
+    for (HWND w : {before.Window(), later.Window(), main, HWND(nullptr)})
+        EXPECT_EQ(companion::OnHelperOpen(0, reinterpret_cast<LPARAM>(w)), 1);
+    EXPECT_EQ(companion::GetPeerCount(), 2);
+}
+
+TEST_F(CompanionChannel, AWithdrawnWindowLeavesTheOthersInTheirOrderAndTheTableStaysBounded) {
+    const std::vector<HWND> fake = {HWND(0x1010), HWND(0x1020), HWND(0x1030)};
+    for (HWND w : fake)
+        companion::OnHelperOpen(0, reinterpret_cast<LPARAM>(w)); // stale handles: the answers fail quietly
+    companion::OnHelperClose(0, reinterpret_cast<LPARAM>(fake[1]));
+    EXPECT_EQ(Peers(), (std::vector<HWND>{fake[0], fake[2]}));
+    companion::OnHelperClose(0, 0x9990); // unknown: nothing
+    EXPECT_EQ(Peers(), (std::vector<HWND>{fake[0], fake[2]}));
+    for (int i = 0; i < 20; ++i)
+        companion::OnHelperOpen(0, 0x2000 + 0x10 * i);
+    EXPECT_EQ(companion::GetPeerCount(), companion::kMaxPeers);
+}
+
+TEST_F(CompanionChannel, APositionAfterACommandIsSwallowedAndTheDivisorApplies) {
+    TSaveSampleBase settings{};
+    settings.ssb_SyncFX = 2;
+    SetSettingsDialogRecord(&settings);
+    FakeCompanion peer;
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(200);
+    ASSERT_EQ(companion::GetPeerCount(), 1);
+
+    companion::SendPeerPosition(1000);
+    companion::OnHelperSync(7, 0); // any incoming command, also one not handled
+    EXPECT_TRUE(companion::SyncReceived());
+    companion::SendPeerPosition(2000); // swallowed
+    EXPECT_FALSE(companion::SyncReceived());
+    companion::SendPeerPosition(3001);
+    EXPECT_EQ(peer.Positions(), (std::vector<long>{500, 1500}));
+
+    settings.ssb_SyncFX = 0; // 0 becomes 1 at registration
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(100);
+    companion::SendPeerPosition(-7.9);
+    EXPECT_EQ(peer.Positions().back(), -7);
+}
+
+TEST_F(CompanionChannel, TextsTravelAsGlobalAtomsAndEachReplacesTheLast) {
+    // No peer: nothing is sent, but the text still replaces the held atom.
+    const ATOM first = companion::SendPeerText("/media/a.iso");
+    ASSERT_NE(first, 0);
+    const ATOM second = companion::SendPeerText("second");
+    char name[256];
+    EXPECT_EQ(GlobalFindAtomA("/media/a.iso"), 0) << "the first atom was deleted";
+    EXPECT_EQ(companion::HeldTextAtom(), second);
+    EXPECT_EQ(companion::SendPeerText(std::string(256, 'x').c_str()), 0) << "too long for an atom";
+    EXPECT_EQ(companion::HeldTextAtom(), 0);
+
+    FakeCompanion peer;
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(200);
+    companion::SendPeerFileText("/home/u/film été.ovq");
+    companion::SendPeerText("\"/tmp/b.wav\"");
+    EXPECT_EQ(peer.Texts(), (std::vector<std::string>{"/home/u/film été.ovq", "\"/tmp/b.wav\""}));
+    // The last text stays readable after the send, until the next one.
+    ASSERT_GT(GlobalGetAtomNameA(companion::HeldTextAtom(), name, sizeof name), 0u);
+    EXPECT_STREQ(name, "\"/tmp/b.wav\"");
+}
+
+TEST_F(CompanionChannel, AWithdrawalIsBroadcastWithTheAnnouncedWindow) {
+    FakeCompanion peer;
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(200);
+    ASSERT_EQ(companion::GetPeerCount(), 1);
+    // The companion withdrawing itself leaves the table empty; the program's own withdrawal is a
+    // broadcast its own window takes as an unknown window.
+    companion::OnHelperClose(0, reinterpret_cast<LPARAM>(peer.Window()));
+    EXPECT_EQ(companion::GetPeerCount(), 0);
+    companion::BroadcastHelperClose();
+    ServeMessagesFor(100);
+    EXPECT_EQ(companion::GetPeerCount(), 0);
+}
+
+} // namespace
