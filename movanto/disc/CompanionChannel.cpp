@@ -3,6 +3,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
 #include "disc/DiscBurner.h"
+#include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "model/MarkerListEntry.h"
 #include "model/VipTime.h"
@@ -264,6 +265,12 @@ void ConnectCompanionChannel(bool on) {
     CApplicationLifeCycle::SetStepFunction("CmOpenMessage broadcast", on ? announce : nullptr);
     CApplicationLifeCycle::SetStepFunction("CmCloseMessage broadcast", on ? withdraw : nullptr);
     SetMainFrameHelperMessageHook(on ? &HandleHelperMessage : nullptr);
+    // The peers follow the range as the user moves it (the GUI thread's moves only).
+    void (*const follow)(ProjektInfo*) = [](ProjektInfo* arrangement) {
+        if (IsGuiThread())
+            SendArrangementPosition(arrangement);
+    };
+    SetRangeStartMovedHook(on ? follow : nullptr);
 }
 
 void ResetCompanionChannel() {

@@ -4,7 +4,11 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
 #include "disc/CompanionChannel.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "model/records/ProjektInfo.h"
 #include "shell/ProgramSettings.h"
+#include "../model/ArrangementFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +134,33 @@ TEST_F(CompanionChannel, AWithdrawalIsBroadcastWithTheAnnouncedWindow) {
     companion::BroadcastHelperClose();
     ServeMessagesFor(100);
     EXPECT_EQ(companion::GetPeerCount(), 0);
+}
+
+// The range moved by a command reaches the peers as the START marker's time in milliseconds.
+class CompanionRange : public arrangementtest::ArrangementTest {};
+
+TEST_F(CompanionRange, MovingTheRangeSendsItsStartToThePeers) {
+    companion::ResetCompanionChannel();
+    HWND main = MakeChannelMainWindow();
+    SetMainFrameHwnd(main);
+    companion::ConnectCompanionChannel(true);
+    {
+        FakeCompanion peer;
+        companion::RegisterHelperMessages();
+        ServeMessagesFor(200);
+        ProjektInfo* movie = NewArrangement(2, 480000);
+        ASSERT_NE(movie, nullptr);
+        movie->pi_Periods = 48000;
+        MarkerDescriptor start{0, 0, 0x7FFF, -0x8000, nullptr};
+        ASSERT_NE(NewCursorEntry(movie, MT_START, &start, nullptr), nullptr);
+        ASSERT_EQ(MoveRangeStartMarker(movie, 72000, -1, 0), 1);
+        ASSERT_EQ(MoveStartMarkerBySteps(movie, 2, 24000, -1, 0), 1);
+        EXPECT_EQ(peer.Positions(), (std::vector<long>{1500, 2500}));
+    }
+    companion::ConnectCompanionChannel(false);
+    companion::ResetCompanionChannel();
+    SetMainFrameHwnd(nullptr);
+    DestroyWindow(main);
 }
 
 } // namespace
