@@ -11,6 +11,8 @@
 #include "shell/MainFrame.h"
 #include "shell/ProgramSettings.h"
 
+#include "win32/desktopmsg.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -92,8 +94,9 @@ void RegisterHelperMessages() {
     c.openMessage = ::RegisterWindowMessageA("CmOpenMessage");
     c.closeMessage = ::RegisterWindowMessageA("CmCloseMessage");
     c.syncMessage = ::RegisterWindowMessageA("CmSyncMessage");
+    // The other programs of the desktop know the window by its desktop handle.
     HWND frame = GetMainFrameHwnd();
-    c.announced = frame && ::IsWindow(frame) ? frame : nullptr;
+    c.announced = frame && ::IsWindow(frame) ? win32::DesktopWindowHandle(frame) : nullptr;
     if (c.openMessage)
         ::PostMessageA(HWND_BROADCAST, c.openMessage, 0, reinterpret_cast<LPARAM>(c.announced));
     c.sendNumber = static_cast<uint16_t>(c.syncMessage & 0xFFFF);
@@ -148,6 +151,10 @@ void FocusFirstPeer() {
     if (!c.count || !c.peers[0])
         return;
     HWND peer = c.peers[0];
+    if (win32::IsOtherProcessWindow(peer)) {
+        win32::FocusDesktopWindow(peer);
+        return;
+    }
     const DWORD theirs = ::GetWindowThreadProcessId(peer, nullptr);
     if (!theirs)
         return;
@@ -164,7 +171,7 @@ LRESULT OnHelperOpen(WPARAM, LPARAM lParam) {
     if (!w)
         return 1;
     HWND own = GetMainFrameHwnd();
-    if (w != own) {
+    if (win32::LocalWindowHandle(w) != own) {
         if (PeerIndex(w) >= 0)
             return 1; // both sides know each other: the exchange ends here
         // An eleventh program is not taken: the table stays sound.
@@ -175,8 +182,8 @@ LRESULT OnHelperOpen(WPARAM, LPARAM lParam) {
         // The answer, so that a peer that started later learns of this program.
         if (c.openMessage) {
             DWORD_PTR answer = 0;
-            ::SendMessageTimeoutA(w, c.openMessage, 0, reinterpret_cast<LPARAM>(own), SMTO_NORMAL, kSendTimeoutMs,
-                                  &answer);
+            ::SendMessageTimeoutA(w, c.openMessage, 0, reinterpret_cast<LPARAM>(win32::DesktopWindowHandle(own)),
+                                  SMTO_NORMAL, kSendTimeoutMs, &answer);
         }
     }
     if (c.hooks.notifyPeerOfRestart)

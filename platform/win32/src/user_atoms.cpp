@@ -1,4 +1,5 @@
 // The atom table shared by registered window messages, clipboard formats and class names.
+#include "user_desktop.h"
 #include "user_internal.h"
 
 #include <algorithm>
@@ -100,6 +101,8 @@ ATOM GlobalAddAtomA(LPCSTR text) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (win32::user::DesktopAtomsInUse())
+        return win32::user::DesktopAddAtom(name);
     win32::user::Lock l(win32::user::UserLock());
     auto& atoms = GlobalAtoms();
     int at = FindGlobalAtom(name);
@@ -124,6 +127,8 @@ ATOM GlobalAddAtomA(LPCSTR text) {
 ATOM GlobalFindAtomA(LPCSTR text) {
     if (!text || !*text)
         return 0;
+    if (win32::user::DesktopAtomsInUse())
+        return win32::user::DesktopFindAtom(text);
     win32::user::Lock l(win32::user::UserLock());
     const int at = FindGlobalAtom(text);
     return at < 0 ? 0 : static_cast<ATOM>(0xC000 + at);
@@ -135,14 +140,22 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size) {
         return 0;
     }
     buffer[0] = 0;
-    win32::user::Lock l(win32::user::UserLock());
-    auto& atoms = GlobalAtoms();
-    const int at = atom - 0xC000;
-    if (atom < 0xC000 || at >= static_cast<int>(atoms.size()) || atoms[at].count == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
+    std::string name;
+    if (win32::user::DesktopAtomsInUse()) {
+        if (!win32::user::DesktopAtomName(atom, &name)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+    } else {
+        win32::user::Lock l(win32::user::UserLock());
+        auto& atoms = GlobalAtoms();
+        const int at = atom - 0xC000;
+        if (atom < 0xC000 || at >= static_cast<int>(atoms.size()) || atoms[at].count == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        name = atoms[at].name;
     }
-    const std::string& name = atoms[at].name;
     const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = 0;
@@ -150,6 +163,12 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size) {
 }
 
 ATOM GlobalDeleteAtom(ATOM atom) {
+    if (win32::user::DesktopAtomsInUse()) {
+        if (win32::user::DesktopDeleteAtom(atom))
+            return 0;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return atom;
+    }
     win32::user::Lock l(win32::user::UserLock());
     auto& atoms = GlobalAtoms();
     const int at = atom - 0xC000;

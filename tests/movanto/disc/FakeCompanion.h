@@ -7,6 +7,7 @@
 #include "disc/CompanionChannel.h"
 
 #include <windows.h>
+#include "win32/desktopmsg.h"
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +54,15 @@ public:
         return positions_;
     }
     int Commands() const { return commands_; }
+    // Tells every top-level window of the desktop of this companion, as a program that starts.
+    void Announce() {
+        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("CmOpenMessage"), 0,
+                     reinterpret_cast<LPARAM>(win32::DesktopWindowHandle(window_)));
+    }
+    void Withdraw() {
+        PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("CmCloseMessage"), 0,
+                     reinterpret_cast<LPARAM>(win32::DesktopWindowHandle(window_)));
+    }
 
 private:
     static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,10 +75,10 @@ private:
         if (self && message == open) {
             ++self->opensReceived_;
             HWND from = reinterpret_cast<HWND>(lParam);
-            if (from && from != w && std::find(self->known_.begin(), self->known_.end(), from) == self->known_.end()) {
+            if (from && win32::LocalWindowHandle(from) != w && std::find(self->known_.begin(), self->known_.end(), from) == self->known_.end()) {
                 self->known_.push_back(from);
                 ++self->opensSent_;
-                SendMessageA(from, open, 0, reinterpret_cast<LPARAM>(w));
+                SendMessageA(from, open, 0, reinterpret_cast<LPARAM>(win32::DesktopWindowHandle(w)));
             }
             return 1;
         }

@@ -10,7 +10,17 @@
 #include "shell/ProgramSettings.h"
 #include "../model/ArrangementFixture.h"
 
+#include "TestSupport.h"
+#include "win32/desktopmsg.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <vector>
 
@@ -134,6 +144,101 @@ TEST_F(CompanionChannel, AWithdrawalIsBroadcastWithTheAnnouncedWindow) {
     companion::BroadcastHelperClose();
     ServeMessagesFor(100);
     EXPECT_EQ(companion::GetPeerCount(), 0);
+}
+
+// The companion of OtherProgramsOfTheDesktopJoinTheChannel, a process of its own: it announces
+// itself, writes the texts it was sent to its file and withdraws when the stop file appears.
+TEST(CompanionPeerProcess, DISABLED_AnswersUntilStopped) {
+    const char* out = std::getenv("MOVANTO_PEER_OUT");
+    if (!out)
+        GTEST_SKIP() << "started by OtherProgramsOfTheDesktopJoinTheChannel only";
+    // The test program's start makes every run headless with a runtime folder of its own.
+    unsetenv("MOVANTO_HEADLESS");
+    if (const char* runtime = std::getenv("MOVANTO_PEER_RUNTIME"))
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
+    FakeCompanion peer(true);
+    peer.Announce();
+    std::ofstream(std::string(out) + ".ready") << "ready\n";
+    const std::string stop = std::string(out) + ".stop";
+    for (int i = 0; i < 400 && access(stop.c_str(), F_OK) != 0; ++i) {
+        Sleep(50);
+        std::ofstream texts(out);
+        for (const std::string& t : peer.Texts())
+            texts << t << "\n";
+    }
+    peer.Withdraw();
+    Sleep(200);
+}
+
+// Two programs on one X display: the other one's window joins the table by the broadcasts, a job
+// query is answered from the other process while it is sent, texts arrive through the desktop's
+// atoms, and its withdrawal takes it out again.
+TEST_F(CompanionChannel, OtherProgramsOfTheDesktopJoinTheChannel) {
+    if (!testsupport::HaveTool("Xvfb"))
+        GTEST_SKIP() << "Xvfb is missing";
+    testsupport::ScopedTempDir dir;
+    testsupport::ScopedXvfb xvfb(dir, "320x240x24");
+    ASSERT_FALSE(xvfb.Display().empty()) << xvfb.Log();
+    const char* headless = std::getenv("MOVANTO_HEADLESS");
+    const std::string savedHeadless = headless ? headless : "";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    unsetenv("MOVANTO_HEADLESS");
+    const std::string out = dir.file("peer.txt");
+    setenv("MOVANTO_PEER_OUT", out.c_str(), 1);
+    setenv("MOVANTO_PEER_RUNTIME", dir.path().c_str(), 1);
+    std::string filter = "--gtest_filter=CompanionPeerProcess.DISABLED_AnswersUntilStopped";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string name = "test_disc";
+    char* argv[] = {name.data(), filter.data(), disabled.data(), nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    unsetenv("MOVANTO_PEER_OUT");
+    unsetenv("MOVANTO_PEER_RUNTIME");
+    for (int i = 0; i < 200 && !std::filesystem::exists(out + ".ready"); ++i)
+        Sleep(25);
+
+    companion::RegisterHelperMessages();
+    ServeMessagesFor(500);
+    const std::vector<HWND> peers = Peers();
+    ASSERT_EQ(peers.size(), 1u);
+    EXPECT_TRUE(win32::IsOtherProcessWindow(peers[0]));
+
+    companion::SendPeerJobQuery();
+    EXPECT_TRUE(companion::SyncReceived()) << "the answer 504 came during the query";
+    companion::SendPeerText("/backup /apptitle=\"Movanto\"");
+    companion::SendPeerFileText("\"/tmp/clip été.avi\"");
+    std::string seen;
+    for (int i = 0; i < 100 && seen.find("avi") == std::string::npos; ++i) {
+        Sleep(50);
+        seen = testsupport::ReadFileText(out);
+    }
+    EXPECT_EQ(seen, "/backup /apptitle=\"Movanto\"\n\"/tmp/clip été.avi\"\n");
+
+    std::ofstream(out + ".stop") << "stop\n";
+    for (int i = 0; i < 100 && companion::GetPeerCount(); ++i)
+        ServeMessagesFor(50);
+    EXPECT_EQ(companion::GetPeerCount(), 0) << "the withdrawal came";
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    unsetenv("DISPLAY");
+    if (!savedHeadless.empty())
+        setenv("MOVANTO_HEADLESS", savedHeadless.c_str(), 1);
+    if (!savedRuntime.empty())
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // The range moved by a command reaches the peers as the START marker's time in milliseconds.
