@@ -149,6 +149,8 @@ public:
     // The local path of an album photo's line (its downloaded copy); nothing written elsewhere.
     void GetEntryLocalPath(CWOX_WOXTLCViewItem* item, std::string* path);
     ExplorerOnlineAlbum& OnlineAlbum() { return m_album; }
+    // A file-system or database place ends the album connection.
+    void SetCurrentScheme(int scheme) override;
 
     // ---- list events ----
     void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int how) override;

@@ -141,6 +141,12 @@ bool CExplorerConfigZeza::OpenAlbumConnection() {
 
 bool CExplorerConfigZeza::CloseAlbumConnection() { return m_album.Close(); }
 
+void CExplorerConfigZeza::SetCurrentScheme(int scheme) {
+    if (scheme == kSchemeFileSystem || scheme == kSchemeDatabase)
+        CloseAlbumConnection();
+    CWOXExplorerConfig::SetCurrentScheme(scheme);
+}
+
 IScanner* CExplorerConfigZeza::CreateAlbumRootScanner() {
     return OpenAlbumConnection() ? m_album.Scanner()->CreateAlbumScanner() : nullptr;
 }

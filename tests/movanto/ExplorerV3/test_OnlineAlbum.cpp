@@ -147,6 +147,20 @@ TEST_F(OnlineAlbum, ConnectsOnceWithTheAddressReadOnceAndAgainAfterClosing) {
     EXPECT_EQ(g_service.connects, (std::vector<std::string>{"https://album.example/xml", "https://album.example/xml"}));
 }
 
+TEST_F(OnlineAlbum, AFileSystemOrDatabasePlaceEndsTheConnection) {
+    CExplorerConfigZeza config;
+    std::unique_ptr<IScanner> root(config.CreateAlbumRootScanner());
+    ASSERT_TRUE(root);
+    config.SetCurrentScheme(3);
+    EXPECT_TRUE(config.OnlineAlbum().IsConnected());
+    config.SetCurrentScheme(2);
+    EXPECT_FALSE(config.OnlineAlbum().IsConnected());
+    root.reset(config.CreateAlbumRootScanner());
+    config.SetCurrentScheme(1);
+    EXPECT_FALSE(config.OnlineAlbum().IsConnected());
+    EXPECT_EQ(g_service.connects.size(), 2u);
+}
+
 TEST_F(OnlineAlbum, NoLoginGoesOutInTheClearAndARefusedOneGivesNoScanner) {
     CNelk4App::WriteSettingString("WEB", "SyncURL", "http://album.example/xml");
     ExplorerOnlineAlbum plain;
