@@ -244,3 +244,8 @@ void ShowRestoreResult(int result, bool onDisc) {
     ShowMessageByID(id,
                     result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
 }
+
+int DiscardBackupRestore() {
+    // Only a running on-disc editing holds a restore context.
+    return 0;
+}

@@ -62,3 +62,8 @@ bool IsTitleSetPartName(const std::string& name);
 std::string OnDiscSourcePath(const std::string& path);
 // The message of a restore's result (on-disc editing has its own success text).
 void ShowRestoreResult(int result, bool onDisc);
+
+// Before the disc project is closed or replaced: while an on-disc editing of a disc's project
+// backup runs, the person is asked to end it; 1 when they decline (nothing changes), else 0.
+// No on-disc editing is started by the program yet, so there is nothing to end.
+int DiscardBackupRestore();
