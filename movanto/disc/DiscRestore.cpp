@@ -1,6 +1,15 @@
 #include "disc/DiscRestore.h"
 
+#include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
+
 #include "core/AppServices.h"
+#include "model/FileImport.h"
+#include "model/ImportTrackRules.h"
+#include "model/UndoHistory.h"
+#include "project/FileType.h"
+#include "project/MediaTypeDetection.h"
+#include "project/ProjectLoader.h"
 #include "core/InfoZip.h"
 #include "model/LargeFileCopy.h"
 #include "project/Thumbnails.h"
@@ -12,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -248,4 +258,80 @@ void ShowRestoreResult(int result, bool onDisc) {
 int DiscardBackupRestore() {
     // Only a running on-disc editing holds a restore context.
     return 0;
+}
+
+namespace {
+
+// The movie a track belongs to: its file name without extension is "File" or "File_backup".
+bool IsTrackMovie(const ProjektInfo* arrangement, const std::string& file) {
+    const std::string stem = fs::path(arrangement->pi_FileName).stem().string();
+    return strcasecmp(stem.c_str(), file.c_str()) == 0 || strcasecmp(stem.c_str(), (file + "_backup").c_str()) == 0;
+}
+
+// The unpacked project opened: a disc project through the disc host, a movie file by the loader.
+bool OpenRestoredProject(const std::string& path) {
+    CFileType type;
+    type.GetFromFile(path.c_str(), nullptr);
+    if (type.m_Type == IFI_TYPE_DISC_PROJECT)
+        return OpenProjectOrDiscProject(false, path.c_str(), DISC_LOAD_NO_APPEND_QUESTION) != nullptr;
+    if (type.m_Type == IFI_TYPE_MOVIE_FILE)
+        return LoadProjektFileDefault(path.c_str(), &type, 0x100000, 0) != nullptr;
+    return false;
+}
+
+} // namespace
+
+int RestoreTrack(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                 int trackNumber) {
+    std::vector<ProjektInfo*> movies;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!track.file.empty() && IsTrackMovie(p, track.file))
+            movies.push_back(p);
+    });
+    if (movies.empty())
+        return RESTORE_IMPORT_FAILED;
+    std::vector<std::string> copies;
+    if (RestoreTrackFiles(discRoot, folder, track, trackNumber, &copies) != RESTORE_DONE)
+        return RESTORE_IMPORT_FAILED;
+    int result = RESTORE_IMPORT_FAILED;
+    for (ProjektInfo* movie : movies) {
+        int placed = RESTORE_IMPORT_FAILED;
+        for (const std::string& copy : copies) {
+            const int32_t t = GetDefaultTrackForFile(movie, copy.c_str());
+            if (LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF, movie, 0, 1, 0, 0x1004u, -1))
+                placed = RESTORE_DONE;
+        }
+        if (placed == RESTORE_DONE)
+            PushUndoProjekt(movie);
+        result = placed;
+    }
+    return result;
+}
+
+int RunProjectBackupRestore(const char* discRoot, const char* target, bool imagesOnly,
+                            const std::vector<bool>& ticked) {
+    int result = RESTORE_LOAD_FAILED;
+    DiscContentList content;
+    std::string folder, project;
+    if (!QuerySaveBeforeClose()) {
+        result = RESTORE_LOAD_FAILED;
+    } else if (!ReadDiscContentList((fs::path(discRoot ? discRoot : "") / "Content.plv").c_str(), content)) {
+        result = RESTORE_IMPORT_FAILED;
+    } else {
+        result = UnzipBackupFromDisc(discRoot, target, content, imagesOnly, folder, project);
+        if (result == RESTORE_DONE && !imagesOnly) {
+            const std::string name = fs::path(project).filename().string();
+            if (!IsPlainFileName(name) || fs::path(project).has_parent_path() || !OpenRestoredProject(folder + name))
+                result = RESTORE_LOAD_FAILED;
+        }
+        if (result == RESTORE_DONE) {
+            if (content.tracks.empty())
+                result = RESTORE_IMPORT_FAILED;
+            for (size_t k = 0; k < content.tracks.size(); ++k)
+                if (k >= ticked.size() || ticked[k])
+                    result = RestoreTrack(discRoot, folder, content.tracks[k], static_cast<int>(k) + 1);
+        }
+    }
+    ShowRestoreResult(result, false);
+    return result;
 }

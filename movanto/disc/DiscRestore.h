@@ -67,3 +67,16 @@ void ShowRestoreResult(int result, bool onDisc);
 // backup runs, the person is asked to end it; 1 when they decline (nothing changes), else 0.
 // No on-disc editing is started by the program yet, so there is nothing to end.
 int DiscardBackupRestore();
+
+// Puts a track's media back into the shown movies it belongs to (file name "File" or
+// "File_backup", any extension, letter case aside): the media copied from the disc into the
+// folder once, then each copy placed into each such movie. RESTORE_DONE when an object was
+// made, else RESTORE_IMPORT_FAILED (also when no movie matches: then nothing is copied).
+int RestoreTrack(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                 int trackNumber);
+// The restore of the backup dialog: the open projects asked to close (refused: RESTORE_LOAD_FAILED,
+// nothing unpacked), the backup unpacked into a new "BackupNN" of target, its project opened and
+// the media of each ticked track (ticked[k] for track k + 1; missing entries count as ticked)
+// put back; the result's message shown. Returns the result.
+int RunProjectBackupRestore(const char* discRoot, const char* target, bool imagesOnly,
+                            const std::vector<bool>& ticked);

@@ -4,6 +4,12 @@
 #include "TestSupport.h"
 #include "disc/DiscRestore.h"
 
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
+
 #include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +229,70 @@ TEST_F(DiscRestore, ADiscWithoutArchiveOrFreeFolderSaysSo) {
     EXPECT_FALSE(FindFreeBackupFolder(target.c_str(), folder));
     EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
               RESTORE_UNPACK_FAILED);
+}
+
+// The media of a track go back into the movies it names ("File" and "File_backup"), copied from
+// the disc once; other movies and tracks whose movie is not open get nothing.
+TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    int fakeView = 0;
+    auto movie = [&](const char* name) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 4;
+        d.pd_FileName = name;
+        d.pd_Folder = target.c_str();
+        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
+        if (p)
+            p->pi_View = &fakeView;
+        return p;
+    };
+    auto objects = [](ProjektInfo* p) {
+        int n = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+            n += t->si_PlayListEntryList.count;
+        return n;
+    };
+    ProjektInfo* film = movie("Film.OVQ");
+    ProjektInfo* backup = movie("film_backup.OVQ");
+    ProjektInfo* other = movie("Other.OVQ");
+    ASSERT_TRUE(film && backup && other);
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
+                         disc + "/voice.wav'"),
+              0);
+    const std::string folder = target + "/Backup00/";
+    fs::create_directories(folder);
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"voice.wav", "Film", "E:\\voice.wav"}, 1), RESTORE_DONE);
+    EXPECT_TRUE(Same(folder + "voice.wav", disc + "/voice.wav"));
+    EXPECT_EQ(objects(film), 1);
+    EXPECT_EQ(objects(backup), 1);
+    EXPECT_EQ(objects(other), 0);
+    // A track of a movie that is not open: nothing copied.
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"again.wav", "Gone", "E:\\voice.wav"}, 2),
+              RESTORE_IMPORT_FAILED);
+    EXPECT_FALSE(fs::exists(folder + "again.wav"));
+    // Media missing on the disc: the movie stays as it was.
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"x.wav", "Other", "E:\\missing.wav"}, 3),
+              RESTORE_IMPORT_FAILED);
+    EXPECT_EQ(objects(other), 0);
+    for (ProjektInfo* p : {film, backup, other})
+        p->pi_View = nullptr;
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+        DeleteProjekt(p);
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+        DeleteProjekt(p);
+    FreeSampleBase();
+}
+
+// Without a disc project to close the restore does not start: nothing is unpacked and the
+// failure is told.
+TEST_F(DiscRestore, ARestoreThatMayNotCloseTheOpenProjectsUnpacksNothing) {
+    MakeBackupDisc();
+    EXPECT_EQ(RunProjectBackupRestore(disc.c_str(), target.c_str(), false, {}), RESTORE_LOAD_FAILED);
+    EXPECT_FALSE(fs::exists(target + "/Backup00"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Impossible de charger le projet de sauvegarde"), std::string::npos) << shown[0];
 }
 
 } // namespace
