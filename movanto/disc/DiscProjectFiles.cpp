@@ -6,6 +6,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscRestore.h"
+#include "disc/DiscRestoreDialog.h"
 #include "disc/DiscTypes.h"
 
 #include "RuViCore/CoreFile.h"
@@ -205,6 +206,7 @@ void ConnectDiscToProjectFiles(bool connect) {
         },
         &OnDiscBackupRequest};
     SetMainFrameDiscHooks(connect ? &hooks : nullptr);
+    ConnectDiscRestoreCommand(connect);
 }
 
 std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask) {

@@ -3,6 +3,7 @@
 // its media copied there (cmp), and hostile discs whose names would leave that folder.
 #include "TestSupport.h"
 #include "disc/DiscRestore.h"
+#include "disc/DiscRestoreDialog.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
@@ -10,6 +11,8 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 
+#include "win32/commctrl.h"
+#include "win32/fileapi.h"
 #include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +296,76 @@ TEST_F(DiscRestore, ARestoreThatMayNotCloseTheOpenProjectsUnpacksNothing) {
     EXPECT_FALSE(fs::exists(target + "/Backup00"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Impossible de charger le projet de sauvegarde"), std::string::npos) << shown[0];
+}
+
+// The dialog lists the disc in the CD-ROM drive with its movies ticked; "Restaurer" without a
+// ticked movie asks for one, with one it runs the restore, which here may not close the open
+// projects. Without a disc it says so and closes.
+TEST_F(DiscRestore, TheDialogListsTheDiscsMoviesAndRestoresOnlyWhatIsTicked) {
+    MakeBackupDisc();
+    SetRestoreTargetFolder(target.c_str());
+    SetRestoreImagesOnly(false);
+    struct Seen {
+        std::vector<std::string> drives, movies;
+        std::vector<UINT> ticks;
+    } seen;
+    bool untick = false;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "Dialog:Restauration de la sauvegarde du projet") {
+            shown.push_back(q.text);
+            return q.defaultAnswer;
+        }
+        HWND dlg = ::FindWindowA(nullptr, "Restauration de la sauvegarde du projet");
+        if (!dlg)
+            return IDOK;
+        char text[MAX_PATH] = {};
+        const LRESULT drives = ::SendDlgItemMessageA(dlg, 2184, CB_GETCOUNT, 0, 0);
+        for (LRESULT d = 0; d < drives; ++d) {
+            ::SendDlgItemMessageA(dlg, 2184, CB_GETLBTEXT, d, reinterpret_cast<LPARAM>(text));
+            seen.drives.push_back(text);
+        }
+        HWND list = ::GetDlgItem(dlg, 2235);
+        const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int n = 0; n < count; ++n) {
+            LVITEMA item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = n;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            seen.movies.push_back(text);
+            seen.ticks.push_back(static_cast<UINT>(::SendMessageA(list, LVM_GETITEMSTATE, n, LVIS_STATEIMAGEMASK)) >> 12);
+            if (untick) {
+                LVITEMA off{};
+                off.stateMask = LVIS_STATEIMAGEMASK;
+                off.state = INDEXTOSTATEIMAGEMASK(1);
+                ::SendMessageA(list, LVM_SETITEMSTATE, n, reinterpret_cast<LPARAM>(&off));
+            }
+        }
+        return 197; // "Restaurer"
+    });
+    win32::SetMountInfoForTesting(("21 1 11:0 / " + disc + " ro - iso9660 /dev/sr0 ro\n").c_str());
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), RESTORE_LOAD_FAILED);
+    EXPECT_EQ(seen.drives, std::vector<std::string>{disc + "/"});
+    EXPECT_EQ(seen.movies, (std::vector<std::string>{"Film.OVQ", "Film.OVQ"}));
+    EXPECT_EQ(seen.ticks, (std::vector<UINT>{2, 2}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Impossible de charger le projet de sauvegarde"), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(target + "/Backup00"));
+
+    shown.clear();
+    untick = true;
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("lectionner un film"), std::string::npos) << shown[0];
+
+    // No disc in any drive.
+    shown.clear();
+    win32::SetMountInfoForTesting("");
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("introuvable"), std::string::npos) << shown[0];
+    win32::SetMountInfoForTesting(nullptr);
 }
 
 } // namespace
