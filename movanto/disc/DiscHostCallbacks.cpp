@@ -5,6 +5,10 @@
 #include "core/Logger.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscChapters.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
+#include "disc/DiscRestore.h"
+#include "audio/samples/SbGlobals.h"
 #include "Formate/import/ImportController.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
@@ -18,6 +22,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,5 +234,42 @@ int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size) {
         path += '/';
     path += arrangement->pi_FileName;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
+}
+
+std::string DriveRootOfLetter(char driveLetter) {
+    const int index = std::toupper(static_cast<unsigned char>(driveLetter)) - 'A';
+    char roots[4096] = {};
+    const DWORD length = ::GetLogicalDriveStringsA(sizeof roots - 1, roots);
+    if (index < 0 || index >= 26 || length == 0 || length >= sizeof roots)
+        return {};
+    int n = 0;
+    for (const char* root = roots; *root; root += std::strlen(root) + 1, ++n)
+        if (n == index)
+            return root;
+    return {};
+}
+
+int32_t CBStartOnDiscEditing(char driveLetter) {
+    const std::string root = DriveRootOfLetter(driveLetter);
+    if (root.empty() || !StartRestoreContext())
+        return 1;
+    return RunOnDiscRestore(root.c_str()) == RESTORE_DONE ? 0 : 1;
+}
+
+int32_t CBEndOnDiscEditing() {
+    bool open = false;
+    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
+    if (open) {
+        CloseOnDiscEditing();
+        ShowMessageByID(3947, MB_OK | MB_ICONINFORMATION);
+        const CRestoreContext* context = GetCurrentRestoreContext();
+        const std::string previous = context ? context->previousProject : std::string();
+        if (!previous.empty() && std::filesystem::exists(previous))
+            OpenProjectOrDiscProject(false, previous.c_str(), DISC_LOAD_NO_APPEND_QUESTION);
+        else if (context)
+            NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "");
+    }
+    EndRestoreContext();
     return 0;
 }

@@ -471,7 +471,7 @@ bool QuerySaveBeforeClose() {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscProjectInfo(disc) || !GetMainFrameHwnd())
         return false;
-    if (GetMainScreenMode() == 2 && !GetRestoreContext())
+    if (GetMainScreenMode() == 2 && !GetCurrentRestoreContext())
         SetMainScreenMode(1);
     if (!OpenDocumentsAgreeToClose())
         return false;

@@ -368,4 +368,71 @@ TEST_F(DiscRestore, TheDialogListsTheDiscsMoviesAndRestoresOnlyWhatIsTicked) {
     win32::SetMountInfoForTesting(nullptr);
 }
 
+// Ending an on-disc editing closes the movies loaded from the disc, deletes their files in the
+// editing's folder and that folder itself, only when it is named BackupNN; declining the question
+// keeps everything open.
+TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    int fakeView = 0;
+    int firstAnswer = 1;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        shown.push_back(q.text);
+        return q.text.find("encore ouvert") != std::string::npos ? firstAnswer : q.defaultAnswer;
+    });
+    struct Case {
+        const char* folder;
+        bool deleted;
+    } cases[] = {{"Backup07", true}, {"backup12", true}, {"Backup7", false}, {"BackupX1", false},
+                 {"MyBackup01", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        const std::string folder = target + "/" + k.folder + "/";
+        fs::create_directories(folder);
+        WriteFileText(folder + "Film.OVQ", "movie");
+        WriteFileText(dir.file("Kept.OVQ"), "kept");
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 2;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        ProjektInfo* onDisc = NewProjekt(&d, NP_NO_MASTER);
+        d.pd_FileName = "Kept.OVQ";
+        const std::string elsewhere = dir.str() + "/";
+        d.pd_Folder = elsewhere.c_str();
+        ProjektInfo* kept = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_TRUE(onDisc && kept);
+        std::snprintf(onDisc->pi_DirName, sizeof onDisc->pi_DirName, "%s", folder.c_str());
+        onDisc->pi_View = kept->pi_View = &fakeView;
+        onDisc->pi_Flags2 |= DISC_PI2_ON_DISC;
+        StartRestoreContext()->folder = folder;
+
+        firstAnswer = 2; // "Annuler"
+        EXPECT_EQ(DiscardBackupRestore(), 1);
+        EXPECT_NE(GetCurrentRestoreContext(), nullptr);
+        EXPECT_TRUE(fs::exists(folder + "Film.OVQ"));
+
+        firstAnswer = 1;
+        EXPECT_EQ(DiscardBackupRestore(), 0);
+        EXPECT_EQ(GetCurrentRestoreContext(), nullptr);
+        EXPECT_FALSE(fs::exists(folder + "Film.OVQ"));
+        EXPECT_EQ(fs::exists(folder), !k.deleted);
+        EXPECT_TRUE(fs::exists(dir.file("Kept.OVQ")));
+        bool keptOpen = false, onDiscOpen = false;
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = modelwalk::NextProjekt(p)) {
+            keptOpen = keptOpen || p == kept;
+            onDiscOpen = onDiscOpen || IsOnDiscArrangement(p);
+        }
+        EXPECT_TRUE(keptOpen);
+        EXPECT_FALSE(onDiscOpen);
+        kept->pi_View = nullptr;
+        DeleteProjekt(kept);
+    }
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+        DeleteProjekt(p);
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+        DeleteProjekt(p);
+    FreeSampleBase();
+}
+
 } // namespace
