@@ -271,13 +271,13 @@ void ShowRestoreResult(int result, bool onDisc) {
                     result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
 }
 
-
 namespace {
 
 // The movie a track belongs to: its file name without extension is "File" or "File_backup".
 bool IsTrackMovie(const ProjektInfo* arrangement, const std::string& file) {
     const std::string stem = fs::path(arrangement->pi_FileName).stem().string();
-    return strcasecmp(stem.c_str(), file.c_str()) == 0 || strcasecmp(stem.c_str(), (file + "_backup").c_str()) == 0;
+    return strcasecmp(stem.c_str(), file.c_str()) == 0 ||
+           strcasecmp(stem.c_str(), (file + "_backup").c_str()) == 0;
 }
 
 // The unpacked project opened: a disc project through the disc host, a movie file by the loader.
@@ -316,7 +316,8 @@ int RestoreTrack(const char* discRoot, const std::string& folder, const DiscCont
         int placed = RESTORE_IMPORT_FAILED;
         for (const std::string& copy : copies) {
             const int32_t t = GetDefaultTrackForFile(movie, copy.c_str());
-            if (LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF, movie, 0, 1, 0, 0x1004u, -1))
+            if (LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF, movie, 0, 1, 0, 0x1004u,
+                                        -1))
                 placed = RESTORE_DONE;
         }
         if (placed == RESTORE_DONE)
@@ -339,7 +340,8 @@ int RunProjectBackupRestore(const char* discRoot, const char* target, bool image
         result = UnzipBackupFromDisc(discRoot, target, content, imagesOnly, folder, project);
         if (result == RESTORE_DONE && !imagesOnly) {
             const std::string name = fs::path(project).filename().string();
-            if (!IsPlainFileName(name) || fs::path(project).has_parent_path() || !OpenRestoredProject(folder + name))
+            if (!IsPlainFileName(name) || fs::path(project).has_parent_path() ||
+                !OpenRestoredProject(folder + name))
                 result = RESTORE_LOAD_FAILED;
         }
         if (result == RESTORE_DONE) {
@@ -361,7 +363,8 @@ CRestoreContext* g_context = nullptr;
 // The "BackupNN" name of a folder the restore makes: "Backup" (any case) and two digits.
 bool IsBackupFolderName(const std::string& name) {
     return name.size() == 8 && strncasecmp(name.c_str(), "Backup", 6) == 0 &&
-           std::isdigit(static_cast<unsigned char>(name[6])) && std::isdigit(static_cast<unsigned char>(name[7]));
+           std::isdigit(static_cast<unsigned char>(name[6])) &&
+           std::isdigit(static_cast<unsigned char>(name[7]));
 }
 
 bool HasObjects(ProjektInfo* arrangement) {
@@ -426,7 +429,8 @@ int RunOnDiscRestore(const char* discRoot) {
             if (content.tracks.empty())
                 result = RESTORE_IMPORT_FAILED;
             for (size_t k = 0; k < content.tracks.size(); ++k)
-                result = RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
+                result =
+                    RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
         }
     }
     ShowRestoreResult(result, true);
@@ -441,8 +445,8 @@ void CloseOnDiscEditing() {
     const CRestoreContext* context = GetCurrentRestoreContext();
     const std::string folder = context ? WithSlash(context->folder) : std::string();
     std::vector<ProjektInfo*> onDisc;
-    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr; p;
-         p = modelwalk::NextProjekt(p))
+    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
+         p; p = modelwalk::NextProjekt(p))
         if (IsOnDiscArrangement(p))
             onDisc.push_back(p);
     std::vector<std::string> files;

@@ -69,9 +69,9 @@ void ShowRestoreResult(int result, bool onDisc);
 // An on-disc editing: the disc's project backup loaded for editing with the disc's video used in
 // place, from the component's start to its end.
 struct CRestoreContext {
-    std::string previousProject; // the disc project open before, opened again at the end
-    std::string contentList;     // the disc's "Content.plv"
-    std::string folder;          // the "BackupNN" folder this editing unpacked into
+    std::string previousProject;   // the disc project open before, opened again at the end
+    std::string contentList;       // the disc's "Content.plv"
+    std::string folder;            // the "BackupNN" folder this editing unpacked into
     int32_t moviesWithObjects = 0; // shown movies with objects when it started
 };
 // The second state word's mark of a movie loaded from the disc for on-disc editing.

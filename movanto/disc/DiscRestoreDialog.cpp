@@ -60,8 +60,8 @@ void BuildTemplate() {
     t.AddItem("Static", "Dans le r\xC3\xA9pertoire suivant :", SS_LEFT, 189, 7, 26, 130, 9);
     t.AddItem("Static", "", SS_LEFT | SS_SUNKEN, IDC_TARGET, 7, 38, 186, 12);
     t.AddItem("Button", "...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CHOOSE_TARGET, 197, 37, 26, 14);
-    t.AddItem("Button", "Restaurer les fichiers images uniquement", BS_AUTOCHECKBOX | WS_TABSTOP, IDC_IMAGES_ONLY,
-              7, 56, 216, 10);
+    t.AddItem("Button", "Restaurer les fichiers images uniquement", BS_AUTOCHECKBOX | WS_TABSTOP,
+              IDC_IMAGES_ONLY, 7, 56, 216, 10);
     t.AddItem("Static", "Films \xC3\xA0 restaurer :", SS_LEFT, 190, 7, 72, 216, 9);
     t.AddItem(WC_LISTVIEW, "", LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP,
               IDC_MOVIES, 7, 83, 216, 88);
@@ -124,7 +124,8 @@ bool InitDialog(HWND dlg, DialogState* s) {
     ::SetWindowTextA(dlg, kCaption);
     if (!IsWritableFolder(g_target)) {
         char configured[MAX_PATH] = {};
-        if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, configured, sizeof configured, 0) == S_OK)
+        if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, configured, sizeof configured, 0) ==
+            S_OK)
             g_target = configured;
     }
     ShowTarget(dlg);
@@ -246,7 +247,8 @@ std::vector<std::string> ListReadableDiscDrives() {
 std::vector<std::string> ListDiscBackupMovies(const char* discRoot) {
     std::vector<std::string> movies;
     DiscContentList content;
-    if (!discRoot || !*discRoot || !ReadDiscContentList((fs::path(discRoot) / "Content.plv").c_str(), content))
+    if (!discRoot || !*discRoot ||
+        !ReadDiscContentList((fs::path(discRoot) / "Content.plv").c_str(), content))
         return movies;
     for (const DiscContentTrack& track : content.tracks)
         movies.push_back(track.file + ".OVQ");

@@ -261,9 +261,10 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     ProjektInfo* backup = movie("film_backup.OVQ");
     ProjektInfo* other = movie("Other.OVQ");
     ASSERT_TRUE(film && backup && other);
-    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
-                         disc + "/voice.wav'"),
-              0);
+    ASSERT_EQ(
+        RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
+                   disc + "/voice.wav'"),
+        0);
     const std::string folder = target + "/Backup00/";
     fs::create_directories(folder);
     EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"voice.wav", "Film", "E:\\voice.wav"}, 1), RESTORE_DONE);
@@ -334,7 +335,8 @@ TEST_F(DiscRestore, TheDialogListsTheDiscsMoviesAndRestoresOnlyWhatIsTicked) {
             item.cchTextMax = sizeof text;
             ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
             seen.movies.push_back(text);
-            seen.ticks.push_back(static_cast<UINT>(::SendMessageA(list, LVM_GETITEMSTATE, n, LVIS_STATEIMAGEMASK)) >> 12);
+            seen.ticks.push_back(
+                static_cast<UINT>(::SendMessageA(list, LVM_GETITEMSTATE, n, LVIS_STATEIMAGEMASK)) >> 12);
             if (untick) {
                 LVITEMA off{};
                 off.stateMask = LVIS_STATEIMAGEMASK;
@@ -382,7 +384,10 @@ TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
     struct Case {
         const char* folder;
         bool deleted;
-    } cases[] = {{"Backup07", true}, {"backup12", true}, {"Backup7", false}, {"BackupX1", false},
+    } cases[] = {{"Backup07", true},
+                 {"backup12", true},
+                 {"Backup7", false},
+                 {"BackupX1", false},
                  {"MyBackup01", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.folder);
