@@ -239,15 +239,9 @@ int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size) {
 
 std::string DriveRootOfLetter(char driveLetter) {
     const int index = std::toupper(static_cast<unsigned char>(driveLetter)) - 'A';
-    char roots[4096] = {};
-    const DWORD length = ::GetLogicalDriveStringsA(sizeof roots - 1, roots);
-    if (index < 0 || index >= 26 || length == 0 || length >= sizeof roots)
-        return {};
-    int n = 0;
-    for (const char* root = roots; *root; root += std::strlen(root) + 1, ++n)
-        if (n == index)
-            return root;
-    return {};
+    const std::vector<std::string> roots = GetDriveRoots();
+    return index >= 0 && static_cast<size_t>(index) < roots.size() ? roots[static_cast<size_t>(index)]
+                                                                   : std::string();
 }
 
 int32_t CBStartOnDiscEditing(char driveLetter) {
@@ -258,9 +252,7 @@ int32_t CBStartOnDiscEditing(char driveLetter) {
 }
 
 int32_t CBEndOnDiscEditing() {
-    bool open = false;
-    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
-    if (open) {
+    if (AreOnDiscArrangementsOpen()) {
         CloseOnDiscEditing();
         ShowMessageByID(3947, MB_OK | MB_ICONINFORMATION);
         const CRestoreContext* context = GetCurrentRestoreContext();

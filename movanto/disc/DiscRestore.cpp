@@ -380,6 +380,23 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;
 }
 
+bool AreOnDiscArrangementsOpen() {
+    bool open = false;
+    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
+    return open;
+}
+
+std::vector<std::string> GetDriveRoots() {
+    std::vector<std::string> drives;
+    char roots[4096] = {};
+    const DWORD length = ::GetLogicalDriveStringsA(sizeof roots - 1, roots);
+    if (length == 0 || length >= sizeof roots)
+        return drives;
+    for (const char* root = roots; *root; root += std::strlen(root) + 1)
+        drives.emplace_back(root);
+    return drives;
+}
+
 CRestoreContext* GetCurrentRestoreContext() {
     return g_context;
 }
@@ -470,9 +487,7 @@ void CloseOnDiscEditing() {
 }
 
 int DiscardBackupRestore() {
-    bool open = false;
-    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
-    if (open) {
+    if (AreOnDiscArrangementsOpen()) {
         if (!AskQuestionByID(5031, 2719, 1583))
             return 1;
         CloseOnDiscEditing();

@@ -77,6 +77,10 @@ struct CRestoreContext {
 // The second state word's mark of a movie loaded from the disc for on-disc editing.
 #define DISC_PI2_ON_DISC 0x800u
 bool IsOnDiscArrangement(const ProjektInfo* arrangement);
+// True while a shown movie is an on-disc movie.
+bool AreOnDiscArrangementsOpen();
+// The platform's drive roots in drive order (the drive letters count from 'A' over them).
+std::vector<std::string> GetDriveRoots();
 // The running on-disc editing, null without one.
 CRestoreContext* GetCurrentRestoreContext();
 // A new context in place of any earlier one, and its end.

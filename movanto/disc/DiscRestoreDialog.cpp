@@ -234,13 +234,9 @@ const TMainFrameOwnerCommands kCommands{ID_RESTORE_PROJECT_BACKUP, ID_RESTORE_PR
 
 std::vector<std::string> ListReadableDiscDrives() {
     std::vector<std::string> drives;
-    char roots[4096] = {};
-    const DWORD length = ::GetLogicalDriveStringsA(sizeof roots - 1, roots);
-    if (length == 0 || length >= sizeof roots)
-        return drives;
-    for (const char* root = roots; *root; root += std::strlen(root) + 1)
-        if (::GetDriveTypeA(root) == DRIVE_CDROM && ::GetFileAttributesA(root) != INVALID_FILE_ATTRIBUTES)
-            drives.emplace_back(root);
+    for (const std::string& root : GetDriveRoots())
+        if (::GetDriveTypeA(root.c_str()) == DRIVE_CDROM && ::GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES)
+            drives.push_back(root);
     return drives;
 }
 

@@ -105,6 +105,14 @@ protected:
         Crudini("Track_2", "File", "Film");
         Crudini("Track_2", "Path", "F:\\clip.avi");
     }
+    // Every project of the tests that made the sample base, and the base.
+    static void FreeProjects() {
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+    }
     bool Same(const std::string& a, const std::string& b) {
         return RunCommand("cmp -s '" + a + "' '" + b + "'") == 0;
     }
@@ -282,11 +290,7 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     EXPECT_EQ(objects(other), 0);
     for (ProjektInfo* p : {film, backup, other})
         p->pi_View = nullptr;
-    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-        DeleteProjekt(p);
-    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-        DeleteProjekt(p);
-    FreeSampleBase();
+    FreeProjects();
 }
 
 // Without a disc project to close the restore does not start: nothing is unpacked and the
@@ -433,11 +437,7 @@ TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
         kept->pi_View = nullptr;
         DeleteProjekt(kept);
     }
-    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-        DeleteProjekt(p);
-    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-        DeleteProjekt(p);
-    FreeSampleBase();
+    FreeProjects();
 }
 
 } // namespace
