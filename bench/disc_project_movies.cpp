@@ -10,6 +10,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscTypes.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
@@ -43,11 +44,13 @@ struct Project {
     std::vector<ProjektInfo*> movies;
     int view = 0;
     bool bound = false;
+    bool settings = false;
 
     Project() {
         dir = fs::temp_directory_path() / ("bench_disc_project_" + std::to_string(::getpid()));
         fs::create_directories(dir / "components");
         fs::create_symlink(DISCWRIGHT_PATH, dir / "components" / "discwright.dll");
+        fs::create_directory_symlink(REGMODULE_DIR, dir / "components" / "RegModule");
         setenv("MOVANTO_COMPONENT_DIR", (dir / "components").c_str(), 1);
         win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
         if (InitSampleBase() != 1 || LoadDiscMakerComponent(nullptr) != 1)
@@ -77,6 +80,8 @@ struct Project {
             movies.push_back(p);
         }
         Connect(true);
+        // The MPEG module of the build for the DVD type: its settings go into the file as well.
+        settings = ApplyDiscType(0, 1, 0) == S_OK && GetDiscEncoderModule() != nullptr;
         for (ProjektInfo* p : movies)
             PrepareArrangementChapters(p);
         SetDiscProjectFolder(folder.c_str());
@@ -90,6 +95,7 @@ struct Project {
         if (SampleBase)
             while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
                 DeleteProjekt(p);
+        ReleaseDiscEncoderModule();
         ExitDiscMakerComponent();
         UnloadDiscMakerComponent();
         FreeSampleBase();
@@ -157,9 +163,9 @@ void BM_DiscProjectBesideMovieFile(benchmark::State& state) {
     state.counters["disc_ms"] = t.oursMs;
     state.counters["plain_ms"] = t.peerMs;
     state.counters["ratio"] = ratio;
-    std::printf("save and open of %d movies with %d chapters each: disc project %.2f ms (%ju bytes), plain movie "
-                "file %.2f ms (%ju bytes), ratio %.2f (goal 1.1)\n",
-                kMovies, kChapters, t.oursMs, static_cast<uintmax_t>(fs::file_size(withDisc)), t.peerMs,
+    std::printf("save and open of %d movies with %d chapters each%s: disc project %.2f ms (%ju bytes), plain "
+                "movie file %.2f ms (%ju bytes), ratio %.2f (goal 1.1)\n",
+                kMovies, kChapters, p.settings ? " and the encoder's settings" : " (no encoder module)", t.oursMs, static_cast<uintmax_t>(fs::file_size(withDisc)), t.peerMs,
                 static_cast<uintmax_t>(fs::file_size(plain)), ratio);
 }
 BENCHMARK(BM_DiscProjectBesideMovieFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
