@@ -2408,8 +2408,11 @@ def easyfx_geometry_texts(folder):
         os.path.join(folder, "CTimeLineCtrl.ini"): "\n".join([
             "; The keyframe timeline: the marker strip's place (no control type: the timeline makes it)",
             "; with the colours of its rows, markers, cursor and texts, and the zoom fader.", "[dialog]",
-            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
-            "[IDC_TL_MARKER]", "rect=6,24,384,84", "background.color=38,44,56", "start.color=200,200,200",
+            "controlTemplateFile=woxgui_templates.ini",
+            "dialogControlTemplateFile=mainscreen/easyfx/CTimeLineCtrlTemplates.ini", "template=dlgDefault",
+            "[IDC_TL_MARKER]", "rect=6,24,384,84", "generic=tlRow", "background_range.generic=tlRangeRow",
+            "marker.generic=tlMarker", "start_marker.generic=tlStartMarker", "end_marker.generic=tlEndMarker",
+            "positioner.generic=tlPositioner", "cursor.generic=tlCursor", "background.color=38,44,56", "start.color=200,200,200",
             "end.color=200,200,200", "cursor.color=255,255,255", "selected.color=255,200,0",
             "range.color=70,150,140", "grid.color=90,100,120", "startcursor.color=255,255,255",
             "generic.color=58,66,80", "marker.color=200,210,220", "marker_selected.color=255,200,0",
@@ -2417,6 +2420,7 @@ def easyfx_geometry_texts(folder):
             "timetext.size=15", "range.text_topoffset=0",
             "[IDC_TL_FADER]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE", "id=8688",
             "rect=6,88,384,104"]) + "\n",
+        os.path.join(folder, "CTimeLineCtrlTemplates.ini"): timeline_templates_ini(),
         os.path.join(folder, "CZezaFx_SizePosSubPage.ini"): "\n".join(sizepos) + "\n",
         os.path.join(folder, "CZezaFx_3DDistSubPage.ini"): "\n".join(corners) + "\n",
         "EffectSelectionDialog.ini": "\n".join([
@@ -2430,6 +2434,68 @@ def easyfx_geometry_texts(folder):
         os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
         os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,
     }
+
+
+def timeline_pictures():
+    """The keyframe timeline's pictures: the row well, the range bar and the positioner band as
+    BMPs, and as PNGs with alpha (which stretch without fringes) the keyframe marker (standard and
+    selected), the range's start and end brackets and the cursor (its handle is the top 12 rows,
+    the rest the line that stretches over the rows)."""
+
+    def marker(tint):
+        img = np.zeros((20, 9, 4))
+        img[:, 4] = tint + (255,)
+        for dy in range(-4, 5):
+            half = 4 - abs(dy)
+            img[10 + dy, 4 - half:5 + half] = tint + (255,)
+        return img
+
+    def bracket(tint, left):
+        img = np.zeros((20, 9, 4))
+        column = 2 if left else 6
+        img[:, column] = tint + (255,)
+        lo, hi = (column, 9) if left else (0, column + 1)
+        img[0:2, lo:hi] = tint + (255,)
+        img[18:20, lo:hi] = tint + (255,)
+        return img
+
+    row = framed(20, 16, (50, 58, 74), (42, 48, 62), (70, 80, 98))
+    range_bar = gradient(20, 16, (64, 128, 132), (48, 104, 108))
+    positioner = framed(12, 16, (96, 106, 126), (72, 82, 100), (110, 124, 146))
+    cursor = np.zeros((24, 9, 4))
+    for y in range(12):
+        half = 4 if y < 7 else 11 - y
+        cursor[y, 4 - half:5 + half] = (255, 255, 255, 255)
+    cursor[12:, 4] = (255, 255, 255, 255)
+    return {"timeline_row.bmp": row, "timeline_range.bmp": range_bar,
+            "timeline_marker.png": marker((200, 210, 220)), "timeline_marker_selected.png": marker((255, 200, 0)),
+            "timeline_start.png": bracket((0, 200, 120), True), "timeline_end.png": bracket((220, 80, 60), False),
+            "timeline_positioner.bmp": positioner, "timeline_cursor.png": cursor}
+
+
+def timeline_templates_ini():
+    """The timeline's own template file: its pictures by name and one template each for the
+    pictures the strip's skin entry names (state 1 standard, state 2 pressed or selected)."""
+    names = list(timeline_pictures())
+    lines = ["; The keyframe timeline's pictures and the templates its marker strip names.", "[general]"]
+    lines += [f"dib{i + 1}=mainscreen/easyfx/{name}" for i, name in enumerate(names)]
+    dib = {name: f"dib{i + 1}" for i, name in enumerate(names)}
+    templates = [("tlRow", "timeline_row.bmp", None), ("tlRangeRow", "timeline_row.bmp", "timeline_range.bmp"),
+                 ("tlMarker", "timeline_marker.png", "timeline_marker_selected.png"),
+                 ("tlStartMarker", "timeline_start.png", None), ("tlEndMarker", "timeline_end.png", None),
+                 ("tlPositioner", "timeline_positioner.bmp", None), ("tlCursor", "timeline_cursor.png", None)]
+    for section, standard, pressed in templates:
+        lines += [f"[{section}]", "controlClass=unknown", f"standardDib={dib[standard]}"]
+        if pressed:
+            lines.append(f"pressedDib={dib[pressed]}")
+    return "\n".join(lines) + "\n"
+
+
+def write_timeline_pictures(out):
+    folder = os.path.join(out, "mainscreen", "easyfx")
+    os.makedirs(folder, exist_ok=True)
+    for name, img in timeline_pictures().items():
+        (write_png if name.endswith(".png") else write_bmp)(os.path.join(folder, name), img)
 
 
 def easyfx_texts():
@@ -2523,6 +2589,7 @@ def main():
     texts["CDBSearchDlg.ini"] = db_search_ini()
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
+    write_timeline_pictures(out)
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_tracker_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

@@ -163,3 +163,62 @@ TEST_F(TimeLineCtrlTest, WithoutARangeTheButtonsAreOffAndTheMouseDoesNothing) {
     control->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineCtrl::IDC_RESET_ALL, BN_CLICKED), 0);
     EXPECT_EQ(heard.reset, 0);
 }
+
+// The strip drawn into a memory bitmap of its client size, read back pixel by pixel.
+struct StripCapture {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit StripCapture(CTimeLineMarkerCtrl& strip) {
+        RECT client;
+        ::GetClientRect(strip.m_hWnd, &client);
+        HDC screen = ::GetDC(strip.m_hWnd);
+        dc = ::CreateCompatibleDC(screen);
+        bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ::ReleaseDC(strip.m_hWnd, screen);
+        old = ::SelectObject(dc, bitmap);
+        strip.Render(dc, false);
+    }
+    ~StripCapture() {
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    COLORREF At(int x, int y) const { return ::GetPixel(dc, x, y); }
+};
+
+bool Near(COLORREF c, int r, int g, int b, int tolerance = 6) {
+    return std::abs(GetRValue(c) - r) <= tolerance && std::abs(GetGValue(c) - g) <= tolerance &&
+           std::abs(GetBValue(c) - b) <= tolerance;
+}
+
+TEST_F(TimeLineCtrlTest, TheStripPaintsTheSkinsPicturesAndItsColoursWithoutThem) {
+    CTimeLineMarkerCtrl& strip = control->Strip();
+    ASSERT_NE(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture), nullptr)
+        << "the skin's template file gives the keyframe picture";
+    ASSERT_NE(strip.GetPicture(CTimeLineMarkerCtrl::kRowPicture), nullptr);
+    EXPECT_EQ(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture)->GetWidth(), 9);
+    const TimeLineRowGeometry& g = strip.RowGeometry(0);
+    const int marker = X(240000), between = X(170000), middle = g.top + g.height / 2;
+    {
+        StripCapture shot(strip);
+        // The keyframe picture: a line with a diamond across the row's middle, its transparent
+        // part letting the row picture show beside the line above and below the diamond.
+        EXPECT_TRUE(Near(shot.At(marker, g.top + 1), 200, 210, 220));
+        EXPECT_TRUE(Near(shot.At(marker - 3, middle), 200, 210, 220));
+        const COLORREF besideLine = shot.At(marker - 3, g.top + 2);
+        EXPECT_FALSE(Near(besideLine, 200, 210, 220)) << "the picture's transparent part is not drawn";
+        // The row picture's well (a gradient between its edges), not the row colour.
+        const COLORREF row = shot.At(between, middle);
+        EXPECT_TRUE(Near(row, 46, 53, 68, 5)) << std::hex << row;
+        EXPECT_EQ(shot.At(between, g.top), RGB(70, 80, 98)) << "the well's edge";
+        EXPECT_TRUE(Near(besideLine, GetRValue(shot.At(between, g.top + 2)), GetGValue(shot.At(between, g.top + 2)),
+                         GetBValue(shot.At(between, g.top + 2)), 2));
+    }
+    // A skin whose templates are not found: every picture falls back to its entry's colour.
+    strip.ApplySkin(control->GetDesigner().GetDescriptionReader());
+    EXPECT_EQ(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture), nullptr);
+    StripCapture shot(strip);
+    EXPECT_EQ(shot.At(marker - 3, g.top + 2), RGB(200, 210, 220)) << "the whole marker is its colour";
+    EXPECT_EQ(shot.At(between, middle), RGB(58, 66, 80)) << "generic.color";
+}
