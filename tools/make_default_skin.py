@@ -1428,23 +1428,6 @@ def cleaning_details_texts():
 
 
 # ---- The cleaning assistant's wizard and its pages ----
-def file_type_icon_strip():
-    """The explorer's small file-type strip: six 16x16 pictures on the magenta key: 0 blank, then
-    project, video, audio, picture and disc-image files, each a coloured sheet with its mark."""
-    h, w, n = 16, 16, 6
-    img = np.zeros((h, w * n, 3))
-    img[:, :] = (255, 0, 255)
-    tints = [None, (84, 170, 176), (200, 90, 60), (90, 160, 70), (210, 180, 60), (140, 110, 200)]
-    for i, tint in enumerate(tints):
-        if tint is None:
-            continue
-        frame = img[:, i * w:(i + 1) * w]
-        frame[1:15, 3:13] = FACE_EDGE
-        frame[2:14, 4:12] = tint
-        frame[4 + i:6 + i, 6:10] = (255, 255, 255)
-    return img
-
-
 def cleaning_wizard_ini():
     # The result list's check boxes are cut from the corner of the pressed and standard button faces,
     # where the pressed face's accent edge tells a ticked box.
@@ -1498,10 +1481,43 @@ def explorer_large_icon_strip():
     return img
 
 
+def explorer_small_icon_strip():
+    """The explorer's small strip: the large strip's fifty pictures at 16x16, in its order and on
+    its magenta key, index 0 blank; each a sheet of the large picture's tint with its index as dots
+    (tens in the white row above, units in the three dark rows below)."""
+    large = explorer_large_icon_strip()
+    h, w, n = 16, 16, 50
+    img = np.zeros((h, w * n, 3))
+    img[:, :] = (255, 0, 255)
+    for i in range(1, n):
+        frame = img[:, i * w:(i + 1) * w]
+        frame[1:15, 3:13] = FACE_EDGE
+        frame[2:14, 4:12] = large[18, i * 48 + 24]
+        for dot in range(i // 10):
+            frame[5, 5 + dot * 2] = (255, 255, 255)
+        for dot in range(i % 10):
+            frame[7 + 2 * (dot // 3), 5 + (dot % 3) * 2] = (20, 20, 20)
+    return img
+
+
 def write_cleaning_wizard_skin(out):
     os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
-    write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), file_type_icon_strip())
+    write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), explorer_small_icon_strip())
     write_bmp(os.path.join(out, "explorer", "ImagesExplorerLarge.bmp"), explorer_large_icon_strip())
+
+
+def chapter_generator_dialog_ini():
+    """The chapter-marker generator: the template's heading dressed as the caption and its OK and
+    Annuler buttons in the skin; the radios, fields, their texts and the note keep the template's
+    places and plain look."""
+    lines = ["; The chapter-marker generator: the heading as the caption, the buttons in the skin.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 9129, (10, 10, 290, 24),
+                          text="Créer chapitre automatique", create=0)
+    lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (129, 176, 204, 199), text="OK", create=0)
+    lines += skin_control("IDCANCEL", "CWOX_UniButton", "btnDefault", 2, (214, 176, 289, 199), text="Annuler",
+                          create=0)
+    return "\n".join(lines) + "\n"
 
 
 # ---- New-project, project properties and movie properties dialogs ----
@@ -2587,6 +2603,7 @@ def main():
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
+    texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
     write_timeline_pictures(out)
