@@ -215,9 +215,27 @@ TEST_F(TimeLineCtrlTest, TheStripPaintsTheSkinsPicturesAndItsColoursWithoutThem)
         EXPECT_TRUE(Near(besideLine, GetRValue(shot.At(between, g.top + 2)), GetGValue(shot.At(between, g.top + 2)),
                          GetBValue(shot.At(between, g.top + 2)), 2));
     }
+    // With the positioner: its band over the top, the cursor's handle on it and its line down
+    // the rows, the handle keeping its height (the picture's top 12 rows) while the line stretches.
+    SetCursorPosition(arrangement, 240000, 0);
+    strip.SetFlags(strip.GetFlags() | easyfx::TLS_POSITIONER);
+    const auto positioned = [&](COLORREF band, bool picture) {
+        StripCapture shot(strip);
+        const TimeLineRowGeometry& row = strip.RowGeometry(0);
+        EXPECT_EQ(row.top, 12) << "the rows start below the positioner";
+        const int cursor = strip.StripGeometry().PositionToX(240000), rowMiddle = row.top + row.height / 2;
+        EXPECT_EQ(shot.At(X(100000), 0), band) << "the positioner's top edge";
+        EXPECT_EQ(shot.At(cursor - 4, 3), RGB(255, 255, 255)) << "the handle's full width";
+        EXPECT_EQ(shot.At(cursor, rowMiddle), RGB(255, 255, 255)) << "the cursor's line over the rows";
+        if (picture)
+            EXPECT_NE(shot.At(cursor - 4, 10), RGB(255, 255, 255)) << "the handle's point narrows";
+    };
+    positioned(RGB(110, 124, 146), true);
     // A skin whose templates are not found: every picture falls back to its entry's colour.
     strip.ApplySkin(control->GetDesigner().GetDescriptionReader());
     EXPECT_EQ(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture), nullptr);
+    positioned(RGB(90, 100, 120), false);
+    strip.SetFlags(strip.GetFlags() & ~easyfx::TLS_POSITIONER);
     StripCapture shot(strip);
     EXPECT_EQ(shot.At(marker - 3, g.top + 2), RGB(200, 210, 220)) << "the whole marker is its colour";
     EXPECT_EQ(shot.At(between, middle), RGB(58, 66, 80)) << "generic.color";
