@@ -307,11 +307,16 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
                     m_colours.row);
         TimeLineMarker first, last;
         const bool markers = data->GetFirstMarker(&first) && data->GetLastMarker(&last);
-        if (markers && (m_flags & easyfx::TLS_RANGE_BAR) && data->HasRangeBar())
-            DrawPicture(dc, kRangePicture,
-                        RECT{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1,
-                             client.bottom},
-                        m_colours.range);
+        if (markers && (m_flags & easyfx::TLS_RANGE_BAR) && data->HasRangeBar()) {
+            // The range bar's picture is the second state of the range backgrounds, which only
+            // mode 2 reads.
+            const RECT bar{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1,
+                           client.bottom};
+            if (m_mode == 2)
+                DrawPicture(dc, kRangePicture, bar, m_colours.range);
+            else
+                Fill(dc, bar, m_colours.range);
+        }
         if (m_range) {
             if (markers && (m_flags & easyfx::TLS_RANGE_LENGTH) && first.position != last.position) {
                 const int middle = (g.PositionToX(first.position) + g.PositionToX(last.position)) / 2;

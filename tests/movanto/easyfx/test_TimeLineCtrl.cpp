@@ -2,6 +2,7 @@
 // 100 ms before a pressed marker follows the mouse, the next and previous walk, deleting, the keys
 // and what the control does without a range.
 #include "EasyFxFixture.h"
+#include "StripCapture.h"
 
 #include "easyfx/TimeLineCtrl.h"
 #include "model/CursorStepping.h"
@@ -13,6 +14,8 @@
 #include <thread>
 
 using easyfxtest::EasyFxTest;
+using easyfxtest::Near;
+using easyfxtest::StripCapture;
 
 namespace {
 
@@ -162,34 +165,6 @@ TEST_F(TimeLineCtrlTest, WithoutARangeTheButtonsAreOffAndTheMouseDoesNothing) {
     EXPECT_FALSE(control->OnKey(VK_HOME));
     control->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineCtrl::IDC_RESET_ALL, BN_CLICKED), 0);
     EXPECT_EQ(heard.reset, 0);
-}
-
-// The strip drawn into a memory bitmap of its client size, read back pixel by pixel.
-struct StripCapture {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    explicit StripCapture(CTimeLineMarkerCtrl& strip) {
-        RECT client;
-        ::GetClientRect(strip.m_hWnd, &client);
-        HDC screen = ::GetDC(strip.m_hWnd);
-        dc = ::CreateCompatibleDC(screen);
-        bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-        ::ReleaseDC(strip.m_hWnd, screen);
-        old = ::SelectObject(dc, bitmap);
-        strip.Render(dc, false);
-    }
-    ~StripCapture() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const { return ::GetPixel(dc, x, y); }
-};
-
-bool Near(COLORREF c, int r, int g, int b, int tolerance = 6) {
-    return std::abs(GetRValue(c) - r) <= tolerance && std::abs(GetGValue(c) - g) <= tolerance &&
-           std::abs(GetBValue(c) - b) <= tolerance;
 }
 
 TEST_F(TimeLineCtrlTest, TheStripPaintsTheSkinsPicturesAndItsColoursWithoutThem) {
