@@ -53,8 +53,8 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour, int style = P
 
 // A copy of the picture of state 1 ("standardDib") or 2 ("pressedDib") of the named template, cut to
 // the template's "rect" when it has one; null when the template or its picture is missing.
-std::unique_ptr<CWOX_DIB> LoadTemplatePicture(CWOXControlTemplateCacheEntry* const entries[2], const char* name,
-                                              int state) {
+std::unique_ptr<CWOX_DIB> LoadTemplatePicture(CWOXControlTemplateCacheEntry* const entries[2],
+                                              const char* name, int state) {
     if (!name || !*name)
         return nullptr;
     for (int i = 0; i < 2; ++i) {
@@ -104,7 +104,8 @@ CTimeLineMarkerCtrl::~CTimeLineMarkerCtrl() {
     }
 }
 
-void CTimeLineMarkerCtrl::ApplySkin(CWOXIniFileReader* description, CWOXControlTemplateCacheEntry* dialogTemplates,
+void CTimeLineMarkerCtrl::ApplySkin(CWOXIniFileReader* description,
+                                    CWOXControlTemplateCacheEntry* dialogTemplates,
                                     CWOXControlTemplateCacheEntry* controlTemplates) {
     if (!description)
         return;
@@ -339,11 +340,11 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
             if (m.position < g.visibleStart || m.position > g.visibleEnd)
                 return true;
             const int x = g.PositionToX(m.position);
-            const Picture image = m.kind == 2 ? kStartPicture
+            const Picture image = m.kind == 2   ? kStartPicture
                                   : m.kind == 4 ? kEndPicture
                                   : m.selected  ? kSelectedMarkerPicture
                                                 : kMarkerPicture;
-            const COLORREF colour = m.kind == 2 ? m_colours.startMarker
+            const COLORREF colour = m.kind == 2   ? m_colours.startMarker
                                     : m.kind == 4 ? m_colours.endMarker
                                     : m.selected  ? m_colours.markerSelected
                                                   : m_colours.marker;
@@ -398,11 +399,13 @@ void CTimeLineMarkerCtrl::Render(HDC dc, bool fromCache) {
     if ((m_flags & easyfx::TLS_POSITIONER) && m_positioner) {
         const int32_t height = PositionerHeight();
         DrawPicture(dc, kPositionerPicture,
-                    RECT{m_strip.left - half, 0, m_strip.left + m_strip.width + half, height}, m_colours.grid);
+                    RECT{m_strip.left - half, 0, m_strip.left + m_strip.width + half, height},
+                    m_colours.grid);
         if (m_range) {
             // The cursor picture's handle keeps its height; its line stretches down the rows.
             const RECT handle = CursorHandleRect();
-            if (!DrawSkinPicture(dc, kCursorPicture, RECT{handle.left, 0, handle.right, bottom + 1}, height)) {
+            if (!DrawSkinPicture(dc, kCursorPicture, RECT{handle.left, 0, handle.right, bottom + 1},
+                                 height)) {
                 Fill(dc, handle, m_colours.cursor);
                 Line(dc, x, height, x, bottom + 1, m_colours.cursor);
             }

@@ -67,7 +67,8 @@ public:
     void SetBackgroundColour(COLORREF colour) { m_colours.background = colour; }
     // The pictures the skin description's "IDC_TL_MARKER" entry names (templates of the dialog's
     // own template file, then of the common one), its colours and the positioner.
-    virtual void ApplySkin(CWOXIniFileReader* description, CWOXControlTemplateCacheEntry* dialogTemplates = nullptr,
+    virtual void ApplySkin(CWOXIniFileReader* description,
+                           CWOXControlTemplateCacheEntry* dialogTemplates = nullptr,
                            CWOXControlTemplateCacheEntry* controlTemplates = nullptr);
     void SetFlags(uint32_t flags) { m_flags = flags; }
     uint32_t GetFlags() const { return m_flags; }

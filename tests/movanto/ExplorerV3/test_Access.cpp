@@ -209,7 +209,7 @@ TEST(ExplorerAccess, TheCleaningWizardsListShowsTheExplorersFileTypePictures) {
     const struct {
         const char* path;
         int index;
-    } cases[] = {{"/p/clip.avi", 30}, {"/p/song.mp3", 29}, {"/p/photo.JPG", 31}, {"/p/Film.OVQ", 34},
+    } cases[] = {{"/p/clip.avi", 30}, {"/p/song.mp3", 29},  {"/p/photo.JPG", 31}, {"/p/Film.OVQ", 34},
                  {"/p/disc.DIP", 47}, {"/p/style.cfx", 45}, {"/p/notes.zzq", 26}};
     for (const auto& c : cases)
         EXPECT_EQ(GetFileTypeIconIndex(c.path, 0, 0, 0, 0), c.index) << c.path;
@@ -225,13 +225,19 @@ TEST(ExplorerAccess, TheCleaningWizardsListShowsTheExplorersFileTypePictures) {
     HGDIOBJ old = ::SelectObject(dc, bitmap);
     for (const auto& c : cases) {
         std::string out;
-        ASSERT_EQ(testsupport::RunCommand(
-                      "/usr/bin/python3 -c \"from PIL import Image; "
-                      "s=Image.open('" + skin + "ImagesExplorer.bmp').convert('RGB'); "
-                      "l=Image.open('" + skin + "ImagesExplorerLarge.bmp').convert('RGB'); "
-                      "print(*s.getpixel((" + std::to_string(c.index * 16 + 5) + ", 3)), "
-                      "*l.getpixel((" + std::to_string(c.index * 48 + 24) + ", 18)))\"",
-                      &out),
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"from PIL import Image; "
+                                          "s=Image.open('" +
+                                              skin +
+                                              "ImagesExplorer.bmp').convert('RGB'); "
+                                              "l=Image.open('" +
+                                              skin +
+                                              "ImagesExplorerLarge.bmp').convert('RGB'); "
+                                              "print(*s.getpixel((" +
+                                              std::to_string(c.index * 16 + 5) +
+                                              ", 3)), "
+                                              "*l.getpixel((" +
+                                              std::to_string(c.index * 48 + 24) + ", 18)))\"",
+                                          &out),
                   0);
         int r = 0, g = 0, b = 0, lr = 0, lg = 0, lb = 0;
         ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d", &r, &g, &b, &lr, &lg, &lb), 6) << out;

@@ -359,14 +359,12 @@ TEST_F(ProjectDialogsTest, OldProjectsDropDownDrawsFileTypeIconsBeforeTheText) {
     const std::string strip = skin + "explorer/ImagesExplorer.bmp";
     const int picture = GetFileTypeIconIndex(movie.c_str(), 0, 0, 0, 0);
     ASSERT_EQ(picture, 34) << "the explorer strips' project picture";
-    const std::string stripX = std::to_string(picture * 16);
+    const std::string x = std::to_string(picture * 16);
+    const std::string command = "/usr/bin/python3 -c \"from PIL import Image; i=Image.open('" + strip +
+                                "').convert('RGB'); print(*i.getpixel((" + x + " + 5, 3)), *i.getpixel((" +
+                                x + " + 3, 8)))\"";
     int r = 0, g = 0, b = 0, er = 0, eg = 0, eb = 0;
-    ASSERT_EQ(std::sscanf(RunTool("/usr/bin/python3 -c \"from PIL import Image; "
-                                  "i=Image.open('" + strip + "').convert('RGB'); "
-                                  "print(*i.getpixel((" + stripX + " + 5, 3)), *i.getpixel((" + stripX + " + 3, 8)))\"")
-                              .c_str(),
-                          "%d %d %d %d %d %d", &r, &g, &b, &er, &eg, &eb),
-              6);
+    ASSERT_EQ(std::sscanf(RunTool(command).c_str(), "%d %d %d %d %d %d", &r, &g, &b, &er, &eg, &eb), 6);
     const COLORREF sheet = RGB(r, g, b), edge = RGB(er, eg, eb);
     ASSERT_NE(sheet, edge);
     const WOXMenuTemplate& style = combo.GetDropDownMenu().GetStyle();

@@ -187,8 +187,8 @@ TEST_F(TimeLineCtrlTest, TheStripPaintsTheSkinsPicturesAndItsColoursWithoutThem)
         const COLORREF row = shot.At(between, middle);
         EXPECT_TRUE(Near(row, 46, 53, 68, 5)) << std::hex << row;
         EXPECT_EQ(shot.At(between, g.top), RGB(70, 80, 98)) << "the well's edge";
-        EXPECT_TRUE(Near(besideLine, GetRValue(shot.At(between, g.top + 2)), GetGValue(shot.At(between, g.top + 2)),
-                         GetBValue(shot.At(between, g.top + 2)), 2));
+        EXPECT_TRUE(Near(besideLine, GetRValue(shot.At(between, g.top + 2)),
+                         GetGValue(shot.At(between, g.top + 2)), GetBValue(shot.At(between, g.top + 2)), 2));
     }
     // With the positioner: its band over the top, the cursor's handle on it and its line down
     // the rows, the handle keeping its height (the picture's top 12 rows) while the line stretches.

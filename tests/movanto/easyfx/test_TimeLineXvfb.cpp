@@ -33,8 +33,8 @@ class TimeLineXvfb : public EasyFxDemoXvfb {
 protected:
     // The middles of the runs of the keyframe marker's colour along the row's line y (its middle
     // line unless given), and with widths their widths.
-    std::vector<double> MarkerMiddles(const testsupport::ScopedXvfb& x, const std::vector<int>& row, int y = -1,
-                                      std::vector<int>* widths = nullptr) {
+    std::vector<double> MarkerMiddles(const testsupport::ScopedXvfb& x, const std::vector<int>& row,
+                                      int y = -1, std::vector<int>* widths = nullptr) {
         const std::string xwd = dir.file("screen.xwd"), png = dir.file("screen.png"),
                           out = dir.file("runs.txt");
         EXPECT_EQ(RunCommand("xwd -root -silent -display " + x.Display() + " >'" + xwd + "' && convert '" +
@@ -48,7 +48,8 @@ protected:
                              "s, e = numpy.nonzero(d == 1)[0], numpy.nonzero(d == -1)[0]; "
                              "print(\" \".join(str((a + b - 1) / 2.0) for a, b in zip(s, e))); "
                              "print(\" \".join(str(b - a) for a, b in zip(s, e)))' '" +
-                             png + "' " + std::to_string(y >= 0 ? y : row[1] + row[3] / 2) + " >'" + out + "'"),
+                             png + "' " + std::to_string(y >= 0 ? y : row[1] + row[3] / 2) + " >'" + out +
+                             "'"),
                   0);
         std::istringstream in(ReadFileText(out));
         std::string line;

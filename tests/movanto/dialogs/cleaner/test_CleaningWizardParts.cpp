@@ -178,9 +178,10 @@ TEST(CleaningWizardIcons, TypeIndexesAndTheSkinStrip) {
     const struct {
         const char* path;
         int index;
-    } cases[] = {{"/p/Film.OVQ", 34}, {"/p/clip.avi", 30}, {"/p/x.Wav", 29}, {"/p/a.jpg", 31},
-                 {"/d/VTS_01_1.VOB", 47}, {"/p/readme.txt", -1}, {"/p/noext", -1}, {"/p.dir/noext", -1},
-                 {"/p/.", -1}, {nullptr, -1}};
+    } cases[] = {{"/p/Film.OVQ", 34}, {"/p/clip.avi", 30},     {"/p/x.Wav", 29},
+                 {"/p/a.jpg", 31},    {"/d/VTS_01_1.VOB", 47}, {"/p/readme.txt", -1},
+                 {"/p/noext", -1},    {"/p.dir/noext", -1},    {"/p/.", -1},
+                 {nullptr, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(GetFileTypeIconIndex(c.path, 0, 0, 0, 0), c.index) << (c.path ? c.path : "(null)");
     // The hook's answer is taken as it comes, also for types the table does not know.
