@@ -54,7 +54,8 @@ struct TimeLineColours {
 
 class CTimeLineMarkerCtrl : public CWnd {
 public:
-    // The width of a marker (the rows keep half of it free at both ends) and the positioner's height.
+    // The width of a marker (the rows keep half of it free at both ends) and the positioner's height
+    // when the skin gives no keyframe or positioner picture; a picture gives its own size.
     static constexpr int32_t kMarkerWidth = 9;
     static constexpr int32_t kPositionerHeight = 12;
 
