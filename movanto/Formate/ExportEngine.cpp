@@ -788,6 +788,7 @@ void CExportEngine::CheckGaps() {
 }
 
 void CExportEngine::AnalyzeArrangement() {
+    m_declinedSegment = m_smartSegment = -1;
     uint32_t flags = 0;
     if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)
         flags |= SEGF_NO_AUDIO;
@@ -1451,13 +1452,16 @@ void CExportEngine::DvSmartCopyPrepass() {
 // The DV variants of a frame: the stored frame of the segment's source goes to the writer as it
 // is. False when it declines: the frame is rendered, and so is the rest of that segment.
 bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
-    if (!m_copier || !m_compressed)
+    if (!m_compressed)
         return false;
     int32_t index = -1, mode = SEG_RENDER;
     int64_t start = 0, end = 0;
     if (!m_segmenter.FindSegment(position, &index, &start, &end, &mode))
         return false;
-    const auto isDv = [](int32_t m) { return m == SEG_DV_COMPRESSED || m == SEG_DV_SMART_COPY; };
+    const bool dv = m_copier != nullptr;
+    const auto isDv = [dv](int32_t m) {
+        return (dv && (m == SEG_DV_COMPRESSED || m == SEG_DV_SMART_COPY)) || m == SEG_SMART_RENDER_MC;
+    };
     const auto covers = [&](const CExportSegment& s) {
         return s.es_Source && s.es_Source->ple_StartZeit <= position && position < s.es_Source->ple_EndZeit;
     };
@@ -1480,6 +1484,8 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
         Throw(E_FAIL, "the DV segment has no source object");
     if (!covers(segment))
         return false;
+    if (segment.es_Mode == SEG_SMART_RENDER_MC)
+        return StepSmartRender(frameIndex, position, index, segment);
     IMediaSample* sample = nullptr;
     DvCopyRequest request{m_arrangement, segment.es_Source, position, m_rangeStart + m_rangeLength,
                           &sample,       DVCOPY_KIND_COPIED};
@@ -1500,6 +1506,39 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
     frame.cfr_DvData = sample;
     uint32_t written = 0;
     Check(m_compressed->WriteCompressedFrames(&frame, &written));
+    m_bytesWritten += written;
+    return true;
+}
+
+// An MPEG smart segment's frame: the exporter takes the source's picture over. False when it
+// declines: the frame is rendered, and so is the rest of that segment.
+bool CExportEngine::StepSmartRender(uint64_t frameIndex, int32_t position, int32_t index,
+                                    const CExportSegment& segment) {
+    const CkSrInfo* info = segment.GetCkSrInfo();
+    if (!info || !info->sr_Object || info->sr_SourcePath.empty())
+        return false;
+    const double rate = m_vsi.vsi_FrameRate;
+    const int64_t sourceFrame = SourceFrameAt(info->sr_Object, position, rate) - info->sr_CkOffset;
+    if (sourceFrame < 0)
+        return false;
+    CompressedFrameRequest frame{};
+    frame.cfr_Size = sizeof frame;
+    frame.cfr_Kind = 1;
+    frame.cfr_Format = EXPORT_VIDEO_FORMAT;
+    frame.cfr_FirstFrame = frame.cfr_LastFrame = sourceFrame;
+    // The source goes with the first frame of each segment.
+    if (index != m_smartSegment)
+        frame.cfr_SourcePath = info->sr_SourcePath.c_str();
+    uint32_t written = 0;
+    const HRESULT hr = m_compressed->WriteCompressedFrames(&frame, &written);
+    Check(hr);
+    if (hr == S_FALSE) {
+        GlobalLogPrintf(1, "%sSmartRender failed (%s) -> try fallback", kEngine, info->sr_SourcePath.c_str());
+        m_declinedSegment = index;
+        return false;
+    }
+    m_smartSegment = index;
+    (void)frameIndex;
     m_bytesWritten += written;
     return true;
 }

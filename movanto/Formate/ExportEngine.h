@@ -117,6 +117,7 @@ private:
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
     void DvSmartCopyPrepass();
     bool StepCopyFrame(uint64_t frameIndex, int32_t position);
+    bool StepSmartRender(uint64_t frameIndex, int32_t position, int32_t index, const CExportSegment& segment);
     void StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone);
     void StepProprietaryData(uint64_t frameIndex);
     void CheckSplit();
@@ -146,6 +147,7 @@ private:
     CExportSegmenter m_segmenter;
     std::unique_ptr<CSmartCopier> m_copier;
     int32_t m_declinedSegment = -1;
+    int32_t m_smartSegment = -1; // the last segment whose source the exporter was given
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.

@@ -140,7 +140,7 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide)
 }
 
 IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
-                                  bool ac3, bool* missing) {
+                                  bool ac3, bool* missing, bool smart) {
     *missing = false;
     if (!EndsWith(output, ".mpg"))
         return nullptr;
@@ -164,6 +164,12 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
                              0};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
+    }
+    IWOXParameter* parameters = nullptr;
+    if (smart && SUCCEEDED(exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)))) {
+        const uint32_t on = 1;
+        parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, sizeof on, 0);
+        parameters->Release();
     }
     return exporter;
 }

@@ -65,6 +65,8 @@ void Usage() {
                  "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
                  "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
                  "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
+                 "  --smart        an .mpg output takes the unchanged stretches of MPEG-2 sources over\n"
+                 "                 (whole closed GOPs copied, the cut ones encoded again)\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false, smart = false;
     bool configure = false, noDialog = false;
     int32_t exportType = 0;
     bool batch = false;
@@ -253,6 +255,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--ac3") {
             ac3 = true;
+        } else if (a == "--smart") {
+            smart = true;
         } else if (a == "--mail") {
             mail = true;
         } else if (a == "--mux") {
@@ -401,7 +405,7 @@ int main(int argc, char** argv) {
         exporter = MakeDvExporter(output, ntsc, wide);
     bool mpegMissing = false;
     if (!exporter)
-        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing);
+        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing, smart);
     if (mpegMissing) {
         std::fprintf(stderr, "movanto-export: %s: the MPEG exporter module is not available\n", output.c_str());
         return 1;
