@@ -123,7 +123,7 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
     return 0;
 }
 
-IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide) {
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide, bool references) {
     if (!EndsWith(output, ".avi"))
         return nullptr;
     IWOXVideoExport* exporter = CreateC1394Export();
@@ -132,7 +132,9 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide)
     exporter->PrepareSettings(nullptr, EXPORT_PREPARE_NORMAL, 1, 0, nullptr);
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
-        const DvExportStatus s{8, 12, DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u)};
+        const DvExportStatus s{8, 12,
+                               DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u) |
+                                   (references ? DVX_WHOLE_SEGMENTS : 0u)};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
     }

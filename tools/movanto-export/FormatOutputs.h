@@ -25,7 +25,7 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
 
 // The DV exporter for an .avi output (one reference): PAL or NTSC, 4:3 or 16:9; null for any
 // other output.
-IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide);
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide, bool references = false);
 
 // The MPEG exporter module's exporter for an .mpg output (one reference): the disc sub-type
 // ("dvd", "vcd", "svcd", "minidvd"), the standard, the aspect and AC-3 instead of MPEG audio;

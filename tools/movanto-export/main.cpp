@@ -65,6 +65,9 @@ void Usage() {
                  "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
                  "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
                  "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
+                 "  --dv-references  an .avi output holds only the rendered stretches; the unchanged\n"
+                 "                 ones are listed as references into their DV sources (lines\n"
+                 "                 \"reference FILE START_MS END_MS\"), the sound goes beside the target\n"
                  "  --smart        an .mpg output takes the unchanged stretches of MPEG-2 sources over\n"
                  "                 (whole closed GOPs copied, the cut ones encoded again)\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
@@ -211,7 +214,7 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false, smart = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false, smart = false, dvReferences = false;
     bool configure = false, noDialog = false;
     int32_t exportType = 0;
     bool batch = false;
@@ -257,6 +260,8 @@ int main(int argc, char** argv) {
             ac3 = true;
         } else if (a == "--smart") {
             smart = true;
+        } else if (a == "--dv-references") {
+            dvReferences = true;
         } else if (a == "--mail") {
             mail = true;
         } else if (a == "--mux") {
@@ -402,7 +407,7 @@ int main(int argc, char** argv) {
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
     if (!exporter)
-        exporter = MakeDvExporter(output, ntsc, wide);
+        exporter = MakeDvExporter(output, ntsc, wide, dvReferences);
     bool mpegMissing = false;
     if (!exporter)
         exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing, smart);
@@ -460,5 +465,7 @@ int main(int argc, char** argv) {
         if (run.GetFileName(i, name, sizeof name) == S_OK)
             std::printf("%s\n", name);
     }
+    for (const SourceVideoStream& r : run.GetDvReferences())
+        std::printf("reference %s %.3f %.3f\n", r.svs_Path, r.svs_Start, r.svs_End);
     return 0;
 }
