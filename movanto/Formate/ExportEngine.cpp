@@ -1473,6 +1473,19 @@ void CExportEngine::DvSmartCopyPrepass() {
             m_job.ejp_ModeFlags &= ~EJM_DV_WHOLE_SEGMENTS;
     }
     const bool references = (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS) != 0;
+    // The copier removes its sound file with the references: an existing file of that name is
+    // replaced only when the user agrees, before the copier owns the name.
+    if (references && FileExists(audio.c_str())) {
+        bool agreed = false;
+        if (!(m_job.ejp_ModeFlags & EJM_QUIET)) {
+            char question[MAX_PATH + 96];
+            std::snprintf(question, sizeof question, "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?",
+                          audio.c_str());
+            agreed = MessageBoxA(nullptr, question, "Écraser", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+        }
+        if (!agreed || !DeleteFileIfGiven(audio.c_str()) || FileExists(audio.c_str()))
+            Throw(E_FAIL, "the sound file of the DV references exists and is not replaced");
+    }
     if (!m_copier->Open(references ? DVCOPY_MODE_REFERENCES : DVCOPY_MODE_COPY, frameMs, m_target.c_str(),
                         audio.c_str()))
         Throw(E_FAIL, "the DV smart copier could not be opened");
@@ -1487,20 +1500,8 @@ void CExportEngine::DvSmartCopyPrepass() {
 }
 
 // The sound of a DV export by references goes beforehand into its own WAVE file beside the
-// target: the references carry pictures only. An existing file of that name is replaced only when
-// the user agrees.
+// target: the references carry pictures only.
 void CExportEngine::DvAudioPrepass(const std::string& audio) {
-    if (FileExists(audio.c_str())) {
-        bool agreed = false;
-        if (!(m_job.ejp_ModeFlags & EJM_QUIET)) {
-            char question[MAX_PATH + 96];
-            std::snprintf(question, sizeof question, "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?",
-                          audio.c_str());
-            agreed = MessageBoxA(nullptr, question, "Écraser", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-        }
-        if (!agreed || !DeleteFileIfGiven(audio.c_str()) || FileExists(audio.c_str()))
-            Throw(E_FAIL, "the sound file of the DV references exists and is not replaced");
-    }
     IWOXVideoExport* wav = CreateWAVExport();
     if (!wav)
         Throw(E_POINTER, "no WAV exporter for the DV sound");
