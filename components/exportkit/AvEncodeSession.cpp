@@ -464,10 +464,6 @@ struct StoredSource {
     ~StoredSource() { avformat_close_input(&in); }
 };
 
-} // namespace
-
-namespace {
-
 // S_OK when the source's video can enter a stream of these settings.
 HRESULT OpenStoredSource(const std::string& path, const AvEncodeSettings& s, StoredSource* source) {
     if (path.empty() || avformat_open_input(&source->in, path.c_str(), nullptr, nullptr) < 0)
@@ -573,6 +569,24 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
         } else {
             avcodec_flush_buffers(decoder);
         }
+        // The decoded pictures the decoder has ready; those of the wanted range are encoded.
+        const auto takeDecoded = [&]() -> HRESULT {
+            HRESULT r = S_OK;
+            while (SUCCEEDED(r) && avcodec_receive_frame(decoder, decoded) == 0) {
+                const int64_t at = decoded->best_effort_timestamp != AV_NOPTS_VALUE
+                                       ? decoded->best_effort_timestamp
+                                       : decoded->pts;
+                if (at >= from && at <= to) {
+                    if (av_frame_make_writable(st.picture) < 0 || av_frame_copy(st.picture, decoded) < 0)
+                        r = E_FAIL;
+                    else
+                        r = st.EncodePicture();
+                    ++written;
+                }
+                av_frame_unref(decoded);
+            }
+            return r;
+        };
         const auto feed = [&](const std::vector<StoredPicture>& pictures, int64_t base) -> HRESULT {
             for (const StoredPicture& p : pictures) {
                 AVPacket* q = av_packet_clone(p.packet);
@@ -584,20 +598,7 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
                 av_packet_free(&q);
                 if (sent < 0 && sent != AVERROR_INVALIDDATA)
                     return E_FAIL;
-                HRESULT r = S_OK;
-                while (SUCCEEDED(r) && avcodec_receive_frame(decoder, decoded) == 0) {
-                    const int64_t at = decoded->best_effort_timestamp != AV_NOPTS_VALUE
-                                           ? decoded->best_effort_timestamp
-                                           : decoded->pts;
-                    if (at >= from && at <= to) {
-                        if (av_frame_make_writable(st.picture) < 0 || av_frame_copy(st.picture, decoded) < 0)
-                            r = E_FAIL;
-                        else
-                            r = st.EncodePicture();
-                        ++written;
-                    }
-                    av_frame_unref(decoded);
-                }
+                const HRESULT r = takeDecoded();
                 if (FAILED(r))
                     return r;
             }
@@ -608,20 +609,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
             r = feed(previous, previousBase);
         if (SUCCEEDED(r))
             r = feed(gop, gopBase);
-        if (SUCCEEDED(r) && avcodec_send_packet(decoder, nullptr) == 0) {
-            while (SUCCEEDED(r) && avcodec_receive_frame(decoder, decoded) == 0) {
-                const int64_t at =
-                    decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : decoded->pts;
-                if (at >= from && at <= to) {
-                    if (av_frame_make_writable(st.picture) < 0 || av_frame_copy(st.picture, decoded) < 0)
-                        r = E_FAIL;
-                    else
-                        r = st.EncodePicture();
-                    ++written;
-                }
-                av_frame_unref(decoded);
-            }
-        }
+        if (SUCCEEDED(r) && avcodec_send_packet(decoder, nullptr) == 0)
+            r = takeDecoded();
         return r;
     };
     // One whole GOP: skipped before the range, copied inside it when closed, else re-encoded.
@@ -635,7 +624,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
             done = true;
         } else if (b >= first) {
             began = true;
-            const bool closed = gop.front().codingType == 1 && (gop.front().closedGop || gop.front().temporalReference == 0);
+            const bool closed =
+                gop.front().codingType == 1 && (gop.front().closedGop || gop.front().temporalReference == 0);
             if (closed && a >= first && b <= last) {
                 r = writeCopied(gop);
                 written += int64_t(gop.size());

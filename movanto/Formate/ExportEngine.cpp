@@ -1197,8 +1197,9 @@ void CExportEngine::NoteRenderedFrame(int32_t position) {
     if (!m_copier || m_copier->Mode() != DVCOPY_MODE_REFERENCES)
         return;
     int32_t count = 0;
-    DvCopyRequest request{m_arrangement, FindDvObject(m_arrangement, position, &count), position,
-                          m_rangeStart + m_rangeLength, nullptr, DVCOPY_KIND_RENDERED};
+    PlayListEntry* object = FindDvObject(m_arrangement, position, &count);
+    DvCopyRequest request{m_arrangement, object, position, m_rangeStart + m_rangeLength, nullptr,
+                          DVCOPY_KIND_RENDERED};
     const HRESULT hr = m_copier->ProcessFrame(&request);
     if (FAILED(hr))
         Throw(hr, "the DV smart copier failed");
@@ -1479,8 +1480,8 @@ void CExportEngine::DvSmartCopyPrepass() {
         bool agreed = false;
         if (!(m_job.ejp_ModeFlags & EJM_QUIET)) {
             char question[MAX_PATH + 96];
-            std::snprintf(question, sizeof question, "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?",
-                          audio.c_str());
+            std::snprintf(question, sizeof question,
+                          "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?", audio.c_str());
             agreed = MessageBoxA(nullptr, question, "Écraser", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
         }
         if (!agreed || !DeleteFileIfGiven(audio.c_str()) || FileExists(audio.c_str()))

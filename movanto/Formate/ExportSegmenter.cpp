@@ -253,8 +253,8 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
 // accepts the reader's stream at the same frame rate and aspect ratio.
 bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* video) {
     const uint32_t type = m_exportInfo.vsi_FormatCode;
-    if (!m_compressed || !(m_flags & (SEGF_MPEG_SMART | SEGF_SMART)) || (type != 8 && type != kMpegStreamType) ||
-        !video->ple_PI || !video->ple_PI->pi_VideoReader)
+    if (!m_compressed || !(m_flags & (SEGF_MPEG_SMART | SEGF_SMART)) ||
+        (type != 8 && type != kMpegStreamType) || !video->ple_PI || !video->ple_PI->pi_VideoReader)
         return false;
     IWOXVideoStream* reader = video->ple_PI->pi_VideoReader;
     VideoStreamInfo source{};

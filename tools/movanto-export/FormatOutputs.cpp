@@ -168,7 +168,8 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
         status->Release();
     }
     IWOXParameter* parameters = nullptr;
-    if (smart && SUCCEEDED(exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)))) {
+    if (smart &&
+        SUCCEEDED(exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)))) {
         const uint32_t on = 1;
         parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, sizeof on, 0);
         parameters->Release();

@@ -50,7 +50,8 @@ public:
     }
     STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
     STDMETHODIMP EndFrameRead() override { return S_OK; }
-    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t,
+                               uint32_t) override {
         return E_FAIL;
     }
     STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
@@ -115,7 +116,8 @@ TEST(WoxMcMpeg, SmartRenderingAcceptsSourcesOfTheStreamsFormat) {
                  {720, 576, 30000.0 / 1001, HRESULT(0x40002)}};
     for (const auto& c : cases) {
         SizeReader reader(c.width, c.height, c.rate);
-        EXPECT_EQ(compressed->CheckSource(&reader, 0x800), c.result) << c.width << "x" << c.height << " " << c.rate;
+        EXPECT_EQ(compressed->CheckSource(&reader, 0x800), c.result)
+            << c.width << "x" << c.height << " " << c.rate;
     }
     EXPECT_EQ(compressed->CheckSource(nullptr, 0), E_POINTER);
     // A video CD is MPEG-1: nothing is taken over.
@@ -144,7 +146,8 @@ TEST(WoxMcMpeg, PictureRequestsAndTheirRefusals) {
 
     std::vector<uint8_t> frame = Frame(720, 576);
     const std::string out = dir.file("out.mpg");
-    ASSERT_EQ(e->InitWriter(out.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), 0, nullptr, 0), S_OK);
+    ASSERT_EQ(e->InitWriter(out.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), 0, nullptr, 0),
+              S_OK);
     const std::string corrupt = dir.file("corrupt.mpg");
     {
         std::ofstream f(corrupt, std::ios::binary);
@@ -176,13 +179,17 @@ TEST(WoxMcMpeg, PictureRequestsAndTheirRefusals) {
 
     if (testsupport::HaveTool("ffmpeg")) {
         const std::string small = dir.file("small.mpg"), src = dir.file("src.mpg");
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=352x288 "
-                                          "-c:v mpeg2video -an '" + small + "'"),
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=352x288 "
+                      "-c:v mpeg2video -an '" +
+                      small + "'"),
                   0);
         CompressedFrameRequest other = Request(0, small.c_str());
         EXPECT_EQ(compressed->WriteCompressedFrames(&other, nullptr), S_FALSE) << "another picture size";
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
-                                          "-c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -an '" + src + "'"),
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
+                      "-c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -an '" +
+                      src + "'"),
                   0);
         // Pictures 20 to 29 of a 25-picture source: accepted one by one, failing when written.
         for (int64_t i = 20; i < 30; ++i) {
