@@ -8,7 +8,9 @@ from outside:
     packets' MD5 (ffprobe -show_data_hash) in the same order, its decoded pictures equal to the
     source's (framemd5); the pictures of the GOPs the cuts go through are encoded again, at least
     30 dB against the source's;
-  - the same export without --smart holds no packet of the source.
+  - the same export without --smart holds no packet of the source;
+  - a 4:2:2 MPEG-2 source, which a DVD stream cannot take over, is declined by the MPEG module at
+    its first picture and rendered whole: every picture there, none of its packets.
 Usage: movanto_export_mpeg_smart_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import subprocess
@@ -147,6 +149,26 @@ def main():
 
         plain_hashes = {h for h, _ in packets(plain)}
         check(not plain_hashes & {h for h, _ in src_packets}, "the export without --smart holds source packets")
+
+        # A source the module declines is rendered.
+        wide = os.path.join(work, "422.mpg")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=d=3:r=25:s=720x576", "-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-aspect", "4:3",
+                        "-g", "12", "-flags", "+cgop", "-sc_threshold", "1000000000", "-an", wide], check=True)
+        script2 = os.path.join(work, "s2.txt")
+        with open(script2, "w") as f:
+            f.write(f"place {wide} 0 0\nsource 0.4s 2.8s\n")
+        film2 = os.path.join(work, "film2.ovq")
+        r = run(EDIT, "--save", film2, "new:2:48000", script2)
+        check(r.returncode == 0, f"movanto-edit of the 4:2:2 movie: {r.stderr}")
+        out2 = os.path.join(work, "out2.mpg")
+        r = run(EXPORT, film2, out2, "--smart")
+        check(r.returncode == 0, f"smart export of the 4:2:2 movie: {r.stderr}")
+        probe = run("ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=pix_fmt,nb_read_frames", "-of", "compact=p=0", out2).stdout
+        check("pix_fmt=yuv420p|nb_read_frames=60" in probe, f"ffprobe of the declined source's export {probe!r}")
+        taken = {h for h, _ in packets(out2)} & {h for h, _ in packets(wide)}
+        check(not taken, f"{len(taken)} packets of the 4:2:2 source in a DVD stream")
     finish()
 
 
