@@ -6,6 +6,7 @@
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
 #include "SegmenterArrangement.h"
+#include "SizedVideoReader.h"
 
 #include <gtest/gtest.h>
 
@@ -150,43 +151,6 @@ TEST(ExportSegmenter, RefusalsAndAnnouncement) {
     EXPECT_THROW(s.AnalyseSegments(&sink, a.project.get(), 0), CInfoException);
 }
 
-namespace {
-
-// A source reader that tells only its picture size and rate.
-class SizedReader final : public IWOXVideoStream {
-public:
-    SizedReader(LONG width, LONG height) : m_width(width), m_height(height) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IWOXVideoStream) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IWOXVideoStream*>(this);
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_FALSE; }
-    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
-    STDMETHODIMP CloseVideoStream() override { return S_OK; }
-    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
-        info->vsi_Source = RECT{0, 0, m_width, m_height};
-        info->vsi_FrameRate = 25.0;
-        return S_OK;
-    }
-    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
-    STDMETHODIMP EndFrameRead() override { return S_OK; }
-    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
-        return E_FAIL;
-    }
-    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
-
-private:
-    LONG m_width, m_height;
-};
-
-} // namespace
 
 // An MPEG export with smart rendering: an unchanged video object of a source the MPEG module
 // accepts becomes a smart segment with its source record (the object, its file, its first and last
@@ -203,10 +167,10 @@ TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
     IWOXCompressedVideoExport* compressed = nullptr;
     ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)), S_OK);
 
-    SizedReader dvd(720, 576), small(352, 288);
+    exporttest::SizedVideoReader dvd(720, 576), small(352, 288);
     const struct {
         const char* name;
-        SizedReader* reader;
+        exporttest::SizedVideoReader* reader;
         int32_t length; // samples at 48 kHz
         uint32_t flags;
         int32_t mode;

@@ -2,6 +2,7 @@
 // block's checks, the bitrate ranges and the parameters it offers, and which sources and picture
 // requests its smart rendering takes.
 #include "Formate/ExportModules.h"
+#include "SizedVideoReader.h"
 #include "TestSupport.h"
 #include "woxmcmpeg/McMpegStatus.h"
 
@@ -25,42 +26,6 @@ template <typename T> Ref<T> Query(IWOXVideoExport* e, REFIID iid) {
     EXPECT_EQ(e->QueryInterface(iid, reinterpret_cast<void**>(&p)), S_OK);
     return Ref<T>(p);
 }
-
-// A reader that tells only its picture size and rate.
-class SizeReader final : public IWOXVideoStream {
-public:
-    SizeReader(LONG width, LONG height, double rate) : m_width(width), m_height(height), m_rate(rate) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IWOXVideoStream) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IWOXVideoStream*>(this);
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_FALSE; }
-    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
-    STDMETHODIMP CloseVideoStream() override { return S_OK; }
-    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
-        info->vsi_Source = RECT{0, 0, m_width, m_height};
-        info->vsi_FrameRate = m_rate;
-        return S_OK;
-    }
-    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
-    STDMETHODIMP EndFrameRead() override { return S_OK; }
-    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t,
-                               uint32_t) override {
-        return E_FAIL;
-    }
-    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
-
-private:
-    LONG m_width, m_height;
-    double m_rate;
-};
 
 std::vector<uint8_t> Frame(int32_t width, int32_t rows) {
     std::vector<uint8_t> f(sizeof(BITMAPINFOHEADER) + size_t(width) * 3 * size_t(rows), 0x80);
@@ -95,7 +60,7 @@ TEST(WoxMcMpeg, SmartRenderingAcceptsSourcesOfTheStreamsFormat) {
     ASSERT_NE(e, nullptr);
     auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
     auto compressed = Query<IWOXCompressedVideoExport>(e.get(), IID_IWOXCompressedVideoExport);
-    SizeReader pal(720, 576, 25.0);
+    exporttest::SizedVideoReader pal(720, 576, 25.0);
     EXPECT_EQ(compressed->CheckSource(&pal, 0), HRESULT(0x40002)) << "smart rendering is off";
     const uint32_t on = 1;
     ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), S_OK);
@@ -115,7 +80,7 @@ TEST(WoxMcMpeg, SmartRenderingAcceptsSourcesOfTheStreamsFormat) {
                  {720, 480, 25.0, HRESULT(0x40002)},
                  {720, 576, 30000.0 / 1001, HRESULT(0x40002)}};
     for (const auto& c : cases) {
-        SizeReader reader(c.width, c.height, c.rate);
+        exporttest::SizedVideoReader reader(c.width, c.height, c.rate);
         EXPECT_EQ(compressed->CheckSource(&reader, 0x800), c.result)
             << c.width << "x" << c.height << " " << c.rate;
     }
@@ -124,7 +89,7 @@ TEST(WoxMcMpeg, SmartRenderingAcceptsSourcesOfTheStreamsFormat) {
     auto status = Query<IWOXStatus>(e.get(), IID_IWOXStatus);
     const McMpegStatus vcd{sizeof(McMpegStatus), MCMPEG_SUBTYPE_VCD, 0, 0, MCMPEG_AUDIO_MP2, 0};
     ASSERT_EQ(status->SetStatus(&vcd, sizeof vcd, 0), S_OK);
-    SizeReader small(352, 288, 25.0);
+    exporttest::SizedVideoReader small(352, 288, 25.0);
     EXPECT_EQ(compressed->CheckSource(&small, 0), HRESULT(0x40002));
 }
 
