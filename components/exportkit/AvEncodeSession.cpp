@@ -105,7 +105,7 @@ struct AvEncodeSession::State {
         // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
         v->thread_count = 1;
 #else
-        v->thread_count = 0;
+        v->thread_count = s.encoderThreads;
 #endif
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

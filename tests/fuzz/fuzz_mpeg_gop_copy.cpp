@@ -37,6 +37,7 @@ AvEncodeSettings Settings(AvOutputWriter* writer) {
     s.width = kWidth;
     s.height = kHeight;
     s.gopSize = 4;
+    s.encoderThreads = 1; // a fresh encoder per input: no thread pool to start each time
     s.videoBitrate = 2000000;
     s.writer = writer;
     return s;

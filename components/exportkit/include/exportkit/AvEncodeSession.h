@@ -39,6 +39,7 @@ struct AvEncodeSettings {
     int64_t minVideoBitrate = 0;
     int64_t vbvBufferBits = 1835008; // 0: no buffer constraint
     int32_t gopSize = 15;
+    int32_t encoderThreads = 0; // 0: as many as the encoder likes
     int32_t bFrames = 2;
     bool closedGops = true;
     int32_t sampleRate = 48000, channels = 2;
