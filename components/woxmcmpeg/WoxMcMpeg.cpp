@@ -260,7 +260,8 @@ public:
                             uint32_t) override {
         if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
-        m_runPath.clear();
+        // A run never spans two files; the source stays known for the segment's next pictures
+        // (the engine names it once per segment, also across a split).
         m_runFirst = m_runLast = -1;
         // A still is a picture of the size set for it, scaled to the sub-type's frame.
         const int32_t width = m_still.on ? m_still.width : Sub().width;
