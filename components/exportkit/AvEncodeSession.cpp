@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,11 @@ struct AvEncodeSession::State {
     HRESULT failure = S_OK;
     bool ownIo = false; // the context over the settings' writer
     bool writerFailed = false;
+    // The video encoder was drained to end its GOP before copied pictures; a fresh one takes the
+    // next encoded picture.
+    bool videoDrained = false;
+    int64_t encodedSinceOpen = 0;
+    int64_t copied = 0;
 
     static int WritePacket(void* opaque, uint8_t* data, int size) {
         auto* self = static_cast<State*>(opaque);
@@ -69,15 +76,14 @@ struct AvEncodeSession::State {
         }
     }
 
-    HRESULT OpenVideo() {
+    HRESULT OpenVideoCodec() {
         const AvEncodeSettings& s = settings;
         const AVCodec* vc = avcodec_find_encoder_by_name(s.videoCodec);
         const AVPixelFormat pixels = av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p");
         if (!vc || pixels == AV_PIX_FMT_NONE)
             return E_INVALIDARG;
         video = avcodec_alloc_context3(vc);
-        picture = av_frame_alloc();
-        if (!video || !picture)
+        if (!video)
             return E_OUTOFMEMORY;
         AVCodecContext* v = video;
         v->width = s.width;
@@ -99,7 +105,7 @@ struct AvEncodeSession::State {
         // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
         v->thread_count = 1;
 #else
-        v->thread_count = 0;
+        v->thread_count = s.encoderThreads;
 #endif
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -113,8 +119,20 @@ struct AvEncodeSession::State {
         }
         const int opened = avcodec_open2(v, vc, &options);
         av_dict_free(&options);
-        if (opened < 0)
-            return E_INVALIDARG;
+        encodedSinceOpen = 0;
+        return opened < 0 ? E_INVALIDARG : S_OK;
+    }
+
+    HRESULT OpenVideo() {
+        const AvEncodeSettings& s = settings;
+        const AVPixelFormat pixels = av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p");
+        picture = av_frame_alloc();
+        if (!picture)
+            return E_OUTOFMEMORY;
+        const HRESULT opened = OpenVideoCodec();
+        if (FAILED(opened))
+            return opened;
+        AVCodecContext* v = video;
         videoStream = avformat_new_stream(format, nullptr);
         if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, v) < 0)
             return E_FAIL;
@@ -162,6 +180,26 @@ struct AvEncodeSession::State {
         if (avcodec_send_frame(codec, frame) < 0)
             return E_FAIL;
         return Drain(codec, stream);
+    }
+    // One picture into the video encoder, a fresh encoder after copied pictures.
+    HRESULT EncodePicture() {
+        if (videoDrained) {
+            avcodec_free_context(&video);
+            const HRESULT hr = OpenVideoCodec();
+            if (FAILED(hr))
+                return hr;
+            videoDrained = false;
+        }
+        picture->pts = frames++;
+        ++encodedSinceOpen;
+        return Send(video, videoStream, picture);
+    }
+    // Ends the encoder's last GOP (closed) so that copied pictures can follow it.
+    HRESULT EndEncodedGop() {
+        if (videoDrained || encodedSinceOpen == 0)
+            return S_OK;
+        videoDrained = true;
+        return Send(video, videoStream, nullptr);
     }
     HRESULT SendAudio(bool flush) {
         const int size = audio->frame_size > 0 ? audio->frame_size : 1152;
@@ -224,6 +262,8 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     state->settings = s;
     if (avformat_alloc_output_context2(&state->format, nullptr, s.muxer, path.c_str()) < 0 || !state->format)
         return E_INVALIDARG;
+    // Copied pictures come in runs after the sound of their time: the sound waits for them.
+    state->format->max_interleave_delta = 0;
     state->packet = av_packet_alloc();
     if (!state->packet)
         return E_OUTOFMEMORY;
@@ -329,8 +369,7 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
     if (av_frame_make_writable(m->picture) < 0)
         return E_OUTOFMEMORY;
     sws_scale(m->scale, source, strides, 0, rows, m->picture->data, m->picture->linesize);
-    m->picture->pts = m->frames++;
-    const HRESULT hr = m->Send(m->video, m->videoStream, m->picture);
+    const HRESULT hr = m->EncodePicture();
     if (FAILED(hr) && SUCCEEDED(m->failure))
         m->failure = hr;
     return hr;
@@ -366,7 +405,7 @@ HRESULT AvEncodeSession::Close() {
     if (!m)
         return S_OK;
     HRESULT hr = m->failure;
-    if (SUCCEEDED(hr) && m->video)
+    if (SUCCEEDED(hr) && m->video && !m->videoDrained)
         hr = m->Send(m->video, m->videoStream, nullptr);
     if (SUCCEEDED(hr) && m->audio) {
         hr = m->SendAudio(true);
@@ -384,5 +423,275 @@ HRESULT AvEncodeSession::Close() {
     if (m->writerFailed && SUCCEEDED(hr))
         hr = E_FAIL;
     m.reset();
+    return hr;
+}
+
+// Taking over stored MPEG video: the source's pictures are read in decode order and grouped into
+// GOPs by their GOP headers; a picture's place in display order is its GOP's first place plus
+// its temporal reference, so no time stamp of the container is needed.
+namespace {
+
+struct StoredPicture {
+    AVPacket* packet = nullptr;
+    int temporalReference = 0;
+    int codingType = 0; // 1 I, 2 P, 3 B
+    bool gopStart = false;
+    bool closedGop = false;
+};
+
+// The GOP header and picture header of one picture's bytes; false without a picture header.
+bool ParseStoredPicture(const uint8_t* d, int n, StoredPicture* out) {
+    for (int i = 0; i + 5 < n; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const uint8_t code = d[i + 3];
+        if (code == 0xB8 && i + 7 < n) {
+            out->gopStart = true;
+            out->closedGop = (d[i + 7] & 0x40) != 0;
+        } else if (code == 0x00) {
+            out->temporalReference = (d[i + 4] << 2) | (d[i + 5] >> 6);
+            out->codingType = (d[i + 5] >> 3) & 7;
+            return true;
+        }
+        i += 3;
+    }
+    return false;
+}
+
+struct StoredSource {
+    AVFormatContext* in = nullptr;
+    int stream = -1;
+    ~StoredSource() { avformat_close_input(&in); }
+};
+
+// S_OK when the source's video can enter a stream of these settings.
+HRESULT OpenStoredSource(const std::string& path, const AvEncodeSettings& s, StoredSource* source) {
+    if (path.empty() || avformat_open_input(&source->in, path.c_str(), nullptr, nullptr) < 0)
+        return S_FALSE;
+    if (avformat_find_stream_info(source->in, nullptr) < 0)
+        return S_FALSE;
+    source->stream = av_find_best_stream(source->in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (source->stream < 0)
+        return S_FALSE;
+    const AVStream* st = source->in->streams[source->stream];
+    const AVCodecParameters* p = st->codecpar;
+    const AVCodec* encoder = s.videoCodec ? avcodec_find_encoder_by_name(s.videoCodec) : nullptr;
+    if (!encoder || p->codec_id != encoder->id || p->width != s.width || p->height != s.height ||
+        p->format != av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p"))
+        return S_FALSE;
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (av_cmp_q(rate, AVRational{s.rateNumerator, s.rateDenominator}) != 0)
+        return S_FALSE;
+    // The display aspect, where the source tells it, is the session's.
+    if (p->sample_aspect_ratio.num > 0) {
+        const double stored = av_q2d(p->sample_aspect_ratio) * p->width / p->height;
+        const double wanted = double(s.aspectNumerator) / s.aspectDenominator;
+        if (std::fabs(stored - wanted) > 0.01 * wanted)
+            return S_FALSE;
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT AvEncodeSession::CheckCopySource(const std::string& source) {
+    if (!m || !m->video)
+        return E_FAIL;
+    StoredSource s;
+    return OpenStoredSource(source, m->settings, &s);
+}
+
+int64_t AvEncodeSession::CopiedFrames() const {
+    return m ? m->copied : 0;
+}
+
+HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int64_t last) {
+    if (!m || !m->video)
+        return E_FAIL;
+    if (first < 0 || last < first)
+        return E_INVALIDARG;
+    StoredSource source;
+    const HRESULT usable = OpenStoredSource(path, m->settings, &source);
+    if (usable != S_OK)
+        return usable;
+    State& st = *m;
+    const AVRational frameBase{st.settings.rateDenominator, st.settings.rateNumerator};
+
+    AVCodecContext* decoder = nullptr;
+    AVFrame* decoded = av_frame_alloc();
+    std::vector<StoredPicture> gop, previous;
+    int64_t gopBase = 0, previousBase = 0, written = 0;
+    HRESULT hr = decoded ? S_OK : E_OUTOFMEMORY;
+    bool began = false;
+
+    const auto freeGop = [](std::vector<StoredPicture>& pictures) {
+        for (StoredPicture& p : pictures)
+            av_packet_free(&p.packet);
+        pictures.clear();
+    };
+    const auto writeCopied = [&](const std::vector<StoredPicture>& pictures) -> HRESULT {
+        HRESULT r = st.EndEncodedGop();
+        const int64_t base = st.frames;
+        for (size_t k = 0; SUCCEEDED(r) && k < pictures.size(); ++k) {
+            AVPacket* p = av_packet_clone(pictures[k].packet);
+            if (!p)
+                return E_OUTOFMEMORY;
+            p->pts = base + pictures[k].temporalReference;
+            p->dts = base - 1 + int64_t(k);
+            p->duration = 1;
+            p->pos = -1;
+            if (pictures[k].codingType == 1)
+                p->flags |= AV_PKT_FLAG_KEY;
+            else
+                p->flags &= ~AV_PKT_FLAG_KEY;
+            av_packet_rescale_ts(p, frameBase, st.videoStream->time_base);
+            p->stream_index = st.videoStream->index;
+            if (av_interleaved_write_frame(st.format, p) < 0)
+                r = E_FAIL;
+            av_packet_free(&p);
+        }
+        st.frames += int64_t(pictures.size());
+        st.copied += int64_t(pictures.size());
+        return r;
+    };
+    // The wanted pictures of a GOP cut by the range, decoded (from the GOP before it for an
+    // open one) and encoded again in display order.
+    const auto reencode = [&](bool open, int64_t from, int64_t to) -> HRESULT {
+        if (!decoder) {
+            const AVCodecParameters* par = source.in->streams[source.stream]->codecpar;
+            const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+            decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (!decoder || avcodec_parameters_to_context(decoder, par) < 0)
+                return E_OUTOFMEMORY;
+            decoder->thread_count = 1;
+            if (avcodec_open2(decoder, codec, nullptr) < 0)
+                return E_FAIL;
+        } else {
+            avcodec_flush_buffers(decoder);
+        }
+        // The decoded pictures the decoder has ready; those of the wanted range are encoded.
+        const auto takeDecoded = [&]() -> HRESULT {
+            HRESULT r = S_OK;
+            while (SUCCEEDED(r) && avcodec_receive_frame(decoder, decoded) == 0) {
+                const int64_t at = decoded->best_effort_timestamp != AV_NOPTS_VALUE
+                                       ? decoded->best_effort_timestamp
+                                       : decoded->pts;
+                if (at >= from && at <= to) {
+                    if (av_frame_make_writable(st.picture) < 0 || av_frame_copy(st.picture, decoded) < 0)
+                        r = E_FAIL;
+                    else
+                        r = st.EncodePicture();
+                    ++written;
+                }
+                av_frame_unref(decoded);
+            }
+            return r;
+        };
+        const auto feed = [&](const std::vector<StoredPicture>& pictures, int64_t base) -> HRESULT {
+            for (const StoredPicture& p : pictures) {
+                AVPacket* q = av_packet_clone(p.packet);
+                if (!q)
+                    return E_OUTOFMEMORY;
+                q->pts = base + p.temporalReference;
+                q->dts = AV_NOPTS_VALUE;
+                const int sent = avcodec_send_packet(decoder, q);
+                av_packet_free(&q);
+                if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                    return E_FAIL;
+                const HRESULT r = takeDecoded();
+                if (FAILED(r))
+                    return r;
+            }
+            return S_OK;
+        };
+        HRESULT r = S_OK;
+        if (open && !previous.empty())
+            r = feed(previous, previousBase);
+        if (SUCCEEDED(r))
+            r = feed(gop, gopBase);
+        if (SUCCEEDED(r) && avcodec_send_packet(decoder, nullptr) == 0)
+            r = takeDecoded();
+        return r;
+    };
+    // One whole GOP: skipped before the range, copied inside it when closed, else re-encoded.
+    bool done = false;
+    const auto finishGop = [&]() -> HRESULT {
+        if (gop.empty())
+            return S_OK;
+        const int64_t a = gopBase, b = gopBase + int64_t(gop.size()) - 1;
+        HRESULT r = S_OK;
+        if (a > last) {
+            done = true;
+        } else if (b >= first) {
+            began = true;
+            const bool closed =
+                gop.front().codingType == 1 && (gop.front().closedGop || gop.front().temporalReference == 0);
+            if (closed && a >= first && b <= last) {
+                r = writeCopied(gop);
+                written += int64_t(gop.size());
+            } else {
+                r = reencode(!closed, std::max(a, first), std::min(b, last));
+            }
+            if (b >= last)
+                done = true;
+        }
+        freeGop(previous);
+        previous.swap(gop);
+        previousBase = gopBase;
+        gopBase = b + 1;
+        return r;
+    };
+
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        hr = E_OUTOFMEMORY;
+    while (SUCCEEDED(hr) && !done) {
+        const int read = av_read_frame(source.in, packet);
+        if (read < 0) {
+            hr = finishGop();
+            break;
+        }
+        if (packet->stream_index != source.stream) {
+            av_packet_unref(packet);
+            continue;
+        }
+        StoredPicture picture;
+        if (!ParseStoredPicture(packet->data, packet->size, &picture)) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (picture.gopStart)
+            hr = finishGop();
+        if (done) {
+            av_packet_unref(packet);
+            break;
+        }
+        // Pictures before the first GOP header cannot be placed: the source is not taken over.
+        if (!picture.gopStart && gop.empty()) {
+            av_packet_unref(packet);
+            if (!began && previous.empty()) {
+                hr = S_FALSE;
+                break;
+            }
+            continue;
+        }
+        picture.packet = av_packet_clone(packet);
+        av_packet_unref(packet);
+        if (!picture.packet)
+            hr = E_OUTOFMEMORY;
+        else
+            gop.push_back(picture);
+    }
+    av_packet_free(&packet);
+    freeGop(gop);
+    freeGop(previous);
+    avcodec_free_context(&decoder);
+    av_frame_free(&decoded);
+    if (hr == S_FALSE && began)
+        hr = E_FAIL;
+    if (SUCCEEDED(hr) && hr != S_FALSE && written != last - first + 1)
+        hr = began ? E_FAIL : E_INVALIDARG;
+    if (FAILED(hr) && SUCCEEDED(st.failure))
+        st.failure = hr;
     return hr;
 }

@@ -154,6 +154,7 @@ class CMcMpegExporter final : public IWOXVideoExport,
                               public IWOXParameter,
                               public IWOXBitrateInfoAndControl,
                               public IWOXExportFileSplitter,
+                              public IWOXCompressedVideoExport,
                               public IExporterDataSinkTarget {
 public:
     CMcMpegExporter() {
@@ -179,6 +180,8 @@ public:
             *out = static_cast<IWOXExportFileSplitter*>(this);
         else if (IsEqualGUID(iid, IID_IExporterDataSinkTarget))
             *out = static_cast<IExporterDataSinkTarget*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXCompressedVideoExport))
+            *out = static_cast<IWOXCompressedVideoExport*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -210,8 +213,12 @@ public:
             info->vsi_FormatCode = MCMPEG_TYPE_MPEG;
             valid |= VSI_MASK_TYPE;
         }
-        if (mask & VSI_MASK_FLAGS)
+        if (mask & VSI_MASK_FLAGS) {
+            // With smart rendering on, unchanged MPEG-2 material is taken over.
+            if (SmartOn())
+                info->vsi_Flags |= VSI_CAP_DV_SMART_COPY;
             valid |= VSI_MASK_FLAGS;
+        }
         if (mask & VSI_MASK_RECT) {
             info->vsi_Source = RECT{0, 0, Sub().width, Rows()};
             valid |= VSI_MASK_RECT;
@@ -253,6 +260,9 @@ public:
                             uint32_t) override {
         if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
+        // A run never spans two files; the source stays known for the segment's next pictures
+        // (the engine names it once per segment, also across a split).
+        m_runFirst = m_runLast = -1;
         // A still is a picture of the size set for it, scaled to the sub-type's frame.
         const int32_t width = m_still.on ? m_still.width : Sub().width;
         const int32_t rows = m_still.on ? m_still.height : Rows();
@@ -297,13 +307,18 @@ public:
         return hr;
     }
     STDMETHODIMP Finish() override {
-        HRESULT hr = m_session.Close();
+        HRESULT hr = FlushCopyRun();
+        const HRESULT session = m_session.Close();
+        if (SUCCEEDED(hr))
+            hr = session;
         const HRESULT closed = m_output.Close();
         return FAILED(hr) ? hr : closed;
     }
     STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* picture, uint32_t* written,
                                  uint32_t) override {
-        const HRESULT hr = m_session.WriteVideo(picture);
+        HRESULT hr = FlushCopyRun();
+        if (SUCCEEDED(hr))
+            hr = m_session.WriteVideo(picture);
         if (written)
             *written =
                 SUCCEEDED(hr) ? uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25)) : 0;
@@ -452,7 +467,7 @@ public:
             break;
         case MCMPEG_PARAM_SMART:
             wanted = 4;
-            v = 0;
+            v = m_smart ? 1 : 0;
             break;
         case MCMPEG_PARAM_BITRATE_KIND:
             wanted = 5;
@@ -495,8 +510,10 @@ public:
             return E_INVALIDARG;
         uint32_t v = 0;
         std::memcpy(&v, value, 4);
-        if (id == MCMPEG_PARAM_SMART)
-            return v == 0 ? S_OK : E_FAIL; // GOPs are not copied: smart rendering stays off
+        if (id == MCMPEG_PARAM_SMART) {
+            m_smart = v != 0;
+            return S_OK;
+        }
         if (id != MCMPEG_PARAM_AUDIO_CODEC)
             return E_FAIL; // GOP copying and the other switches are not offered
         // A Blu-ray clip carries AC-3 only.
@@ -585,6 +602,74 @@ public:
     }
 
     // IExporterDataSinkTarget: the next writes go into the sink (null: files again).
+    // IWOXCompressedVideoExport: unchanged pictures of an MPEG-2 source of the stream's size,
+    // rate and aspect are taken over. The requests of one source come picture by picture; a run
+    // of consecutive pictures is kept and written when it ends (a rendered frame, another source
+    // or a gap, the end of the export), its whole closed GOPs copied, the pictures of the GOPs
+    // it cuts encoded again.
+    STDMETHODIMP WriteCompressedFrames(CompressedFrameRequest* request, uint32_t* written) override {
+        if (written)
+            *written = 0;
+        if (!request || request->cfr_Size != sizeof *request)
+            return E_INVALIDARG;
+        if (request->cfr_Kind != 1 || request->cfr_FirstFrame != request->cfr_LastFrame ||
+            request->cfr_FirstFrame < 0)
+            return E_INVALIDARG;
+        if (!m_session.IsOpen() || !SmartOn())
+            return E_FAIL;
+        const int64_t frame = request->cfr_FirstFrame;
+        const bool newSource = request->cfr_SourcePath && m_runPath != request->cfr_SourcePath;
+        if (newSource || !request->cfr_SourcePath) {
+            if (newSource) {
+                // The first picture of a source's segment: a source that cannot be taken over is
+                // declined (rendered), before anything of it is kept.
+                HRESULT hr = FlushCopyRun();
+                if (FAILED(hr))
+                    return hr;
+                if (m_session.CheckCopySource(request->cfr_SourcePath) != S_OK)
+                    return S_FALSE;
+                m_runPath = request->cfr_SourcePath;
+            } else if (m_runPath.empty()) {
+                return E_INVALIDARG;
+            }
+        }
+        if (m_runFirst >= 0 && frame != m_runLast + 1) {
+            const HRESULT hr = FlushCopyRun();
+            if (FAILED(hr))
+                return hr;
+        }
+        if (m_runFirst < 0)
+            m_runFirst = frame;
+        m_runLast = frame;
+        if (written)
+            *written = uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25));
+        return S_OK;
+    }
+    STDMETHODIMP CheckSource(IUnknown* reader, uint32_t) override {
+        if (!reader)
+            return E_POINTER;
+        if (!SmartOn())
+            return HRESULT(0x40002);
+        IWOXVideoStream* stream = nullptr;
+        if (FAILED(reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) || !stream)
+            return HRESULT(0x40002);
+        VideoStreamInfo info{};
+        info.vsi_Size = sizeof info;
+        info.vsi_ValidMask = 0xFFFFFFFFu;
+        const HRESULT hr = stream->GetStreamInfo(&info);
+        stream->Release();
+        if (FAILED(hr))
+            return HRESULT(0x40002);
+        const double rate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+        const RECT& r = info.vsi_Source;
+        if (r.right - r.left != Sub().width || r.bottom - r.top != Rows() ||
+            std::fabs(info.vsi_FrameRate - rate) > 1e-3 * rate)
+            return HRESULT(0x40002);
+        return S_OK;
+    }
+    STDMETHODIMP SetDvReference(uint32_t, uintptr_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP ClearDvReference() override { return S_OK; }
+
     STDMETHODIMP SetDataSink(IWOXDataSink* sink, uint32_t) override {
         if (sink)
             sink->AddRef();
@@ -603,6 +688,19 @@ private:
         --g_objects;
     }
     bool Wide() const { return (m_status.mms_Wide & MCMPEG_WIDE) != 0; }
+    // Smart rendering takes over MPEG-2 pictures; a VCD is MPEG-1 and a still is one picture.
+    bool SmartOn() const {
+        return m_smart && !m_still.on && Sub().codec && std::strcmp(Sub().codec, "mpeg2video") == 0;
+    }
+    HRESULT FlushCopyRun() {
+        if (m_runFirst < 0)
+            return S_OK;
+        const int64_t first = m_runFirst, last = m_runLast;
+        m_runFirst = m_runLast = -1;
+        const HRESULT hr = m_session.CopyFrames(m_runPath, first, last);
+        // The source was accepted when the run began: a refusal now is a failure.
+        return hr == S_FALSE ? E_FAIL : hr;
+    }
     HRESULT LoadPreset(uint32_t code) {
         for (const DiscPreset& p : kDiscPresets)
             if (p.code == code) {
@@ -644,6 +742,9 @@ private:
     AvEncodeSession m_session;
     CMcMpegOutput m_output;
     IWOXDataSink* m_sink = nullptr;
+    bool m_smart = false;
+    std::string m_runPath;
+    int64_t m_runFirst = -1, m_runLast = -1;
     uint64_t m_splitSize = 0;
     int64_t m_splitPoint = -1;
 };

@@ -172,9 +172,9 @@ STDMETHODIMP C1394Export::GetExportInfo(ExporterStreamInfo* info, SettingsBlob* 
             return S_OK;
     }
     if (mask & VSI_MASK_FLAGS) {
-        // Unchanged DV frames are copied into the file; playing stretches of the sources out as
-        // references needs the DV output, so whole segments are not offered.
-        info->vsi_Flags = flags & ~DVX_WHOLE_SEGMENTS;
+        // Unchanged DV frames are copied into the file, or with whole segments listed as
+        // references into their sources, the file holding the rendered stretches only.
+        info->vsi_Flags = flags;
         valid |= VSI_MASK_FLAGS;
     }
     if (mask & VSI_MASK_RECT) {

@@ -8,6 +8,7 @@
 #include "Formate/ExportUserInterface.h"
 #include "Formate/PlayOutEngine.h"
 #include "Formate/SmartCopier.h"
+#include "Formate/WAVExport.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -788,6 +789,7 @@ void CExportEngine::CheckGaps() {
 }
 
 void CExportEngine::AnalyzeArrangement() {
+    m_declinedSegment = m_smartSegment = -1;
     uint32_t flags = 0;
     if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)
         flags |= SEGF_NO_AUDIO;
@@ -1190,7 +1192,32 @@ void CExportEngine::InitWriterStep() {
     m_splitCountdown = 0;
 }
 
+// By references the copier hears of every rendered frame, which the target file holds.
+void CExportEngine::NoteRenderedFrame(int32_t position) {
+    if (!m_copier || m_copier->Mode() != DVCOPY_MODE_REFERENCES)
+        return;
+    int32_t count = 0;
+    PlayListEntry* object = FindDvObject(m_arrangement, position, &count);
+    DvCopyRequest request{m_arrangement, object, position, m_rangeStart + m_rangeLength, nullptr,
+                          DVCOPY_KIND_RENDERED};
+    const HRESULT hr = m_copier->ProcessFrame(&request);
+    if (FAILED(hr))
+        Throw(hr, "the DV smart copier failed");
+}
+
 void CExportEngine::FinishWriterStep() {
+    // The last stretch of a file's references closes with the file.
+    if (m_copier && m_copier->Mode() == DVCOPY_MODE_REFERENCES) {
+        m_copier->FinishReferences(m_arrangement);
+        uint32_t count = 0;
+        m_references.clear();
+        if (SUCCEEDED(m_copier->GetCount(1, &count)))
+            for (uint32_t i = 0; i < count; ++i) {
+                SourceVideoStream entry{};
+                if (SUCCEEDED(m_copier->GetEntry(1, i, &entry)))
+                    m_references.push_back(entry);
+            }
+    }
     HRESULT hr = S_OK;
     if (m_compressed && m_compressed->ClearDvReference() == OLE_E_NOCACHE)
         hr = OLE_E_NOCACHE;
@@ -1296,8 +1323,10 @@ void CExportEngine::ExportLoop() {
                 position = SnapProjektPosToFrame(a, position, 0.5);
             CheckSplit();
             StepProprietaryData(frameIndex);
-            if (!videoOff && !StepCopyFrame(frameIndex, position))
+            if (!videoOff && !StepCopyFrame(frameIndex, position)) {
                 StepWriteVideoFrame(frameIndex, position);
+                NoteRenderedFrame(position);
+            }
             if (!audioOff)
                 StepWriteAudio(audio, count, uint64_t(samplesDone));
             if (m_splitDue) {
@@ -1423,16 +1452,11 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
 void CExportEngine::DvSmartCopyPrepass() {
     m_copier.reset();
     m_declinedSegment = -1;
+    m_references.clear();
     if (m_vsi.vsi_FormatCode != 8 || !(m_job.ejp_ModeFlags & EJM_DV_SMART_COPY))
         return;
     if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
         Throw(E_INVALIDARG, "DV smart copy without video");
-    if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS) {
-        // Playing references out to the device needs the DV output; the stretches are copied into
-        // the file instead.
-        GlobalLogPrintf(1, "%sDV references are not available: the unchanged stretches are copied", kEngine);
-        m_job.ejp_ModeFlags &= ~EJM_DV_WHOLE_SEGMENTS;
-    }
     m_copier = std::make_unique<CSmartCopier>(m_exporter);
     const double frameMs = m_vsi.vsi_FrameRate > 0 ? 1000.0 / m_vsi.vsi_FrameRate : 0.0;
     std::string audio = m_target;
@@ -1440,24 +1464,104 @@ void CExportEngine::DvSmartCopyPrepass() {
         dot != std::string::npos && audio.find_first_of("/\\", dot) == std::string::npos)
         audio.erase(dot);
     audio += ".WAV";
-    if (!m_copier->Open(DVCOPY_MODE_COPY, frameMs, m_target.c_str(), audio.c_str()))
+    if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS) {
+        const int64_t seconds = m_arrangement->pi_Periods > 0 ? m_rangeLength / m_arrangement->pi_Periods : 0;
+        const HRESULT answer =
+            m_copier->AskSplitDvAndReferences(m_job.ejp_ModeFlags, seconds, m_target.c_str());
+        if (FAILED(answer))
+            Throw(answer, "SPLIT_DV_AND_REFERENCES");
+        if (answer == 1)
+            m_job.ejp_ModeFlags &= ~EJM_DV_WHOLE_SEGMENTS;
+    }
+    const bool references = (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS) != 0;
+    // The copier removes its sound file with the references: an existing file of that name is
+    // replaced only when the user agrees, before the copier owns the name.
+    if (references && FileExists(audio.c_str())) {
+        bool agreed = false;
+        if (!(m_job.ejp_ModeFlags & EJM_QUIET)) {
+            char question[MAX_PATH + 96];
+            std::snprintf(question, sizeof question,
+                          "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?", audio.c_str());
+            agreed = MessageBoxA(nullptr, question, "Écraser", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+        }
+        if (!agreed || !DeleteFileIfGiven(audio.c_str()) || FileExists(audio.c_str()))
+            Throw(E_FAIL, "the sound file of the DV references exists and is not replaced");
+    }
+    if (!m_copier->Open(references ? DVCOPY_MODE_REFERENCES : DVCOPY_MODE_COPY, frameMs, m_target.c_str(),
+                        audio.c_str()))
         Throw(E_FAIL, "the DV smart copier could not be opened");
     if (!m_copier->Ready()) {
         GlobalLogPrintf(1, "%sthe DV smart copier has no frame buffer: every frame is rendered", kEngine);
         m_copier.reset();
+        m_job.ejp_ModeFlags &= ~EJM_DV_WHOLE_SEGMENTS;
+        return;
     }
+    if (references)
+        DvAudioPrepass(audio);
+}
+
+// The sound of a DV export by references goes beforehand into its own WAVE file beside the
+// target: the references carry pictures only.
+void CExportEngine::DvAudioPrepass(const std::string& audio) {
+    IWOXVideoExport* wav = CreateWAVExport();
+    if (!wav)
+        Throw(E_POINTER, "no WAV exporter for the DV sound");
+    WAVEFORMATEX wf{};
+    wf.wFormatTag = WAVE_FORMAT_PCM;
+    wf.nChannels = m_vsi.vsi_nChannels ? m_vsi.vsi_nChannels : 2;
+    wf.nSamplesPerSec = m_vsi.vsi_nSamplesPerSec ? m_vsi.vsi_nSamplesPerSec : 48000;
+    wf.wBitsPerSample = 16;
+    wf.nBlockAlign = uint16_t(wf.nChannels * 2);
+    wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
+    const HRESULT prepared = wav->PrepareSettings(&wf, EXPORT_PREPARE_AUDIO_FORMAT, 1, 0, nullptr);
+    if (FAILED(prepared)) {
+        wav->Release();
+        Throw(prepared, "the WAV exporter refused the DV sound format");
+    }
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_pProject = m_arrangement;
+    job.ejp_pExporter = wav;
+    job.SetTargetFile(audio.c_str());
+    job.ejp_ModeFlags = EJM_NO_POST_ACTIONS | EJM_NO_VIDEO | EJM_NO_PROGRESS_FRAME | EJM_KEEP_ASPECT |
+                        EJM_PREPARED | EJM_NO_COLOR_ANNOUNCE | (m_job.ejp_ModeFlags & EJM_QUIET);
+    job.ejp_PrepareMode = 1;
+    job.ejp_RangeMode = EJR_EXPLICIT;
+    job.ejp_RangeStart = m_rangeStart;
+    job.ejp_RangeLength = m_rangeLength;
+    std::snprintf(job.ejp_szProgressText, sizeof job.ejp_szProgressText, "%s",
+                  "Préparation de la piste audio pour l'exportation numérique...");
+    // The nested export takes the arrangement's exporter slot and export state for its time.
+    IWOXVideoExport* slot = m_arrangement->pi_Exporter;
+    const uint32_t exportFlags = m_arrangement->pi_ExportFlags;
+    m_arrangement->pi_Exporter = nullptr;
+    HRESULT hr = E_FAIL;
+    {
+        CExportEngine nested;
+        hr = nested.Run(job);
+    }
+    m_arrangement->pi_Exporter = slot;
+    m_arrangement->pi_ExportFlags = exportFlags;
+    wav->Release();
+    if (FAILED(hr))
+        Throw(hr, "the sound of the DV references could not be written");
+    // The main pass writes the pictures only.
+    m_job.ejp_ModeFlags |= EJM_NO_AUDIO;
 }
 
 // The DV variants of a frame: the stored frame of the segment's source goes to the writer as it
 // is. False when it declines: the frame is rendered, and so is the rest of that segment.
 bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
-    if (!m_copier || !m_compressed)
+    if (!m_compressed)
         return false;
     int32_t index = -1, mode = SEG_RENDER;
     int64_t start = 0, end = 0;
     if (!m_segmenter.FindSegment(position, &index, &start, &end, &mode))
         return false;
-    const auto isDv = [](int32_t m) { return m == SEG_DV_COMPRESSED || m == SEG_DV_SMART_COPY; };
+    const bool dv = m_copier != nullptr;
+    const auto isDv = [dv](int32_t m) {
+        return (dv && (m == SEG_DV_COMPRESSED || m == SEG_DV_SMART_COPY)) || m == SEG_SMART_RENDER_MC;
+    };
     const auto covers = [&](const CExportSegment& s) {
         return s.es_Source && s.es_Source->ple_StartZeit <= position && position < s.es_Source->ple_EndZeit;
     };
@@ -1480,12 +1584,17 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
         Throw(E_FAIL, "the DV segment has no source object");
     if (!covers(segment))
         return false;
+    if (segment.es_Mode == SEG_SMART_RENDER_MC)
+        return StepSmartRender(frameIndex, position, index, segment);
     IMediaSample* sample = nullptr;
     DvCopyRequest request{m_arrangement, segment.es_Source, position, m_rangeStart + m_rangeLength,
                           &sample,       DVCOPY_KIND_COPIED};
     const HRESULT copied = m_copier->ProcessFrame(&request);
     if (FAILED(copied))
         Throw(copied, "the DV smart copier failed");
+    // By references the copier notes the stretch and nothing of the frame is written.
+    if (m_copier->Mode() == DVCOPY_MODE_REFERENCES)
+        return copied == S_OK;
     if (copied != S_OK || !sample) {
         GlobalLogPrintf(1, "%sthe stored DV frame at %d could not be read: the segment is rendered", kEngine,
                         int(position));
@@ -1500,6 +1609,39 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
     frame.cfr_DvData = sample;
     uint32_t written = 0;
     Check(m_compressed->WriteCompressedFrames(&frame, &written));
+    m_bytesWritten += written;
+    return true;
+}
+
+// An MPEG smart segment's frame: the exporter takes the source's picture over. False when it
+// declines: the frame is rendered, and so is the rest of that segment.
+bool CExportEngine::StepSmartRender(uint64_t frameIndex, int32_t position, int32_t index,
+                                    const CExportSegment& segment) {
+    const CkSrInfo* info = segment.GetCkSrInfo();
+    if (!info || !info->sr_Object || info->sr_SourcePath.empty())
+        return false;
+    const double rate = m_vsi.vsi_FrameRate;
+    const int64_t sourceFrame = SourceFrameAt(info->sr_Object, position, rate) - info->sr_CkOffset;
+    if (sourceFrame < 0)
+        return false;
+    CompressedFrameRequest frame{};
+    frame.cfr_Size = sizeof frame;
+    frame.cfr_Kind = 1;
+    frame.cfr_Format = EXPORT_VIDEO_FORMAT;
+    frame.cfr_FirstFrame = frame.cfr_LastFrame = sourceFrame;
+    // The source goes with the first frame of each segment.
+    if (index != m_smartSegment)
+        frame.cfr_SourcePath = info->sr_SourcePath.c_str();
+    uint32_t written = 0;
+    const HRESULT hr = m_compressed->WriteCompressedFrames(&frame, &written);
+    Check(hr);
+    if (hr == S_FALSE) {
+        GlobalLogPrintf(1, "%sSmartRender failed (%s) -> try fallback", kEngine, info->sr_SourcePath.c_str());
+        m_declinedSegment = index;
+        return false;
+    }
+    m_smartSegment = index;
+    (void)frameIndex;
     m_bytesWritten += written;
     return true;
 }
@@ -1546,6 +1688,8 @@ void CExportEngine::SplitNow() {
     Check(MakeNextNumberedFileName(next, (m_job.ejp_OutputFlags & EJO_OVERWRITE) != 0));
     m_target = next;
     m_files.emplace_back(m_target, 0);
+    if (m_copier)
+        m_copier->StartRenderedFile(m_target.c_str());
     InitWriterStep();
     m_splitHappened = true;
     m_splitDue = false;

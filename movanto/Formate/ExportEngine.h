@@ -6,6 +6,7 @@
 // Everything runs on the caller's thread.
 #pragma once
 
+#include "Formate/DVExport.h"
 #include "Formate/ExportJob.h"
 #include "Formate/ExportResampler.h"
 #include "Formate/ExportSegmenter.h"
@@ -57,6 +58,9 @@ public:
     // 0, E_FAIL when cut or after a failure, E_INVALIDARG for a bad index.
     HRESULT GetFileName(int32_t index, char* buffer, size_t size) const;
     HRESULT GetExportRange(int64_t* start, int64_t* length) const;
+    // The stretches of the last DV export by references: copied ones in their source files, the
+    // rendered ones in the target.
+    const std::vector<SourceVideoStream>& DvReferences() const { return m_references; }
     HRESULT Result() const { return m_result; }
 
     // Stops running playback of the arrangement and waits at most 1000 ms; E_FAIL when it plays on.
@@ -116,7 +120,10 @@ private:
     void FinishWriterStep();
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
     void DvSmartCopyPrepass();
+    void DvAudioPrepass(const std::string& audio);
+    void NoteRenderedFrame(int32_t position);
     bool StepCopyFrame(uint64_t frameIndex, int32_t position);
+    bool StepSmartRender(uint64_t frameIndex, int32_t position, int32_t index, const CExportSegment& segment);
     void StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone);
     void StepProprietaryData(uint64_t frameIndex);
     void CheckSplit();
@@ -145,7 +152,9 @@ private:
     std::unique_ptr<ExportResampler> m_resampler;
     CExportSegmenter m_segmenter;
     std::unique_ptr<CSmartCopier> m_copier;
+    std::vector<SourceVideoStream> m_references; // the last DV export by references
     int32_t m_declinedSegment = -1;
+    int32_t m_smartSegment = -1; // the last segment whose source the exporter was given
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.
@@ -178,6 +187,7 @@ public:
     virtual HRESULT GetFileName(int32_t index, char* buffer, size_t size) const {
         return m_engine->GetFileName(index, buffer, size);
     }
+    const std::vector<SourceVideoStream>& GetDvReferences() const { return m_engine->DvReferences(); }
     virtual HRESULT GetExportRange(int64_t* start, int64_t* length) const {
         return m_engine->GetExportRange(start, length);
     }

@@ -7,6 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
+#include "Formate/SmartCopier.h"
 #include "Formate/import/ImportInterfaces.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <string>
 
 namespace {
+
+// The type code of an MPEG stream exporter.
+constexpr uint32_t kMpegStreamType = 0x2000000u;
 
 bool IsEmptyFlags(const CEffFlags& f) {
     return !f.Word(0) && !f.Word(1) && !f.Word(2) && !f.Word(3);
@@ -245,11 +249,12 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     m_compressed = nullptr;
 }
 
-// Smart modes of a DV export: the source's stored frames are taken over when the exporter accepts
-// the reader's stream at the same frame rate and aspect ratio.
-bool CExportSegmenter::TryDvCopy(CExportSegment& segment, PlayListEntry* video) {
-    if (!m_compressed || !(m_flags & (SEGF_MPEG_SMART | SEGF_SMART)) || m_exportInfo.vsi_FormatCode != 8 ||
-        !video->ple_PI || !video->ple_PI->pi_VideoReader)
+// Smart modes of a DV or MPEG export: the source's stored frames are taken over when the exporter
+// accepts the reader's stream at the same frame rate and aspect ratio.
+bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* video) {
+    const uint32_t type = m_exportInfo.vsi_FormatCode;
+    if (!m_compressed || !(m_flags & (SEGF_MPEG_SMART | SEGF_SMART)) ||
+        (type != 8 && type != kMpegStreamType) || !video->ple_PI || !video->ple_PI->pi_VideoReader)
         return false;
     IWOXVideoStream* reader = video->ple_PI->pi_VideoReader;
     VideoStreamInfo source{};
@@ -291,6 +296,28 @@ bool CExportSegmenter::TryDvCopy(CExportSegment& segment, PlayListEntry* video) 
                         : hr == HRESULT(0x40002) ? " - not compatible"
                                                  : "");
         return false;
+    }
+    if (type == kMpegStreamType) {
+        // An MPEG segment shorter than a second is rendered.
+        const int64_t periods = std::max<int64_t>(1, m_arrangement->pi_Periods);
+        const int32_t seconds = int32_t(uint32_t((segment.es_End - segment.es_Start) / periods));
+        if (seconds < 1) {
+            GlobalLogPrintf(0, "\r\n\t-> %s (segment to short - %d < %d)", "no smart render", seconds, 1);
+            return true;
+        }
+        if (source.vsi_FrameRate <= 0)
+            throw CInfoException(E_FAIL, "CExportSegmenter: the smart source has no frame rate");
+        CkSrInfo info;
+        info.sr_Object = video;
+        info.sr_SourcePath = SourceFileOf(video);
+        info.sr_SourceOffset = int64_t(video->ple_StartSample) - int64_t(video->ple_StartZeit);
+        info.sr_FirstFrame = SourceFrameAt(video, segment.es_Start, source.vsi_FrameRate);
+        info.sr_LastFrame = SourceFrameAt(video, segment.es_End, source.vsi_FrameRate);
+        segment.es_Mode = SEG_SMART_RENDER_MC;
+        segment.es_Source = video;
+        segment.es_SourceKind = 4;
+        segment.es_SrInfo = std::move(info);
+        return true;
     }
     segment.es_Mode = (m_flags & SEGF_SMART) ? SEG_DV_SMART_COPY : SEG_DV_COMPRESSED;
     segment.es_Source = video;
@@ -344,7 +371,7 @@ void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayLis
         segment.es_Source = const_cast<PlayListEntry*>(picture);
         segment.es_SourceKind = 3;
     } else if (!renderVideo && videos == 1 && pictures == 0 && segment.es_Mode == SEG_RENDER) {
-        TryDvCopy(segment, const_cast<PlayListEntry*>(video));
+        TrySmartCopy(segment, const_cast<PlayListEntry*>(video));
     }
 }
 

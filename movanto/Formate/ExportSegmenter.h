@@ -6,6 +6,8 @@
 #include "Formate/ExportInterfaces.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct PlayListEntry;
@@ -35,15 +37,30 @@ struct PlayListEntry;
 // The name the logs use for a mode ("Unknown" for the modes without one).
 const char* SegmentModeName(int32_t mode);
 
+// The source of an MPEG smart-render segment: the video object, the decoder's frame offset, the
+// source file and where the object's source lies against the timeline.
+struct CkSrInfo {
+    PlayListEntry* sr_Object = nullptr;
+    int32_t sr_CkOffset = 0;
+    int32_t sr_StartCut = 0, sr_EndCut = 0; // samples
+    std::string sr_SourcePath;
+    int32_t sr_Dp4AudioType = 0;
+    int64_t sr_FirstFrame = 0, sr_LastFrame = 0;
+    int64_t sr_SourceOffset = 0; // ple_StartSample - ple_StartZeit
+};
+
 struct CExportSegment {
     int64_t es_Start = 0, es_End = 0; // inclusive
     int64_t es_Frame = 0;             // the still-frame plan's representative position
     uint32_t es_Flags = 0;
     int32_t es_Mode = SEG_RENDER;
-    // Kinds 1 to 3: the object the material comes from (not owned); 0: none.
+    // Kinds 1 to 3: the object the material comes from (not owned); kind 4 the object of the
+    // segment's own source record; 0: none.
     PlayListEntry* es_Source = nullptr;
     int32_t es_SourceKind = 0;
+    std::optional<CkSrInfo> es_SrInfo; // kind 4, copied with the segment
     bool IsSmart() const { return es_Mode == 2 || es_Mode == 6 || es_Mode == 7; }
+    const CkSrInfo* GetCkSrInfo() const { return es_SourceKind == 4 && es_SrInfo ? &*es_SrInfo : nullptr; }
 };
 
 // The record an exporter's segment sink receives per segment. The source path travels as a
@@ -106,7 +123,7 @@ private:
     void Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects);
     void PostProcess();
     void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
-    bool TryDvCopy(CExportSegment& segment, PlayListEntry* video);
+    bool TrySmartCopy(CExportSegment& segment, PlayListEntry* video);
 
     int64_t m_start = 0, m_end = 0;
     uint32_t m_flags = 0;

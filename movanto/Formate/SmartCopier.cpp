@@ -32,17 +32,17 @@ uint32_t KindOf(const PlayListEntry* o) {
 }
 
 // Frames of the source at the object's local position of the arrangement position.
-int64_t SourceFrameAt(PlayListEntry* object, int64_t position, double frameRate) {
-    const int32_t local = CalcLocalPosition(object, int32_t(position), 1);
-    const double ms = std::trunc(VipSamplesToMs(object->ple_PI, double(local)));
-    return int64_t(std::floor(ms * frameRate / 1000.0 + 0.5));
-}
-
 double LocalMs(PlayListEntry* object, int64_t position) {
     return VipSamplesToMs(object->ple_PI, double(CalcLocalPosition(object, int32_t(position), 1)));
 }
 
 } // namespace
+
+int64_t SourceFrameAt(PlayListEntry* object, int64_t position, double frameRate) {
+    const int32_t local = CalcLocalPosition(object, int32_t(position), 1);
+    const double ms = std::trunc(VipSamplesToMs(object->ple_PI, double(local)));
+    return int64_t(std::floor(ms * frameRate / 1000.0 + 0.5));
+}
 
 std::string SourceFileOf(const PlayListEntry* object) {
     if (!object || !object->ple_PI)

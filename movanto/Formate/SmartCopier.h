@@ -102,6 +102,8 @@ private:
 bool IsObjectCopyBlocked(ProjektInfo* arrangement, const PlayListEntry* object, int64_t position);
 // The object's source is a DV file whose frames the export can take over one for one.
 bool IsSameDvFormat(ProjektInfo* arrangement, const PlayListEntry* object);
+// The frame of the object's source shown at the arrangement position, at the source's rate.
+int64_t SourceFrameAt(PlayListEntry* object, int64_t position, double frameRate);
 // The object's source file (folder and name).
 std::string SourceFileOf(const PlayListEntry* object);
 // The video object at the position (the last one found) and how many cover it.

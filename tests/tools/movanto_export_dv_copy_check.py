@@ -7,7 +7,11 @@ over part of it) exported through movanto-export as a DV AVI, checked from outsi
     encoded again); the frames under the picture differ from the source and their PSNR against
     ffmpeg's render of the picture added onto the clip is at least 35 dB;
   - the walker with a chunk header length changed by hand finds no frames, so the comparison
-    cannot pass by accident.
+    cannot pass by accident;
+  - by references (--dv-references) the file holds only the frames under the picture, without
+    sound, and the listed stretches are the clips' unchanged ones and the rendered one in the
+    target; the sound file written beside the target for the play-out is gone afterwards, and an
+    existing one of that name stops the export untouched.
 Usage: movanto_export_dv_copy_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import re
@@ -132,6 +136,33 @@ def main():
 
         # The walker with a wrong chunk header length finds nothing to compare.
         check(len(dv_frames(out, header=9)) == 0, "a walker with a wrong offset still finds frames")
+
+        # By references: the rendered stretch alone in the file, the rest listed.
+        ref = os.path.join(work, "ref.avi")
+        r = run(EXPORT, film, ref, "--dv-references")
+        check(r.returncode == 0, f"export by references: {r.stderr}")
+        probe = run("ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=codec_name,nb_read_frames",
+                    "-of", "compact=p=0", ref).stdout
+        check(f"codec_name=dvvideo|nb_read_frames={PICTURE_FRAMES}" in probe and "pcm_s16le" not in probe,
+              f"ffprobe of the references' file {probe!r}")
+        rendered = dv_frames(ref)
+        check(rendered == under, f"the references' file: {len(rendered)} frames, not the ones under the picture")
+        listed = [line.split() for line in r.stdout.splitlines() if line.startswith("reference ")]
+        ms = 1000 / 25
+        want = [(a, A_FIRST * ms, A_LAST * ms), (b, 0, first_b * ms), (ref, 0, PICTURE_FRAMES * ms),
+                (b, (first_b + PICTURE_FRAMES) * ms, B_FRAMES * ms)]
+        got = [(f[1], float(f[2]), float(f[3])) for f in listed]
+        close = len(got) == len(want) and all(
+            g[0] == w[0] and abs(g[1] - w[1]) <= ms and abs(g[2] - w[2]) <= ms for g, w in zip(got, want))
+        check(close, f"references {got} instead of {want}")
+        sound = os.path.join(work, "ref.WAV")
+        check(not os.path.exists(sound), "the references' sound file stays after the export")
+        sound2 = os.path.join(work, "ref2.WAV")
+        with open(sound2, "wb") as f:
+            f.write(b"keep")
+        r = run(EXPORT, film, os.path.join(work, "ref2.avi"), "--dv-references")
+        check(r.returncode != 0 and open(sound2, "rb").read() == b"keep",
+              f"an existing sound file beside the target: exit {r.returncode}")
 
     finish()
 

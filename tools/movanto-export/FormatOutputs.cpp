@@ -123,7 +123,7 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
     return 0;
 }
 
-IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide) {
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide, bool references) {
     if (!EndsWith(output, ".avi"))
         return nullptr;
     IWOXVideoExport* exporter = CreateC1394Export();
@@ -132,7 +132,9 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide)
     exporter->PrepareSettings(nullptr, EXPORT_PREPARE_NORMAL, 1, 0, nullptr);
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
-        const DvExportStatus s{8, 12, DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u)};
+        const DvExportStatus s{8, 12,
+                               DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u) |
+                                   (references ? DVX_WHOLE_SEGMENTS : 0u)};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
     }
@@ -140,7 +142,7 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide)
 }
 
 IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
-                                  bool ac3, bool* missing) {
+                                  bool ac3, bool* missing, bool smart) {
     *missing = false;
     if (!EndsWith(output, ".mpg"))
         return nullptr;
@@ -164,6 +166,13 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
                              0};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
+    }
+    IWOXParameter* parameters = nullptr;
+    if (smart &&
+        SUCCEEDED(exporter->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)))) {
+        const uint32_t on = 1;
+        parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, sizeof on, 0);
+        parameters->Release();
     }
     return exporter;
 }

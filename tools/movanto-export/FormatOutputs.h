@@ -25,10 +25,11 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
 
 // The DV exporter for an .avi output (one reference): PAL or NTSC, 4:3 or 16:9; null for any
 // other output.
-IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide);
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide, bool references = false);
 
 // The MPEG exporter module's exporter for an .mpg output (one reference): the disc sub-type
 // ("dvd", "vcd", "svcd", "minidvd"), the standard, the aspect and AC-3 instead of MPEG audio;
-// null for any other output or when the module is missing (*missing then true).
+// null for any other output or when the module is missing (*missing then true). With smart, the
+// unchanged stretches of MPEG-2 sources are taken over instead of encoded again.
 IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
-                                  bool ac3, bool* missing);
+                                  bool ac3, bool* missing, bool smart = false);

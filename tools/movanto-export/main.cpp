@@ -46,42 +46,47 @@ namespace {
 constexpr int kUsageExit = 2;
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: movanto-export [options] FILE.OVQ OUT\n"
-                 "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
-                 "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
-                 "       movanto-export --batch FILE.bcf [FOLDER] (the batch file's items, unattended;\n"
-                 "                      targets without a folder go into FOLDER, default the file's;\n"
-                 "                      --save-batch OUT.bcf writes the batch read before it runs)\n"
-                 "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
-                 "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
-                 "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
-                 "  OUT            a .wav file: the sound; a .woxv file: JPEG-frame video with its sound;\n"
-                 "                 a .bmp or .jpg file: the picture at the start position; an .avi file:\n"
-                 "                 DV video with its sound; any other name: raw BGR24 frames, the sound\n"
-                 "                 beside them with the extension .wav\n"
-                 "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
-                 "  --wide         DV: a 16:9 picture instead of 4:3\n"
-                 "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
-                 "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
-                 "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
-                 "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
-                 "  --length POS   the range's length (default: to the end of the movie)\n"
-                 "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
-                 "  --channels N   1, 2 or 6 (default 2)\n"
-                 "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
-                 "  --split BYTES  the largest output file; the output goes on in numbered files\n"
-                 "  --size WxH     the frame size of a raw export (default: the movie's)\n"
-                 "  --no-audio     a raw export without its sound\n"
-                 "  --configure    the export configuration prepares the writer: the state remembered from\n"
-                 "                 the last configured export of its kind, else the preset, and it remembers\n"
-                 "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
-                 "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
-                 "  --preset FILE  with --configure or --type: the preset (.prs, .pru) of the writer\n"
-                 "  --type N       the export type N of the program's export commands: its writer with the\n"
-                 "                 settings remembered from the last export of its kind, no dialog; OUT gets\n"
-                 "                 the type's extension (a free numbered name when it exists); --start and\n"
-                 "                 --length set the range markers it exports between\n");
+    std::fprintf(
+        stderr, "usage: movanto-export [options] FILE.OVQ OUT\n"
+                "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
+                "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
+                "       movanto-export --batch FILE.bcf [FOLDER] (the batch file's items, unattended;\n"
+                "                      targets without a folder go into FOLDER, default the file's;\n"
+                "                      --save-batch OUT.bcf writes the batch read before it runs)\n"
+                "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
+                "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
+                "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
+                "  OUT            a .wav file: the sound; a .woxv file: JPEG-frame video with its sound;\n"
+                "                 a .bmp or .jpg file: the picture at the start position; an .avi file:\n"
+                "                 DV video with its sound; any other name: raw BGR24 frames, the sound\n"
+                "                 beside them with the extension .wav\n"
+                "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
+                "  --wide         DV: a 16:9 picture instead of 4:3\n"
+                "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
+                "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
+                "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
+                "  --dv-references  an .avi output holds only the rendered stretches; the unchanged\n"
+                "                 ones are listed as references into their DV sources (lines\n"
+                "                 \"reference FILE START_MS END_MS\"), the sound goes beside the target\n"
+                "  --smart        an .mpg output takes the unchanged stretches of MPEG-2 sources over\n"
+                "                 (whole closed GOPs copied, the cut ones encoded again)\n"
+                "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
+                "  --length POS   the range's length (default: to the end of the movie)\n"
+                "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
+                "  --channels N   1, 2 or 6 (default 2)\n"
+                "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
+                "  --split BYTES  the largest output file; the output goes on in numbered files\n"
+                "  --size WxH     the frame size of a raw export (default: the movie's)\n"
+                "  --no-audio     a raw export without its sound\n"
+                "  --configure    the export configuration prepares the writer: the state remembered from\n"
+                "                 the last configured export of its kind, else the preset, and it remembers\n"
+                "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
+                "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
+                "  --preset FILE  with --configure or --type: the preset (.prs, .pru) of the writer\n"
+                "  --type N       the export type N of the program's export commands: its writer with the\n"
+                "                 settings remembered from the last export of its kind, no dialog; OUT gets\n"
+                "                 the type's extension (a free numbered name when it exists); --start and\n"
+                "                 --length set the range markers it exports between\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -209,7 +214,8 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false, smart = false,
+         dvReferences = false;
     bool configure = false, noDialog = false;
     int32_t exportType = 0;
     bool batch = false;
@@ -253,6 +259,10 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--ac3") {
             ac3 = true;
+        } else if (a == "--smart") {
+            smart = true;
+        } else if (a == "--dv-references") {
+            dvReferences = true;
         } else if (a == "--mail") {
             mail = true;
         } else if (a == "--mux") {
@@ -398,10 +408,10 @@ int main(int argc, char** argv) {
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
     if (!exporter)
-        exporter = MakeDvExporter(output, ntsc, wide);
+        exporter = MakeDvExporter(output, ntsc, wide, dvReferences);
     bool mpegMissing = false;
     if (!exporter)
-        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing);
+        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing, smart);
     if (mpegMissing) {
         std::fprintf(stderr, "movanto-export: %s: the MPEG exporter module is not available\n", output.c_str());
         return 1;
@@ -456,5 +466,7 @@ int main(int argc, char** argv) {
         if (run.GetFileName(i, name, sizeof name) == S_OK)
             std::printf("%s\n", name);
     }
+    for (const SourceVideoStream& r : run.GetDvReferences())
+        std::printf("reference %s %.3f %.3f\n", r.svs_Path, r.svs_Start, r.svs_End);
     return 0;
 }

@@ -1,12 +1,16 @@
 // The segmenter's plan on hand-made arrangements: the cuts at object and fade edges, gaps, the
-// one-sample segments, still pictures, the still-frame plan and the announcement to a sink.
+// one-sample segments, still pictures, the still-frame plan, the announcement to a sink and the
+// smart segments of an MPEG export.
+#include "Formate/ExportModules.h"
 #include "Formate/ExportSegmenter.h"
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
 #include "SegmenterArrangement.h"
+#include "SizedVideoReader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -145,4 +149,72 @@ TEST(ExportSegmenter, RefusalsAndAnnouncement) {
     EXPECT_EQ(sink.end, 0x19000u);
     a.project->pi_AspectRatio = 20;
     EXPECT_THROW(s.AnalyseSegments(&sink, a.project.get(), 0), CInfoException);
+}
+
+
+// An MPEG export with smart rendering: an unchanged video object of a source the MPEG module
+// accepts becomes a smart segment with its source record (the object, its file, its first and last
+// source pictures); one shorter than a second, one of another picture size, or any without smart
+// rendering asked for stay rendered.
+TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
+    IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+    ASSERT_NE(mpeg, nullptr) << "woxmcmpeg.dll is built into the component folder";
+    IWOXParameter* parameters = nullptr;
+    ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+    const uint32_t on = 1;
+    ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+    parameters->Release();
+    IWOXCompressedVideoExport* compressed = nullptr;
+    ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)), S_OK);
+
+    exporttest::SizedVideoReader dvd(720, 576), small(352, 288);
+    const struct {
+        const char* name;
+        exporttest::SizedVideoReader* reader;
+        int32_t length; // samples at 48 kHz
+        uint32_t flags;
+        int32_t mode;
+    } cases[] = {{"two seconds", &dvd, 96000, SEGF_MPEG_SMART, SEG_SMART_RENDER_MC},
+                 {"half a second", &dvd, 24000, SEGF_MPEG_SMART, SEG_RENDER},
+                 {"another size", &small, 96000, SEGF_MPEG_SMART, SEG_RENDER},
+                 {"smart rendering not asked", &dvd, 96000, 0, SEG_RENDER}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrangement a;
+        ProjektInfo source{};
+        source.pi_Periods = 48000;
+        source.pi_FrameRate = 25.0;
+        source.pi_AspectRatio = 4.0 / 3.0;
+        std::strcpy(source.pi_DirName, "/films/");
+        std::strcpy(source.pi_FileName, "clip.mpg");
+        source.pi_VideoReader = c.reader;
+        PlayListEntry* clip = a.Object(a.Track(), SI_VIDEO, 0, c.length);
+        clip->ple_PI = &source;
+        // The cut starts one second into the source.
+        clip->ple_StartSample = 48000;
+        clip->ple_EndSample = clip->ple_OrigEndSample = 48000 + c.length;
+        CExportSegmenter s;
+        s.Segment(0, c.length - 1, a.project.get(), mpeg, compressed, c.flags);
+        ASSERT_EQ(s.GetSegmentCount(), 1);
+        CExportSegment segment;
+        ASSERT_TRUE(s.GetSegment(0, &segment));
+        EXPECT_EQ(segment.es_Mode, c.mode);
+        const CkSrInfo* info = segment.GetCkSrInfo();
+        EXPECT_EQ(info != nullptr, c.mode == SEG_SMART_RENDER_MC);
+        if (info) {
+            EXPECT_TRUE(segment.IsSmart());
+            EXPECT_EQ(info->sr_Object, clip);
+            EXPECT_EQ(info->sr_SourcePath, "/films/clip.mpg");
+            EXPECT_EQ(info->sr_SourceOffset, 48000);
+            EXPECT_EQ(info->sr_FirstFrame, 25);
+            EXPECT_EQ(info->sr_LastFrame, 75);
+            // The record travels with a copy of the segment.
+            CExportSegment copy = segment;
+            segment.es_SrInfo.reset();
+            ASSERT_NE(copy.GetCkSrInfo(), nullptr);
+            EXPECT_EQ(copy.GetCkSrInfo()->sr_SourcePath, "/films/clip.mpg");
+        }
+    }
+    compressed->Release();
+    mpeg->Release();
 }

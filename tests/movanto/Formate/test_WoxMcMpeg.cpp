@@ -1,12 +1,18 @@
 // The MPEG exporter module made through its factory: its description by sub-type, the status
-// block's checks, the bitrate ranges and the parameters it offers.
+// block's checks, the bitrate ranges and the parameters it offers, and which sources and picture
+// requests its smart rendering takes.
 #include "Formate/ExportModules.h"
+#include "SizedVideoReader.h"
+#include "TestSupport.h"
 #include "woxmcmpeg/McMpegStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +27,143 @@ template <typename T> Ref<T> Query(IWOXVideoExport* e, REFIID iid) {
     return Ref<T>(p);
 }
 
+std::vector<uint8_t> Frame(int32_t width, int32_t rows) {
+    std::vector<uint8_t> f(sizeof(BITMAPINFOHEADER) + size_t(width) * 3 * size_t(rows), 0x80);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = rows;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biSizeImage = DWORD(width * 3 * rows);
+    std::memcpy(f.data(), &h, sizeof h);
+    return f;
+}
+
+CompressedFrameRequest Request(int64_t frame, const char* path, uint32_t kind = 1) {
+    CompressedFrameRequest r{};
+    r.cfr_Size = sizeof r;
+    r.cfr_Kind = kind;
+    r.cfr_Format = 5;
+    r.cfr_FirstFrame = r.cfr_LastFrame = frame;
+    r.cfr_SourcePath = path;
+    return r;
+}
+
 } // namespace
+
+// Smart rendering is off until parameter 22 turns it on; then a reader of the stream's size and
+// rate is accepted, any other answers "not compatible" (0x40002), and the export's flags offer
+// the taking over.
+TEST(WoxMcMpeg, SmartRenderingAcceptsSourcesOfTheStreamsFormat) {
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    auto compressed = Query<IWOXCompressedVideoExport>(e.get(), IID_IWOXCompressedVideoExport);
+    exporttest::SizedVideoReader pal(720, 576, 25.0);
+    EXPECT_EQ(compressed->CheckSource(&pal, 0), HRESULT(0x40002)) << "smart rendering is off";
+    const uint32_t on = 1;
+    ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), S_OK);
+    uint32_t type = 0, size = 4, value = 0;
+    ASSERT_EQ(parameters->GetParameter(MCMPEG_PARAM_SMART, &type, &value, &size, 0), S_OK);
+    EXPECT_EQ(value, 1u);
+    ExporterStreamInfo info{};
+    info.vsi_ValidMask = VSI_MASK_FLAGS;
+    ASSERT_EQ(e->GetExportInfo(&info, nullptr), S_OK);
+    EXPECT_TRUE(info.vsi_Flags & VSI_CAP_DV_SMART_COPY);
+    const struct {
+        LONG width, height;
+        double rate;
+        HRESULT result;
+    } cases[] = {{720, 576, 25.0, S_OK},
+                 {704, 576, 25.0, HRESULT(0x40002)},
+                 {720, 480, 25.0, HRESULT(0x40002)},
+                 {720, 576, 30000.0 / 1001, HRESULT(0x40002)}};
+    for (const auto& c : cases) {
+        exporttest::SizedVideoReader reader(c.width, c.height, c.rate);
+        EXPECT_EQ(compressed->CheckSource(&reader, 0x800), c.result)
+            << c.width << "x" << c.height << " " << c.rate;
+    }
+    EXPECT_EQ(compressed->CheckSource(nullptr, 0), E_POINTER);
+    // A video CD is MPEG-1: nothing is taken over.
+    auto status = Query<IWOXStatus>(e.get(), IID_IWOXStatus);
+    const McMpegStatus vcd{sizeof(McMpegStatus), MCMPEG_SUBTYPE_VCD, 0, 0, MCMPEG_AUDIO_MP2, 0};
+    ASSERT_EQ(status->SetStatus(&vcd, sizeof vcd, 0), S_OK);
+    exporttest::SizedVideoReader small(352, 288, 25.0);
+    EXPECT_EQ(compressed->CheckSource(&small, 0), HRESULT(0x40002));
+}
+
+// Picture requests: one picture at a time of kind 1, the source with the first; a source that is
+// not MPEG-2 of the stream's format (here corrupt bytes, then a file of another size) is declined
+// before anything is kept; a run that reaches past the source's end fails the export.
+TEST(WoxMcMpeg, PictureRequestsAndTheirRefusals) {
+    testsupport::ScopedTempDir dir;
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    auto compressed = Query<IWOXCompressedVideoExport>(e.get(), IID_IWOXCompressedVideoExport);
+    const uint32_t on = 1;
+    ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), S_OK);
+    CompressedFrameRequest r = Request(0, "x.mpg");
+    uint32_t written = 7;
+    EXPECT_EQ(compressed->WriteCompressedFrames(&r, &written), E_FAIL) << "no writer open";
+    EXPECT_EQ(written, 0u);
+
+    std::vector<uint8_t> frame = Frame(720, 576);
+    const std::string out = dir.file("out.mpg");
+    ASSERT_EQ(e->InitWriter(out.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), 0, nullptr, 0),
+              S_OK);
+    const std::string corrupt = dir.file("corrupt.mpg");
+    {
+        std::ofstream f(corrupt, std::ios::binary);
+        std::vector<char> bytes(64 * 1024);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 2654435761u) >> 13);
+        const char pack[] = {0, 0, 1, char(0xBA), 0, 0, 1, char(0xB3), 0, 0, 1, char(0xB8), 0, 0, 1, 0};
+        std::memcpy(bytes.data(), pack, sizeof pack);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    CompressedFrameRequest twoFrames = Request(0, corrupt.c_str());
+    twoFrames.cfr_LastFrame = 1;
+    CompressedFrameRequest dv = Request(0, corrupt.c_str(), 0x42);
+    CompressedFrameRequest noSource = Request(0, nullptr);
+    CompressedFrameRequest corruptSource = Request(0, corrupt.c_str());
+    CompressedFrameRequest missing = Request(0, dir.file("none.mpg").c_str());
+    const struct {
+        const char* name;
+        CompressedFrameRequest* request;
+        HRESULT result;
+    } cases[] = {{"two pictures", &twoFrames, E_INVALIDARG},
+                 {"supplied DV data", &dv, E_INVALIDARG},
+                 {"no source yet", &noSource, E_INVALIDARG},
+                 {"corrupt source", &corruptSource, S_FALSE},
+                 {"missing source", &missing, S_FALSE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(compressed->WriteCompressedFrames(c.request, nullptr), c.result) << c.name;
+    EXPECT_EQ(compressed->WriteCompressedFrames(nullptr, nullptr), E_INVALIDARG);
+
+    if (testsupport::HaveTool("ffmpeg")) {
+        const std::string small = dir.file("small.mpg"), src = dir.file("src.mpg");
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=352x288 "
+                      "-c:v mpeg2video -an '" +
+                      small + "'"),
+                  0);
+        CompressedFrameRequest other = Request(0, small.c_str());
+        EXPECT_EQ(compressed->WriteCompressedFrames(&other, nullptr), S_FALSE) << "another picture size";
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
+                      "-c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -an '" +
+                      src + "'"),
+                  0);
+        // Pictures 20 to 29 of a 25-picture source: accepted one by one, failing when written.
+        for (int64_t i = 20; i < 30; ++i) {
+            CompressedFrameRequest p = Request(i, i == 20 ? src.c_str() : nullptr);
+            EXPECT_EQ(compressed->WriteCompressedFrames(&p, nullptr), S_OK) << i;
+        }
+        EXPECT_TRUE(FAILED(e->Finish())) << "a run past the source's end is a failure";
+    }
+}
 
 TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
     Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());

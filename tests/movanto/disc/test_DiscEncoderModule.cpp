@@ -119,10 +119,13 @@ TEST(DiscEncoderModule, ThePresetsOfTheDiscKindsAndTheHostsParameters) {
         EXPECT_EQ(Word(parameters.get(), MCMPEG_PARAM_SMART, &type), 0u);
         EXPECT_EQ(type, 4u);
     }
-    // Smart rendering can be switched off, not on; the split point is 8 bytes.
+    // Smart rendering is switched on and off; the split point is 8 bytes.
     const uint32_t off = 0, on = 1;
+    uint32_t smartType = 0;
+    EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), S_OK);
+    EXPECT_EQ(Word(parameters.get(), MCMPEG_PARAM_SMART, &smartType), 1u);
     EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &off, 4, 0), S_OK);
-    EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), E_FAIL);
+    EXPECT_EQ(Word(parameters.get(), MCMPEG_PARAM_SMART, &smartType), 0u);
     const int64_t split = 4000000000;
     EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_SPLIT_POINT, 12, &split, 4, 0), E_INVALIDARG);
     ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_SPLIT_POINT, 12, &split, 8, 0), S_OK);

@@ -39,6 +39,7 @@ struct AvEncodeSettings {
     int64_t minVideoBitrate = 0;
     int64_t vbvBufferBits = 1835008; // 0: no buffer constraint
     int32_t gopSize = 15;
+    int32_t encoderThreads = 0; // 0: as many as the encoder likes
     int32_t bFrames = 2;
     bool closedGops = true;
     int32_t sampleRate = 48000, channels = 2;
@@ -63,6 +64,16 @@ public:
     HRESULT WriteVideo(const BITMAPINFOHEADER* frame);
     // Interleaved 16-bit sample frames of the session's channel count.
     HRESULT WriteAudio(const int16_t* samples, uint32_t frames);
+    // Whether the MPEG video of the file can be taken over into this session's stream: the
+    // session's codec, size, frame rate and picture format. S_OK or S_FALSE.
+    HRESULT CheckCopySource(const std::string& source);
+    // The source's pictures first..last (display order, 0 the first) as the session's next
+    // frames: its whole closed GOPs inside the range are copied as they are stored, the pictures
+    // of the GOPs cut by the range are decoded and encoded again. S_FALSE (nothing written) when
+    // the source cannot be copied; E_INVALIDARG for a range outside the source.
+    HRESULT CopyFrames(const std::string& source, int64_t first, int64_t last);
+    // Frames taken over as stored by CopyFrames.
+    int64_t CopiedFrames() const;
     // Drains the encoders and ends the file; the first failure of the session.
     HRESULT Close();
     bool IsOpen() const;
