@@ -130,7 +130,7 @@ TEST_F(DiscProjectFiles, OpeningOverASavedProjectAsksOnceToCloseOrAppend) {
     // Nothing open yet: no question.
     asked.clear();
     GetDiscProjectInfo()->dpi_HasDiscProject = false;
-    GetDiscProjectInfo()->dpi_ChangeCounter = 0;
+    GetDiscProjectInfo()->pi_ChangeCount = 0;
     EXPECT_EQ(AskCloseOrAppend(dip.c_str(), 0), 1);
     EXPECT_TRUE(asked.empty());
 }
@@ -144,13 +144,13 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     ASSERT_EQ(addFile(GetDiscProjectHandle(disc), movie.c_str()), 0);
     ASSERT_EQ(ApplyDiscType(3, 1, 0), S_OK);
     SetDiscProjectFolder((dir.str() + "/").c_str());
-    disc->dpi_ChangeCounter = 2;
+    disc->pi_ChangeCount = 2;
     // Never saved: the name is asked even without ask.
     answers = {dir.file("Summer")};
     char out[MAX_PATH] = {};
     ASSERT_TRUE(SaveDiscProject(disc, false, out));
     EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
     EXPECT_STREQ(GetDiscProjectFileName(), "Summer.DIP");
     std::string count;
     ASSERT_EQ(RunCommand("crudini --get '" + dir.file("Summer.DIP") + "' COMMON Movies", &count), 0);
@@ -179,7 +179,7 @@ TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) 
     SetDiscProjectFolder((dir.file("cd") + "/").c_str());
     SetDiscProjectFileName("Holidays");
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 3;
+    disc->pi_ChangeCount = 3;
     char out[MAX_PATH] = "old";
     asked.clear();
     EXPECT_FALSE(SaveDiscProject(disc, false, out));
@@ -187,7 +187,7 @@ TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) 
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find(dir.file("cd/Holidays.DIP")), std::string::npos) << asked[0];
     EXPECT_NE(asked[1].find(dir.file("cd/Holidays.MFI")), std::string::npos) << asked[1];
-    EXPECT_EQ(disc->dpi_ChangeCounter, 3);
+    EXPECT_EQ(disc->pi_ChangeCount, 3);
     EXPECT_STREQ(GetDiscProjectFileName(), "Holidays");
     EXPECT_FALSE(std::filesystem::exists(dir.file("cd/Holidays.DIP")));
 }
@@ -202,20 +202,20 @@ TEST_F(DiscProjectFiles, AFailedMovieFileSaveKeepsTheOldFile) {
     SetDiscProjectFolder((dir.str() + "/").c_str());
     SetDiscProjectFileName("Kept");
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     char out[MAX_PATH] = {};
     ASSERT_TRUE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
     const std::string saved = ReadFileText(out);
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
 
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     Module()->blob.clear();
     asked.clear();
     EXPECT_FALSE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
     EXPECT_EQ(ReadFileText(dir.file("Kept.MFI")), saved);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("criture du fichier projet"), std::string::npos) << asked[0];
-    EXPECT_EQ(disc->dpi_ChangeCounter, 1);
+    EXPECT_EQ(disc->pi_ChangeCount, 1);
     ConnectDiscToProjectFiles(false);
 }
 
