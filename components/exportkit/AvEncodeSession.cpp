@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -406,8 +407,13 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     if (header < 0)
         return E_FAIL;
     state->headerWritten = true;
-    if (s.background)
-        state->worker = std::thread([self = state.get()] { self->Run(); });
+    // Without a thread to spare the session encodes on the caller's.
+    if (s.background) {
+        try {
+            state->worker = std::thread([self = state.get()] { self->Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
     m = std::move(state);
     return S_OK;
 }
