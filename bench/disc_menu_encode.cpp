@@ -58,16 +58,19 @@ void BM_TenSecondMenuOfThreeExcerpts(benchmark::State& state) {
     std::vector<double> oursTimes, peerTimes;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (Run(ours) != 0)
-            std::fprintf(stderr, "movanto-disc failed\n");
+        const bool made = Run(ours) == 0 && fs::exists(menu);
         const auto t1 = std::chrono::steady_clock::now();
         state.PauseTiming();
         // The same frames for the peer, untimed.
-        Run("ffmpeg -y -i '" + menu.string() + "' -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'");
+        if (made)
+            Run("ffmpeg -y -i '" + menu.string() + "' -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'");
         state.ResumeTiming();
         const auto t2 = std::chrono::steady_clock::now();
-        if (Run(byHand) != 0)
-            std::fprintf(stderr, "ffmpeg failed\n");
+        // A side that made no menu gives no figure.
+        if (!made || Run(byHand) != 0) {
+            state.SkipWithError(made ? "ffmpeg failed" : "movanto-disc made no menu");
+            return;
+        }
         const auto t3 = std::chrono::steady_clock::now();
         oursTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
         peerTimes.push_back(std::chrono::duration<double>(t3 - t2).count());

@@ -25,7 +25,7 @@
 namespace {
 
 InterleavedTimes g_cursor, g_full, g_tracker;
-long g_trackerAllocations = -1, g_peerAllocations = -1;
+long g_trackerAllocations = -1, g_peerAllocations = -1, g_warmAllocations = -1;
 constexpr int kWidth = 700, kHeight = 90;
 
 // The strip over three curves of 200 points each on the scene's picture.
@@ -155,6 +155,16 @@ void BM_SizePosTrackerMove(benchmark::State& state) {
     move();
     g_counting = false;
     g_trackerAllocations = g_allocations;
+    // Once every offset of the drag was shown, each digit the edits show has been drawn once: the
+    // font keeps its glyphs, so a step from then on allocates only what it makes itself.
+    for (int i = 0; i < 35; ++i)
+        move();
+    g_counting = true;
+    g_allocations = 0;
+    for (int i = 0; i < 35; ++i)
+        move();
+    g_counting = false;
+    g_warmAllocations = g_allocations;
     {
         Quadrangle q = before;
         OffsetQuadrangle(&q, 3, 2);
@@ -200,8 +210,9 @@ int main(int argc, char** argv) {
         if (g_tracker.peerMs > 0)
             std::printf(
                 "size and position tracker move: ours %.4f ms, CSizePos::SetDstQuad %.4f ms, ratio %.2f "
-                "(goal <= 1.2); %ld allocations (goal 0; SetDstQuad alone makes %ld)\n",
+                "(goal <= 1.2); %ld allocations in the second step, %ld in 35 steps after the glyphs of every "
+                "offset were drawn (goal 0; SetDstQuad alone makes %ld)\n",
                 g_tracker.oursMs, g_tracker.peerMs, g_tracker.oursMs / g_tracker.peerMs, g_trackerAllocations,
-                g_peerAllocations);
+                g_warmAllocations, g_peerAllocations);
     });
 }

@@ -1428,23 +1428,6 @@ def cleaning_details_texts():
 
 
 # ---- The cleaning assistant's wizard and its pages ----
-def file_type_icon_strip():
-    """The explorer's small file-type strip: six 16x16 pictures on the magenta key: 0 blank, then
-    project, video, audio, picture and disc-image files, each a coloured sheet with its mark."""
-    h, w, n = 16, 16, 6
-    img = np.zeros((h, w * n, 3))
-    img[:, :] = (255, 0, 255)
-    tints = [None, (84, 170, 176), (200, 90, 60), (90, 160, 70), (210, 180, 60), (140, 110, 200)]
-    for i, tint in enumerate(tints):
-        if tint is None:
-            continue
-        frame = img[:, i * w:(i + 1) * w]
-        frame[1:15, 3:13] = FACE_EDGE
-        frame[2:14, 4:12] = tint
-        frame[4 + i:6 + i, 6:10] = (255, 255, 255)
-    return img
-
-
 def cleaning_wizard_ini():
     # The result list's check boxes are cut from the corner of the pressed and standard button faces,
     # where the pressed face's accent edge tells a ticked box.
@@ -1498,10 +1481,43 @@ def explorer_large_icon_strip():
     return img
 
 
+def explorer_small_icon_strip():
+    """The explorer's small strip: the large strip's fifty pictures at 16x16, in its order and on
+    its magenta key, index 0 blank; each a sheet of the large picture's tint with its index as dots
+    (tens in the white row above, units in the three dark rows below)."""
+    large = explorer_large_icon_strip()
+    h, w, n = 16, 16, 50
+    img = np.zeros((h, w * n, 3))
+    img[:, :] = (255, 0, 255)
+    for i in range(1, n):
+        frame = img[:, i * w:(i + 1) * w]
+        frame[1:15, 3:13] = FACE_EDGE
+        frame[2:14, 4:12] = large[18, i * 48 + 24]
+        for dot in range(i // 10):
+            frame[5, 5 + dot * 2] = (255, 255, 255)
+        for dot in range(i % 10):
+            frame[7 + 2 * (dot // 3), 5 + (dot % 3) * 2] = (20, 20, 20)
+    return img
+
+
 def write_cleaning_wizard_skin(out):
     os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
-    write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), file_type_icon_strip())
+    write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), explorer_small_icon_strip())
     write_bmp(os.path.join(out, "explorer", "ImagesExplorerLarge.bmp"), explorer_large_icon_strip())
+
+
+def chapter_generator_dialog_ini():
+    """The chapter-marker generator: the template's heading dressed as the caption and its OK and
+    Annuler buttons in the skin; the radios, fields, their texts and the note keep the template's
+    places and plain look."""
+    lines = ["; The chapter-marker generator: the heading as the caption, the buttons in the skin.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 9129, (10, 10, 290, 24),
+                          text="Créer chapitre automatique", create=0)
+    lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (129, 176, 204, 199), text="OK", create=0)
+    lines += skin_control("IDCANCEL", "CWOX_UniButton", "btnDefault", 2, (214, 176, 289, 199), text="Annuler",
+                          create=0)
+    return "\n".join(lines) + "\n"
 
 
 # ---- New-project, project properties and movie properties dialogs ----
@@ -2408,8 +2424,11 @@ def easyfx_geometry_texts(folder):
         os.path.join(folder, "CTimeLineCtrl.ini"): "\n".join([
             "; The keyframe timeline: the marker strip's place (no control type: the timeline makes it)",
             "; with the colours of its rows, markers, cursor and texts, and the zoom fader.", "[dialog]",
-            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
-            "[IDC_TL_MARKER]", "rect=6,24,384,84", "background.color=38,44,56", "start.color=200,200,200",
+            "controlTemplateFile=woxgui_templates.ini",
+            "dialogControlTemplateFile=mainscreen/easyfx/CTimeLineCtrlTemplates.ini", "template=dlgDefault",
+            "[IDC_TL_MARKER]", "rect=6,24,384,84", "generic=tlRow", "background_range.generic=tlRangeRow",
+            "marker.generic=tlMarker", "start_marker.generic=tlStartMarker", "end_marker.generic=tlEndMarker",
+            "positioner.generic=tlPositioner", "cursor.generic=tlCursor", "background.color=38,44,56", "start.color=200,200,200",
             "end.color=200,200,200", "cursor.color=255,255,255", "selected.color=255,200,0",
             "range.color=70,150,140", "grid.color=90,100,120", "startcursor.color=255,255,255",
             "generic.color=58,66,80", "marker.color=200,210,220", "marker_selected.color=255,200,0",
@@ -2417,6 +2436,7 @@ def easyfx_geometry_texts(folder):
             "timetext.size=15", "range.text_topoffset=0",
             "[IDC_TL_FADER]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE", "id=8688",
             "rect=6,88,384,104"]) + "\n",
+        os.path.join(folder, "CTimeLineCtrlTemplates.ini"): timeline_templates_ini(),
         os.path.join(folder, "CZezaFx_SizePosSubPage.ini"): "\n".join(sizepos) + "\n",
         os.path.join(folder, "CZezaFx_3DDistSubPage.ini"): "\n".join(corners) + "\n",
         "EffectSelectionDialog.ini": "\n".join([
@@ -2430,6 +2450,68 @@ def easyfx_geometry_texts(folder):
         os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
         os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,
     }
+
+
+def timeline_pictures():
+    """The keyframe timeline's pictures: the row well, the range bar and the positioner band as
+    BMPs, and as PNGs with alpha (which stretch without fringes) the keyframe marker (standard and
+    selected), the range's start and end brackets and the cursor (its handle is the top 12 rows,
+    the rest the line that stretches over the rows)."""
+
+    def marker(tint):
+        img = np.zeros((20, 9, 4))
+        img[:, 4] = tint + (255,)
+        for dy in range(-4, 5):
+            half = 4 - abs(dy)
+            img[10 + dy, 4 - half:5 + half] = tint + (255,)
+        return img
+
+    def bracket(tint, left):
+        img = np.zeros((20, 9, 4))
+        column = 2 if left else 6
+        img[:, column] = tint + (255,)
+        lo, hi = (column, 9) if left else (0, column + 1)
+        img[0:2, lo:hi] = tint + (255,)
+        img[18:20, lo:hi] = tint + (255,)
+        return img
+
+    row = framed(20, 16, (50, 58, 74), (42, 48, 62), (70, 80, 98))
+    range_bar = gradient(20, 16, (64, 128, 132), (48, 104, 108))
+    positioner = framed(12, 16, (96, 106, 126), (72, 82, 100), (110, 124, 146))
+    cursor = np.zeros((24, 9, 4))
+    for y in range(12):
+        half = 4 if y < 7 else 11 - y
+        cursor[y, 4 - half:5 + half] = (255, 255, 255, 255)
+    cursor[12:, 4] = (255, 255, 255, 255)
+    return {"timeline_row.bmp": row, "timeline_range.bmp": range_bar,
+            "timeline_marker.png": marker((200, 210, 220)), "timeline_marker_selected.png": marker((255, 200, 0)),
+            "timeline_start.png": bracket((0, 200, 120), True), "timeline_end.png": bracket((220, 80, 60), False),
+            "timeline_positioner.bmp": positioner, "timeline_cursor.png": cursor}
+
+
+def timeline_templates_ini():
+    """The timeline's own template file: its pictures by name and one template each for the
+    pictures the strip's skin entry names (state 1 standard, state 2 pressed or selected)."""
+    names = list(timeline_pictures())
+    lines = ["; The keyframe timeline's pictures and the templates its marker strip names.", "[general]"]
+    lines += [f"dib{i + 1}=mainscreen/easyfx/{name}" for i, name in enumerate(names)]
+    dib = {name: f"dib{i + 1}" for i, name in enumerate(names)}
+    templates = [("tlRow", "timeline_row.bmp", None), ("tlRangeRow", "timeline_row.bmp", "timeline_range.bmp"),
+                 ("tlMarker", "timeline_marker.png", "timeline_marker_selected.png"),
+                 ("tlStartMarker", "timeline_start.png", None), ("tlEndMarker", "timeline_end.png", None),
+                 ("tlPositioner", "timeline_positioner.bmp", None), ("tlCursor", "timeline_cursor.png", None)]
+    for section, standard, pressed in templates:
+        lines += [f"[{section}]", "controlClass=unknown", f"standardDib={dib[standard]}"]
+        if pressed:
+            lines.append(f"pressedDib={dib[pressed]}")
+    return "\n".join(lines) + "\n"
+
+
+def write_timeline_pictures(out):
+    folder = os.path.join(out, "mainscreen", "easyfx")
+    os.makedirs(folder, exist_ok=True)
+    for name, img in timeline_pictures().items():
+        (write_png if name.endswith(".png") else write_bmp)(os.path.join(folder, name), img)
 
 
 def easyfx_texts():
@@ -2521,8 +2603,10 @@ def main():
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
+    texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
+    write_timeline_pictures(out)
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_tracker_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

@@ -906,6 +906,19 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
                explorerv3::CopyFilesToClipboard(nullptr, paths, false);
     }
     case 33408: {
+        if (IsOnlineAlbumActive()) {
+            std::vector<std::string> files;
+            if (OpenClipboard(nullptr)) {
+                files = explorerv3::ReadDropFilesBlock(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP))).paths;
+                CloseClipboard();
+            }
+            if (files.empty())
+                return FALSE;
+            UploadToOnlineAlbum(files);
+            if (list)
+                list->RefillList();
+            return TRUE;
+        }
         if (folder.empty())
             return FALSE;
         const BOOL was = SetFolderWatchSuspended(TRUE);
@@ -916,6 +929,12 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
         return made.empty() ? FALSE : TRUE;
     }
     case 33421: {
+        if (IsOnlineAlbumActive()) {
+            const bool made = !CreateOnlineAlbum().empty();
+            if (made && list)
+                list->RefillList();
+            return made ? TRUE : FALSE;
+        }
         if (folder.empty())
             return FALSE;
         bool made = false;
@@ -925,6 +944,12 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
         return made ? TRUE : FALSE;
     }
     case 33621: {
+        if (IsOnlineAlbumActive()) {
+            const bool done = DeleteOnlineAlbumItems();
+            if (list)
+                list->RefillList();
+            return done ? TRUE : FALSE;
+        }
         std::vector<std::string> paths;
         if (!GetSelectedPaths(&paths) || paths.empty())
             return FALSE;

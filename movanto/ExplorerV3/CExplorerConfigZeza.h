@@ -6,6 +6,7 @@
 #include "ExplorerV3/ExplorerContentFolders.h"
 #include "ExplorerV3/ExplorerMediaSources.h"
 #include "ExplorerV3/ExplorerMenuRules.h"
+#include "ExplorerV3/ExplorerOnlineAlbum.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "model/FileLists.h"
 #include "views/ExplorerDropPlaces.h"
@@ -127,6 +128,29 @@ public:
     // Whether the active list shows one of the database tree's grouping nodes (true without a
     // list or a current place).
     bool IsDatabaseGroupLocation();
+
+    // ---- the online album under "oa::" (ExplorerOnlineAlbum.cpp) ----
+    // Connected to the album service; when not, the active list shows its place again.
+    bool OpenAlbumConnection();
+    // False without an album scanner; else whether the logout succeeded (or none was needed).
+    bool CloseAlbumConnection();
+    // The album's root scanner (the caller's); null when not connected.
+    IScanner* CreateAlbumRootScanner() override;
+    // The active list shows a place of the connected album.
+    bool IsOnlineAlbumActive();
+    // The album element behind the line (null: the focused line); null outside the album.
+    COAScannerElement* GetAlbumElement(CWOX_WOXTLCViewItem* item);
+    // A new album in the container the focused line shows; its name, or empty.
+    std::string CreateOnlineAlbum();
+    // Asks, then deletes the selected photos; the answer of the last deletion tried.
+    bool DeleteOnlineAlbumItems();
+    // The files into the album the active list shows.
+    void UploadToOnlineAlbum(const std::vector<std::string>& files);
+    // The local path of an album photo's line (its downloaded copy); nothing written elsewhere.
+    void GetEntryLocalPath(CWOX_WOXTLCViewItem* item, std::string* path);
+    ExplorerOnlineAlbum& OnlineAlbum() { return m_album; }
+    // A file-system or database place ends the album connection.
+    void SetCurrentScheme(int scheme) override;
 
     // ---- list events ----
     void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int how) override;
@@ -262,6 +286,8 @@ private:
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
     ExplorerMediaSources m_sources;
+    ExplorerOnlineAlbum m_album;
+    bool m_reshowingAfterAlbum = false;
     std::unique_ptr<views::IFileDragHandler> m_dragObject;
     int m_dragState = 0;
     bool m_draggedOut = false; // the running drag left the program as a file drag

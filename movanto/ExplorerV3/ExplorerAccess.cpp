@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerSubWindows.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "audio/TransportServices.h"
+#include "dialogs/CleaningWizardParts.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
@@ -521,6 +522,9 @@ void RegisterExplorerAccessFunctions() {
     doc.runExplorerCommand = &RunExplorerCommand;
     doc.explorerRefreshUsedMarks = [] { ExplorerRefreshUsedMarks(); };
     SetDocumentNeighbourServices(&doc);
+
+    // The cleaning wizard and the new-project list show the explorer's file-type pictures.
+    SetFileTypeIconIndexHook(&explorerv3::FileTypeImageIndex);
 
     TFileListServices lists = FileListServices();
     lists.explorerRefreshUsedMarks = [] { return static_cast<intptr_t>(ExplorerRefreshUsedMarks()); };

@@ -224,8 +224,12 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
     CWOXFileDataSource source;
     source.CacheGlobalData(CF_HDROP, block);
     DWORD effect = DROPEFFECT_NONE;
+    // Set before the drag: the program's windows are served while it runs, and a move that reaches
+    // the list meanwhile must not start a second one.
+    m_draggedOut = true;
     const HRESULT answer = source.DoDragDrop(DROPEFFECT_LINK | DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect);
     if (answer != DRAGDROP_S_DROP && answer != DRAGDROP_S_CANCEL) {
+        m_draggedOut = false;
         // No display to drag on (headless): the release stays a drop on the window under it.
         static bool told = false;
         if (!told) {
@@ -234,7 +238,6 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
         }
         return TRUE;
     }
-    m_draggedOut = true;
     GlobalLogPrintfOwnLevel("explorer drag: %d paths dragged out of the program: %s, effect %u",
                             static_cast<int>(paths.size()), answer == DRAGDROP_S_DROP ? "dropped" : "cancelled",
                             static_cast<unsigned>(effect));

@@ -243,4 +243,8 @@ int FileImageIndex(const std::string& path, bool isFile, int entryKind, int driv
     return index;
 }
 
+int FileTypeImageIndex(const char* path) {
+    return path ? FileImageIndex(path, true, 3, 0) : -1;
+}
+
 } // namespace explorerv3

@@ -40,6 +40,8 @@ std::string FindEffectIconFile(const std::string& path);
 // The image index of a file by its name alone: the group's, 46 for a style-folder clip effect,
 // else the generic one for the entry kind (2 folder, 3 file, 1 drive, 0 root).
 int FileImageIndex(const std::string& path, bool isFile, int entryKind, int driveType);
+// FileImageIndex of a file (entry kind 3), for the program's other lists of files; -1 for null.
+int FileTypeImageIndex(const char* path);
 
 // Image indexes with a meaning of their own.
 inline constexpr int kImageMissingFile = 48;

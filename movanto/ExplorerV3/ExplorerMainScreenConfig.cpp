@@ -12,6 +12,7 @@
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/CWndEnclosingCWnd.h"
+#include "explorer/engine/IScanner.h"
 
 #include "core/AppServices.h"
 #include "model/RequesterServices.h"
@@ -23,6 +24,7 @@
 #include "WOXUniButton.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -187,6 +189,15 @@ bool CExplorerConfigZezaHRTQ::PressPageButton(const std::string& buttonName) {
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
     if (it == Pages().end() || it->second.location.empty() || !list)
         return false;
+    // The album's page opens only once the album service is connected; the others end that
+    // connection.
+    if (buttonName == "IDC_BUTTON_ONLINE_ALBUM") {
+        std::unique_ptr<IScanner> root(CreateAlbumRootScanner());
+        if (!root)
+            return false;
+    } else {
+        CloseAlbumConnection();
+    }
     m_activeButton = buttonName;
     if (ExplorerPageState* state = GetPageState())
         state->activeButton = buttonName;

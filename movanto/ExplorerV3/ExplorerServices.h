@@ -11,6 +11,8 @@
 #include <vector>
 
 // One element of a video style: its display name and the files it lists.
+class COAScanner;
+
 struct TExplorerStyleElement {
     std::string name;
     std::vector<std::string> files;
@@ -44,6 +46,9 @@ struct TExplorerServices {
     // The production wizards: the elements, in order, of the video style of a folder, loading it
     // first when the folder holds a "style.ini" (none: false, the files keep their names).
     bool (*styleOfFolder)(const char* folder, std::vector<TExplorerStyleElement>* elements);
+    // Online services: a new scanner of the online photo album, the caller's (none: a scanner
+    // that never connects, the album stays unavailable).
+    COAScanner* (*createAlbumScanner)();
 };
 
 // Replaces the whole table (null: every entry empty); the table is copied.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <span>
 
 namespace {
 
@@ -29,14 +30,30 @@ void RunReactions(TProgramEventKind kind, TProgramEvent event, ProjektInfo* proj
                   intptr_t value) {
     if (!HasReactions(kind))
         return;
-    std::vector<Reaction> snapshot;
+    // The reactions of this kind, on the stack unless there are many: value changes come here on
+    // every step of a drag.
+    constexpr size_t kOnStack = 16;
+    ProgramEventReaction onStack[kOnStack];
+    std::vector<ProgramEventReaction> onHeap;
+    size_t count = 0;
     {
         std::lock_guard<std::mutex> g(g_reactionLock);
-        snapshot = g_reactions;
+        for (const Reaction& r : g_reactions) {
+            if (r.kind != kind)
+                continue;
+            if (count < kOnStack) {
+                onStack[count++] = r.fn;
+                continue;
+            }
+            if (onHeap.empty())
+                onHeap.assign(onStack, onStack + kOnStack);
+            onHeap.push_back(r.fn);
+            ++count;
+        }
     }
-    for (const Reaction& r : snapshot)
-        if (r.kind == kind)
-            r.fn(event, project, subject, value);
+    const ProgramEventReaction* snapshot = onHeap.empty() ? onStack : onHeap.data();
+    for (ProgramEventReaction fn : std::span<const ProgramEventReaction>(snapshot, count))
+        fn(event, project, subject, value);
 }
 // The project the innermost CObjectOwnerScope names on this thread.
 thread_local ProjektInfo* t_objectOwner = nullptr;
@@ -95,10 +112,21 @@ template <typename L> void CGeneralProgramListenerAccu::Remove(Slot<L>& s, L* l)
 template <typename L, typename F> void CGeneralProgramListenerAccu::Dispatch(Slot<L>& s, F&& call) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     // Listeners may add or remove listeners while they are notified: walk a snapshot and skip
-    // those that were removed meanwhile.
-    const std::vector<L*> snapshot = s.listeners;
+    // those that were removed meanwhile. A value change notifies on every step of a drag: the
+    // snapshot lies on the stack unless there are many listeners.
+    constexpr size_t kOnStack = 32;
+    L* onStack[kOnStack];
+    std::vector<L*> onHeap;
+    const size_t count = s.listeners.size();
+    L** snapshot = onStack;
+    if (count > kOnStack) {
+        onHeap = s.listeners;
+        snapshot = onHeap.data();
+    } else {
+        std::copy(s.listeners.begin(), s.listeners.end(), onStack);
+    }
     const unsigned generation = s.generation;
-    for (L* l : snapshot) {
+    for (L* l : std::span<L*>(snapshot, count)) {
         if (s.generation != generation &&
             std::find(s.listeners.begin(), s.listeners.end(), l) == s.listeners.end())
             continue;

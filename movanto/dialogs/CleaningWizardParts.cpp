@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <sys/stat.h>
@@ -253,22 +254,30 @@ CString FormatStayedMessage(const std::vector<std::string>& stayed) {
 
 namespace {
 
-// The pictures of the small strip, in their order (picture 0 is the blank one).
+// Until the explorer answers: the strips' pictures of project, video, audio, picture and disc files.
 const struct {
     int index;
     const char* extensions;
 } kIconKinds[] = {
-    {1, ".OVQ.OVK.OVZ.OPJ.OTN.OYK.MFI.HDP.AVD.H0.PRV."},
-    {2, ".AVI.MPG.MPEG.MP4.MOV.MKV.WMV.M2V.DV.MTS.M2TS."},
-    {3, ".WAV.MP3.OGG.WMA.AIF.AIFF.FLAC.MID."},
-    {4, ".BMP.JPG.JPEG.PNG.GIF.TIF.TIFF."},
-    {5, ".DIP.VOB.IFO.BUP.AOB.PLV.ISO."},
+    {34, ".OVQ.OVK.OVZ.OPJ.OTN.OYK.MFI.HDP.AVD.H0.PRV."},
+    {30, ".AVI.MPG.MPEG.MP4.MOV.MKV.WMV.M2V.DV.MTS.M2TS."},
+    {29, ".WAV.MP3.OGG.WMA.AIF.AIFF.FLAC.MID."},
+    {31, ".BMP.JPG.JPEG.PNG.GIF.TIF.TIFF."},
+    {47, ".DIP.VOB.IFO.BUP.AOB.PLV.ISO."},
 };
+
+std::atomic<FileTypeIconIndexHook> g_iconIndexHook{nullptr};
 } // namespace
+
+void SetFileTypeIconIndexHook(FileTypeIconIndexHook hook) {
+    g_iconIndexHook.store(hook);
+}
 
 int GetFileTypeIconIndex(const char* path, int, int, int, int) {
     if (!path)
         return -1;
+    if (const FileTypeIconIndexHook hook = g_iconIndexHook.load())
+        return hook(path);
     std::string ext = ExtensionOf(path);
     if (ext.size() < 2)
         return -1;

@@ -134,9 +134,13 @@ std::vector<std::string> RemoveEmptiedFolders(const std::vector<std::string>& fo
 CString FormatStayedMessage(const std::vector<std::string>& stayed);
 
 // ---- File-type icons ----
-// The index of the file's type picture in the explorer's small icon strip; -1 for a type it has
-// no picture for.
+// The index of the file's type picture in the explorer's icon strips (both hold the same pictures
+// in the same order): the explorer's own answer once it has set the hook, before that a picture
+// by extension (project, video, audio, picture and disc files); -1 for a type without picture.
 int GetFileTypeIconIndex(const char* path, int, int, int, int);
+// The explorer's picture index of a file by its path; null restores the answer by extension.
+using FileTypeIconIndexHook = int (*)(const char* path);
+void SetFileTypeIconIndexHook(FileTypeIconIndexHook hook);
 // The explorer's small ("") or large ("Large") file-type strip "explorer/ImagesExplorer%s.bmp" of
 // the skin folder, loaded into bitmap; FALSE when missing.
 BOOL LoadExplorerIconStrip(CBitmap* bitmap, BOOL large);

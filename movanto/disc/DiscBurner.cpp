@@ -1,5 +1,7 @@
 #include "disc/DiscBurner.h"
 
+#include "disc/CompanionChannel.h"
+
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
@@ -177,11 +179,6 @@ void CopyPath(char* buffer, const std::string& path) {
 void CountModuleUse(const char* name) {
     if (CUsageCounters* counters = GetUsageCounters())
         counters->Count(name, "MODULES", USAGE_NAME_AS_IS, 0, 1);
-}
-
-// The companion channel of running burners is not there yet: no peer ever takes a job.
-int GetPeerCount() {
-    return 0;
 }
 
 // The program's title and key as the installation names them (empty before the settings).
@@ -382,12 +379,19 @@ int LaunchBurner(CBurnFileList* list, const char* switches, int jobKind) {
             a += " ";
     }
 
-    if (GetPeerCount() > 0) {
+    // A burner already running may take the job: it answers the query while it is sent.
+    if (companion::GetPeerCount() > 0) {
         g_jobAccepted = false;
-        // The job query goes to the peers here once the channel is there; a peer's answer sets
-        // the flag through SetBurnerJobAccepted.
-        if (g_jobAccepted)
+        companion::SendPeerJobQuery();
+        if (g_jobAccepted) {
+            if (!a.IsEmpty())
+                companion::SendPeerText(a);
+            if (list)
+                for (const char* path = list->First(); path; path = list->Next())
+                    companion::SendPeerText((std::string("\"") + path + "\"").c_str());
+            companion::FocusFirstPeer();
             return 0;
+        }
     }
 
     CString line =
@@ -664,6 +668,7 @@ void ConnectDiscToBurner(bool on) {
         n.runDiscShrinker = &RunShrinkerEntry;
         if (!n.runOrDownload)
             n.runOrDownload = &OfferCompanionProgram;
+        companion::ConnectCompanionChannel(true);
         g_connected = true;
     } else if (!on && g_connected) {
         n.isBurnerAvailable = g_before.isBurnerAvailable;
@@ -671,6 +676,7 @@ void ConnectDiscToBurner(bool on) {
         n.runDiscShrinker = g_before.runDiscShrinker;
         if (n.runOrDownload == &OfferCompanionProgram)
             n.runOrDownload = g_before.runOrDownload;
+        companion::ConnectCompanionChannel(false);
         g_connected = false;
     } else {
         return;

@@ -5,6 +5,10 @@
 #include "core/Logger.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscChapters.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
+#include "disc/DiscRestore.h"
+#include "audio/samples/SbGlobals.h"
 #include "Formate/import/ImportController.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
@@ -18,6 +22,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,5 +234,34 @@ int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size) {
         path += '/';
     path += arrangement->pi_FileName;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
+}
+
+std::string DriveRootOfLetter(char driveLetter) {
+    const int index = std::toupper(static_cast<unsigned char>(driveLetter)) - 'A';
+    const std::vector<std::string> roots = GetDriveRoots();
+    return index >= 0 && static_cast<size_t>(index) < roots.size() ? roots[static_cast<size_t>(index)]
+                                                                   : std::string();
+}
+
+int32_t CBStartOnDiscEditing(char driveLetter) {
+    const std::string root = DriveRootOfLetter(driveLetter);
+    if (root.empty() || !StartRestoreContext())
+        return 1;
+    return RunOnDiscRestore(root.c_str()) == RESTORE_DONE ? 0 : 1;
+}
+
+int32_t CBEndOnDiscEditing() {
+    if (AreOnDiscArrangementsOpen()) {
+        CloseOnDiscEditing();
+        ShowMessageByID(3947, MB_OK | MB_ICONINFORMATION);
+        const CRestoreContext* context = GetCurrentRestoreContext();
+        const std::string previous = context ? context->previousProject : std::string();
+        if (!previous.empty() && std::filesystem::exists(previous))
+            OpenProjectOrDiscProject(false, previous.c_str(), DISC_LOAD_NO_APPEND_QUESTION);
+        else if (context)
+            NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "");
+    }
+    EndRestoreContext();
     return 0;
 }

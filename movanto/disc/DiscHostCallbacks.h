@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ProjektInfo;
 
@@ -37,3 +38,10 @@ int FillBackupNameRecord(void* record);
 int32_t CBDiscSpaceNotice(void* record, int32_t kind, int64_t size);
 // 41 to 43: always 2.
 int32_t CBNotSupported();
+// 31: the project backup of the disc in the drive (its letter: the platform's drive roots in
+// order from 'A') loaded for editing with the disc's video used in place: 0 loaded, else 1.
+int32_t CBStartOnDiscEditing(char driveLetter);
+// 32: the on-disc editing ended (its movies closed, the earlier disc project opened again): 0.
+int32_t CBEndOnDiscEditing();
+// The root of the drive of that letter, empty without one.
+std::string DriveRootOfLetter(char driveLetter);

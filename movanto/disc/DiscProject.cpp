@@ -5,6 +5,7 @@
 #include "dialogs/HardDiskCleaner.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "disc/DiscChapters.h"
+#include "disc/DiscProjectFiles.h"
 #include "disc/DiscTypes.h"
 #include "model/ObjectSearch.h"
 #include "shell/RecentFiles.h"
@@ -199,15 +200,30 @@ void ConnectDiscToCleaner(bool connect) {
         CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
 }
 
+<<<<<<< HEAD
 int AskSaveDiscProject(DiscProjectInfo* disc, const char* path) {
     if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
+=======
+int AskSaveDiscProject(DiscProjectInfo* disc, const char*, char* savedPath) {
+    if (savedPath)
+        savedPath[0] = '\0';
+    if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
+>>>>>>> main
         return 1;
     char text[1024];
     std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
                   GetDiscProjectFileName());
     switch (AskThreeWay(text, 1543, 1583, 1533, 48)) {
-    case 1:
-        return path && *path && SaveVIPWithDiscProject(disc, path, 0) ? 1 : 0;
+    case 1: {
+        // The movie file of the project's folder and name (".MFI"), asked for when the project
+        // was never saved.
+        char saved[MAX_PATH] = {};
+        if (!SaveDiscProjectAsMovieFile(disc, false, saved, nullptr))
+            return 0;
+        if (savedPath)
+            std::snprintf(savedPath, MAX_PATH, "%s", saved);
+        return 1;
+    }
     case 5:
         return 1;
     default:

@@ -63,8 +63,10 @@ bool StartNewDiscProject();
 void ConnectDiscToCleaner(bool connect);
 
 // Asks whether to save a changed disc project: 1 go on (saved or not wanted), 0 cancelled or the
-// save failed.
-int AskSaveDiscProject(DiscProjectInfo* disc, const char* path);
+// save failed. The movie file (".MFI") goes beside the project under its name, asked for when
+// the project was never saved; savedPath (MAX_PATH, may be null) receives the file written,
+// empty when nothing was saved. The path is the project's as the caller shows it.
+int AskSaveDiscProject(DiscProjectInfo* disc, const char* path, char* savedPath = nullptr);
 // Closes the disc project: the save question, every arrangement, the disc type and encoder
 // settings kept, the component's disc deleted. 1 closed (or nothing to close), 0 not.
 int CloseDiscProject(char* pathBuffer);

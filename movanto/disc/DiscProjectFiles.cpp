@@ -5,6 +5,8 @@
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscRestore.h"
+#include "disc/DiscRestoreDialog.h"
 #include "disc/DiscTypes.h"
 
 #include "RuViCore/CoreFile.h"
@@ -18,7 +20,12 @@
 #include "shell/MainFrame.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
+#include "dialogs/NewProjectDialog.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "model/NewProjects.h"
+#include "shell/MainFrameApp.h"
+#include "core/AppServices.h"
+#include "audio/samples/SbGlobals.h"
 
 #include "win32/messagebox.h"
 
@@ -199,6 +206,7 @@ void ConnectDiscToProjectFiles(bool connect) {
         },
         &OnDiscBackupRequest};
     SetMainFrameDiscHooks(connect ? &hooks : nullptr);
+    ConnectDiscRestoreCommand(connect);
 }
 
 std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask) {
@@ -276,14 +284,22 @@ int AskCloseOrAppend(const char* path, uint32_t flags) {
     }
 }
 
-DiscProjectInfo* NewDiscProject(const char* name) {
+DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !CloseDiscProject(nullptr))
         return nullptr;
     SetDiscProjectFileName(name);
     SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, name));
+    ProjektInfo* movie =
+        withArrangement ? CreateNewArrangement(nullptr, NEWARR_ADD_TO_DISC, nullptr) : nullptr;
+    if (withArrangement && !movie)
+        LogDiscMaker("the new disc project %s has no movie yet", name ? name : "");
+    // A new movie may name the disc project after itself: the project keeps the name it was given.
+    SetDiscProjectFileName(name);
     disc->pi_ChangeCount = 0;
     disc->dpi_HasDiscProject = false;
+    if (movie)
+        SetVIPHasDiscProject(movie, 0);
     return disc->dpi_DiscHandle ? disc : nullptr;
 }
 
@@ -427,4 +443,72 @@ bool SaveChangedArrangements(DiscProjectInfo* disc, char* outPath) {
     if (FindModifiedProject(disc))
         return SaveDiscProjectAsMovieFile(disc, false, outPath, nullptr);
     return false;
+}
+
+namespace {
+
+// Every open document of the program agrees to close against the main frame (each asks to save
+// its own changes); true without the application's documents.
+bool OpenDocumentsAgreeToClose() {
+    CWinApp* app = AfxGetApp();
+    CFrameWnd* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (!app || !main)
+        return true;
+    POSITION t = app->GetFirstDocTemplatePosition();
+    while (t) {
+        CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+        POSITION d = docTemplate ? docTemplate->GetFirstDocPosition() : nullptr;
+        while (d)
+            if (CDocument* doc = docTemplate->GetNextDoc(d); doc && !doc->CanCloseFrame(main))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QuerySaveBeforeClose() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscProjectInfo(disc) || !GetMainFrameHwnd())
+        return false;
+    if (GetMainScreenMode() == 2 && !GetCurrentRestoreContext())
+        SetMainScreenMode(1);
+    if (!OpenDocumentsAgreeToClose())
+        return false;
+    if (!FindModifiedProject(disc))
+        return true;
+    // A changed movie alone makes the disc project's question come too; a cancel leaves the
+    // count as it was.
+    const int32_t counted = disc->pi_ChangeCount;
+    disc->pi_ChangeCount = 1;
+    char saved[MAX_PATH] = {};
+    if (!AskSaveDiscProject(disc, GetDiscProjectPath().c_str(), saved)) {
+        disc->pi_ChangeCount = counted;
+        return false;
+    }
+    if (!saved[0]) {
+        disc->pi_ChangeCount = 0;
+        ForEachShownArrangement([](ProjektInfo* p) { p->pi_ChangeCount = 0; });
+    }
+    return true;
+}
+
+bool NewDiscProjectCommand(bool ask) {
+    NewProjectRequest request;
+    InitNewProjectRequest(&request);
+    int choice = 1;
+    if (ask && (choice = ShowNewProjectDialog(&request)) == 0)
+        return false;
+    if (DiscardBackupRestore() || !QuerySaveBeforeClose())
+        return false;
+    if (choice < 0) {
+        OpenStartProjectFile(request.path);
+        return true;
+    }
+    if (!NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "", true))
+        return false;
+    UINT typeId = 0;
+    if (GetDiscTypeId(&typeId, true))
+        SelectDiscTypeById(typeId);
+    return true;
 }

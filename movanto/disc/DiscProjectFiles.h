@@ -36,9 +36,9 @@ int AskCloseOrAppend(const char* path, uint32_t flags);
 std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask);
 // Opens the movies of a ".DIP", or the movie file itself: the number of arrangements opened.
 int AppendDiscProjectMovies(const char* path);
-// A new disc project in place of the current one (closed with its question): null without the
-// component or when closing was refused.
-DiscProjectInfo* NewDiscProject(const char* name);
+// A new disc project in place of the current one (closed with its question), with a new empty
+// movie when asked: null without the component or when closing was refused.
+DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement = false);
 // Opens a ".DIP" into a new disc project: null without the component, when refused or failed.
 DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags);
 // Opens a ".DIP", a project file or a movie file (".DIP" to LoadDiscProject): null when not opened.
@@ -54,3 +54,12 @@ void* FindModifiedProject(DiscProjectInfo* disc);
 // Before the session ends: the disc project (named by the date and time when it has no name yet)
 // or the changed arrangements are saved. False when nothing was saved.
 bool SaveChangedArrangements(DiscProjectInfo* disc, char* outPath);
+// Before the disc project closes: the burn screen left for the editing screen, every open
+// document asked to close, then the save question for a changed disc project or movie. False
+// without a disc project or main frame, or when the person cancels (nothing is changed then);
+// after "do not save" the disc project and its movies count as unchanged.
+bool QuerySaveBeforeClose();
+// The new-disc-project command: with ask the new-project dialog first (an existing project it
+// names is opened instead); the current disc project is closed with its questions and a new one
+// made with an empty movie under the program's project name. False when cancelled or refused.
+bool NewDiscProjectCommand(bool ask);

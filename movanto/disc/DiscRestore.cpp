@@ -1,6 +1,21 @@
 #include "disc/DiscRestore.h"
 
+#include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
+
+#include "RuViCore/CoreFile.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "disc/DiscMaker.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/FileImport.h"
+#include "model/ImportTrackRules.h"
+#include "model/UndoHistory.h"
+#include "project/FileType.h"
+#include "project/MediaTypeDetection.h"
+#include "project/ProjectLoader.h"
 #include "core/InfoZip.h"
 #include "model/LargeFileCopy.h"
 #include "project/Thumbnails.h"
@@ -12,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -63,6 +79,21 @@ bool CopyInto(const std::string& source, std::string target, std::vector<std::st
     if (restored)
         restored->push_back(target);
     return true;
+}
+
+// The parts 1, 2, ... of the title set of the disc file's folder, up to the first missing.
+std::vector<std::string> TitleSetParts(const std::string& discFile, int titleSet) {
+    std::vector<std::string> parts;
+    const fs::path discFolder = fs::path(discFile).parent_path();
+    for (int part = 1; part <= 9; ++part) {
+        char name[32];
+        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", titleSet, part);
+        const fs::path vob = discFolder / name;
+        if (!fs::is_regular_file(vob))
+            break;
+        parts.push_back(vob.string());
+    }
+    return parts;
 }
 
 } // namespace
@@ -220,17 +251,12 @@ int RestoreTrackFiles(const char* discRoot, const std::string& folder, const Dis
         return CopyInto(source, into + track.origin, restored) ? RESTORE_DONE : RESTORE_IMPORT_FAILED;
     // The parts of the title set, each as an MPEG file of its own.
     int result = RESTORE_IMPORT_FAILED;
-    const fs::path discFolder = fs::path(source).parent_path();
     const std::string stem = fs::path(track.origin).stem().string();
-    for (int part = 1; part <= 9; ++part) {
-        char name[32];
-        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", trackNumber, part);
-        const fs::path vob = discFolder / name;
-        if (!fs::is_regular_file(vob))
-            break;
+    int part = 0;
+    for (const std::string& vob : TitleSetParts(source, trackNumber)) {
         char target[64 + 256];
-        std::snprintf(target, sizeof target, "%s_%d.MPG", stem.c_str(), part);
-        if (CopyInto(vob.string(), into + target, restored))
+        std::snprintf(target, sizeof target, "%s_%d.MPG", stem.c_str(), ++part);
+        if (CopyInto(vob, into + target, restored))
             result = RESTORE_DONE;
     }
     return result;
@@ -243,4 +269,229 @@ void ShowRestoreResult(int result, bool onDisc) {
     const UINT id = result == RESTORE_DONE && onDisc ? 3667 : kMessages[result];
     ShowMessageByID(id,
                     result >= RESTORE_IMAGES_ONLY ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONEXCLAMATION);
+}
+
+namespace {
+
+// The movie a track belongs to: its file name without extension is "File" or "File_backup".
+bool IsTrackMovie(const ProjektInfo* arrangement, const std::string& file) {
+    const std::string stem = fs::path(arrangement->pi_FileName).stem().string();
+    return strcasecmp(stem.c_str(), file.c_str()) == 0 ||
+           strcasecmp(stem.c_str(), (file + "_backup").c_str()) == 0;
+}
+
+// The unpacked project opened: a disc project through the disc host, a movie file by the loader.
+bool OpenRestoredProject(const std::string& path) {
+    CFileType type;
+    type.GetFromFile(path.c_str(), nullptr);
+    if (type.m_Type == IFI_TYPE_DISC_PROJECT)
+        return OpenProjectOrDiscProject(false, path.c_str(), DISC_LOAD_NO_APPEND_QUESTION) != nullptr;
+    if (type.m_Type == IFI_TYPE_MOVIE_FILE)
+        return LoadProjektFileDefault(path.c_str(), &type, 0x100000, 0) != nullptr;
+    return false;
+}
+
+} // namespace
+
+int RestoreTrack(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                 int trackNumber, bool onDisc) {
+    std::vector<ProjektInfo*> movies;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!track.file.empty() && IsTrackMovie(p, track.file))
+            movies.push_back(p);
+    });
+    if (movies.empty())
+        return RESTORE_IMPORT_FAILED;
+    std::vector<std::string> copies;
+    const std::string source = DiscPathOnDrive(discRoot, track.path);
+    if (onDisc && EndsWithNoCase(source, ".VOB")) {
+        copies = TitleSetParts(source, trackNumber);
+        if (copies.empty())
+            return RESTORE_IMPORT_FAILED;
+    } else if (RestoreTrackFiles(discRoot, folder, track, trackNumber, &copies) != RESTORE_DONE) {
+        return RESTORE_IMPORT_FAILED;
+    }
+    int result = RESTORE_IMPORT_FAILED;
+    for (ProjektInfo* movie : movies) {
+        int placed = RESTORE_IMPORT_FAILED;
+        for (const std::string& copy : copies) {
+            const int32_t t = GetDefaultTrackForFile(movie, copy.c_str());
+            if (LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF, movie, 0, 1, 0, 0x1004u,
+                                        -1))
+                placed = RESTORE_DONE;
+        }
+        if (placed == RESTORE_DONE)
+            PushUndoProjekt(movie);
+        result = placed;
+    }
+    return result;
+}
+
+int RunProjectBackupRestore(const char* discRoot, const char* target, bool imagesOnly,
+                            const std::vector<bool>& ticked) {
+    int result = RESTORE_LOAD_FAILED;
+    DiscContentList content;
+    std::string folder, project;
+    if (!QuerySaveBeforeClose()) {
+        result = RESTORE_LOAD_FAILED;
+    } else if (!ReadDiscContentList((fs::path(discRoot ? discRoot : "") / "Content.plv").c_str(), content)) {
+        result = RESTORE_IMPORT_FAILED;
+    } else {
+        result = UnzipBackupFromDisc(discRoot, target, content, imagesOnly, folder, project);
+        if (result == RESTORE_DONE && !imagesOnly) {
+            const std::string name = fs::path(project).filename().string();
+            if (!IsPlainFileName(name) || fs::path(project).has_parent_path() ||
+                !OpenRestoredProject(folder + name))
+                result = RESTORE_LOAD_FAILED;
+        }
+        if (result == RESTORE_DONE) {
+            if (content.tracks.empty())
+                result = RESTORE_IMPORT_FAILED;
+            for (size_t k = 0; k < content.tracks.size(); ++k)
+                if (k >= ticked.size() || ticked[k])
+                    result = RestoreTrack(discRoot, folder, content.tracks[k], static_cast<int>(k) + 1);
+        }
+    }
+    ShowRestoreResult(result, false);
+    return result;
+}
+
+namespace {
+
+CRestoreContext* g_context = nullptr;
+
+// The "BackupNN" name of a folder the restore makes: "Backup" (any case) and two digits.
+bool IsBackupFolderName(const std::string& name) {
+    return name.size() == 8 && strncasecmp(name.c_str(), "Backup", 6) == 0 &&
+           std::isdigit(static_cast<unsigned char>(name[6])) &&
+           std::isdigit(static_cast<unsigned char>(name[7]));
+}
+
+bool HasObjects(ProjektInfo* arrangement) {
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        if (t->si_PlayListEntryList.count > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
+    return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;
+}
+
+bool AreOnDiscArrangementsOpen() {
+    bool open = false;
+    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
+    return open;
+}
+
+std::vector<std::string> GetDriveRoots() {
+    std::vector<std::string> drives;
+    char roots[4096] = {};
+    const DWORD length = ::GetLogicalDriveStringsA(sizeof roots - 1, roots);
+    if (length == 0 || length >= sizeof roots)
+        return drives;
+    for (const char* root = roots; *root; root += std::strlen(root) + 1)
+        drives.emplace_back(root);
+    return drives;
+}
+
+CRestoreContext* GetCurrentRestoreContext() {
+    return g_context;
+}
+
+CRestoreContext* StartRestoreContext() {
+    EndRestoreContext();
+    g_context = new CRestoreContext();
+    return g_context;
+}
+
+void EndRestoreContext() {
+    delete g_context;
+    g_context = nullptr;
+}
+
+int RunOnDiscRestore(const char* discRoot) {
+    CRestoreContext* context = GetCurrentRestoreContext();
+    if (!context || !discRoot || !*discRoot)
+        return RESTORE_IMPORT_FAILED;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (HasObjects(p))
+            ++context->moviesWithObjects;
+    });
+    context->contentList = (fs::path(discRoot) / "Content.plv").string();
+    DiscContentList content;
+    int result = RESTORE_IMPORT_FAILED;
+    if (ReadDiscContentList(context->contentList.c_str(), content)) {
+        char base[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, base, sizeof base, 0);
+        std::string project;
+        result = UnzipBackupFromDisc(discRoot, base, content, false, context->folder, project);
+        if (result == RESTORE_DONE) {
+            context->previousProject = GetDiscProjectPath();
+            const std::string name = fs::path(project).filename().string();
+            std::vector<ProjektInfo*> before;
+            ForEachShownArrangement([&](ProjektInfo* p) { before.push_back(p); });
+            if (!IsPlainFileName(name) || fs::path(project).has_parent_path() ||
+                !OpenProjectOrDiscProject(false, (context->folder + name).c_str(),
+                                          DISC_LOAD_RESTORE | DISC_LOAD_NO_APPEND_QUESTION))
+                result = RESTORE_LOAD_FAILED;
+            ForEachShownArrangement([&](ProjektInfo* p) {
+                if (std::find(before.begin(), before.end(), p) == before.end())
+                    p->pi_Flags2 |= DISC_PI2_ON_DISC;
+            });
+        }
+        if (result == RESTORE_DONE) {
+            if (content.tracks.empty())
+                result = RESTORE_IMPORT_FAILED;
+            for (size_t k = 0; k < content.tracks.size(); ++k)
+                result =
+                    RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
+        }
+    }
+    ShowRestoreResult(result, true);
+    if (result == RESTORE_DONE && context->moviesWithObjects > 0 && !context->previousProject.empty() &&
+        AskQuestionByID(3821, 1638, 1940) && fs::exists(context->previousProject))
+        OpenProjectOrDiscProject(false, context->previousProject.c_str(),
+                                 DISC_LOAD_APPEND | DISC_LOAD_NO_APPEND_QUESTION);
+    return result;
+}
+
+void CloseOnDiscEditing() {
+    const CRestoreContext* context = GetCurrentRestoreContext();
+    const std::string folder = context ? WithSlash(context->folder) : std::string();
+    std::vector<ProjektInfo*> onDisc;
+    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
+         p; p = modelwalk::NextProjekt(p))
+        if (IsOnDiscArrangement(p))
+            onDisc.push_back(p);
+    std::vector<std::string> files;
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto remove = DiscMakerExport<PFN_DiscMovie>("RemoveMovieFromDisc");
+    for (ProjektInfo* p : onDisc) {
+        files.push_back(WithSlash(p->pi_DirName) + p->pi_FileName);
+        if (remove && handle)
+            remove(handle, p);
+        CloseProjekt(p);
+    }
+    // The movies' files came with the unpacked backup: only those inside its folder are deleted.
+    std::error_code ec;
+    for (const std::string& file : files)
+        if (!folder.empty() && file.compare(0, folder.size(), folder) == 0 &&
+            fs::path(file).parent_path() == fs::path(folder).parent_path() && fs::is_regular_file(file, ec))
+            fs::remove(file, ec);
+    GetDiscProjectInfo()->pi_ChangeCount = 0;
+    if (!folder.empty() && IsBackupFolderName(fs::path(folder).parent_path().filename().string()))
+        DeleteFolderTree(folder.c_str());
+}
+
+int DiscardBackupRestore() {
+    if (AreOnDiscArrangementsOpen()) {
+        if (!AskQuestionByID(5031, 2719, 1583))
+            return 1;
+        CloseOnDiscEditing();
+    }
+    EndRestoreContext();
+    return 0;
 }

@@ -4,6 +4,9 @@
 // name; nothing is written or deleted outside the new folder.
 #pragma once
 
+#include "model/records/ProjektInfo.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,3 +65,49 @@ bool IsTitleSetPartName(const std::string& name);
 std::string OnDiscSourcePath(const std::string& path);
 // The message of a restore's result (on-disc editing has its own success text).
 void ShowRestoreResult(int result, bool onDisc);
+
+// An on-disc editing: the disc's project backup loaded for editing with the disc's video used in
+// place, from the component's start to its end.
+struct CRestoreContext {
+    std::string previousProject;   // the disc project open before, opened again at the end
+    std::string contentList;       // the disc's "Content.plv"
+    std::string folder;            // the "BackupNN" folder this editing unpacked into
+    int32_t moviesWithObjects = 0; // shown movies with objects when it started
+};
+// The second state word's mark of a movie loaded from the disc for on-disc editing.
+#define DISC_PI2_ON_DISC 0x800u
+bool IsOnDiscArrangement(const ProjektInfo* arrangement);
+// True while a shown movie is an on-disc movie.
+bool AreOnDiscArrangementsOpen();
+// The platform's drive roots in drive order (the drive letters count from 'A' over them).
+std::vector<std::string> GetDriveRoots();
+// The running on-disc editing, null without one.
+CRestoreContext* GetCurrentRestoreContext();
+// A new context in place of any earlier one, and its end.
+CRestoreContext* StartRestoreContext();
+void EndRestoreContext();
+// Unpacks the backup of the disc at discRoot into a new "BackupNN" of the project folder, opens
+// its project as the disc project (the one open before remembered), marks its movies as on-disc
+// movies and puts the disc's media back into them; the result's message shown. The result.
+int RunOnDiscRestore(const char* discRoot);
+// Closes the on-disc movies (their files in the editing's folder deleted), marks the disc project
+// unchanged and deletes the folder the editing unpacked into (only that one, and only when it is
+// named "BackupNN").
+void CloseOnDiscEditing();
+// Before the disc project is closed or replaced: while on-disc movies are open, the person is
+// asked to end the editing; 1 when they decline (nothing changes), else 0 (ended, or none ran).
+int DiscardBackupRestore();
+
+// Puts a track's media back into the shown movies it belongs to (file name "File" or
+// "File_backup", any extension, letter case aside): the media copied from the disc into the
+// folder once, then each copy placed into each such movie. RESTORE_DONE when an object was
+// made, else RESTORE_IMPORT_FAILED (also when no movie matches: then nothing is copied).
+// With onDisc a title set's parts are placed from the disc itself (nothing copied).
+int RestoreTrack(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
+                 int trackNumber, bool onDisc = false);
+// The restore of the backup dialog: the open projects asked to close (refused: RESTORE_LOAD_FAILED,
+// nothing unpacked), the backup unpacked into a new "BackupNN" of target, its project opened and
+// the media of each ticked track (ticked[k] for track k + 1; missing entries count as ticked)
+// put back; the result's message shown. Returns the result.
+int RunProjectBackupRestore(const char* discRoot, const char* target, bool imagesOnly,
+                            const std::vector<bool>& ticked);

@@ -9,6 +9,7 @@
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
 
+#include "WOXTemplateCache.h"
 #include "WOXTemplateValues.h"
 
 #include <win32/dialog.h>
@@ -50,6 +51,33 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour, int style = P
     ::DeleteObject(pen);
 }
 
+// A copy of the picture of state 1 ("standardDib") or 2 ("pressedDib") of the named template, cut to
+// the template's "rect" when it has one; null when the template or its picture is missing.
+std::unique_ptr<CWOX_DIB> LoadTemplatePicture(CWOXControlTemplateCacheEntry* const entries[2],
+                                              const char* name, int state) {
+    if (!name || !*name)
+        return nullptr;
+    for (int i = 0; i < 2; ++i) {
+        CWOXControlTemplateCacheEntry* entry = entries[i];
+        if (!entry || entry->FindTemplateIndex(name) < 0)
+            continue;
+        CWOX_DIB* source = entry->GetTemplateDIB(name, state == 2 ? "pressedDib" : "standardDib", nullptr);
+        if (!source || source->IsEmpty())
+            return nullptr;
+        const RECT whole{0, 0, source->GetWidth(), source->GetAbsHeight()};
+        RECT part = whole;
+        if (ReadRectFromIni(entry->GetReader(), name, "rect", &part, &whole))
+            if (part.left < 0 || part.top < 0 || part.right > whole.right || part.bottom > whole.bottom ||
+                part.right <= part.left || part.bottom <= part.top)
+                return nullptr;
+        auto copy = std::make_unique<CWOX_DIB>();
+        if (!copy->CopyFrom(*source, &part))
+            return nullptr;
+        return copy;
+    }
+    return nullptr;
+}
+
 // Walks a row's markers from the first to the last; f answers false to stop.
 template <class F> void ForMarkers(ITimeLineMarkerData* data, F f) {
     data->VisitMarkers([](void* context, const TimeLineMarker& m) { return (*static_cast<F*>(context))(m); },
@@ -76,9 +104,26 @@ CTimeLineMarkerCtrl::~CTimeLineMarkerCtrl() {
     }
 }
 
-void CTimeLineMarkerCtrl::ApplySkin(CWOXIniFileReader* description) {
+void CTimeLineMarkerCtrl::ApplySkin(CWOXIniFileReader* description,
+                                    CWOXControlTemplateCacheEntry* dialogTemplates,
+                                    CWOXControlTemplateCacheEntry* controlTemplates) {
     if (!description)
         return;
+    CWOXControlTemplateCacheEntry* const entries[2] = {dialogTemplates, controlTemplates};
+    const auto picture = [&](Picture which, const char* key, int state) {
+        char name[256] = "";
+        description->GetString(kSkinEntry, key, "", name, int(sizeof name));
+        m_pictures[which] = LoadTemplatePicture(entries, name, state);
+    };
+    picture(kRowPicture, "generic", 1);
+    picture(kRangeRowPicture, "background_range.generic", 1);
+    picture(kRangePicture, "background_range.generic", 2);
+    picture(kMarkerPicture, "marker.generic", 1);
+    picture(kSelectedMarkerPicture, "marker.generic", 2);
+    picture(kStartPicture, "start_marker.generic", 1);
+    picture(kEndPicture, "end_marker.generic", 1);
+    picture(kPositionerPicture, "positioner.generic", 1);
+    picture(kCursorPicture, "cursor.generic", 1);
     const auto colour = [&](const char* key, COLORREF fallback) {
         return ReadColorFromIni(description, kSkinEntry, key, fallback);
     };
@@ -97,30 +142,56 @@ void CTimeLineMarkerCtrl::ApplySkin(CWOXIniFileReader* description) {
     m_colours.endMarker = colour("end_marker.color", m_colours.endMarker);
     m_colours.textSize = description->GetInt(kSkinEntry, "timetext.size", 15);
     m_colours.rangeTextTop = description->GetInt(kSkinEntry, "range.text_topoffset", 0);
+    // A positioner picture, or without it a positioner colour, turns the positioner on.
     char positioner[64] = "";
     description->GetString(kSkinEntry, "positioner.color", "", positioner, int(sizeof positioner));
-    m_positioner = positioner[0] != '\0';
+    m_positioner = m_pictures[kPositionerPicture] || positioner[0] != '\0';
     m_skinned = true;
+}
+
+int32_t CTimeLineMarkerCtrl::MarkerWidth() const {
+    const CWOX_DIB* p = m_pictures[kMarkerPicture].get();
+    return p ? std::max(1, p->GetWidth()) : kMarkerWidth;
+}
+
+int32_t CTimeLineMarkerCtrl::PositionerHeight() const {
+    const CWOX_DIB* p = m_pictures[kPositionerPicture].get();
+    return p ? std::max(1, p->GetAbsHeight()) : kPositionerHeight;
+}
+
+bool CTimeLineMarkerCtrl::DrawSkinPicture(HDC dc, Picture which, const RECT& place, int fixedTop) const {
+    const CWOX_DIB* p = m_pictures[which].get();
+    if (!p)
+        return false;
+    WOXBitmapPaintInfo paint = MakeDefaultPaintInfo(WOXDIB_IMG_STRETCH);
+    paint.borders.top = std::max(0, std::min(fixedTop, p->GetAbsHeight() - 1));
+    return p->DrawOperationTransparent(dc, place, paint) != FALSE;
+}
+
+void CTimeLineMarkerCtrl::DrawPicture(HDC dc, Picture which, const RECT& place, COLORREF colour) {
+    if (!DrawSkinPicture(dc, which, place, 0))
+        Fill(dc, place, colour);
 }
 
 void CTimeLineMarkerCtrl::Layout() {
     RECT client{0, 0, 100, 100};
     if (GetSafeHwnd())
         ::GetClientRect(m_hWnd, &client);
-    const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? kPositionerHeight : 0;
+    const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? PositionerHeight() : 0;
+    const int32_t markerWidth = MarkerWidth();
     const int n = int(m_rows.size());
     int32_t nextTop = -1;
     for (int i = 0; i < n; ++i) {
         Row& r = m_rows[size_t(i)];
         TimeLineRowGeometry g = easyfx::TimeLineRowPlace(client, i, n, m_fixedHeights ? nextTop : -1,
-                                                         m_fixedHeights ? r.height : -1, kMarkerWidth,
+                                                         m_fixedHeights ? r.height : -1, markerWidth,
                                                          nextTop >= 0 && m_fixedHeights ? 0 : positioner);
         g.visibleStart = r.geometry.visibleStart;
         g.visibleEnd = r.geometry.visibleEnd;
         r.geometry = g;
         nextTop = g.top + g.height;
     }
-    TimeLineRowGeometry s = easyfx::TimeLineRowPlace(client, 0, 1, -1, -1, kMarkerWidth, positioner);
+    TimeLineRowGeometry s = easyfx::TimeLineRowPlace(client, 0, 1, -1, -1, markerWidth, positioner);
     s.visibleStart = m_strip.visibleStart;
     s.visibleEnd = m_strip.visibleEnd;
     m_strip = s;
@@ -200,7 +271,9 @@ RECT CTimeLineMarkerCtrl::CursorHandleRect() const {
     if (!m_range || !m_positioner || !(m_flags & easyfx::TLS_POSITIONER))
         return RECT{0, 0, 0, 0};
     const int32_t x = CursorX();
-    return RECT{x - kMarkerWidth / 2, 0, x + kMarkerWidth / 2 + 1, kPositionerHeight};
+    const CWOX_DIB* picture = m_pictures[kCursorPicture].get();
+    const int32_t width = picture ? std::max(1, picture->GetWidth()) : kMarkerWidth;
+    return RECT{x - width / 2, 0, x - width / 2 + width, PositionerHeight()};
 }
 
 bool CTimeLineMarkerCtrl::Skipped(const Row& row) const {
@@ -222,25 +295,29 @@ void CTimeLineMarkerCtrl::DrawText(HDC dc, int32_t position, int x, int y, COLOR
 void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    const int32_t half = (kMarkerWidth + 1) / 2;
-    const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? kPositionerHeight : 0;
-    // The marker images: keyframe, selected keyframe, range start, range end.
-    HBRUSH markerBrushes[4] = {
-        ::CreateSolidBrush(m_colours.marker), ::CreateSolidBrush(m_colours.markerSelected),
-        ::CreateSolidBrush(m_colours.startMarker), ::CreateSolidBrush(m_colours.endMarker)};
+    const int32_t markerWidth = MarkerWidth();
+    const int32_t half = (markerWidth + 1) / 2;
+    const int32_t positioner = m_positioner && (m_flags & easyfx::TLS_POSITIONER) ? PositionerHeight() : 0;
+    const Picture rowPicture = m_mode == 2 ? kRangeRowPicture : kRowPicture;
     for (Row& r : m_rows) {
         ITimeLineMarkerData* data = r.data.Get();
         if (!data->IsEnabled())
             continue;
         const TimeLineRowGeometry& g = r.geometry;
-        Fill(dc, RECT{g.left - half, g.top, g.left + g.width + half, g.top + g.height}, m_colours.row);
+        DrawPicture(dc, rowPicture, RECT{g.left - half, g.top, g.left + g.width + half, g.top + g.height},
+                    m_colours.row);
         TimeLineMarker first, last;
         const bool markers = data->GetFirstMarker(&first) && data->GetLastMarker(&last);
-        if (markers && (m_flags & easyfx::TLS_RANGE_BAR) && data->HasRangeBar())
-            Fill(dc,
-                 RECT{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1,
-                      client.bottom},
-                 m_colours.range);
+        if (markers && (m_flags & easyfx::TLS_RANGE_BAR) && data->HasRangeBar()) {
+            // The range bar's picture is the second state of the range backgrounds, which only
+            // mode 2 reads.
+            const RECT bar{g.PositionToX(first.position), positioner, g.PositionToX(last.position) + 1,
+                           client.bottom};
+            if (m_mode == 2)
+                DrawPicture(dc, kRangePicture, bar, m_colours.range);
+            else
+                Fill(dc, bar, m_colours.range);
+        }
         if (m_range) {
             if (markers && (m_flags & easyfx::TLS_RANGE_LENGTH) && first.position != last.position) {
                 const int middle = (g.PositionToX(first.position) + g.PositionToX(last.position)) / 2;
@@ -263,9 +340,16 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
             if (m.position < g.visibleStart || m.position > g.visibleEnd)
                 return true;
             const int x = g.PositionToX(m.position);
-            const int image = m.kind == 2 ? 2 : m.kind == 4 ? 3 : m.selected ? 1 : 0;
-            const RECT place{x - kMarkerWidth / 2, g.top, x + kMarkerWidth / 2 + 1, g.top + g.height};
-            ::FillRect(dc, &place, markerBrushes[image]);
+            const Picture image = m.kind == 2   ? kStartPicture
+                                  : m.kind == 4 ? kEndPicture
+                                  : m.selected  ? kSelectedMarkerPicture
+                                                : kMarkerPicture;
+            const COLORREF colour = m.kind == 2   ? m_colours.startMarker
+                                    : m.kind == 4 ? m_colours.endMarker
+                                    : m.selected  ? m_colours.markerSelected
+                                                  : m_colours.marker;
+            const RECT place{x - markerWidth / 2, g.top, x - markerWidth / 2 + markerWidth, g.top + g.height};
+            DrawPicture(dc, image, place, colour);
             if (m.kind == 1 && m.selected && (m_flags & easyfx::TLS_KEY_TIMES) && m_range) {
                 const bool right = x > g.left + g.width / 2;
                 DrawText(dc, m.position - m_range->GetSourceStart(), right ? x - 10 - 60 : x + 10,
@@ -274,8 +358,6 @@ void CTimeLineMarkerCtrl::DrawRows(HDC dc) {
             return true;
         });
     }
-    for (HBRUSH b : markerBrushes)
-        ::DeleteObject(b);
 }
 
 void CTimeLineMarkerCtrl::Render(HDC dc, bool fromCache) {
@@ -313,13 +395,20 @@ void CTimeLineMarkerCtrl::Render(HDC dc, bool fromCache) {
     const int x = CursorX();
     if ((m_flags & easyfx::TLS_ROWS) && (m_flags & easyfx::TLS_CURSOR_LINE) && m_range)
         Line(dc, x, top, x, bottom, m_colours.startCursor);
-    const int32_t half = (kMarkerWidth + 1) / 2;
+    const int32_t half = (MarkerWidth() + 1) / 2;
     if ((m_flags & easyfx::TLS_POSITIONER) && m_positioner) {
-        Fill(dc, RECT{m_strip.left - half, 0, m_strip.left + m_strip.width + half, kPositionerHeight},
-             m_colours.grid);
+        const int32_t height = PositionerHeight();
+        DrawPicture(dc, kPositionerPicture,
+                    RECT{m_strip.left - half, 0, m_strip.left + m_strip.width + half, height},
+                    m_colours.grid);
         if (m_range) {
-            Fill(dc, CursorHandleRect(), m_colours.cursor);
-            Line(dc, x, kPositionerHeight, x, bottom + 1, m_colours.cursor);
+            // The cursor picture's handle keeps its height; its line stretches down the rows.
+            const RECT handle = CursorHandleRect();
+            if (!DrawSkinPicture(dc, kCursorPicture, RECT{handle.left, 0, handle.right, bottom + 1},
+                                 height)) {
+                Fill(dc, handle, m_colours.cursor);
+                Line(dc, x, height, x, bottom + 1, m_colours.cursor);
+            }
         }
     }
     if (!m_range || m_rows.empty() || fromCache)
@@ -685,7 +774,7 @@ void CTimeLineCtrl::OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileRe
     CWOXRuvi_BeautyDialog::OnDescriptionLoaded(sender, description, controlTemplates, dialogControlTemplates);
     if (!description)
         return;
-    m_strip.ApplySkin(description);
+    m_strip.ApplySkin(description, dialogControlTemplates, controlTemplates);
     m_strip.SetBackgroundColour(
         ReadColorFromIni(description, kSkinEntry, "background.color", RGB(38, 44, 56)));
     RECT place = m_stripPlace;

@@ -11,6 +11,7 @@
 
 #include "easyfx/EffectItems.h"
 
+#include "WOXDIB.h"
 #include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXToolTip.h"
@@ -42,8 +43,8 @@ protected:
     ~CTimeLineCtrlListener() = default;
 };
 
-// The colours of the strip ("start.color" ... of the skin's "IDC_TL_MARKER" entry); the images of
-// the rows, markers and cursor are drawn in the colours of their entries.
+// The colours of the strip ("start.color" ... of the skin's "IDC_TL_MARKER" entry); a row, marker,
+// positioner or cursor whose picture the skin does not give is drawn in the colour of its entry.
 struct TimeLineColours {
     COLORREF background = RGB(0, 0, 0), start = 0, end = 0, cursor = 0, selected = 0, range = 0, grid = 0,
              startCursor = 0, row = RGB(64, 64, 64), marker = RGB(200, 200, 200),
@@ -53,7 +54,8 @@ struct TimeLineColours {
 
 class CTimeLineMarkerCtrl : public CWnd {
 public:
-    // The width of a marker (the rows keep half of it free at both ends) and the positioner's height.
+    // The width of a marker (the rows keep half of it free at both ends) and the positioner's height
+    // when the skin gives no keyframe or positioner picture; a picture gives its own size.
     static constexpr int32_t kMarkerWidth = 9;
     static constexpr int32_t kPositionerHeight = 12;
 
@@ -64,8 +66,11 @@ public:
     void RemoveRow(ITimeLineMarkerData* data);
     void SetRangeObject(IRangeObject* range);
     void SetBackgroundColour(COLORREF colour) { m_colours.background = colour; }
-    // The colours and the positioner of the skin description's "IDC_TL_MARKER" entry.
-    virtual void ApplySkin(CWOXIniFileReader* description);
+    // The pictures the skin description's "IDC_TL_MARKER" entry names (templates of the dialog's
+    // own template file, then of the common one), its colours and the positioner.
+    virtual void ApplySkin(CWOXIniFileReader* description,
+                           CWOXControlTemplateCacheEntry* dialogTemplates = nullptr,
+                           CWOXControlTemplateCacheEntry* controlTemplates = nullptr);
     void SetFlags(uint32_t flags) { m_flags = flags; }
     uint32_t GetFlags() const { return m_flags; }
     void SetMode(int mode) { m_mode = mode; }
@@ -84,6 +89,19 @@ public:
     const TimeLineRowGeometry& StripGeometry() const { return m_strip; }
     IRangeObject* GetRange() const { return m_range; }
     bool HasSkin() const { return m_skinned; }
+    enum Picture {
+        kRowPicture,      // "generic", standard state
+        kRangeRowPicture, // "background_range.generic": the row in mode 2 ...
+        kRangePicture,    // ... and the range bar
+        kMarkerPicture,
+        kSelectedMarkerPicture,
+        kStartPicture,
+        kEndPicture,
+        kPositionerPicture,
+        kCursorPicture,
+        kPictureCount
+    };
+    const CWOX_DIB* GetPicture(Picture which) const { return m_pictures[which].get(); }
 
     // The buttons' work (also the tests').
     void SetKeyframeAtCursor();
@@ -110,6 +128,12 @@ private:
     int32_t CursorX() const;
     void DrawRows(HDC dc);
     void DrawText(HDC dc, int32_t position, int x, int y, COLORREF colour);
+    // The skin's picture stretched over place, its top fixedTop rows unstretched; false without it.
+    bool DrawSkinPicture(HDC dc, Picture which, const RECT& place, int fixedTop) const;
+    // The picture over place, or place filled with the colour when the skin gives no picture.
+    void DrawPicture(HDC dc, Picture which, const RECT& place, COLORREF colour);
+    int32_t MarkerWidth() const;
+    int32_t PositionerHeight() const;
     void OnButtonDown(POINT p, bool ctrl);
     void OnMove(POINT p);
     void OnButtonUp(POINT p);
@@ -129,6 +153,8 @@ private:
     int m_mode = 1;
     TimeLineColours m_colours;
     bool m_skinned = false, m_positioner = false, m_markerClickMovesCursor = true;
+    // Copies of the skin's pictures (the dialog's template file may go before the strip).
+    std::unique_ptr<CWOX_DIB> m_pictures[kPictureCount];
     std::set<CTimeLineCtrlListener*>* m_listeners = nullptr;
     // Drag state.
     bool m_cursorDrag = false, m_markerMode = false, m_dragStarted = false, m_moved = false;

@@ -56,12 +56,22 @@ int32_t GetCursorPosition(ProjektInfo* a) {
     return a ? a->RangeInfo.ri_Left : 0;
 }
 
+namespace {
+void (*g_rangeStartMoved)(ProjektInfo*) = nullptr;
+} // namespace
+
+void SetRangeStartMovedHook(void (*hook)(ProjektInfo* arrangement)) {
+    g_rangeStartMoved = hook;
+}
+
 int MoveRangeStartMarker(ProjektInfo* a, int32_t position, int32_t marginPercent, uint32_t moveFlags) {
     MarkerListEntry* start = GetRangeStartMarker(a);
     if (!start)
         return 0;
     MoveCursorEntry(a, start, position, marginPercent, moveFlags, nullptr);
     KeepCursorAtStart(a, start);
+    if (g_rangeStartMoved)
+        g_rangeStartMoved(a);
     return 1;
 }
 
@@ -72,6 +82,8 @@ int MoveStartMarkerBySteps(ProjektInfo* a, int32_t amount, double step, int32_t 
         return 0;
     MoveMarkerBySteps(a, start, amount, step, marginPercent, moveFlags);
     KeepCursorAtStart(a, start);
+    if (g_rangeStartMoved)
+        g_rangeStartMoved(a);
     return 1;
 }
 

@@ -20,6 +20,9 @@ int32_t GetCursorPosition(ProjektInfo* arrangement);
 // (negative: no follow scrolling) and the move flags. 0 when there is no START marker.
 int MoveRangeStartMarker(ProjektInfo* arrangement, int32_t position, int32_t marginPercent,
                          uint32_t moveFlags);
+// Told after MoveRangeStartMarker or MoveStartMarkerBySteps moved the START marker (the range
+// moved by a command or a click in the time line). Null: nobody.
+void SetRangeStartMovedHook(void (*hook)(ProjektInfo* arrangement));
 // MoveMarkerBySteps on the START marker: amount steps of step samples. 0 without START.
 int MoveStartMarkerBySteps(ProjektInfo* arrangement, int32_t amount, double step, int32_t marginPercent,
                            uint32_t moveFlags);

@@ -209,6 +209,15 @@ void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks) {
     g_explorerHooks = hooks ? *hooks : TMainFrameExplorerHooks{};
 }
 
+namespace {
+std::atomic<TMainFrameHelperMessageHook> g_helperMessageHook{nullptr};
+} // namespace
+
+void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook) {
+    NoteServiceSeam("SetMainFrameHelperMessageHook", hook != nullptr);
+    g_helperMessageHook.store(hook);
+}
+
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
     NoteServiceSeam("SetMainFrameDiscHooks", hooks != nullptr);
     g_discHooks = hooks ? *hooks : TMainFrameDiscHooks{};
@@ -758,9 +767,11 @@ LRESULT CMainFrame::FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     // it.
     if (message == WM_IDLEUPDATECMDUI)
         return CMDIFrameWnd::WindowProc(message, wParam, lParam);
-    // Registered messages lie at 0xC000 and above; the names give the same numbers in every
-    // process of the session.
+    // Registered messages lie at 0xC000 and above.
     if (message >= 0xC000) {
+        LRESULT answer = 0;
+        if (TMainFrameHelperMessageHook hook = g_helperMessageHook.load(); hook && hook(message, wParam, lParam, &answer))
+            return answer;
         static const UINT helper[3] = {::RegisterWindowMessageA("CmOpenMessage"),
                                        ::RegisterWindowMessageA("CmCloseMessage"),
                                        ::RegisterWindowMessageA("CmSyncMessage")};

@@ -70,6 +70,10 @@ struct TMainFrameExplorerHooks {
     void (*destroyWindow)();
 };
 void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks); // null: none
+// The companion programs' registered messages ("CmOpenMessage", "CmCloseMessage",
+// "CmSyncMessage"): true, with the answer, for one of them. Without the hook they are answered 0.
+using TMainFrameHelperMessageHook = bool (*)(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.
@@ -130,8 +134,7 @@ public:
     // Where commands go: the active movie (view, document), the frame, the application, then the
     // frame's command table.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    // The helper programs' registered messages ("CmOpenMessage", "CmCloseMessage",
-    // "CmSyncMessage") are answered 0 while no helper host is part of the program.
+    // The companion programs' registered messages go to the helper message hook.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     HACCEL GetDefaultAccelerator() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

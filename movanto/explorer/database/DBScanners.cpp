@@ -1,7 +1,12 @@
 #include "explorer/database/DBScanners.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -191,9 +196,8 @@ CDBDistinctScanner::~CDBDistinctScanner() { ReleaseReader(); }
 
 void CDBDistinctScanner::ReleaseReader() { Release(m_reader); }
 
-IScannerResult* CDBDistinctScanner::First() {
-    m_nameCounts.clear();
-    ReleaseReader();
+bool CDBDistinctScanner::LevelCondition(IWOXDBCondition** out) {
+    *out = nullptr;
     IWOXDBCondition* condition = nullptr;
     if (m_node->GetCondition(&condition) != 0)
         condition = nullptr;
@@ -209,15 +213,23 @@ IScannerResult* CDBDistinctScanner::First() {
                 value->Release();
             if (condition)
                 condition->Release();
-            return nullptr;
+            return false;
         }
         IWOXDBCondition* joined = nullptr;
-        if (dbtree::JoinAndRelease(&joined, value, condition, 0) != 0) {
-            condition = nullptr;
-            return nullptr; // a group whose values cannot be joined would list too much
-        }
+        if (dbtree::JoinAndRelease(&joined, value, condition, 0) != 0)
+            return false; // a group whose values cannot be joined would list too much
         condition = joined;
     }
+    *out = condition;
+    return true;
+}
+
+IScannerResult* CDBDistinctScanner::First() {
+    m_nameCounts.clear();
+    ReleaseReader();
+    IWOXDBCondition* condition = nullptr;
+    if (!LevelCondition(&condition))
+        return nullptr;
     const CWOXDBCol& level = m_node->Level(m_level);
     int32_t made = 0;
     if (level.any()) {
@@ -268,6 +280,110 @@ IScanner* CDBDistinctScanner::CreateParentScanner() {
     return ParentListScanner(m_node);
 }
 
+namespace {
+
+// The column holding the names of a grouping's values; none for groups named by their value.
+CWOXDBCol NameColumn(const CWOXDBCol& set) {
+    using namespace woxdbcol;
+    static const struct {
+        const CWOXDBCol* set;
+        const CWOXDBCol* name;
+    } kNames[] = {{&C_RefArtistID, &C_Artist},           {&C_RefAlbumID, &C_Album},
+                  {&C_RefGenreID, &C_Genre},             {&C_RefSPStyleID, &C_SPStyle},
+                  {&C_RefSPStyleGroupID, &C_SPStyleGroup}, {&C_RefSPInstrID, &C_SPInstr},
+                  {&C_RefSPInstrGroupID, &C_SPInstrGroup}, {&C_RefDirectoryID, &C_Directory}};
+    for (const auto& n : kNames)
+        if (set == *n.set)
+            return *n.name;
+    return CWOXDBCol();
+}
+
+// "Name (2)" and further: the form the level gives the second and later folders of a name.
+bool LooksCounted(const std::string& name) {
+    if (name.size() < 4 || name.back() != ')')
+        return false;
+    const size_t open = name.rfind(" (");
+    if (open == std::string::npos || open + 2 >= name.size() - 1)
+        return false;
+    for (size_t i = open + 2; i + 1 < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CDBDistinctScanner::CreateScannerByName(const std::string& name, IScanner** found) {
+    using namespace woxdbcol;
+    *found = nullptr;
+    const CWOXDBCol& set = m_node->Level(m_level);
+    if (set.none() || set == TempoAsInt || name.empty() || name == kUnknownValue)
+        return false;
+    const bool folders = set == C_RefDirectoryID;
+    if (folders && (LooksCounted(name) || name.rfind("root directory on  ", 0) == 0))
+        return false;
+
+    // The test that narrows the rows to the named group's (or a few more, compared below).
+    IWOXDBCondition* test = nullptr;
+    int32_t yearValue = 0;
+    if (set == C_Year) {
+        char* end = nullptr;
+        errno = 0;
+        const long year = std::strtol(name.c_str(), &end, 10);
+        if (*end || errno || year < INT32_MIN || year > INT32_MAX || std::to_string(year) != name)
+            return true; // a year group is named by its decimal value alone
+        yearValue = static_cast<int32_t>(year);
+        if (CreateIntColumnCondition(&test, &C_Year, &yearValue, 0) != 0)
+            test = nullptr;
+    } else {
+        const CWOXDBCol named = NameColumn(set);
+        if (named.none())
+            return false;
+        // A folder's name is the end of its path; other names are compared as the database
+        // compares them unless exact, and the rows' own names decide below.
+        if (CreateStringColumnCondition(&test, &named, name.c_str(), folders ? 6 : 0, 0) != 0)
+            test = nullptr;
+    }
+    if (!test)
+        return false;
+    IWOXDBCondition* condition = nullptr;
+    if (!LevelCondition(&condition)) {
+        test->Release();
+        return true; // the level itself lists nothing
+    }
+    IWOXDBCondition* joined = nullptr;
+    if (dbtree::JoinAndRelease(&joined, test, condition, 0) != 0)
+        return false;
+
+    IWOXDBRead* reader = nullptr;
+    const CWOXDBCol columns = set == C_Year ? C_FileID : set | NameColumn(set);
+    bool read = CreateRead(joined, &reader) == 0 && reader && reader->AddColumnOfInterest(columns, 1) == 0 &&
+                reader->Execute(-1) == 0;
+    joined->Release();
+    std::vector<int32_t> values;
+    for (IWOXDBDataSet* row = nullptr; read && reader->Fetch(&row) == 0 && row; row = nullptr) {
+        int32_t value = yearValue;
+        std::string rowName = name;
+        const int32_t got = set == C_Year ? 0 : dbtree::GroupValue(row, set, &value, &rowName);
+        row->Release();
+        if (got == 0 && rowName == name && std::find(values.begin(), values.end(), value) == values.end())
+            values.push_back(value);
+        if (set == C_Year)
+            break; // one row shows the year's group is there
+    }
+    if (reader)
+        reader->Release();
+    if (!read || values.size() > 1)
+        return false;
+    if (values.empty())
+        return true;
+    CDBChosenValues chosen = m_chosen;
+    chosen.known[m_level] = 1;
+    chosen.value[m_level] = values.front();
+    *found = new (std::nothrow) CDBDistinctScanner(m_node, m_level + 1, chosen);
+    return true;
+}
+
 std::string CDBDistinctScanner::CountedName(const std::string& name) {
     const int count = ++m_nameCounts[name];
     if (count == 1)
@@ -300,15 +416,15 @@ std::string RootFolderName(IWOXDBDataSet* row) {
 
 } // namespace dbtree
 
-CDBDistinctResult::CDBDistinctResult(CDBDistinctScanner& scanner, IWOXDBDataSet* row)
-    : m_node(scanner.Node()), m_chosen(scanner.Chosen()), m_level(scanner.Level()) {
+namespace dbtree {
+
+int32_t GroupValue(IWOXDBDataSet* row, const CWOXDBCol& set, int32_t* value, std::string* name) {
     using namespace woxdbcol;
-    const CWOXDBCol& set = m_node->Level(m_level);
-    int32_t value = 0;
     int32_t got = -1;
-    auto named = [&](int32_t (IWOXDBDataSet::*id)(int32_t*), int32_t (IWOXDBDataSet::*name)(std::string&)) {
-        got = (row->*id)(&value);
-        (row->*name)(m_name);
+    name->clear();
+    auto named = [&](int32_t (IWOXDBDataSet::*id)(int32_t*), int32_t (IWOXDBDataSet::*text)(std::string&)) {
+        got = (row->*id)(value);
+        (row->*text)(*name);
     };
     if (set == C_RefArtistID)
         named(&IWOXDBDataSet::GetArtistID, &IWOXDBDataSet::GetArtist);
@@ -325,21 +441,32 @@ CDBDistinctResult::CDBDistinctResult(CDBDistinctScanner& scanner, IWOXDBDataSet*
     else if (set == C_RefSPInstrGroupID)
         named(&IWOXDBDataSet::GetSPInstrGroupID, &IWOXDBDataSet::GetSPInstrGroup);
     else if (set == C_Year) {
-        got = row->GetYear(&value);
+        got = row->GetYear(value);
         if (got == 0)
-            m_name = std::to_string(value);
+            *name = std::to_string(*value);
     } else if (set == TempoAsInt) {
         float tempo = 0;
         got = row->GetTempo(&tempo);
         if (got == 0) {
-            value = static_cast<int32_t>(tempo);
-            m_name = std::to_string(value) + " BPM";
+            *value = static_cast<int32_t>(tempo);
+            *name = std::to_string(*value) + " BPM";
         }
     } else if (set == C_RefDirectoryID) {
-        got = row->GetDirectoryID(&value);
-        m_name = dbtree::LastFolderComponent(row);
-        m_name = m_name.empty() ? dbtree::RootFolderName(row) : scanner.CountedName(m_name);
+        got = row->GetDirectoryID(value);
+        *name = LastFolderComponent(row);
     }
+    return got;
+}
+
+} // namespace dbtree
+
+CDBDistinctResult::CDBDistinctResult(CDBDistinctScanner& scanner, IWOXDBDataSet* row)
+    : m_node(scanner.Node()), m_chosen(scanner.Chosen()), m_level(scanner.Level()) {
+    const CWOXDBCol& set = m_node->Level(m_level);
+    int32_t value = 0;
+    const int32_t got = dbtree::GroupValue(row, set, &value, &m_name);
+    if (set == woxdbcol::C_RefDirectoryID)
+        m_name = m_name.empty() ? dbtree::RootFolderName(row) : scanner.CountedName(m_name);
     if (m_name.empty())
         m_name = kUnknownValue;
     if (got == 0) {

@@ -139,6 +139,11 @@ public:
     IScannerResult* First() override;
     IScannerResult* Next() override;
     IScanner* CreateParentScanner() override;
+    // The group of that name found by one read of its own rows (the group's value a bound
+    // parameter), without grouping the whole level; false where only the level's order tells
+    // the group apart: a counted folder name ("Fotos (2)"), a volume's root folder, the unknown
+    // value, tempo groups, or a name that several values carry.
+    bool CreateScannerByName(const std::string& name, IScanner** found) override;
 
     CDBTSDistinctElement* Node() const { return m_node; }
     int Level() const { return m_level; }
@@ -148,6 +153,9 @@ public:
 
 private:
     void ReleaseReader();
+    // The node's condition with the values chosen above this level (one reference, the caller's;
+    // null for no condition); false when a value cannot be tested and the list ends.
+    bool LevelCondition(IWOXDBCondition** out);
     CDBTSDistinctElement* m_node;
     int m_level;
     CDBChosenValues m_chosen;
@@ -181,6 +189,9 @@ private:
 };
 
 namespace dbtree {
+// The value of the grouping column that names the row's group, and its name as the row gives it
+// (a folder's last component, empty for a volume's root folder); 0 when the value was read.
+int32_t GroupValue(IWOXDBDataSet* row, const CWOXDBCol& set, int32_t* value, std::string* name);
 // The last component of the row's folder; empty for a volume's root folder.
 std::string LastFolderComponent(IWOXDBDataSet* row);
 // The name of a volume's root folder, "root directory on  <volume> (<drive>)"; empty when the

@@ -77,7 +77,8 @@ IScanner* CWOXExplorerScannerFactory::Hierarchical(int scheme, const std::string
     std::unique_ptr<IScanner> owned; // an intermediate level, not cached
     for (size_t i = done; i < components.size(); ++i) {
         IScanner* found = nullptr;
-        for (IScannerResult* result = level->First(); result; result = level->Next()) {
+        const bool named = level->CreateScannerByName(components[i], &found);
+        for (IScannerResult* result = named ? nullptr : level->First(); result; result = level->Next()) {
             std::unique_ptr<IScannerResult> hold(result);
             const char* name = result->GetName();
             if (name && components[i] == name) {

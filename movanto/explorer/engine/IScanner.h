@@ -20,6 +20,14 @@ public:
     virtual IScannerResult* Next() = 0;
     // A scanner for the container one level up, or null.
     virtual IScanner* CreateParentScanner() = 0;
+    // The scanner of the result that First/Next would hand out first under this name, when the
+    // source can find it without listing the container: true with that scanner in *found (null
+    // when no result has the name); false when the container has to be listed to find it.
+    virtual bool CreateScannerByName(const std::string& name, IScanner** found) {
+        (void)name;
+        (void)found;
+        return false;
+    }
     virtual ~IScanner() = default;
 };
 

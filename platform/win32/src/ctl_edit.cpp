@@ -25,6 +25,12 @@ struct EditState {
     size_t firstLine = 0; // first visible line of a multi-line edit
     std::string typed;    // the bytes so far of a character typed as UTF-8, one WM_CHAR each
     size_t typedLength = 0;
+    // A memory DC kept for measuring text: caret moves and scrolling ask on every text change.
+    HDC measure = nullptr;
+    ~EditState() {
+        if (measure)
+            DeleteDC(measure);
+    }
 };
 
 DWORD StyleOf(HWND hwnd) {
@@ -42,15 +48,15 @@ struct Metrics {
     int lineHeight = 16;
 };
 
-// Runs f(hdc) with the control's font selected in a DC for measuring.
-template <class F> auto WithDC(HWND hwnd, F f) {
-    HDC hdc = GetDC(hwnd);
+// Runs f(hdc) with the control's font selected in the control's measuring DC.
+template <class F> auto WithDC(HWND hwnd, EditState* st, F f) {
+    if (!st->measure)
+        st->measure = CreateCompatibleDC(nullptr);
+    HDC hdc = st->measure;
     HGDIOBJ old = hdc ? win32::ctl::SelectControlFont(hwnd, hdc) : nullptr;
     auto r = f(hdc);
-    if (hdc) {
+    if (hdc)
         SelectObject(hdc, old);
-        ReleaseDC(hwnd, hdc);
-    }
     return r;
 }
 
@@ -62,11 +68,25 @@ int LineHeight(HWND hwnd, HDC hdc) {
     return 16;
 }
 
-int TextWidth(HDC hdc, const std::string& s) {
+int TextWidth(HDC hdc, const char* s, size_t n) {
     SIZE sz{};
-    if (!hdc || s.empty() || !GetTextExtentPoint32A(hdc, s.c_str(), static_cast<int>(s.size()), &sz))
+    if (!hdc || n == 0 || !GetTextExtentPoint32A(hdc, s, static_cast<int>(n), &sz))
         return 0;
     return sz.cx;
+}
+
+int TextWidth(HDC hdc, const std::string& s) {
+    return TextWidth(hdc, s.data(), s.size());
+}
+
+// The width of text bytes [start, start + n) as shown (bullets for passwords).
+int ShownWidth(HDC hdc, const EditState* st, size_t start, size_t n) {
+    const std::string& t = st->model.Text();
+    start = std::min(start, t.size());
+    n = std::min(n, t.size() - start);
+    if (st->passwordChar)
+        return TextWidth(hdc, Shown(st, t.substr(start, n)));
+    return TextWidth(hdc, t.data() + start, n);
 }
 
 // The x offset of a line's text in client coordinates (alignment and scrolling applied).
@@ -74,9 +94,7 @@ int LineX(HWND hwnd, HDC hdc, const EditState* st, size_t line) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     DWORD style = StyleOf(hwnd);
-    const std::string& t = st->model.Text();
-    std::string shown = Shown(st, t.substr(st->model.LineStart(line), st->model.LineLength(line)));
-    int width = TextWidth(hdc, shown);
+    int width = ShownWidth(hdc, st, st->model.LineStart(line), st->model.LineLength(line));
     int avail = rc.right - st->leftMargin - st->rightMargin;
     int x = st->leftMargin;
     if ((style & ES_CENTER) && !(style & ES_RIGHT))
@@ -89,10 +107,9 @@ int LineX(HWND hwnd, HDC hdc, const EditState* st, size_t line) {
 POINT PosOf(HWND hwnd, HDC hdc, const EditState* st, size_t pos) {
     size_t line = st->model.LineOf(pos);
     size_t start = st->model.LineStart(line);
-    std::string before = Shown(st, st->model.Text().substr(start, pos - start));
     int lh = LineHeight(hwnd, hdc);
     POINT pt;
-    pt.x = LineX(hwnd, hdc, st, line) + TextWidth(hdc, before);
+    pt.x = LineX(hwnd, hdc, st, line) + ShownWidth(hdc, st, start, pos - start);
     pt.y = static_cast<int>(static_cast<long long>(line) - static_cast<long long>(st->firstLine)) * lh;
     return pt;
 }
@@ -108,7 +125,7 @@ size_t CharFromPoint(HWND hwnd, HDC hdc, const EditState* st, int x, int y) {
     int prevX = lx;
     for (size_t p = start; p < end;) {
         size_t next = st->model.NextChar(p);
-        int nx = lx + TextWidth(hdc, Shown(st, st->model.Text().substr(start, next - start)));
+        int nx = lx + ShownWidth(hdc, st, start, next - start);
         if (x < (prevX + nx) / 2)
             return p;
         best = next;
@@ -121,7 +138,7 @@ size_t CharFromPoint(HWND hwnd, HDC hdc, const EditState* st, int x, int y) {
 void UpdateCaret(HWND hwnd, EditState* st) {
     if (!st->focused)
         return;
-    WithDC(hwnd, [&](HDC hdc) {
+    WithDC(hwnd, st, [&](HDC hdc) {
         POINT pt = PosOf(hwnd, hdc, st, st->model.Caret());
         SetCaretPos(pt.x, pt.y);
         return 0;
@@ -130,7 +147,7 @@ void UpdateCaret(HWND hwnd, EditState* st) {
 
 // Scrolls so that the caret is visible.
 void ScrollToCaret(HWND hwnd, EditState* st) {
-    WithDC(hwnd, [&](HDC hdc) {
+    WithDC(hwnd, st, [&](HDC hdc) {
         RECT rc;
         GetClientRect(hwnd, &rc);
         int lh = LineHeight(hwnd, hdc);
@@ -307,7 +324,7 @@ void KeyDown(HWND hwnd, EditState* st, WPARAM vk) {
             return;
         RECT rc;
         GetClientRect(hwnd, &rc);
-        WithDC(hwnd, [&](HDC hdc) {
+        WithDC(hwnd, st, [&](HDC hdc) {
             int lh = LineHeight(hwnd, hdc);
             int page = std::max(1, static_cast<int>(rc.bottom) / std::max(1, lh));
             int delta = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : vk == VK_PRIOR ? -page : page;
@@ -498,7 +515,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(lParam))
             InvalidateRect(hwnd, nullptr, TRUE);
         if (st->focused) {
-            int lh = WithDC(hwnd, [&](HDC hdc) { return LineHeight(hwnd, hdc); });
+            int lh = WithDC(hwnd, st, [&](HDC hdc) { return LineHeight(hwnd, hdc); });
             CreateCaret(hwnd, nullptr, 1, lh);
             ShowCaret(hwnd);
             UpdateCaret(hwnd, st);
@@ -512,7 +529,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFOCUS: {
         st->focused = true;
-        int lh = WithDC(hwnd, [&](HDC hdc) { return LineHeight(hwnd, hdc); });
+        int lh = WithDC(hwnd, st, [&](HDC hdc) { return LineHeight(hwnd, hdc); });
         CreateCaret(hwnd, nullptr, 1, lh);
         UpdateCaret(hwnd, st);
         ShowCaret(hwnd);
@@ -539,7 +556,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetFocus(hwnd);
         if (!IsWindow(hwnd) || GetFocus() != hwnd)
             return 0;
-        size_t pos = WithDC(hwnd, [&](HDC hdc) {
+        size_t pos = WithDC(hwnd, st, [&](HDC hdc) {
             return CharFromPoint(hwnd, hdc, st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         });
         st->model.MoveCaret(pos, (wParam & MK_SHIFT) != 0);
@@ -549,7 +566,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDBLCLK: {
-        size_t pos = WithDC(hwnd, [&](HDC hdc) {
+        size_t pos = WithDC(hwnd, st, [&](HDC hdc) {
             return CharFromPoint(hwnd, hdc, st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         });
         size_t s = 0, e = 0;
@@ -560,7 +577,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
         if (st->tracking) {
-            size_t pos = WithDC(hwnd, [&](HDC hdc) {
+            size_t pos = WithDC(hwnd, st, [&](HDC hdc) {
                 return CharFromPoint(hwnd, hdc, st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             });
             st->model.MoveCaret(pos, true);
@@ -729,11 +746,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         size_t p = static_cast<size_t>(wParam);
         if (p > st->model.Text().size())
             return -1;
-        POINT pt = WithDC(hwnd, [&](HDC hdc) { return PosOf(hwnd, hdc, st, p); });
+        POINT pt = WithDC(hwnd, st, [&](HDC hdc) { return PosOf(hwnd, hdc, st, p); });
         return MAKELRESULT(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
     }
     case EM_CHARFROMPOS: {
-        size_t p = WithDC(hwnd, [&](HDC hdc) {
+        size_t p = WithDC(hwnd, st, [&](HDC hdc) {
             return CharFromPoint(hwnd, hdc, st, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         });
         return MAKELRESULT(static_cast<WORD>(p), static_cast<WORD>(st->model.LineOf(p)));

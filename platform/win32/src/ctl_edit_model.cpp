@@ -105,39 +105,46 @@ void EditModel::Undo() {
     std::swap(caret_, undoCaret_);
 }
 
-std::vector<size_t> EditModel::Starts() const {
-    std::vector<size_t> starts{0};
+// Lines are found by walking the text: the line functions run on every caret move and paint.
+size_t EditModel::StartAfter(size_t start) const {
     if (!multiLine)
-        return starts;
-    for (size_t i = 0; i < text_.size(); ++i)
-        if (text_[i] == '\n')
-            starts.push_back(i + 1);
-    return starts;
+        return std::string::npos;
+    const size_t nl = text_.find('\n', start);
+    return nl == std::string::npos ? nl : nl + 1;
 }
 
 size_t EditModel::LineCount() const {
-    return Starts().size();
+    size_t count = 1;
+    for (size_t s = StartAfter(0); s != std::string::npos; s = StartAfter(s))
+        ++count;
+    return count;
 }
 
 size_t EditModel::LineStart(size_t line) const {
-    auto s = Starts();
-    return line < s.size() ? s[line] : text_.size();
+    size_t s = 0;
+    for (; line > 0 && s != std::string::npos; --line)
+        s = StartAfter(s);
+    return s == std::string::npos ? text_.size() : s;
 }
 
 size_t EditModel::LineLength(size_t line) const {
-    auto s = Starts();
-    if (line >= s.size())
+    size_t s = 0;
+    for (; line > 0 && s != std::string::npos; --line)
+        s = StartAfter(s);
+    if (s == std::string::npos)
         return 0;
-    size_t end = line + 1 < s.size() ? s[line + 1] - 1 : text_.size();
-    if (line + 1 < s.size() && end > s[line] && text_[end - 1] == '\r')
+    const size_t next = StartAfter(s);
+    size_t end = next != std::string::npos ? next - 1 : text_.size();
+    if (next != std::string::npos && end > s && text_[end - 1] == '\r')
         --end;
-    return end - s[line];
+    return end - s;
 }
 
 size_t EditModel::LineOf(size_t pos) const {
-    auto s = Starts();
-    auto it = std::upper_bound(s.begin(), s.end(), pos);
-    return static_cast<size_t>(it - s.begin()) - 1;
+    size_t line = 0;
+    for (size_t s = StartAfter(0); s != std::string::npos && s <= pos; s = StartAfter(s))
+        ++line;
+    return line;
 }
 
 size_t EditModel::NextChar(size_t pos) const {

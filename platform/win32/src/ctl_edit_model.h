@@ -50,7 +50,8 @@ public:
     void WordAt(size_t pos, size_t* start, size_t* end) const;
 
 private:
-    std::vector<size_t> Starts() const;
+    // The start of the line after the one starting at start; npos for the last line.
+    size_t StartAfter(size_t start) const;
     size_t Boundary(size_t pos) const;
 
     std::string text_;

@@ -2,6 +2,8 @@
 // EndPaint, window DCs on the window's surface, scrolling.
 #include "user_internal.h"
 
+#include <span>
+
 namespace win32::user {
 namespace {
 
@@ -37,12 +39,22 @@ void ApplyRedraw(Window* w, const Region* area, UINT flags) {
         return;
     if ((flags & RDW_INVALIDATE) && !IsVisibleChain(w))
         return; // hidden windows are painted whole when they are shown
-    Region a = area ? *area : Region(ClientLocal(w));
-    a.Intersect(ClientLocal(w));
+    const RECT client = ClientLocal(w);
+    // The whole client area needs no region of its own unless children follow.
+    const bool follow = ChildrenFollow(w, flags) && !w->children.empty();
+    Region a;
+    if (area || follow) {
+        a = area ? *area : Region(client);
+        a.Intersect(client);
+    }
+    const bool empty = (area || follow) ? a.Empty() : RectEmpty(client);
     if (flags & RDW_INVALIDATE) {
         bool changed = false;
-        if (!a.Empty()) {
-            w->update.Add(a);
+        if (!empty) {
+            if (area || follow)
+                w->update.Add(a);
+            else
+                w->update.Add(client);
             changed = true;
             if (flags & RDW_ERASE)
                 w->erase = true;
@@ -58,7 +70,10 @@ void ApplyRedraw(Window* w, const Region* area, UINT flags) {
         if (changed && w->queue)
             Touch(w);
     } else if (flags & RDW_VALIDATE) {
-        w->update.Subtract(a);
+        if (area || follow)
+            w->update.Subtract(a);
+        else
+            w->update.Subtract(client);
         if ((flags & RDW_NOERASE) || w->update.Empty())
             w->erase = false;
         if (flags & RDW_NOFRAME)
@@ -66,7 +81,7 @@ void ApplyRedraw(Window* w, const Region* area, UINT flags) {
         if (flags & RDW_NOINTERNALPAINT)
             w->internalPaint = false;
     }
-    if (!ChildrenFollow(w, flags))
+    if (!follow)
         return;
     for (Window* c : w->children) {
         if (!(c->style & WS_VISIBLE))
@@ -353,18 +368,23 @@ void PaintPendingWindows() {
 } // namespace win32
 
 BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
-    std::vector<HWND> roots;
+    // One window needs no list of its own: invalidating one is the common case.
+    std::vector<HWND> tops;
+    HWND one[1] = {hwnd};
+    const HWND* roots = one;
+    size_t rootCount = 1;
     {
         Lock l(UserLock());
         if (!hwnd) {
             for (Window* t : Desktop()->children)
-                roots.push_back(t->handle);
+                tops.push_back(t->handle);
+            roots = tops.data();
+            rootCount = tops.size();
             if (!(flags & (RDW_INVALIDATE | RDW_VALIDATE)) && !(flags & (RDW_UPDATENOW | RDW_ERASENOW)))
                 return TRUE;
         } else {
             if (!LookupOrFail(hwnd))
                 return FALSE;
-            roots.push_back(hwnd);
         }
     }
     Region area;
@@ -373,7 +393,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
         area = Region::FromHrgn(region);
     else if (update)
         area = Region(*update);
-    for (HWND h : roots) {
+    for (HWND h : std::span<const HWND>(roots, rootCount)) {
         Lock l(UserLock());
         Window* w = Lookup(h);
         if (!w)
@@ -391,7 +411,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
         std::vector<HWND> targets;
         {
             Lock l(UserLock());
-            for (HWND h : roots)
+            for (HWND h : std::span<const HWND>(roots, rootCount))
                 if (Window* w = Lookup(h))
                     CollectPaintTargets(w, hwnd ? flags : (flags | RDW_ALLCHILDREN), targets);
         }

@@ -1,6 +1,7 @@
 // Posted messages and the retrieval loop: GetMessage, PeekMessage, DispatchMessage, waits.
 // Retrieval order: sent messages (answered, not returned), posted messages, WM_QUIT, input,
 // WM_PAINT, WM_TIMER.
+#include "user_desktop.h"
 #include "user_internal.h"
 
 #include "win32/timeapi.h"
@@ -354,8 +355,13 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         for (HWND h : tops)
             PostMessageA(h, msg, wParam, lParam);
+        // A registered message goes to the desktop's other programs too.
+        if (msg >= 0xC000)
+            DesktopBroadcastPost(msg, wParam, lParam);
         return TRUE;
     }
+    if (IsTaggedHandle(hwnd))
+        return DesktopPostMessage(hwnd, msg, wParam, lParam) ? TRUE : FALSE;
     std::shared_ptr<ThreadQueue> q;
     {
         Lock l(UserLock());

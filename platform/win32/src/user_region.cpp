@@ -59,6 +59,22 @@ void SubtractInto(const RECT& a, const RECT& b, std::vector<RECT>& out) {
 void Region::Add(const RECT& r) {
     if (RectEmpty(r))
         return;
+    // Nothing to add when one rectangle covers r already (a window invalidated again before it
+    // is painted), and only r when none touches it: the vector keeps its room for both.
+    bool touches = false;
+    for (const RECT& have : rects_) {
+        if (have.left <= r.left && have.top <= r.top && r.right <= have.right && r.bottom <= have.bottom)
+            return;
+        touches = touches || !RectEmpty(RectIntersect(have, r));
+    }
+    if (!touches) {
+        rects_.push_back(r);
+        if (rects_.size() > 64) {
+            RECT b = Bounds();
+            rects_.assign(1, b);
+        }
+        return;
+    }
     // Keep the rectangles disjoint: add only the parts of r not yet covered.
     std::vector<RECT> parts{r};
     for (const RECT& have : rects_) {
@@ -98,13 +114,14 @@ void Region::Subtract(const Region& other) {
 }
 
 void Region::Intersect(const RECT& r) {
-    std::vector<RECT> out;
+    // In place: each rectangle only shrinks, so they stay disjoint and in order.
+    size_t kept = 0;
     for (const RECT& have : rects_) {
         RECT i = RectIntersect(have, r);
         if (!RectEmpty(i))
-            out.push_back(i);
+            rects_[kept++] = i;
     }
-    rects_.swap(out);
+    rects_.resize(kept);
 }
 
 void Region::Intersect(const Region& other) {

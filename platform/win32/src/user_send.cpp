@@ -1,5 +1,6 @@
 // Sending messages: calling window procedures on the own thread, and handing messages to the
 // thread of another window, which answers them while it waits for messages of its own.
+#include "user_desktop.h"
 #include "user_internal.h"
 
 #include "win32/timeapi.h"
@@ -218,8 +219,12 @@ LRESULT win32::SendMessageRouted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
     std::shared_ptr<ThreadQueue> receiver;
     switch (RouteOf(hwnd, &receiver)) {
-    case Route::Bad:
-        return 0;
+    case Route::Bad: {
+        LRESULT r = 0;
+        if (IsTaggedHandle(hwnd))
+            DesktopSendMessage(hwnd, msg, wParam, lParam, INFINITE, &r);
+        return r;
+    }
     case Route::Own:
         return SendToOwnThread(hwnd, msg, wParam, lParam);
     case Route::Other:
@@ -241,7 +246,9 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     LRESULT r = 0;
     switch (RouteOf(hwnd, &receiver)) {
     case Route::Bad:
-        return 0;
+        if (!IsTaggedHandle(hwnd) || !DesktopSendMessage(hwnd, msg, wParam, lParam, timeout, &r))
+            return 0;
+        break;
     case Route::Own:
         r = SendToOwnThread(hwnd, msg, wParam, lParam);
         break;

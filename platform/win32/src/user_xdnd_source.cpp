@@ -118,6 +118,23 @@ Time Drag::ServerTime() {
     return CurrentTime;
 }
 
+// While the drag runs, the program's windows go on painting and its timers go on firing, as in
+// the modal loop of a drag on Windows; input stays with the drag.
+void ServeProgramWindows() {
+    MSG m;
+    for (int i = 0; i < 64 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageA(&m);
+    for (int i = 0; i < 16 && PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++i)
+        DispatchMessageA(&m);
+}
+
+// Waits a step for the drag's connection, serving the program's windows first.
+void Step(Display* d) {
+    ServeProgramWindows();
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, kStepMs);
+}
+
 // The XDND-aware window under the point, walking down from the root; a window of this process
 // (its _NET_WM_PID) or one of a version below 3 is none.
 Window Drag::TargetAt(int x, int y, long* version) {
@@ -265,8 +282,7 @@ HRESULT Drag::Run(DWORD* effect) {
             lastY = y;
             lastAction = action;
         }
-        pollfd p{ConnectionNumber(d_), POLLIN, 0};
-        poll(&p, 1, kStepMs);
+        Step(d_);
     }
     Leave();
     return DRAGDROP_S_CANCEL;
@@ -285,8 +301,7 @@ HRESULT Drag::Drop(DWORD* effect) {
     const auto statusDeadline = Clock::now() + std::chrono::seconds(1);
     while (target_ != None && waiting_ && Clock::now() < statusDeadline) {
         Pump();
-        pollfd p{ConnectionNumber(d_), POLLIN, 0};
-        poll(&p, 1, kStepMs);
+        Step(d_);
     }
     if (target_ == None || !accepted_) {
         Leave();
@@ -298,8 +313,7 @@ HRESULT Drag::Drop(DWORD* effect) {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!finished_ && Clock::now() < deadline) {
         Pump();
-        pollfd p{ConnectionNumber(d_), POLLIN, 0};
-        poll(&p, 1, kStepMs);
+        Step(d_);
     }
     if (finished_ && finishedAccepted_)
         *effect = EffectOf(a_, finishedAction_) & allowed_;

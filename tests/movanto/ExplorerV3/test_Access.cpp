@@ -1,12 +1,16 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "TestSupport.h"
+#include "WOXRuviBeautyDialog.h"
 #include "audio/TransportServices.h"
+#include "dialogs/CleaningWizardParts.h"
 #include "model/FileLists.h"
 #include "project/ProjectLoaderSeam.h"
 #include "views/DocCommands.h"
 
+#include <afxcmn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -196,3 +200,60 @@ TEST(ExplorerAccess, TheDocumentsSubPageCommandsReachTheExplorerOrTheEffectPages
 }
 
 } // namespace
+
+// The cleaning wizard's list asks the explorer for a file's picture, and its small strip holds the
+// explorer's pictures in the large strip's order: what the list draws for a few kinds is the
+// sheet PIL reads at that index in both strips of the skin.
+TEST(ExplorerAccess, TheCleaningWizardsListShowsTheExplorersFileTypePictures) {
+    RegisterExplorerAccessFunctions();
+    const struct {
+        const char* path;
+        int index;
+    } cases[] = {{"/p/clip.avi", 30}, {"/p/song.mp3", 29},  {"/p/photo.JPG", 31}, {"/p/Film.OVQ", 34},
+                 {"/p/disc.DIP", 47}, {"/p/style.cfx", 45}, {"/p/notes.zzq", 26}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFileTypeIconIndex(c.path, 0, 0, 0, 0), c.index) << c.path;
+
+    CImageList* images = CreateFileTypeImageList();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->GetImageCount(), 50);
+    const std::string skin = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + "explorer/";
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"from PIL import Image; "
+                                          "s=Image.open('" +
+                                              skin +
+                                              "ImagesExplorer.bmp').convert('RGB'); "
+                                              "l=Image.open('" +
+                                              skin +
+                                              "ImagesExplorerLarge.bmp').convert('RGB'); "
+                                              "print(*s.getpixel((" +
+                                              std::to_string(c.index * 16 + 5) +
+                                              ", 3)), "
+                                              "*l.getpixel((" +
+                                              std::to_string(c.index * 48 + 24) + ", 18)))\"",
+                                          &out),
+                  0);
+        int r = 0, g = 0, b = 0, lr = 0, lg = 0, lb = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d", &r, &g, &b, &lr, &lg, &lb), 6) << out;
+        EXPECT_EQ(RGB(r, g, b), RGB(lr, lg, lb)) << c.path << ": the large strip's picture of the same index";
+        RECT all{0, 0, 16, 16};
+        HBRUSH ground = ::CreateSolidBrush(RGB(1, 2, 3));
+        ::FillRect(dc, &all, ground);
+        ::DeleteObject(ground);
+        const int index = GetFileTypeIconIndex(c.path, 0, 0, 0, 0);
+        ASSERT_TRUE(images->Draw(CDC::FromHandle(dc), index, CPoint(0, 0), ILD_TRANSPARENT));
+        EXPECT_EQ(::GetPixel(dc, 5, 3), RGB(r, g, b)) << c.path;
+        EXPECT_EQ(::GetPixel(dc, 0, 8), RGB(1, 2, 3)) << "the strip's key is transparent";
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    delete images;
+    SetFileTypeIconIndexHook(nullptr);
+}

@@ -219,6 +219,11 @@ TEST_F(ExplorerLayoutWindowTest, EachTabShowsItsListAndPageButtonsFromTheDefault
     EXPECT_FALSE(button(media0, "IDC_BUTTON_DRIVES")->GetCheck());
     EXPECT_FALSE(window->PressPageButton("IDC_NO_SUCH_BUTTON"));
     EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
+    // Without an album service the online album's page does not open: the list stays.
+    ASSERT_EQ(media0->Pages().count("IDC_BUTTON_ONLINE_ALBUM"), 1u);
+    EXPECT_FALSE(window->PressPageButton("IDC_BUTTON_ONLINE_ALBUM"));
+    EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
+    EXPECT_EQ(record->activeButton, "IDC_EXPLORER_BUTTON_COMPUTER");
 
     // Another tab: its own window and bar; the first tab's view is hidden, not destroyed.
     ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1393, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1393)));

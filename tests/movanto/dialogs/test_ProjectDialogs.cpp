@@ -354,19 +354,19 @@ TEST_F(ProjectDialogsTest, OldProjectsDropDownDrawsFileTypeIconsBeforeTheText) {
     ASSERT_EQ(combo.GetCount(), 2); // the list, then its movie indented
     int indented = 0;
     ASSERT_TRUE(dialog.MovieEntries().Lookup(1, indented));
-    // The project sheet's colour and the key colour of the skin's strip, read by PIL: picture 1
-    // (project files), a pixel inside the sheet and one on its transparent border.
+    // The project sheet's colour and its edge's in the skin's strip, read by PIL: the picture of
+    // project files, a pixel inside the sheet and one on its edge.
     const std::string strip = skin + "explorer/ImagesExplorer.bmp";
+    const int picture = GetFileTypeIconIndex(movie.c_str(), 0, 0, 0, 0);
+    ASSERT_EQ(picture, 34) << "the explorer strips' project picture";
+    const std::string x = std::to_string(picture * 16);
+    const std::string command = "/usr/bin/python3 -c \"from PIL import Image; i=Image.open('" + strip +
+                                "').convert('RGB'); print(*i.getpixel((" + x + " + 5, 3)), *i.getpixel((" +
+                                x + " + 3, 8)))\"";
     int r = 0, g = 0, b = 0, er = 0, eg = 0, eb = 0;
-    ASSERT_EQ(std::sscanf(RunTool("/usr/bin/python3 -c \"from PIL import Image; "
-                                  "i=Image.open('" + strip + "').convert('RGB'); "
-                                  "print(*i.getpixel((16 + 5, 3)), *i.getpixel((16 + 3, 8)))\"")
-                              .c_str(),
-                          "%d %d %d %d %d %d", &r, &g, &b, &er, &eg, &eb),
-              6);
+    ASSERT_EQ(std::sscanf(RunTool(command).c_str(), "%d %d %d %d %d %d", &r, &g, &b, &er, &eg, &eb), 6);
     const COLORREF sheet = RGB(r, g, b), edge = RGB(er, eg, eb);
     ASSERT_NE(sheet, edge);
-    ASSERT_EQ(GetFileTypeIconIndex(movie.c_str(), 0, 0, 0, 0), 1);
     const WOXMenuTemplate& style = combo.GetDropDownMenu().GetStyle();
     ASSERT_NE(sheet, style.crBkg);
     combo.SetCurSel(1);

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
+#include "FakeCompanion.h"
+#include "core/AppServices.h"
 #include "disc/DiscBurner.h"
 #include "project/MediaTypeDetection.h"
 
@@ -227,6 +229,49 @@ TEST_F(BurnerLaunch, WithoutAnExchangeFileThePathsGoInlineAfterTheLabel) {
     EXPECT_NE(text.find("\"files\":[\"" + a + "\",\"" + b + "\"]"), std::string::npos) << text;
     EXPECT_NE(text.find("\"result\":\"image failed\""), std::string::npos)
         << "the image has no temporary folder to go to: " << text;
+}
+
+// A burner already running that takes the job gets the arguments and then each path in quotes
+// as texts, and no burner starts; one that does not take it leaves the start as it was.
+TEST_F(BurnerLaunch, ABurnerRunningThatTakesTheJobGetsItAsTextsAndNoneStarts) {
+    SetBurnerPath(WOXCDR_PATH);
+    companion::ResetCompanionChannel();
+    HWND main = MakeChannelMainWindow();
+    SetMainFrameHwnd(main);
+    const std::string a = MakeFile("a.txt", "1");
+    const std::string b = MakeFile("b c.txt", "2");
+    {
+        FakeCompanion burner(true);
+        companion::RegisterHelperMessages();
+        ServeMessagesFor(200);
+        ASSERT_EQ(companion::GetPeerCount(), 1);
+        CBurnFileList list;
+        list.AddLast(a.c_str());
+        list.AddLast(b.c_str());
+        EXPECT_EQ(LaunchBurnerWithSwitches(&list, BURN_BACKUP), 0);
+        const std::vector<std::string> texts = burner.Texts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0].rfind("/backup ", 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find("/apptitle="), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[1], "\"" + a + "\"");
+        EXPECT_EQ(texts[2], "\"" + b + "\"");
+        EXPECT_FALSE(std::filesystem::exists(log)) << "the burner was started";
+    }
+    companion::ResetCompanionChannel();
+    {
+        FakeCompanion other(false);
+        companion::RegisterHelperMessages();
+        ServeMessagesFor(200);
+        ASSERT_EQ(companion::GetPeerCount(), 1);
+        CBurnFileList list;
+        list.AddLast(a.c_str());
+        EXPECT_EQ(LaunchBurnerWithSwitches(&list, 0), 0);
+        EXPECT_TRUE(other.Texts().empty());
+        EXPECT_TRUE(std::filesystem::exists(log)) << "the burner did not start";
+    }
+    companion::ResetCompanionChannel();
+    SetMainFrameHwnd(nullptr);
+    DestroyWindow(main);
 }
 
 TEST_F(BurnerLaunch, OpeningTheBurnerHandsNoListAndCopyingADiscAnEmptyOne) {

@@ -6,6 +6,7 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "core/AppServices.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 
@@ -48,6 +49,9 @@ protected:
             // The question before another project opens: its buttons by number.
             if (q.kind == "CReq" && !q.buttons.empty() && q.buttons[0] == "Fermer le projet actuel")
                 return closeOrAppend;
+            // The save question: "Enregistrer", "Ne pas enregistrer", "Annuler".
+            if (q.kind == "CReq" && !q.buttons.empty() && q.buttons[0] == "Enregistrer")
+                return saveAnswer;
             return q.defaultAnswer;
         });
     }
@@ -70,6 +74,7 @@ protected:
     std::vector<std::string> asked;
     std::vector<std::string> answers;
     int closeOrAppend = 1; // the first button: close the current project
+    int saveAnswer = 3;    // the save question's button, "Annuler" unless told
 };
 
 TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
@@ -217,6 +222,88 @@ TEST_F(DiscProjectFiles, AFailedMovieFileSaveKeepsTheOldFile) {
     EXPECT_NE(asked[0].find("criture du fichier projet"), std::string::npos) << asked[0];
     EXPECT_EQ(disc->pi_ChangeCount, 1);
     ConnectDiscToProjectFiles(false);
+}
+
+// Before the disc project closes the person saves it, leaves it unsaved or cancels: a cancel
+// keeps the project changed and writes nothing, "do not save" writes nothing and lets it close,
+// a save writes the movie file (under a name asked for when the project never had one).
+TEST_F(DiscProjectFiles, TheQuestionBeforeClosingSavesDropsOrKeepsTheChanges) {
+    Bind();
+    ConnectDiscToProjectFiles(true);
+    ASSERT_EQ(ApplyDiscType(0, 1, 0), S_OK);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    // Without a main frame nothing is asked and nothing may close.
+    disc->pi_ChangeCount = 2;
+    EXPECT_FALSE(QuerySaveBeforeClose());
+    SetMainFrameHwnd(reinterpret_cast<HWND>(0x1000));
+    struct Case {
+        const char* what;
+        bool savedBefore;
+        int button;
+        bool goesOn;
+        const char* written; // the file made in the folder, null for none
+        int32_t countAfter;
+    } cases[] = {
+        {"cancel", true, 3, false, nullptr, 2},
+        {"closed", true, win32::kAnswerClosed, false, nullptr, 2},
+        {"do not save", true, 2, true, nullptr, 0},
+        {"save", true, 1, true, "Kept.MFI", 0},
+        {"save, never saved", false, 1, true, "Fresh.MFI", 0},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(dir.file("Kept.MFI"));
+        std::filesystem::remove(dir.file("Fresh.MFI"));
+        SetDiscProjectFolder((dir.str() + "/").c_str());
+        SetDiscProjectFileName("Kept");
+        disc->dpi_HasDiscProject = k.savedBefore;
+        disc->pi_ChangeCount = 2;
+        saveAnswer = k.button;
+        answers = {dir.file("Fresh")};
+        asked.clear();
+        EXPECT_EQ(QuerySaveBeforeClose(), k.goesOn) << k.what;
+        EXPECT_EQ(disc->pi_ChangeCount, k.countAfter) << k.what;
+        const auto questions = std::count_if(asked.begin(), asked.end(), [](const std::string& a) {
+            return a.rfind("CReq: Voulez-vous enregistrer les modifications du projet « Kept »", 0) == 0;
+        });
+        EXPECT_EQ(questions, 1) << k.what;
+        const std::string written = k.written ? k.written : "";
+        EXPECT_EQ(std::filesystem::exists(dir.file("Kept.MFI")), written == "Kept.MFI") << k.what;
+        EXPECT_EQ(std::filesystem::exists(dir.file("Fresh.MFI")), written == "Fresh.MFI") << k.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Kept"))) << k.what;
+    }
+    // Nothing changed: no question.
+    asked.clear();
+    disc->pi_ChangeCount = 0;
+    EXPECT_TRUE(QuerySaveBeforeClose());
+    EXPECT_TRUE(asked.empty());
+    SetMainFrameHwnd(nullptr);
+}
+
+// The new-disc-project command replaces the disc only when the person lets the old one go.
+TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
+    Bind();
+    SetMainFrameHwnd(reinterpret_cast<HWND>(0x1000));
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    SetDiscProjectFolder((dir.str() + "/").c_str());
+    SetDiscProjectFileName("Old");
+    disc->dpi_HasDiscProject = true;
+    disc->pi_ChangeCount = 1;
+    const uint32_t old = GetDiscProjectHandle(disc);
+    saveAnswer = 3;
+    EXPECT_FALSE(NewDiscProjectCommand(false));
+    EXPECT_EQ(GetDiscProjectHandle(disc), old);
+    EXPECT_STREQ(GetDiscProjectFileName(), "Old");
+    EXPECT_EQ(disc->pi_ChangeCount, 1);
+
+    saveAnswer = 2;
+    EXPECT_TRUE(NewDiscProjectCommand(false));
+    EXPECT_NE(GetDiscProjectHandle(disc), 0u);
+    EXPECT_NE(GetDiscProjectHandle(disc), old);
+    EXPECT_STRNE(GetDiscProjectFileName(), "Old");
+    EXPECT_FALSE(disc->dpi_HasDiscProject);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Old.MFI")));
+    SetMainFrameHwnd(nullptr);
 }
 
 } // namespace

@@ -3,7 +3,16 @@
 // its media copied there (cmp), and hostile discs whose names would leave that folder.
 #include "TestSupport.h"
 #include "disc/DiscRestore.h"
+#include "disc/DiscRestoreDialog.h"
 
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
+
+#include "win32/commctrl.h"
+#include "win32/fileapi.h"
 #include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +104,14 @@ protected:
         Crudini("Track_2", "Origin", "clip.avi");
         Crudini("Track_2", "File", "Film");
         Crudini("Track_2", "Path", "F:\\clip.avi");
+    }
+    // Every project of the tests that made the sample base, and the base.
+    static void FreeProjects() {
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
     }
     bool Same(const std::string& a, const std::string& b) {
         return RunCommand("cmp -s '" + a + "' '" + b + "'") == 0;
@@ -223,6 +240,204 @@ TEST_F(DiscRestore, ADiscWithoutArchiveOrFreeFolderSaysSo) {
     EXPECT_FALSE(FindFreeBackupFolder(target.c_str(), folder));
     EXPECT_EQ(UnzipBackupFromDisc(disc.c_str(), target.c_str(), content, false, folder, project),
               RESTORE_UNPACK_FAILED);
+}
+
+// The media of a track go back into the movies it names ("File" and "File_backup"), copied from
+// the disc once; other movies and tracks whose movie is not open get nothing.
+TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    int fakeView = 0;
+    auto movie = [&](const char* name) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 4;
+        d.pd_FileName = name;
+        d.pd_Folder = target.c_str();
+        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
+        if (p)
+            p->pi_View = &fakeView;
+        return p;
+    };
+    auto objects = [](ProjektInfo* p) {
+        int n = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+            n += t->si_PlayListEntryList.count;
+        return n;
+    };
+    ProjektInfo* film = movie("Film.OVQ");
+    ProjektInfo* backup = movie("film_backup.OVQ");
+    ProjektInfo* other = movie("Other.OVQ");
+    ASSERT_TRUE(film && backup && other);
+    ASSERT_EQ(
+        RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
+                   disc + "/voice.wav'"),
+        0);
+    const std::string folder = target + "/Backup00/";
+    fs::create_directories(folder);
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"voice.wav", "Film", "E:\\voice.wav"}, 1), RESTORE_DONE);
+    EXPECT_TRUE(Same(folder + "voice.wav", disc + "/voice.wav"));
+    EXPECT_EQ(objects(film), 1);
+    EXPECT_EQ(objects(backup), 1);
+    EXPECT_EQ(objects(other), 0);
+    // A track of a movie that is not open: nothing copied.
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"again.wav", "Gone", "E:\\voice.wav"}, 2),
+              RESTORE_IMPORT_FAILED);
+    EXPECT_FALSE(fs::exists(folder + "again.wav"));
+    // Media missing on the disc: the movie stays as it was.
+    EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"x.wav", "Other", "E:\\missing.wav"}, 3),
+              RESTORE_IMPORT_FAILED);
+    EXPECT_EQ(objects(other), 0);
+    for (ProjektInfo* p : {film, backup, other})
+        p->pi_View = nullptr;
+    FreeProjects();
+}
+
+// Without a disc project to close the restore does not start: nothing is unpacked and the
+// failure is told.
+TEST_F(DiscRestore, ARestoreThatMayNotCloseTheOpenProjectsUnpacksNothing) {
+    MakeBackupDisc();
+    EXPECT_EQ(RunProjectBackupRestore(disc.c_str(), target.c_str(), false, {}), RESTORE_LOAD_FAILED);
+    EXPECT_FALSE(fs::exists(target + "/Backup00"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Impossible de charger le projet de sauvegarde"), std::string::npos) << shown[0];
+}
+
+// The dialog lists the disc in the CD-ROM drive with its movies ticked; "Restaurer" without a
+// ticked movie asks for one, with one it runs the restore, which here may not close the open
+// projects. Without a disc it says so and closes.
+TEST_F(DiscRestore, TheDialogListsTheDiscsMoviesAndRestoresOnlyWhatIsTicked) {
+    MakeBackupDisc();
+    SetRestoreTargetFolder(target.c_str());
+    SetRestoreImagesOnly(false);
+    struct Seen {
+        std::vector<std::string> drives, movies;
+        std::vector<UINT> ticks;
+    } seen;
+    bool untick = false;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "Dialog:Restauration de la sauvegarde du projet") {
+            shown.push_back(q.text);
+            return q.defaultAnswer;
+        }
+        HWND dlg = ::FindWindowA(nullptr, "Restauration de la sauvegarde du projet");
+        if (!dlg)
+            return IDOK;
+        char text[MAX_PATH] = {};
+        const LRESULT drives = ::SendDlgItemMessageA(dlg, 2184, CB_GETCOUNT, 0, 0);
+        for (LRESULT d = 0; d < drives; ++d) {
+            ::SendDlgItemMessageA(dlg, 2184, CB_GETLBTEXT, d, reinterpret_cast<LPARAM>(text));
+            seen.drives.push_back(text);
+        }
+        HWND list = ::GetDlgItem(dlg, 2235);
+        const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int n = 0; n < count; ++n) {
+            LVITEMA item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = n;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            seen.movies.push_back(text);
+            seen.ticks.push_back(
+                static_cast<UINT>(::SendMessageA(list, LVM_GETITEMSTATE, n, LVIS_STATEIMAGEMASK)) >> 12);
+            if (untick) {
+                LVITEMA off{};
+                off.stateMask = LVIS_STATEIMAGEMASK;
+                off.state = INDEXTOSTATEIMAGEMASK(1);
+                ::SendMessageA(list, LVM_SETITEMSTATE, n, reinterpret_cast<LPARAM>(&off));
+            }
+        }
+        return 197; // "Restaurer"
+    });
+    win32::SetMountInfoForTesting(("21 1 11:0 / " + disc + " ro - iso9660 /dev/sr0 ro\n").c_str());
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), RESTORE_LOAD_FAILED);
+    EXPECT_EQ(seen.drives, std::vector<std::string>{disc + "/"});
+    EXPECT_EQ(seen.movies, (std::vector<std::string>{"Film.OVQ", "Film.OVQ"}));
+    EXPECT_EQ(seen.ticks, (std::vector<UINT>{2, 2}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Impossible de charger le projet de sauvegarde"), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(target + "/Backup00"));
+
+    shown.clear();
+    untick = true;
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("lectionner un film"), std::string::npos) << shown[0];
+
+    // No disc in any drive.
+    shown.clear();
+    win32::SetMountInfoForTesting("");
+    EXPECT_EQ(RunRestoreProjectBackupDialog(), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("introuvable"), std::string::npos) << shown[0];
+    win32::SetMountInfoForTesting(nullptr);
+}
+
+// Ending an on-disc editing closes the movies loaded from the disc, deletes their files in the
+// editing's folder and that folder itself, only when it is named BackupNN; declining the question
+// keeps everything open.
+TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    int fakeView = 0;
+    int firstAnswer = 1;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        shown.push_back(q.text);
+        return q.text.find("encore ouvert") != std::string::npos ? firstAnswer : q.defaultAnswer;
+    });
+    struct Case {
+        const char* folder;
+        bool deleted;
+    } cases[] = {{"Backup07", true},
+                 {"backup12", true},
+                 {"Backup7", false},
+                 {"BackupX1", false},
+                 {"MyBackup01", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        const std::string folder = target + "/" + k.folder + "/";
+        fs::create_directories(folder);
+        WriteFileText(folder + "Film.OVQ", "movie");
+        WriteFileText(dir.file("Kept.OVQ"), "kept");
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 2;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        ProjektInfo* onDisc = NewProjekt(&d, NP_NO_MASTER);
+        d.pd_FileName = "Kept.OVQ";
+        const std::string elsewhere = dir.str() + "/";
+        d.pd_Folder = elsewhere.c_str();
+        ProjektInfo* kept = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_TRUE(onDisc && kept);
+        std::snprintf(onDisc->pi_DirName, sizeof onDisc->pi_DirName, "%s", folder.c_str());
+        onDisc->pi_View = kept->pi_View = &fakeView;
+        onDisc->pi_Flags2 |= DISC_PI2_ON_DISC;
+        StartRestoreContext()->folder = folder;
+
+        firstAnswer = 2; // "Annuler"
+        EXPECT_EQ(DiscardBackupRestore(), 1);
+        EXPECT_NE(GetCurrentRestoreContext(), nullptr);
+        EXPECT_TRUE(fs::exists(folder + "Film.OVQ"));
+
+        firstAnswer = 1;
+        EXPECT_EQ(DiscardBackupRestore(), 0);
+        EXPECT_EQ(GetCurrentRestoreContext(), nullptr);
+        EXPECT_FALSE(fs::exists(folder + "Film.OVQ"));
+        EXPECT_EQ(fs::exists(folder), !k.deleted);
+        EXPECT_TRUE(fs::exists(dir.file("Kept.OVQ")));
+        bool keptOpen = false, onDiscOpen = false;
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = modelwalk::NextProjekt(p)) {
+            keptOpen = keptOpen || p == kept;
+            onDiscOpen = onDiscOpen || IsOnDiscArrangement(p);
+        }
+        EXPECT_TRUE(keptOpen);
+        EXPECT_FALSE(onDiscOpen);
+        kept->pi_View = nullptr;
+        DeleteProjekt(kept);
+    }
+    FreeProjects();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
+#include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
@@ -358,6 +359,41 @@ protected:
     }
     std::string bg, red;
 };
+
+// The tracker move the decoration page makes, on the second movie's 100 x 100 red picture placed
+// by default in its 720 x 576 frame: 540 x 576 frame pixels (the frame's pixels are not square),
+// a square in the view; the move shifts it by the drag in frame pixels and keeps its size.
+TEST_F(DecorationXvfb, AMovedDefaultPlacedPictureKeepsItsSizeAndShowsSquareInTheView) {
+    ProjektInfo* deko = Read(folder.file("deko.ovq"));
+    ASSERT_NE(deko, nullptr);
+    PlayListEntry* red = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(deko)));
+    ASSERT_NE(red, nullptr);
+    CSizePos model;
+    model.SetObject(red, deko, FindTrackOfObjectIn(deko, red), red->ple_StartZeit);
+    model.SetViewRect(RECT{0, 0, 384, 216});
+    const RECT placed = model.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
+    EXPECT_EQ(placed.left, 90);
+    EXPECT_EQ(placed.right - placed.left, 540);
+    EXPECT_EQ(placed.bottom - placed.top, 576);
+    Quadrangle q = model.GetDstQuad(SIZEPOS_UNITS_VIEW);
+    const RECT shown = QuadrangleBounds(q);
+    EXPECT_EQ(shown.right - shown.left, shown.bottom - shown.top) << "a square picture looks square";
+    EXPECT_EQ(shown.bottom - shown.top, 216);
+
+    OffsetQuadrangle(&q, 10, 5);
+    model.SetKeepAspect(true);
+    model.SetDstQuad(q, SIZEPOS_UNITS_VIEW, model.GetTrackerHandleCode(8, false));
+    CSizePos reread;
+    reread.SetObject(red, deko, FindTrackOfObjectIn(deko, red), red->ple_StartZeit);
+    const RECT moved = reread.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
+    EXPECT_EQ(moved.right - moved.left, 540);
+    EXPECT_EQ(moved.bottom - moved.top, 576);
+    EXPECT_EQ(moved.left, 90 + 25);  // 10 of 288 view pixels over 720
+    EXPECT_EQ(moved.top, 13);        // 5 of 216 over 576
+    EXPECT_FALSE(IsObjectEffectActive(red, RFX_WIDTH, 0));
+    EXPECT_FALSE(IsObjectEffectActive(red, RFX_HEIGHT, 0));
+    DeleteProjekt(deko);
+}
 
 // The position button clicked and the rectangle typed into the dialog (3 pixels off gives 29 dB).
 TEST_F(DecorationXvfb, ThePositionTypedInTheDialogIsWhereTheDecorationIsRendered) {

@@ -2,6 +2,7 @@
 // and the object the cursor goes to, its removal, and the paths a decoration package may name.
 #include "EasyFxFixture.h"
 #include "FakeTrackerOwner.h"
+#include "StripCapture.h"
 
 #include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
@@ -475,6 +476,17 @@ TEST_F(DecorationTimelineTest, TheTimelineShowsTheDecorationsRangeAndADragRetime
 
     const TimeLineRowGeometry& row = strip.RowGeometry(0);
     const int x = row.PositionToX(start.position), y = row.top + 2;
+    {
+        // The skin's range pictures: the bar between the brackets (a gradient, not the range
+        // colour) and the start bracket's upright two pixels right of the marker's place.
+        easyfxtest::StripCapture shot(strip);
+        const int middle = (x + row.PositionToX(end.position)) / 2, rowMiddle = row.top + row.height / 2;
+        EXPECT_TRUE(easyfxtest::Near(shot.At(middle, rowMiddle), 56, 116, 120, 10))
+            << std::hex << shot.At(middle, rowMiddle);
+        EXPECT_NE(shot.At(middle, rowMiddle), RGB(70, 150, 140)) << "range.color";
+        EXPECT_EQ(shot.At(x - 2, rowMiddle), RGB(0, 200, 120)) << "the start bracket";
+        EXPECT_NE(shot.At(x, rowMiddle), RGB(0, 200, 120)) << "the bracket's open side";
+    }
     const int32_t cursor = GetCursorPosition(arrangement);
     // Posted, so that the messages carry the times the drag delay is measured by.
     const auto mouse = [&](UINT message, int at) {

@@ -2,6 +2,7 @@
 // 100 ms before a pressed marker follows the mouse, the next and previous walk, deleting, the keys
 // and what the control does without a range.
 #include "EasyFxFixture.h"
+#include "StripCapture.h"
 
 #include "easyfx/TimeLineCtrl.h"
 #include "model/CursorStepping.h"
@@ -13,6 +14,8 @@
 #include <thread>
 
 using easyfxtest::EasyFxTest;
+using easyfxtest::Near;
+using easyfxtest::StripCapture;
 
 namespace {
 
@@ -162,4 +165,53 @@ TEST_F(TimeLineCtrlTest, WithoutARangeTheButtonsAreOffAndTheMouseDoesNothing) {
     EXPECT_FALSE(control->OnKey(VK_HOME));
     control->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineCtrl::IDC_RESET_ALL, BN_CLICKED), 0);
     EXPECT_EQ(heard.reset, 0);
+}
+
+TEST_F(TimeLineCtrlTest, TheStripPaintsTheSkinsPicturesAndItsColoursWithoutThem) {
+    CTimeLineMarkerCtrl& strip = control->Strip();
+    ASSERT_NE(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture), nullptr)
+        << "the skin's template file gives the keyframe picture";
+    ASSERT_NE(strip.GetPicture(CTimeLineMarkerCtrl::kRowPicture), nullptr);
+    EXPECT_EQ(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture)->GetWidth(), 9);
+    const TimeLineRowGeometry& g = strip.RowGeometry(0);
+    const int marker = X(240000), between = X(170000), middle = g.top + g.height / 2;
+    {
+        StripCapture shot(strip);
+        // The keyframe picture: a line with a diamond across the row's middle, its transparent
+        // part letting the row picture show beside the line above and below the diamond.
+        EXPECT_TRUE(Near(shot.At(marker, g.top + 1), 200, 210, 220));
+        EXPECT_TRUE(Near(shot.At(marker - 3, middle), 200, 210, 220));
+        const COLORREF besideLine = shot.At(marker - 3, g.top + 2);
+        EXPECT_FALSE(Near(besideLine, 200, 210, 220)) << "the picture's transparent part is not drawn";
+        // The row picture's well (a gradient between its edges), not the row colour.
+        const COLORREF row = shot.At(between, middle);
+        EXPECT_TRUE(Near(row, 46, 53, 68, 5)) << std::hex << row;
+        EXPECT_EQ(shot.At(between, g.top), RGB(70, 80, 98)) << "the well's edge";
+        EXPECT_TRUE(Near(besideLine, GetRValue(shot.At(between, g.top + 2)),
+                         GetGValue(shot.At(between, g.top + 2)), GetBValue(shot.At(between, g.top + 2)), 2));
+    }
+    // With the positioner: its band over the top, the cursor's handle on it and its line down
+    // the rows, the handle keeping its height (the picture's top 12 rows) while the line stretches.
+    SetCursorPosition(arrangement, 240000, 0);
+    strip.SetFlags(strip.GetFlags() | easyfx::TLS_POSITIONER);
+    const auto positioned = [&](COLORREF band, bool picture) {
+        StripCapture shot(strip);
+        const TimeLineRowGeometry& row = strip.RowGeometry(0);
+        EXPECT_EQ(row.top, 12) << "the rows start below the positioner";
+        const int cursor = strip.StripGeometry().PositionToX(240000), rowMiddle = row.top + row.height / 2;
+        EXPECT_EQ(shot.At(X(100000), 0), band) << "the positioner's top edge";
+        EXPECT_EQ(shot.At(cursor - 4, 3), RGB(255, 255, 255)) << "the handle's full width";
+        EXPECT_EQ(shot.At(cursor, rowMiddle), RGB(255, 255, 255)) << "the cursor's line over the rows";
+        if (picture)
+            EXPECT_NE(shot.At(cursor - 4, 10), RGB(255, 255, 255)) << "the handle's point narrows";
+    };
+    positioned(RGB(110, 124, 146), true);
+    // A skin whose templates are not found: every picture falls back to its entry's colour.
+    strip.ApplySkin(control->GetDesigner().GetDescriptionReader());
+    EXPECT_EQ(strip.GetPicture(CTimeLineMarkerCtrl::kMarkerPicture), nullptr);
+    positioned(RGB(90, 100, 120), false);
+    strip.SetFlags(strip.GetFlags() & ~easyfx::TLS_POSITIONER);
+    StripCapture shot(strip);
+    EXPECT_EQ(shot.At(marker - 3, g.top + 2), RGB(200, 210, 220)) << "the whole marker is its colour";
+    EXPECT_EQ(shot.At(between, middle), RGB(58, 66, 80)) << "generic.color";
 }

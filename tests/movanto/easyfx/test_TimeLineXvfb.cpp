@@ -31,8 +31,10 @@ std::string At(double x, int y) {
 
 class TimeLineXvfb : public EasyFxDemoXvfb {
 protected:
-    // The middles of the runs of the keyframe marker's colour along the row's middle line.
-    std::vector<double> MarkerMiddles(const testsupport::ScopedXvfb& x, const std::vector<int>& row) {
+    // The middles of the runs of the keyframe marker's colour along the row's line y (its middle
+    // line unless given), and with widths their widths.
+    std::vector<double> MarkerMiddles(const testsupport::ScopedXvfb& x, const std::vector<int>& row,
+                                      int y = -1, std::vector<int>* widths = nullptr) {
         const std::string xwd = dir.file("screen.xwd"), png = dir.file("screen.png"),
                           out = dir.file("runs.txt");
         EXPECT_EQ(RunCommand("xwd -root -silent -display " + x.Display() + " >'" + xwd + "' && convert '" +
@@ -44,13 +46,23 @@ protected:
                              "m = (abs(line - [200, 210, 220]).sum(axis=1) < 30).astype(int); "
                              "d = numpy.diff(numpy.concatenate([[0], m, [0]])); "
                              "s, e = numpy.nonzero(d == 1)[0], numpy.nonzero(d == -1)[0]; "
-                             "print(\" \".join(str((a + b - 1) / 2.0) for a, b in zip(s, e)))' '" +
-                             png + "' " + std::to_string(row[1] + row[3] / 2) + " >'" + out + "'"),
+                             "print(\" \".join(str((a + b - 1) / 2.0) for a, b in zip(s, e))); "
+                             "print(\" \".join(str(b - a) for a, b in zip(s, e)))' '" +
+                             png + "' " + std::to_string(y >= 0 ? y : row[1] + row[3] / 2) + " >'" + out +
+                             "'"),
                   0);
         std::istringstream in(ReadFileText(out));
+        std::string line;
         std::vector<double> v;
-        for (double d = 0; in >> d;)
+        std::getline(in, line);
+        std::istringstream middles(line);
+        for (double d = 0; middles >> d;)
             v.push_back(d);
+        if (widths && std::getline(in, line)) {
+            std::istringstream runs(line);
+            for (int w = 0; runs >> w;)
+                widths->push_back(w);
+        }
         return v;
     }
 };
@@ -58,8 +70,8 @@ protected:
 TEST_F(TimeLineXvfb, MarkersLieAtTheirPositions) {
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
-    std::vector<double> middles;
-    std::vector<int> row;
+    std::vector<double> middles, nearTop;
+    std::vector<int> row, topWidths;
     const Dump dump = ReadDump(Run(
         x, "markers",
         [&](const Ready& r, const fs::path&) {
@@ -67,6 +79,7 @@ TEST_F(TimeLineXvfb, MarkersLieAtTheirPositions) {
             row = r.row;
             x.Xdotool("sleep 0.3");
             middles = MarkerMiddles(x, row);
+            nearTop = MarkerMiddles(x, row, row[1] + 2, &topWidths);
         },
         "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", "--timeline"));
     ASSERT_EQ(dump.points.count(kContrast), 1u) << lastErrors;
@@ -75,6 +88,12 @@ TEST_F(TimeLineXvfb, MarkersLieAtTheirPositions) {
     ASSERT_EQ(middles.size(), 3u) << "three markers drawn";
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(middles[i], XOf(row, points[i]), 1.0) << i;
+    // The skin's keyframe picture, not a block of its colour: above the diamond only its line.
+    ASSERT_EQ(nearTop.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(nearTop[i], middles[i], 1.0) << i;
+        EXPECT_LE(topWidths[i], 2) << i;
+    }
 }
 
 TEST_F(TimeLineXvfb, AMarkerDraggedAfterAHundredMillisecondsMovesAndOneReleasedSoonerDoesNot) {

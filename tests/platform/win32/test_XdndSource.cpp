@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -106,6 +107,56 @@ TEST_F(XdndSource, TheTargetUnderTheReleaseGetsTheListAndEscapeOrNoTargetDropsNo
     effect = 99;
     EXPECT_EQ(DragTo(paths, 700, 500, nullptr, &effect), DRAGDROP_S_CANCEL);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
+}
+
+std::atomic<int> g_ticks{0};
+std::atomic<int> g_paints{0};
+
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+
+LRESULT CALLBACK CountPaint(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        ++g_paints;
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The drag's thread keeps its windows painted and its timers firing while the button is held.
+TEST_F(XdndSource, WhileTheButtonIsHeldTheThreadsTimersAndPaintingGoOn) {
+    StartTarget();
+    xvfb->Xdotool("mousemove 100 100 mousedown 1");
+    g_ticks = 0;
+    g_paints = 0;
+    auto drag = std::async(std::launch::async, [&] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = CountPaint;
+        wc.lpszClassName = "XdndSourcePaintCount";
+        RegisterClassA(&wc);
+        HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        g_paints = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, CountTick);
+        InvalidateRect(w, nullptr, FALSE);
+        DWORD effect = 0;
+        const HRESULT answer = win32::DragFilesOut({dir.file("a.wav")}, DROPEFFECT_COPY, &effect);
+        KillTimer(nullptr, timer);
+        DestroyWindow(w);
+        return answer;
+    });
+    Sleep(300);
+    xvfb->Xdotool("mousemove 500 200");
+    Sleep(700);
+    xvfb->Xdotool("mouseup 1");
+    EXPECT_EQ(drag.get(), DRAGDROP_S_DROP) << TargetSaw();
+    EXPECT_GE(g_paints.load(), 1);
+    EXPECT_GE(g_ticks.load(), 10); // a tick each 20 ms of the second the button was held
 }
 
 TEST(XdndSourceArguments, NothingToDragOrNoDisplayAnswersAtOnce) {

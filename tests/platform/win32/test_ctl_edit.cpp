@@ -5,6 +5,7 @@
 #include "win32/sysinfo.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,45 @@ TEST(EditModelTest, CaretStepsOverCharactersAndLineBreaks) {
     m.DeleteSelectionOr(false); // backspace removes the whole break
     EXPECT_EQ(m.Text(), "a\xC3\xA9"
                         "b");
+}
+
+// The line functions against lines split from the text by hand.
+TEST(EditModelTest, LinesOfMultiLineTexts) {
+    struct Line {
+        size_t start, length;
+    };
+    const struct {
+        const char* text;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"", {{0, 0}}},
+        {"abc", {{0, 3}}},
+        {"\n", {{0, 0}, {1, 0}}},
+        {"a\r\n\r\nbc\n", {{0, 1}, {3, 0}, {5, 2}, {8, 0}}},
+        {"x\n\ny\r", {{0, 1}, {2, 0}, {3, 2}}}, // a last line keeps a lone "\r"
+    };
+    for (const auto& c : cases) {
+        EditModel m;
+        m.multiLine = true;
+        m.SetText(c.text);
+        ASSERT_EQ(m.LineCount(), c.lines.size()) << c.text;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(m.LineStart(i), c.lines[i].start) << c.text << " line " << i;
+            EXPECT_EQ(m.LineLength(i), c.lines[i].length) << c.text << " line " << i;
+            const size_t next = i + 1 < c.lines.size() ? c.lines[i + 1].start : m.Text().size() + 1;
+            for (size_t pos = c.lines[i].start; pos < next; ++pos)
+                EXPECT_EQ(m.LineOf(pos), i) << c.text << " at " << pos;
+        }
+        // Past the last line: the end of the text and no length.
+        EXPECT_EQ(m.LineStart(c.lines.size()), m.Text().size()) << c.text;
+        EXPECT_EQ(m.LineLength(c.lines.size() + 3), 0u) << c.text;
+    }
+    // A single-line model has one line whatever it holds.
+    EditModel one;
+    one.SetText("ab");
+    EXPECT_EQ(one.LineCount(), 1u);
+    EXPECT_EQ(one.LineStart(1), 2u);
+    EXPECT_EQ(one.LineOf(2), 0u);
 }
 
 TEST(EditModelTest, SingleLineTakesTextUpToTheFirstBreakAndUndoes) {

@@ -134,6 +134,49 @@ TEST_F(UserPaint, ParentInvalidationReachesChildrenUnlessTheyAreClipped) {
     EXPECT_EQ(u.right, 30);
 }
 
+TEST_F(UserPaint, UpdateRegionsCollectEveryInvalidationAndWholeWindowsReachTheirChildren) {
+    HWND h = MakeTop(0, 0, 50, 50);
+    Pump();
+    // Overlapping, already covered and separate rectangles: the update region is their union.
+    const RECT parts[] = {{0, 0, 10, 10}, {5, 5, 20, 20}, {0, 0, 5, 5}, {6, 6, 9, 9}, {30, 30, 40, 45}};
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : parts) {
+        InvalidateRect(h, &r, FALSE);
+        HRGN one = CreateRectRgnIndirect(&r);
+        CombineRgn(expected, expected, one, RGN_OR);
+        DeleteObject(one);
+    }
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetUpdateRgn(h, update, FALSE), ERROR);
+    EXPECT_TRUE(EqualRgn(update, expected));
+    // The whole window again covers all of it; validating a part leaves the rest.
+    InvalidateRect(h, nullptr, FALSE);
+    RECT cut = {0, 0, 50, 25};
+    ValidateRect(h, &cut);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.top, 25);
+    EXPECT_EQ(u.bottom, 50);
+    EXPECT_EQ(u.right, 50);
+    DeleteObject(update);
+    DeleteObject(expected);
+
+    // A whole parent invalidated reaches its child unless it clips its children.
+    HWND open = MakeTop(100, 0, 100, 100);
+    HWND child = MakeChild(open, 10, 10, 20, 20);
+    HWND clipped = MakeTop(200, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND child2 = MakeChild(clipped, 10, 10, 20, 20);
+    Pump();
+    InvalidateRect(open, nullptr, TRUE);
+    InvalidateRect(clipped, nullptr, TRUE);
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+    EXPECT_EQ(u.right, 20);
+    EXPECT_EQ(u.bottom, 20);
+    EXPECT_FALSE(GetUpdateRect(child2, &u, FALSE));
+    ASSERT_TRUE(GetUpdateRect(clipped, &u, FALSE));
+    EXPECT_EQ(u.right, 100);
+}
+
 TEST_F(UserPaint, ResizingInvalidatesTheNewAreaOrAllOfIt) {
     HWND plain = MakeTop(0, 0, 40, 40);
     HWND redraw = MakeTop(100, 0, 40, 40, WS_POPUP | WS_VISIBLE, 0, nullptr, RedrawClass());

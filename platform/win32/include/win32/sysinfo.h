@@ -182,6 +182,13 @@ SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID memory);
 #define ERROR_DISCARDED 157L
 #endif
 
+// The global atom table: texts of up to 255 characters, matched without regard to case, each
+// counted by its additions (GlobalDeleteAtom takes one back; the atom goes with the last).
+// Atoms lie at 0xC000 and above; 0 answers a text that cannot be added or found.
+ATOM GlobalAddAtomA(LPCSTR text);
+ATOM GlobalFindAtomA(LPCSTR text);
+UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size);
+ATOM GlobalDeleteAtom(ATOM atom); // 0 when it was taken back
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags);
 // Null on success, the handle on failure (ERROR_INVALID_HANDLE).

@@ -174,17 +174,30 @@ TEST(CleaningWizardDeletion, StayedMessageListsThePathsAsText) {
 }
 
 TEST(CleaningWizardIcons, TypeIndexesAndTheSkinStrip) {
+    // Before the explorer sets its hook: the explorer strips' pictures of the five kinds.
     const struct {
         const char* path;
         int index;
-    } cases[] = {{"/p/Film.OVQ", 1}, {"/p/clip.avi", 2}, {"/p/x.Wav", 3}, {"/p/a.jpg", 4},
-                 {"/d/VTS_01_1.VOB", 5}, {"/p/readme.txt", -1}, {"/p/noext", -1}, {"/p.dir/noext", -1},
-                 {"/p/.", -1}, {nullptr, -1}};
+    } cases[] = {{"/p/Film.OVQ", 34}, {"/p/clip.avi", 30},     {"/p/x.Wav", 29},
+                 {"/p/a.jpg", 31},    {"/d/VTS_01_1.VOB", 47}, {"/p/readme.txt", -1},
+                 {"/p/noext", -1},    {"/p.dir/noext", -1},    {"/p/.", -1},
+                 {nullptr, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(GetFileTypeIconIndex(c.path, 0, 0, 0, 0), c.index) << (c.path ? c.path : "(null)");
-    // The program's skin strip holds a picture for every index.
+    // The hook's answer is taken as it comes, also for types the table does not know.
+    static std::vector<std::string> asked;
+    SetFileTypeIconIndexHook([](const char* path) {
+        asked.push_back(path);
+        return 26;
+    });
+    EXPECT_EQ(GetFileTypeIconIndex("/p/readme.txt", 0, 0, 0, 0), 26);
+    EXPECT_EQ(GetFileTypeIconIndex(nullptr, 0, 0, 0, 0), -1);
+    SetFileTypeIconIndexHook(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/p/readme.txt"}));
+    EXPECT_EQ(GetFileTypeIconIndex("/p/clip.avi", 0, 0, 0, 0), 30);
+    // The program's small strip holds the explorer's fifty pictures, so every index has one.
     CImageList* images = CreateFileTypeImageList();
     ASSERT_NE(images, nullptr);
-    EXPECT_EQ(images->GetImageCount(), 6);
+    EXPECT_EQ(images->GetImageCount(), 50);
     delete images;
 }

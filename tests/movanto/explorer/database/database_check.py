@@ -246,10 +246,31 @@ def walk(env, db, kind, node, levels, chosen, names):
         want = sorted(r[1] if r[0] else UNKNOWN for r in theirs)
     check(got == want, "%s/%s %s groups: ours %s, isql-fb %s" % (kind, node, chosen, ours, want))
     if levels[0] == "folder":
-        return  # the folders' files are compared once, in check_folders
+        check_folder_groups(env, db, cond, kind, node, names, [n for _k, n in ours], theirs)
+        return
     for group_id, group_name in ((r[0], r[1] if r[0] else UNKNOWN) for r in theirs):
         test = "%s IS NULL" % ident if not group_id else "%s=%s" % (ident, group_id)
         walk(env, db, kind, node, levels[1:], chosen + [test], names + [group_name])
+
+
+def check_folder_groups(env, db, cond, kind, node, names, groups, theirs):
+    """Each folder group reached by its name lists its folder's files: a folder whose name is its
+    own, by its rows; together the groups list every file of the node once."""
+    base = [d.rstrip("/").rsplit("/", 1)[-1] for _i, d in theirs]
+    rc, files, err = isql_list(env, db, "SELECT N.C_Filename, F.C_RefDirectoryID " + cond)
+    check(rc == 0, "isql-fb files of %s/%s: %s" % (kind, node, err))
+    listed = []
+    for group in groups:
+        got = listing(env, kind, node, *(names + [group]))[0]
+        check(all(k == "1" for k, _n in got), "%s/%s/%s lists files only: %s" % (kind, node, group, got))
+        listed += [n for _k, n in got]
+        if group in base and base.count(group) == 1:
+            ident = theirs[base.index(group)][0]
+            want = sorted(f[0] for f in files if f[1] == ident)
+            check(sorted(n for _k, n in got) == want,
+                  "%s/%s/%s by its name: ours %s, isql-fb %s" % (kind, node, group, got, want))
+    check(sorted(listed) == sorted(f[0] for f in files),
+          "%s/%s: the groups list every file once: %s, isql-fb %s" % (kind, node, sorted(listed), files))
 
 
 def check_folders(env, db):

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Restores a project backup from a disc in movanto on an X server of its own, as the person does:
+  - a backup disc folder made by outside tools (its content list by crudini, "Backup/x.zip" by zip
+    holding a disc project file movanto-disc saved with an ffmpeg movie, a track's sound by sox) is
+    the disc in a CD-ROM drive of the platform's mount table (MOVANTO_MOUNTINFO);
+  - Ctrl+Maj+P opens the dialog "Restauration de la sauvegarde du projet"; Return presses its
+    "Restaurer": the backup is unpacked into a new "Backup00" of the project folder (the project
+    file cmp equal to the one zip packed) and the project opened;
+  - Return closes the result's message, Escape the dialog, Alt+F4 ends the program.
+Usage: restore_xvfb.py MOVANTO MOVANTO_DISC   (exits 0 with "SKIP" when a tool is missing)"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+from movanto_layout_start_xvfb import program_folders  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, start_on_edit_screen, wait_windows, xdo  # noqa: E402
+from xvfb_support import end_demos, report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini", "zip", "cmp")
+CAPTION = "Restauration de la sauvegarde du projet"
+
+
+def make_disc(root, disc_tool):
+    """The backup disc's folder and the project file packed on it."""
+    packed = os.path.join(root, "packed")
+    disc = os.path.join(root, "disc")
+    os.makedirs(packed)
+    os.makedirs(os.path.join(disc, "Backup"))
+    film = os.path.join(root, "Film.mpg")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc=d=2:s=320x240:r=25", film], check=True)
+    env = dict(os.environ, MOVANTO_HEADLESS="1", HOME=os.path.join(root, "tool-home"),
+               XDG_CONFIG_HOME=os.path.join(root, "tool-config"), MOVANTO_SHARED_DIR=os.path.join(root, "tool-shared"))
+    project = os.path.join(packed, "Summer.DIP")
+    r = subprocess.run([disc_tool, "save", project, film], env=env, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        raise RuntimeError("movanto-disc save: " + r.stderr[-800:])
+    subprocess.run(["zip", "-q", "-r", os.path.join(disc, "Backup", "x.zip"), "."], cwd=packed, check=True)
+    sound = os.path.join(disc, "voice.wav")
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", sound, "synth", "1", "sine", "660"], check=True)
+    content = os.path.join(disc, "Content.plv")
+    for section, key, value in (("DISK", "Name", "Summer"), ("Track_1", "Origin", "voice.wav"),
+                                ("Track_1", "File", "Film"), ("Track_1", "Path", "D:\\voice.wav")):
+        subprocess.run(["crudini", "--set", content, section, key, value], check=True)
+    return disc, project
+
+
+def find_folder(root, name):
+    for folder, subfolders, _ in os.walk(root):
+        if name in subfolders:
+            return os.path.join(folder, name)
+    return None
+
+
+def main(program, disc_tool):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        disc, project = make_disc(root, disc_tool)
+        mounts = os.path.join(root, "mountinfo")
+        with open("/proc/self/mountinfo") as own, open(mounts, "w") as table:
+            table.write(own.read())
+            table.write(f"900 1 11:0 / {disc} ro - iso9660 /dev/sr0 ro\n")
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_MOUNTINFO=mounts)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env)
+            if not frame:
+                return report(["xdotool found no main frame within 30 s"])
+            focus(env, frame)
+            xdo(env, "key", "--clearmodifiers", "ctrl+shift+p")
+            dialog = wait_windows(env, "^" + CAPTION, timeout=20)
+            if not dialog:
+                return report([f"Ctrl+Maj+P opened no dialog; the program's standard error ends: {demo.err()[-1500:]}"])
+            print("the restore dialog is shown")
+            xdo(env, "key", "--window", dialog[0], "Return")
+            deadline = time.monotonic() + 60
+            folder = None
+            while time.monotonic() < deadline:
+                folder = find_folder(os.path.join(root, "home"), "Backup00") or find_folder(
+                    os.path.join(root, "shared"), "Backup00")
+                if folder and os.path.exists(os.path.join(folder, "Summer.DIP")):
+                    break
+                time.sleep(0.5)
+            if not folder:
+                failures.append("no Backup00 folder was made")
+            else:
+                print("restored into", folder)
+                unpacked = os.path.join(folder, "Summer.DIP")
+                if not os.path.exists(unpacked) or subprocess.run(["cmp", "-s", unpacked, project]).returncode:
+                    failures.append(f"the project was not unpacked as packed: {os.listdir(folder)}")
+            time.sleep(1)
+            # The result's message, then the dialog.
+            shown = [xdo(env, "getwindowname", w).stdout.strip() for w in wait_windows(env, ".+", timeout=2)]
+            print("windows after the restore:", shown)
+            for key in ("Return", "Escape"):
+                xdo(env, "key", key)
+                time.sleep(0.5)
+            if demo.process.poll() is not None:
+                failures.append(f"the program ended after the restore with {demo.process.returncode}: "
+                                f"{demo.err()[-800:]}")
+            close_with_alt_f4(env, demo, frame, failures, "the program")
+        finally:
+            end_demos([demo] if demo else [], xvfb)
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:3]))
