@@ -200,15 +200,10 @@ void ConnectDiscToCleaner(bool connect) {
         CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
 }
 
-<<<<<<< HEAD
-int AskSaveDiscProject(DiscProjectInfo* disc, const char* path) {
-    if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
-=======
 int AskSaveDiscProject(DiscProjectInfo* disc, const char*, char* savedPath) {
     if (savedPath)
         savedPath[0] = '\0';
     if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
->>>>>>> main
         return 1;
     char text[1024];
     std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
