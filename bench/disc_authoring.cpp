@@ -8,6 +8,8 @@
 // A fourth encodes a photo page: a 720x576 BMP (ImageMagick) as a still of 75 frames through the
 // component and the program's still encoder (movanto-disc still), beside ffmpeg -loop 1 -frames:v 75
 // -target pal-dvd on the same picture.
+// The source is 4:2:0 H.264, as a camera's; the movie cases print the PSNR of our title's picture
+// at 10 s against the source's, so a run that lost the pictures (a reader module missing) shows.
 #include "BenchFolder.h"
 #include "SideBySide.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,8 +38,23 @@ fs::path Source(int seconds) {
     if (!fs::exists(p))
         Run("ffmpeg -y -f lavfi -i testsrc=size=720x576:rate=25:duration=" + std::to_string(seconds) +
             " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
-            " -aspect 16:9 -c:v libx264 -preset ultrafast -c:a aac -shortest '" + p.string() + "'");
+            " -aspect 16:9 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" + p.string() + "'");
     return p;
+}
+
+// ffmpeg's PSNR of the picture at 10 s of our first title against the source's (0: not read).
+double PictureDb(const fs::path& ours, const fs::path& source) {
+    const std::string command = "ffmpeg -nostdin -v info -ss 10 -i '" + ours.string() + "' -ss 10 -i '" +
+                                source.string() + "' -frames:v 1 -lavfi '[0:v][1:v]scale2ref[a][b];[a][b]psnr' -f null - 2>&1";
+    double db = 0;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, p))
+            if (const char* at = std::strstr(line, "average:"))
+                db = std::strtod(at + 8, nullptr);
+        pclose(p);
+    }
+    return db;
 }
 
 void Ours(const std::vector<fs::path>& movies, const fs::path& out) {
@@ -88,7 +106,7 @@ void ByHand(const std::vector<std::string>& inputs, const fs::path& out, const c
 }
 
 void Compare(benchmark::State& state, const std::vector<fs::path>& movies,
-             const std::vector<std::string>& peerInputs, const char* aspect = "16:9") {
+             const std::vector<std::string>& peerInputs, const fs::path& source, const char* aspect = "16:9") {
     std::vector<double> ours, peer;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -102,6 +120,7 @@ void Compare(benchmark::State& state, const std::vector<fs::path>& movies,
     state.counters["ours_s"] = Median(ours);
     state.counters["ffmpeg_dvdauthor_s"] = Median(peer);
     state.counters["ratio"] = Median(peer) > 0 ? Median(ours) / Median(peer) : 0;
+    state.counters["ours_psnr_db"] = PictureDb(kRoot / "ours" / "VIDEO_TS" / "VTS_01_1.VOB", source);
 }
 
 std::string Input(const fs::path& p) {
@@ -110,18 +129,18 @@ std::string Input(const fs::path& p) {
 
 void BM_AuthorTwoMinuteMovie(benchmark::State& state) {
     const fs::path m = Source(120);
-    Compare(state, {m}, {Input(m)});
+    Compare(state, {m}, {Input(m)}, m);
 }
 
 void BM_AuthorFourTitles(benchmark::State& state) {
     const fs::path m = Source(30);
-    Compare(state, {m, m, m, m}, std::vector<std::string>(4, Input(m)));
+    Compare(state, {m, m, m, m}, std::vector<std::string>(4, Input(m)), m);
 }
 
 void BM_ConvertTwoMinuteProgramMovie(benchmark::State& state) {
     fs::path clip, tone;
     const fs::path film = ProgramMovie(120, &clip, &tone);
-    Compare(state, {film}, {Input(clip) + " " + Input(tone)}, "4:3");
+    Compare(state, {film}, {Input(clip) + " " + Input(tone)}, clip, "4:3");
 }
 
 void BM_StillOfSeventyFiveFrames(benchmark::State& state) {

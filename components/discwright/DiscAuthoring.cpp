@@ -493,7 +493,7 @@ const THdAuthor& HdAuthor() {
 
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
                         const std::string& folder, std::string* error) {
-    if (type != 6 && type != 12) {
+    if (type != 12) {
         *error = "no Blu-ray structure for this disc type";
         return false;
     }
@@ -501,8 +501,7 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
         *error = "the disc holds no movie";
         return false;
     }
-    std::string text = "[COMMON]\ntype=" + std::string(type == 6 ? "AVCHD" : "BDMV") +
-                       "\nversion=1.0\nmode=PAL\n[FIRSTPLAY]\nclip=1\n[root]\nmenus=0\nclips=" +
+    std::string text = "[COMMON]\ntype=BDMV\nversion=1.0\nmode=PAL\n[FIRSTPLAY]\nclip=1\n[root]\nmenus=0\nclips=" +
                        std::to_string(clips) + "\n";
     for (size_t i = 0; i < clips; ++i) {
         char name[48];

@@ -47,9 +47,10 @@ MenuBox MenuButtonBox(size_t title);
 MenuBox MenuHighlightBox(size_t title);
 // The folder of the menu's work files below the disc folder (made when missing).
 std::string MenuWorkFolder(const std::string& folder);
-// Blu-ray (12), AVCHD (6) and HD DVD (7): the host converts the movies into transport streams.
+// Blu-ray (12), HD 720 (6) and HD 1080 (7): the high-definition kinds; of them the program
+// encodes movies for Blu-ray only (transport streams).
 bool IsHdType(int32_t type);
-// The disc structure of a Blu-ray or AVCHD disc below folder over the clips already in its
+// The disc structure of a Blu-ray disc below folder over the clips already in its
 // BDMV/STREAM folder (00000.m2ts on), one title per clip with its chapters, the first played at
 // once: an hdauthor description beside the folder, read by the library.
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,

@@ -1105,15 +1105,14 @@ int32_t AuthorFailed(const std::string& text, int32_t code) {
 
 namespace {
 
-// A Blu-ray or AVCHD disc: every movie converted by the program into a clip of the BDMV folder, the
+// A Blu-ray disc: every movie converted by the program into a clip of the BDMV folder, the
 // structure over them written by hdauthor; with flag 1 the image beside the folder.
 int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t flags) {
-    // The program's HD stream is MPEG-2 in a transport stream: AVCHD takes H.264 only, and an
-    // HD DVD's EVO files are program streams.
-    if (disc.type == 7)
-        return AuthorFailed("HD DVD discs are not authored here", 2);
-    if (disc.type == 6)
-        return AuthorFailed("AVCHD discs are not authored here (they take H.264 video)", 2);
+    // The program has no encoder module for the HD 720 and HD 1080 kinds: no content kind of
+    // its conversion turns into them, so no movie of theirs can be encoded.
+    if (disc.type == 6 || disc.type == 7)
+        return AuthorFailed(std::string("disc type ") + TypeName(disc.type) +
+                                " is not authored here: the program encodes no movie for it", 2);
     g.working = 1;
     struct TWork {
         ~TWork() { g.working = 0; }

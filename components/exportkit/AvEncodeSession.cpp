@@ -10,10 +10,24 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// Pictures converted ahead of the background encoder at most: the caller waits for one back
+// beyond that.
+constexpr size_t kQueuedPictures = 4;
+
+} // namespace
 
 struct AvEncodeSession::State {
     AvEncodeSettings settings;
@@ -30,7 +44,7 @@ struct AvEncodeSession::State {
     int64_t frames = 0;
     int64_t samples = 0;
     bool headerWritten = false;
-    HRESULT failure = S_OK;
+    std::atomic<HRESULT> failure{S_OK};
     bool ownIo = false; // the context over the settings' writer
     bool writerFailed = false;
     // The video encoder was drained to end its GOP before copied pictures; a fresh one takes the
@@ -38,6 +52,26 @@ struct AvEncodeSession::State {
     bool videoDrained = false;
     int64_t encodedSinceOpen = 0;
     int64_t copied = 0;
+
+    // Background encoding: the pictures and sound in the caller's order; the pictures go back
+    // to the pool once encoded.
+    struct Job {
+        AVFrame* picture = nullptr;
+        std::vector<int16_t> samples;
+    };
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    std::vector<AVFrame*> pool;
+    size_t pictures = 0; // made for the queue
+    bool closing = false;
+
+    void Fail(HRESULT hr) {
+        HRESULT ok = S_OK;
+        if (FAILED(hr))
+            failure.compare_exchange_strong(ok, hr);
+    }
 
     static int WritePacket(void* opaque, uint8_t* data, int size) {
         auto* self = static_cast<State*>(opaque);
@@ -62,6 +96,9 @@ struct AvEncodeSession::State {
     }
 
     ~State() {
+        StopWorker();
+        for (AVFrame* f : pool)
+            av_frame_free(&f);
         sws_freeContext(scale);
         if (fifo)
             av_audio_fifo_free(fifo);
@@ -158,6 +195,72 @@ struct AvEncodeSession::State {
             return E_FAIL;
         return S_OK;
     }
+
+    // The converted picture's frame: the session's own, or one of the queue's pool.
+    HRESULT TakePicture(AVFrame** out) {
+        if (!worker.joinable()) {
+            *out = picture;
+        } else {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [&] { return !pool.empty() || pictures < kQueuedPictures; });
+            if (!pool.empty()) {
+                *out = pool.back();
+                pool.pop_back();
+            } else {
+                AVFrame* f = av_frame_alloc();
+                if (!f)
+                    return E_OUTOFMEMORY;
+                f->format = picture->format;
+                f->width = picture->width;
+                f->height = picture->height;
+                if (av_frame_get_buffer(f, 32) < 0) {
+                    av_frame_free(&f);
+                    return E_OUTOFMEMORY;
+                }
+                ++pictures;
+                *out = f;
+            }
+        }
+        // The encoder may still hold the last picture of this frame (B-frames wait for it).
+        return av_frame_make_writable(*out) < 0 ? E_OUTOFMEMORY : S_OK;
+    }
+    void Queue(Job job) {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            jobs.push_back(std::move(job));
+        }
+        changed.notify_all();
+    }
+    void Run() {
+        std::unique_lock<std::mutex> l(lock);
+        for (;;) {
+            changed.wait(l, [&] { return closing || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            l.unlock();
+            if (SUCCEEDED(failure.load()))
+                Fail(job.picture ? Send(video, videoStream, job.picture)
+                                 : EncodeSound(job.samples.data(), uint32_t(job.samples.size() / size_t(settings.channels))));
+            l.lock();
+            if (job.picture)
+                pool.push_back(job.picture);
+            changed.notify_all();
+        }
+    }
+    void StopWorker() {
+        if (!worker.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            closing = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+    HRESULT EncodeSound(const int16_t* samples, uint32_t frames);
 
     HRESULT Drain(AVCodecContext* codec, AVStream* stream) {
         for (;;) {
@@ -344,6 +447,13 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     if (header < 0)
         return E_FAIL;
     state->headerWritten = true;
+    // Without a thread to spare the session encodes on the caller's.
+    if (s.background) {
+        try {
+            state->worker = std::thread([self = state.get()] { self->Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
     m = std::move(state);
     return S_OK;
 }
@@ -355,6 +465,8 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         return E_POINTER;
     if (!m->video)
         return S_OK;
+    if (m->worker.joinable() && FAILED(m->failure.load()))
+        return m->failure.load();
     const int rows = std::abs(frame->biHeight);
     const int stride = ((frame->biWidth * 3) + 3) & ~3;
     const AvEncodeSettings& s = m->settings;
@@ -366,12 +478,24 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
     const bool bottomUp = frame->biHeight > 0;
     const uint8_t* source[1] = {bottomUp ? pixels + size_t(stride) * size_t(rows - 1) : pixels};
     const int strides[1] = {bottomUp ? -stride : stride};
-    if (av_frame_make_writable(m->picture) < 0)
-        return E_OUTOFMEMORY;
-    sws_scale(m->scale, source, strides, 0, rows, m->picture->data, m->picture->linesize);
-    const HRESULT hr = m->EncodePicture();
-    if (FAILED(hr) && SUCCEEDED(m->failure))
-        m->failure = hr;
+    AVFrame* target = nullptr;
+    HRESULT hr = m->TakePicture(&target);
+    if (FAILED(hr)) {
+        m->Fail(hr);
+        return hr;
+    }
+    sws_scale(m->scale, source, strides, 0, rows, target->data, target->linesize);
+    if (m->worker.joinable()) {
+        // Copied pictures stop the worker first, so its encoder is never one drained for them.
+        target->pts = m->frames++;
+        ++m->encodedSinceOpen;
+        State::Job job;
+        job.picture = target;
+        m->Queue(std::move(job));
+        return m->failure.load();
+    }
+    hr = m->EncodePicture(); // target is the session's own picture here
+    m->Fail(hr);
     return hr;
 }
 
@@ -382,29 +506,40 @@ HRESULT AvEncodeSession::WriteAudio(const int16_t* samples, uint32_t frames) {
         return S_OK;
     if (!samples)
         return E_POINTER;
+    if (m->worker.joinable()) {
+        if (FAILED(m->failure.load()))
+            return m->failure.load();
+        State::Job job;
+        job.samples.assign(samples, samples + size_t(frames) * size_t(m->settings.channels));
+        m->Queue(std::move(job));
+        return m->failure.load();
+    }
+    const HRESULT hr = m->EncodeSound(samples, frames);
+    m->Fail(hr);
+    return hr;
+}
+
+HRESULT AvEncodeSession::State::EncodeSound(const int16_t* samples, uint32_t frames) {
     HRESULT hr = S_OK;
-    if (m->audio->sample_fmt == AV_SAMPLE_FMT_S16) {
+    if (audio->sample_fmt == AV_SAMPLE_FMT_S16) {
         void* planes[1] = {const_cast<int16_t*>(samples)};
-        if (av_audio_fifo_write(m->fifo, planes, int(frames)) != int(frames))
+        if (av_audio_fifo_write(fifo, planes, int(frames)) != int(frames))
             hr = E_OUTOFMEMORY;
-    } else if (m->audio->sample_fmt == AV_SAMPLE_FMT_S16P) {
-        hr = WritePlanar<int16_t>(m->fifo, samples, frames, m->settings.channels, [](int16_t v) { return v; });
+    } else if (audio->sample_fmt == AV_SAMPLE_FMT_S16P) {
+        hr = WritePlanar<int16_t>(fifo, samples, frames, settings.channels, [](int16_t v) { return v; });
     } else {
         // Planar float for the encoders that take only that.
-        hr = WritePlanar<float>(m->fifo, samples, frames, m->settings.channels,
+        hr = WritePlanar<float>(fifo, samples, frames, settings.channels,
                                 [](int16_t v) { return float(v) / 32768.0f; });
     }
-    if (SUCCEEDED(hr))
-        hr = m->SendAudio(false);
-    if (FAILED(hr) && SUCCEEDED(m->failure))
-        m->failure = hr;
-    return hr;
+    return SUCCEEDED(hr) ? SendAudio(false) : hr;
 }
 
 HRESULT AvEncodeSession::Close() {
     if (!m)
         return S_OK;
-    HRESULT hr = m->failure;
+    m->StopWorker();
+    HRESULT hr = m->failure.load();
     if (SUCCEEDED(hr) && m->video && !m->videoDrained)
         hr = m->Send(m->video, m->videoStream, nullptr);
     if (SUCCEEDED(hr) && m->audio) {
@@ -515,6 +650,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     if (usable != S_OK)
         return usable;
     State& st = *m;
+    // Copied packets go into the muxer from this thread: the session encodes on it from now on.
+    st.StopWorker();
     const AVRational frameBase{st.settings.rateDenominator, st.settings.rateNumerator};
 
     AVCodecContext* decoder = nullptr;

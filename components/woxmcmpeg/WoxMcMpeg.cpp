@@ -298,6 +298,9 @@ public:
         s.muxRate = Sub().muxRate;
         s.muxerOptions = Sub().muxerOptions;
         s.writer = &m_output;
+        // Files are written on the session's thread while the engine renders the next frame; a
+        // sink gets the stream on the exporting thread.
+        s.background = m_sink == nullptr;
         HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink,
                                     m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes);
         if (SUCCEEDED(hr))

@@ -225,7 +225,7 @@ BOOL CEpisodeProperties::OnInitDialog() {
     UpdateData(FALSE);
     UpdateImportState();
     if (DiscProjectInfo* disc = CurrentDisc())
-        m_date.Bind(this, &disc->dpi_Date, IDC_EP_DATE_EDIT, IDC_EP_DATE_DISPLAY, IDC_EP_DATE_LABEL);
+        m_date.Bind(this, &disc->pi_DateBlock, IDC_EP_DATE_EDIT, IDC_EP_DATE_DISPLAY, IDC_EP_DATE_LABEL);
     return TRUE;
 }
 
@@ -615,13 +615,13 @@ int CEpisodeProperties::Apply() {
         }
     }
     if (disc) {
-        const ProjectDateBlock before = disc->dpi_Date;
+        const ProjectDateBlock before = disc->pi_DateBlock;
         if (m_date.GetDialog() && !m_date.Validate())
             return 0;
         if (m_date.GetDialog()) {
-            disc->dpi_Date = m_date.GetBlock();
-            dateChanged = before.pdb_Value != disc->dpi_Date.pdb_Value ||
-                          std::strcmp(before.pdb_Description, disc->dpi_Date.pdb_Description) != 0;
+            disc->pi_DateBlock = m_date.GetBlock();
+            dateChanged = before.pdb_Value != disc->pi_DateBlock.pdb_Value ||
+                          std::strcmp(before.pdb_Description, disc->pi_DateBlock.pdb_Description) != 0;
             changed = changed || dateChanged;
         }
         PictureDescription& pd = disc->dpi_Picture.pd;
@@ -639,10 +639,10 @@ int CEpisodeProperties::Apply() {
         ImportChosenFiles();
     }
     if (dateChanged) {
-        if (disc->dpi_Date.pdb_Value == PROJECT_DATE_NONE) {
+        if (disc->pi_DateBlock.pdb_Value == PROJECT_DATE_NONE) {
             DlgCountUsage("PROJECT_DATE_TIME", "INVALID_DATE");
         } else {
-            const CString iso = FormatProjectDateText(disc->dpi_Date, 1, IDS_DATE_ISO_FORMAT);
+            const CString iso = FormatProjectDateText(disc->pi_DateBlock, 1, IDS_DATE_ISO_FORMAT);
             DlgCountUsage("PROJECT_DATE_TIME", iso.Left(4));
         }
     }

@@ -299,7 +299,7 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     if (g_module)
         return 1;
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->dpi_Kind = DISC_PROJECT_KIND;
+    disc->pi_Type = DISC_PROJECT_KIND;
     if (SampleBase && SampleBase->sb_DefaultProjectName[0])
         SetDiscProjectFileName(SampleBase->sb_DefaultProjectName);
     char projectFolder[MAX_PATH] = {};
@@ -349,7 +349,7 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     DiscNameOfProject(name, sizeof name);
     if (const uint32_t handle = CreateDiscForProject(arrangement, name))
         SetDiscProjectHandle(disc, handle);
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     if (refused) {
         UnloadDiscMakerComponent();
         return 0;
@@ -486,7 +486,7 @@ int HideDiscEditTab() {
     info.cbSize = sizeof info;
     hide(&info);
     if (info.changed && IsDiscProjectInfo(GetDiscProjectInfo()))
-        ++GetDiscProjectInfo()->dpi_ChangeCounter;
+        ++GetDiscProjectInfo()->pi_ChangeCount;
     return 0;
 }
 

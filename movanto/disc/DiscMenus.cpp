@@ -291,8 +291,8 @@ bool WritePackedBitmapFile(const char* path, const void* packed) {
 void* CBNewMenuArrangement() {
     const std::string name = UniqueMenuName();
     char folder[MAX_PATH] = {};
-    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->dpi_Folder[0])
-        std::snprintf(folder, sizeof folder, "%s", disc->dpi_Folder);
+    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->pi_DirName[0])
+        std::snprintf(folder, sizeof folder, "%s", disc->pi_DirName);
     else
         GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0);
     ProjektDescription d;
@@ -797,8 +797,8 @@ void* CBLoadMenuTemplate(const char* path, void* movieArgument, int32_t flags) {
         return a;
     // A template loaded for the first time: a menu of its own name beside the disc project.
     std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "%s", UniqueMenuName().c_str());
-    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->dpi_Folder[0])
-        std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s", disc->dpi_Folder);
+    if (const DiscProjectInfo* disc = GetDiscProjectInfo(); disc && disc->pi_DirName[0])
+        std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s", disc->pi_DirName);
     std::vector<std::pair<SampleInfo*, PlayListEntry*>> open;
     for (SampleInfo* t : Tracks(a)) {
         if (t->si_PlayListEntryList.count > 0)

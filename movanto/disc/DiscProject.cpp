@@ -26,8 +26,8 @@ constexpr uint32_t kChangedForComponent = 0x80000000u;
 
 } // namespace
 
-bool IsDiscProjectInfo(const DiscProjectInfo* disc) {
-    return disc && disc->dpi_Kind == DISC_PROJECT_KIND;
+bool IsDiscProjectInfo(const ProjektInfo* record) {
+    return record && record->pi_Type == DISC_PROJECT_KIND;
 }
 
 uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc) {
@@ -167,7 +167,7 @@ std::string GetDiscProjectPath() {
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !HasDiscProject())
         return {};
     char path[MAX_PATH * 2] = {};
-    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    CombinePath(path, disc->pi_DirName, disc->pi_FileName);
     return path;
 }
 
@@ -189,7 +189,7 @@ bool StartNewDiscProject() {
     char clean[MAX_PATH] = {};
     SanitizeFileNameCopy(clean, static_cast<const char*>(name));
     SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, clean));
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     return disc->dpi_DiscHandle != 0;
 }
 
@@ -203,7 +203,7 @@ void ConnectDiscToCleaner(bool connect) {
 int AskSaveDiscProject(DiscProjectInfo* disc, const char*, char* savedPath) {
     if (savedPath)
         savedPath[0] = '\0';
-    if (!IsDiscProjectInfo(disc) || disc->dpi_ChangeCounter == 0)
+    if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
         return 1;
     char text[1024];
     std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
@@ -231,7 +231,7 @@ int CloseDiscProject(char* pathBuffer) {
     if (!IsDiscProjectInfo(disc))
         return 1;
     char path[MAX_PATH * 2] = {};
-    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    CombinePath(path, disc->pi_DirName, disc->pi_FileName);
     if (pathBuffer)
         std::snprintf(pathBuffer, MAX_PATH, "%s", path);
     if (!AskSaveDiscProject(disc, path))

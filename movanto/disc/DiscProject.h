@@ -26,8 +26,8 @@ template <typename F> void ForEachShownArrangement(F f) {
             f(p);
 }
 
-// True for a record the binding marked as the disc project.
-bool IsDiscProjectInfo(const DiscProjectInfo* disc);
+// True for a project record the binding marked as the disc project (kind 4).
+bool IsDiscProjectInfo(const ProjektInfo* record);
 uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc);       // 0 for an invalid record
 int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle); // 0 for an invalid record
 // The host fields of a disc record: the option word and the TV area of the last shown arrangement.

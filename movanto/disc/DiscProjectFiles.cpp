@@ -108,7 +108,7 @@ std::string TitleOf(const std::string& path) {
 // The path the disc project is saved under: its folder and name with the extension, asked for
 // when wanted or when it was never saved. Empty when cancelled.
 std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, const char* title) {
-    std::string folder = disc->dpi_Folder;
+    std::string folder = disc->pi_DirName;
     if (folder.empty()) {
         char configured[MAX_PATH] = {};
         if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, configured, sizeof configured, 0) == S_OK)
@@ -116,7 +116,7 @@ std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, c
     }
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    std::string path = WithExtension(folder + (disc->dpi_FileName[0] ? disc->dpi_FileName : "Disc"), extension);
+    std::string path = WithExtension(folder + (disc->pi_FileName[0] ? disc->pi_FileName : "Disc"), extension);
     if (ask || !disc->dpi_HasDiscProject) {
         path = AskForFile(title, path.c_str());
         if (path.empty())
@@ -147,7 +147,7 @@ void TakeSavedPath(DiscProjectInfo* disc, const std::string& path, char* outPath
     SetDiscProjectFolder(FolderOf(path).c_str());
     SetDiscProjectFileName(TitleOf(path).c_str());
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     if (outPath)
         std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
 }
@@ -296,7 +296,7 @@ DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
         LogDiscMaker("the new disc project %s has no movie yet", name ? name : "");
     // A new movie may name the disc project after itself: the project keeps the name it was given.
     SetDiscProjectFileName(name);
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     disc->dpi_HasDiscProject = false;
     if (movie)
         SetVIPHasDiscProject(movie, 0);
@@ -346,7 +346,7 @@ DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t f
     DiscProjectInfo* disc = (flags & DISC_LOAD_APPEND) ? GetDiscProjectInfo() : NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
         return nullptr;
-    const std::string keptFolder = disc->dpi_Folder, keptName = disc->dpi_FileName;
+    const std::string keptFolder = disc->pi_DirName, keptName = disc->pi_FileName;
     SetDiscProjectFolder(FolderOf(chosen).c_str());
     SetDiscProjectFileName(TitleOf(chosen).c_str());
     if (!LoadProjektFileByType(chosen.c_str(), 0, (flags & DISC_LOAD_APPEND) ? 1 : 0,
@@ -356,12 +356,12 @@ DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t f
         return nullptr;
     }
     if (flags & DISC_LOAD_APPEND) {
-        disc->dpi_ChangeCounter = 1;
+        disc->pi_ChangeCount = 1;
         SetDiscProjectFolder(keptFolder.c_str());
         SetDiscProjectFileName(keptName.c_str());
     } else {
         disc->dpi_HasDiscProject = true;
-        disc->dpi_ChangeCounter = 0;
+        disc->pi_ChangeCount = 0;
     }
     return disc;
 }
@@ -416,7 +416,7 @@ bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, 
 }
 
 void* FindModifiedProject(DiscProjectInfo* disc) {
-    if (disc && disc->dpi_ChangeCounter != 0)
+    if (disc && disc->pi_ChangeCount != 0)
         return disc;
     ProjektInfo* changed = nullptr;
     ForEachShownArrangement([&](ProjektInfo* p) {
@@ -479,15 +479,15 @@ bool QuerySaveBeforeClose() {
         return true;
     // A changed movie alone makes the disc project's question come too; a cancel leaves the
     // count as it was.
-    const int32_t counted = disc->dpi_ChangeCounter;
-    disc->dpi_ChangeCounter = 1;
+    const int32_t counted = disc->pi_ChangeCount;
+    disc->pi_ChangeCount = 1;
     char saved[MAX_PATH] = {};
     if (!AskSaveDiscProject(disc, GetDiscProjectPath().c_str(), saved)) {
-        disc->dpi_ChangeCounter = counted;
+        disc->pi_ChangeCount = counted;
         return false;
     }
     if (!saved[0]) {
-        disc->dpi_ChangeCounter = 0;
+        disc->pi_ChangeCount = 0;
         ForEachShownArrangement([](ProjektInfo* p) { p->pi_ChangeCount = 0; });
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "model/MarkerListEntry.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "project/ProjectChunks.h"
@@ -11,6 +12,13 @@
 
 #include <cstdio>
 #include <cstring>
+
+// Built like any project record: its real-time effect parameters at their defaults, every other
+// field zero, no date.
+DiscProjectInfo::DiscProjectInfo() : ProjektInfo{} {
+    InitMasterFXParamBlock(&pi_MasterFX);
+    ClearProjectDateBlock(&pi_DateBlock);
+}
 
 namespace {
 DiscProjectInfo g_disc;
@@ -119,7 +127,7 @@ bool WriteDiscListTexts(const DiscProjectInfo* disc, const char* path, HMMIO fil
 
 void AddLoadedMovieToDisc(ProjektInfo*) {
     ++g_movies;
-    ++g_disc.dpi_ChangeCounter;
+    ++g_disc.pi_ChangeCount;
 }
 
 int32_t GetDiscMovieCount() {
@@ -135,23 +143,23 @@ const char* NoDiscProjectText() {
 } // namespace
 
 const char* GetDiscProjectFileName() {
-    return HasDiscProject() ? g_disc.dpi_FileName : NoDiscProjectText();
+    return HasDiscProject() ? g_disc.pi_FileName : NoDiscProjectText();
 }
 
 void SetDiscProjectFileName(const char* name) {
-    std::snprintf(g_disc.dpi_FileName, sizeof g_disc.dpi_FileName, "%s", name ? name : "");
+    std::snprintf(g_disc.pi_FileName, sizeof g_disc.pi_FileName, "%s", name ? name : "");
 }
 
 const char* GetDiscProjectFolder() {
-    return HasDiscProject() ? g_disc.dpi_Folder : NoDiscProjectText();
+    return HasDiscProject() ? g_disc.pi_DirName : NoDiscProjectText();
 }
 
 void SetDiscProjectFolder(const char* folder) {
-    std::snprintf(g_disc.dpi_Folder, sizeof g_disc.dpi_Folder, "%s", folder ? folder : "");
+    std::snprintf(g_disc.pi_DirName, sizeof g_disc.pi_DirName, "%s", folder ? folder : "");
 }
 
 bool HasDiscProject() {
-    return g_disc.dpi_FileName[0] != '\0';
+    return g_disc.pi_FileName[0] != '\0';
 }
 
 bool DiscProjectCarriesArrangements() {
@@ -169,6 +177,6 @@ int SaveVIPWithDiscProject(DiscProjectInfo* disc, const char* path, uint32_t fla
     SplitPathFolderFile(path, folder, name);
     SetDiscProjectFolder(folder);
     SetDiscProjectFileName(name);
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     return 1;
 }

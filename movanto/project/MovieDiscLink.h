@@ -14,23 +14,20 @@
 #include <string>
 #include <vector>
 
-struct DiscProjectInfo {
-    uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")
-    // "DTIO": the event date (the file holds value, description and flags); none set.
-    ProjectDateBlock dpi_Date{PROJECT_DATE_NONE, {}, 0, 0};
-    char dpi_Folder[MAX_PATH] = {};
+// The disc project is the program's one project record of kind 4 (pi_Type DISC_PROJECT_KIND,
+// set when the disc host binds the disc-maker component; 0 before): the project file's name in
+// pi_FileName, its folder in pi_DirName, the event date ("DTIO"; none set) in pi_DateBlock, the
+// changes since the last save or backup in pi_ChangeCount and the second flag word ("OVKH") in
+// pi_Flags2. Beside the record, what the disc host keeps of the file.
+struct DiscProjectInfo : ProjektInfo {
+    DiscProjectInfo();
     std::vector<uint8_t> dpi_DiscBlock; // "DPIN", the disc maker's own, as read
     bool dpi_HasDiscBlock = false;
-    std::string dpi_Texts[3];         // "DPLS", "DPES", "DPSH"
-    CPictureDescription dpi_Picture;  // "tmpd" with its "tmbi" and "tmbd"
-    char dpi_FileName[MAX_PATH] = {}; // the disc project's file name, empty without one
-    int32_t dpi_ChangeCounter = 0;    // changes since the last save or backup
-    int32_t dpi_BackupCounter = 0;    // number of the next numbered backup, 0 to 9
-    // Set by the disc host when it binds the disc-maker component: the record's kind (4 for a
-    // disc project, 0 before) and the component's handle of its disc object (0 none).
-    int32_t dpi_Kind = 0;
-    uint32_t dpi_DiscHandle = 0;
-    int32_t dpi_ShowCounter = 0; // times the edit tab was shown
+    std::string dpi_Texts[3];        // "DPLS", "DPES", "DPSH"
+    CPictureDescription dpi_Picture; // "tmpd" with its "tmbi" and "tmbd"
+    int32_t dpi_BackupCounter = 0;   // number of the next numbered backup, 0 to 9
+    uint32_t dpi_DiscHandle = 0;     // the component's handle of its disc object (0 none)
+    int32_t dpi_ShowCounter = 0;     // times the edit tab was shown
     bool dpi_HasDiscProject = false; // saved as a disc project once (its name is not asked again)
 };
 

@@ -65,7 +65,7 @@ ProjektInfo* SoleVisibleArrangement() {
 } // namespace
 
 void NameSoleArrangementAfterMovie(const DiscProjectInfo* disc, const char* movieFileName) {
-    if (!disc || !movieFileName || (disc->dpi_Flags2 & DPI2_KEEP_ARRANGEMENT_NAMES))
+    if (!disc || !movieFileName || (disc->pi_Flags2 & DPI2_KEEP_ARRANGEMENT_NAMES))
         return;
     ProjektInfo* a = SoleVisibleArrangement();
     if (!a || VIPHasDiscProject(a))
@@ -89,7 +89,7 @@ int WriteMovieHeader(const DiscProjectInfo* disc, const char* fileName, HMMIO fi
     if (!disc || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_MOVIE_HEADER_SIZE);
-    r.Put(ovkh::Flags2, disc->dpi_Flags2);
+    r.Put(ovkh::Flags2, disc->pi_Flags2);
     return Code(WriteWholeChunk(file, CKID_OVKH, r.Data(), FILE_MOVIE_HEADER_SIZE, fileName));
 }
 
@@ -144,11 +144,11 @@ int WriteMovieDtio(const DiscProjectInfo* disc, const char* fileName, HMMIO file
     if (!disc || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_DATE_INFO_SIZE);
-    const uint64_t value = static_cast<uint64_t>(disc->dpi_Date.pdb_Value);
+    const uint64_t value = static_cast<uint64_t>(disc->pi_DateBlock.pdb_Value);
     r.Put(pdi::DateTime, 0, static_cast<uint32_t>(value));
     r.Put(pdi::DateTime, 1, static_cast<uint32_t>(value >> 32));
-    r.Put(pdi::DateText, disc->dpi_Date.pdb_Description);
-    r.Put(pdi::Flags, disc->dpi_Date.pdb_Flags);
+    r.Put(pdi::DateText, disc->pi_DateBlock.pdb_Description);
+    r.Put(pdi::Flags, disc->pi_DateBlock.pdb_Flags);
     if (!WriteWholeChunk(file, CKID_DTIO, r.Data(), FILE_DATE_INFO_SIZE, fileName))
         return MMIOERR_CANNOTWRITE;
     // The disc picture: its description and thumbnail (no renderer makes a new one).

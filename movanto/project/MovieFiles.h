@@ -13,7 +13,7 @@
 #define MIOERR_MISSING_ARGUMENT 11
 #define MIOERR_DISC_WRITE 262
 
-// dpi_Flags2: the arrangements keep their own names when the movie file is written.
+// pi_Flags2: the arrangements keep their own names when the movie file is written.
 #define DPI2_KEEP_ARRANGEMENT_NAMES 0x4000000u
 #define FILE_THUMB_HEADER_SIZE 40
 

@@ -122,7 +122,7 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
                 ReportMioError(0);
                 return false;
             }
-            disc->dpi_Flags2 = r.Get(ovkh::Flags2);
+            disc->pi_Flags2 = r.Get(ovkh::Flags2);
             return true;
         }
         if (ck.ckid == CKID_DTIO) {
@@ -130,10 +130,10 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
             r.PutDefaults(pdi::kFields); // an unset date
             if (!ReadChunkRecord(file, ck, r, path, 1))
                 return false;
-            disc->dpi_Date.pdb_Value = static_cast<int64_t>(static_cast<uint64_t>(r.Get(pdi::DateTime, 0)) |
+            disc->pi_DateBlock.pdb_Value = static_cast<int64_t>(static_cast<uint64_t>(r.Get(pdi::DateTime, 0)) |
                                                             static_cast<uint64_t>(r.Get(pdi::DateTime, 1)) << 32);
-            r.Get(pdi::DateText, disc->dpi_Date.pdb_Description, sizeof(disc->dpi_Date.pdb_Description));
-            disc->dpi_Date.pdb_Flags = r.Get(pdi::Flags);
+            r.Get(pdi::DateText, disc->pi_DateBlock.pdb_Description, sizeof(disc->pi_DateBlock.pdb_Description));
+            disc->pi_DateBlock.pdb_Flags = r.Get(pdi::Flags);
             return true;
         }
         if (ck.ckid == CKID_tmpd) {

@@ -237,7 +237,7 @@ bool Changed(int32_t counter) {
 // the last letter of its extension "_".
 bool BackupPath(const DiscProjectInfo* disc, bool numbered, char* out) {
     char own[MAX_PATH] = {};
-    CombinePath(own, disc->dpi_Folder, disc->dpi_FileName);
+    CombinePath(own, disc->pi_DirName, disc->pi_FileName);
     CProjectFileName name(own);
     char built[MAX_PATH] = {};
     if (!name.BuildPath(built, nullptr, PFN_LOC_OWN, numbered ? PFN_NAME_BAK_NUMBERED : PFN_NAME_BAK,
@@ -289,12 +289,12 @@ int AutoBackupDiscProject() {
     for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
         if (IsVisibleArrangement(a) && Changed(a->pi_ChangeCount))
             arrangementChanged = true;
-    if (!Changed(disc->dpi_ChangeCounter) && !arrangementChanged)
+    if (!Changed(disc->pi_ChangeCount) && !arrangementChanged)
         return 0;
 
     const bool numbered = (options & kNumberedOption) != 0;
     char path[MAX_PATH] = {};
-    const std::string folder = disc->dpi_Folder, name = disc->dpi_FileName;
+    const std::string folder = disc->pi_DirName, name = disc->pi_FileName;
     const bool written = BackupPath(disc, numbered, path) && SaveVIPWithDiscProject(disc, path, 0);
     SetDiscProjectFolder(folder.c_str());
     SetDiscProjectFileName(name.c_str());
@@ -310,7 +310,7 @@ int AutoBackupDiscProject() {
     g_backupFailureShown = false;
     if (numbered)
         disc->dpi_BackupCounter = (disc->dpi_BackupCounter + 1) % 10;
-    disc->dpi_ChangeCounter = DISC_BACKUP_MARKER;
+    disc->pi_ChangeCount = DISC_BACKUP_MARKER;
     for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
         if (IsVisibleArrangement(a))
             a->pi_ChangeCount = DISC_BACKUP_MARKER;

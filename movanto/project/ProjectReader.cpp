@@ -109,7 +109,7 @@ ProjektInfo* CheckArrangementNameClash(ProjektInfo* a) {
     if (!a)
         return nullptr;
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    std::snprintf(disc->dpi_Folder, sizeof(disc->dpi_Folder), "%s", a->pi_DirName);
+    std::snprintf(disc->pi_DirName, sizeof(disc->pi_DirName), "%s", a->pi_DirName);
     for (ProjektInfo* o = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
          o; o = CountedListNext(o)) {
         if (o == a || !IsVisibleArrangement(o))

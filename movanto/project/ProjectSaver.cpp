@@ -423,7 +423,7 @@ HRESULT CProjectSaver::SaveMovieWithMedia(DiscProjectInfo* disc, const char* tar
                                           const int32_t* options) {
     if (!disc || !targetFolder || !SampleBase)
         return E_POINTER;
-    const std::string folder = disc->dpi_Folder, name = disc->dpi_FileName;
+    const std::string folder = disc->pi_DirName, name = disc->pi_FileName;
     HRESULT hr = E_FAIL;
     std::vector<SavedPaths> saved;
     ProjektInfo* own = m_Arrangement;

@@ -11,12 +11,13 @@ MPEG exporter module, and reads the results with outside readers:
   - a video file beside the movie is converted by the program too: two titles of their lengths;
   - a video CD: mpeg1video 352x288 and 44.1 kHz MPEG audio in an MPEG program stream of the
     movie's length, its video at a constant 1150 kbit/s (ffprobe's packet sizes over that length);
-  - three 12-minute movies fitted to a Mini-DVD (three hour-long ones on a DVD take too long
-    here): the VOBs' bytes (du -b) within its capacity, their bit rate over the titles' time
-    within the fitted video and audio bitrate.
+  - three 12-minute movies fitted to a Mini-DVD: the VOBs' bytes (du -b) within its capacity,
+    their bit rate over the titles' time within the fitted video and audio bitrate;
+  - with "dvd" in place of FIT_SECONDS only that fit, of three hour-long movies on a DVD (4.7 GB):
+    their byte counts lie beyond 32 bits, the video bitrate is lowered from the preset's 6 Mbit/s.
 The movies take the 16:9 shape through their header's aspect ratio, as the project properties
 dialog sets it (movanto-edit makes 4:3 movies).
-Usage: arrangement_check.py MOVANTO_DISC MOVANTO_EDIT [FIT_SECONDS]"""
+Usage: arrangement_check.py MOVANTO_DISC MOVANTO_EDIT [FIT_SECONDS | dvd]"""
 import os
 import re
 import shutil
@@ -30,8 +31,10 @@ from outside_check import check, failures, run
 TOOL, EDIT = sys.argv[1], sys.argv[2]
 # Three movies of this length fill more than a Mini-DVD at its own bitrate (12 minutes); shorter
 # ones fit without the bitrate lowered.
-FIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 720
+HOURS_ON_DVD = len(sys.argv) > 3 and sys.argv[3] == "dvd"
+FIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 and not HOURS_ON_DVD else 720
 MINI_DVD_CAPACITY = 700 * 1024 * 1024
+DVD_CAPACITY = 4700000000
 
 
 def lsdvd(path):
@@ -62,6 +65,41 @@ def check_dvd(folder, what):
     return out
 
 
+def check_fit(work, env, disc_type, capacity, seconds, lowered):
+    """Three movies of the given length on a disc of the type: authored with the bitrate fitted,
+    the VOBs' bytes (du -b) within the capacity and their bit rate over the titles' time within the
+    fitted video and audio bitrate; lowered: the bounds of the fitted video bitrate, or None."""
+    movies = [make_arrangement(EDIT, work, "long", seconds, wide=False)]
+    for name in ("long2", "long3"):
+        copy = os.path.join(work, name + ".ovq")
+        shutil.copy(movies[0], copy)
+        movies.append(copy)
+    fit = os.path.join(work, "fit")
+    r = run([TOOL, "author", *movies, "--type", disc_type, "--out", fit], env=env)
+    check(r.returncode == 0, "disc type %s of three movies authored: %s" % (disc_type, r.stderr))
+    m = re.search(r"video bitrate (\d+) audio bitrate (\d+)", r.stdout)
+    check(m is not None, "the fitted bitrates are printed: " + r.stdout)
+    video, audio = (int(m.group(1)), int(m.group(2))) if m else (0, 0)
+    if lowered:
+        check(lowered[0] <= video < lowered[1], "the video bitrate lowered from the preset's: %d" % video)
+    video_ts = os.path.join(fit, "VIDEO_TS")
+    vobs = [os.path.join(video_ts, f) for f in sorted(os.listdir(video_ts)) if f.endswith(".VOB")] \
+        if os.path.isdir(video_ts) else []
+    du = run(["du", "-b", "-c", *vobs]).stdout.splitlines() if vobs else []
+    total = int(du[-1].split()[0]) if du else -1
+    check(0 < total <= capacity, "du -b of the VOBs %d within %d" % (total, capacity))
+    lengths = [int(h) * 3600 + int(mi) * 60 + int(s) + int(ms) / 1000 for h, mi, s, ms in
+               re.findall(r"^Title: \d+, Length: (\d+):(\d+):(\d+)\.(\d+)", lsdvd(fit), re.M)]
+    check(len(lengths) == 3 and all(abs(l - seconds) < 1 for l in lengths), "three titles: %r" % lengths)
+    # The titles share their title set's VOB files (ffprobe's bit_rate of one would count the
+    # titles' bytes over one title's time): the bytes over the titles' time.
+    if lengths and total > 0:
+        rate = total * 8 / sum(lengths)
+        check(rate <= video + audio, "the VOBs' %.0f bit/s within %d" % (rate, video + audio))
+    print("disc type %s: video %d bit/s, audio %d bit/s, VOBs %d bytes" % (disc_type, video, audio, total))
+    shutil.rmtree(fit, ignore_errors=True)
+
+
 def main():
     for tool in ("ffmpeg", "ffprobe", "sox", "lsdvd"):
         if not shutil.which(tool):
@@ -69,6 +107,15 @@ def main():
             return
     work = tempfile.mkdtemp(prefix="disc_arrangement_")
     env = dict(os.environ, MOVANTO_HEADLESS="1")
+    if HOURS_ON_DVD:
+        try:
+            check_fit(work, env, "0", DVD_CAPACITY, 3600, (2000000, 6000000))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        if failures:
+            sys.exit(1)
+        print("three hour-long movies fit on a DVD")
+        return
     try:
         film = make_arrangement(EDIT, work, "film", 30)
 
@@ -141,33 +188,7 @@ def main():
         check(r.returncode == 1 and "not a movie of the program" in r.stderr, "broken movie: %d %s" % (r.returncode, r.stderr))
 
         # Three movies on a Mini-DVD: the bitrate fitted so that they fit.
-        movies = [make_arrangement(EDIT, work, "long", FIT_SECONDS, wide=False)]
-        for name in ("long2", "long3"):
-            copy = os.path.join(work, name + ".ovq")
-            shutil.copy(movies[0], copy)
-            movies.append(copy)
-        fit = os.path.join(work, "fit")
-        r = run([TOOL, "author", *movies, "--type", "3", "--out", fit], env=env)
-        check(r.returncode == 0, "Mini-DVD of three movies authored: " + r.stderr)
-        m = re.search(r"video bitrate (\d+) audio bitrate (\d+)", r.stdout)
-        check(m is not None, "the fitted bitrates are printed: " + r.stdout)
-        video, audio = (int(m.group(1)), int(m.group(2))) if m else (0, 0)
-        if FIT_SECONDS >= 720:
-            check(1000000 <= video < 2500000, "the video bitrate lowered from the preset's: %d" % video)
-        video_ts = os.path.join(fit, "VIDEO_TS")
-        vobs = [os.path.join(video_ts, f) for f in sorted(os.listdir(video_ts)) if f.endswith(".VOB")] \
-            if os.path.isdir(video_ts) else []
-        du = run(["du", "-b", "-c", *vobs]).stdout.splitlines() if vobs else []
-        total = int(du[-1].split()[0]) if du else -1
-        check(0 < total <= MINI_DVD_CAPACITY, "du -b of the VOBs %d within %d" % (total, MINI_DVD_CAPACITY))
-        lengths = [int(h) * 3600 + int(mi) * 60 + int(s) + int(ms) / 1000 for h, mi, s, ms in
-                   re.findall(r"^Title: \d+, Length: (\d+):(\d+):(\d+)\.(\d+)", lsdvd(fit), re.M)]
-        check(len(lengths) == 3 and all(abs(l - FIT_SECONDS) < 1 for l in lengths), "three titles: %r" % lengths)
-        # The titles share their title set's VOB files (ffprobe's bit_rate of one would count the
-        # titles' bytes over one title's time): the bytes over the titles' time.
-        if lengths and total > 0:
-            rate = total * 8 / sum(lengths)
-            check(rate <= video + audio, "the VOBs' %.0f bit/s within %d" % (rate, video + audio))
+        check_fit(work, env, "3", MINI_DVD_CAPACITY, FIT_SECONDS, (1000000, 2500000) if FIT_SECONDS >= 720 else None)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

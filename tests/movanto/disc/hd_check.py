@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Authors Blu-ray and AVCHD discs of the program's own movie (made by movanto-edit from an ffmpeg
+"""Authors Blu-ray discs of the program's own movie (made by movanto-edit from an ffmpeg
 testsrc and a sox sine) with movanto-disc, the export engine encoding it through the MPEG exporter
 module as a transport stream, and reads the results with outside readers:
   - bd_info on the Blu-ray folder: a BDMV disc with one HDMV title; bd_list_titles: that title
@@ -7,7 +7,8 @@ module as a transport stream, and reads the results with outside readers:
   - ffprobe on the clip: an MPEG-TS of mpeg2video 720x576 and AC-3, in 192-byte packets;
   - the disc's image (--image) read by bd_list_titles lists the same title, and so does the disc
     of the stream pushed into the component (--buffer);
-  - AVCHD (H.264 only) and HD DVD are refused with a message, nothing reported as written.
+  - the HD 720 and HD 1080 kinds, which the program encodes no movie for, are refused with a
+    message, nothing reported as written.
 Usage: hd_check.py MOVANTO_DISC MOVANTO_EDIT"""
 import os
 import re
@@ -89,7 +90,8 @@ def main():
         check(title_seconds(run(["bd_list_titles", "-a", pushed]).stdout) == lengths,
               "the pushed stream's disc lists the same title")
 
-        for kind, name in (("6", "AVCHD"), ("7", "HD DVD")):
+        # The program has no encoder module for these two kinds.
+        for kind, name in (("6", "HD 720"), ("7", "HD 1080")):
             out = os.path.join(work, "hd" + kind)
             r = run([TOOL, "author", film, "--type", kind, "--out", out], env=env)
             check(r.returncode == 2 and name in r.stderr and not os.path.exists(os.path.join(out, "BDMV")),

@@ -224,6 +224,11 @@ TEST(DiscEncoderModule, FilesAreCutBetweenPacksAtTheDiscSize) {
     }
     uint32_t length = 0;
     EXPECT_EQ(splitter->GetFileInfo(int32_t(count), nullptr, nullptr, &length), E_INVALIDARG);
+
+    // A next file that cannot be made fails the export, though the files are written on the
+    // module's own thread.
+    std::filesystem::create_directory(dir.file("blocked_001.mpg"));
+    EXPECT_EQ(WriteShortStream(e.get(), dir.file("blocked.mpg")), E_FAIL);
 }
 
 struct Collected final : IWOXDataSink {
@@ -256,12 +261,18 @@ TEST(DiscEncoderModule, TheStreamGoesIntoTheSinkAndARefusalStopsIt) {
     ASSERT_EQ(WriteShortStream(e.get(), ""), S_OK);
     ASSERT_GT(sink.bytes.size(), 100000u);
     EXPECT_EQ(sink.bytes.size() % 2048, 0u);
-    // The same stream as written to a file.
+    // The same stream as written to a file (files are encoded on the module's own thread).
     ASSERT_EQ(target->SetDataSink(nullptr, 0), S_OK);
     EXPECT_EQ(sink.refs, 1u);
     const std::string path = dir.file("file.mpg");
     ASSERT_EQ(WriteShortStream(e.get(), path), S_OK);
-    EXPECT_EQ(std::filesystem::file_size(path), sink.bytes.size());
+    ASSERT_EQ(std::filesystem::file_size(path), sink.bytes.size());
+    std::vector<uint8_t> file(sink.bytes.size());
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
+    std::fclose(f);
+    EXPECT_TRUE(file == sink.bytes) << "the file's stream differs from the sink's";
 
     Collected refusing;
     refusing.refuseAfter = 2;

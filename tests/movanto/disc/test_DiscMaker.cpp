@@ -19,7 +19,11 @@
 
 #include "win32/messagebox.h"
 
+#include "model/records/RealTimeEffectBlocks.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,10 +124,20 @@ TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbac
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     ASSERT_TRUE(IsDiscMakerLoaded());
     DiscProjectInfo* disc = GetDiscProjectInfo();
+    // The disc project is a project record of kind 4, its effect block at the defaults; a
+    // project record of another kind is no disc project.
     EXPECT_TRUE(IsDiscProjectInfo(disc));
+    EXPECT_EQ(disc->pi_Type, 4);
+    MasterFXParamBlock defaults{};
+    InitMasterFXParamBlock(&defaults);
+    EXPECT_EQ(std::memcmp(&disc->pi_MasterFX, &defaults, sizeof defaults), 0);
+    ProjektInfo arrangement{};
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    EXPECT_FALSE(IsDiscProjectInfo(&arrangement));
+    EXPECT_FALSE(IsDiscProjectInfo(nullptr));
     const uint32_t handle = GetDiscProjectHandle(disc);
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
     auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
     EXPECT_STREQ(name(handle), "Summer holidays");
 
@@ -381,7 +395,7 @@ TEST_F(DiscMakerBinding, ClosingTheDiscProjectDeletesTheComponentsDisc) {
     ASSERT_NE(handle, 0u);
 
     // A changed disc project and the question closed: nothing is closed.
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     win32::SetAnswerHook([](const win32::Question& q) {
         return q.kind == "MessageBox" ? q.defaultAnswer : win32::kAnswerClosed;
     });
@@ -389,7 +403,7 @@ TEST_F(DiscMakerBinding, ClosingTheDiscProjectDeletesTheComponentsDisc) {
     EXPECT_EQ(GetDiscProjectHandle(disc), handle);
 
     // Unchanged: closed without a question, the component's disc deleted.
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     char path[MAX_PATH] = {};
     EXPECT_EQ(CloseDiscProject(path), 1);
     EXPECT_EQ(GetDiscProjectHandle(disc), 0u);

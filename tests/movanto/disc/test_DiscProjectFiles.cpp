@@ -135,7 +135,7 @@ TEST_F(DiscProjectFiles, OpeningOverASavedProjectAsksOnceToCloseOrAppend) {
     // Nothing open yet: no question.
     asked.clear();
     GetDiscProjectInfo()->dpi_HasDiscProject = false;
-    GetDiscProjectInfo()->dpi_ChangeCounter = 0;
+    GetDiscProjectInfo()->pi_ChangeCount = 0;
     EXPECT_EQ(AskCloseOrAppend(dip.c_str(), 0), 1);
     EXPECT_TRUE(asked.empty());
 }
@@ -149,13 +149,13 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     ASSERT_EQ(addFile(GetDiscProjectHandle(disc), movie.c_str()), 0);
     ASSERT_EQ(ApplyDiscType(3, 1, 0), S_OK);
     SetDiscProjectFolder((dir.str() + "/").c_str());
-    disc->dpi_ChangeCounter = 2;
+    disc->pi_ChangeCount = 2;
     // Never saved: the name is asked even without ask.
     answers = {dir.file("Summer")};
     char out[MAX_PATH] = {};
     ASSERT_TRUE(SaveDiscProject(disc, false, out));
     EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
     EXPECT_STREQ(GetDiscProjectFileName(), "Summer.DIP");
     std::string count;
     ASSERT_EQ(RunCommand("crudini --get '" + dir.file("Summer.DIP") + "' COMMON Movies", &count), 0);
@@ -184,7 +184,7 @@ TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) 
     SetDiscProjectFolder((dir.file("cd") + "/").c_str());
     SetDiscProjectFileName("Holidays");
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 3;
+    disc->pi_ChangeCount = 3;
     char out[MAX_PATH] = "old";
     asked.clear();
     EXPECT_FALSE(SaveDiscProject(disc, false, out));
@@ -192,7 +192,7 @@ TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) 
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find(dir.file("cd/Holidays.DIP")), std::string::npos) << asked[0];
     EXPECT_NE(asked[1].find(dir.file("cd/Holidays.MFI")), std::string::npos) << asked[1];
-    EXPECT_EQ(disc->dpi_ChangeCounter, 3);
+    EXPECT_EQ(disc->pi_ChangeCount, 3);
     EXPECT_STREQ(GetDiscProjectFileName(), "Holidays");
     EXPECT_FALSE(std::filesystem::exists(dir.file("cd/Holidays.DIP")));
 }
@@ -207,20 +207,20 @@ TEST_F(DiscProjectFiles, AFailedMovieFileSaveKeepsTheOldFile) {
     SetDiscProjectFolder((dir.str() + "/").c_str());
     SetDiscProjectFileName("Kept");
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     char out[MAX_PATH] = {};
     ASSERT_TRUE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
     const std::string saved = ReadFileText(out);
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
 
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     Module()->blob.clear();
     asked.clear();
     EXPECT_FALSE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
     EXPECT_EQ(ReadFileText(dir.file("Kept.MFI")), saved);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("criture du fichier projet"), std::string::npos) << asked[0];
-    EXPECT_EQ(disc->dpi_ChangeCounter, 1);
+    EXPECT_EQ(disc->pi_ChangeCount, 1);
     ConnectDiscToProjectFiles(false);
 }
 
@@ -233,7 +233,7 @@ TEST_F(DiscProjectFiles, TheQuestionBeforeClosingSavesDropsOrKeepsTheChanges) {
     ASSERT_EQ(ApplyDiscType(0, 1, 0), S_OK);
     DiscProjectInfo* disc = GetDiscProjectInfo();
     // Without a main frame nothing is asked and nothing may close.
-    disc->dpi_ChangeCounter = 2;
+    disc->pi_ChangeCount = 2;
     EXPECT_FALSE(QuerySaveBeforeClose());
     SetMainFrameHwnd(reinterpret_cast<HWND>(0x1000));
     struct Case {
@@ -256,12 +256,12 @@ TEST_F(DiscProjectFiles, TheQuestionBeforeClosingSavesDropsOrKeepsTheChanges) {
         SetDiscProjectFolder((dir.str() + "/").c_str());
         SetDiscProjectFileName("Kept");
         disc->dpi_HasDiscProject = k.savedBefore;
-        disc->dpi_ChangeCounter = 2;
+        disc->pi_ChangeCount = 2;
         saveAnswer = k.button;
         answers = {dir.file("Fresh")};
         asked.clear();
         EXPECT_EQ(QuerySaveBeforeClose(), k.goesOn) << k.what;
-        EXPECT_EQ(disc->dpi_ChangeCounter, k.countAfter) << k.what;
+        EXPECT_EQ(disc->pi_ChangeCount, k.countAfter) << k.what;
         const auto questions = std::count_if(asked.begin(), asked.end(), [](const std::string& a) {
             return a.rfind("CReq: Voulez-vous enregistrer les modifications du projet « Kept »", 0) == 0;
         });
@@ -273,7 +273,7 @@ TEST_F(DiscProjectFiles, TheQuestionBeforeClosingSavesDropsOrKeepsTheChanges) {
     }
     // Nothing changed: no question.
     asked.clear();
-    disc->dpi_ChangeCounter = 0;
+    disc->pi_ChangeCount = 0;
     EXPECT_TRUE(QuerySaveBeforeClose());
     EXPECT_TRUE(asked.empty());
     SetMainFrameHwnd(nullptr);
@@ -287,13 +287,13 @@ TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
     SetDiscProjectFolder((dir.str() + "/").c_str());
     SetDiscProjectFileName("Old");
     disc->dpi_HasDiscProject = true;
-    disc->dpi_ChangeCounter = 1;
+    disc->pi_ChangeCount = 1;
     const uint32_t old = GetDiscProjectHandle(disc);
     saveAnswer = 3;
     EXPECT_FALSE(NewDiscProjectCommand(false));
     EXPECT_EQ(GetDiscProjectHandle(disc), old);
     EXPECT_STREQ(GetDiscProjectFileName(), "Old");
-    EXPECT_EQ(disc->dpi_ChangeCounter, 1);
+    EXPECT_EQ(disc->pi_ChangeCount, 1);
 
     saveAnswer = 2;
     EXPECT_TRUE(NewDiscProjectCommand(false));
@@ -301,7 +301,7 @@ TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
     EXPECT_NE(GetDiscProjectHandle(disc), old);
     EXPECT_STRNE(GetDiscProjectFileName(), "Old");
     EXPECT_FALSE(disc->dpi_HasDiscProject);
-    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Old.MFI")));
     SetMainFrameHwnd(nullptr);
 }

@@ -95,7 +95,7 @@ TEST_F(MovieFilesTest, ArrangementsMenusAndDiscProject) {
     ASSERT_NE(menu, nullptr);
     menu->pi_Flags2 |= PI2_MENU_ARRANGEMENT | PI2_MENU_PENDING;
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->dpi_Flags2 = 0x1234;
+    disc->pi_Flags2 = 0x1234;
     disc->dpi_DiscBlock = {9, 8, 7, 6};
     disc->dpi_HasDiscBlock = true;
     disc->dpi_Texts[0] = "list";
@@ -134,7 +134,7 @@ TEST_F(MovieFilesTest, SoleUnsavedArrangementIsNamedAfterTheMovie) {
         if (c.stored)
             SetVIPHasDiscProject(made[0]);
         DiscProjectInfo disc;
-        disc.dpi_Flags2 = c.discFlags;
+        disc.pi_Flags2 = c.discFlags;
         NameSoleArrangementAfterMovie(&disc, c.movie);
         EXPECT_EQ(std::string(made[0]->pi_FileName), c.expected);
         for (ProjektInfo* p : made) {

@@ -224,13 +224,13 @@ TEST_F(DiscBackupTest, WritesWhenSomethingChangedAndKeepsTheDiscProjectsName) {
         SCOPED_TRACE(c.name);
         g_options = c.options;
         g_recording = c.recording;
-        GetDiscProjectInfo()->dpi_ChangeCounter = c.discChanges;
+        GetDiscProjectInfo()->pi_ChangeCount = c.discChanges;
         arrangement->pi_ChangeCount = c.arrangementChanges;
         hidden->pi_ChangeCount = 8;
         EXPECT_EQ(AutoBackupDiscProject(), c.written);
         EXPECT_EQ(hidden->pi_ChangeCount, 8);
         if (c.written) {
-            EXPECT_EQ(GetDiscProjectInfo()->dpi_ChangeCounter, DISC_BACKUP_MARKER);
+            EXPECT_EQ(GetDiscProjectInfo()->pi_ChangeCount, DISC_BACKUP_MARKER);
             EXPECT_EQ(arrangement->pi_ChangeCount, DISC_BACKUP_MARKER);
         } else {
             EXPECT_EQ(arrangement->pi_ChangeCount, c.arrangementChanges);

@@ -213,9 +213,9 @@ TEST_F(ProjectRoundTripTest, UnknownChunksSurviveReadingAndSaving) {
 TEST_F(ProjectRoundTripTest, MovieFileSavesReadsAndSavesAgainByteIdentically) {
     ResetDiscProjectInfo();
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->dpi_Flags2 = 0x4000000u;
-    disc->dpi_Date.pdb_Value = 1262304000;
-    std::snprintf(disc->dpi_Date.pdb_Description, sizeof(disc->dpi_Date.pdb_Description), "%s", "1er janvier 2010");
+    disc->pi_Flags2 = 0x4000000u;
+    disc->pi_DateBlock.pdb_Value = 1262304000;
+    std::snprintf(disc->pi_DateBlock.pdb_Description, sizeof(disc->pi_DateBlock.pdb_Description), "%s", "1er janvier 2010");
     disc->dpi_DiscBlock = {9, 8, 7};
     disc->dpi_HasDiscBlock = true;
     disc->dpi_Texts[2] = "Mon disque";

@@ -805,10 +805,10 @@ TEST_F(RecordFieldsTest, EveryWaveProjectHeaderFieldIsStoredAtItsOffsetAndReadBa
 TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack) {
     ResetDiscProjectInfo();
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->dpi_Flags2 = 0x12345u;
-    disc->dpi_Date.pdb_Value = 0x01D5E6F71D2C3B4ALL;
-    std::snprintf(disc->dpi_Date.pdb_Description, sizeof disc->dpi_Date.pdb_Description, "%s", "12 mai 2026");
-    disc->dpi_Date.pdb_Flags = 0x31u;
+    disc->pi_Flags2 = 0x12345u;
+    disc->pi_DateBlock.pdb_Value = 0x01D5E6F71D2C3B4ALL;
+    std::snprintf(disc->pi_DateBlock.pdb_Description, sizeof disc->pi_DateBlock.pdb_Description, "%s", "12 mai 2026");
+    disc->pi_DateBlock.pdb_Flags = 0x31u;
     const std::string path = folder.file("Disque.MFI");
     ASSERT_TRUE(
         SaveWith(path, [&](HMMIO f) { return WriteMovieFile(disc, path.c_str(), f, 0, nullptr) == 1; }));
@@ -826,10 +826,10 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     EXPECT_EQ(ReadMovieFile(path.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
     CoreFileClose(f);
     disc = GetDiscProjectInfo();
-    EXPECT_EQ(disc->dpi_Flags2, 0x12345u);
-    EXPECT_EQ(disc->dpi_Date.pdb_Value, 0x01D5E6F71D2C3B4ALL);
-    EXPECT_STREQ(disc->dpi_Date.pdb_Description, "12 mai 2026");
-    EXPECT_EQ(disc->dpi_Date.pdb_Flags, 0x31u);
+    EXPECT_EQ(disc->pi_Flags2, 0x12345u);
+    EXPECT_EQ(disc->pi_DateBlock.pdb_Value, 0x01D5E6F71D2C3B4ALL);
+    EXPECT_STREQ(disc->pi_DateBlock.pdb_Description, "12 mai 2026");
+    EXPECT_EQ(disc->pi_DateBlock.pdb_Flags, 0x31u);
     ResetDiscProjectInfo();
 
     // "tmbi", in a form of its own: no reader takes it apart, so only the outside reader checks it.
