@@ -7,6 +7,7 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
 #include "disc/DiscMaker.h"
@@ -187,6 +188,14 @@ void ConnectExportsToExplorer() {
     SetExportServices(&services);
 }
 
+// "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
+// the program yet, so its own mode ("-rec") stays unavailable.
+TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
+    if (app.GetCommandLine().screen != "vcr")
+        return LIFECYCLE_NOT_AVAILABLE;
+    return OpenRecorderExplorerScreen() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+
 // Progress a worker hands to the main window (message 1048) reaches its target on the GUI thread.
 void ConnectProgressToMainFrame() {
     SetMainFrameConnectorHook(&DeliverToConnector);
@@ -246,7 +255,10 @@ int main(int argc, char** argv) {
     {
         CNelk4App app;
         InstallApplicationHooks(&lifeCycle);
+        CApplicationLifeCycle::SetStepFunction("Recorder mode", &RecorderScreenStep);
         code = AfxWinMain(argc, argv);
+        CApplicationLifeCycle::SetStepFunction("Recorder mode", nullptr);
+        CloseRecorderExplorerScreen();
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
