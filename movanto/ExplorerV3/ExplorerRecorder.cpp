@@ -593,35 +593,27 @@ void CExplorerConfigZezaVCR::PlaceTabToolBars() {
 
 void CExplorerConfigZezaVCR::RestoreRecorderState() {
     ExplorerPageState* state = GetPageState();
-    std::string location = state ? state->lastLocation : std::string();
+    const std::string location = state ? state->lastLocation : std::string();
     m_activeButton = state ? state->activeButton : std::string();
     if (location.empty() || !ExplorerLocationExists(location.c_str()))
         m_activeButton = CExplorerConfigZezaHRTQ::GetOwnButtonName();
-    // The bar that holds the active button becomes the page window and its page opens.
+    // A bar that holds the active button shows and the button opens its page, as a click does;
+    // else the import bar shows beside the kept location.
     for (const explorerv3::RecorderToolBarInfo& info : explorerv3::RecorderToolBars()) {
         CWOX_ToolBar* bar = GetToolBar(info.viewId);
-        auto* button = bar ? dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(m_activeButton.c_str())) : nullptr;
+        auto* button = bar && !m_activeButton.empty()
+                           ? dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(m_activeButton.c_str()))
+                           : nullptr;
         if (!button)
             continue;
-        m_pageWindow = bar;
         ShowLeftColumn(info.viewId);
         button->SetCheck(TRUE, FALSE);
-        if (m_activeButton != CExplorerConfigZezaHRTQ::GetOwnButtonName() || location.empty() ||
-            !ExplorerLocationExists(location.c_str()))
-            PressPageButton(m_activeButton);
-        else if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
-            list->SetExplorerListFolder(location);
+        PressPageButton(m_activeButton);
         return;
     }
-    m_pageWindow = GetToolBar(1391);
     ShowLeftColumn(1391);
-    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
-    if (!list)
-        return;
-    if (!location.empty() && ExplorerLocationExists(location.c_str()))
+    if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
         list->SetExplorerListFolder(location);
-    else
-        PressPageButton(m_activeButton);
 }
 
 // ---- what the recorder asks ----
