@@ -632,8 +632,8 @@ bool CExplorerConfigZezaVCR::MoveSelection(UINT key, bool forward, bool viaKey) 
     }
     const int before = view ? view->GetSelectedIndex() : -1;
     if (m_thumbnailView) {
-        if (HWND tree = TreeWindowOf(list))
-            ::SendMessageA(tree, WM_KEYDOWN, key, 0);
+        // The list's own handling of the arrow key: it moves in its grid of thumbnails.
+        list->OnKeyDown(key, 1, 0, TRUE);
     } else if (CWOX_WOXTLCViewItem* next = forward ? list->GetNextItem(focused) : list->GetPrevItem(focused)) {
         MakeCurrent(list, next);
     }
@@ -793,6 +793,28 @@ protected:
         case WM_CLOSE:
             ShowWindow(SW_HIDE);
             return 0;
+        case WM_KEYDOWN:
+            // The remote control's keys, as the recorder takes them from its explorer.
+            switch (wParam) {
+            case VK_RIGHT:
+                config.SelectNextEntry(true);
+                return 0;
+            case VK_LEFT:
+                config.SelectPreviousEntry(true);
+                return 0;
+            case VK_UP:
+                config.SelectEntryAbove();
+                return 0;
+            case VK_DOWN:
+                config.SelectEntryBelow();
+                return 0;
+            case VK_RETURN:
+                config.ActivateFocusedEntry();
+                return 0;
+            default:
+                break;
+            }
+            break;
         default:
             break;
         }
@@ -802,6 +824,17 @@ protected:
 
 std::unique_ptr<CRecorderScreenWindow> g_screen;
 TRecorderServices g_servicesBefore{};
+
+// The screen's window takes the remote control's keys pressed in the explorer's list.
+bool PostScreenHotKey(const MSG* message) {
+    if (!g_screen || !g_screen->GetSafeHwnd() || !message || message->message != WM_KEYDOWN)
+        return false;
+    const bool remote = (message->wParam >= VK_LEFT && message->wParam <= VK_DOWN) || message->wParam == VK_RETURN;
+    if (!remote || !message->hwnd || message->hwnd != TreeWindowOf(g_screen->config.GetActiveFileList()))
+        return false;
+    ::PostMessageA(g_screen->GetSafeHwnd(), WM_KEYDOWN, message->wParam, message->lParam);
+    return true;
+}
 
 void ShowLocationInTitle(const char* text) {
     if (!g_screen || !g_screen->GetSafeHwnd())
@@ -832,6 +865,8 @@ bool OpenRecorderExplorerScreen() {
     TRecorderServices services = g_servicesBefore;
     if (!services.showPathText)
         services.showPathText = &ShowLocationInTitle;
+    if (!services.postHotKey)
+        services.postHotKey = &PostScreenHotKey;
     SetRecorderServices(&services);
     CExplorerConfigZezaVCR& config = g_screen->config;
     config.SetThumbnailView(true);
