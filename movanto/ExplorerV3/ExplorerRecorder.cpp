@@ -411,6 +411,12 @@ void CExplorerConfigZezaVCR::OnListMouseMove(CWOXExplorerWoxtlcFileList* list, P
     m_hoverIndex = index;
 }
 
+BOOL CExplorerConfigZezaVCR::OnDeviceChange(UINT event, DWORD_PTR data) {
+    CWOXExplorerConfig::OnDeviceChange(event, data);
+    explorerv3::FollowVolumeChanges(*this, event, data);
+    return TRUE;
+}
+
 // ---- the tab tool bars ----
 
 bool CExplorerConfigZezaVCR::OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
@@ -839,7 +845,8 @@ bool PostScreenHotKey(const MSG* message) {
 void ShowLocationInTitle(const char* text) {
     if (!g_screen || !g_screen->GetSafeHwnd())
         return;
-    const std::string title = std::string(CRecorderScreenWindow::kTitle) + " - " + (text ? text : "");
+    std::string title = std::string(CRecorderScreenWindow::kTitle) + " - " + (text ? text : "");
+    std::replace(title.begin(), title.end(), '\n', ' '); // a disc place names its drive on a second line
     ::SetWindowTextA(g_screen->GetSafeHwnd(), title.c_str());
 }
 

@@ -148,6 +148,10 @@ public:
     // The line under the point shows its status text in the recorder's status line.
     void OnListMouseMove(CWOXExplorerWoxtlcFileList* list, POINT point);
 
+    // Drives that came or went: the lists follow the volume (the main screen's explorer window
+    // hears the change itself).
+    BOOL OnDeviceChange(UINT event, DWORD_PTR data) override;
+
     bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
     bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
                                      UINT* id) override;
