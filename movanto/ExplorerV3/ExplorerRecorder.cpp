@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerRecorder.h"
 
 #include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerContentFolders.h"
 #include "ExplorerV3/ExplorerDeviceChanges.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerMainPages.h"
@@ -389,6 +390,13 @@ void CExplorerConfigZezaVCR::OnKeyDown(UINT key) {
         g_recorder.bottomBarKey(WM_KEYDOWN, key);
 }
 
+void CExplorerConfigZezaVCR::OnFileListMouseMove(CWOXExplorerWoxtlcFileList* list, POINT screen, BOOL) {
+    if (HWND tree = TreeWindowOf(list)) {
+        ::ScreenToClient(tree, &screen);
+        OnListMouseMove(list, screen);
+    }
+}
+
 void CExplorerConfigZezaVCR::OnListMouseMove(CWOXExplorerWoxtlcFileList* list, POINT point) {
     if (!list || !g_recorder.statusAreaShown || !g_recorder.statusAreaShown() || !g_recorder.showStatusText)
         return;
@@ -567,6 +575,115 @@ void CExplorerConfigZezaVCR::AlignFileList(bool apply) {
     rule.rcValues = RECT{0, 0, offset, 0};
     layout->WriteRule(index, rule);
     layout->Apply();
+}
+
+CWOX_ToolBar* CExplorerConfigZezaVCR::BarOfSender(const CWOX_Sender& sender) const {
+    for (const auto& [id, bar] : m_toolBars) {
+        if (!bar->GetSafeHwnd())
+            continue;
+        if (sender.GetOwner() == static_cast<void*>(bar.get()))
+            return bar.get();
+        CWOX_ScrollBar* scrollBar = bar->GetScrollBar();
+        for (int part : {1, 2})
+            if (auto* arrow = scrollBar ? dynamic_cast<CWOX_UniButton*>(scrollBar->GetPart(part, false)) : nullptr;
+                arrow && static_cast<void*>(static_cast<CWOX_ControlBase*>(arrow)) == sender.GetOwner())
+                return bar.get();
+    }
+    return nullptr;
+}
+
+void CExplorerConfigZezaVCR::OnToolBarScrollButton(CWOX_ToolBar* bar, bool less) {
+    if (!bar)
+        return;
+    ::OutputDebugStringA(less ? "CExplorerConfigZezaRuViFileManager::woxtbScrollBarButtonPressed button less was pressed.\n"
+                              : "CExplorerConfigZezaRuViFileManager::woxtbScrollBarButtonPressed button more was pressed.\n");
+    const CWOX_UniButton* first = bar->GetFirstVisibleButton(false);
+    const int height = first && first->GetSafeHwnd() ? HeightOf(WindowRectOf(first->GetSafeHwnd())) : 0;
+    bar->Scroll(0, explorerv3::RecorderScrollStep(height, less));
+    m_toolBarScrollPos = -bar->GetScrollOffset(false);
+    if (CWOX_ScrollBar* scrollBar = bar->GetScrollBar(); scrollBar && scrollBar->GetSafeHwnd())
+        scrollBar->SetScrollPos(m_toolBarScrollPos, TRUE);
+}
+
+void CExplorerConfigZezaVCR::OnToolBarScrolled(CWOX_ToolBar* bar, int position) {
+    if (!bar || position == m_toolBarScrollPos)
+        return;
+    bar->Scroll(0, m_toolBarScrollPos - position);
+    m_toolBarScrollPos = position;
+}
+
+bool CExplorerConfigZezaVCR::OnToolBarLayout(CWOX_ToolBar* bar, RECT* area) {
+    if (!bar || !area)
+        return true;
+    CWOX_ScrollBar* scrollBar = bar->GetScrollBar();
+    HWND scrollWindow = scrollBar ? scrollBar->GetSafeHwnd() : nullptr;
+    if (scrollWindow) {
+        if (HeightOf(bar->GetSheetRect()) > HeightOf(*area)) {
+            const RECT r = WindowRectOf(scrollWindow);
+            ::SetWindowPos(scrollWindow, nullptr, 0, 0, r.right - r.left, HeightOf(*area),
+                           SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+            scrollBar->Show(SW_SHOW);
+        } else {
+            scrollBar->Show(SW_HIDE);
+        }
+    }
+    const RECT scrollRect = WindowRectOf(scrollWindow);
+    *area = explorerv3::RecorderToolBarArea(*area, m_keys.toolbarMargins,
+                                            scrollWindow ? int(scrollRect.right - scrollRect.left) : -1);
+    UpdateToolBarScrollRange(bar, false);
+    return true;
+}
+
+void CExplorerConfigZezaVCR::OnToolBarButtonHover(const std::string& buttonName) {
+    const std::string text = explorerv3::RecorderHoverText(Pages(), buttonName);
+    explorerv3::ShowFolderHelp(text, std::string());
+    explorerv3::ShowFolderStatusText(text, -1);
+}
+
+void CExplorerConfigZezaVCR::woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) {
+    CWOX_ToolBar* bar = BarOfSender(sender);
+    if (!bar)
+        return;
+    if (sender.GetOwner() != static_cast<void*>(bar)) {
+        OnToolBarScrollButton(bar, value != 0); // the first arrow (1) goes back, the second on
+        return;
+    }
+    if (value == SB_LINEUP || value == SB_LINEDOWN)
+        OnToolBarScrollButton(bar, value == SB_LINEUP);
+    else
+        OnToolBarScrolled(bar, bar->GetLastScrollInfo().nPos);
+}
+
+bool CExplorerConfigZezaVCR::woxtbLayoutScrollArea(const CWOX_Sender& sender, RECT* area) {
+    CWOX_ToolBar* bar = BarOfSender(sender);
+    return bar ? OnToolBarLayout(bar, area) : false;
+}
+
+void CExplorerConfigZezaVCR::woxtbScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) {
+    if (CWOX_ToolBar* bar = BarOfSender(sender); bar && info)
+        OnToolBarScrolled(bar, info->nPos);
+}
+
+bool CExplorerConfigZezaVCR::woxtbPreTranslateMessage(MSG* message) {
+    if (message && message->message == WM_MOUSEMOVE && message->hwnd) {
+        for (const auto& [id, bar] : m_toolBars) {
+            if (!bar->GetSafeHwnd() || !::IsChild(bar->GetSafeHwnd(), message->hwnd))
+                continue;
+            std::string name;
+            CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
+            for (HWND at = message->hwnd; at && at != bar->GetSafeHwnd() && name.empty(); at = ::GetParent(at))
+                if (CWnd* control = CWnd::FromHandlePermanent(at))
+                    for (int i = 0; i < designer.GetControlCount() && name.empty(); ++i)
+                        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->pControl == control)
+                            name = d->strName;
+            if (name != m_hoveredButton) {
+                m_hoveredButton = name;
+                if (!name.empty())
+                    OnToolBarButtonHover(name);
+            }
+        }
+    }
+    return CExplorerConfigZeza::woxtbPreTranslateMessage(message);
 }
 
 bool CExplorerConfigZezaVCR::UpdateToolBarScrollRange(CWOX_ToolBar* bar, bool reset) {

@@ -145,8 +145,26 @@ public:
     // Space starts or stops playback, the page keys go to the recorder's bottom bar; other keys
     // do nothing on this screen.
     void OnKeyDown(UINT key);
-    // The line under the point shows its status text in the recorder's status line.
+    void OnMainWindowKeyDown(UINT key, UINT, UINT) override { OnKeyDown(key); }
+    // The line under the point (in the list's client coordinates) shows its status text in the
+    // recorder's status line; outside the lines the status texts are cleared once.
     void OnListMouseMove(CWOXExplorerWoxtlcFileList* list, POINT point);
+    void OnFileListMouseMove(CWOXExplorerWoxtlcFileList* list, POINT screen, BOOL dragging) override;
+
+    // ---- the tab tool bars' listener ----
+    // An arrow of a bar's scroll bar moves its content by the first button's height and 3 pixels.
+    void OnToolBarScrollButton(CWOX_ToolBar* bar, bool less);
+    // The bar's scroll bar reached a position: the content follows.
+    void OnToolBarScrolled(CWOX_ToolBar* bar, int position);
+    // The bar lays out its buttons: its scroll bar shows while they do not fit; the area loses
+    // the margins and the scroll bar's width.
+    bool OnToolBarLayout(CWOX_ToolBar* bar, RECT* area);
+    // The folder a bar's button stands for, in the folder help and the status line.
+    void OnToolBarButtonHover(const std::string& buttonName);
+    void woxtbScrollBarButtonPressed(const CWOX_Sender& sender, int value) override;
+    bool woxtbLayoutScrollArea(const CWOX_Sender& sender, RECT* area) override;
+    void woxtbScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO* info) override;
+    bool woxtbPreTranslateMessage(MSG* message) override;
 
     // Drives that came or went: the lists follow the volume (the main screen's explorer window
     // hears the change itself).
@@ -204,6 +222,9 @@ public:
 
 private:
     bool MoveSelection(UINT key, bool forward, bool viaKey);
+    // The tab tool bar an event comes from (the bar or an arrow of its scroll bar); null: none.
+    CWOX_ToolBar* BarOfSender(const CWOX_Sender& sender) const;
+    std::string m_hoveredButton;
     bool CanBrowse(bool forward);
     // The lines of the focused line's level, from its parent's first child.
     std::vector<CWOX_WOXTLCViewItem*> FocusedLevel();

@@ -245,7 +245,17 @@ protected:
         list.DestroyWindow();
         owner.DestroyWindow();
     }
-    CWOX_WOXTLCViewItem* LineOfFile(const char* name) { return list.FindItemByPath((d.path() / name).string()); }
+    // The line of a file, walked from the first line (the top one may be scrolled past it).
+    CWOX_WOXTLCViewItem* LineOfFile(const char* name) {
+        CWOX_WOXTLCViewItem* first = list.GetTopItem();
+        while (CWOX_WOXTLCViewItem* before = first ? list.GetPrevItem(first) : nullptr)
+            first = before;
+        for (CWOX_WOXTLCViewItem* item = first; item; item = list.GetNextItem(item))
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+                entry && entry->GetPath() == (d.path() / name).string())
+                return item;
+        return nullptr;
+    }
     std::string CurrentPath() {
         const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetCurrentItem());
         return entry ? entry->GetPath() : std::string();
@@ -268,6 +278,18 @@ TEST_F(RecorderList, NextOnTheLastLineDependsOnHowItWasAsked) {
     EXPECT_EQ(CurrentPath(), (d.path() / "b.avi").string());
     EXPECT_TRUE(config.SelectEntryAbove());
     EXPECT_EQ(CurrentPath(), (d.path() / "a.avi").string());
+}
+
+TEST_F(RecorderList, InThumbnailsNextMovesAsTheRightArrowDoes) {
+    config.SetThumbnailView(true);
+    CWOX_WOXTLCViewItem* b = LineOfFile("b.avi");
+    ASSERT_NE(b, nullptr);
+    list.GetView()->SelectItem(b, TRUE, FALSE);
+    EXPECT_TRUE(config.SelectNextEntry(true));
+    EXPECT_EQ(CurrentPath(), (d.path() / "c.avi").string());
+    EXPECT_FALSE(config.SelectNextEntry(true)); // the last line: nothing further
+    EXPECT_TRUE(config.SelectPreviousEntry(true));
+    EXPECT_EQ(CurrentPath(), (d.path() / "b.avi").string());
 }
 
 TEST_F(RecorderList, PlaylistAroundTheFocusedFileAndReselectingByPath) {
