@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerPageLayout.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
@@ -87,6 +88,7 @@ bool MakeCurrent(CWOXExplorerWoxtlcFileList* list, CWOX_WOXTLCViewItem* item) {
 } // namespace
 
 void SetRecorderServices(const TRecorderServices* services) {
+    NoteServiceSeam("SetRecorderServices", services != nullptr);
     g_recorder = services ? *services : TRecorderServices{};
 }
 
