@@ -35,7 +35,6 @@ TRecorderServices g_recorder{};
 constexpr const char kFolderTree[] = "IDC_WOXTLC1";
 constexpr const char kFolderTreeButton[] = "IDC_BTN_EXPDIRECTORIES";
 constexpr const char kDatabaseButton[] = "IDC_BUTTON_DATABASE";
-constexpr const char kAlignmentHelper[] = "IDC_STC_EXPALIGNMENTHELPER";
 constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
 constexpr int kMusicPage = 6615;
 constexpr UINT kPlaybackCommand = 4182;
@@ -556,16 +555,7 @@ void CExplorerConfigZezaVCR::ShowLeftColumn(int viewId) {
 }
 
 void CExplorerConfigZezaVCR::AlignFileList(bool apply) {
-    CWOXExplorerMainWindow* main = GetMainWindow();
-    CWOXLayoutManager* layout = main ? main->GetDesigner().GetLayoutManager() : nullptr;
-    CWnd* helper = explorerv3::MainWindowControl(main, kAlignmentHelper);
     CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
-    int index = -1;
-    if (!layout || !helper || !tree || !layout->FindRule(helper, tree, index))
-        return;
-    WOXLayoutRule rule;
-    if (!layout->ReadRule(layout->GetCurrentLayoutSet(), index, rule))
-        return;
     int offset = 0;
     if (apply) {
         CWnd* column = m_folderTreeShown ? static_cast<CWnd*>(tree) : GetToolBar(1391);
@@ -574,9 +564,7 @@ void CExplorerConfigZezaVCR::AlignFileList(bool apply) {
             offset = -((r.right - r.left) + m_keys.browseControlsDistance);
         }
     }
-    rule.rcValues = RECT{0, 0, offset, 0};
-    layout->WriteRule(index, rule);
-    layout->Apply();
+    explorerv3::PlaceBesideLeftColumn(GetMainWindow(), tree, offset);
 }
 
 CWOX_ToolBar* CExplorerConfigZezaVCR::BarOfSender(const CWOX_Sender& sender) const {
