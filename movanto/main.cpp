@@ -10,6 +10,7 @@
 #include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
@@ -191,8 +192,12 @@ void ConnectExportsToExplorer() {
 // "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
 // the program yet, so its own mode ("-rec") stays unavailable.
 TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
-    if (app.GetCommandLine().screen != "vcr")
+    const std::string& screen = app.GetCommandLine().screen;
+    if (screen != "vcr") {
+        if (!screen.empty())
+            GlobalLogPrintfOwnLevel("command line: no screen named %s", screen.c_str());
         return LIFECYCLE_NOT_AVAILABLE;
+    }
     return OpenRecorderExplorerScreen() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
 }
 
