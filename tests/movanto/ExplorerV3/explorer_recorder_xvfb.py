@@ -77,9 +77,9 @@ def marked_cells(path):
 
 
 def framed_cells(path, y):
-    """The cells a row of the capture crosses: white runs of at least 60 pixels between two grey
-    cell borders, right of the left column (the list's white right of its last cell ends at the
-    scroll bar, which is no border)."""
+    """The cells a row of the capture crosses: spans of 60 to 130 pixels between two grey cell
+    borders whose ends are white inside, right of the left column (the list's white right of its
+    last cell ends at the scroll bar, which is no border)."""
     from PIL import Image
     img = Image.open(path).convert("RGB")
 
@@ -89,7 +89,7 @@ def framed_cells(path, y):
     xs = [x for x in range(140, img.width) if border(img.getpixel((x, y)))]
     count = 0
     for a, b in zip(xs, xs[1:]):
-        if b - a > 60 and all(img.getpixel((x, y)) == (255, 255, 255) for x in range(a + 1, b)):
+        if 60 < b - a < 130 and img.getpixel((a + 1, y)) == img.getpixel((b - 1, y)) == (255, 255, 255):
             count += 1
     return count
 
@@ -203,10 +203,18 @@ def check_screen(env, root, window, media, table, disc, titles, failures):
     # recorder screen back up.
     xdo(env, "windowraise", window)
     time.sleep(0.5)
-    shot = shoot(env, window, os.path.join(root, "disc.png"))
-    cells = framed_cells(shot, 100) if shot else 0
-    print("cells of the disc:", cells, "lsdvd titles:", titles)
     want = titles if titles is not None else 2
+    deadline = time.monotonic() + 10
+    while True:
+        shot = shoot(env, window, os.path.join(root, "disc.png"))
+        cells = framed_cells(shot, 100) if shot else 0
+        if cells == want or time.monotonic() > deadline:
+            break
+        xdo(env, "windowraise", window)
+        time.sleep(0.5)
+    if os.environ.get("RECORDER_SHOTS") and shot:
+        shutil.copy(shot, os.path.join(os.environ["RECORDER_SHOTS"], "disc.png"))
+    print("cells of the disc:", cells, "lsdvd titles:", titles)
     if cells != want:
         failures.append(f"the disc shows {cells} cells, not its {want} titles")
 
