@@ -7,8 +7,10 @@
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
 #include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
@@ -187,6 +189,18 @@ void ConnectExportsToExplorer() {
     SetExportServices(&services);
 }
 
+// "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
+// the program yet, so its own mode ("-rec") stays unavailable.
+TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
+    const std::string& screen = app.GetCommandLine().screen;
+    if (screen != "vcr") {
+        if (!screen.empty())
+            GlobalLogPrintfOwnLevel("command line: no screen named %s", screen.c_str());
+        return LIFECYCLE_NOT_AVAILABLE;
+    }
+    return OpenRecorderExplorerScreen() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+
 // Progress a worker hands to the main window (message 1048) reaches its target on the GUI thread.
 void ConnectProgressToMainFrame() {
     SetMainFrameConnectorHook(&DeliverToConnector);
@@ -246,7 +260,10 @@ int main(int argc, char** argv) {
     {
         CNelk4App app;
         InstallApplicationHooks(&lifeCycle);
+        CApplicationLifeCycle::SetStepFunction("Recorder mode", &RecorderScreenStep);
         code = AfxWinMain(argc, argv);
+        CApplicationLifeCycle::SetStepFunction("Recorder mode", nullptr);
+        CloseRecorderExplorerScreen();
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);

@@ -2055,6 +2055,52 @@ def explorer_texts():
     return texts
 
 
+# --- The TV recorder screen's explorer: the browse row with the folder tree button, the import and
+# effects bars in the left column (one shown at a time, or the folder tree), the list beside it in
+# large thumbnails.
+RECORDER_TOOLBARS = [
+    ("IDC_TOOLBAR_IMPORT", "ToolBarImport.ini",
+     ["IDC_BUTTON_MYOWN", "IDC_RECORDS", "IDC_BUTTON_TAKES", "IDC_BUTTON_OWN_VIDEOS", "IDC_BUTTON_OWN_PICTURES",
+      "IDC_BUTTON_OWN_MUSIC", "IDC_BUTTON_DATABASE", "IDC_BUTTON_DOWNLOADS", "IDC_BUTTON_ONLINE_ALBUM",
+      "IDC_BUTTON_DRIVES"]),
+    ("IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini",
+     ["IDC_TITLE", "IDC_BUTTON_TRANSITION", "IDC_VIDEOFX", "IDC_STYLEFX", "IDC_AUDIOFX", "IDC_BUTTON_SYNTHESIZER",
+      "IDC_VISUALS", "IDC_BUTTON_FRAMES"]),
+]
+
+
+def recorder_explorer_ini():
+    lines = ["; The explorer of the TV recorder screen: browse row, left column (a tab tool bar or the folder",
+             "; tree) and the file list beside it.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             f"ALIGNMENT1=IDC_STC_EXPALIGNMENTHELPER,IDC_WOXTLC1,WOXGUI_LEFT,0,WOXGUI_LEFT,0,WOXGUI_SIZEX,0,0,"
+             f"{-(EXPLORER_TAB_BAR_WIDTH + 5)},0",
+             "ALIGNMENT2=IDC_WOXTLC2,IDC_STC_EXPALIGNMENTHELPER,WOXGUI_RIGHT,0,0,0,WOXGUI_SIZEX,0,0,0,0",
+             "[initialization]", "browseControlsDistance=5", "toolbarMargins=0,5,0,5", "iconExpansion=0,0"]
+    lines += skin_control("IDC_BTN_EXPBROWSEPREV", "CWOX_UniButton", "btnDefault", 4101, (4, 4, 30, 26), text="<")
+    lines += skin_control("IDC_BTN_EXPBROWSENEXT", "CWOX_UniButton", "btnDefault", 4102, (32, 4, 58, 26), text=">")
+    lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
+    lines += skin_control("IDC_BTN_EXPDIRECTORIES", "CWOX_UniButton", "btnDefault", 4108, (88, 4, 114, 26), text="+",
+                          style="WS_VISIBLE|BS_AUTOCHECKBOX")
+    for name, _, _ in RECORDER_TOOLBARS:
+        lines += [f"[{name}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,516"]
+    lines += ["[IDC_WOXTLC1]", "type=CWOXExplorerWoxtlcFileList", "style=0", "rect=4,32,134,516"]
+    lines += skin_control("IDC_STC_EXPALIGNMENTHELPER", "CWOX_Static", "staticDefault", 4111, (4, 32, 139, 34),
+                          style="0")
+    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=139,32,796,516"]
+    return "\n".join(lines) + "\n"
+
+
+def recorder_texts():
+    texts = {os.path.join("vcr", "CExplorerV3MainWin_VCR.ini"): recorder_explorer_ini(),
+             os.path.join("vcr", "ToolBar.ini"): "; The recorder explorer's tool bar: no buttons of its own.\n"
+                                                 "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n"
+                                                 "template=dlgDefault\n"}
+    for _, file, buttons in RECORDER_TOOLBARS:
+        texts[os.path.join("vcr", file)] = explorer_tab_toolbar_ini(buttons)
+    return texts
+
+
 # --- The explorer engine's own window for explorerdemo --window: the browse buttons and the path
 # combo box in a row, the folder tree on the left and the file list beside it.
 def explorer_demo_window_ini():
@@ -2597,6 +2643,7 @@ def main():
     texts.update(main_screen_panel_texts())
     os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
     texts.update(explorer_texts())
+    texts.update(recorder_texts())
     texts[os.path.join("explorer", "ExplorerDemoWindow.ini")] = explorer_demo_window_ini()
     texts.update(object_dialog_texts())
     texts.update(cleaning_dialog_texts())

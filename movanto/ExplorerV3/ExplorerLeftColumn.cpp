@@ -58,19 +58,26 @@ void CExplorerConfigZezaHRTQ::ShowLeftColumn() {
     AlignLeftColumn(treeShown || bar);
 }
 
-void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
-    CWOXExplorerMainWindow* main = GetMainWindow();
+bool explorerv3::PlaceBesideLeftColumn(CWOXExplorerMainWindow* main, CWOXExplorerWoxtlcFileList* tree, int offset) {
     CWOXLayoutManager* layout = main ? main->GetDesigner().GetLayoutManager() : nullptr;
     CWnd* helper = explorerv3::MainWindowControl(main, kAlignmentHelper);
-    CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
     int index = -1;
     if (!layout || !helper || !tree || !layout->FindRule(helper, tree, index))
-        return;
+        return false;
     WOXLayoutRule rule;
     if (!layout->ReadRule(layout->GetCurrentLayoutSet(), index, rule))
-        return;
+        return false;
+    rule.rcValues = RECT{0, 0, offset, 0};
+    layout->WriteRule(index, rule);
+    layout->Apply();
+    return true;
+}
+
+void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    CWOXExplorerWoxtlcFileList* tree = GetFileList(kFolderTree);
     int offset = 0;
-    if (apply) {
+    if (apply && tree) {
         CWnd* bar = GetPageWindow();
         const HWND column = m_folderTreeShown && tree->GetSafeHwnd() ? tree->GetSafeHwnd()
                             : bar                                   ? bar->GetSafeHwnd()
@@ -78,11 +85,10 @@ void CExplorerConfigZezaHRTQ::AlignLeftColumn(bool apply) {
         if (column)
             offset = -(WidthOf(column) + m_browseControlsDistance);
     }
-    rule.rcValues = RECT{0, 0, offset, 0};
-    layout->WriteRule(index, rule);
+    if (!explorerv3::PlaceBesideLeftColumn(main, tree, offset))
+        return;
     RECT client{};
     main->GetClientRect(&client);
-    layout->Apply();
     OnMainWindowSize(main, SIZE{client.right - client.left, client.bottom - client.top});
 }
 

@@ -36,6 +36,11 @@ namespace explorerv3 {
 int TabIndexOfViewControl(const char* name);
 // A file list and the window of its view shown or hidden together.
 void ShowFileListWindows(CWOXExplorerWoxtlcFileList* list, bool show);
+// The rule that places "IDC_STC_EXPALIGNMENTHELPER" against the folder tree gets the offset of
+// its right edge (minus the left column and the gap, or 0) and the layout is applied: the list
+// and what the helper places start beside the column. False without main window, helper, tree
+// or that rule.
+bool PlaceBesideLeftColumn(CWOXExplorerMainWindow* main, CWOXExplorerWoxtlcFileList* tree, int offset);
 // The main window's control of that name when it has a window; null otherwise.
 CWnd* MainWindowControl(CWOXExplorerMainWindow* main, const char* name);
 template <class T> T* MainWindowControlOf(CWOXExplorerMainWindow* main, const char* name) {

@@ -28,6 +28,15 @@ CMovantoCommandLine ParseMovantoCommandLine(int argc, const char* const* argv) {
         const char* arg = argv[i];
         if (!arg || !*arg)
             continue;
+        // "--screen NAME" names the screen shown at start; without a name it is not understood.
+        if (std::strcmp(arg, "--screen") == 0) {
+            if (i + 1 < argc && argv[i + 1] && *argv[i + 1]) {
+                line.screen = argv[++i];
+            } else if (line.unknownSwitch.empty()) {
+                line.unknownSwitch = arg;
+            }
+            continue;
+        }
         // A path given with '/' as separator is a file, never a switch: switches are one word.
         const bool dash = arg[0] == '-';
         const bool slash = arg[0] == '/' && arg[1] && !std::strchr(arg + 1, '/');

@@ -1,5 +1,5 @@
 // The program's command line: installer switches, recorder mode, the single-instance switch,
-// the reset of suppressed dialogs and one file to open.
+// the reset of suppressed dialogs, the screen to show and one file to open.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ struct CMovantoCommandLine {
     bool unregisterServer = false;   // "-unregister", "/unregister"
     bool noInstanceCheck = false;    // "-nocheck", "/nocheck"
     bool resetHiddenDialogs = false; // "/ZUDIR_NO_HIDDEN_DIALOGS"
+    std::string screen;              // "--screen NAME": the screen shown at start ("vcr": the recorder's)
     std::string fileToOpen;          // the first argument that is not a switch
     std::string unknownSwitch;       // the first switch not understood (ignored, logged)
 

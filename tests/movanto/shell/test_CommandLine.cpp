@@ -50,3 +50,15 @@ TEST(CommandLine, FileToOpenIsTheFirstNonSwitch) {
     // The dash form of the slash-only switch is not that switch.
     EXPECT_FALSE(Parse({"-ZUDIR_NO_HIDDEN_DIALOGS"}).resetHiddenDialogs);
 }
+
+TEST(CommandLine, ScreenTakesTheNextArgumentAndIsNoFile) {
+    CMovantoCommandLine line = Parse({"--screen", "vcr", "/tmp/film.ovq"});
+    EXPECT_EQ(line.screen, "vcr");
+    EXPECT_EQ(line.fileToOpen, "/tmp/film.ovq");
+    EXPECT_TRUE(line.unknownSwitch.empty());
+    // Without a name the switch is not understood and nothing after it is lost.
+    line = Parse({"--screen"});
+    EXPECT_TRUE(line.screen.empty());
+    EXPECT_EQ(line.unknownSwitch, "--screen");
+    EXPECT_TRUE(line.fileToOpen.empty());
+}

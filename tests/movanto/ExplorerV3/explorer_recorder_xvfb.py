@@ -1,0 +1,291 @@
+#!/usr/bin/python3
+"""Runs `movanto --screen vcr` on an X server of its own: beside the main frame the recorder
+screen's window "Enregistreur - LOCATION" (xdotool) shows its explorer on the folder the first
+explorer record keeps (crudini), twelve ImageMagick pictures and a folder in a grid of thumbnail
+cells (PIL on ImageMagick's capture: Ctrl+A marks thirteen cells); the remote control's keys move
+the mark in the grid (Right one cell right, Down one row down, Up and Left back); Enter on the
+folder opens it (the title names it, one cell), Backspace goes back. A mountinfo line for a DVD
+made by dvdauthor from `ffmpeg -target pal-dvd` clips (MOVANTO_MOUNTINFO) then opens the disc:
+the title shows its "vb::" place and the list as many cells as lsdvd reads titles; the line
+removed again, the list leaves the disc for the drive list.
+
+Usage: explorer_recorder_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "explorer", "disc"))
+
+from movanto_layout_start_xvfb import program_folders  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, windows, xdo  # noqa: E402
+from xvfb_support import end_demos, report, start_display  # noqa: E402
+
+import disc_check  # noqa: E402  (the DVD fixture)
+
+TOOLS = ("Xvfb", "xdotool", "crudini", "import", "convert", "ffmpeg", "dvdauthor")
+COLOURS = ["red", "green", "blue", "yellow", "cyan", "magenta", "orange", "purple", "brown", "pink", "gray", "navy"]
+BASE_TABLE = "22 1 8:1 / / rw,relatime - ext4 /dev/vda1 rw\n"
+
+
+def write_table(path, text):
+    with open(path + ".new", "w") as f:
+        f.write(text)
+    os.replace(path + ".new", path)
+
+
+def shoot(env, window, path):
+    subprocess.run(["import", "-window", window, path], env=env, timeout=30, capture_output=True)
+    return path if os.path.exists(path) else None
+
+
+def marked_cells(path):
+    """The marked (selected) cells of the capture: the bounding boxes (left, top, right, bottom)
+    of the connected areas of the selection's dark blue in the list (right of the left column),
+    larger than 40 x 10 pixels."""
+    import numpy as np
+    from PIL import Image
+    rgb = np.asarray(Image.open(path).convert("RGB")).astype(int)
+    mask = (rgb[:, :, 2] > 80) & (rgb[:, :, 0] < 40) & (rgb[:, :, 1] < 60)
+    mask[:40, :] = False
+    mask[:, :140] = False
+    seen = np.zeros_like(mask)
+    h, w = mask.shape
+    boxes = []
+    for y0, x0 in zip(*np.nonzero(mask)):
+        if seen[y0, x0]:
+            continue
+        seen[y0, x0] = True
+        stack, box = [(y0, x0)], [x0, y0, x0, y0]
+        while stack:
+            y, x = stack.pop()
+            box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+            for ny, nx in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
+                if 0 <= ny < h and 0 <= nx < w and mask[ny, nx] and not seen[ny, nx]:
+                    seen[ny, nx] = True
+                    stack.append((ny, nx))
+        if box[2] - box[0] > 40 and box[3] - box[1] > 10:
+            boxes.append(tuple(int(v) for v in box))
+    return sorted(boxes, key=lambda b: (b[1], b[0]))
+
+
+def framed_cells(path, y):
+    """The cells a row of the capture crosses: spans of 60 to 130 pixels between two grey cell
+    borders whose ends are white inside, right of the left column (the list's white right of its
+    last cell ends at the scroll bar, which is no border)."""
+    from PIL import Image
+    img = Image.open(path).convert("RGB")
+
+    def border(p):
+        return p[0] == p[1] == p[2] and 100 <= p[0] <= 210
+
+    xs = [x for x in range(140, img.width) if border(img.getpixel((x, y)))]
+    count = 0
+    for a, b in zip(xs, xs[1:]):
+        if 60 < b - a < 130 and img.getpixel((a + 1, y)) == img.getpixel((b - 1, y)) == (255, 255, 255):
+            count += 1
+    return count
+
+
+def title(env, window):
+    return xdo(env, "getwindowname", window).stdout.strip()
+
+
+def wait_title(env, window, pattern, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        now = title(env, window)
+        if re.search(pattern, now):
+            return now
+        time.sleep(0.2)
+    return title(env, window)
+
+
+def key(env, *keys):
+    for k in keys:
+        xdo(env, "key", k)
+        time.sleep(0.4)
+
+
+def click_first_cell(env, window, root):
+    """A click on the first cell until it shows marked (the list may still be filling): the
+    marked cells, empty when none was within 10 s."""
+    for attempt in range(20):
+        if attempt:
+            xdo(env, "windowraise", window)
+        xdo(env, "mousemove", "--window", window, "190", "100", "click", "1")
+        time.sleep(0.5)
+        shot = shoot(env, window, os.path.join(root, "click.png"))
+        cells = marked_cells(shot) if shot else []
+        if cells:
+            return cells
+    return []
+
+
+def count_after_select_all(env, window, root, name):
+    """Ctrl+A in the list after a click on its first cell (which gives the list the keys): the
+    cells it marks."""
+    if not click_first_cell(env, window, root):
+        return []
+    key(env, "ctrl+a")
+    time.sleep(0.6)
+    shot = shoot(env, window, os.path.join(root, name + ".png"))
+    if os.environ.get("RECORDER_SHOTS") and shot:
+        shutil.copy(shot, os.path.join(os.environ["RECORDER_SHOTS"], name + ".png"))
+    return marked_cells(shot) if shot else []
+
+
+def check_screen(env, root, window, media, table, disc, titles, failures):
+    left, top = 0, 0
+    now = wait_title(env, window, re.escape(media))
+    print("recorder screen:", now)
+    if media not in now:
+        failures.append(f"the recorder screen's title names {now!r}, not the kept folder {media}")
+        return
+    # The first cell (the folder "sub") takes the click and the keys.
+    xdo(env, "windowfocus", window)
+    cells = click_first_cell(env, window, root)
+    first = cells[0] if len(cells) == 1 else None
+    if not first:
+        failures.append("a click on the first cell marks nothing")
+        return
+    cw, ch = first[2] - first[0], first[3] - first[1]
+    print("first cell:", first)
+    # One cell right, one row down (below the first row's cells), back up and left.
+    moves = [("Right", 1, False), ("Down", 1, True), ("Up", 1, False), ("Left", 0, False)]
+    for k, col, below in moves:
+        key(env, k)
+        cells = marked_cells(shoot(env, window, os.path.join(root, k + ".png")))
+        at = cells[0] if len(cells) == 1 else None
+        print(k, "->", at)
+        column_ok = at and abs(at[0] - (first[0] + col * (cw + 3))) <= 6
+        row_ok = at and (at[1] > first[1] + ch if below else abs(at[1] - first[1]) <= 6)
+        if not column_ok or not row_ok:
+            failures.append(f"{k} marks {cells}, not the cell of column {col} in the {'second' if below else 'first'} row")
+    marked = count_after_select_all(env, window, root, "media")
+    print("cells of the kept folder:", len(marked))
+    if len(marked) != 13:
+        failures.append(f"the kept folder shows {len(marked)} cells, not its twelve pictures and the folder")
+    # Back to the folder alone, and Enter opens it.
+    click_first_cell(env, window, root)
+    key(env, "Return")
+    sub = os.path.join(media, "sub")
+    now = wait_title(env, window, re.escape(sub))
+    print("after Enter:", now)
+    if sub not in now:
+        failures.append(f"Enter on the folder leaves the title at {now!r}")
+    else:
+        marked = count_after_select_all(env, window, root, "sub")
+        if len(marked) != 1:
+            failures.append(f"the folder shows {len(marked)} cells, not its one file")
+    key(env, "BackSpace")
+    now = wait_title(env, window, re.escape(media) + "/?$")
+    print("after Backspace:", now)
+    if not now.rstrip("/").endswith(media):
+        failures.append(f"Backspace leaves the title at {now!r}")
+
+    # The disc arrives.
+    write_table(table, BASE_TABLE + "40 22 11:0 / %s ro,relatime - udf /dev/sr0 ro\n" % disc.replace(" ", "\\040"))
+    now = wait_title(env, window, r"vb::", seconds=15)
+    print("after the disc arrived:", now)
+    if "vb::" not in now or disc not in now:
+        failures.append(f"the inserted disc does not open: the title is {now!r}")
+        return
+    time.sleep(1)
+    # The main frame answers the disc too and may come to the top: the person brings the
+    # recorder screen back up.
+    xdo(env, "windowraise", window)
+    time.sleep(0.5)
+    want = titles if titles is not None else 2
+    deadline = time.monotonic() + 10
+    while True:
+        shot = shoot(env, window, os.path.join(root, "disc.png"))
+        cells = framed_cells(shot, 100) if shot else 0
+        if cells == want or time.monotonic() > deadline:
+            break
+        xdo(env, "windowraise", window)
+        time.sleep(0.5)
+    if os.environ.get("RECORDER_SHOTS") and shot:
+        shutil.copy(shot, os.path.join(os.environ["RECORDER_SHOTS"], "disc.png"))
+    print("cells of the disc:", cells, "lsdvd titles:", titles)
+    if cells != want:
+        failures.append(f"the disc shows {cells} cells, not its {want} titles")
+
+    # The disc goes: the list leaves the drive for the drive list.
+    write_table(table, BASE_TABLE)
+    now = wait_title(env, window, r"fs::\\?$", seconds=15)
+    print("after the disc went:", now)
+    if not re.search(r"fs::\\?$", now):
+        failures.append(f"the removed disc leaves the title at {now!r}, not the drive list")
+
+
+def main(program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        disc = disc_check.make_dvd(root)
+        titles = None
+        if shutil.which("lsdvd"):
+            out = subprocess.run(["lsdvd", disc], capture_output=True, text=True).stdout
+            titles = len(re.findall(r"^Title: \d+", out, re.M)) or None
+        base, control = program_folders(root)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        table = os.path.join(root, "mountinfo")
+        write_table(table, BASE_TABLE)
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_MOUNTINFO=table)
+        media = os.path.join(root, "media")
+        os.makedirs(os.path.join(media, "sub"))
+        for i, colour in enumerate(COLOURS):
+            subprocess.run(["convert", "-size", "320x240", f"xc:{colour}", os.path.join(media, f"p{i:02d}.jpg")],
+                           check=True, timeout=30)
+        subprocess.run(["convert", "-size", "320x240", "xc:white", os.path.join(media, "sub", "inside.jpg")],
+                       check=True, timeout=30)
+        # The first explorer record keeps the folder and no button: the recorder opens the folder.
+        subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=60)
+        ini = settings_file(env["MOVANTO_SHARED_DIR"])
+        if not ini:
+            end_demos([], xvfb)
+            return report(["a headless run wrote no settings file"])
+        for k, value in (("lastActiveDirectory", "fs::" + media + "/"), ("lastActiveTab", "")):
+            subprocess.run(["crudini", "--set", ini, "ExplorerV3_Tab0", k, value], check=True, timeout=20)
+        demo = None
+        try:
+            demo, frame = start(program, env, ["--screen", "vcr"])
+            if not frame:
+                return report(["xdotool found no main frame within 60 s"])
+            found = wait_windows(env, "^Enregistreur", timeout=30)
+            if not found:
+                failures.append("no recorder screen window \"Enregistreur\" is shown")
+            else:
+                check_screen(env, root, found[0], media, table, disc, titles, failures)
+                # Its close box only hides the recorder screen; the program goes on.
+                xdo(env, "windowfocus", found[0])
+                xdo(env, "key", "alt+F4")
+                deadline = time.monotonic() + 10
+                while windows(env, "^Enregistreur") and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                if windows(env, "^Enregistreur"):
+                    failures.append("Alt+F4 on the recorder screen does not hide it")
+            close_with_alt_f4(env, demo, frame, failures, "main frame")
+        finally:
+            end_demos([demo] if demo else [], xvfb)
+    return report(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))

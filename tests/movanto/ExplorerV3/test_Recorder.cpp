@@ -1,0 +1,324 @@
+#include "TestSupport.h"
+
+#include "ExplorerV3/ExplorerMainPages.h"
+#include "ExplorerV3/ExplorerPageStore.h"
+#include "ExplorerV3/ExplorerRecorder.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace explorerv3;
+
+namespace {
+
+// ---- the description's keys ----
+
+TEST(RecorderLayout, MissingOrMalformedKeysKeepTheirValues) {
+    testsupport::ScopedTempDir d;
+    struct Case {
+        const char* text;
+        RecorderLayoutKeys expected;
+    } cases[] = {
+        {"[initialization]\nbrowseControlsDistance=9\ntoolbarMargins=1,2,3,4\niconExpansion=6,7\n",
+         {9, RECT{1, 2, 3, 4}, SIZE{6, 7}}},
+        {"[initialization]\nbrowseControlsDistance=9\n", {9, RECT{0, 5, 0, 5}, SIZE{0, 0}}},
+        {"[initialization]\ntoolbarMargins=1,2,3\niconExpansion=4\nbrowseControlsDistance=x\n",
+         {5, RECT{0, 5, 0, 5}, SIZE{0, 0}}},
+        {"[other]\ntoolbarMargins=1,2,3,4\n", {5, RECT{0, 5, 0, 5}, SIZE{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = d.path() / "vcr.ini";
+        testsupport::WriteFileText(file, c.text);
+        RecorderLayoutKeys keys;
+        ReadRecorderLayoutKeys(file.string(), &keys);
+        EXPECT_EQ(keys.browseControlsDistance, c.expected.browseControlsDistance) << c.text;
+        EXPECT_TRUE(EqualRect(&keys.toolbarMargins, &c.expected.toolbarMargins)) << c.text;
+        EXPECT_EQ(keys.iconExpansion.cx, c.expected.iconExpansion.cx) << c.text;
+        EXPECT_EQ(keys.iconExpansion.cy, c.expected.iconExpansion.cy) << c.text;
+    }
+}
+
+// ---- the tab tool bars' scrolling ----
+
+TEST(RecorderToolBarScroll, RangeStepAndArea) {
+    struct Range {
+        int content, window, position;
+        bool reset;
+        RecorderScrollRange expected;
+    } ranges[] = {
+        {300, 200, 40, false, {0, 310, 200, 40}},
+        {300, 200, 40, true, {0, 310, 200, 0}},
+        {120, 400, 0, false, {0, 130, 400, 0}},
+    };
+    for (const Range& r : ranges) {
+        const RecorderScrollRange got = RecorderToolBarScrollRange(r.content, r.window, r.position, r.reset);
+        EXPECT_EQ(got.minimum, r.expected.minimum);
+        EXPECT_EQ(got.maximum, r.expected.maximum) << r.content;
+        EXPECT_EQ(got.page, r.expected.page) << r.window;
+        EXPECT_EQ(got.position, r.expected.position) << r.reset;
+    }
+    EXPECT_EQ(RecorderScrollStep(22, true), 25);
+    EXPECT_EQ(RecorderScrollStep(22, false), -25);
+    EXPECT_EQ(RecorderScrollStep(0, false), -3); // a bar without buttons
+    const RECT area{10, 20, 140, 420}, margins{0, 5, 0, 5};
+    const RECT withBar = RecorderToolBarArea(area, margins, 16), without = RecorderToolBarArea(area, margins, -1);
+    const RECT expectedWith{10, 25, 124, 415}, expectedWithout{10, 25, 137, 415};
+    EXPECT_TRUE(EqualRect(&withBar, &expectedWith));
+    EXPECT_TRUE(EqualRect(&without, &expectedWithout));
+}
+
+// ---- texts and views ----
+
+TEST(RecorderTexts, HoverTextIsTheLocationWithoutItsScheme) {
+    const std::map<std::string, ExplorerPageInfo> pages = {
+        {"IDC_RECORDS", {"Enregistrements", "fs::/home/u/Captures/", "", -1}},
+        {"IDC_USER_BUTTON_1", {"Mine", "/srv/films", "", -1}},
+        {"IDC_BUTTON_DATABASE", {"Base de données", "db::", "", -1}},
+        {"IDC_BUTTON_ONLINE_ALBUM", {"Album en ligne", "oa::albums/2026", "", -1}},
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"IDC_RECORDS", "/home/u/Captures/"}, {"IDC_USER_BUTTON_1", "/srv/films"},
+        {"IDC_BUTTON_DATABASE", ""},          {"IDC_BUTTON_ONLINE_ALBUM", "albums/2026"},
+        {"IDC_UNKNOWN", ""},
+    };
+    for (const auto& [button, text] : cases)
+        EXPECT_EQ(RecorderHoverText(pages, button), text) << button;
+}
+
+TEST(RecorderTexts, ColumnsFollowTheListWidth) {
+    EXPECT_EQ(RecorderColumnIds(), "0,4,2,5,6");
+    EXPECT_EQ(RecorderColumnWidths(500), "0,103,49,140,208");
+    EXPECT_EQ(RecorderColumnWidths(0), "0,200,50,100,200");
+    EXPECT_EQ(RecorderColumnTitles({"", "Nom", "Type", "Taille", "Modifié"}),
+              "\"\",\"Nom\",\"Type\",\"Taille\",\"Modifié\"");
+}
+
+TEST(RecorderTexts, MusicPageShowsDetailsOtherPagesThumbnails) {
+    EXPECT_EQ(RecorderViewForContainer(6615), 2);
+    EXPECT_EQ(RecorderViewForContainer(6600), 3);
+    EXPECT_EQ(RecorderViewForContainer(-1), -1);
+
+    // Through the configuration: the recorder's page decides whatever the location keeps; without
+    // a recorder the easy configuration does.
+    CExplorerConfigZezaVCR vcr;
+    CExplorerConfigZeza easy;
+    const int easyView = easy.GetViewForPath("fs::/tmp/");
+    EXPECT_EQ(vcr.GetViewForPath("fs::/tmp/"), easyView);
+    static int container = 6615;
+    TRecorderServices services{};
+    services.currentContainerId = [] { return container; };
+    SetRecorderServices(&services);
+    EXPECT_EQ(vcr.GetViewForPath("fs::/tmp/"), 2);
+    container = 7000;
+    EXPECT_EQ(vcr.GetViewForPath("fs::/tmp/"), 3);
+    SetRecorderServices(nullptr);
+}
+
+TEST(RecorderConfig, SharesTheFirstRecordAndItsOwnLook) {
+    CExplorerConfigZezaVCR vcr;
+    EXPECT_EQ(vcr.GetPageState(), ExplorerPageStateRecord(0));
+    EXPECT_EQ(vcr.GetDescriptionFileName(), "vcr/CExplorerV3MainWin_VCR.ini");
+    SIZE large{}, small{};
+    EXPECT_TRUE(vcr.GetThumbnailSize(&large, TRUE));
+    EXPECT_TRUE(vcr.GetThumbnailSize(&small, FALSE));
+    EXPECT_EQ(large.cx, 152);
+    EXPECT_EQ(large.cy, 114);
+    EXPECT_EQ(small.cx, 70);
+    EXPECT_EQ(small.cy, 70);
+    EXPECT_EQ(CExplorerConfigZezaVCR::GetIconBitmapId(true), 7102);
+    EXPECT_EQ(CExplorerConfigZezaVCR::GetIconBitmapId(false), 7103);
+    // Only the user's own buttons can be removed.
+    vcr.Pages()["IDC_BUTTON_DATABASE"] = ExplorerPageInfo{"Base de données", "db::", "", -1};
+    EXPECT_FALSE(vcr.RemoveUserButton("IDC_BUTTON_DATABASE"));
+    EXPECT_EQ(vcr.Pages().count("IDC_BUTTON_DATABASE"), 1u);
+}
+
+TEST(RecorderPages, TheTableThenTheUserButtons) {
+    MainPageSources s;
+    s.projects = "/p/Projets/";
+    s.capture = "/p/Captures/";
+    s.myPictures = "/p/Images/";
+    s.contentPath = [](const std::string& name) { return name == "Titles\\" ? std::string("/c/Titles/") : std::string(); };
+    s.text = [](int id) { return "T" + std::to_string(id); };
+    std::map<std::string, ExplorerPageInfo> pages;
+    BuildRecorderPages(&pages, s, {{"IDC_USER_BUTTON_1", {"Films", "/srv/films/", "IDC_TOOLBAR_IMPORT", -1}}});
+    EXPECT_EQ(pages.size(), 19u);
+    const struct {
+        const char* button;
+        const char* tooltip;
+        const char* location;
+    } expected[] = {
+        {"IDC_BUTTON_DRIVES", "T2132", "fs::"},
+        {"IDC_BUTTON_MYOWN", "T2600", "fs::/p/Projets/"},
+        {"IDC_RECORDS", "T2602", "fs::/p/Captures/"},
+        {"IDC_TITLE", "T1759", "fs::/c/Titles/"},
+        {"IDC_BUTTON_OWN_PICTURES", "T2608", "fs::/p/Images/"},
+        {"IDC_BUTTON_DATABASE", "T6269", "db::"},
+        {"IDC_BUTTON_ONLINE_ALBUM", "T6779", "oa::"},
+        {"IDC_BUTTON_TAKES", "T1792", "fs::"}, // no folder configured: the drives, as on the main screen
+        {"IDC_USER_BUTTON_1", "Films", "fs::/srv/films/"},
+    };
+    for (const auto& e : expected) {
+        ASSERT_EQ(pages.count(e.button), 1u) << e.button;
+        EXPECT_EQ(pages[e.button].tooltip, e.tooltip) << e.button;
+        EXPECT_EQ(pages[e.button].location, e.location) << e.button;
+        EXPECT_EQ(pages[e.button].commandId, -1) << e.button;
+    }
+    EXPECT_EQ(pages["IDC_USER_BUTTON_1"].extra, "IDC_TOOLBAR_IMPORT");
+}
+
+// ---- the playlist around the focused line ----
+
+TEST(RecorderPlaylist, SameKindAvailableFilesAndTheSelection) {
+    const int video = 5, picture = 9;
+    auto c = [](const char* path, int icon, bool focused = false, bool file = true, bool available = true) {
+        return PlaylistCandidate{path, icon, file, available, focused};
+    };
+    struct Case {
+        const char* name;
+        std::vector<PlaylistCandidate> level;
+        int focusedIcon;
+        std::vector<std::string> selected;
+        std::vector<std::string> paths;
+        int index;
+        bool result;
+    } cases[] = {
+        {"two selected videos among five",
+         {c("v1", video), c("v2", video, true), c("v3", video), c("v4", video), c("v5", video)},
+         video,
+         {"v2", "v4"},
+         {"v2", "v4"},
+         0,
+         true},
+        {"a focused picture among pictures and videos",
+         {c("p1", picture), c("v1", video), c("p2", picture, true), c("v2", video)},
+         picture,
+         {"p2"},
+         {"p1", "p2"},
+         1,
+         true},
+        {"folders and unavailable files left out",
+         {c("dir", video, false, false), c("v1", video, false, true, false), c("v2", video, true)},
+         video,
+         {},
+         {"v2"},
+         0,
+         true},
+        {"the focused file itself unavailable",
+         {c("v1", video), c("v2", video, true, true, false)},
+         video,
+         {},
+         {"v1"},
+         -1,
+         false},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> paths{"stale"};
+        int index = 42;
+        EXPECT_EQ(CollectPlaylistPaths(k.level, k.focusedIcon, k.selected, &paths, &index), k.result) << k.name;
+        EXPECT_EQ(paths, k.paths) << k.name;
+        EXPECT_EQ(index, k.index) << k.name;
+    }
+    int index = 0;
+    EXPECT_FALSE(CollectPlaylistPaths({}, video, {}, nullptr, &index));
+}
+
+// ---- the recorder's operations on a real list ----
+
+class RecorderList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(d.path() / "sub");
+        for (const char* name : {"a.avi", "b.avi", "c.avi"})
+            testsupport::WriteFileText(d.path() / name, name);
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(list.Create(RECT{0, 0, 600, 400}, &owner, 101));
+        list.SetViewMode(kViewDetails);
+        config.SetActiveFileList(&list);
+        list.SetExplorerListFolder("fs::" + d.str() + "/");
+    }
+    void TearDown() override {
+        config.SetActiveFileList(nullptr);
+        list.DestroyWindow();
+        owner.DestroyWindow();
+    }
+    // The line of a file, walked from the first line (the top one may be scrolled past it).
+    CWOX_WOXTLCViewItem* LineOfFile(const char* name) {
+        CWOX_WOXTLCViewItem* first = list.GetTopItem();
+        while (CWOX_WOXTLCViewItem* before = first ? list.GetPrevItem(first) : nullptr)
+            first = before;
+        for (CWOX_WOXTLCViewItem* item = first; item; item = list.GetNextItem(item))
+            if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+                entry && entry->GetPath() == (d.path() / name).string())
+                return item;
+        return nullptr;
+    }
+    std::string CurrentPath() {
+        const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetCurrentItem());
+        return entry ? entry->GetPath() : std::string();
+    }
+    testsupport::ScopedTempDir d;
+    CWnd owner;
+    CExplorerConfigZezaVCR config;
+    CWOXExplorerWoxtlcFileList list{&config};
+};
+
+TEST_F(RecorderList, NextOnTheLastLineDependsOnHowItWasAsked) {
+    CWOX_WOXTLCViewItem* last = LineOfFile("c.avi");
+    ASSERT_NE(last, nullptr);
+    list.GetView()->SelectItem(last, TRUE, FALSE);
+    EXPECT_TRUE(config.SelectNextEntry(false)); // the remote control's next: nothing to do
+    EXPECT_EQ(list.GetCurrentItem(), last);
+    EXPECT_FALSE(config.SelectNextEntry(true)); // by key: nothing moved
+    EXPECT_EQ(list.GetCurrentItem(), last);
+    EXPECT_TRUE(config.SelectPreviousEntry(true));
+    EXPECT_EQ(CurrentPath(), (d.path() / "b.avi").string());
+    EXPECT_TRUE(config.SelectEntryAbove());
+    EXPECT_EQ(CurrentPath(), (d.path() / "a.avi").string());
+}
+
+TEST_F(RecorderList, InThumbnailsNextMovesAsTheRightArrowDoes) {
+    config.SetThumbnailView(true);
+    CWOX_WOXTLCViewItem* b = LineOfFile("b.avi");
+    ASSERT_NE(b, nullptr);
+    list.GetView()->SelectItem(b, TRUE, FALSE);
+    EXPECT_TRUE(config.SelectNextEntry(true));
+    EXPECT_EQ(CurrentPath(), (d.path() / "c.avi").string());
+    EXPECT_FALSE(config.SelectNextEntry(true)); // the last line: nothing further
+    EXPECT_TRUE(config.SelectPreviousEntry(true));
+    EXPECT_EQ(CurrentPath(), (d.path() / "b.avi").string());
+}
+
+TEST_F(RecorderList, PlaylistAroundTheFocusedFileAndReselectingByPath) {
+    CWOX_WOXTLCViewItem* b = LineOfFile("b.avi");
+    ASSERT_NE(b, nullptr);
+    list.GetView()->SelectItem(b, TRUE, FALSE);
+    CStringArray paths;
+    int index = -1, icon = 0;
+    ASSERT_TRUE(config.CollectPlaylist(&paths, &index, &icon));
+    ASSERT_EQ(paths.GetSize(), 3); // the folder is no part of it
+    EXPECT_EQ(std::string(paths[index]), (d.path() / "b.avi").string());
+
+    config.SelectEntryByPath((d.path() / "c.avi").string());
+    EXPECT_EQ(CurrentPath(), (d.path() / "c.avi").string());
+    config.SelectEntryByPath((d.path() / "sub").string()); // a folder is never chosen
+    EXPECT_EQ(CurrentPath(), (d.path() / "c.avi").string());
+}
+
+TEST_F(RecorderList, LocationsAndHistory) {
+    EXPECT_EQ(config.GetRecorderLocation(), list.GetPathHistory()->GetCurrentEntry()->GetPath());
+    EXPECT_FALSE(config.CanBrowseBack());
+    EXPECT_FALSE(config.CanBrowseForward());
+    config.ShowRecorderLocation((d.path() / "sub").string() + "/"); // no scheme: a folder
+    EXPECT_EQ(list.GetCurrentLocation(), "fs::" + (d.path() / "sub").string() + "/");
+    EXPECT_TRUE(config.CanBrowseBack());
+    EXPECT_FALSE(config.CanBrowseForward());
+    config.SetThumbnailView(true);
+    EXPECT_EQ(list.GetViewMode(), kViewPictures);
+    EXPECT_TRUE(config.IsThumbnailView());
+}
+
+} // namespace
