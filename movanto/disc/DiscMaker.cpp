@@ -267,6 +267,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(26, Slot(&CBRequestProjectBackup));
     set(29, Slot(&CBGetFileFilter));
     set(30, Slot(&CBSaveDiscProject));
+    set(31, Slot(&CBStartOnDiscEditing));
+    set(32, Slot(&CBEndOnDiscEditing));
     set(37, Slot(&CBBurnProjects));
     set(69, Slot(&CBShowTextFile));
     set(49, Slot(&CBNewMenuArrangement));

@@ -229,10 +229,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 19:
     case 26:
     case 30:
+    case 31:
+    case 32:
     case 37:
     case 69:
-        // Burns, backups, saves and the text viewer start programs or write files: their records
-        // are checked by their own tests.
+        // Burns, backups, saves, the on-disc editing and the text viewer start programs, read
+        // drives or write files: they are checked by their own tests.
         return 0;
     default:
         result = reinterpret_cast<DiscCbConstant>(callback)();

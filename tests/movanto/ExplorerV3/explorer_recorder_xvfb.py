@@ -207,7 +207,9 @@ def check_screen(env, root, window, media, table, disc, titles, failures):
     deadline = time.monotonic() + 10
     while True:
         shot = shoot(env, window, os.path.join(root, "disc.png"))
-        cells = framed_cells(shot, 100) if shot else 0
+        # Below the titles' pictures, which are drawn at the recorder's thumbnail size and can
+        # cover the cell borders higher up.
+        cells = framed_cells(shot, 180) if shot else 0
         if cells == want or time.monotonic() > deadline:
             break
         xdo(env, "windowraise", window)
