@@ -30,6 +30,7 @@
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"
 
+#include <afxcmdroute.h>
 #include <afxext.h>
 #include <afxpriv.h>
 #include <mmsystem.h>
@@ -736,17 +737,39 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // Apart from WindowProc, which the frame's other messages pass through without the room a
 // command's way needs.
 [[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
-    // For exactly a CMainFrame, OnCommand's ways are taken here.
+    // A menu or key command whose way is kept and still holds: nothing of the route is asked
+    // again (only a CMainFrame itself keeps ways).
+    const UINT id = LOWORD(wParam);
+    const KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
     BOOL done;
-    if (typeid(*this) != typeid(CMainFrame))
-        done = OnCommand(wParam, lParam);
-    else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
-        done = RouteTableCommand(wParam);
-    else if (planned)
-        done = RoutePlannedMovieCommand(wParam, planned);
+    if (kept.id == id && lParam == 0 && kept.generation == AfxCommandRouteGeneration()) [[likely]]
+        done = kept.table ? RouteTableCommand(wParam)
+                          : RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls);
     else
-        done = RouteCommand(wParam, lParam);
+        done = RouteUnkeptCommand(wParam, lParam);
     return done ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
+}
+
+[[gnu::noinline]] BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
+    // For exactly a CMainFrame, OnCommand's ways are taken here.
+    if (typeid(*this) != typeid(CMainFrame))
+        return OnCommand(wParam, lParam);
+    // Taken before the way is resolved: a change while it is resolved leaves the kept way unused.
+    const uint64_t generation = AfxCommandRouteGeneration();
+    const UINT id = LOWORD(wParam);
+    KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
+    CMDIChildWnd* planned = nullptr;
+    if (TakesTableRoute(wParam, lParam, &planned)) {
+        kept = KeptRoute{generation, id, true};
+        return RouteTableCommand(wParam);
+    }
+    if (planned) {
+        const ResolvedMovieCommand& plan = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+        CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(planned, plan.chainCall) : nullptr;
+        kept = KeptRoute{generation, id, false, plan.appCalls, asked, plan.app};
+        return RoutePlannedMovieCommand(wParam, asked, plan.app, plan.appCalls);
+    }
+    return RouteCommand(wParam, lParam);
 }
 
 LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -880,13 +903,9 @@ bool CMainFrame::PaintBorder() {
     return ResolveCommand(id).tableOnly;
 }
 
-BOOL CMainFrame::RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan) {
+BOOL CMainFrame::RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls) {
     // Only the movie's target with a routing of its own and the application, when it has one, are
-    // asked before the table (what is asked is copied first, because the command may destroy the
-    // frame).
-    CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
-    CWinApp* const app = plan.app;
-    const int appCalls = plan.appCalls;
+    // asked before the table (the frame is not used: the command may destroy it).
     return AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
         if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
             return TRUE;
@@ -897,15 +916,14 @@ BOOL CMainFrame::RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMo
     });
 }
 
-[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child) {
-    // The plan TakesTableRoute has just found, as RouteTableCommand routes the table's commands.
-    const UINT id = LOWORD(wParam);
+[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app,
+                                                              int appCalls) {
+    // A plan TakesTableRoute has found, as RouteTableCommand routes the table's commands.
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done =
-        RouteByMoviePlan(id, child, m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)]);
+    const BOOL done = RouteByMoviePlan(LOWORD(wParam), asked, app, appCalls);
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
@@ -967,7 +985,8 @@ const CMainFrame::ResolvedMovieCommand* CMainFrame::MoviePlan(UINT id, CMDIChild
         } else if (const ResolvedMovieCommand* plan = MoviePlan(id, child)) {
             // A movie window whose targets' maps hold nothing of the id.
             t_route = nullptr;
-            done = RouteByMoviePlan(id, child, *plan);
+            CCmdTarget* const asked = plan->chainCall >= 0 ? MovieLink(child, plan->chainCall) : nullptr;
+            done = RouteByMoviePlan(id, asked, plan->app, plan->appCalls);
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;

@@ -51,9 +51,11 @@ using afx::mdi::t_ownClients;
 void EnterOwnClient(HWND hClient, ClientState* s) {
     if (t_ownClientCount < kOwnClients)
         t_ownClients[t_ownClientCount++] = OwnClient{hClient, s};
+    AfxCommandRouteChanged();
 }
 
 void LeaveOwnClient(HWND hClient) {
+    AfxCommandRouteChanged();
     for (int i = 0; i < t_ownClientCount; ++i)
         if (t_ownClients[i].hClient == hClient) {
             t_ownClients[i] = t_ownClients[--t_ownClientCount];
@@ -81,6 +83,8 @@ void Activate(HWND hClient, ClientState* s, HWND hChild) {
     if (hOld == hChild)
         return;
     s->active = hChild;
+    // Commands now go to the new child first.
+    AfxCommandRouteChanged();
     if (hChild) {
         s->children.erase(std::find(s->children.begin(), s->children.end(), hChild));
         s->children.insert(s->children.begin(), hChild);
@@ -116,6 +120,7 @@ void Forget(HWND hClient, ClientState* s, HWND hChild) {
     s->children.erase(it);
     if (s->active == hChild) {
         s->active = nullptr;
+        AfxCommandRouteChanged();
         HWND next = nullptr;
         for (HWND h : s->children)
             if (::IsWindow(h) && IsShown(h)) {
