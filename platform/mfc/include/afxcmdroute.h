@@ -7,7 +7,7 @@
 // The framework moves it on when: the window map gains or loses a window object, an MDI client's
 // active child changes, a frame's active view is set, a document gains or loses a view, a
 // document is given to or taken from its template, a template is added or goes, a frame's modal
-// state begins or ends, and the application object comes or goes. Message maps are static tables
+// state begins (no way is kept while it lasts), and the application object comes or goes. Message maps are static tables
 // and never change.
 #pragma once
 

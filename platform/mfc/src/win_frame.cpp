@@ -416,7 +416,6 @@ void CFrameWnd::BeginModalState() {
 void CFrameWnd::EndModalState() {
     if (m_cModalStack == 0 || --m_cModalStack > 0)
         return;
-    AfxCommandRouteChanged();
     for (INT_PTR i = 0; i < m_disabledByModal.GetSize(); ++i)
         if (::IsWindow(m_disabledByModal[i]))
             ::EnableWindow(m_disabledByModal[i], TRUE);

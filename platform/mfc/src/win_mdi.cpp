@@ -52,7 +52,6 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT lpCreateStruct, CMenu* pWindowMen
                                         client.Width(), client.Height(), m_hWnd,
                                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
                                         AfxGetInstanceHandle(), &ccs);
-    AfxCommandRouteChanged();
     if (!m_hWndMDIClient)
         return FALSE;
     ::BringWindowToTop(m_hWndMDIClient);

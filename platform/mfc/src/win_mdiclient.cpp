@@ -51,11 +51,9 @@ using afx::mdi::t_ownClients;
 void EnterOwnClient(HWND hClient, ClientState* s) {
     if (t_ownClientCount < kOwnClients)
         t_ownClients[t_ownClientCount++] = OwnClient{hClient, s};
-    AfxCommandRouteChanged();
 }
 
 void LeaveOwnClient(HWND hClient) {
-    AfxCommandRouteChanged();
     for (int i = 0; i < t_ownClientCount; ++i)
         if (t_ownClients[i].hClient == hClient) {
             t_ownClients[i] = t_ownClients[--t_ownClientCount];
