@@ -1167,72 +1167,73 @@ public:
     }
 };
 
+// A main frame of its own with plain movies, whose guide command the table takes, for an
+// application made by the test.
+struct GuideFrame {
+    explicit GuideFrame(CWinApp& app) {
+        movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                       RUNTIME_CLASS(CRouteView));
+        app.AddDocTemplate(movies);
+        auto* frame = new CMainFrame;
+        created = frame->CreateMainFrame(CRect(0, 0, 800, 600));
+        hwnd = frame->m_hWnd;
+        frame->StartUpDone();
+        SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); });
+    }
+    ~GuideFrame() {
+        SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+        ::DestroyWindow(hwnd);
+        Pump();
+    }
+    // Who took one guide command.
+    std::vector<std::string> Guide() const {
+        g_route.clear();
+        ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+        return g_route;
+    }
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    CMultiDocTemplate* movies = nullptr;
+    HWND hwnd = nullptr;
+    bool created = false;
+};
+
 TEST(MainFrameRouting, WithAMovieAnApplicationOfItsOwnRoutingIsAskedTwiceBeforeTheTable) {
     shelltest::SettingsFile settings;
     CAskedApp app;
-    auto* movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
-                                         RUNTIME_CLASS(CRouteView));
-    app.AddDocTemplate(movies);
-    auto* frame = new CMainFrame;
-    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
-    HWND hwnd = frame->m_hWnd;
-    frame->StartUpDone();
-    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
-    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    GuideFrame frame(app);
+    ASSERT_TRUE(frame.created);
     for (bool movie : {false, true, false}) {
         SCOPED_TRACE(movie ? "a movie open" : "no movie");
-        CDocument* doc = movie ? movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
+        CDocument* doc = movie ? frame.movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
         for (int command = 0; command < 2; ++command) {
-            g_route.clear();
             app.asked = 0;
-            ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
-            EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+            EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
             EXPECT_EQ(app.asked, movie ? 2 : 1);
         }
         if (doc)
             doc->OnCloseDocument();
     }
-    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
-    ::DestroyWindow(hwnd);
-    Pump();
 }
 
 TEST(MainFrameRouting, AnApplicationMadeAfterAWayWasKeptIsAskedByTheNextCommand) {
     shelltest::SettingsFile settings;
     CNelk4App app;
-    auto* movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
-                                         RUNTIME_CLASS(CRouteView));
-    app.AddDocTemplate(movies);
-    auto* frame = new CMainFrame;
-    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
-    HWND hwnd = frame->m_hWnd;
-    frame->StartUpDone();
-    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
-    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
-    CDocument* doc = movies->OpenDocumentFile(nullptr, TRUE);
+    GuideFrame frame(app);
+    ASSERT_TRUE(frame.created);
+    CDocument* doc = frame.movies->OpenDocumentFile(nullptr, TRUE);
     ASSERT_NE(doc, nullptr);
-    for (int command = 0; command < 2; ++command) {
-        g_route.clear();
-        ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
-        EXPECT_EQ(g_route, std::vector<std::string>{"table"});
-    }
+    for (int command = 0; command < 2; ++command)
+        EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
     {
         CAskedApp other;
         for (int command = 0; command < 2; ++command) {
-            g_route.clear();
-            ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
-            EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+            EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
             EXPECT_EQ(other.asked, 2 * (command + 1));
         }
     }
     // The other application has gone: no application is asked.
-    g_route.clear();
-    ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
-    EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+    EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
     doc->OnCloseDocument();
-    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
-    ::DestroyWindow(hwnd);
-    Pump();
 }
 
 TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {
