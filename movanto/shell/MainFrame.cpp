@@ -739,18 +739,33 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 [[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
     // A menu or key command whose way is kept and still holds: nothing of the route is asked
     // again (only a CMainFrame itself keeps ways).
+    // Each way ends the message itself, so that this part keeps nothing of its own.
     const UINT id = LOWORD(wParam);
     const KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
-    BOOL done;
-    if (kept.id == id && lParam == 0 && kept.generation == AfxCommandRouteGeneration()) [[likely]]
-        done = kept.table ? RouteTableCommand(wParam)
-                          : RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls);
-    else
-        done = RouteUnkeptCommand(wParam, lParam);
-    return done ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
+    if (kept.id == id && lParam == 0 && kept.generation == AfxCommandRouteGeneration()) [[likely]] {
+        if (kept.table)
+            return KeptTableCommandProc(wParam);
+        return KeptPlanCommandProc(wParam, kept);
+    }
+    return UnkeptCommandProc(wParam, lParam);
 }
 
-[[gnu::noinline]] BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
+[[gnu::noinline]] LRESULT CMainFrame::KeptTableCommandProc(WPARAM wParam) {
+    const KeptRoute& kept = m_keptRoutes[LOWORD(wParam) % std::size(m_keptRoutes)];
+    return RouteTableCommand(wParam, &kept) ? 1 : DefWindowProc(WM_COMMAND, wParam, 0);
+}
+
+[[gnu::noinline]] LRESULT CMainFrame::KeptPlanCommandProc(WPARAM wParam, const KeptRoute& kept) {
+    return RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls)
+               ? 1
+               : DefWindowProc(WM_COMMAND, wParam, 0);
+}
+
+[[gnu::noinline]] LRESULT CMainFrame::UnkeptCommandProc(WPARAM wParam, LPARAM lParam) {
+    return RouteUnkeptCommand(wParam, lParam) ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
+}
+
+inline BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
     // For exactly a CMainFrame, OnCommand's ways are taken here.
     if (typeid(*this) != typeid(CMainFrame))
         return OnCommand(wParam, lParam);
@@ -761,12 +776,18 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CMDIChildWnd* planned = nullptr;
     if (TakesTableRoute(wParam, lParam, &planned)) {
         kept = KeptRoute{generation, id, true};
+        TMainFrameTableCommand entry{};
+        if (GetMainFrameTableCommand(id, &entry)) {
+            kept.tableEntry = true;
+            kept.run = entry.run;
+            kept.enabled = entry.enabled;
+        }
         return RouteTableCommand(wParam);
     }
     if (planned) {
         const ResolvedMovieCommand& plan = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
         CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(planned, plan.chainCall) : nullptr;
-        kept = KeptRoute{generation, id, false, plan.appCalls, asked, plan.app};
+        kept = KeptRoute{generation, id, false, false, plan.appCalls, asked, plan.app};
         return RoutePlannedMovieCommand(wParam, asked, plan.app, plan.appCalls);
     }
     return RouteCommand(wParam, lParam);
@@ -929,14 +950,23 @@ BOOL CMainFrame::RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int 
     return done;
 }
 
-inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
+inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam, const KeptRoute* kept) {
     // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
-    // route is put back after it (the command may have destroyed the frame).
+    // route is put back after it (the command may have destroyed the frame). A kept table entry
+    // is checked and run as RouteMainFrameMenuCommand does (copied: the command may destroy the
+    // frame).
+    void (*const run)() = kept && kept->tableEntry ? kept->run : nullptr;
+    bool (*const enabled)() = run ? kept->enabled : nullptr;
+    const bool keptEntry = kept && kept->tableEntry;
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done = RouteMainFrameMenuCommand(LOWORD(wParam));
+    BOOL done = TRUE;
+    if (!keptEntry)
+        done = RouteMainFrameMenuCommand(LOWORD(wParam));
+    else if (run && (!enabled || enabled()))
+        run();
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;

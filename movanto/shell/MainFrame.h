@@ -247,21 +247,27 @@ private:
         uint64_t generation = 0; // 0: nothing kept
         UINT id = 0;
         bool table = false;          // the table alone; else the plan below
+        bool tableEntry = false;     // the table's own command (not an owner's or a recent file)
         uint8_t appCalls = 0;        // how often the application with a routing of its own is asked
         CCmdTarget* asked = nullptr; // the movie's target with a routing of its own, or null
         CWinApp* app = nullptr;
+        void (*run)() = nullptr;     // the table entry's handler and condition
+        bool (*enabled)() = nullptr;
     };
     KeptRoute m_keptRoutes[32];
-    // WM_COMMAND: OnCommand's ways, the kept one first.
+    // WM_COMMAND: OnCommand's ways, the kept one first; each of the three ends the message.
     LRESULT CommandProc(WPARAM wParam, LPARAM lParam);
-    // The same without a kept way: the way is resolved, and kept when it is the table's or planned.
+    LRESULT KeptTableCommandProc(WPARAM wParam);
+    LRESULT KeptPlanCommandProc(WPARAM wParam, const KeptRoute& kept);
+    LRESULT UnkeptCommandProc(WPARAM wParam, LPARAM lParam);
+    // The way without a kept one: it is resolved, and kept when it is the table's or planned.
     BOOL RouteUnkeptCommand(WPARAM wParam, LPARAM lParam);
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
     // plannedChild (when not null) is set to the movie window when the id has a planned way
     // through it that asks more than the table; RoutePlannedMovieCommand is that way.
     bool TakesTableRoute(WPARAM wParam, LPARAM lParam, CMDIChildWnd** plannedChild);
-    BOOL RouteTableCommand(WPARAM wParam);
+    BOOL RouteTableCommand(WPARAM wParam, const KeptRoute* kept = nullptr);
     static BOOL RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app, int appCalls);
     static BOOL RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the

@@ -21,6 +21,7 @@
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
+#include <afxcmdroute.h>
 #include <afxwin.h>
 #include <win32/menutemplate.h>
 
@@ -370,7 +371,17 @@ bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
             return false;
         StoreRun(*c, run);
     }
+    // Kept ways of the command hold its handler.
+    AfxCommandRouteChanged();
     RegisterMainFrameMenus();
+    return true;
+}
+
+bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out) {
+    MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
+    if (!entry || !out)
+        return false;
+    *out = TMainFrameTableCommand{LoadRun(*entry), entry->enabled};
     return true;
 }
 

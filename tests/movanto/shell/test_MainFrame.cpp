@@ -482,6 +482,14 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
         std::vector<std::string> takersBefore, takersAfter;
     };
     const Case cases[] = {
+        {"the table's handler replaced", [](World&) {},
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("new handler"); }); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"table"}, {"new handler"}},
+        {"the table's handler taken away", [](World&) {},
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, nullptr); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"table"}, {}},
         {"another movie window made active",
          [&](World& w) {
              w.guideDoc = guideMovies->OpenDocumentFile(nullptr, TRUE);
