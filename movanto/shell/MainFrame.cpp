@@ -756,7 +756,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 [[gnu::noinline]] LRESULT CMainFrame::KeptPlanCommandProc(WPARAM wParam, const KeptRoute& kept) {
-    return RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls)
+    return RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls, &kept)
                ? 1
                : DefWindowProc(WM_COMMAND, wParam, 0);
 }
@@ -788,6 +788,11 @@ inline BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
         const ResolvedMovieCommand& plan = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
         CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(planned, plan.chainCall) : nullptr;
         kept = KeptRoute{generation, id, false, false, plan.appCalls, asked, plan.app};
+        if (TMainFrameTableCommand entry{}; GetMainFrameTableCommand(id, &entry)) {
+            kept.tableEntry = true;
+            kept.run = entry.run;
+            kept.enabled = entry.enabled;
+        }
         return RoutePlannedMovieCommand(wParam, asked, plan.app, plan.appCalls);
     }
     return RouteCommand(wParam, lParam);
@@ -924,27 +929,33 @@ bool CMainFrame::PaintBorder() {
     return ResolveCommand(id).tableOnly;
 }
 
-BOOL CMainFrame::RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls) {
+BOOL CMainFrame::RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls, const KeptRoute* table) {
     // Only the movie's target with a routing of its own and the application, when it has one, are
-    // asked before the table (the frame is not used: the command may destroy it).
-    return AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
+    // asked before the table (the frame is not used: the command may destroy it, and a kept table
+    // entry is copied).
+    const bool keptEntry = table && table->tableEntry;
+    const TMainFrameTableCommand entry = keptEntry ? TMainFrameTableCommand{table->run, table->enabled}
+                                                   : TMainFrameTableCommand{nullptr, nullptr};
+    return AfxRouteMenuCommand(id, [asked, app, appCalls, keptEntry, entry](UINT nID, int code, void* extra) {
         if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
             return TRUE;
         for (int i = 0; i < appCalls; ++i)
             if (app->OnCmdMsg(nID, code, extra, nullptr))
                 return TRUE;
+        if (keptEntry)
+            return RouteMainFrameTableCommand(entry, nID, code, extra);
         return RouteMainFrameCommand(nID, code, extra);
     });
 }
 
 [[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app,
-                                                              int appCalls) {
+                                                              int appCalls, const KeptRoute* table) {
     // A plan TakesTableRoute has found, as RouteTableCommand routes the table's commands.
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done = RouteByMoviePlan(LOWORD(wParam), asked, app, appCalls);
+    const BOOL done = RouteByMoviePlan(LOWORD(wParam), asked, app, appCalls, table);
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;

@@ -268,8 +268,11 @@ private:
     // through it that asks more than the table; RoutePlannedMovieCommand is that way.
     bool TakesTableRoute(WPARAM wParam, LPARAM lParam, CMDIChildWnd** plannedChild);
     BOOL RouteTableCommand(WPARAM wParam, const KeptRoute* kept = nullptr);
-    static BOOL RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app, int appCalls);
-    static BOOL RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls);
+    // A kept way's table entry (table, when not null) stands for the table's look-up.
+    static BOOL RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app, int appCalls,
+                                         const KeptRoute* table = nullptr);
+    static BOOL RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls,
+                                 const KeptRoute* table = nullptr);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
     // frame's own entries and the application's, and the framework's handling.
     BOOL RouteCommand(WPARAM wParam, LPARAM lParam);

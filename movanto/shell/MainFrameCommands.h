@@ -76,6 +76,8 @@ struct TMainFrameTableCommand {
     bool (*enabled)();
 };
 bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out);
+// RouteMainFrameCommand's answer for a table command from its entry so found.
+BOOL RouteMainFrameTableCommand(const TMainFrameTableCommand& entry, UINT command, int code, void* extra);
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());

@@ -453,6 +453,9 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
     auto* ownRoutingTemplateMovies = new COwnRoutingTemplate(2005, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
                                                              RUNTIME_CLASS(CRouteView));
     app.AddDocTemplate(ownRoutingTemplateMovies);
+    auto* passingMovies = new CMultiDocTemplate(2006, RUNTIME_CLASS(CPassingDoc), RUNTIME_CLASS(CRouteChild),
+                                                RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(passingMovies);
     auto viewOf = [](CDocument* doc) {
         POSITION pos = doc->GetFirstViewPosition();
         return pos ? doc->GetNextView(pos) : nullptr;
@@ -486,6 +489,11 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
          [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("new handler"); }); },
          [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
          {"table"}, {"new handler"}},
+        {"the table's handler replaced behind a document passing it on",
+         [&](World& w) { w.ownRoutingDoc = passingMovies->OpenDocumentFile(nullptr, TRUE); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("new handler"); }); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"document asked", "table"}, {"document asked", "new handler"}},
         {"the table's handler taken away", [](World&) {},
          [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, nullptr); },
          [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
