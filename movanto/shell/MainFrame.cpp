@@ -738,8 +738,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // command's way needs.
 [[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
     // A menu or key command whose way is kept and still holds: nothing of the route is asked
-    // again (only a CMainFrame itself keeps ways).
-    // Each way ends the message itself, so that this part keeps nothing of its own.
+    // again (only a CMainFrame itself keeps ways). Each way ends the message itself, so that this
+    // part keeps nothing of its own.
     const UINT id = LOWORD(wParam);
     const KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
     if (kept.id == id && lParam == 0 && kept.generation == AfxCommandRouteGeneration()) [[likely]] {
@@ -765,6 +765,20 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return RouteUnkeptCommand(wParam, lParam) ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
 }
 
+namespace {
+
+// A kept way that ends in the table holds the table entry's handler and condition, when the id
+// is the table's own.
+template <class Kept> void KeepTableEntry(Kept& kept) {
+    if (TMainFrameTableCommand entry{}; GetMainFrameTableCommand(kept.id, &entry)) {
+        kept.tableEntry = true;
+        kept.run = entry.run;
+        kept.enabled = entry.enabled;
+    }
+}
+
+} // namespace
+
 inline BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
     // For exactly a CMainFrame, OnCommand's ways are taken here.
     if (typeid(*this) != typeid(CMainFrame))
@@ -776,23 +790,14 @@ inline BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
     CMDIChildWnd* planned = nullptr;
     if (TakesTableRoute(wParam, lParam, &planned)) {
         kept = KeptRoute{generation, id, true};
-        TMainFrameTableCommand entry{};
-        if (GetMainFrameTableCommand(id, &entry)) {
-            kept.tableEntry = true;
-            kept.run = entry.run;
-            kept.enabled = entry.enabled;
-        }
+        KeepTableEntry(kept);
         return RouteTableCommand(wParam);
     }
     if (planned) {
         const ResolvedMovieCommand& plan = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
         CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(planned, plan.chainCall) : nullptr;
         kept = KeptRoute{generation, id, false, false, plan.appCalls, asked, plan.app};
-        if (TMainFrameTableCommand entry{}; GetMainFrameTableCommand(id, &entry)) {
-            kept.tableEntry = true;
-            kept.run = entry.run;
-            kept.enabled = entry.enabled;
-        }
+        KeepTableEntry(kept);
         return RoutePlannedMovieCommand(wParam, asked, plan.app, plan.appCalls);
     }
     return RouteCommand(wParam, lParam);
