@@ -30,6 +30,7 @@
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"
 
+#include <afxcmdroute.h>
 #include <afxext.h>
 #include <afxpriv.h>
 #include <mmsystem.h>
@@ -745,17 +746,70 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // Apart from WindowProc, which the frame's other messages pass through without the room a
 // command's way needs.
 [[gnu::noinline]] LRESULT CMainFrame::CommandProc(WPARAM wParam, LPARAM lParam) {
+    // A menu or key command whose way is kept and still holds: nothing of the route is asked
+    // again (only a CMainFrame itself keeps ways). Each way ends the message itself, so that this
+    // part keeps nothing of its own.
+    const UINT id = LOWORD(wParam);
+    const KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
+    if (kept.id == id && lParam == 0 && kept.generation == AfxCommandRouteGeneration()) [[likely]] {
+        if (kept.table)
+            return KeptTableCommandProc(wParam);
+        return KeptPlanCommandProc(wParam, kept);
+    }
+    return UnkeptCommandProc(wParam, lParam);
+}
+
+[[gnu::noinline]] LRESULT CMainFrame::KeptTableCommandProc(WPARAM wParam) {
+    const KeptRoute& kept = m_keptRoutes[LOWORD(wParam) % std::size(m_keptRoutes)];
+    return RouteTableCommand(wParam, &kept) ? 1 : DefWindowProc(WM_COMMAND, wParam, 0);
+}
+
+[[gnu::noinline]] LRESULT CMainFrame::KeptPlanCommandProc(WPARAM wParam, const KeptRoute& kept) {
+    return RoutePlannedMovieCommand(wParam, kept.asked, kept.app, kept.appCalls, &kept)
+               ? 1
+               : DefWindowProc(WM_COMMAND, wParam, 0);
+}
+
+[[gnu::noinline]] LRESULT CMainFrame::UnkeptCommandProc(WPARAM wParam, LPARAM lParam) {
+    return RouteUnkeptCommand(wParam, lParam) ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
+}
+
+namespace {
+
+// A kept way that ends in the table holds the table entry's handler and condition, when the id
+// is the table's own.
+template <class Kept> void KeepTableEntry(Kept& kept) {
+    if (TMainFrameTableCommand entry{}; GetMainFrameTableCommand(kept.id, &entry)) {
+        kept.tableEntry = true;
+        kept.run = entry.run;
+        kept.enabled = entry.enabled;
+    }
+}
+
+} // namespace
+
+inline BOOL CMainFrame::RouteUnkeptCommand(WPARAM wParam, LPARAM lParam) {
     // For exactly a CMainFrame, OnCommand's ways are taken here.
-    BOOL done;
     if (typeid(*this) != typeid(CMainFrame))
-        done = OnCommand(wParam, lParam);
-    else if (CMDIChildWnd* planned = nullptr; TakesTableRoute(wParam, lParam, &planned))
-        done = RouteTableCommand(wParam);
-    else if (planned)
-        done = RoutePlannedMovieCommand(wParam, planned);
-    else
-        done = RouteCommand(wParam, lParam);
-    return done ? 1 : DefWindowProc(WM_COMMAND, wParam, lParam);
+        return OnCommand(wParam, lParam);
+    // Taken before the way is resolved: a change while it is resolved leaves the kept way unused.
+    const uint64_t generation = AfxCommandRouteGeneration();
+    const UINT id = LOWORD(wParam);
+    KeptRoute& kept = m_keptRoutes[id % std::size(m_keptRoutes)];
+    CMDIChildWnd* planned = nullptr;
+    if (TakesTableRoute(wParam, lParam, &planned)) {
+        kept = KeptRoute{generation, id, true};
+        KeepTableEntry(kept);
+        return RouteTableCommand(wParam);
+    }
+    if (planned) {
+        const ResolvedMovieCommand& plan = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
+        CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(planned, plan.chainCall) : nullptr;
+        kept = KeptRoute{generation, id, false, false, plan.appCalls, asked, plan.app};
+        KeepTableEntry(kept);
+        return RoutePlannedMovieCommand(wParam, asked, plan.app, plan.appCalls);
+    }
+    return RouteCommand(wParam, lParam);
 }
 
 LRESULT CMainFrame::CaptionRest(void* frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -891,45 +945,55 @@ bool CMainFrame::PaintBorder() {
     return ResolveCommand(id).tableOnly;
 }
 
-BOOL CMainFrame::RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan) {
+BOOL CMainFrame::RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls, const KeptRoute* table) {
     // Only the movie's target with a routing of its own and the application, when it has one, are
-    // asked before the table (what is asked is copied first, because the command may destroy the
-    // frame).
-    CCmdTarget* const asked = plan.chainCall >= 0 ? MovieLink(child, plan.chainCall) : nullptr;
-    CWinApp* const app = plan.app;
-    const int appCalls = plan.appCalls;
-    return AfxRouteMenuCommand(id, [asked, app, appCalls](UINT nID, int code, void* extra) {
+    // asked before the table (the frame is not used: the command may destroy it, and a kept table
+    // entry is copied).
+    const bool keptEntry = table && table->tableEntry;
+    const TMainFrameTableCommand entry = keptEntry ? TMainFrameTableCommand{table->run, table->enabled}
+                                                   : TMainFrameTableCommand{nullptr, nullptr};
+    return AfxRouteMenuCommand(id, [asked, app, appCalls, keptEntry, entry](UINT nID, int code, void* extra) {
         if (asked && asked->OnCmdMsg(nID, code, extra, nullptr))
             return TRUE;
         for (int i = 0; i < appCalls; ++i)
             if (app->OnCmdMsg(nID, code, extra, nullptr))
                 return TRUE;
+        if (keptEntry)
+            return RouteMainFrameTableCommand(entry, nID, code, extra);
         return RouteMainFrameCommand(nID, code, extra);
     });
 }
 
-[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child) {
-    // The plan TakesTableRoute has just found, as RouteTableCommand routes the table's commands.
-    const UINT id = LOWORD(wParam);
+[[gnu::noinline]] BOOL CMainFrame::RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app,
+                                                              int appCalls, const KeptRoute* table) {
+    // A plan TakesTableRoute has found, as RouteTableCommand routes the table's commands.
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done =
-        RouteByMoviePlan(id, child, m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)]);
+    const BOOL done = RouteByMoviePlan(LOWORD(wParam), asked, app, appCalls, table);
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
 }
 
-inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam) {
+inline BOOL CMainFrame::RouteTableCommand(WPARAM wParam, const KeptRoute* kept) {
     // A command of a menu (not of a key) is counted as a menu use while it runs; the outer routing's
-    // route is put back after it (the command may have destroyed the frame).
+    // route is put back after it (the command may have destroyed the frame). A kept table entry
+    // is checked and run as RouteMainFrameMenuCommand does (copied: the command may destroy the
+    // frame).
+    void (*const run)() = kept && kept->tableEntry ? kept->run : nullptr;
+    bool (*const enabled)() = run ? kept->enabled : nullptr;
+    const bool keptEntry = kept && kept->tableEntry;
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(HIWORD(wParam) == 0);
     CommandRoute* const outerRoute = t_route;
     t_route = nullptr;
-    const BOOL done = RouteMainFrameMenuCommand(LOWORD(wParam));
+    BOOL done = TRUE;
+    if (!keptEntry)
+        done = RouteMainFrameMenuCommand(LOWORD(wParam));
+    else if (run && (!enabled || enabled()))
+        run();
     t_route = outerRoute;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
@@ -978,7 +1042,8 @@ const CMainFrame::ResolvedMovieCommand* CMainFrame::MoviePlan(UINT id, CMDIChild
         } else if (const ResolvedMovieCommand* plan = MoviePlan(id, child)) {
             // A movie window whose targets' maps hold nothing of the id.
             t_route = nullptr;
-            done = RouteByMoviePlan(id, child, *plan);
+            CCmdTarget* const asked = plan->chainCall >= 0 ? MovieLink(child, plan->chainCall) : nullptr;
+            done = RouteByMoviePlan(id, asked, plan->app, plan->appCalls);
         } else {
             CommandRoute route{this, child, id, AfxGetApp()};
             t_route = &route;

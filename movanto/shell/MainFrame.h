@@ -11,6 +11,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -241,16 +242,40 @@ private:
     // an active view of its own; null when there is none.
     const ResolvedMovieCommand* MoviePlan(UINT id, CMDIChildWnd* child);
     ResolvedMovieCommand m_resolvedMovieCommands[32];
-    // WM_COMMAND: OnCommand's ways.
+    // The way a menu or key command of an id took last, when it was the table's or a planned way
+    // through the movie window: kept while nothing a way depends on has changed since (the
+    // framework's command route generation), so that the next command of the id goes straight to
+    // the table or to the plan's targets.
+    struct KeptRoute {
+        uint64_t generation = 0; // 0: nothing kept
+        UINT id = 0;
+        bool table = false;          // the table alone; else the plan below
+        bool tableEntry = false;     // the table's own command (not an owner's or a recent file)
+        uint8_t appCalls = 0;        // how often the application with a routing of its own is asked
+        CCmdTarget* asked = nullptr; // the movie's target with a routing of its own, or null
+        CWinApp* app = nullptr;
+        void (*run)() = nullptr;     // the table entry's handler and condition
+        bool (*enabled)() = nullptr;
+    };
+    KeptRoute m_keptRoutes[32];
+    // WM_COMMAND: OnCommand's ways, the kept one first; each of the three ends the message.
     LRESULT CommandProc(WPARAM wParam, LPARAM lParam);
+    LRESULT KeptTableCommandProc(WPARAM wParam);
+    LRESULT KeptPlanCommandProc(WPARAM wParam, const KeptRoute& kept);
+    LRESULT UnkeptCommandProc(WPARAM wParam, LPARAM lParam);
+    // The way without a kept one: it is resolved, and kept when it is the table's or planned.
+    BOOL RouteUnkeptCommand(WPARAM wParam, LPARAM lParam);
     // Whether a WM_COMMAND takes the short way of an id only the command table holds, with
     // nothing in front of the frame; RouteTableCommand is that way.
     // plannedChild (when not null) is set to the movie window when the id has a planned way
     // through it that asks more than the table; RoutePlannedMovieCommand is that way.
     bool TakesTableRoute(WPARAM wParam, LPARAM lParam, CMDIChildWnd** plannedChild);
-    BOOL RouteTableCommand(WPARAM wParam);
-    BOOL RoutePlannedMovieCommand(WPARAM wParam, CMDIChildWnd* child);
-    static BOOL RouteByMoviePlan(UINT id, CMDIChildWnd* child, const ResolvedMovieCommand& plan);
+    BOOL RouteTableCommand(WPARAM wParam, const KeptRoute* kept = nullptr);
+    // A kept way's table entry (table, when not null) stands for the table's look-up.
+    static BOOL RoutePlannedMovieCommand(WPARAM wParam, CCmdTarget* asked, CWinApp* app, int appCalls,
+                                         const KeptRoute* table = nullptr);
+    static BOOL RouteByMoviePlan(UINT id, CCmdTarget* asked, CWinApp* app, int appCalls,
+                                 const KeptRoute* table = nullptr);
     // OnCommand's whole way: the menu-bar buttons, the route through the movie window, the
     // frame's own entries and the application's, and the framework's handling.
     BOOL RouteCommand(WPARAM wParam, LPARAM lParam);

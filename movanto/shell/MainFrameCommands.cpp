@@ -21,6 +21,7 @@
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
+#include <afxcmdroute.h>
 #include <afxwin.h>
 #include <win32/menutemplate.h>
 
@@ -370,7 +371,17 @@ bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
             return false;
         StoreRun(*c, run);
     }
+    // Kept ways of the command hold its handler.
+    AfxCommandRouteChanged();
     RegisterMainFrameMenus();
+    return true;
+}
+
+bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out) {
+    MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
+    if (!entry || !out)
+        return false;
+    *out = TMainFrameTableCommand{LoadRun(*entry), entry->enabled};
     return true;
 }
 
@@ -423,23 +434,30 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     MainFrameCommand* entry = recent ? nullptr : Find(command);
     if (!recent && !entry)
         return RouteOwnerCommand(command, code, extra);
+    if (entry)
+        return RouteMainFrameTableCommand(TMainFrameTableCommand{LoadRun(*entry), entry->enabled}, command, code,
+                                          extra);
     if (code == CN_UPDATE_COMMAND_UI) {
-        bool (*enabled)() = nullptr;
-        bool handled = false;
-        if (recent) {
-            handled = HasMainFrameCommandHandler(command);
-        } else {
-            enabled = entry->enabled;
-            handled = LoadRun(*entry) != nullptr;
-        }
         if (auto* ui = static_cast<CCmdUI*>(extra))
-            ui->Enable(handled && (!enabled || enabled()));
+            ui->Enable(HasMainFrameCommandHandler(command));
         return TRUE;
     }
     if (code == CN_COMMAND) {
-        void (*run)() = entry ? LoadRun(*entry) : nullptr;
-        if (run)
-            run();
+        RunMainFrameCommand(command);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL RouteMainFrameTableCommand(const TMainFrameTableCommand& entry, UINT command, int code, void* extra) {
+    if (code == CN_UPDATE_COMMAND_UI) {
+        if (auto* ui = static_cast<CCmdUI*>(extra))
+            ui->Enable(entry.run && (!entry.enabled || entry.enabled()));
+        return TRUE;
+    }
+    if (code == CN_COMMAND) {
+        if (entry.run)
+            entry.run();
         else
             RunMainFrameCommand(command);
         return TRUE;

@@ -68,6 +68,16 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra);
 BOOL RouteMainFrameMenuCommand(UINT command);
 // True when the command is in the table and has a handler.
 bool HasMainFrameCommandHandler(UINT command);
+// A table command's handler now and its condition (null: none), for a way kept while the command
+// routes' change number holds: setting a table handler moves the number on. False for ids outside
+// the table and for the recent files.
+struct TMainFrameTableCommand {
+    void (*run)();
+    bool (*enabled)();
+};
+bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out);
+// RouteMainFrameCommand's answer for a table command from its entry so found.
+BOOL RouteMainFrameTableCommand(const TMainFrameTableCommand& entry, UINT command, int code, void* extra);
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());

@@ -20,6 +20,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
     m_nThreadID = ::GetCurrentThreadId();
     afx::AppSlot() = this;
     afx::State().pThread = this;
+    AfxCommandRouteChanged();
 }
 
 CWinApp::~CWinApp() {
@@ -27,6 +28,7 @@ CWinApp::~CWinApp() {
     m_pDocManager = nullptr;
     if (afx::AppSlot() == this)
         afx::AppSlot() = nullptr;
+    AfxCommandRouteChanged();
     afx::ThreadState& st = afx::State();
     if (st.pThread == this)
         st.pThread = nullptr;

@@ -2,9 +2,19 @@
 // menu items and controls.
 #include "win_internal.h"
 
+#include <afxcmdroute.h>
+
 #include <typeinfo>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
+namespace afx {
+std::atomic<uint64_t> g_commandRouteGeneration{1};
+}
+
+void AfxCommandRouteChanged() {
+    afx::g_commandRouteGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};

@@ -34,6 +34,7 @@ CDocument::~CDocument() {
         pView->m_pDocument = nullptr;
     }
     m_viewList.RemoveAll();
+    AfxCommandRouteChanged();
     if (m_pDocTemplate)
         m_pDocTemplate->RemoveDocument(this);
 }
@@ -70,6 +71,7 @@ void CDocument::AddView(CView* pView) {
         return;
     m_viewList.AddTail(pView);
     pView->m_pDocument = this;
+    AfxCommandRouteChanged();
     OnChangedViewList();
 }
 
@@ -79,6 +81,7 @@ void CDocument::RemoveView(CView* pView) {
         return;
     m_viewList.RemoveAt(pos);
     pView->m_pDocument = nullptr;
+    AfxCommandRouteChanged();
     OnChangedViewList();
 }
 

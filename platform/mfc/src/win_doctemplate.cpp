@@ -26,7 +26,9 @@ CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeC
     LoadTemplate();
 }
 
-CDocTemplate::~CDocTemplate() = default;
+CDocTemplate::~CDocTemplate() {
+    AfxCommandRouteChanged();
+}
 
 void CDocTemplate::LoadTemplate() {
     if (m_strDocStrings.IsEmpty())
@@ -52,11 +54,13 @@ BOOL CDocTemplate::GetDocString(CString& rString, enum DocStringIndex index) con
 void CDocTemplate::AddDocument(CDocument* pDoc) {
     if (pDoc)
         pDoc->m_pDocTemplate = this;
+    AfxCommandRouteChanged();
 }
 
 void CDocTemplate::RemoveDocument(CDocument* pDoc) {
     if (pDoc && pDoc->m_pDocTemplate == this)
         pDoc->m_pDocTemplate = nullptr;
+    AfxCommandRouteChanged();
 }
 
 CDocument* CDocTemplate::CreateNewDocument() {
@@ -235,6 +239,7 @@ CDocManager::~CDocManager() {
         CDocTemplate* pTemplate = static_cast<CDocTemplate*>(m_templateList.GetNext(pos));
         if (pTemplate->m_bAutoDelete) {
             m_templateList.RemoveAt(current);
+            AfxCommandRouteChanged();
             delete pTemplate;
         }
     }
@@ -245,6 +250,7 @@ void CDocManager::AddDocTemplate(CDocTemplate* pTemplate) {
         return;
     pTemplate->LoadTemplate();
     m_templateList.AddTail(pTemplate);
+    AfxCommandRouteChanged();
 }
 
 POSITION CDocManager::GetFirstDocTemplatePosition() const {

@@ -123,12 +123,14 @@ void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
     if (pViewNew == pViewOld)
         return;
     m_pViewActive = nullptr;
+    AfxCommandRouteChanged();
     if (pViewOld)
         pViewOld->OnActivateView(FALSE, pViewNew, pViewOld);
     // The old view's deactivation may have picked another view already.
     if (m_pViewActive)
         return;
     m_pViewActive = pViewNew;
+    AfxCommandRouteChanged();
     if (pViewNew && bNotify)
         pViewNew->OnActivateView(TRUE, pViewNew, pViewOld);
 }
@@ -388,6 +390,7 @@ void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
 void CFrameWnd::BeginModalState() {
     if (m_cModalStack++ > 0)
         return;
+    AfxCommandRouteChanged();
     // Every enabled top-level window of the thread owned by this frame is disabled.
     m_disabledByModal.RemoveAll();
     struct Collect {

@@ -1,12 +1,14 @@
 // Private state of the framework's window half: the handle maps and the per-thread state.
 #pragma once
 
+#include <afxcmdroute.h>
 #include <afxwin.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +60,7 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         permanent_[h] = object;
         generation_.fetch_add(1, std::memory_order_acq_rel);
+        WindowsChanged();
     }
     // Removes the entry only when it still names this object.
     void RemovePermanent(Handle h, Object* object) {
@@ -66,10 +69,16 @@ public:
         if (it != permanent_.end() && it->second == object) {
             permanent_.erase(it);
             generation_.fetch_add(1, std::memory_order_acq_rel);
+            WindowsChanged();
         }
     }
 
 private:
+    // A window object that comes or goes may be a target on a command's way.
+    static void WindowsChanged() {
+        if constexpr (std::is_same_v<Object, CWnd>)
+            AfxCommandRouteChanged();
+    }
     // The map asked under its lock, the answer kept in the thread's slot: apart from the way
     // through the kept answers, which every message takes.
     [[gnu::noinline]] Object* Search(Handle h, Kept& slot) {

@@ -81,6 +81,8 @@ void Activate(HWND hClient, ClientState* s, HWND hChild) {
     if (hOld == hChild)
         return;
     s->active = hChild;
+    // Commands now go to the new child first.
+    AfxCommandRouteChanged();
     if (hChild) {
         s->children.erase(std::find(s->children.begin(), s->children.end(), hChild));
         s->children.insert(s->children.begin(), hChild);
@@ -116,6 +118,7 @@ void Forget(HWND hClient, ClientState* s, HWND hChild) {
     s->children.erase(it);
     if (s->active == hChild) {
         s->active = nullptr;
+        AfxCommandRouteChanged();
         HWND next = nullptr;
         for (HWND h : s->children)
             if (::IsWindow(h) && IsShown(h)) {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -325,6 +326,18 @@ BEGIN_MESSAGE_MAP(CGuideTemplate, CMultiDocTemplate)
 ON_COMMAND(ID_MAINFRAME_GUIDE, &CGuideTemplate::OnGuide)
 END_MESSAGE_MAP()
 
+class COwnRoutingTemplate : public CMultiDocTemplate {
+public:
+    using CMultiDocTemplate::CMultiDocTemplate;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nID != ID_MAINFRAME_GUIDE)
+            return CMultiDocTemplate::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        if (nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("template's own routing");
+        return TRUE;
+    }
+};
+
 TEST_F(MainFrameTest, ATableCommandGoesThroughEachMovieThatTakesItWhateverMovieCameBefore) {
     void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
     ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
@@ -419,6 +432,187 @@ TEST_F(MainFrameTest, ATableCommandGoesThroughEachMovieThatTakesItWhateverMovieC
     g_route.clear();
     ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
     EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+}
+
+// The frame keeps the way a command took; each change that can move the way gives the next
+// command to its new target. Every case sends the command twice before the change (the second
+// takes the kept way) and twice after it, by menu and by key.
+TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget) {
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    auto* guideMovies = new CMultiDocTemplate(2002, RUNTIME_CLASS(CGuideDoc), RUNTIME_CLASS(CRouteChild),
+                                              RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(guideMovies);
+    auto* guideTemplateMovies = new CGuideTemplate(2003, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                                   RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(guideTemplateMovies);
+    auto* ownRoutingMovies = new CMultiDocTemplate(2004, RUNTIME_CLASS(COwnRoutingDoc), RUNTIME_CLASS(CRouteChild),
+                                                   RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(ownRoutingMovies);
+    auto* ownRoutingTemplateMovies = new COwnRoutingTemplate(2005, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                                             RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(ownRoutingTemplateMovies);
+    auto* passingMovies = new CMultiDocTemplate(2006, RUNTIME_CLASS(CPassingDoc), RUNTIME_CLASS(CRouteChild),
+                                                RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(passingMovies);
+    auto viewOf = [](CDocument* doc) {
+        POSITION pos = doc->GetFirstViewPosition();
+        return pos ? doc->GetNextView(pos) : nullptr;
+    };
+    auto childOf = [&](CDocument* doc) { return static_cast<CMDIChildWnd*>(viewOf(doc)->GetParentFrame()); };
+    // A view in the window without a document.
+    auto makeView = [](CRuntimeClass* kind, CWnd* parent) {
+        auto* view = static_cast<CView*>(kind->CreateObject());
+        EXPECT_TRUE(view->Create(nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), parent, 0x7F01, nullptr));
+        return view;
+    };
+    // What each case opens and changes; the state the movies are left in is closed after it.
+    struct World {
+        CDocument* plain = nullptr;
+        CDocument* guideDoc = nullptr;
+        CDocument* guideTemplateDoc = nullptr;
+        CDocument* ownRoutingDoc = nullptr;
+        CView* view = nullptr;
+        CWnd* child = nullptr;
+        CWnd* other = nullptr;
+        HWND detached = nullptr;
+    };
+    using Step = std::function<void(World&)>;
+    struct Case {
+        const char* change;
+        Step before, change_, after;
+        std::vector<std::string> takersBefore, takersAfter;
+    };
+    const Case cases[] = {
+        {"the table's handler replaced", [](World&) {},
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("new handler"); }); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"table"}, {"new handler"}},
+        {"the table's handler replaced behind a document passing it on",
+         [&](World& w) { w.ownRoutingDoc = passingMovies->OpenDocumentFile(nullptr, TRUE); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("new handler"); }); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"document asked", "table"}, {"document asked", "new handler"}},
+        {"the table's handler taken away", [](World&) {},
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, nullptr); },
+         [](World&) { SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }); },
+         {"table"}, {}},
+        {"another movie window made active",
+         [&](World& w) {
+             w.guideDoc = guideMovies->OpenDocumentFile(nullptr, TRUE);
+             w.plain = OpenMovie();
+         },
+         [&](World& w) { frame->MDIActivate(childOf(w.guideDoc)); }, nullptr, {"table"}, {"document"}},
+        {"the active movie window closed, the one behind it active",
+         [&](World& w) {
+             w.guideDoc = guideMovies->OpenDocumentFile(nullptr, TRUE);
+             w.plain = OpenMovie();
+         },
+         [&](World& w) {
+             w.plain->OnCloseDocument();
+             w.plain = nullptr;
+         },
+         nullptr, {"table"}, {"document"}},
+        {"a view of the frame's own made active",
+         [&](World& w) { w.view = makeView(RUNTIME_CLASS(CGuideView), frame); }, [&](World& w) { frame->SetActiveView(w.view); },
+         [&](World& w) {
+             frame->SetActiveView(nullptr);
+             w.view->DestroyWindow();
+         },
+         {"table"}, {"view"}},
+        {"the movie window's other view made active",
+         [&](World& w) {
+             w.plain = OpenMovie();
+             w.view = makeView(RUNTIME_CLASS(CGuideView), childOf(w.plain));
+         },
+         [&](World& w) { childOf(w.plain)->SetActiveView(w.view); }, nullptr, {"table"}, {"view"}},
+        {"the active view given to a document that takes it",
+         [&](World& w) {
+             w.guideDoc = guideMovies->OpenDocumentFile(nullptr, TRUE);
+             w.plain = OpenMovie();
+             w.view = makeView(RUNTIME_CLASS(CRouteView), childOf(w.plain));
+             childOf(w.plain)->SetActiveView(w.view);
+         },
+         [&](World& w) { w.guideDoc->AddView(w.view); }, [&](World& w) { w.guideDoc->RemoveView(w.view); },
+         {"table"}, {"document"}},
+        // The kept ways through a target's own routing.
+        {"the active view taken from the document whose routing takes it",
+         [&](World& w) {
+             w.ownRoutingDoc = ownRoutingMovies->OpenDocumentFile(nullptr, TRUE);
+             w.plain = OpenMovie();
+             w.view = makeView(RUNTIME_CLASS(CRouteView), childOf(w.plain));
+             childOf(w.plain)->SetActiveView(w.view);
+             w.ownRoutingDoc->AddView(w.view);
+         },
+         [&](World& w) { w.ownRoutingDoc->RemoveView(w.view); }, nullptr, {"document's own routing"}, {"table"}},
+        {"the document taken from the template whose routing takes it",
+         [&](World& w) { w.plain = ownRoutingTemplateMovies->OpenDocumentFile(nullptr, TRUE); },
+         [&](World& w) { ownRoutingTemplateMovies->RemoveDocument(w.plain); },
+         [&](World& w) { ownRoutingTemplateMovies->AddDocument(w.plain); }, {"template's own routing"}, {"table"}},
+        {"a movie window closed behind which one with a document of its own routing is active",
+         [&](World& w) {
+             w.plain = OpenMovie();
+             w.ownRoutingDoc = ownRoutingMovies->OpenDocumentFile(nullptr, TRUE);
+         },
+         [&](World& w) {
+             w.ownRoutingDoc->OnCloseDocument();
+             w.ownRoutingDoc = nullptr;
+         },
+         nullptr, {"document's own routing"}, {"table"}},
+        {"the document given to a template that takes it",
+         [&](World& w) {
+             w.plain = OpenMovie();
+             docs->RemoveDocument(w.plain);
+         },
+         [&](World& w) { guideTemplateMovies->AddDocument(w.plain); },
+         [&](World& w) {
+             guideTemplateMovies->RemoveDocument(w.plain);
+             docs->AddDocument(w.plain);
+         },
+         {"table"}, {"template"}},
+        {"the movie window's object replaced by one that takes it",
+         [&](World& w) {
+             w.plain = OpenMovie();
+             w.child = childOf(w.plain);
+         },
+         [&](World& w) {
+             w.detached = w.child->Detach();
+             w.other = static_cast<CWnd*>(RUNTIME_CLASS(CGuideChild)->CreateObject());
+             w.other->Attach(w.detached);
+         },
+         [&](World& w) {
+             w.other->Detach();
+             delete w.other;
+             w.child->Attach(w.detached);
+         },
+         {"table"}, {"movie window"}},
+        {"the frame's modal state begun", [&](World& w) { w.plain = OpenMovie(); },
+         [&](World&) { frame->BeginModalState(); }, [&](World&) { frame->EndModalState(); }, {"table"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        World w;
+        c.before(w);
+        for (WORD source : {0, 1}) {
+            g_route.clear();
+            ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, source), 0);
+            EXPECT_EQ(g_route, c.takersBefore) << "before, source " << source;
+        }
+        c.change_(w);
+        for (WORD source : {0, 1}) {
+            g_route.clear();
+            ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, source), 0);
+            EXPECT_EQ(g_route, c.takersAfter) << "after, source " << source;
+        }
+        if (c.after)
+            c.after(w);
+        app.CloseAllDocuments(TRUE);
+        Pump();
+        g_route.clear();
+        ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+        EXPECT_EQ(g_route, std::vector<std::string>{"table"}) << "with every movie closed";
+    }
     SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
 }
 
@@ -989,34 +1183,73 @@ public:
     }
 };
 
+// A main frame of its own with plain movies, whose guide command the table takes, for an
+// application made by the test.
+struct GuideFrame {
+    explicit GuideFrame(CWinApp& app) {
+        movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                       RUNTIME_CLASS(CRouteView));
+        app.AddDocTemplate(movies);
+        auto* frame = new CMainFrame;
+        created = frame->CreateMainFrame(CRect(0, 0, 800, 600));
+        hwnd = frame->m_hWnd;
+        frame->StartUpDone();
+        SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); });
+    }
+    ~GuideFrame() {
+        SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
+        ::DestroyWindow(hwnd);
+        Pump();
+    }
+    // Who took one guide command.
+    std::vector<std::string> Guide() const {
+        g_route.clear();
+        ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
+        return g_route;
+    }
+    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
+    CMultiDocTemplate* movies = nullptr;
+    HWND hwnd = nullptr;
+    bool created = false;
+};
+
 TEST(MainFrameRouting, WithAMovieAnApplicationOfItsOwnRoutingIsAskedTwiceBeforeTheTable) {
     shelltest::SettingsFile settings;
     CAskedApp app;
-    auto* movies = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
-                                         RUNTIME_CLASS(CRouteView));
-    app.AddDocTemplate(movies);
-    auto* frame = new CMainFrame;
-    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
-    HWND hwnd = frame->m_hWnd;
-    frame->StartUpDone();
-    void (*const guide)() = GetMainFrameCommandHandler(ID_MAINFRAME_GUIDE);
-    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] { g_route.push_back("table"); }));
+    GuideFrame frame(app);
+    ASSERT_TRUE(frame.created);
     for (bool movie : {false, true, false}) {
         SCOPED_TRACE(movie ? "a movie open" : "no movie");
-        CDocument* doc = movie ? movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
+        CDocument* doc = movie ? frame.movies->OpenDocumentFile(nullptr, TRUE) : nullptr;
         for (int command = 0; command < 2; ++command) {
-            g_route.clear();
             app.asked = 0;
-            ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
-            EXPECT_EQ(g_route, std::vector<std::string>{"table"});
+            EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
             EXPECT_EQ(app.asked, movie ? 2 : 1);
         }
         if (doc)
             doc->OnCloseDocument();
     }
-    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
-    ::DestroyWindow(hwnd);
-    Pump();
+}
+
+TEST(MainFrameRouting, AnApplicationMadeAfterAWayWasKeptIsAskedByTheNextCommand) {
+    shelltest::SettingsFile settings;
+    CNelk4App app;
+    GuideFrame frame(app);
+    ASSERT_TRUE(frame.created);
+    CDocument* doc = frame.movies->OpenDocumentFile(nullptr, TRUE);
+    ASSERT_NE(doc, nullptr);
+    for (int command = 0; command < 2; ++command)
+        EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
+    {
+        CAskedApp other;
+        for (int command = 0; command < 2; ++command) {
+            EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
+            EXPECT_EQ(other.asked, 2 * (command + 1));
+        }
+    }
+    // The other application has gone: no application is asked.
+    EXPECT_EQ(frame.Guide(), std::vector<std::string>{"table"});
+    doc->OnCloseDocument();
 }
 
 TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {
