@@ -4,6 +4,7 @@
 
 #include "disc/CdTrackPreview.h"
 #include "disc/DiscBurner.h"
+#include "disc/DiscSpanning.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
 
@@ -541,6 +542,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
     ConnectDiscToBurner(true);
+    ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
@@ -564,6 +566,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
+    ConnectDiscToSpanning(false);
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
     {
