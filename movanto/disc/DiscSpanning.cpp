@@ -146,20 +146,21 @@ ProjektInfo* CutRangeToNewArrangement(ProjektInfo* s, int32_t from, int32_t to, 
     const int32_t copy = FindFreeCopyNumber(source.c_str());
     if (copy == 0)
         return nullptr;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s_%02ld", BaseNameWithoutExtension(source.c_str()).c_str(),
+                  static_cast<long>(copy));
+    SetExtensionOVQ(name, true);
     ProjektDescription d;
     InitNewProjektDescription(&d);
     if (!DescribeProjekt(&d, s))
         return nullptr;
+    d.pd_FileName = name; // the new movie's window is named from its description
     ProjektInfo* n = CreateNewArrangement(s, flags, &d);
     if (!n)
         return nullptr;
     CopyVideoFormat(n, s);
     SetArrangementSourcePath(n, source.c_str());
     n->pi_CopyNumber = copy;
-    char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s_%02ld", BaseNameWithoutExtension(source.c_str()).c_str(),
-                  static_cast<long>(copy));
-    SetExtensionOVQ(name, true);
     SetProjektFileName(n, name);
 
     SetCursorEntry(s, nullptr, MT_START, from, 0);
