@@ -45,17 +45,6 @@ void ReloadDiscProject(const char* path) {
     LoadProjektFileDefault(path, &type, 0x100000, 0);
 }
 
-std::string BaseNameWithoutExtension(const char* path) {
-    std::string name = path ? path : "";
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
 std::string PieceName(const char* base, int piece) {
     char stem[MAX_PATH];
     std::snprintf(stem, sizeof stem, "%s_disc", base);
@@ -146,9 +135,10 @@ ProjektInfo* CutRangeToNewArrangement(ProjektInfo* s, int32_t from, int32_t to, 
     const int32_t copy = FindFreeCopyNumber(source.c_str());
     if (copy == 0)
         return nullptr;
+    char base[MAX_PATH];
+    SanitizeFileNameCopy(base, GetFileNameOnlyString(source.c_str()));
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s_%02ld", BaseNameWithoutExtension(source.c_str()).c_str(),
-                  static_cast<long>(copy));
+    std::snprintf(name, sizeof name, "%s_%02ld", base, static_cast<long>(copy));
     SetExtensionOVQ(name, true);
     ProjektDescription d;
     InitNewProjektDescription(&d);
