@@ -220,6 +220,16 @@ TEST_F(DiscSpanning, SegmentingAtTheCursorMakesACopyNumberedMovie) {
     ProjektInfo* m = CutRangeToNewArrangement(a, 2 * kObject, 4 * kObject, 1, 0);
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->pi_FileName, "Vacances_02.OVQ");
+    // With every number of the source taken the cut is refused and nothing moves.
+    for (int32_t number = 3; number <= COPY_NUMBER_MAX; ++number) {
+        ProjektInfo* other = Movie(0);
+        SetArrangementSourcePath(other, "/videos/Vacances.avi");
+        other->pi_CopyNumber = number;
+    }
+    const size_t open = Names().size();
+    EXPECT_EQ(CutRangeToNewArrangement(a, 0, 2 * kObject, 1, 0), nullptr);
+    EXPECT_EQ(Names().size(), open);
+    EXPECT_EQ(GetEndOfLastObject(a, 1), 2 * kObject);
 }
 
 } // namespace
