@@ -4,6 +4,7 @@
 
 #include "disc/CdTrackPreview.h"
 #include "disc/DiscBurner.h"
+#include "disc/DiscSpanning.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
 
@@ -543,6 +544,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
     ConnectDiscToBurner(true);
+    ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
@@ -566,6 +568,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
+    ConnectDiscToSpanning(false);
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
     {

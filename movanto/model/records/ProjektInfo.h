@@ -60,6 +60,7 @@
 #define PI_STATE_NO_RECENT_FILE 0x20000u
 #define PI_STATE_STOP_CLOSE_ALL 0x40000u
 #define PI_STATE_CHANGED 0x80080000u
+#define PI_STATE_NOT_ON_DISC 0x200u // left out of the disc project while a disc piece is saved
 
 // Sizes of blocks a project owns.
 #define PI_BLOCK9600_SIZE 9600
@@ -334,6 +335,11 @@ struct ProjektInfo {
     // state (PI_EXPORT_...), cleared when an export starts.
     struct IWOXVideoExport* pi_Exporter;
     uint32_t pi_ExportFlags;
+    // Of an arrangement cut out of another: the media file the movie was made from and the copy
+    // number (1..99, 0 none) that tells apart the arrangements cut from the same file. Kept in
+    // memory only.
+    char pi_CutSourcePath[260];
+    int32_t pi_CopyNumber;
 };
 #define PI_EXPORT_RUNNING 0x8000u
 #define PI_EXPORT_10000 0x10000u

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own with a four-second movie (movanto-edit from an ffmpeg
+testsrc and a sox sine) on its command line; a click into its tracks puts the play cursor inside
+the movie and gives its view the keys, and Alt+W ("Segmenter film") cuts the movie there: the
+program's list of its windows then names two movies, the new one "Film_01" (the movie's file and
+its first free copy number). Alt+F4 ends the program with 0.
+
+Usage: segment_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+from movanto_layout_start_xvfb import layout_windows  # noqa: E402
+from movanto_mainframe_xvfb import click_into_tracks, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
+from movanto_modified_close_xvfb import NON, click_button, close_and_answer, question  # noqa: E402
+from movie_files import make_arrangement  # noqa: E402
+from xvfb_support import report, start_display  # noqa: E402
+
+
+def movie_titles(env, frame):
+    answer = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
+    return [title for _, _, title in answer[1]] if answer else None
+
+
+def main(program, edit):
+    for tool in ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini"):
+        if not shutil.which(tool):
+            print(f"SKIP: {tool} is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        film = make_arrangement(edit, root, "Film", 4)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        own_folders(env, root)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env, [film])
+            if not frame:
+                failures.append("xdotool found no main frame within 60 s")
+                return report(failures)
+            time.sleep(2.0)
+            before = movie_titles(env, frame)
+            if not click_into_tracks(env, frame):
+                failures.append("the program did not say where the movie's tracks are")
+            xdo(env, "key", "--clearmodifiers", "alt+w")
+            after = None
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                after = movie_titles(env, frame)
+                if after and len(after) >= 2:
+                    break
+                time.sleep(0.5)
+            print(f"movies before Alt+W {before}, after {after}")
+            if not before or len(before) != 1:
+                failures.append(f"the program did not start with the one movie: {before}")
+            if not after or len(after) != 2:
+                failures.append(f"Alt+W did not leave two movies: {after}")
+            elif not any("Film_01" in t for t in after):
+                failures.append(f"no movie is named after the movie's file with its copy number: {after}")
+            # Alt+F4 asks to save each changed movie: "Non" to every question ends the program.
+            shown = windows(env, ".")
+            asked = close_and_answer(env, frame, NON)
+            code = None
+            deadline = time.monotonic() + 30
+            while asked and code is None and time.monotonic() < deadline:
+                try:
+                    code = demo.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    again = question(env, shown, timeout=1)
+                    if again:
+                        click_button(env, again, NON)
+            if code != 0:
+                failures.append(f"Alt+F4 and Non did not end the program with 0 ({code})")
+            demo = None
+        finally:
+            if demo:
+                demo.stop()
+            xvfb.terminate()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
