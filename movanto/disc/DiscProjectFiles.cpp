@@ -1,4 +1,5 @@
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscSpanning.h"
 
 #include "disc/DiscBackup.h"
 #include "disc/DiscChapters.h"
@@ -204,7 +205,7 @@ void ConnectDiscToProjectFiles(bool connect) {
             if (IsDiscMakerLoaded() && FindModifiedProject(GetDiscProjectInfo()))
                 SaveChangedArrangements(nullptr, nullptr);
         },
-        &OnDiscBackupRequest};
+        &OnDiscBackupRequest, &OnDiscSpaceNotice};
     SetMainFrameDiscHooks(connect ? &hooks : nullptr);
     ConnectDiscRestoreCommand(connect);
 }

@@ -185,7 +185,7 @@ ON_MESSAGE(WM_USER + 23, &CMainFrame::OnRequesterFlex)
 ON_MESSAGE(WM_USER + 26, &CMainFrame::OnRequesterWox)
 ON_MESSAGE(WM_MAINFRAME_OPEN_PATH, &CMainFrame::OnOpenPath)
 ON_MESSAGE(WM_MAINFRAME_PROJECT_BACKUP, &CMainFrame::OnProjectBackup)
-ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnDiscSpace)
 ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnConnectorNotice)
 ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnPluginError)
 ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
@@ -1273,6 +1273,12 @@ LRESULT CMainFrame::OnOpenPath(WPARAM, LPARAM lParam) {
 LRESULT CMainFrame::OnProjectBackup(WPARAM path, LPARAM zip) {
     // Without the disc host there is no backup: it did not succeed.
     return g_discHooks.projectBackup ? g_discHooks.projectBackup(path, zip) : 1;
+}
+
+LRESULT CMainFrame::OnDiscSpace(WPARAM kind, LPARAM capacityMiB) {
+    if (g_discHooks.discSpaceNotice)
+        g_discHooks.discSpaceNotice(kind, capacityMiB);
+    return 0;
 }
 
 LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {

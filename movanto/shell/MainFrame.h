@@ -62,6 +62,9 @@ struct TMainFrameDiscHooks {
     // Message WM_USER + 19 (wParam the target path, lParam the zip switch): 0 when the project
     // backup was made, 1 otherwise (also without the hook).
     LRESULT (*projectBackup)(WPARAM targetPath, LPARAM zip);
+    // Message WM_USER + 17 (wParam the disc kind, lParam the capacity in MiB): the movie spread
+    // over several discs when it does not fit on one. Answered 0.
+    LRESULT (*discSpaceNotice)(WPARAM kind, LPARAM capacityMiB);
 };
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks); // null: none
 // The media explorer's part of the frame: device changes (WM_DEVICECHANGE) go to its current
@@ -192,6 +195,7 @@ protected:
     afx_msg LRESULT OnOpenPath(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProjectBackup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOwnerAbsent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDiscSpace(WPARAM kind, LPARAM capacityMiB);
     afx_msg LRESULT OnConnectorNotice(WPARAM connector, LPARAM flags);
     afx_msg LRESULT OnPluginError(WPARAM kind, LPARAM code);
     afx_msg LRESULT OnCaptionPaint(WPARAM wParam, LPARAM lParam);

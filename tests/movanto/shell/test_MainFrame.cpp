@@ -783,6 +783,22 @@ TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
     EXPECT_EQ(frame->GetPreviewStateMessages(), 1);
 }
 
+TEST_F(MainFrameTest, TheDiscSpaceNoticeGoesToTheDiscHostAndIsAnswered0) {
+    static WPARAM seenKind;
+    static LPARAM seenCapacity;
+    TMainFrameDiscHooks hooks{};
+    hooks.discSpaceNotice = [](WPARAM kind, LPARAM capacity) -> LRESULT {
+        seenKind = kind;
+        seenCapacity = capacity;
+        return 1;
+    };
+    SetMainFrameDiscHooks(&hooks);
+    EXPECT_EQ(::SendMessageA(hwnd, 0x411, 27, 4000), 0);
+    SetMainFrameDiscHooks(nullptr);
+    EXPECT_EQ(seenKind, 27u);
+    EXPECT_EQ(seenCapacity, 4000);
+}
+
 TEST_F(MainFrameTest, ConnectorNoticesGoToTheRegisteredDelivery) {
     static void* seenConnector;
     static uint32_t seenFlags;
