@@ -1,5 +1,7 @@
 #include "dialogs/CleaningWizardParts.h"
 
+#include "core/ServiceSeams.h"
+
 #include "core/TextHelpers.h"
 
 #include "WOXRuviBeautyDialog.h"
@@ -270,6 +272,7 @@ std::atomic<FileTypeIconIndexHook> g_iconIndexHook{nullptr};
 } // namespace
 
 void SetFileTypeIconIndexHook(FileTypeIconIndexHook hook) {
+    NoteServiceSeam("SetFileTypeIconIndexHook", hook != nullptr);
     g_iconIndexHook.store(hook);
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
+#include "core/ServiceSeams.h"
 #include "disc/DiscBurner.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
@@ -241,6 +242,7 @@ bool HandleHelperMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 }
 
 void SetCompanionHooks(const Hooks& hooks) {
+    NoteServiceSeam("SetCompanionHooks", hooks.notifyPeerOfRestart || hooks.handOverToRestartProgram);
     C().hooks = hooks;
 }
 

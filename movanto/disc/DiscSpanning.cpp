@@ -1,5 +1,8 @@
 #include "disc/DiscSpanning.h"
 
+#include "core/ServiceSeams.h"
+#include "shell/MainFrameApp.h"
+
 #include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscMaker.h"
@@ -124,6 +127,7 @@ bool RunSpanningTask(ProjektInfo* p, UINT id) {
 } // namespace
 
 void SetDiscSpanningServices(const DiscSpanningServices* services) {
+    NoteServiceSeam("SetDiscSpanningServices", services != nullptr);
     g_services = services ? *services : DiscSpanningServices{};
 }
 
@@ -255,6 +259,9 @@ LRESULT OnDiscSpaceNotice(WPARAM kind, LPARAM capacity) {
 void ConnectDiscToSpanning(bool on) {
     DocumentNeighbours n = GetDocumentNeighbours();
     if (on && !g_connected) {
+        // The program's own: the size estimate and the reload by default, the shell's screen.
+        static const DiscSpanningServices program{nullptr, &GetMainScreenMode, nullptr};
+        SetDiscSpanningServices(&program);
         g_before = n;
         n.createMovieFromRange = &CutFromCursor;
         n.runDiscTask = &RunSpanningTask;

@@ -1,5 +1,7 @@
 #include "model/CursorStepping.h"
 
+#include "core/ServiceSeams.h"
+
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
@@ -61,6 +63,7 @@ void (*g_rangeStartMoved)(ProjektInfo*) = nullptr;
 } // namespace
 
 void SetRangeStartMovedHook(void (*hook)(ProjektInfo* arrangement)) {
+    NoteServiceSeam("SetRangeStartMovedHook", hook != nullptr);
     g_rangeStartMoved = hook;
 }
 
