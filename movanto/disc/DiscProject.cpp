@@ -17,6 +17,7 @@
 #include "project/SaveLinks.h"
 
 #include <cstdio>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -206,8 +207,10 @@ int AskSaveDiscProject(DiscProjectInfo* disc, const char*, char* savedPath) {
     if (!IsDiscProjectInfo(disc) || disc->pi_ChangeCount == 0)
         return 1;
     char text[1024];
-    std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
-                  GetDiscProjectFileName());
+    // A copy: the project's name may come from the string table too, whose answer is one buffer.
+    const std::string question = LoadResStringDefault(2705, "Save the changes of %s?");
+    const std::string name = GetDiscProjectFileName();
+    std::snprintf(text, sizeof text, question.c_str(), name.c_str());
     switch (AskThreeWay(text, 1543, 1583, 1533, 48)) {
     case 1: {
         // The movie file of the project's folder and name (".MFI"), asked for when the project

@@ -128,7 +128,8 @@ TEST(WoxMcMpeg, PictureRequestsAndTheirRefusals) {
     CompressedFrameRequest dv = Request(0, corrupt.c_str(), 0x42);
     CompressedFrameRequest noSource = Request(0, nullptr);
     CompressedFrameRequest corruptSource = Request(0, corrupt.c_str());
-    CompressedFrameRequest missing = Request(0, dir.file("none.mpg").c_str());
+    const std::string none = dir.file("none.mpg"); // the request keeps only the pointer
+    CompressedFrameRequest missing = Request(0, none.c_str());
     const struct {
         const char* name;
         CompressedFrameRequest* request;

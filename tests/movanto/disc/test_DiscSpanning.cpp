@@ -78,7 +78,8 @@ protected:
         InitNewProjektDescription(&d);
         d.pd_TrackCount = 2;
         d.pd_FileName = "movie.OVQ";
-        d.pd_Folder = dir.str().c_str();
+        const std::string folder = dir.str(); // the description keeps only the pointer
+        d.pd_Folder = folder.c_str();
         ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
         if (!p)
             return nullptr;
