@@ -135,7 +135,8 @@ CSmartCopier::CSmartCopier(IWOXVideoExport* exporter) {
     ExporterStreamInfo info{};
     info.vsi_Size = sizeof info;
     info.vsi_ValidMask = 0xFFFFFFFFu;
-    const bool ntsc = exporter && SUCCEEDED(exporter->GetExportInfo(&info, nullptr)) && (info.vsi_Flags & DVX_NTSC);
+    const bool ntsc =
+        exporter && SUCCEEDED(exporter->GetExportInfo(&info, nullptr)) && (info.vsi_Flags & DVX_NTSC);
     const std::string path = DvTemplatePath(ntsc);
     if (FAILED(m_reader->OpenFile(path.c_str(), nullptr, 0))) {
         GlobalLogPrintf(1, "DV copier: the template %s cannot be read, nothing is copied", path.c_str());
@@ -143,9 +144,10 @@ CSmartCopier::CSmartCopier(IWOXVideoExport* exporter) {
     }
     m_ready = SUCCEEDED(m_stream->BeginFrameRead(2, 0, 0));
     AM_MEDIA_TYPE type{};
-    if (FAILED(m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &m_reference,
-                                             0)) ||
-        FAILED(m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_MEDIA_TYPE, &type, 0)))
+    if (FAILED(m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR,
+                                             &m_reference, 0)) ||
+        FAILED(
+            m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_MEDIA_TYPE, &type, 0)))
         return;
     HRESULT hr = S_OK;
     auto* made = new (std::nothrow) CMemAllocator("DV copier", nullptr, &hr);
@@ -205,7 +207,8 @@ int CSmartCopier::GetDvReference(const DvCopyReference** out) {
     if (!out || !m_ready || !m_reader)
         return 0;
     DvCopyReference fresh{};
-    if (FAILED(m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &fresh, 0)))
+    if (FAILED(
+            m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &fresh, 0)))
         return 0;
     m_reference = fresh;
     *out = &m_reference;
@@ -225,7 +228,8 @@ int CSmartCopier::CopyDvFrame(ProjektInfo*, int64_t position, IMediaSample** out
     const int64_t ms = int64_t(std::trunc(LocalMs(m_current, position)));
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (FAILED(m_reader->ReadStoredFrame(AVIREADER_STREAM_VIDEO, AVIREADER_READ_STORED, ms, &data, 0, &size)) ||
+    if (FAILED(
+            m_reader->ReadStoredFrame(AVIREADER_STREAM_VIDEO, AVIREADER_READ_STORED, ms, &data, 0, &size)) ||
         !data)
         return 0;
     BYTE* buffer = nullptr;

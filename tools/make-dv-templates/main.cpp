@@ -47,20 +47,20 @@ bool WriteTemplate(const std::string& path, bool ntsc) {
     sound.nBlockAlign = 4;
     sound.nAvgBytesPerSec = 192000;
     if (SUCCEEDED(hr))
-        hr = writer->InitWriter(path.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), kFrames, &sound,
-                                0x1);
+        hr = writer->InitWriter(path.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), kFrames,
+                                &sound, 0x1);
     std::vector<short> silence(2 * 1602, 0);
     for (int n = 0; n < kFrames && SUCCEEDED(hr); ++n) {
         uint32_t written = 0;
-        hr = writer->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(n), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()),
-                                     &written, 0);
+        hr = writer->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(n),
+                                     reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), &written, 0);
         // Each frame's share of the sound, the NTSC frames alternating between 1601 and 1602
         // sample frames.
         const auto at = [rate](int k) { return int64_t(std::llround(k * 48000.0 / rate)); };
         const int64_t first = at(n), count = at(n + 1) - first;
         if (SUCCEEDED(hr))
-            hr = writer->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, uint64_t(first), silence.data(), uint32_t(count),
-                                          &written, 0);
+            hr = writer->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, uint64_t(first), silence.data(),
+                                          uint32_t(count), &written, 0);
     }
     const HRESULT finished = writer->Finish();
     writer->Release();

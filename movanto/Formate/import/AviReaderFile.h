@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-DEFINE_GUID(IID_IWOXAviReaderFile, 0x0ECE4FE1, 0x5D76, 0x4D23, 0xB7, 0xB0, 0xFD, 0x8D, 0x68, 0xB0, 0x83, 0x6D);
+DEFINE_GUID(IID_IWOXAviReaderFile, 0x0ECE4FE1, 0x5D76, 0x4D23, 0xB7, 0xB0, 0xFD, 0x8D, 0x68, 0xB0, 0x83,
+            0x6D);
 
 #define AVIREADER_STREAM_VIDEO 0u
 // ReadStoredFrame's kind: the frame as the file stores it.
@@ -30,7 +31,8 @@ struct IWOXAviReaderFile : public IUnknown {
     STDMETHOD(GetStreamProperties)(uint32_t stream, uint32_t size, void* buffer, uint32_t reserved) PURE;
     // The stored frame shown at the time (milliseconds from the file's start): its bytes stay
     // the reader's until its next call. E_FAIL past the last frame or without an open file.
-    STDMETHOD(ReadStoredFrame)(uint32_t stream, uint32_t kind, int64_t milliseconds, const uint8_t** data,
-                               uint32_t reserved, uint32_t* size) PURE;
+    STDMETHOD(ReadStoredFrame)
+    (uint32_t stream, uint32_t kind, int64_t milliseconds, const uint8_t** data, uint32_t reserved,
+     uint32_t* size) PURE;
 };
 static_assert(sizeof(ALLOCATOR_PROPERTIES) == 16, "the allocator block keeps its size");

@@ -25,7 +25,8 @@ namespace {
 struct ComponentFolder : ::testing::Environment {
     void SetUp() override { setenv("MOVANTO_COMPONENT_DIR", COMPONENT_DIR_OF_MODULES, 1); }
 };
-const ::testing::Environment* const kComponentFolder = ::testing::AddGlobalTestEnvironment(new ComponentFolder);
+const ::testing::Environment* const kComponentFolder =
+    ::testing::AddGlobalTestEnvironment(new ComponentFolder);
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,8 +44,8 @@ struct Reader {
         }
     }
     ~Reader() {
-        for (IUnknown* u : {static_cast<IUnknown*>(file), static_cast<IUnknown*>(stream),
-                            static_cast<IUnknown*>(module)})
+        for (IUnknown* u :
+             {static_cast<IUnknown*>(file), static_cast<IUnknown*>(stream), static_cast<IUnknown*>(module)})
             if (u)
                 u->Release();
     }
@@ -67,13 +68,14 @@ TEST(AviReaderFile, StoredFramesAtTheirTimesEqualFfmpegsStreamCopy) {
                      {"ntsc", "s=720x480:r=30000/1001", "yuv411p", 480, 120000, 30000.0 / 1001.0}};
     for (const auto& s : standards) {
         SCOPED_TRACE(s.name);
-        const std::string clip = dir.file(std::string(s.name) + ".avi"), raw = dir.file(std::string(s.name) + ".dv");
+        const std::string clip = dir.file(std::string(s.name) + ".avi"),
+                          raw = dir.file(std::string(s.name) + ".dv");
         // A type-2 DV AVI: the DV stream beside its sound.
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=1:" +
-                                          std::string(s.picture) + " -f lavfi -i sine=d=1:r=48000 -ac 2 -pix_fmt " +
-                                          s.sampling + " -c:v dvvideo -c:a pcm_s16le '" + clip +
-                                          "' && ffmpeg -nostdin -v error -y -i '" + clip +
-                                          "' -map 0:v -c:v copy -f rawvideo '" + raw + "'"),
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=1:" + std::string(s.picture) +
+                      " -f lavfi -i sine=d=1:r=48000 -ac 2 -pix_fmt " + s.sampling +
+                      " -c:v dvvideo -c:a pcm_s16le '" + clip + "' && ffmpeg -nostdin -v error -y -i '" +
+                      clip + "' -map 0:v -c:v copy -f rawvideo '" + raw + "'"),
                   0);
         const std::vector<uint8_t> stream = FileBytes(raw);
         const size_t frames = stream.size() / size_t(s.bytes);
@@ -86,11 +88,15 @@ TEST(AviReaderFile, StoredFramesAtTheirTimesEqualFfmpegsStreamCopy) {
         EXPECT_EQ(r.stream->BeginFrameRead(2, 0, 0), S_OK) << "the stream interface reads the opened file";
 
         ALLOCATOR_PROPERTIES props{};
-        ASSERT_EQ(r.file->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &props, 0), S_OK);
+        ASSERT_EQ(
+            r.file->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &props, 0),
+            S_OK);
         EXPECT_EQ(props.cBuffers, 1);
         EXPECT_EQ(props.cbBuffer, s.bytes);
         AM_MEDIA_TYPE type{};
-        ASSERT_EQ(r.file->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_MEDIA_TYPE, &type, 0), S_OK);
+        ASSERT_EQ(
+            r.file->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_MEDIA_TYPE, &type, 0),
+            S_OK);
         EXPECT_EQ(type.majortype, MEDIATYPE_Video);
         EXPECT_EQ(type.subtype, MEDIASUBTYPE_dvsd);
         EXPECT_EQ(type.formattype, FORMAT_VideoInfo);
@@ -106,7 +112,9 @@ TEST(AviReaderFile, StoredFramesAtTheirTimesEqualFfmpegsStreamCopy) {
             const int64_t ms = int64_t(double(n) * 1000.0 / s.rate);
             const uint8_t* data = nullptr;
             uint32_t size = 0;
-            ASSERT_EQ(r.file->ReadStoredFrame(AVIREADER_STREAM_VIDEO, AVIREADER_READ_STORED, ms, &data, 0, &size), S_OK)
+            ASSERT_EQ(
+                r.file->ReadStoredFrame(AVIREADER_STREAM_VIDEO, AVIREADER_READ_STORED, ms, &data, 0, &size),
+                S_OK)
                 << n;
             ASSERT_EQ(size, uint32_t(s.bytes)) << n;
             EXPECT_EQ(std::memcmp(data, stream.data() + n * size_t(s.bytes), size_t(s.bytes)), 0) << n;
@@ -126,8 +134,11 @@ TEST(AviReaderFile, RefusesWhatIsNoDvAndBadRequests) {
     testsupport::ScopedTempDir dir;
     const std::string raw = dir.file("raw.avi"), dv = dir.file("dv.avi");
     ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=0.2:r=25:s=64x48 "
-                                      "-c:v rawvideo -pix_fmt bgr24 '" + raw + "' && ffmpeg -nostdin -v error -y -f lavfi -i "
-                                      "testsrc=d=0.2:r=25:s=720x576 -pix_fmt yuv420p -c:v dvvideo '" + dv + "'"),
+                                      "-c:v rawvideo -pix_fmt bgr24 '" +
+                                      raw +
+                                      "' && ffmpeg -nostdin -v error -y -f lavfi -i "
+                                      "testsrc=d=0.2:r=25:s=720x576 -pix_fmt yuv420p -c:v dvvideo '" +
+                                      dv + "'"),
               0);
     Reader r;
     ASSERT_NE(r.file, nullptr);
@@ -148,9 +159,11 @@ TEST(AviReaderFile, RefusesWhatIsNoDvAndBadRequests) {
         uint32_t stream, kind;
         int64_t ms;
         HRESULT expected;
-    } reads[] = {{1, 2, 0, E_INVALIDARG}, {0, 1, 0, E_INVALIDARG}, {0, 2, -1, E_INVALIDARG}, {0, 2, 40, S_OK}};
+    } reads[] = {
+        {1, 2, 0, E_INVALIDARG}, {0, 1, 0, E_INVALIDARG}, {0, 2, -1, E_INVALIDARG}, {0, 2, 40, S_OK}};
     for (const auto& c : reads)
-        EXPECT_EQ(r.file->ReadStoredFrame(c.stream, c.kind, c.ms, &data, 0, &size), c.expected) << c.stream << c.kind;
+        EXPECT_EQ(r.file->ReadStoredFrame(c.stream, c.kind, c.ms, &data, 0, &size), c.expected)
+            << c.stream << c.kind;
     EXPECT_EQ(r.file->ReadStoredFrame(0, 2, 0, nullptr, 0, &size), E_POINTER);
     EXPECT_EQ(r.file->GetStreamProperties(1, AVIREADER_PROPERTIES_ALLOCATOR, &props, 0), E_INVALIDARG);
     EXPECT_EQ(r.file->GetStreamProperties(0, 72 + 1, &props, 0), E_INVALIDARG);

@@ -177,7 +177,8 @@ TEST(SmartCopier, TheTemplateOfTheStandardSizesTheBufferAndWithoutItNothingIsCop
     testsupport::ScopedTempDir dir;
     const std::string clip = dir.file("clip.avi");
     ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=0.2:r=25:s=720x576 "
-                                      "-pix_fmt yuv420p -c:v dvvideo '" + clip + "'"),
+                                      "-pix_fmt yuv420p -c:v dvvideo '" +
+                                      clip + "'"),
               0);
     const char* before = std::getenv("MOVANTO_PROGRAM_DIR");
     const std::string kept = before ? before : "";
@@ -192,7 +193,8 @@ TEST(SmartCopier, TheTemplateOfTheStandardSizesTheBufferAndWithoutItNothingIsCop
     EXPECT_EQ(copier.GetDvReference(&reference), 0);
     Movie m;
     PlayListEntry* o = m.Clip(m.Track(), 0, 5, dir.str().c_str(), "clip.avi");
-    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()), 1);
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()),
+              1);
     IMediaSample* sample = nullptr;
     DvCopyRequest r = Request(m, o, 0, 6, &sample, 5);
     EXPECT_EQ(copier.ProcessFrame(&r), S_FALSE);
