@@ -112,6 +112,10 @@ public:
         const HRESULT hr = m_dv->ReadFrame(int64_t(std::floor(frames + 0.5)), &m_frame);
         if (FAILED(hr))
             return hr;
+        // A frame of another size (cut short by a damaged file, or of another DV kind) is no
+        // frame of the stream.
+        if (m_frame.size() != size_t(DvFrameBytes(m_dv->Height())))
+            return E_FAIL;
         *data = m_frame.data();
         *size = uint32_t(m_frame.size());
         return S_OK;

@@ -30,7 +30,8 @@ struct IWOXAviReaderFile : public IUnknown {
     // E_FAIL without an open file.
     STDMETHOD(GetStreamProperties)(uint32_t stream, uint32_t size, void* buffer, uint32_t reserved) PURE;
     // The stored frame shown at the time (milliseconds from the file's start): its bytes stay
-    // the reader's until its next call. E_FAIL past the last frame or without an open file.
+    // the reader's until its next call. E_FAIL past the last frame, for a frame not of the
+    // stream's frame size, or without an open file.
     STDMETHOD(ReadStoredFrame)
     (uint32_t stream, uint32_t kind, int64_t milliseconds, const uint8_t** data, uint32_t reserved,
      uint32_t* size) PURE;

@@ -168,4 +168,15 @@ TEST(AviReaderFile, RefusesWhatIsNoDvAndBadRequests) {
     EXPECT_EQ(r.file->GetStreamProperties(1, AVIREADER_PROPERTIES_ALLOCATOR, &props, 0), E_INVALIDARG);
     EXPECT_EQ(r.file->GetStreamProperties(0, 72 + 1, &props, 0), E_INVALIDARG);
     EXPECT_EQ(r.file->GetStreamProperties(0, AVIREADER_PROPERTIES_ALLOCATOR, nullptr, 0), E_POINTER);
+
+    // A file cut short: whatever it still opens with, a frame read is whole or refused.
+    const std::vector<uint8_t> whole = FileBytes(dv);
+    const std::string cut = dir.file("cut.avi");
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                               std::streamsize(whole.size() * 2 / 5));
+    if (r.file->OpenFile(cut.c_str(), nullptr, 0) == S_OK)
+        for (int64_t ms = 0; ms <= 200; ms += 40) {
+            const HRESULT hr = r.file->ReadStoredFrame(0, 2, ms, &data, 0, &size);
+            EXPECT_TRUE(hr == E_FAIL || (hr == S_OK && size == 144000)) << ms << " " << hr << " " << size;
+        }
 }
