@@ -212,30 +212,22 @@ int main(int argc, char** argv) {
         idle = std::min(idle, Seconds(IdlePass, 1000));
         updates = std::min(updates, Seconds(DirectUpdates, 1000));
     }
-    CDocument* movie = g_movies->OpenDocumentFile(nullptr, TRUE);
-    if (!movie)
+    // The fastest of five rounds of a loop with a movie of the template open.
+    auto withAMovieOf = [&direct](CMultiDocTemplate* movies, void (*loop)(), double& fastest) {
+        CDocument* movie = movies->OpenDocumentFile(nullptr, TRUE);
+        if (!movie)
+            return false;
+        for (int round = 0; round < 5; ++round) {
+            direct = std::min(direct, Seconds(Direct));
+            fastest = std::min(fastest, Seconds(loop));
+        }
+        movie->OnCloseDocument();
+        return true;
+    };
+    if (!withAMovieOf(g_movies, RoutedWithAMovie, withMovie) ||
+        !withAMovieOf(g_ownRoutingMovies, RoutedWithAnOwnRoutingMovie, withOwnRouting) ||
+        !withAMovieOf(g_undeclaredMovies, RoutedWithAnUndeclaredMovie, withUndeclared))
         return 1;
-    for (int round = 0; round < 5; ++round) {
-        direct = std::min(direct, Seconds(Direct));
-        withMovie = std::min(withMovie, Seconds(RoutedWithAMovie));
-    }
-    movie->OnCloseDocument();
-    movie = g_ownRoutingMovies->OpenDocumentFile(nullptr, TRUE);
-    if (!movie)
-        return 1;
-    for (int round = 0; round < 5; ++round) {
-        direct = std::min(direct, Seconds(Direct));
-        withOwnRouting = std::min(withOwnRouting, Seconds(RoutedWithAnOwnRoutingMovie));
-    }
-    movie->OnCloseDocument();
-    movie = g_undeclaredMovies->OpenDocumentFile(nullptr, TRUE);
-    if (!movie)
-        return 1;
-    for (int round = 0; round < 5; ++round) {
-        direct = std::min(direct, Seconds(Direct));
-        withUndeclared = std::min(withUndeclared, Seconds(RoutedWithAnUndeclaredMovie));
-    }
-    movie->OnCloseDocument();
     std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
                 routed / direct, routed * 1e9 / kCommands, direct * 1e9 / kCommands);
     std::printf(
