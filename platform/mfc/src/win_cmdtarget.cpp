@@ -24,10 +24,11 @@ struct OwnCommandIds {
     const std::type_info* type;
     AFX_OWNCOMMANDIDS answers;
 };
-// A few classes declare: a short list, read while a router resolves a way.
+// A few classes declare: a short list, read while a router resolves a way (kept to the end of the
+// process: a command may still be routed while statics are destroyed).
 std::vector<OwnCommandIds>& DeclaredOwnCommandIds() {
-    static std::vector<OwnCommandIds> declared;
-    return declared;
+    static auto* declared = new std::vector<OwnCommandIds>;
+    return *declared;
 }
 unsigned g_ownCommandIdsDeclarations = 1;
 

@@ -237,8 +237,8 @@ TEST_F(Nelk4DocTest, TheFrameGivesTheDocumentsCommandsToItAndTheTablesPastIt) {
     constexpr UINT kMarkerAtPlayPosition = 33092;
     EXPECT_TRUE(answers(kMarkerAtPlayPosition));
     for (int i = 1; i <= 3; ++i) {
-        const int before = a->pi_ChangeCount;
+        a->pi_CurrentCursor = nullptr;
         ::SendMessageA(main->m_hWnd, WM_COMMAND, kMarkerAtPlayPosition, 0);
-        EXPECT_GT(a->pi_ChangeCount, before) << "command " << i;
+        EXPECT_NE(a->pi_CurrentCursor, nullptr) << "command " << i;
     }
 }
