@@ -810,6 +810,19 @@ DW_API const char* DwTempFolder() {
     return g.tempFolder.c_str();
 }
 
+// The disc's movies burnt as a photo disc by the host (slot 19): kinds 2 and 3 slide shows, 4
+// their pictures as JPEG files; the host's answer, 2 without the callback, 3 for an unknown disc.
+DW_API int32_t DwBurnPictureDisc(DiscHandle h, int32_t kind) {
+    TDisc* disc = FindDisc(h);
+    if (!disc)
+        return 3;
+    using BurnDisc = int32_t (*)(int32_t, void* const*, int32_t);
+    auto burn = reinterpret_cast<BurnDisc>(g.callbacks.slots[19 - 1]);
+    if (!burn)
+        return 2;
+    return burn(kind, disc->movies.data(), static_cast<int32_t>(disc->movies.size()));
+}
+
 // A movie given as a video file (the headless authoring tool).
 DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
     TDisc* disc = FindDisc(h);
