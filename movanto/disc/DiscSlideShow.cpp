@@ -119,13 +119,22 @@ void ListLast(const char* path) {
         g_burnList->AddLast(path);
 }
 
-// A copy of the companion file in the program's folder of the system's temporary folder; empty
-// when none could be made.
-std::string CopyCompanion(const char* companion) {
+// The program's folder in the system's temporary folder (named by the program's title), with its
+// separator; empty without a temporary folder.
+std::string CompanionCopyFolder() {
     char temp[MAX_PATH] = "";
     if (!GetTempPathA(sizeof temp, temp) || !temp[0])
         return std::string();
-    const std::string folder = WithSlash(WithSlash(temp) + (SampleBase ? SampleBase->sb_ProgName : ""));
+    char title[MAX_PATH] = "";
+    SanitizeFileNameCopy(title, SampleBase && SampleBase->sb_ProgName[0] ? SampleBase->sb_ProgName : "movanto");
+    return WithSlash(WithSlash(temp) + (title[0] ? title : "movanto"));
+}
+
+// A copy of the companion file in that folder; empty when none could be made.
+std::string CopyCompanion(const char* companion) {
+    const std::string folder = CompanionCopyFolder();
+    if (folder.empty())
+        return std::string();
     if (!IsDirectory(folder))
         ::CreateDirectoryA(folder.c_str(), nullptr);
     const char* slash = std::strrchr(companion, '/');
@@ -357,10 +366,10 @@ int BurnSlideShows(ProjektInfo* const* arrangements, int32_t count) {
     for (const auto& [companion, copy] : burn.companions) {
         CopyLargeFile(companion.c_str(), copy.c_str(), 0, 0);
         CoreFileDelete(copy.c_str(), 0);
-        const size_t slash = copy.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string() : copy.substr(0, slash);
-        if (!folder.empty() && IsFolderEmpty(folder.c_str()))
-            ::RemoveDirectoryA(folder.c_str());
+        // Only the program's own folder goes, never the temporary folder itself.
+        const std::string folder = CompanionCopyFolder();
+        if (!folder.empty() && copy.rfind(folder, 0) == 0 && IsFolderEmpty(folder.c_str()))
+            ::RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
     }
     return handed ? 1 : 0;
 }
