@@ -10,7 +10,9 @@ track (the second one 5 s into the first, so they cross-fade) and the sounds on 
   beside the movie is compared byte for byte with its lines built here (no drive, the sounds
   first, ", %u, %u, %u", CR LF); the PNG's rendering is 640 x 480 (identify); xorriso lists
   exactly the slide show's files on the image, whose extracted copies cmp equal; the companion
-  is as it was and its copy is gone.
+  is as it was and its copy is gone. A second show of sounds only, burnt with it, has audio
+  lines only and its file comes first;
+- a picture that cannot be rendered: the question, declined, and no burner.
 usage: slideshow_check.py <movanto-disc> <movanto-edit> <woxcdr>"""
 import filecmp
 import json
@@ -110,8 +112,15 @@ def main(work):
     assert first["display"] > 0 and second["display"] == first["display"], slides
     os.remove(rendered)
 
-    # The photo disc.
-    run([DISC, "photo", movie], env)
+    # The photo disc, with a second slide show of sounds only.
+    sounds_only = os.path.join(work, "Sons.ovq")
+    script = os.path.join(work, "sons.txt")
+    with open(script, "w") as f:
+        f.write("place %s 4 0\n" % u)
+    run([EDIT, "--save", sounds_only, "new:5:48000", script], env)
+    run([DISC, "photo", movie, sounds_only], env)
+    second_m3x = os.path.join(work, "Sons.m3x")
+    assert open(second_m3x, "rb").read() == ("%s\r\n" % u).encode(), "a show of sounds has audio lines only"
     m3x = os.path.join(work, "Show.m3x")
     got = open(m3x, "rb").read()
     # Paths without their drive: the platform's paths have none, so each is the whole path.
@@ -126,8 +135,9 @@ def main(work):
     assert len(log) == 1 and log[0]["result"] == "image", log
     assert log[0]["args"][0] == "/fotocd", log[0]["args"]
     files = log[0]["files"]
-    assert files[0] == m3x, "the slide-show file comes first: %s" % files
-    assert sorted(files) == sorted([m3x, a, jpx, rendered, s, u]), files
+    # Each file goes in front of the list: the last slide show's file comes first.
+    assert files[0] == second_m3x, "the slide-show file comes first: %s" % files
+    assert sorted(files) == sorted([second_m3x, m3x, a, jpx, rendered, s, u]), files
     image = log[0]["image"]
     listed = run(["xorriso", "-indev", image, "-find", "/", "-type", "f"], env, stdin=subprocess.DEVNULL)
     names = sorted(line.strip().strip("'") for line in listed.splitlines() if line.startswith("'"))
@@ -139,6 +149,14 @@ def main(work):
     assert open(jpx, "rb").read() == jpx_before, "the companion changed"
     left = [os.path.join(r, n) for r, _, ns in os.walk(tmp) for n in ns if n.endswith(".jpx")]
     assert not left, "companion copies left: %s" % left
+    # Without a temporary folder the PNG cannot be rendered: the person is asked whether to go on,
+    # the headless requester answers "Annuler", and nothing is burnt.
+    os.remove(env["MOVANTO_WOXCDR_LOG"])
+    r = subprocess.run([DISC, "photo", movie], env=dict(env, TMPDIR=os.path.join(work, "gone")),
+                       capture_output=True, text=True)
+    assert r.returncode == 1, (r.returncode, r.stderr)
+    assert "Photo Jukebox interactif" in r.stdout + r.stderr, r.stdout + r.stderr
+    assert not os.path.exists(env["MOVANTO_WOXCDR_LOG"]), "the burner started"
     print("ok: %d files on the photo disc, %s" % (len(files), got.decode().replace("\r\n", " | ")))
 
 
