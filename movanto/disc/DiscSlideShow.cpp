@@ -38,7 +38,9 @@ namespace {
 CBurnFileList* g_burnList = nullptr;
 
 template <size_t N> void CopyText(char (&out)[N], const char* text) {
-    std::snprintf(out, N, "%s", text ? text : "");
+    const size_t n = text ? strnlen(text, N - 1) : 0;
+    std::memcpy(out, text ? text : "", n);
+    out[n] = '\0';
 }
 
 bool IsPicture(const PlayListEntry* o) {
