@@ -20,10 +20,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from graver_xvfb import disc_window, wait_log  # noqa: E402
+from graver_xvfb import open_burn_tab, wait_log  # noqa: E402
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import FILE_BUTTON, close_with_alt_f4, geometry, shows_menu, start_on_edit_screen  # noqa: E402
-from movanto_mainframe_xvfb import xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, xdo  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import", "convert", "identify", "sox", "xorriso")
@@ -103,12 +102,10 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            place = geometry(env, frame)
-            if not place or not shows_menu(env, frame, root, "file-menu",
-                                           (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+            shown = open_burn_tab(env, control, frame, root)
+            if not shown:
                 return report(["the file button opened no menu"])
-            xdo(env, "key", "g")
-            rect, _, windows = disc_window(env, control, frame)
+            rect, _, windows = shown
             if not rect:
                 return report([f"the burn tab shows no DiscMaker window: {windows}"])
             left, top, right, bottom = rect
