@@ -47,6 +47,7 @@ struct TState {
     HWND button = nullptr;
     HWND encoderButton = nullptr;
     HWND slideShowButton = nullptr;
+    HWND jpegDiscButton = nullptr;
     HWND typeBox = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
@@ -60,6 +61,7 @@ constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files bes
 constexpr int kGraverButton = 100;
 constexpr int kEncoderButton = 101;
 constexpr int kSlideShowButton = 103;
+constexpr int kJpegDiscButton = 104;
 constexpr int kTypeBox = 102;
 
 // The disc types the person can choose in the tab (the kinds authored here), in the list's order.
@@ -227,6 +229,8 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(g.encoderButton, LOWORD(lParam) - 220, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.slideShowButton)
             MoveWindow(g.slideShowButton, 10, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.jpegDiscButton)
+            MoveWindow(g.jpegDiscButton, 120, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.typeBox) // moved only: its height is its field's, the list drops below it
             SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -247,6 +251,11 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == kSlideShowButton) {
             // The disc's movies as slide shows on an interactive photo disc.
             Log("Slide-show disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 2));
+            return 0;
+        }
+        if (LOWORD(wParam) == kJpegDiscButton) {
+            // The pictures of the shown movies as JPEG files.
+            Log("JPEG disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 4));
             return 0;
         }
         if (LOWORD(wParam) == kEncoderButton) {
@@ -437,6 +446,9 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.slideShowButton = CreateWindowExA(
             0, "BUTTON", "Diaporama", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, area.bottom - 40, 100, 30, g.tab,
             reinterpret_cast<HMENU>(static_cast<intptr_t>(kSlideShowButton)), nullptr, nullptr);
+        g.jpegDiscButton = CreateWindowExA(
+            0, "BUTTON", "Disque JPEG", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 120, area.bottom - 40, 100, 30, g.tab,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kJpegDiscButton)), nullptr, nullptr);
         g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     area.right - 370, area.bottom - 38, 140, 160, g.tab,
                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kTypeBox)), nullptr, nullptr);

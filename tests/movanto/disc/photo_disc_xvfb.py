@@ -6,7 +6,9 @@ tab, whose "Diaporama" button has the program write the slide-show file beside t
 it with the pictures and the sound to the burner program beside the program, which leaves an
 image (the check has no writer). The ".m3x" file holds the sound's line, then one line per
 picture (no drive, ", %u, %u, %u", CR LF), the PNG rendered as a 640 x 480 JPEG (identify);
-xorriso lists exactly those files on the image, the slide-show file handed first.
+xorriso lists exactly those files on the image, the slide-show file handed first. The tab's
+"Disque JPEG" then has the pictures exported as numbered JPEGs into a folder named after the
+movie, which the image holds.
 Usage: photo_disc_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import json
 import os
@@ -80,6 +82,35 @@ def check_disc(failures, film, picture, png, sound, burner_log):
         print("xorriso lists the slide show's files on the image:", names)
 
 
+def check_jpeg_disc(failures, burner_log):
+    """The burner's second start: one folder named after the movie with a numbered JPEG per
+    picture, named from the movie's first five characters; the image holds that folder."""
+    records = [json.loads(line) for line in open(burner_log)]
+    if len(records) != 2 or "/dirMode=4" not in records[1]["args"] or len(records[1]["files"]) != 1:
+        failures.append(f"the burner's log of the JPEG disc: {records[1:]}")
+        return
+    folder = records[1]["files"][0].rstrip("/")
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    sizes = {subprocess.run(["identify", "-format", "%m %wx%h", os.path.join(folder, n)], capture_output=True,
+                            text=True).stdout for n in names}
+    if os.path.basename(folder) != "Photos" or names != ["Photo000.jpg", "Photo001.jpg"] or len(sizes) != 1 or \
+            not next(iter(sizes)).startswith("JPEG "):
+        failures.append(f"the JPEG disc's folder {folder}: {names} {sizes}")
+        return
+    # Each holds its own picture: the orange-to-navy one and the white-to-teal one, not black.
+    from PIL import Image, ImageStat
+    means = [ImageStat.Stat(Image.open(os.path.join(folder, n)).convert("RGB")).mean for n in names]
+    if not (means[0][0] > means[0][2] + 30 and min(means[1][1], means[1][2]) > means[1][0] + 20):
+        failures.append(f"the JPEG disc's pictures' mean colours: {means}")
+    listed = subprocess.run(["xorriso", "-indev", records[1]["image"], "-find", "/", "-type", "f"],
+                            capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    on_disc = sorted(line.strip().strip("'") for line in listed.splitlines() if line.startswith("'"))
+    if on_disc != ["/Photos/Photo000.jpg", "/Photos/Photo001.jpg"]:
+        failures.append(f"xorriso lists {on_disc} on the JPEG disc")
+    else:
+        print("the JPEG disc holds", on_disc, "of", next(iter(sizes)), "mean colours", means)
+
+
 def main(program, edit):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -119,6 +150,14 @@ def main(program, edit):
                                 (open(log, errors="replace").read()[-600:] if os.path.exists(log) else ""))
             else:
                 check_disc(failures, film, picture, png, sound, burner_log)
+            # "Disque JPEG" beside it: the pictures of the shown movie as JPEG files in a folder.
+            xdo(env, "mousemove", str(left + 170), str(bottom - 25))
+            xdo(env, "click", "1")
+            done = wait_log(log, r"^JPEG disc result (-?\d+)$", 120)
+            if not done or done.group(1) != "0":
+                failures.append("Disque JPEG: " + (done.group(0) if done else "no result within 120 s"))
+            else:
+                check_jpeg_disc(failures, burner_log)
             close_with_alt_f4(env, demo, frame, failures, "after the photo disc")
         finally:
             end_demos([demo] if demo else [], xvfb)
