@@ -207,9 +207,11 @@ bool ExportPictureObject(PlayListEntry* object, ProjektInfo* arrangement, char* 
     std::snprintf(base, sizeof base, "%s%s", folder.c_str(), object->ple_PI->pi_FileName);
     if (!SetExtensionJPG(base, true) || !MakeNumberedFileName(out, base, nullptr, TRUE))
         return false;
-    ListLast(out);
     // A byte limit of 1 has every picture fitted into the frame, whatever its own size.
-    return BitmapObjectToJPEG(object, out, 1, 640, 480, -1);
+    if (!BitmapObjectToJPEG(object, out, 1, 640, 480, -1))
+        return false;
+    ListLast(out);
+    return true;
 }
 
 bool GetSlideInfo(ProjektInfo* arrangement, int index, TSlideInfo* record) {

@@ -8,7 +8,7 @@ image (the check has no writer). The ".m3x" file holds the sound's line, then on
 picture (no drive, ", %u, %u, %u", CR LF), the PNG rendered as a 640 x 480 JPEG (identify);
 xorriso lists exactly those files on the image, the slide-show file handed first. The tab's
 "Disque JPEG" then has the pictures exported as numbered JPEGs into a folder named after the
-movie, which the image holds.
+movie, which the image holds; pressed again, into that name with "01".
 Usage: photo_disc_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import json
 import os
@@ -158,6 +158,16 @@ def main(program, edit):
                 failures.append("Disque JPEG: " + (done.group(0) if done else "no result within 120 s"))
             else:
                 check_jpeg_disc(failures, burner_log)
+                # Again: the movie's folder is there, so the pictures go to the one with "01".
+                xdo(env, "click", "1")
+                wait_log(log, r"^JPEG disc result (-?\d+)$(?s:.*)^JPEG disc result (-?\d+)$", 120)
+                records = [json.loads(line) for line in open(burner_log)]
+                again = records[2]["files"] if len(records) == 3 else None
+                if not again or not again[0].rstrip("/").endswith("/Photos01") or \
+                        sorted(os.listdir(again[0])) != ["Photo000.jpg", "Photo001.jpg"]:
+                    failures.append(f"the second JPEG disc: {records[2:]}")
+                else:
+                    print("the second JPEG disc's folder:", again[0])
             close_with_alt_f4(env, demo, frame, failures, "after the photo disc")
         finally:
             end_demos([demo] if demo else [], xvfb)
