@@ -262,6 +262,9 @@ bool GetSlideAudioInfo(ProjektInfo* arrangement, int index, TSlideAudioInfo* rec
     const char* dot = std::strrchr(path, '.');
     if ((!dot || (slash && dot < slash) || strcasecmp(dot, ".wav") != 0) && !SetExtensionWAV(path, true))
         return false;
+    // A sound whose wave file is gone would be named on the disc without being on it.
+    if (!IsExistingFile(path))
+        return false;
     CopyText(record->file, path);
     return true;
 }

@@ -54,7 +54,8 @@ void SetSlideShowFileList(CBurnFileList* list);
 bool GetSlideShowInfo(ProjektInfo* arrangement, TSlideShowInfo* record);
 // The index-th picture object of the first track (counting pictures only); false past the last.
 bool GetSlideInfo(ProjektInfo* arrangement, int index, TSlideInfo* record);
-// The index-th audio object of the fifth track (counting audio objects only).
+// The index-th audio object of the fifth track (counting audio objects only): its wave file,
+// which must exist.
 bool GetSlideAudioInfo(ProjektInfo* arrangement, int index, TSlideAudioInfo* record);
 // The picture file for the object: its own when it is a JPEG file, else a new numbered ".jpg" in
 // the movie's temporary folder with the picture fitted into 640 x 480. out holds 260 characters.
