@@ -8,7 +8,7 @@ image (the check has no writer). The ".m3x" file holds the sound's line, then on
 picture (no drive, ", %u, %u, %u", CR LF), the PNG rendered as a 640 x 480 JPEG (identify);
 xorriso lists exactly those files on the image, the slide-show file handed first. The tab's
 "Disque JPEG" then has the pictures exported as numbered JPEGs into a folder named after the
-movie, which the image holds; pressed again, into that name with "01".
+movie (quality 75, identify), which the image holds; pressed again, into that name with "01".
 Usage: photo_disc_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import json
 import os
@@ -91,10 +91,10 @@ def check_jpeg_disc(failures, burner_log):
         return
     folder = records[1]["files"][0].rstrip("/")
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    sizes = {subprocess.run(["identify", "-format", "%m %wx%h", os.path.join(folder, n)], capture_output=True,
-                            text=True).stdout for n in names}
+    sizes = {subprocess.run(["identify", "-format", "%m %wx%h quality %Q", os.path.join(folder, n)],
+                            capture_output=True, text=True).stdout for n in names}
     if os.path.basename(folder) != "Photos" or names != ["Photo000.jpg", "Photo001.jpg"] or len(sizes) != 1 or \
-            not next(iter(sizes)).startswith("JPEG "):
+            not next(iter(sizes)).startswith("JPEG ") or not next(iter(sizes)).endswith(" quality 75"):
         failures.append(f"the JPEG disc's folder {folder}: {names} {sizes}")
         return
     # Each holds its own picture: the orange-to-navy one and the white-to-teal one, not black.
