@@ -113,7 +113,8 @@ std::string CleanName(const ProjektInfo* a) {
 uint32_t Milliseconds(const ProjektInfo* a, int64_t samples) {
     if (samples <= 0)
         return 0;
-    return static_cast<uint32_t>(std::min<double>(VipSamplesToMs(a, static_cast<double>(samples)), UINT32_MAX));
+    return static_cast<uint32_t>(
+        std::min<double>(VipSamplesToMs(a, static_cast<double>(samples)), UINT32_MAX));
 }
 
 void ListLast(const char* path) {
@@ -128,7 +129,8 @@ std::string CompanionCopyFolder() {
     if (!GetTempPathA(sizeof temp, temp) || !temp[0])
         return std::string();
     char title[MAX_PATH] = "";
-    SanitizeFileNameCopy(title, SampleBase && SampleBase->sb_ProgName[0] ? SampleBase->sb_ProgName : "movanto");
+    SanitizeFileNameCopy(title,
+                         SampleBase && SampleBase->sb_ProgName[0] ? SampleBase->sb_ProgName : "movanto");
     return WithSlash(WithSlash(temp) + (title[0] ? title : "movanto"));
 }
 
@@ -302,8 +304,8 @@ void TSlideShowBurn::Process(ProjektInfo* a) {
     if (!GetSlideShowInfo(a, &show))
         return;
     const std::string path = WithSlash(show.folder) + show.name + ".m3x";
-    TraceLog("Slideshow: process %d pictures and %d audio files of slide show %s\n", static_cast<int>(show.pictures),
-             static_cast<int>(show.sounds), show.name);
+    TraceLog("Slideshow: process %d pictures and %d audio files of slide show %s\n",
+             static_cast<int>(show.pictures), static_cast<int>(show.sounds), show.name);
     FILE* file = nullptr;
     char shown[MAX_PATH];
     for (uint32_t i = 0; i < show.sounds && go; ++i) {
@@ -329,8 +331,9 @@ void TSlideShowBurn::Process(ProjektInfo* a) {
         if (slide.companionCopy[0] && IsExistingFile(slide.companionCopy))
             companions.emplace_back(slide.companion, slide.companionCopy);
         char line[MAX_PATH + 48];
-        std::snprintf(line, sizeof line, "%s, %u, %u, %u\r\n", PathWithoutDrive(slide.picture, shown, sizeof shown),
-                      slide.displayMs, slide.transitionMs, slide.transitionKind);
+        std::snprintf(line, sizeof line, "%s, %u, %u, %u\r\n",
+                      PathWithoutDrive(slide.picture, shown, sizeof shown), slide.displayMs,
+                      slide.transitionMs, slide.transitionKind);
         if (!Write(file, path, line))
             break;
         list.AddFirst(slide.picture);
@@ -402,20 +405,23 @@ int ExportJpegsFromVIP(ProjektInfo* arrangement, const char* folder) {
     SetExtensionJPG(base, true);
     const std::string target = WithSlash(folder);
     int written = 0;
-    StartStatusProgress(0, static_cast<int32_t>(track->si_PlayListEntryList.count), 1544, 0, 0, PROGRESS_MODE_PLAIN);
+    StartStatusProgress(0, static_cast<int32_t>(track->si_PlayListEntryList.count), 1544, 0, 0,
+                        PROGRESS_MODE_PLAIN);
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
         if (IsPicture(o)) {
             if (!IsDirectory(target))
                 ::CreateDirectoryA(target.c_str(), nullptr);
             char path[MAX_PATH] = "";
             if (MakeNumberedFileName(path, (target + base).c_str(), nullptr, TRUE)) {
-                if (IWOXVideoFrame* frame = GetPLEVideoFrameAtPosition(o, o->ple_StartZeit, &request, 0, allocator)) {
+                if (IWOXVideoFrame* frame =
+                        GetPLEVideoFrameAtPosition(o, o->ple_StartZeit, &request, 0, allocator)) {
                     if (SaveDIBAsJPEG(path, frame->GetBitmapInfo(), frame->GetBits(), 75))
                         written = 1;
                     frame->Release();
                 }
             } else {
-                TraceLog("ExportJpegsFromVIP: every numbered name of %s is taken in %s\n", base, target.c_str());
+                TraceLog("ExportJpegsFromVIP: every numbered name of %s is taken in %s\n", base,
+                         target.c_str());
             }
         }
         UpdateStatusProgress(-1, 1);

@@ -13,8 +13,8 @@ class CBurnFileList;
 // The records begin with their size, which the caller sets; a smaller size is refused.
 struct TSlideShowInfo {
     uint32_t cbSize;
-    char folder[259]; // the movie's folder
-    char name[257];   // its file name without extension and invalid characters
+    char folder[259];  // the movie's folder
+    char name[257];    // its file name without extension and invalid characters
     uint32_t pictures; // picture objects of the first track
     uint32_t sounds;   // audio objects of the fifth track
 };

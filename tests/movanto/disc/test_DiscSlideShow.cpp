@@ -75,9 +75,9 @@ TEST(SlideTransition, TheDiscsKindsFollowTheModelsAndOthersAreZero) {
         int32_t kind, sub;
         uint32_t want;
     } cases[] = {
-        {TRANSITION_CUT, -1, 1},     {TRANSITION_FADE_IN, -1, 2},      {TRANSITION_FADE_OUT, -1, 3},
+        {TRANSITION_CUT, -1, 1},       {TRANSITION_FADE_IN, -1, 2},       {TRANSITION_FADE_OUT, -1, 3},
         {TRANSITION_CROSSFADE, -1, 0}, {TRANSITION_THROUGH_BLACK, -1, 4}, {TRANSITION_PLUGIN, 3, 13},
-        {TRANSITION_PLUGIN, -1, 10}, {TRANSITION_ALPHA, 2, 0},         {TRANSITION_NOT_SET, -1, 0},
+        {TRANSITION_PLUGIN, -1, 10},   {TRANSITION_ALPHA, 2, 0},          {TRANSITION_NOT_SET, -1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SlideTransitionKind(c.kind, c.sub), c.want) << c.kind << "/" << c.sub;
@@ -85,7 +85,8 @@ TEST(SlideTransition, TheDiscsKindsFollowTheModelsAndOthersAreZero) {
 
 TEST(SlideShowPaths, ALineNamesTheFolderNameAndExtensionWithoutDrive) {
     char out[260];
-    EXPECT_STREQ(PathWithoutDrive("/home/anne/Photos/plage.jpg", out, sizeof out), "/home/anne/Photos/plage.jpg");
+    EXPECT_STREQ(PathWithoutDrive("/home/anne/Photos/plage.jpg", out, sizeof out),
+                 "/home/anne/Photos/plage.jpg");
     EXPECT_STREQ(PathWithoutDrive("plage", out, sizeof out), "plage");
 }
 
