@@ -113,8 +113,9 @@ bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot);
 // Marks a change of the curve's point list (links, order): lookups rebuild their array.
 void PointsChanged(RubberCurve* curve);
 // The curve's array of points, or null when the curve has no index of its own, the list
-// changed while it was read, or memory is out (the caller then walks the list).
-std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve);
+// changed while it was read, or memory is out (the caller then walks the list). current (may be
+// null) tells whether the array's copies were those of the points when it was looked up.
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current = nullptr);
 // The factor's conversion keeps the order of positions (the array may be searched).
 bool FactorKeepsOrder(double factor);
 
@@ -132,11 +133,10 @@ bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t*
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
 public:
-    explicit PointArray(const RubberCurve* curve) : m_curve(curve), m_snapshot(GetPointSnapshot(curve)) {
-        if (m_snapshot) {
-            m_current = CopiesCurrent(curve, *m_snapshot);
+    explicit PointArray(const RubberCurve* curve)
+        : m_curve(curve), m_snapshot(GetPointSnapshot(curve, &m_current)) {
+        if (m_snapshot)
             return;
-        }
         try {
             CListAccess access; // the links may be changing on another thread
             for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
@@ -213,9 +213,9 @@ private:
     void Renew() const;
 
     const RubberCurve* m_curve;
+    bool m_current = false; // before m_snapshot: the look-up sets it
     std::shared_ptr<const PointSnapshot> m_snapshot;
     std::vector<RubberPoint*> m_walked;
-    bool m_current = false;
     bool m_failed = false;
 };
 

@@ -54,7 +54,10 @@ bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot) {
     return snapshot.stores == CurveStores(curve) && snapshot.epoch == PointEpoch();
 }
 
-std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) {
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current) {
+    bool ignored = false;
+    bool& copiesCurrent = current ? *current : ignored;
+    copiesCurrent = false;
     RubberCurveIndex* index = OwnIndex(curve);
     if (!index)
         return nullptr;
@@ -71,8 +74,10 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     const bool linksStand = snapshot && snapshot->generation == generation &&
                             snapshot->count == PointCount(curve) && snapshot->first == first &&
                             snapshot->last == last;
-    if (linksStand && snapshot->stores == stores && snapshot->epoch == epoch)
+    if (linksStand && snapshot->stores == stores && snapshot->epoch == epoch) {
+        copiesCurrent = true;
         return snapshot;
+    }
     // Every other lookup waits for the list lock held here: an array that the index alone holds
     // is nobody else's.
     std::shared_ptr<PointSnapshot> fresh;
@@ -101,6 +106,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
         fresh->epoch = epoch;
         std::shared_ptr<const PointSnapshot> result = std::move(fresh);
         index->Store(result);
+        copiesCurrent = CopiesCurrent(curve, *result);
         return result;
     }
     // An array nobody else holds is filled again in place: links changed (a point added or
@@ -135,6 +141,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
         return nullptr;
     std::shared_ptr<const PointSnapshot> result = std::move(fresh);
     index->Store(result);
+    copiesCurrent = CopiesCurrent(curve, *result);
     return result;
 }
 
