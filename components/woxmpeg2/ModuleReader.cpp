@@ -44,6 +44,8 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 }
 const uint32_t kVideo = Tag('v', 'i', 'd', 's');
 const uint32_t kAudio = Tag('a', 'u', 'd', 's');
+// The audio format group of a stream information record.
+constexpr uint32_t kValidAudio = 0x40;
 
 } // namespace
 
@@ -188,11 +190,25 @@ STDMETHODIMP CModuleVideoReader::GetStreamInfo(VideoStreamInfo* info) {
     const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
     std::memset(reinterpret_cast<uint8_t*>(info) + 4, 0, sizeof *info - 4);
     info->vsi_ValidMask = VSI_VALID_SOURCE | VSI_VALID_FRAME_RATE | VSI_VALID_FIELD_ORDER | VSI_VALID_TARGET;
-    info->vsi_Flags = FirstStream(*m_file, kAudio) >= 0 ? 0 : VSI_FLAG_NO_AUDIO;
+    const int audio = FirstStream(*m_file, kAudio);
+    info->vsi_Flags = audio >= 0 ? 0 : VSI_FLAG_NO_AUDIO;
     info->vsi_Source = RECT{0, 0, s.width, s.height};
     info->vsi_Target = info->vsi_Source;
     info->vsi_FrameRate = double(s.rate) / s.scale;
     info->vsi_FieldOrder = 0;
+    // The file's sound as the audio interface delivers it (16-bit PCM), also before it is opened.
+    if (audio >= 0) {
+        const dshow::MediaStreamInfo& a = m_file->Stream(audio);
+        if (a.sampleRate > 0 && a.channels > 0) {
+            info->vsi_ValidMask |= kValidAudio;
+            info->vsi_wFormatTag = WAVE_FORMAT_PCM;
+            info->vsi_nChannels = uint16_t(a.channels);
+            info->vsi_nSamplesPerSec = uint32_t(a.sampleRate);
+            info->vsi_nBlockAlign = uint16_t(2 * a.channels);
+            info->vsi_nAvgBytesPerSec = info->vsi_nSamplesPerSec * info->vsi_nBlockAlign;
+            info->vsi_wBitsPerSample = 16;
+        }
+    }
     return S_OK;
 }
 
