@@ -10,7 +10,10 @@ from outside:
     30 dB against the source's;
   - the same export without --smart holds no packet of the source;
   - a 4:2:2 MPEG-2 source, which a DVD stream cannot take over, is declined by the MPEG module at
-    its first picture and rendered whole: every picture there, none of its packets.
+    its first picture and rendered whole: every picture there, none of its packets;
+  - with --gop-copy, a movie of the whole untouched source is copied whole: every video and sound
+    packet of the source, in its order, with its time stamp and its AC-3 sound unchanged; ffmpeg
+    and dvdauthor take it. The movie with the picture is no whole copy: its sound is encoded.
 Usage: movanto_export_mpeg_smart_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import subprocess
@@ -38,6 +41,18 @@ def packets(path):
         if len(fields) >= 2:
             rows.append((fields[-1], fields[0].startswith("K")))
     return rows
+
+
+def stream_packets(path, stream):
+    """(pts, MD5) of one stream's packets in stored order."""
+    out = run("ffprobe", "-v", "error", "-select_streams", stream, "-show_packets", "-show_data_hash", "MD5",
+              "-show_entries", "packet=pts,data_hash", "-of", "compact=p=0:nk=1", path).stdout
+    return [tuple(f for f in line.split("|") if f) for line in out.splitlines() if line.strip("|")]
+
+
+def audio_codec(path):
+    return run("ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+               "-of", "default=nw=1:nk=1", path).stdout.strip()
 
 
 def source_gops(path):
@@ -169,6 +184,30 @@ def main():
         check("pix_fmt=yuv420p|nb_read_frames=60" in probe, f"ffprobe of the declined source's export {probe!r}")
         taken = {h for h, _ in packets(out2)} & {h for h, _ in packets(wide)}
         check(not taken, f"{len(taken)} packets of the 4:2:2 source in a DVD stream")
+
+        # The whole untouched source with GOP copying: the export is the source's packets.
+        script3 = os.path.join(work, "s3.txt")
+        with open(script3, "w") as f:
+            f.write(f"place {src} 0 0\n")
+        film3 = os.path.join(work, "film3.ovq")
+        r = run(EDIT, "--save", film3, "new:2:48000", script3)
+        check(r.returncode == 0, f"movanto-edit of the whole source: {r.stderr}")
+        out3 = os.path.join(work, "out3.mpg")
+        r = run(EXPORT, film3, out3, "--gop-copy")
+        check(r.returncode == 0, f"GOP copy export: {r.stderr}")
+        for stream in ("v:0", "a:0"):
+            want, got = stream_packets(src, stream), stream_packets(out3, stream)
+            check(len(want) > 100 and got == want,
+                  f"{stream}: {len(got)} packets, {sum(a == b for a, b in zip(got, want))} of {len(want)} as stored")
+        check(audio_codec(out3) == "ac3", f"the copied sound is {audio_codec(out3)!r}")
+        decode = run("ffmpeg", "-nostdin", "-v", "error", "-i", out3, "-f", "null", "-")
+        check(decode.returncode == 0 and not decode.stderr.strip(), f"ffmpeg decode of the copy: {decode.stderr[:300]}")
+        dvd = run("dvdauthor", "-o", os.path.join(work, "dvd3"), "-t", out3)
+        check(dvd.returncode == 0, f"dvdauthor -t of the copy: {dvd.stderr[-300:]}")
+        out4 = os.path.join(work, "out4.mpg")
+        r = run(EXPORT, film, out4, "--gop-copy")
+        check(r.returncode == 0 and audio_codec(out4) == "mp2",
+              f"the movie with a picture under --gop-copy: {r.stderr} sound {audio_codec(out4)!r}")
     finish()
 
 
