@@ -464,7 +464,7 @@ public:
             wanted = 4;
             v = m_smart ? 1 : 0;
             break;
-        case MCMPEG_PARAM_GOP_COPY:
+        case PAI_ENC_MPEG_DP4_GOP_COPY_SET:
             wanted = 5;
             v = m_gopCopy ? 1 : 0;
             break;
@@ -513,7 +513,7 @@ public:
             m_smart = v != 0;
             return S_OK;
         }
-        if (id == MCMPEG_PARAM_GOP_COPY) {
+        if (id == PAI_ENC_MPEG_DP4_GOP_COPY_SET) {
             m_gopCopy = v != 0;
             return S_OK;
         }

@@ -807,7 +807,7 @@ void CExportEngine::AnalyzeArrangement() {
     // The job's GOP copy switches the exporter's on; one that refuses plans without it.
     if (m_parameter && (m_job.ejp_OutputFlags & EJO_GOP_COPY)) {
         const uint32_t on = 1;
-        if (FAILED(m_parameter->SetParameter(33, 5, &on, sizeof on, 0)))
+        if (FAILED(m_parameter->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, sizeof on, 0)))
             GlobalLogPrintf(0, "%sAnalyzeArrangement: PAI_ENC_MPEG_DP4_GOP_COPY_SET failed!", kEngine);
     }
     const int64_t last = m_rangeStart + m_rangeLength - 1;

@@ -401,7 +401,7 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         return SUCCEEDED(parameter->GetParameter(id, &t, value, &size, 0));
     };
     uint32_t gopCopy = 0, diskType = 0;
-    const bool gopCopyRead = read(33, 5, &gopCopy);
+    const bool gopCopyRead = read(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &gopCopy);
     const bool diskTypeRead = read(16, 7, &diskType);
     parameter->Release();
     if (!(m_flags & SEGF_DP4_ANY_PARAMETER) && (!gopCopyRead || !gopCopy)) {

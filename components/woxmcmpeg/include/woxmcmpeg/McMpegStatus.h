@@ -29,7 +29,6 @@ static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
 #define MCMPEG_PARAM_SMART 22u
 #define MCMPEG_PARAM_BITRATE_KIND 23u
 #define MCMPEG_PARAM_SPLIT_POINT 26u
-#define MCMPEG_PARAM_GOP_COPY 33u // whole MPEG-2 sources copied GOP by GOP with their sound
 // Parameter 17's values.
 #define MCMPEG_CODEC_MPEG_AUDIO 2u
 #define MCMPEG_CODEC_AC3 4u
