@@ -52,8 +52,10 @@ struct AvEncodeSession::State {
     bool videoDrained = false;
     int64_t encodedSinceOpen = 0;
     int64_t copied = 0;
-    // The kind of the stored sound the stream takes over (settings' storedSoundOf), else null.
+    // The kind of the stored sound the stream takes over (settings' storedSoundOf), else null;
+    // the time (in the sound's stored time base) and length of the last sound packet copied.
     AVCodecParameters* storedSound = nullptr;
+    int64_t soundDts = AV_NOPTS_VALUE, soundDuration = 0;
 
     // Background encoding: the pictures and sound in the caller's order; the pictures go back
     // to the pool once encoded.
@@ -719,6 +721,15 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     const auto writeSound = [&](AVPacket* p) -> HRESULT {
         p->pts = p->pts - soundFrom + soundOut;
         p->dts = p->dts != AV_NOPTS_VALUE ? p->dts - soundFrom + soundOut : p->pts;
+        // A demultiplexer may give two packets of one PES the same time: the later one follows
+        // the one before it, as its frames do.
+        if (st.soundDts != AV_NOPTS_VALUE && p->dts <= st.soundDts) {
+            const int64_t shift = st.soundDts + std::max<int64_t>(st.soundDuration, 1) - p->dts;
+            p->dts += shift;
+            p->pts += shift;
+        }
+        st.soundDts = p->dts;
+        st.soundDuration = p->duration;
         p->pos = -1;
         av_packet_rescale_ts(p, soundBase, st.audioStream->time_base);
         p->stream_index = st.audioStream->index;

@@ -195,10 +195,16 @@ def main():
         out3 = os.path.join(work, "out3.mpg")
         r = run(EXPORT, film3, out3, "--gop-copy")
         check(r.returncode == 0, f"GOP copy export: {r.stderr}")
-        for stream in ("v:0", "a:0"):
-            want, got = stream_packets(src, stream), stream_packets(out3, stream)
-            check(len(want) > 100 and got == want,
-                  f"{stream}: {len(got)} packets, {sum(a == b for a, b in zip(got, want))} of {len(want)} as stored")
+        want, got = stream_packets(src, "v:0"), stream_packets(out3, "v:0")
+        check(len(want) > 100 and got == want,
+              f"pictures: {len(got)} packets, {sum(a == b for a, b in zip(got, want))} of {len(want)} as stored")
+        # The sound's packets as stored; their times as the source's, but where the source repeats a
+        # time for a second packet of one PES (that one then follows the packet before it).
+        want, got = stream_packets(src, "a:0"), stream_packets(out3, "a:0")
+        check(len(want) > 100 and [h for _, h in got] == [h for _, h in want],
+              f"sound: {len(got)} packets, {sum(a[1] == b[1] for a, b in zip(got, want))} of {len(want)} as stored")
+        off = [abs(int(a[0]) - int(b[0])) for a, b in zip(got, want) if a[0].isdigit() and b[0].isdigit()]
+        check(len(off) == len(want) and max(off) <= 2880, f"sound packets moved by up to {max(off or [0])} ticks")
         check(audio_codec(out3) == "ac3", f"the copied sound is {audio_codec(out3)!r}")
         decode = run("ffmpeg", "-nostdin", "-v", "error", "-i", out3, "-f", "null", "-")
         check(decode.returncode == 0 and not decode.stderr.strip(), f"ffmpeg decode of the copy: {decode.stderr[:300]}")
