@@ -6,10 +6,14 @@
 #include <objbase.h>
 #include <uuids.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,50 @@ const uint32_t kVideo = Tag('v', 'i', 'd', 's');
 const uint32_t kAudio = Tag('a', 'u', 'd', 's');
 // The audio format group of a stream information record.
 constexpr uint32_t kValidAudio = 0x40;
+
+// The file the last CheckFile read, kept for the InitVideoStream that follows it when a file is
+// loaded (the import controller asks which module reads the file, then opens it): opening reads
+// every picture once, and the second open would read them all again. The file is handed over
+// only while its size and modification time are still those it had.
+struct CheckedFile {
+    std::mutex lock;
+    const ModuleDescription* module = nullptr;
+    std::string path;
+    struct stat stamp {};
+    std::unique_ptr<dshow::MediaFile> file;
+};
+
+CheckedFile& Checked() {
+    static CheckedFile checked;
+    return checked;
+}
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+void KeepChecked(const ModuleDescription* module, const char* path, std::unique_ptr<dshow::MediaFile> file) {
+    struct stat stamp {};
+    if (::stat(path, &stamp) != 0)
+        return;
+    CheckedFile& c = Checked();
+    std::lock_guard lock(c.lock);
+    c.module = module;
+    c.path = path;
+    c.stamp = stamp;
+    c.file = std::move(file);
+}
+
+std::unique_ptr<dshow::MediaFile> TakeChecked(const ModuleDescription* module, const char* path) {
+    CheckedFile& c = Checked();
+    std::lock_guard lock(c.lock);
+    std::unique_ptr<dshow::MediaFile> file = std::move(c.file);
+    struct stat stamp {};
+    if (!file || c.module != module || c.path != path || ::stat(path, &stamp) != 0 || !SameStamp(stamp, c.stamp))
+        return nullptr;
+    return file;
+}
 
 } // namespace
 
@@ -124,12 +172,15 @@ STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t* reserved,
     const int video = FirstStream(*file, kVideo);
     if (video < 0 || file->FrameCount(video) <= 0)
         return S_FALSE;
+    KeepChecked(&m_description, path, std::move(file));
     return S_OK;
 }
 
 STDMETHODIMP CModuleVideoReader::InitVideoStream(const char* path, GUID subtype, uint32_t) {
     HRESULT hr;
-    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    std::unique_ptr<dshow::MediaFile> file = path ? TakeChecked(&m_description, path) : nullptr;
+    if (!file)
+        file = OpenOwn(path, &hr);
     if (!file)
         return E_FAIL;
     const int video = FirstStream(*file, kVideo);
