@@ -722,11 +722,15 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
         p->pts = p->pts - soundFrom + soundOut;
         p->dts = p->dts != AV_NOPTS_VALUE ? p->dts - soundFrom + soundOut : p->pts;
         // A demultiplexer may give two packets of one PES the same time: the later one follows
-        // the one before it, as its frames do.
-        if (st.soundDts != AV_NOPTS_VALUE && p->dts <= st.soundDts) {
-            const int64_t shift = st.soundDts + std::max<int64_t>(st.soundDuration, 1) - p->dts;
+        // the one before it, as its frames do. Past a cut, a packet whose time the sound before
+        // it already covers (by more than half a packet) is left out, so the sound keeps to the
+        // pictures' time.
+        if (st.soundDts != AV_NOPTS_VALUE && p->dts == st.soundDts) {
+            const int64_t shift = std::max<int64_t>(st.soundDuration, 1);
             p->dts += shift;
             p->pts += shift;
+        } else if (st.soundDts != AV_NOPTS_VALUE && p->dts < st.soundDts + st.soundDuration / 2 + 1) {
+            return S_OK;
         }
         st.soundDts = p->dts;
         st.soundDuration = p->duration;

@@ -13,7 +13,9 @@ from outside:
     its first picture and rendered whole: every picture there, none of its packets;
   - with --gop-copy, a movie of the whole untouched source is copied whole: every video and sound
     packet of the source, in its order, with its time stamp and its AC-3 sound unchanged; ffmpeg
-    and dvdauthor take it. The movie with the picture is no whole copy: its sound is encoded.
+    and dvdauthor take it; cut once and put together again, every picture is there, every GOP the
+    cut leaves whole as stored, and the sound's packets once each. The movie with the picture is
+    no whole copy: its sound is encoded.
 Usage: movanto_export_mpeg_smart_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import subprocess
@@ -210,6 +212,30 @@ def main():
         check(decode.returncode == 0 and not decode.stderr.strip(), f"ffmpeg decode of the copy: {decode.stderr[:300]}")
         dvd = run("dvdauthor", "-o", os.path.join(work, "dvd3"), "-t", out3)
         check(dvd.returncode == 0, f"dvdauthor -t of the copy: {dvd.stderr[-300:]}")
+        # The source cut once and put together again: two segments of one file, the GOP the cut
+        # goes through encoded again, the sound of both as stored, no packet twice or left out.
+        script5 = os.path.join(work, "s5.txt")
+        with open(script5, "w") as f:
+            f.write(f"place {src} 0 0\nsource 0 3.02s\nplace {src} 0 3.02s\nsource 3.02s 6s\n")
+        film5 = os.path.join(work, "film5.ovq")
+        r = run(EDIT, "--save", film5, "new:2:48000", script5)
+        check(r.returncode == 0, f"movanto-edit of the cut source: {r.stderr}")
+        out5 = os.path.join(work, "out5.mpg")
+        r = run(EXPORT, film5, out5, "--gop-copy")
+        check(r.returncode == 0, f"GOP copy export of the cut source: {r.stderr}")
+        probe = run("ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_frames", "-of", "default=nw=1:nk=1", out5).stdout.strip()
+        check(probe == str(total), f"the cut copy has {probe} pictures, not {total}")
+        want, got = stream_packets(src, "a:0"), stream_packets(out5, "a:0")
+        check([h for _, h in got] == [h for _, h in want], f"the cut copy's sound: {len(got)} of {len(want)} packets")
+        off = [abs(int(a[0]) - int(b[0])) for a, b in zip(got, want) if a[0].isdigit() and b[0].isdigit()]
+        check(off and max(off) <= 2880, f"the cut copy's sound moved by up to {max(off or [0])} ticks")
+        cut_hashes = [h for _, h in stream_packets(out5, "v:0")]
+        whole = [g for g, (first, last) in enumerate(gops) if last < 75 or first > 75]
+        for g in whole:
+            want = gop_packets[g]
+            check(any(cut_hashes[i:i + len(want)] == want for i in range(len(cut_hashes) - len(want) + 1)),
+                  f"GOP {gops[g]} is not in the cut copy as stored")
         out4 = os.path.join(work, "out4.mpg")
         r = run(EXPORT, film, out4, "--gop-copy")
         check(r.returncode == 0 and audio_codec(out4) == "mp2",
