@@ -698,7 +698,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     if (st.storedSound) {
         soundIndex = av_find_best_stream(source.in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         const AVCodecParameters* par = soundIndex >= 0 ? source.in->streams[soundIndex]->codecpar : nullptr;
-        if (!par || par->codec_id != st.storedSound->codec_id || par->sample_rate != st.storedSound->sample_rate ||
+        if (!par || par->codec_id != st.storedSound->codec_id ||
+            par->sample_rate != st.storedSound->sample_rate ||
             par->ch_layout.nb_channels != st.storedSound->ch_layout.nb_channels)
             return S_FALSE;
     }
@@ -713,7 +714,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     if (soundIndex >= 0) {
         const AVStream* vs = source.in->streams[source.stream];
         soundBase = source.in->streams[soundIndex]->time_base;
-        const int64_t start = vs->start_time != AV_NOPTS_VALUE ? av_rescale_q(vs->start_time, vs->time_base, soundBase) : 0;
+        const int64_t start =
+            vs->start_time != AV_NOPTS_VALUE ? av_rescale_q(vs->start_time, vs->time_base, soundBase) : 0;
         soundFrom = start + av_rescale_q(first, frameBase, soundBase);
         soundTo = start + av_rescale_q(last + 1, frameBase, soundBase);
         soundOut = av_rescale_q(st.frames, frameBase, soundBase);
@@ -978,7 +980,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     av_frame_free(&decoded);
     if (hr == S_FALSE && began)
         hr = E_FAIL;
-    if (SUCCEEDED(hr) && hr != S_FALSE && written != last - first + 1 && !(toSourceEnd && ended && written > 0))
+    if (SUCCEEDED(hr) && hr != S_FALSE && written != last - first + 1 &&
+        !(toSourceEnd && ended && written > 0))
         hr = began ? E_FAIL : E_INVALIDARG;
     if (FAILED(hr) && SUCCEEDED(st.failure))
         st.failure = hr;

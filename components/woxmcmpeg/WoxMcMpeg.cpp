@@ -763,7 +763,9 @@ private:
         return E_INVALIDARG;
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
-    uint64_t Unit() const { return m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes; }
+    uint64_t Unit() const {
+        return m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes;
+    }
     // The stream of the sub-type and the settings, written into the module's output.
     AvEncodeSettings SessionSettings() {
         AvEncodeSettings s;

@@ -90,7 +90,8 @@ std::unique_ptr<dshow::MediaFile> TakeChecked(const ModuleDescription* module, c
     std::lock_guard lock(c.lock);
     std::unique_ptr<dshow::MediaFile> file = std::move(c.file);
     struct stat stamp {};
-    if (!file || c.module != module || c.path != path || ::stat(path, &stamp) != 0 || !SameStamp(stamp, c.stamp))
+    if (!file || c.module != module || c.path != path || ::stat(path, &stamp) != 0 ||
+        !SameStamp(stamp, c.stamp))
         return nullptr;
     return file;
 }

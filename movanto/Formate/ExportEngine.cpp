@@ -1664,16 +1664,17 @@ void CExportEngine::ExportDp4SmartCopy() {
             break;
         }
         // Source positions are the timeline's moved by the object's offset, at its source's rate.
-        const int32_t sourceRate =
-            info->sr_Object->ple_PI && info->sr_Object->ple_PI->pi_Periods > 0 ? info->sr_Object->ple_PI->pi_Periods : periods;
+        const int32_t sourceRate = info->sr_Object->ple_PI && info->sr_Object->ple_PI->pi_Periods > 0
+                                       ? info->sr_Object->ple_PI->pi_Periods
+                                       : periods;
         const auto frameAt = [&](int64_t position) {
             return int64_t(std::llround(double(position + info->sr_SourceOffset) * rate / sourceRate));
         };
         const int64_t first = frameAt(segment.es_Start);
         const int64_t last = std::max(first, frameAt(segment.es_End + 1) - 1);
         const char* path = info->sr_SourcePath.c_str();
-        GlobalLogPrintf(1, "%s<%s> segment=%d; range=%d-%d; file=\"%s\"", kEngine, "BouncDP4SmartRender", int(i),
-                        int(first), int(last), path);
+        GlobalLogPrintf(1, "%s<%s> segment=%d; range=%d-%d; file=\"%s\"", kEngine, "BouncDP4SmartRender",
+                        int(i), int(first), int(last), path);
         hr = copy->AddDp4SmartCopySegment(path, first, 0, last, 0, 0);
         if (FAILED(hr)) {
             GlobalLogPrintf(1, "%sAddDp4SmartCopySegment failed!", kEngine);

@@ -459,7 +459,8 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         }
         const RECT& r = stream.vsi_Source;
         if (r.left != 0 || r.top != 0)
-            throw CInfoException(E_FAIL, "CExportSegmenter::UpdateExportEngineMode: source rectangle not at 0,0");
+            throw CInfoException(E_FAIL,
+                                 "CExportSegmenter::UpdateExportEngineMode: source rectangle not at 0,0");
         if (!first && r.right != width) {
             no("different width!");
             return;
@@ -480,9 +481,10 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         // The stored sound goes with the pictures: the segment may hold no sound but the video's
         // own, an untouched object of the same file at the same place.
         const PlayListEntry* sound = SoundOf(objects[i]);
-        if (sound && (!sound->ple_PI || SourceFileOf(sound) != sr->sr_SourcePath ||
-                      int64_t(sound->ple_StartSample) - int64_t(sound->ple_StartZeit) != sr->sr_SourceOffset ||
-                      CheckAudioEffects(m_arrangement, sound, s.es_Start, s.es_End) != 0)) {
+        if (sound &&
+            (!sound->ple_PI || SourceFileOf(sound) != sr->sr_SourcePath ||
+             int64_t(sound->ple_StartSample) - int64_t(sound->ple_StartZeit) != sr->sr_SourceOffset ||
+             CheckAudioEffects(m_arrangement, sound, s.es_Start, s.es_End) != 0)) {
             no("the sound is not the source's own");
             return;
         }

@@ -127,7 +127,8 @@ private:
     bool TrySmartCopy(CExportSegment& segment, PlayListEntry* video);
     // Whether the whole export is a GOP copy of its sources: every segment smart, of one size,
     // aspect ratio and kind of sound the exporter takes as stored.
-    void UpdateExportEngineMode(IWOXVideoExport* exporter, const std::vector<std::vector<PlayListEntry*>>& objects);
+    void UpdateExportEngineMode(IWOXVideoExport* exporter,
+                                const std::vector<std::vector<PlayListEntry*>>& objects);
 
     int64_t m_start = 0, m_end = 0;
     uint32_t m_flags = 0;

@@ -19,7 +19,9 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP CheckAudioFile(const char*) override { return E_FAIL; }
-    STDMETHODIMP OpenAudio(const char*, const WOXAudioReaderState*, int32_t, IUnknown*) override { return E_FAIL; }
+    STDMETHODIMP OpenAudio(const char*, const WOXAudioReaderState*, int32_t, IUnknown*) override {
+        return E_FAIL;
+    }
     STDMETHODIMP CloseAudio() override { return S_OK; }
     STDMETHODIMP GetAudioInfo(WOXAudioReaderInfo*, int32_t) override { return E_FAIL; }
     STDMETHODIMP BeginAudioRead(int32_t, int32_t) override { return E_FAIL; }
@@ -30,7 +32,8 @@ public:
 
 class SizedVideoReader final : public IWOXVideoStream {
 public:
-    SizedVideoReader(LONG width, LONG height, double rate = 25.0, uint32_t soundRate = 0, uint16_t channels = 2)
+    SizedVideoReader(LONG width, LONG height, double rate = 25.0, uint32_t soundRate = 0,
+                     uint16_t channels = 2)
         : m_width(width), m_height(height), m_rate(rate), m_soundRate(soundRate), m_channels(channels) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
         if (riid == IID_IWOXBasicAudioReader && m_soundRate) {

@@ -234,7 +234,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         int32_t mode;
     } cases[] = {
         {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, SEG_DP4_COPY},
-        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false, SEG_DP4_COPY},
+        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false,
+         SEG_DP4_COPY},
         {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
         {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
         {"no sound", &silent, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
@@ -251,7 +252,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         ASSERT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &copy, 4, 0), S_OK);
         parameters->Release();
         IWOXCompressedVideoExport* compressed = nullptr;
-        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)), S_OK);
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)),
+                  S_OK);
         Arrangement a;
         ProjektInfo source{}, music{};
         source.pi_Periods = music.pi_Periods = 48000;

@@ -267,11 +267,11 @@ TEST(WoxMcMpeg, WholeSourceCopyAndItsRefusals) {
         return;
     const auto make = [&](const char* name, const std::string& sound) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 " +
-                                          sound +
-                                          " -c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop "
-                                          "-sc_threshold 1000000000 -f dvd '" +
-                                          path + "'"),
+        EXPECT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 " + sound +
+                      " -c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop "
+                      "-sc_threshold 1000000000 -f dvd '" +
+                      path + "'"),
                   0);
         return path;
     };
