@@ -205,7 +205,7 @@ movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate m
 movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
   USES movanto_Formate movanto_views movanto_vfx movanto_shell)
 # 25: disc authoring host.
-movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface Dac32)
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell movanto_preview discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
