@@ -20,6 +20,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
+#include "core/ServiceSeams.h"
 #include "core/MessageDrain.h"
 #include "core/ProgramListeners.h"
 #include "core/SystemInfo.h"
@@ -391,7 +392,8 @@ PreviewSourceEntry g_previewSources[4];
 
 } // namespace
 
-void SetPreviewSourceFill(int32_t kind, PreviewSourceFill fill) {
+void SetPreviewSource(int32_t kind, PreviewSourceFill fill) {
+    NoteServiceSeam("SetPreviewSource", fill != nullptr);
     for (PreviewSourceEntry& e : g_previewSources)
         if (e.kind.load() == kind) {
             e.fill.store(fill);

@@ -226,7 +226,7 @@ void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32
 // asked end the preview after this buffer (the rest is silence). One routine per kind; null
 // takes it away.
 using PreviewSourceFill = int32_t (*)(PlayUnit* unit, char* buffer, int32_t bytes);
-void SetPreviewSourceFill(int32_t kind, PreviewSourceFill fill);
+void SetPreviewSource(int32_t kind, PreviewSourceFill fill);
 PreviewSourceFill GetPreviewSourceFill(int32_t kind);
 // The unit's next bytes from its kind's fill routine, silence after them; the end of the source
 // asks for the stop, or sets *ended for a caller that takes the bytes later. The bytes written.

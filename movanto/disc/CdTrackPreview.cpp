@@ -418,7 +418,7 @@ bool OpenCdTrackPreview(HWND mainWindow, const char* trackPath, int32_t) {
     g_preview.stream = std::move(stream);
     g_preview.stagedBytes = g_preview.taken = 0;
     g_preview.ended = false;
-    SetPreviewSourceFill(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
+    SetPreviewSource(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
     StartWavePreview(nullptr, mainWindow, PU_KIND_CD_PREVIEW, 2, 16, nullptr, 0, 44100, 0, nullptr, nullptr);
     if (!IsCdTrackPreviewPlaying()) {
         g_preview.stream.reset();
@@ -446,14 +446,14 @@ void ConnectDiscToCdTracks(bool on) {
         n.playCDTrackDigital = [](HWND owner, const char* name, int) {
             return OpenCdTrackPreview(owner, name, 0);
         };
-        SetPreviewSourceFill(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
+        SetPreviewSource(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
         g_cdConnected = true;
     } else if (!on && g_cdConnected) {
         n.mciStop = g_cdBefore.mciStop;
         n.playCDTrackByName = g_cdBefore.playCDTrackByName;
         n.playCDTrackDigital = g_cdBefore.playCDTrackDigital;
         StopCdTrackPreview();
-        SetPreviewSourceFill(PU_KIND_CD_PREVIEW, nullptr);
+        SetPreviewSource(PU_KIND_CD_PREVIEW, nullptr);
         g_cdConnected = false;
     }
 }

@@ -130,8 +130,10 @@ void ResetRecord() {
     g_record.savedStart = g_record.savedEnd = -1;
 }
 
+// The events of the movie played (or of no movie); the loop event comes from the mix and the
+// component is not called there.
 void OnPlayStateReaction(TProgramEvent event, ProjektInfo* project, void*, intptr_t value) {
-    if (!g_active)
+    if (!g_active || (project && project != g_active->arrangement))
         return;
     switch (event) {
     case PE_PLAY_POSITION:
@@ -140,11 +142,13 @@ void OnPlayStateReaction(TProgramEvent event, ProjektInfo* project, void*, intpt
             g_lastPosition = value;
         }
         break;
-    case PE_PLAY_POSITION_2:
-    case PE_CURSOR_MOVED:
+    case PE_PLAY_ABOUT_TO_START:
+    case PE_PLAY_STOPPED:
+    case PE_PLAY_STARTED:
+    case PE_PLAY_OUT_ENDED:
+        OnDiscMonitorPlayState(project, static_cast<int32_t>(event));
         break;
     default:
-        OnDiscMonitorPlayState(project, static_cast<int32_t>(event));
         break;
     }
 }

@@ -279,7 +279,7 @@ TEST_F(RingBufferTest, SourcePreviewThroughTheRing) {
     for (size_t i = 0; i < raw.size(); ++i)
         raw[i] = static_cast<char>((i * 37) >> 3);
     given = 0;
-    SetPreviewSourceFill(PU_KIND_CD_PREVIEW, [](PlayUnit*, char* buffer, int32_t bytes) {
+    SetPreviewSource(PU_KIND_CD_PREVIEW, [](PlayUnit*, char* buffer, int32_t bytes) {
         const size_t n = std::min(raw.size() - given, static_cast<size_t>(bytes));
         std::memcpy(buffer, raw.data() + given, n);
         given += n;
@@ -293,7 +293,7 @@ TEST_F(RingBufferTest, SourcePreviewThroughTheRing) {
     Run(true, 400);
     StopPlaybackNow();
     ReleaseFinishedPlayUnits();
-    SetPreviewSourceFill(PU_KIND_CD_PREVIEW, nullptr);
+    SetPreviewSource(PU_KIND_CD_PREVIEW, nullptr);
     EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
     EXPECT_EQ(given, raw.size());
     const std::string bytes = audiotest::ReadBytes(out);

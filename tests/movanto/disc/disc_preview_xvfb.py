@@ -12,7 +12,6 @@ person does:
   - Alt+F4 ends the program.
 Usage: disc_preview_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -23,10 +22,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from graver_xvfb import disc_window, wait_log  # noqa: E402
+from graver_xvfb import open_burn_tab, wait_log  # noqa: E402
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import FILE_BUTTON, close_with_alt_f4, geometry, shows_menu, start_on_edit_screen  # noqa: E402
-from movanto_mainframe_xvfb import xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, xdo  # noqa: E402
 from movie_files import make_wide, riff_chunks  # noqa: E402
 from outside_check import run  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
@@ -110,14 +108,9 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            place = geometry(env, frame)
-            if not place or not shows_menu(env, frame, root, "file-menu",
-                                           (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
-                return report(["the file button opened no menu"])
-            xdo(env, "key", "g")
-            rect, _, windows = disc_window(env, control, frame)
-            if not rect:
-                return report([f"the burn tab shows no DiscMaker window: {windows}"])
+            rect, _, problem = open_burn_tab(env, demo, frame, root, control)
+            if problem:
+                return report([problem])
             left, top, right, bottom = rect
             time.sleep(1.0)  # the component follows its window's size on a timer
             # The line "Title 1" of the component's list.

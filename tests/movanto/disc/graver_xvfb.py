@@ -66,6 +66,22 @@ def wait_log(path, pattern, seconds):
     return None
 
 
+def open_burn_tab(env, demo, frame, root, control):
+    """"Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G: the
+    layout's "DiscMaker" window and the frame's rect, or a problem."""
+    place = geometry(env, frame)
+    if not place or not shows_menu(env, frame, root, "file-menu",
+                                   (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+        return None, None, "the file button opened no menu"
+    xdo(env, "key", "g")
+    rect, frame_rect, windows = disc_window(env, control, frame)
+    if not rect:
+        state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
+        return None, None, (f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "
+                            f"its standard error ends: {demo.err()[-1500:]}")
+    return rect, frame_rect, None
+
+
 def list_entry(env, root, left, top, n, seconds=5):
     """The screen point of the n-th entry of the drop-down list that opened below (left, top): the
     n-th band of rows with dark text pixels (the selected entry's band is dark throughout)."""
@@ -111,17 +127,9 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            # "Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G.
-            place = geometry(env, frame)
-            if not place or not shows_menu(env, frame, root, "file-menu",
-                                           (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
-                return report(["the file button opened no menu"])
-            xdo(env, "key", "g")
-            rect, frame_rect, windows = disc_window(env, control, frame)
-            if not rect:
-                state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
-                return report([f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "
-                               f"its standard error ends: {demo.err()[-1500:]}"])
+            rect, frame_rect, problem = open_burn_tab(env, demo, frame, root, control)
+            if problem:
+                return report([problem])
             print(f"DiscMaker shown at {rect} in the frame {frame_rect}")
             if frame_rect and not inside(rect, frame_rect):
                 failures.append(f"the DiscMaker window {rect} is not inside the frame {frame_rect}")

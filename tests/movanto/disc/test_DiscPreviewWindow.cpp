@@ -24,7 +24,7 @@ int32_t Record(int32_t source, int32_t what, int32_t value, void* user) {
     return 0;
 }
 
-class MonitorPlay : public arrangementtest::ArrangementTest {
+class DiscMonitorPlay : public arrangementtest::ArrangementTest {
 protected:
     void SetUp() override {
         ArrangementTest::SetUp();
@@ -69,7 +69,7 @@ protected:
     ProjektInfo* arrangement = nullptr;
 };
 
-TEST_F(MonitorPlay, AnswersWithoutAPlayOrAnOpenMovie) {
+TEST_F(DiscMonitorPlay, AnswersWithoutAPlayOrAnOpenMovie) {
     TMonitorPlayRequest r = Request(0, 1000);
     int32_t notOpen = 0;
     EXPECT_EQ(start(&notOpen, &r), 1); // nothing to play, nothing started
@@ -83,7 +83,7 @@ TEST_F(MonitorPlay, AnswersWithoutAPlayOrAnOpenMovie) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(MonitorPlay, RangeMarkersThatDidNotExistAreGoneAfterTheStop) {
+TEST_F(DiscMonitorPlay, RangeMarkersThatDidNotExistAreGoneAfterTheStop) {
     TMonitorPlayRequest r = Request(48000, 96000);
     ASSERT_EQ(start(arrangement, &r), 1);
     ASSERT_NE(GetActiveMonitorPlay(), nullptr);
@@ -103,7 +103,7 @@ TEST_F(MonitorPlay, RangeMarkersThatDidNotExistAreGoneAfterTheStop) {
     EXPECT_EQ(g_calls.size(), 2u);
 }
 
-TEST_F(MonitorPlay, TheStopCallbackPutsTheRangeBackAndTellsTheStopOnce) {
+TEST_F(DiscMonitorPlay, TheStopCallbackPutsTheRangeBackAndTellsTheStopOnce) {
     ASSERT_TRUE(SetRangeMarkers(arrangement, 1000, 2000));
     TMonitorPlayRequest r = Request(48000, 960000); // past the end: up to the end
     ASSERT_EQ(start(arrangement, &r), 1);
@@ -117,7 +117,7 @@ TEST_F(MonitorPlay, TheStopCallbackPutsTheRangeBackAndTellsTheStopOnce) {
     EXPECT_EQ(GetRangeEndPos(arrangement), 2000);
 }
 
-TEST_F(MonitorPlay, ChapterMarkersPassedAreToldWithTheirNumber) {
+TEST_F(DiscMonitorPlay, ChapterMarkersPassedAreToldWithTheirNumber) {
     Marker(CHAPTER_MARKER_TYPE, 1000);
     Marker(3, 2000); // not a chapter: not counted
     Marker(CHAPTER_MARKER_TYPE, 3000);
@@ -150,7 +150,7 @@ TEST_F(MonitorPlay, ChapterMarkersPassedAreToldWithTheirNumber) {
     EXPECT_EQ(stop(), 0);
 }
 
-TEST_F(MonitorPlay, ThePreviewWindowIsMadeOnceInTheComponentsWindow) {
+TEST_F(DiscMonitorPlay, ThePreviewWindowIsMadeOnceInTheComponentsWindow) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "MonitorPlayTestParent";
