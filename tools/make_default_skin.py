@@ -1520,6 +1520,24 @@ def chapter_generator_dialog_ini():
     return "\n".join(lines) + "\n"
 
 
+def restore_backup_dialog_ini():
+    """The project backup's restore dialog: the caption above the template's controls, its three
+    buttons in the skin; the drive list, the folder, the switch and the movie list keep the
+    template's places and plain look."""
+    lines = ["; The project backup's restore dialog: the caption, the buttons in the skin.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
+             "text=Restauration de la sauvegarde du projet", "rect=10,2,330,18"]
+    # The template's places in pixels (dialog units at 6 x 13 pixels for 4 x 8 units).
+    lines += skin_control("IDC_CHOOSE_TARGET", "CWOX_UniButton", "btnDefault", 874, (296, 80, 335, 103),
+                          text="...", create=0)
+    lines += skin_control("IDC_START_RESTORE", "CWOX_UniButton", "btnDefault", 197, (168, 309, 249, 332),
+                          text="Restaurer", create=0)
+    lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (254, 309, 335, 332), text="Quitter",
+                          create=0)
+    return "\n".join(lines) + "\n"
+
+
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
     lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
@@ -2651,6 +2669,7 @@ def main():
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
+    texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
     write_timeline_pictures(out)

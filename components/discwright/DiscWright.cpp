@@ -46,6 +46,8 @@ struct TState {
     HWND tab = nullptr;
     HWND button = nullptr;
     HWND encoderButton = nullptr;
+    HWND slideShowButton = nullptr;
+    HWND jpegDiscButton = nullptr;
     HWND typeBox = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
@@ -59,6 +61,8 @@ TState g;
 constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files beside the movies
 constexpr int kGraverButton = 100;
 constexpr int kEncoderButton = 101;
+constexpr int kSlideShowButton = 103;
+constexpr int kJpegDiscButton = 104;
 constexpr int kTypeBox = 102;
 
 // The disc types the person can choose in the tab (the kinds authored here), in the list's order.
@@ -137,6 +141,18 @@ void TypeChosen() {
     g.tabMessage.clear();
     auto changed = reinterpret_cast<DiscCbConstant>(g.callbacks.slots[35 - 1]);
     Log("Type chosen %d result %d", disc->type, changed ? changed() : -1);
+}
+
+// The disc's movies burnt as a photo disc by the host (slot 19); 3 for no disc, 2 without the
+// callback.
+int32_t BurnPictureDisc(const TDisc* disc, int32_t kind) {
+    if (!disc)
+        return 3;
+    using BurnDisc = int32_t (*)(int32_t, void* const*, int32_t);
+    auto burn = reinterpret_cast<BurnDisc>(g.callbacks.slots[19 - 1]);
+    if (!burn)
+        return 2;
+    return burn(kind, disc->movies.data(), static_cast<int32_t>(disc->movies.size()));
 }
 
 constexpr UINT_PTR kFollowTimer = 1;
@@ -253,6 +269,10 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.encoderButton)
             MoveWindow(g.encoderButton, LOWORD(lParam) - 220, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.slideShowButton)
+            MoveWindow(g.slideShowButton, 10, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.jpegDiscButton)
+            MoveWindow(g.jpegDiscButton, 120, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.typeBox) // moved only: its height is its field's, the list drops below it
             SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -268,6 +288,16 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == kTypeBox && HIWORD(wParam) == CBN_SELCHANGE) {
             TypeChosen();
             InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        }
+        if (LOWORD(wParam) == kSlideShowButton) {
+            // The disc's movies as slide shows on an interactive photo disc.
+            Log("Slide-show disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 2));
+            return 0;
+        }
+        if (LOWORD(wParam) == kJpegDiscButton) {
+            // The pictures of the shown movies as JPEG files.
+            Log("JPEG disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 4));
             return 0;
         }
         if (LOWORD(wParam) == kEncoderButton) {
@@ -455,6 +485,12 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.encoderButton = CreateWindowExA(
             0, "BUTTON", "Encodeur...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 220, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEncoderButton)), nullptr, nullptr);
+        g.slideShowButton = CreateWindowExA(
+            0, "BUTTON", "Diaporama", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, area.bottom - 40, 100, 30, g.tab,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kSlideShowButton)), nullptr, nullptr);
+        g.jpegDiscButton = CreateWindowExA(
+            0, "BUTTON", "Disque JPEG", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 120, area.bottom - 40, 100, 30, g.tab,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kJpegDiscButton)), nullptr, nullptr);
         g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     area.right - 370, area.bottom - 38, 140, 160, g.tab,
                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kTypeBox)), nullptr, nullptr);
@@ -858,6 +894,12 @@ DW_API void DwSetWorking(int32_t state) {
 }
 DW_API const char* DwTempFolder() {
     return g.tempFolder.c_str();
+}
+
+// The disc's movies burnt as a photo disc by the host (slot 19): kinds 2 and 3 slide shows, 4
+// their pictures as JPEG files; the host's answer, 2 without the callback, 3 for an unknown disc.
+DW_API int32_t DwBurnPictureDisc(DiscHandle h, int32_t kind) {
+    return BurnPictureDisc(FindDisc(h), kind);
 }
 
 // A movie given as a video file (the headless authoring tool).

@@ -70,6 +70,8 @@ STDMETHODIMP CModuleVideoReader::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<IWOXColorFormatSupport*>(this);
     else if (IsEqualIID(riid, IID_IWOXBasicAudioReader))
         *object = static_cast<IWOXBasicAudioReader*>(this);
+    else if (void* own = QueryModuleInterface(riid))
+        *object = own;
     else {
         *object = nullptr;
         return E_NOINTERFACE;

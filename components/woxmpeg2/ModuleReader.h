@@ -20,7 +20,7 @@ struct ModuleDescription {
     const char* const* containers; // the media core's demultiplexer names it reads, null-ended
 };
 
-class CModuleVideoReader final : public IWOXVideoStream,
+class CModuleVideoReader : public IWOXVideoStream,
                                  public IWOXVideoImportPlugIn,
                                  public IWOXStatus,
                                  public IWOXColorFormatSupport,
@@ -68,8 +68,12 @@ public:
     STDMETHODIMP GetAudioBuffer(int64_t start, void* buffer, int32_t bytes, int32_t reserved) override;
     STDMETHODIMP GetAudioFileDetails(void* details) override;
 
+protected:
+    virtual ~CModuleVideoReader() = default;
+    // Interfaces a module adds to the reader's (answered after the reader's own ones).
+    virtual void* QueryModuleInterface(REFIID) { return nullptr; }
+
 private:
-    ~CModuleVideoReader() = default;
     // The file opened as media this module reads; null otherwise.
     std::unique_ptr<dshow::MediaFile> OpenOwn(const char* path, HRESULT* error) const;
     std::vector<uint8_t> IndexBlob() const;

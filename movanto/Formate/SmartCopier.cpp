@@ -1,6 +1,9 @@
 #include "Formate/SmartCopier.h"
 
+#include "Formate/import/AviReaderFile.h"
+#include "Formate/import/ImportModules.h"
 #include "RuViCore/CoreFile.h"
+#include "core/ProgramPaths.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "dialogs/FlexReq.h"
@@ -14,6 +17,7 @@
 
 #include <dshow/DvFrameFile.h>
 #include <dshow/streams.h>
+#include <win32/shellfolders.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,18 +111,44 @@ PlayListEntry* FindDvObject(ProjektInfo* arrangement, int64_t position, int32_t*
     return found;
 }
 
+std::string DvTemplatePath(bool ntsc) {
+    const char* name = ntsc ? "defNTSC.avi" : "default.avi";
+    char path[MAX_PATH] = "";
+    GetProgramFolderPath(path, "Default", name, false);
+    if (*path && CoreFileExists(path))
+        return path;
+    return win32::ProgramDataFolder() + "/Default/" + name;
+}
+
 CSmartCopier::CSmartCopier(IWOXVideoExport* exporter) {
+    if (FAILED(CreateInstanceFromModuleDll("woxavireader.dll", CLSID_WOXAviReader, IID_IWOXVideoStream,
+                                           reinterpret_cast<void**>(&m_stream), 0, nullptr)) ||
+        !m_stream ||
+        FAILED(m_stream->QueryInterface(IID_IWOXAviReaderFile, reinterpret_cast<void**>(&m_reader)))) {
+        if (m_stream)
+            m_stream->Release();
+        m_stream = nullptr;
+        m_reader = nullptr;
+        GlobalLogPrintf(1, "DV copier: no AVI reader module, nothing is copied");
+        return;
+    }
     ExporterStreamInfo info{};
     info.vsi_Size = sizeof info;
     info.vsi_ValidMask = 0xFFFFFFFFu;
-    if (exporter && SUCCEEDED(exporter->GetExportInfo(&info, nullptr))) {
-        if (info.vsi_Source.bottom - info.vsi_Source.top == 480)
-            m_height = 480;
-        if (info.vsi_FrameRate > 0)
-            m_frameRate = info.vsi_FrameRate;
+    const bool ntsc =
+        exporter && SUCCEEDED(exporter->GetExportInfo(&info, nullptr)) && (info.vsi_Flags & DVX_NTSC);
+    const std::string path = DvTemplatePath(ntsc);
+    if (FAILED(m_reader->OpenFile(path.c_str(), nullptr, 0))) {
+        GlobalLogPrintf(1, "DV copier: the template %s cannot be read, nothing is copied", path.c_str());
+        return;
     }
-    const int32_t frameBytes = m_height == 480 ? 120000 : 144000;
-    m_reference = DvCopyReference{1, frameBytes, 1, 0};
+    m_ready = SUCCEEDED(m_stream->BeginFrameRead(2, 0, 0));
+    AM_MEDIA_TYPE type{};
+    if (FAILED(m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR,
+                                             &m_reference, 0)) ||
+        FAILED(
+            m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_MEDIA_TYPE, &type, 0)))
+        return;
     HRESULT hr = S_OK;
     auto* made = new (std::nothrow) CMemAllocator("DV copier", nullptr, &hr);
     if (!made)
@@ -147,6 +177,10 @@ CSmartCopier::~CSmartCopier() {
         m_allocator->Decommit();
         m_allocator->Release();
     }
+    if (m_reader)
+        m_reader->Release();
+    if (m_stream)
+        m_stream->Release();
     if (m_mode == DVCOPY_MODE_REFERENCES && !m_audio.empty())
         std::remove(m_audio.c_str());
 }
@@ -170,32 +204,42 @@ int CSmartCopier::StartRenderedFile(const char* path) {
 }
 
 int CSmartCopier::GetDvReference(const DvCopyReference** out) {
-    if (!out || !Ready())
+    if (!out || !m_ready || !m_reader)
         return 0;
+    DvCopyReference fresh{};
+    if (FAILED(
+            m_reader->GetStreamProperties(AVIREADER_STREAM_VIDEO, AVIREADER_PROPERTIES_ALLOCATOR, &fresh, 0)))
+        return 0;
+    m_reference = fresh;
     *out = &m_reference;
     return 1;
 }
 
 int CSmartCopier::CopyDvFrame(ProjektInfo*, int64_t position, IMediaSample** out) {
-    if (!m_sample || !m_current)
+    if (!m_sample || !m_current || !m_reader)
         return 0;
     const std::string path = SourceFileOf(m_current);
-    if (!m_file || m_current != m_previous || m_state != 1 || path != m_filePath) {
-        m_file = dshow::DvFrameFile::Open(path.c_str());
-        m_filePath = m_file ? path : std::string();
+    if (m_current != m_previous || m_state != 1 || path != m_filePath) {
+        m_filePath.clear();
+        if (FAILED(m_reader->OpenFile(path.c_str(), nullptr, 0)))
+            return 0;
+        m_filePath = path;
     }
-    if (!m_file)
-        return 0;
-    if (FAILED(m_file->ReadFrame(SourceFrameAt(m_current, position, m_frameRate), &m_bytes)))
+    const int64_t ms = int64_t(std::trunc(LocalMs(m_current, position)));
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (FAILED(
+            m_reader->ReadStoredFrame(AVIREADER_STREAM_VIDEO, AVIREADER_READ_STORED, ms, &data, 0, &size)) ||
+        !data)
         return 0;
     BYTE* buffer = nullptr;
     if (FAILED(m_sample->GetPointer(&buffer)) || !buffer)
         return 0;
     // A frame over the buffer is rendered instead; never sent stale.
-    if (m_bytes.size() > size_t(m_sample->GetSize()))
+    if (size > uint32_t(m_sample->GetSize()))
         return 0;
-    std::memcpy(buffer, m_bytes.data(), m_bytes.size());
-    m_sample->SetActualDataLength(LONG(m_bytes.size()));
+    std::memcpy(buffer, data, size);
+    m_sample->SetActualDataLength(LONG(size));
     *out = m_sample;
     ++m_copied;
     return 1;

@@ -17,9 +17,8 @@
 
 struct PlayListEntry;
 struct ProjektInfo;
-namespace dshow {
-class DvFrameFile;
-}
+struct IWOXVideoStream;
+struct IWOXAviReaderFile;
 
 #define DVCOPY_MODE_COPY 1
 #define DVCOPY_MODE_REFERENCES 2
@@ -47,19 +46,26 @@ struct DvCopyReference {
 };
 static_assert(sizeof(DvCopyReference) == 16, "DvCopyReference keeps its layout");
 
+// The DV template of the standard ("default.avi" or "defNTSC.avi"): the program's "Default"
+// folder's, else the one shipped with the program's data.
+std::string DvTemplatePath(bool ntsc);
+
 class CSmartCopier final : public VideoExportList {
 public:
-    // The exporter's standard (its frame height and rate) decides the frame size.
+    // The AVI reader module reads the frames; the exporter's standard chooses the DV template,
+    // whose stream decides the frame buffer. Without the module or the template it never copies.
     explicit CSmartCopier(IWOXVideoExport* exporter);
     ~CSmartCopier();
     CSmartCopier(const CSmartCopier&) = delete;
     CSmartCopier& operator=(const CSmartCopier&) = delete;
 
-    bool Ready() const { return m_sample != nullptr; }
+    // The template was opened and its video stream prepared.
+    bool Ready() const { return m_ready; }
     // 1; 0 for a null path or a duration of 0.
     int Open(int mode, double frameMs, const char* target, const char* audioPath);
     int StartRenderedFile(const char* path);
-    // 1 with the reference block; 0 when not ready or for a null out pointer.
+    // 1 with the reference block, read again from the reader; 0 when not ready, for a null out
+    // pointer or when the reader cannot tell.
     int GetDvReference(const DvCopyReference** out);
     HRESULT ProcessFrame(DvCopyRequest* request);
     int FinishReferences(ProjektInfo* arrangement);
@@ -78,17 +84,16 @@ private:
                    bool withCurrent);
     bool IsCopyable(ProjektInfo* arrangement, PlayListEntry* object, int64_t position);
 
-    int32_t m_height = 576;
-    double m_frameRate = 25.0;
+    IWOXVideoStream* m_stream = nullptr;
+    IWOXAviReaderFile* m_reader = nullptr;
+    bool m_ready = false;
     IMemAllocator* m_allocator = nullptr;
     IMediaSample* m_sample = nullptr;
     DvCopyReference m_reference{};
     int m_mode = 0;
     double m_frameMs = 0;
     std::string m_target, m_audio;
-    std::unique_ptr<dshow::DvFrameFile> m_file;
-    std::string m_filePath;
-    std::vector<uint8_t> m_bytes;
+    std::string m_filePath; // the source file open in the reader, empty when none
     PlayListEntry *m_current = nullptr, *m_previous = nullptr;
     int m_state = -1; // -1 none yet, 1 copied, 0 rendered
     int64_t m_runStart = -1, m_lastPosition = 0, m_closedAt = -1;

@@ -4,8 +4,12 @@
 #include "core/AppServices.h"
 #include "core/InfoZip.h"
 #include "core/Logger.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscRestore.h"
 #include "model/LargeFileCopy.h"
+#include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -23,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -126,11 +131,56 @@ void CopyOriginalPictures() {
     }
 }
 
+// The movies a backup copy marks: those shown in a document view and those of an on-disc editing.
+template <typename F> void ForEachBackupMovie(F f) {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+         p = modelwalk::NextProjekt(p))
+        if (IsVisibleArrangement(p) || IsOnDiscArrangement(p))
+            f(p);
+}
+
+// While the backup copy is written its movies carry the backup mark and their chapter markers the
+// backup bit, so that a restore keeps the chapters its objects cover; afterwards every movie and
+// marker has its own value again.
+class BackupMarks {
+public:
+    BackupMarks() {
+        ForEachBackupMovie([&](ProjektInfo* p) {
+            for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m;
+                 m = CountedListNext(m))
+                if (IsChapterMarker(m)) {
+                    m_markers.emplace_back(m, m->mle_Flags);
+                    m->mle_Flags |= MLE_BACKUP_CHAPTER;
+                }
+            m_movies.emplace_back(p, p->pi_BackupMark);
+            p->pi_BackupMark = 1;
+        });
+    }
+    ~BackupMarks() {
+        for (auto& [m, flags] : m_markers)
+            m->mle_Flags = flags;
+        for (auto& [p, mark] : m_movies)
+            p->pi_BackupMark = mark;
+    }
+    BackupMarks(const BackupMarks&) = delete;
+    BackupMarks& operator=(const BackupMarks&) = delete;
+
+private:
+    std::vector<std::pair<MarkerListEntry*, uint32_t>> m_markers;
+    std::vector<std::pair<ProjektInfo*, int32_t>> m_movies;
+};
+
 // The backup copy of the disc project into the backup folder; the disc project keeps its own
 // folder and is saved there again afterwards.
 int BackupDiscProjectIntoFolder(DiscProjectInfo* disc, const std::string& ownFolder,
                                 const std::string& name) {
-    const int result = SaveVIPWithDiscProject(disc, Joined(g_backupFolder, name).c_str(), 4);
+    int result = 0;
+    {
+        BackupMarks marks;
+        result = SaveVIPWithDiscProject(disc, Joined(g_backupFolder, name).c_str(), 4);
+    }
     const bool shown = HideDiscEditTab() != 0;
     SetDiscProjectFolder(ownFolder.c_str());
     SaveVIPWithDiscProject(disc, Joined(ownFolder, name).c_str(), 0);

@@ -132,7 +132,7 @@ private:
         bool first = true;
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
              o = CountedListNext(o), first = false) {
-            if (titlesOnly ? !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_TITLE)) : (o->ple_Flags & 0x10000u))
+            if (titlesOnly ? !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_TITLE)) : (o->ple_Flags & PLE_NO_CHAPTER))
                 continue;
             const int32_t start = first ? o->ple_StartZeit : GetPLEStartPosition(o);
             const int32_t position = SnapPositionToGrid(m_a, start, 0.5, 6);

@@ -1,6 +1,13 @@
 #include "disc/DiscChapters.h"
 
+#include "disc/DiscChapterGenerator.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscRestore.h"
+#include "model/ArrangerMouse.h"
+#include "model/FileLists.h"
+#include "model/Markers.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
@@ -8,6 +15,7 @@
 #include "project/MovieDiscLink.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 bool IsChapterMarker(const MarkerListEntry* m) {
@@ -110,9 +118,97 @@ void DeleteMarkerChapterData(MarkerListEntry* marker) {
     marker->mle_ChapterData = 0;
 }
 
-int PrepareArrangementChapters(ProjektInfo* arrangement) {
+int32_t ChapterMarkerLink(const MarkerListEntry* marker) {
+    if (!marker || !marker->mle_NumberText[0])
+        return 0;
+    return static_cast<int32_t>(std::strtol(marker->mle_NumberText, nullptr, 10));
+}
+
+namespace {
+
+void SetChapterMarkerLink(MarkerListEntry* marker, int32_t link) {
+    std::snprintf(marker->mle_NumberText, sizeof marker->mle_NumberText, "%d", link);
+}
+
+MarkerListEntry* FirstChapterLinkedTo(ProjektInfo* a, int32_t link) {
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+        if (IsChapterMarker(m) && m->mle_NumberText[0] && ChapterMarkerLink(m) == link)
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+PlayListEntry* FindObjectOfChapterMarker(ProjektInfo* arrangement, const MarkerListEntry* marker) {
+    if (!arrangement || !IsChapterMarker(marker) || !marker->mle_NumberText[0])
+        return nullptr;
+    const int32_t link = ChapterMarkerLink(marker);
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (o->ple_Number == link)
+                return o;
+    return nullptr;
+}
+
+MarkerListEntry* CreateChapterMarkerForObject(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!arrangement || !object)
+        return nullptr;
+    MarkerListEntry* before = FirstChapterLinkedTo(arrangement, object->ple_Number);
+    const int32_t start = GetPLEStartPosition(object);
+    MarkerDescriptor d{start, start, 0x7FFF, -0x8000, object->ple_Name};
+    MarkerListEntry* m = NewCursorEntry(arrangement, CHAPTER_MARKER_TYPE, &d, nullptr);
+    if (!m)
+        return nullptr;
+    std::snprintf(m->mle_Name, sizeof m->mle_Name, "%.*s", MLE_NAME_MAX, object->ple_Name);
+    SetChapterMarkerLink(m, object->ple_Number);
+    if (char** tags = GetObjectTagTexts(object); tags && tags[0] && tags[1] && tags[2]) {
+        const char* const texts[3] = {tags[0], tags[1], tags[2]};
+        ReplaceMarkerTexts(m, texts);
+    }
+    if (before)
+        DeleteCursorEntry(arrangement, before);
+    return m;
+}
+
+int SyncChapterMarkersWithObjects(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return 0;
+    if (SampleInfo* first = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList)) {
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(first->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            if ((o->ple_Flags & PLE_NO_CHAPTER) || o->ple_RestoredMark)
+                continue;
+            if (MarkerListEntry* m = FirstChapterLinkedTo(arrangement, o->ple_Number)) {
+                const int32_t start = GetPLEStartPosition(o);
+                if (m->mle_StartSample != start) {
+                    m->mle_StartSample = start;
+                    ResortMarker(arrangement, m);
+                }
+            } else {
+                CreateChapterMarkerForObject(arrangement, o);
+            }
+        }
+    }
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;) {
+        MarkerListEntry* next = CountedListNext(m);
+        if (IsChapterMarker(m) && !FindObjectOfChapterMarker(arrangement, m) &&
+            !KeepChapterMarkerAfterRestore(arrangement, m))
+            DeleteCursorEntry(arrangement, m);
+        m = next;
+    }
+    return 1;
+}
+
+int PrepareArrangementChapters(ProjektInfo* arrangement, bool generate) {
     if (!arrangement || !IsOpenArrangement(arrangement))
         return 0;
+    if (generate) {
+        ChapterMarkerSettings settings{};
+        GetChapterMarkerSettings(&settings, 3);
+        RunChapterMarkerGenerator(arrangement, settings, 3);
+    } else if (const int synced = SyncChapterMarkersWithObjects(arrangement); synced != 1) {
+        return synced;
+    }
     for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
          m = CountedListNext(m))
         CreateMarkerChapterData(arrangement, m);

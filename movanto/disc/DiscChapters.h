@@ -32,8 +32,24 @@ int LoadMarkerChapterData(HMMIO file, uint32_t handle, uint32_t size);
 int CreateMarkerChapterData(ProjektInfo* arrangement, MarkerListEntry* marker);
 int DuplicateMarkerChapterData(MarkerListEntry* destination, const MarkerListEntry* source);
 void DeleteMarkerChapterData(MarkerListEntry* marker);
-// Gives every chapter marker of the arrangement its data; 0 for an arrangement that is not open.
-int PrepareArrangementChapters(ProjektInfo* arrangement);
+// The chapters made ready for the disc: with generate, the chapter-marker generator runs with the
+// disc's stored settings; without, the chapters follow the objects (SyncChapterMarkersWithObjects).
+// Then every chapter marker gets its data. 0 for an arrangement that is not open.
+int PrepareArrangementChapters(ProjektInfo* arrangement, bool generate = false);
+
+// The link of a chapter marker to an object: the object's number as the marker's number text.
+int32_t ChapterMarkerLink(const MarkerListEntry* marker);
+// The first object, over all tracks in order, whose number is the chapter marker's link; null
+// for a marker that is missing, of another type or linked to no object.
+PlayListEntry* FindObjectOfChapterMarker(ProjektInfo* arrangement, const MarkerListEntry* marker);
+// A chapter marker at the object's start named after it and linked to it (with the object's tag
+// texts when it has all three), in place of the one linked to it before; null when none could be
+// made.
+MarkerListEntry* CreateChapterMarkerForObject(ProjektInfo* arrangement, PlayListEntry* object);
+// The chapters follow the objects of the first track: each object (but those kept from chapters
+// and those restored from a disc) has its chapter at its start; a chapter no object is linked to
+// goes unless a restored backup keeps it (KeepChapterMarkerAfterRestore). 1.
+int SyncChapterMarkersWithObjects(ProjektInfo* arrangement);
 
 // Callbacks 10, 11 and 12.
 int32_t CBSetChapterInfo(void* arrangement, int32_t n, const TChapterInfo* info);

@@ -109,11 +109,11 @@ void ReAddArrangementsToDisc() {
     });
 }
 
-int PrepareChaptersOfAllArrangements(bool) {
+int PrepareChaptersOfAllArrangements(bool generate) {
     int ready = 1;
     ForEachShownArrangement([&](ProjektInfo* p) {
-        if (!PrepareArrangementChapters(p))
-            ready = 0;
+        if (ready)
+            ready = PrepareArrangementChapters(p, generate);
     });
     return ready;
 }

@@ -18,6 +18,9 @@
 #include "project/ProjectLoader.h"
 #include "core/InfoZip.h"
 #include "model/LargeFileCopy.h"
+#include "model/MarkerListEntry.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "project/Thumbnails.h"
 
 #include <windows.h>
@@ -304,11 +307,13 @@ int RestoreTrack(const char* discRoot, const std::string& folder, const DiscCont
         return RESTORE_IMPORT_FAILED;
     std::vector<std::string> copies;
     const std::string source = DiscPathOnDrive(discRoot, track.path);
-    if (onDisc && EndsWithNoCase(source, ".VOB")) {
+    const bool inPlace = onDisc && EndsWithNoCase(source, ".VOB");
+    if (inPlace)
         copies = TitleSetParts(source, trackNumber);
-        if (copies.empty())
-            return RESTORE_IMPORT_FAILED;
-    } else if (RestoreTrackFiles(discRoot, folder, track, trackNumber, &copies) != RESTORE_DONE) {
+    if (inPlace ? copies.empty() : RestoreTrackFiles(discRoot, folder, track, trackNumber, &copies) != RESTORE_DONE) {
+        // Nothing came back: the movies are no backup's any more.
+        for (ProjektInfo* movie : movies)
+            movie->pi_BackupMark = 0;
         return RESTORE_IMPORT_FAILED;
     }
     int result = RESTORE_IMPORT_FAILED;
@@ -316,12 +321,16 @@ int RestoreTrack(const char* discRoot, const std::string& folder, const DiscCont
         int placed = RESTORE_IMPORT_FAILED;
         for (const std::string& copy : copies) {
             const int32_t t = GetDefaultTrackForFile(movie, copy.c_str());
-            if (LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF, movie, 0, 1, 0, 0x1004u,
-                                        -1))
+            if (PlayListEntry* object = LoadFileIntoArrangement(copy.c_str(), copy.c_str(), t, 0x7FFFFFFF,
+                                                                movie, 0, 1, 0, 0x1004u, -1)) {
+                object->ple_RestoredMark = 1;
                 placed = RESTORE_DONE;
+            }
         }
         if (placed == RESTORE_DONE)
             PushUndoProjekt(movie);
+        else
+            movie->pi_BackupMark = 0;
         result = placed;
     }
     return result;
@@ -375,6 +384,20 @@ bool HasObjects(ProjektInfo* arrangement) {
 }
 
 } // namespace
+
+bool KeepChapterMarkerAfterRestore(const ProjektInfo* arrangement, const MarkerListEntry* marker) {
+    if (!arrangement || !marker || !arrangement->pi_BackupMark)
+        return false;
+    bool anyObject = false;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            anyObject = true;
+            if (o->ple_StartZeit <= marker->mle_StartSample && marker->mle_StartSample <= o->ple_EndZeit &&
+                ((marker->mle_Flags & MLE_BACKUP_CHAPTER) || o->ple_RestoredMark))
+                return true;
+        }
+    return !anyObject;
+}
 
 bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;

@@ -74,6 +74,12 @@ struct CRestoreContext {
     std::string folder;            // the "BackupNN" folder this editing unpacked into
     int32_t moviesWithObjects = 0; // shown movies with objects when it started
 };
+// Whether a chapter marker no object is linked to stays in a movie of a restored backup: only in
+// a movie carrying the backup mark, always when it has no objects, else when an object covers the
+// marker's position (both ends included) while the marker carries the backup bit or the object
+// was restored from the disc.
+bool KeepChapterMarkerAfterRestore(const ProjektInfo* arrangement, const MarkerListEntry* marker);
+
 // The second state word's mark of a movie loaded from the disc for on-disc editing.
 #define DISC_PI2_ON_DISC 0x800u
 bool IsOnDiscArrangement(const ProjektInfo* arrangement);

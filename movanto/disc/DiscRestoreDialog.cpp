@@ -9,6 +9,9 @@
 #include "dialogs/DirDialog.h"
 #include "shell/MainFrameCommands.h"
 
+#include "core/Logger.h"
+
+#include "WOXRuviBeautyDialog.h"
 #include "win32/commctrl.h"
 #include "win32/dialog.h"
 
@@ -35,6 +38,7 @@ enum : int {
 };
 
 const char kCaption[] = "Restauration de la sauvegarde du projet";
+constexpr char kSkinDescription[] = "CRestoreProjectBackupDlg.ini";
 
 std::string g_target;
 bool g_imagesOnly = false;
@@ -53,20 +57,20 @@ void BuildTemplate() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     t.cx = 230;
-    t.cy = 200;
+    t.cy = 212; // the skin's caption takes the top row
     t.caption = kCaption;
-    t.AddItem("Static", "Du lecteur :", SS_LEFT, 188, 7, 9, 80, 9);
-    t.AddItem("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, IDC_DRIVE, 90, 7, 133, 80);
-    t.AddItem("Static", "Dans le r\xC3\xA9pertoire suivant :", SS_LEFT, 189, 7, 26, 130, 9);
-    t.AddItem("Static", "", SS_LEFT | SS_SUNKEN, IDC_TARGET, 7, 38, 186, 12);
-    t.AddItem("Button", "...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CHOOSE_TARGET, 197, 37, 26, 14);
+    t.AddItem("Static", "Du lecteur :", SS_LEFT, 188, 7, 21, 80, 9);
+    t.AddItem("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, IDC_DRIVE, 90, 19, 133, 80);
+    t.AddItem("Static", "Dans le r\xC3\xA9pertoire suivant :", SS_LEFT, 189, 7, 38, 130, 9);
+    t.AddItem("Static", "", SS_LEFT | SS_SUNKEN, IDC_TARGET, 7, 50, 186, 12);
+    t.AddItem("Button", "...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CHOOSE_TARGET, 197, 49, 26, 14);
     t.AddItem("Button", "Restaurer les fichiers images uniquement", BS_AUTOCHECKBOX | WS_TABSTOP,
-              IDC_IMAGES_ONLY, 7, 56, 216, 10);
-    t.AddItem("Static", "Films \xC3\xA0 restaurer :", SS_LEFT, 190, 7, 72, 216, 9);
+              IDC_IMAGES_ONLY, 7, 68, 216, 10);
+    t.AddItem("Static", "Films \xC3\xA0 restaurer :", SS_LEFT, 190, 7, 84, 216, 9);
     t.AddItem(WC_LISTVIEW, "", LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP,
-              IDC_MOVIES, 7, 83, 216, 88);
-    t.AddItem("Button", "Restaurer", BS_DEFPUSHBUTTON | WS_TABSTOP, IDC_START_RESTORE, 112, 178, 54, 14);
-    t.AddItem("Button", "Quitter", BS_PUSHBUTTON | WS_TABSTOP, IDC_QUIT, 169, 178, 54, 14);
+              IDC_MOVIES, 7, 95, 216, 88);
+    t.AddItem("Button", "Restaurer", BS_DEFPUSHBUTTON | WS_TABSTOP, IDC_START_RESTORE, 112, 190, 54, 14);
+    t.AddItem("Button", "Quitter", BS_PUSHBUTTON | WS_TABSTOP, IDC_QUIT, 169, 190, 54, 14);
     for (win32::DialogItemTemplate& item : t.items)
         item.style |= WS_VISIBLE;
     win32::RegisterDialogTemplate(IDD_RESTORE_PROJECT_BACKUP, t);
@@ -175,6 +179,14 @@ void StartRestore(HWND dlg, DialogState* s) {
     ::EnableWindow(start, TRUE);
 }
 
+// Ends the skinned dialog's modal loop (or a plain dialog's).
+void Finish(HWND dlg, int answer) {
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dlg)))
+        dialog->EndDialog(answer);
+    else
+        ::EndDialog(dlg, answer);
+}
+
 INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* s = reinterpret_cast<DialogState*>(::GetWindowLongPtrA(dlg, GWLP_USERDATA));
     switch (message) {
@@ -182,7 +194,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         s = reinterpret_cast<DialogState*>(lParam);
         ::SetWindowLongPtrA(dlg, GWLP_USERDATA, lParam);
         if (!InitDialog(dlg, s))
-            ::EndDialog(dlg, IDCANCEL);
+            Finish(dlg, IDCANCEL);
         return TRUE;
     case WM_COMMAND: {
         if (!s)
@@ -212,7 +224,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             return TRUE;
         case IDC_QUIT:
         case IDCANCEL:
-            ::EndDialog(dlg, id);
+            Finish(dlg, id);
             return TRUE;
         default:
             return FALSE;
@@ -222,6 +234,32 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         return FALSE;
     }
 }
+
+// The dialog in the program's skin: its description adds the caption and dresses the buttons; the
+// drives, the folder and the movie list and their rules are DialogProc's.
+class CRestoreProjectBackupDlg : public CWOXRuvi_BeautyDialog {
+public:
+    explicit CRestoreProjectBackupDlg(DialogState* state)
+        : CWOXRuvi_BeautyDialog(IDD_RESTORE_PROJECT_BACKUP, CWnd::FromHandle(GetMainFrameHwnd())), m_state(state) {}
+
+    BOOL OnInitDialog() override {
+        CWOXRuvi_BeautyDialog::OnInitDialog();
+        // Without its skin the dialog keeps the template's plain look and still works.
+        if (LoadDialogDescription(kSkinDescription, TRUE, nullptr, TRUE))
+            SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+        else
+            TraceLog("restore dialog: the skin description %s did not load\n", kSkinDescription);
+        return static_cast<BOOL>(DialogProc(m_hWnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m_state)));
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (DialogProc(m_hWnd, WM_COMMAND, wParam, lParam))
+            return TRUE;
+        return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
+    }
+
+private:
+    DialogState* m_state;
+};
 
 void RestoreCommand(UINT) {
     RunRestoreProjectBackupDialog();
@@ -270,8 +308,8 @@ void SetRestoreImagesOnly(bool imagesOnly) {
 int RunRestoreProjectBackupDialog() {
     BuildTemplate();
     DialogState state;
-    ::DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_RESTORE_PROJECT_BACKUP), GetMainFrameHwnd(), &DialogProc,
-                      reinterpret_cast<LPARAM>(&state));
+    CRestoreProjectBackupDlg dialog(&state);
+    dialog.DoModal();
     return state.result;
 }
 

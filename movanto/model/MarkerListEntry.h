@@ -13,6 +13,8 @@
 
 // mle_Flags: the END marker sits at the end of the last object.
 #define MLE_END_AT_LAST_OBJECT 0x200u
+// mle_Flags: a chapter marker of a disc project's backup copy.
+#define MLE_BACKUP_CHAPTER 0x8000000u
 
 // Sizes of the marker's second text, number text and display block.
 #define MLE_SECOND_TEXT_SIZE 22

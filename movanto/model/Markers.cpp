@@ -275,6 +275,21 @@ bool CopyAllMarkers(ProjektInfo* source, ProjektInfo* target) {
     return true;
 }
 
+void ReplaceMarkerTexts(MarkerListEntry* marker, const char* const texts[3]) {
+    if (!marker)
+        return;
+    FreeTexts(marker);
+    for (int i = 0; i < 3; ++i) {
+        if (!texts || !texts[i])
+            continue;
+        const int32_t size = static_cast<int32_t>(std::strlen(texts[i]) + 1);
+        if (auto* copy = static_cast<char*>(CoreAlloc(size, kMemTypeHeap))) {
+            std::memcpy(copy, texts[i], static_cast<size_t>(size));
+            marker->mle_Texts[i] = copy;
+        }
+    }
+}
+
 void InsertMarkerSorted(ProjektInfo* p, MarkerListEntry* m) {
     if (!p || !m)
         return;

@@ -65,6 +65,8 @@ void DeleteCursorEntry(ProjektInfo* project, MarkerListEntry* marker);
 void FreeAllMarkers(TListHeader* list, int32_t* counter);
 // Copies the whole record (links excepted) and duplicates the three texts.
 void CopyCursorEntry(MarkerListEntry* target, const MarkerListEntry* source);
+// The marker's three texts (album, artist, title) replaced by copies of the given ones (null: none).
+void ReplaceMarkerTexts(MarkerListEntry* marker, const char* const texts[3]);
 void InsertMarkerSorted(ProjektInfo* project, MarkerListEntry* marker);
 void ResortMarker(ProjektInfo* project, MarkerListEntry* marker);
 

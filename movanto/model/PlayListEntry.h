@@ -22,6 +22,7 @@
 #define PLE_WAS_SELECTED 0x400u
 #define PLE_CHANGED 0x800u
 #define PLE_EFFECT_REVERSED 0x4000u
+#define PLE_NO_CHAPTER 0x10000u // the disc's chapters leave the object out
 #define PLE_FLAG_20000 0x20000u
 #define PLE_GENERATED 0x2000000u
 
@@ -227,6 +228,9 @@ struct PlayListEntry {
     // Marks of the views only (PLE_MARK_...): copies and undo copies start without them, and no
     // project file keeps them.
     uint8_t ple_DisplayMarks;
+    // 1 on an object the backup restore put back from a disc; it keeps the chapter markers it
+    // covers. Not kept in project files.
+    uint8_t ple_RestoredMark;
 };
 #define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
 #define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape

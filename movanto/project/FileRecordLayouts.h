@@ -401,6 +401,13 @@ inline constexpr FieldInfo kFields[] = {Margins.Info(), On.Info()};
 } // namespace tvcr
 RECORD_LAYOUT_CHECK(tvcr, FILE_TVCR_SIZE);
 
+// "bkmk": the backup mark of a movie saved in a disc project's backup copy.
+namespace bkmk {
+inline constexpr Field<int32_t> Mark{"bkmk_Mark", 0};
+inline constexpr FieldInfo kFields[] = {Mark.Info()};
+} // namespace bkmk
+RECORD_LAYOUT_CHECK(bkmk, FILE_BKMK_SIZE);
+
 // "trci" (FileTrackInfo).
 namespace ti {
 inline constexpr Field<uint32_t> Processing{"ti_Processing", 0};

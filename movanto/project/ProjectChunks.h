@@ -134,6 +134,7 @@ inline constexpr FOURCC CKID_trck = mmioFOURCC('t', 'r', 'c', 'k');
 inline constexpr FOURCC CKID_trks = mmioFOURCC('t', 'r', 'k', 's');
 inline constexpr FOURCC CKID_ttxt = mmioFOURCC('t', 't', 'x', 't');
 inline constexpr FOURCC CKID_tvcr = mmioFOURCC('t', 'v', 'c', 'r');
+inline constexpr FOURCC CKID_bkmk = mmioFOURCC('b', 'k', 'm', 'k');
 inline constexpr FOURCC CKID_usgr = mmioFOURCC('u', 's', 'g', 'r');
 inline constexpr FOURCC CKID_vdfx = mmioFOURCC('v', 'd', 'f', 'x');
 inline constexpr FOURCC CKID_vdsi = mmioFOURCC('v', 'd', 's', 'i');

@@ -406,6 +406,7 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
     case CKID_atcr:
     case CKID_baup:
     case CKID_tvcr:
+    case CKID_bkmk:
     case CKID_teq1:
     case CKID_teq2:
     case CKID_teq3:

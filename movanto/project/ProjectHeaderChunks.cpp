@@ -175,6 +175,15 @@ static int WriteTvCropChunk(const ProjektInfo* p, HMMIO file, const char* fileNa
     return WriteWholeChunk(file, CKID_tvcr, r.Data(), FILE_TVCR_SIZE, fileName);
 }
 
+// The movie's backup mark; nothing without one, so only backup copies carry the chunk.
+static int WriteBackupMarkChunk(const ProjektInfo* p, HMMIO file, const char* fileName) {
+    if (p->pi_Type != PI_TYPE_ARRANGEMENT || !p->pi_BackupMark)
+        return 1;
+    CFileRecord r(FILE_BKMK_SIZE);
+    r.Put(bkmk::Mark, p->pi_BackupMark);
+    return WriteWholeChunk(file, CKID_bkmk, r.Data(), FILE_BKMK_SIZE, fileName);
+}
+
 // A stored margin as the engine may take it: what the dialog lets a user type, 0 to 99.
 static int32_t StoredMargin(int32_t value) {
     return value < 0 ? 0 : value > TVCR_MARGIN_MAX ? TVCR_MARGIN_MAX : value;
@@ -212,7 +221,7 @@ int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileNam
     }
     return WriteKeptRecord(project, CKID_atcr, 0, FILE_ATCR_SIZE, file, fileName) &&
            WriteKeptRecord(project, CKID_baup, 0, FILE_BAUP_SIZE, file, fileName) &&
-           WriteTvCropChunk(project, file, fileName);
+           WriteTvCropChunk(project, file, fileName) && WriteBackupMarkChunk(project, file, fileName);
 }
 
 static const FOURCC kTeq[5] = {CKID_teq1, CKID_teq2, CKID_teq3, CKID_teq4, CKID_teq5};
@@ -429,6 +438,14 @@ int ReadProjectSettingsChunk(ProjektInfo* p, FOURCC id, const void* payload, uin
         for (uint32_t i = 0; i < 4; ++i)
             p->pi_AntiCropMargins[i] = StoredMargin(r.Get(tvcr::Margins, i));
         p->pi_AntiCropOn = r.Get(tvcr::On) ? 1 : 0;
+        return 1;
+    }
+    if (id == CKID_bkmk) {
+        if (p->pi_Type != PI_TYPE_ARRANGEMENT)
+            return 1;
+        CFileRecord r(FILE_BKMK_SIZE);
+        r.Load(payload, size);
+        p->pi_BackupMark = r.Get(bkmk::Mark);
         return 1;
     }
     uint32_t recordSize = 0;

@@ -23,6 +23,7 @@
 #define FILE_BAUP_SIZE 4
 #define FILE_TVCR_SIZE 20
 #define TVCR_MARGIN_MAX 99 // the largest margin the film dialog takes
+#define FILE_BKMK_SIZE 4
 #define FILE_TEQ_SIZE 16
 #define FILE_TPQ_SIZE 60
 #define FILE_COMP_SIZE 116
@@ -66,7 +67,8 @@ void KeepFileVIPInfo(ProjektInfo* arrangement, const CFileRecord& record);
 
 // "PROI", then "ofnm" (wave projects only), the occupied "mpri" slots, "atcr" and "baup", then
 // "tvcr" for an arrangement whose TV margins or crop switch are set (files without it read as
-// margins 0 with the switch off, which is what a new arrangement has).
+// margins 0 with the switch off, which is what a new arrangement has), then "bkmk" for the movie
+// of a backup copy (its backup mark; files without it read as 0).
 int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileName);
 // "teq1".."teq5", "tpq1".."tpq5", "comp", then the plug-in chains "mdrx", "q1dx", "q2dx" kept.
 int WriteTrackProcessingChunks(ProjektInfo* arrangement, HMMIO file, const char* fileName);
@@ -86,7 +88,7 @@ struct ProjectFlagWords {
 // The reading side of "PROI" (record as read, defaults zero beyond a short chunk). With
 // flagsOnly given, only the flag words are copied there and nothing else is touched. 1.
 int ApplyProjectSettings(ProjektInfo* project, const CFileRecord& record, ProjectFlagWords* flagsOnly);
-// The reading side of "ofnm", "mpri", "atcr", "baup", "tvcr" and the master-processing chunks: 1 when the
+// The reading side of "ofnm", "mpri", "atcr", "baup", "tvcr", "bkmk" and the master-processing chunks: 1 when the
 // chunk was one of these (taken), 0 for any other id.
 int ReadProjectSettingsChunk(ProjektInfo* project, FOURCC id, const void* payload, uint32_t size);
 

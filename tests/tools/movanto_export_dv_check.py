@@ -12,12 +12,12 @@ as DV AVI files (PAL 4:3, PAL 16:9, NTSC 4:3) and checks them from outside:
 Usage: movanto_export_dv_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dv_frames import check_frame, dv_chunks  # noqa: E402
 from export_checks import check, finish, run  # noqa: E402
 
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
@@ -27,55 +27,6 @@ SECONDS = 10
 
 def frames_of(pal):
     return round(SECONDS * (25 if pal else 30000 / 1001))
-
-
-# Section types of the 150 blocks of a DIF sequence: header, 2 subcode, 3 VAUX, then 9 times one
-# audio block and 15 video blocks.
-ORDER = [0, 1, 1, 2, 2, 2] + [t for _ in range(9) for t in [3] + [4] * 15]
-
-
-def dv_chunks(path):
-    """The payloads of the video chunks ('00dc') of every RIFF form of the file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    out = []
-
-    def walk(start, end):
-        at = start
-        while at + 8 <= end:
-            cid, size = struct.unpack_from("<4sI", data, at)
-            body = at + 8
-            if cid in (b"RIFF", b"LIST"):
-                walk(body + 4, min(body + size, end))
-            elif cid == b"00dc":
-                out.append(data[body:body + size])
-            at = body + size + (size & 1)
-
-    walk(0, len(data))
-    return out
-
-
-def check_frame(frame, pal, wide, n):
-    sequences = 12 if pal else 10
-    if len(frame) != (144000 if pal else 120000):
-        return f"frame {n}: {len(frame)} bytes"
-    for s in range(sequences):
-        for b in range(150):
-            block = frame[(s * 150 + b) * 80:(s * 150 + b + 1) * 80]
-            if block[0] >> 5 != ORDER[b]:
-                return f"frame {n} sequence {s} block {b}: section type {block[0] >> 5}"
-        header = frame[s * 12000:s * 12000 + 80]
-        if (header[3] >> 7) != (1 if pal else 0):
-            return f"frame {n} sequence {s}: DSF bit {header[3] >> 7}"
-        codes = []
-        for b in (3, 4, 5):
-            block = frame[(s * 150 + b) * 80:(s * 150 + b + 1) * 80]
-            for p in range(3, 78, 5):
-                if block[p] == 0x61:
-                    codes.append(block[p + 2] & 7)
-        if not codes or any(c != (2 if wide else 0) for c in codes):
-            return f"frame {n} sequence {s}: display codes {codes}"
-    return None
 
 
 def main():

@@ -15,12 +15,12 @@ over part of it) exported through movanto-export as a DV AVI, checked from outsi
 Usage: movanto_export_dv_copy_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dv_frames import dv_chunks  # noqa: E402
 from export_checks import check, finish, run  # noqa: E402
 
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
@@ -33,25 +33,8 @@ PICTURE_AT, PICTURE_FRAMES = 100, 25
 
 
 def dv_frames(path, header=8):
-    """The payloads of the video chunks ('00dc') of every RIFF form of the file; header is the
-    length of a chunk header (8)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    out = []
-
-    def walk(start, end):
-        at = start
-        while at + header <= end:
-            cid, size = struct.unpack_from("<4sI", data, at)
-            body = at + header
-            if cid in (b"RIFF", b"LIST"):
-                walk(body + 4, min(body + size, end))
-            elif cid == b"00dc":
-                out.append(data[body:body + size])
-            at = body + size + (size & 1)
-
-    walk(0, len(data))
-    return [f for f in out if len(f) == FRAME]
+    """The whole DV frames among the file's video chunks."""
+    return [f for f in dv_chunks(path, header) if len(f) == FRAME]
 
 
 def psnr(a, b, work):

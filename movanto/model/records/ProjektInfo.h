@@ -340,6 +340,9 @@ struct ProjektInfo {
     // memory only.
     char pi_CutSourcePath[260];
     int32_t pi_CopyNumber;
+    // Set on the movies of a disc project's backup copy while it is written, and read back from
+    // it: such a movie keeps the chapter markers its restored objects cover. 0 none.
+    int32_t pi_BackupMark;
 };
 #define PI_EXPORT_RUNNING 0x8000u
 #define PI_EXPORT_10000 0x10000u

@@ -276,18 +276,29 @@ bool Deliver(uint32_t pid, Request& r, Reply* reply, UINT timeout) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeout, kLongestSendMs));
         ok = false;
+        // The other process may send to this thread before it answers (its reply to our query
+        // comes that way): the thread's sent-message notice wakes the wait for them.
+        const int notice = SentMessageNoticeFd();
         for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 10) > 0) {
-                ok = ReadAll(fd, reply, sizeof *reply) && reply->magic == kMagic;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            uint64_t drained = 0;
+            if (notice >= 0)
+                while (::read(notice, &drained, sizeof drained) > 0) {
+                }
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | (QS_SENDMESSAGE << 16));
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
                 SetLastError(ERROR_TIMEOUT);
                 break;
             }
-            MSG m;
-            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | (QS_SENDMESSAGE << 16));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            pollfd p[2] = {{fd, POLLIN, 0}, {notice, POLLIN, 0}};
+            // Without a notice, look at the queue every 10 ms as before.
+            const int ready = ::poll(p, notice >= 0 ? 2 : 1, notice >= 0 ? static_cast<int>(left) : 10);
+            if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                ok = ReadAll(fd, reply, sizeof *reply) && reply->magic == kMagic;
+                break;
+            }
         }
     }
     ::close(fd);

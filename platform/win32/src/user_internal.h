@@ -262,6 +262,12 @@ struct ThreadQueue {
     int quitCode = 0;
     WaitWakeup wakeup;
     std::atomic<bool> alive{true};
+    // An eventfd written when a message is sent to the thread, for an owner that waits in poll()
+    // for something outside the queue (a reply from another process); -1 until the owner asks.
+    std::atomic<int> sentNoticeFd{-1};
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
 
     // Only the owning thread touches these.
     std::vector<Timer> timers;
@@ -368,6 +374,9 @@ LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendToOwnThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ProcessSentMessages(ThreadQueue& q);
 void WakeQueue(ThreadQueue& q, DWORD bits);
+// The calling thread's notice of sent messages (see ThreadQueue::sentNoticeFd), made on first
+// use; -1 when none could be made. Read it empty before looking at the queue, then poll it.
+int SentMessageNoticeFd();
 void PurgeWindowMessages(ThreadQueue& q, HWND hwnd);
 // The retrieval loop behind GetMessage (wait) and PeekMessage.
 BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait);

@@ -5,6 +5,9 @@
 
 #include "win32/timeapi.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace win32::user {
 namespace {
 
@@ -194,6 +197,29 @@ void WakeQueue(ThreadQueue& q, DWORD bits) {
         q.changedBits |= bits;
     }
     q.wakeup.Raise();
+    if (bits & QS_SENDMESSAGE) {
+        const int fd = q.sentNoticeFd.load(std::memory_order_acquire);
+        if (fd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+        }
+    }
+}
+
+ThreadQueue::~ThreadQueue() {
+    if (const int fd = sentNoticeFd.load(std::memory_order_relaxed); fd >= 0)
+        ::close(fd);
+}
+
+int SentMessageNoticeFd() {
+    ThreadQueue& q = CurrentQueue();
+    int fd = q.sentNoticeFd.load(std::memory_order_relaxed);
+    if (fd < 0) {
+        fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd >= 0)
+            q.sentNoticeFd.store(fd, std::memory_order_release);
+    }
+    return fd;
 }
 
 } // namespace win32::user

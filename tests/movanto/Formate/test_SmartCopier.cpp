@@ -1,5 +1,6 @@
 // The DV smart copier: the stretches it lists in reference mode, its refusals, and the stored DV
-// frames it copies, checked against ffmpeg's stream copy of the same file.
+// frames it copies through the AVI reader module, checked against ffmpeg's stream copy of the
+// same file; the DV template of the standard decides its frame buffer.
 #include "Formate/SmartCopier.h"
 #include "SegmenterArrangement.h"
 #include "TestSupport.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -152,4 +154,49 @@ TEST(SmartCopier, CopiesTheStoredFramesOfADvFile) {
     IMediaSample* sample = nullptr;
     DvCopyRequest rendered = Request(m, o, 4, 10, &sample, 25);
     EXPECT_EQ(copier.ProcessFrame(&rendered), S_FALSE);
+}
+
+TEST(SmartCopier, TheTemplateOfTheStandardSizesTheBufferAndWithoutItNothingIsCopied) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    for (const bool ntsc : {false, true}) {
+        IWOXVideoExport* writer = CreateC1394Export();
+        ASSERT_EQ(writer->PrepareSettings(nullptr, EXPORT_PREPARE_NORMAL, 1, 0, nullptr), S_OK);
+        const DvExportStatus s{8, 12, DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u)};
+        ASSERT_EQ(static_cast<C1394Export*>(writer)->SetStatus(&s, sizeof s, 0), S_OK);
+        CSmartCopier copier(writer);
+        writer->Release();
+        ASSERT_TRUE(copier.Ready()) << ntsc;
+        const DvCopyReference* reference = nullptr;
+        ASSERT_EQ(copier.GetDvReference(&reference), 1);
+        EXPECT_EQ(reference->dvr_Buffers, 1);
+        EXPECT_EQ(reference->dvr_BufferSize, ntsc ? 120000 : 144000) << "from " << DvTemplatePath(ntsc);
+    }
+
+    // A program without its templates renders every frame, even of a DV source.
+    testsupport::ScopedTempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=0.2:r=25:s=720x576 "
+                                      "-pix_fmt yuv420p -c:v dvvideo '" +
+                                      clip + "'"),
+              0);
+    const char* before = std::getenv("MOVANTO_PROGRAM_DIR");
+    const std::string kept = before ? before : "";
+    setenv("MOVANTO_PROGRAM_DIR", dir.file("empty").c_str(), 1);
+    CSmartCopier copier(nullptr);
+    if (before)
+        setenv("MOVANTO_PROGRAM_DIR", kept.c_str(), 1);
+    else
+        unsetenv("MOVANTO_PROGRAM_DIR");
+    EXPECT_FALSE(copier.Ready());
+    const DvCopyReference* reference = nullptr;
+    EXPECT_EQ(copier.GetDvReference(&reference), 0);
+    Movie m;
+    PlayListEntry* o = m.Clip(m.Track(), 0, 5, dir.str().c_str(), "clip.avi");
+    ASSERT_EQ(copier.Open(DVCOPY_MODE_COPY, 40.0, dir.file("out.avi").c_str(), dir.file("out.WAV").c_str()),
+              1);
+    IMediaSample* sample = nullptr;
+    DvCopyRequest r = Request(m, o, 0, 6, &sample, 5);
+    EXPECT_EQ(copier.ProcessFrame(&r), S_FALSE);
+    EXPECT_EQ(sample, nullptr);
 }

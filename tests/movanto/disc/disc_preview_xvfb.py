@@ -108,9 +108,12 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            rect, _, problem = open_burn_tab(env, demo, frame, root, control)
-            if problem:
-                return report([problem])
+            shown = open_burn_tab(env, control, frame, root)
+            if not shown:
+                return report(["the file button opened no menu"])
+            rect, _, windows = shown
+            if not rect:
+                return report([f"the burn tab shows no DiscMaker window: {windows}"])
             left, top, right, bottom = rect
             time.sleep(1.0)  # the component follows its window's size on a timer
             # The line "Title 1" of the component's list.

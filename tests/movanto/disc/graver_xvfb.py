@@ -55,6 +55,17 @@ def disc_window(env, control, frame, seconds=20):
     return None, None, last
 
 
+def open_burn_tab(env, control, frame, root):
+    """"Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G:
+    disc_window's answer, or None when the file button opened no menu."""
+    place = geometry(env, frame)
+    if not place or not shows_menu(env, frame, root, "file-menu",
+                                   (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+        return None
+    xdo(env, "key", "g")
+    return disc_window(env, control, frame)
+
+
 def wait_log(path, pattern, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -64,22 +75,6 @@ def wait_log(path, pattern, seconds):
                 return m
         time.sleep(0.2)
     return None
-
-
-def open_burn_tab(env, demo, frame, root, control):
-    """"Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G: the
-    layout's "DiscMaker" window and the frame's rect, or a problem."""
-    place = geometry(env, frame)
-    if not place or not shows_menu(env, frame, root, "file-menu",
-                                   (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
-        return None, None, "the file button opened no menu"
-    xdo(env, "key", "g")
-    rect, frame_rect, windows = disc_window(env, control, frame)
-    if not rect:
-        state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
-        return None, None, (f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "
-                            f"its standard error ends: {demo.err()[-1500:]}")
-    return rect, frame_rect, None
 
 
 def list_entry(env, root, left, top, n, seconds=5):
@@ -127,9 +122,14 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            rect, frame_rect, problem = open_burn_tab(env, demo, frame, root, control)
-            if problem:
-                return report([problem])
+            shown = open_burn_tab(env, control, frame, root)
+            if not shown:
+                return report(["the file button opened no menu"])
+            rect, frame_rect, windows = shown
+            if not rect:
+                state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
+                return report([f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "
+                               f"its standard error ends: {demo.err()[-1500:]}"])
             print(f"DiscMaker shown at {rect} in the frame {frame_rect}")
             if frame_rect and not inside(rect, frame_rect):
                 failures.append(f"the DiscMaker window {rect} is not inside the frame {frame_rect}")

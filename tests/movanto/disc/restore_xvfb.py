@@ -3,7 +3,9 @@
   - a backup disc folder made by outside tools (its content list by crudini, "Backup/x.zip" by zip
     holding a disc project file movanto-disc saved with an ffmpeg movie, a track's sound by sox) is
     the disc in a CD-ROM drive of the platform's mount table (MOVANTO_MOUNTINFO);
-  - Ctrl+Maj+P opens the dialog "Restauration de la sauvegarde du projet"; Return presses its
+  - Ctrl+Maj+P opens the dialog "Restauration de la sauvegarde du projet" in the program's skin
+    (ImageMagick's screenshot read with PIL: the skin's dialog background where a plain dialog is
+    grey, "Restaurer" in the skin's button face); Return presses its
     "Restaurer": the backup is unpacked into a new "Backup00" of the project folder (the project
     file cmp equal to the one zip packed) and the project opened;
   - Return closes the result's message, Escape the dialog, Alt+F4 ends the program.
@@ -19,11 +21,36 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, start_on_edit_screen, wait_windows, xdo  # noqa: E402
+from movanto_chapter_dialog_xvfb import SKIN_BACKGROUND, SKIN_BUTTON, within  # noqa: E402
+from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, shoot_window, start_on_edit_screen,  # noqa: E402
+                                    wait_windows, xdo)
+from PIL import Image  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini", "zip", "cmp")
 CAPTION = "Restauration de la sauvegarde du projet"
+CLIENT = (345, 344)  # the template's 230 x 212 dialog units in the program's font
+
+
+def skin_failures(env, dialog, root):
+    """What of the dialog's screenshot is not the skin's: the margins beside the movie list and
+    below the buttons, and "Restaurer"'s face left of its text."""
+    place = geometry(env, dialog, size=True)
+    shot = os.path.join(root, "restore.png")
+    if not place or not shoot_window(env, dialog, shot):
+        return ["the restore dialog went before its screenshot"]
+    left, top, width, height = place
+    border = (width - CLIENT[0]) // 2
+    origin = (border, height - CLIENT[1] - border)  # the client area within the window's picture
+    picture = Image.open(shot).convert("RGB")
+    failures = []
+    for what, (x, y), span in (("dialog background", (4, 200), SKIN_BACKGROUND),
+                               ("dialog background", (340, 250), SKIN_BACKGROUND),
+                               ("Restaurer button", (176, 319), SKIN_BUTTON)):
+        pixel = picture.getpixel((origin[0] + x, origin[1] + y))
+        if not within(pixel, span):
+            failures.append(f"the {what} at {(x, y)} is {pixel}, not the skin's {span}")
+    return failures
 
 
 def make_disc(root, disc_tool):
@@ -86,6 +113,8 @@ def main(program, disc_tool):
             if not dialog:
                 return report([f"Ctrl+Maj+P opened no dialog; the program's standard error ends: {demo.err()[-1500:]}"])
             print("the restore dialog is shown")
+            time.sleep(1.0)
+            failures += skin_failures(env, dialog[0], root)
             xdo(env, "key", "--window", dialog[0], "Return")
             deadline = time.monotonic() + 60
             folder = None

@@ -8,6 +8,13 @@
 #include "project/MovieDiscLink.h"
 
 #include "DiscHostFixture.h"
+#include "../project/RiffWalk.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +114,52 @@ TEST_F(DiscBackup, WithoutTheZipLibraryTheBackupFailsAndItsFilesStay) {
     EXPECT_EQ(BackupDiscProject(dir.file("Work/Other.DIP").c_str(), 0), 1);
     EXPECT_TRUE(fs::exists(dir.file("Work/Other/Summer.DIP")));
     EXPECT_TRUE(fs::is_directory(dir.file("Work/Other/OriginalPictures")));
+}
+
+// While the backup copy is written its movies carry the backup mark and their chapters the backup
+// bit (riff_walk.py finds the mark's chunk in the copy's movie file); afterwards the open movie
+// and its markers have their own values again and the disc project's own file has no mark.
+TEST_F(DiscBackup, TheBackupCopysMoviesCarryTheBackupMarksAndKeepTheirOwn) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    BindWithProject();
+    int view = 0;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 2;
+    d.pd_FileName = "Film.OVQ";
+    const std::string own = dir.file("own");
+    d.pd_Folder = own.c_str();
+    ProjektInfo* movie = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(movie, nullptr);
+    movie->pi_View = &view;
+    MarkerDescriptor md{4800, 4800, 0x7FFF, -0x8000, "Chapitre"};
+    MarkerListEntry* chapter = NewCursorEntry(movie, 6, &md, nullptr);
+    ASSERT_NE(chapter, nullptr);
+    chapter->mle_Flags = 0x1u;
+    EXPECT_EQ(BackupDiscProject(dir.file("Work/Copy.DIP").c_str(), 0), 1);
+    EXPECT_EQ(movie->pi_BackupMark, 0);
+    EXPECT_EQ(chapter->mle_Flags, 0x1u);
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir.file("Work/Copy")))
+        if (e.is_regular_file() && e.path().extension() != ".DIP")
+            found.push_back(e.path().filename().string());
+    bool marked = false;
+    for (const std::string& name : found) {
+        std::string tree;
+        if (!riffwalk::Walk(dir.file("Work/Copy/" + name), &tree))
+            GTEST_SKIP() << "python3 missing";
+        marked = marked || tree.find("bkmk 4") != std::string::npos;
+    }
+    EXPECT_TRUE(marked) << "no movie file of the copy carries the mark: " << found.size() << " files";
+    for (const auto& e : fs::directory_iterator(own))
+        if (e.is_regular_file() && e.path().extension() != ".DIP") {
+            std::string tree;
+            riffwalk::Walk(e.path().string(), &tree);
+            EXPECT_EQ(tree.find("bkmk"), std::string::npos) << e.path();
+        }
+    movie->pi_View = nullptr;
+    DeleteProjekt(movie);
+    FreeSampleBase();
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscRestore.h"
 #include "disc/DiscTypes.h"
+#include "model/FileLists.h"
 #include "model/Markers.h"
+#include "model/PlayListEntry.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectTrackChunks.h"
 #include "RuViCore/CoreFile.h"
@@ -18,7 +21,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -156,7 +162,8 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
     MarkerListEntry* a = Marker(CHAPTER_MARKER_TYPE, 1000, "A");
     MarkerListEntry* b = Marker(CHAPTER_MARKER_TYPE, 9000, "B");
     Marker(5, 5000, "named");
-    ASSERT_EQ(PrepareArrangementChapters(arrangement), 1);
+    for (MarkerListEntry* m : {a, b})
+        ASSERT_EQ(CreateMarkerChapterData(arrangement, m), 1);
     ASSERT_NE(a->mle_ChapterData, 0u);
     ASSERT_NE(b->mle_ChapterData, 0u);
     auto value = Export<int32_t (*)(uint32_t)>("DwChapterValue");
@@ -217,6 +224,109 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
     WriteMarkers(kept, again);
     const std::string rewritten = testsupport::ReadFileText(again);
     EXPECT_NE(rewritten.find(bytes.substr(mcin, 20)), std::string::npos);
+}
+
+// Preparing a movie's chapters without the generator makes them follow the objects of the first
+// track: a linked chapter moves to its object's start, an object without one gets one named after
+// it (with its tag texts), objects kept from chapters and restored ones get none, and chapters
+// whose object is gone are deleted; then every chapter has its data.
+TEST_F(DiscChapters, PreparingTheChaptersMakesThemFollowTheObjectsOfTheFirstTrack) {
+    Bind();
+    PlayListEntry* first = AddObject(arrangement, 0, 1000, 5000);
+    PlayListEntry* second = AddObject(arrangement, 0, 6000, 9000);
+    PlayListEntry* kept = AddObject(arrangement, 0, 10000, 12000);
+    PlayListEntry* restored = AddObject(arrangement, 0, 13000, 15000);
+    PlayListEntry* below = AddObject(arrangement, 1, 20000, 22000);
+    ASSERT_TRUE(first && second && kept && restored && below);
+    int32_t number = 40;
+    for (PlayListEntry* o : {first, second, kept, restored, below})
+        o->ple_Number = ++number;
+    std::snprintf(second->ple_Name, sizeof second->ple_Name, "%s", "Plage");
+    ReplaceObjectTagTexts(second, "Album", "Artiste", "Titre");
+    kept->ple_Flags |= PLE_NO_CHAPTER;
+    restored->ple_RestoredMark = 1;
+    auto linked = [&](int32_t position, const char* name, int32_t link) {
+        MarkerListEntry* m = Marker(CHAPTER_MARKER_TYPE, position, name);
+        std::snprintf(m->mle_NumberText, sizeof m->mle_NumberText, "%d", link);
+        return m;
+    };
+    linked(3000, "moved", first->ple_Number);
+    linked(20500, "below", below->ple_Number);  // an object of another track keeps it
+    linked(30000, "gone", 99);
+    Marker(5, 4000, "named");
+    ASSERT_EQ(PrepareArrangementChapters(arrangement), 1);
+
+    struct Seen {
+        int32_t position;
+        std::string name;
+        int32_t link;
+        bool data;
+        std::string texts;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> chapters;
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m; m = CountedListNext(m))
+        if (IsChapterMarker(m)) {
+            std::string texts;
+            for (const char* t : m->mle_Texts)
+                texts += std::string(t ? t : "-") + "/";
+            chapters.push_back({m->mle_StartSample, m->mle_Name, ChapterMarkerLink(m), m->mle_ChapterData != 0, texts});
+        }
+    const std::vector<Seen> expected{{1000, "moved", first->ple_Number, true, "-/-/-/"},
+                                     {6000, "Plage", second->ple_Number, true, "Album/Artiste/Titre/"},
+                                     {20500, "below", below->ple_Number, true, "-/-/-/"}};
+    EXPECT_EQ(chapters.size(), expected.size());
+    for (size_t i = 0; i < std::min(chapters.size(), expected.size()); ++i)
+        EXPECT_TRUE(chapters[i] == expected[i]) << i << ": " << chapters[i].position << " " << chapters[i].name << " "
+                                               << chapters[i].link << " " << chapters[i].texts;
+    EXPECT_EQ(FindObjectOfChapterMarker(arrangement, CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList)),
+              first);
+    EXPECT_EQ(FindCursorEntry(arrangement, 5, "named") != nullptr, true) << "other markers stay";
+    EXPECT_EQ(PrepareArrangementChapters(nullptr), 0);
+}
+
+// A chapter no object is linked to stays after a restore only in a movie of a backup: always
+// without objects, else where an object covers it (both ends counted) while the chapter came from
+// the backup or the object from the disc.
+TEST_F(DiscChapters, ARestoredBackupKeepsTheChaptersItsObjectsCover) {
+    struct Case {
+        const char* what;
+        int32_t backupMark;
+        bool withObject;
+        int32_t position;
+        bool backupBit;
+        bool restoredObject;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no backup mark", 0, false, 500, true, true, false},
+        {"a backup without objects", 1, false, 500, false, false, true},
+        {"covered, from the backup", 1, true, 1500, true, false, true},
+        {"covered, a restored object", 1, true, 1500, false, true, true},
+        {"covered, neither", 1, true, 1500, false, false, false},
+        {"at the object's end", 1, true, 2000, true, false, true},
+        {"at its start", 1, true, 1000, false, true, true},
+        {"after it", 1, true, 2001, true, true, false},
+    };
+    for (const Case& c : cases) {
+        ProjektInfo* movie = NewArrangement(1);
+        ASSERT_NE(movie, nullptr);
+        movie->pi_BackupMark = c.backupMark;
+        if (c.withObject)
+            AddObject(movie, 0, 1000, 2000)->ple_RestoredMark = c.restoredObject ? 1 : 0;
+        MarkerDescriptor d{c.position, c.position, 0x7FFF, -0x8000, "c"};
+        MarkerListEntry* m = NewCursorEntry(movie, CHAPTER_MARKER_TYPE, &d, nullptr);
+        ASSERT_NE(m, nullptr);
+        if (c.backupBit)
+            m->mle_Flags |= MLE_BACKUP_CHAPTER;
+        EXPECT_EQ(KeepChapterMarkerAfterRestore(movie, m), c.kept) << c.what;
+        SyncChapterMarkersWithObjects(movie);
+        int chapters = 0;
+        for (MarkerListEntry* k = CountedListFirst<MarkerListEntry>(movie->pi_CursorList); k; k = CountedListNext(k))
+            chapters += IsChapterMarker(k) && k->mle_StartSample == c.position ? 1 : 0;
+        EXPECT_EQ(chapters, c.kept ? 1 : 0) << c.what << ": what the sync leaves";
+    }
+    EXPECT_FALSE(KeepChapterMarkerAfterRestore(nullptr, nullptr));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 
@@ -269,6 +271,8 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     ProjektInfo* backup = movie("film_backup.OVQ");
     ProjektInfo* other = movie("Other.OVQ");
     ASSERT_TRUE(film && backup && other);
+    for (ProjektInfo* p : {film, backup, other})
+        p->pi_BackupMark = 1; // movies of a backup copy
     ASSERT_EQ(
         RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
                    disc + "/voice.wav'"),
@@ -280,6 +284,15 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     EXPECT_EQ(objects(film), 1);
     EXPECT_EQ(objects(backup), 1);
     EXPECT_EQ(objects(other), 0);
+    // The objects put back carry the restored mark; their movies keep the backup mark.
+    for (ProjektInfo* p : {film, backup}) {
+        const PlayListEntry* o = CountedListFirst<PlayListEntry>(modelwalk::FirstTrack(p)->si_PlayListEntryList);
+        for (SampleInfo* t = modelwalk::FirstTrack(p); !o && t; t = modelwalk::NextTrack(t))
+            o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->ple_RestoredMark, 1);
+        EXPECT_EQ(p->pi_BackupMark, 1);
+    }
     // A track of a movie that is not open: nothing copied.
     EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"again.wav", "Gone", "E:\\voice.wav"}, 2),
               RESTORE_IMPORT_FAILED);
@@ -288,6 +301,7 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     EXPECT_EQ(RestoreTrack(disc.c_str(), folder, {"x.wav", "Other", "E:\\missing.wav"}, 3),
               RESTORE_IMPORT_FAILED);
     EXPECT_EQ(objects(other), 0);
+    EXPECT_EQ(other->pi_BackupMark, 0) << "a movie whose media did not come back is no backup's any more";
     for (ProjektInfo* p : {film, backup, other})
         p->pi_View = nullptr;
     FreeProjects();

@@ -935,6 +935,47 @@ TEST_F(RecordFieldsTest, TheFilmsTvMarginsAndCropSwitchAreStoredAndReadBack) {
     ResetDiscProjectInfo();
 }
 
+// A movie of a disc project's backup copy carries its backup mark in a chunk of its own and its
+// chapters' backup bit in their flag words; a movie without the mark writes no such chunk.
+TEST_F(RecordFieldsTest, ABackupCopysMarkAndChapterBitAreStoredAndReadBack) {
+    ProjektInfo* p = NewArrangement(2);
+    ASSERT_NE(p, nullptr);
+    ForgetKeptChunks(p);
+    MarkerDescriptor d{4800, 4800, 0x7FFF, -0x8000, "Chapitre"};
+    MarkerListEntry* chapter = NewCursorEntry(p, 6, &d, nullptr);
+    ASSERT_NE(chapter, nullptr);
+    const std::string plain = folder.file("Film.OVQ"), copy = folder.file("Copie.OVQ");
+    ASSERT_TRUE(Save(p, plain));
+    std::string tree;
+    ASSERT_TRUE(riffwalk::Walk(plain, &tree)) << "python3 missing";
+    EXPECT_EQ(tree.find("bkmk"), std::string::npos) << tree;
+
+    p->pi_BackupMark = 1;
+    chapter->mle_Flags |= MLE_BACKUP_CHAPTER;
+    ASSERT_TRUE(Save(p, copy));
+    riffwalk::Walk(copy, &tree);
+    EXPECT_NE(tree.find("  baup 4\n  bkmk 4\n"), std::string::npos) << tree;
+    int index = 0;
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m && m != chapter;
+         m = CountedListNext(m))
+        ++index;
+    Expect("bkmk", 0, "mark", 1);
+    Expect("crsr", index, "marker_word", chapter->mle_Flags);
+    CheckWithOutsideReader(copy);
+
+    ProjektInfo* q = Read(copy);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->pi_BackupMark, 1);
+    MarkerListEntry* read = FindCursorEntry(q, 6, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mle_Flags & MLE_BACKUP_CHAPTER, MLE_BACKUP_CHAPTER);
+    ProjektInfo* r = Read(plain);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->pi_BackupMark, 0);
+    for (ProjektInfo* x : {p, q, r})
+        DeleteProjekt(x);
+}
+
 // Files of other writers: without the chunk the film is full-frame with the switch off; values no
 // dialog can give come back within what it can; a short record leaves the rest zero.
 TEST_F(RecordFieldsTest, StoredTvMarginsOfOtherWritersReadWithinTheDialogsRange) {

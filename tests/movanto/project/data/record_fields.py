@@ -107,6 +107,7 @@ LAYOUTS[b"mphd"] = (296, [("number", 0, I)] + text("name", 4, 260) + [
 LAYOUTS[b"mevt"] = (32, [("time_word1", 0, I), ("time_word2", 4, I), ("message1", 8, U), ("message2", 12, U),
                          ("time", 16, D), ("length", 24, D)])
 LAYOUTS[b"tvcr"] = (20, [("left", 0, I), ("top", 4, I), ("right", 8, I), ("bottom", 12, I), ("on", 16, I)])
+LAYOUTS[b"bkmk"] = (4, [("mark", 0, I)])
 LAYOUTS[b"OVKH"] = (8, [("word0", 0, I), ("flags2", 4, U)])
 LAYOUTS[b"DTIO"] = (144, [("date_low", 0, U), ("date_high", 4, U)] + text("date_text", 8, 128) +
                     [("date_flags", 136, U)])

@@ -11,7 +11,7 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
     b"file": 2296, b"orul": 48, b"orup": 32, b"HOAN": 280, b"tmpd": 280, b"vdp2": 2240, b"tmbi": 40,
-    b"mcso": 16, b"mcao": 16, b"tvcr": 20,
+    b"mcso": 16, b"mcao": 16, b"tvcr": 20, b"bkmk": 4,
     # presets and object files: the header (an arrangement header under the file kind's id), the
     # placement of a linked set, the preset paths of an object's slots, the transition record
     b"trns": 1804, b"SCFX": 1804, b"STFX": 1804, b"SIFX": 1804, b"SAFX": 1804, b"S3FX": 1804,
