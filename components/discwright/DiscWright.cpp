@@ -54,6 +54,7 @@ struct TState {
     uint32_t nextChapter = 1;
     std::map<uint32_t, int> chapters;
     std::string tabMessage; // the outcome of the last "Graver"
+    void* previewed = nullptr; // the movie of the last preview
 };
 TState g;
 
@@ -168,6 +169,42 @@ void FollowHostSize(HWND tab) {
         MoveWindow(tab, 0, 0, area.right, area.bottom, TRUE);
 }
 
+// The host's notifications of a preview, logged for the person's record.
+int32_t PreviewNotify(int32_t source, int32_t what, int32_t value, void*) {
+    Log("Preview notify %d %d %d", source, what, value);
+    return 0;
+}
+
+// The preview's place: the tab's right part, 16:9 below the disc's line.
+RECT PreviewPlace(HWND tab) {
+    RECT client{};
+    GetClientRect(tab, &client);
+    return RECT{client.right - 330, 34, client.right - 10, 34 + 180};
+}
+
+// Title n (from 0) of the shown disc played from its start in the host's preview window
+// (slot 7); false when there is no such movie of the program or the click was beside the list.
+bool PreviewTitle(int n, int x) {
+    const TDisc* disc = FindDisc(g.shownDisc);
+    auto preview = reinterpret_cast<DiscCbStartRangePreview>(g.callbacks.slots[7 - 1]);
+    if (!disc || !preview || !g.tab || n < 0 || x < 10 || x > 200 || static_cast<size_t>(n) >= disc->movies.size())
+        return false;
+    const RECT place = PreviewPlace(g.tab);
+    HDC dc = GetDC(g.tab);
+    TMonitorPlayRequest request{};
+    request.cbSize = sizeof request;
+    request.left = place.left, request.top = place.top, request.right = place.right, request.bottom = place.bottom;
+    request.dc = dc;
+    request.start = TDiscTime{0, 0, 0};
+    request.end = TDiscTime{0, 0, 48000LL * 86400}; // to the movie's end
+    request.notify = &PreviewNotify;
+    const int32_t result = preview(disc->movies[n], &request);
+    ReleaseDC(g.tab, dc);
+    Log("Preview title %d result %d", n + 1, result);
+    g.previewed = disc->movies[n];
+    return true;
+}
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -218,6 +255,11 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(wnd, &ps);
         return 0;
     }
+    case WM_LBUTTONDOWN:
+        // A click on a title's line plays it in the host's preview beside the list.
+        if (HIWORD(lParam) >= 34 && PreviewTitle((HIWORD(lParam) - 34) / 20, GET_X_LPARAM(lParam)))
+            return 0;
+        break;
     case WM_TIMER:
         if (wParam == kFollowTimer)
             FollowHostSize(wnd);
@@ -488,8 +530,16 @@ DW_API int32_t GetWorkState() {
     return g.working;
 }
 
-DW_API int32_t CallFunction(int32_t id, void*) {
+DW_API int32_t CallFunction(int32_t id, void* argument) {
     Log("CallFunction %d", id);
+    if (id == 5) {
+        // The movie the host's preview window shows: the one last previewed.
+        auto* query = static_cast<TPreviewQuery*>(argument);
+        if (!query || query->cbSize != sizeof(TPreviewQuery) || !g.previewed)
+            return 2;
+        query->arrangement = g.previewed;
+        return 0;
+    }
     return id == 0 || id == 1 || id == 4 ? 0 : 2;
 }
 

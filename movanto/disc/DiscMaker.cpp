@@ -24,6 +24,7 @@
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscPreview.h"
+#include "disc/DiscPreviewWindow.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
@@ -249,6 +250,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
     set(6, Slot(&CBShowFrame));
+    set(7, Slot(&CBStartRangePreview));
+    set(8, Slot(&CBStopPreview));
     set(9, Slot(&CBSetChapterStepMode));
     set(10, Slot(&CBSetChapterInfo));
     set(11, Slot(&CBGetChapterInfoText));
@@ -485,6 +488,7 @@ int HideDiscEditTab() {
     auto hide = DiscMakerExport<PFN_HideEditTab>("HideEditTab");
     if (!hide)
         return 0;
+    DestroyDiscPreviewWindow();
     TDiscHideInfo info{};
     info.cbSize = sizeof info;
     hide(&info);
@@ -546,6 +550,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToBurner(true);
     ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
+    ConnectDiscToMonitorPlay(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -571,6 +576,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToSpanning(false);
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
+    ConnectDiscToMonitorPlay(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;
