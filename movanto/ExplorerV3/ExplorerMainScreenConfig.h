@@ -46,6 +46,17 @@ CWnd* MainWindowControl(CWOXExplorerMainWindow* main, const char* name);
 template <class T> T* MainWindowControlOf(CWOXExplorerMainWindow* main, const char* name) {
     return dynamic_cast<T*>(MainWindowControl(main, name));
 }
+// The height of a rectangle, and a window's rectangle on the screen (empty without window): what
+// the tab bars measure their buttons and sheets by.
+inline int HeightOf(const RECT& r) {
+    return r.bottom - r.top;
+}
+inline RECT WindowRectOf(HWND window) {
+    RECT r{0, 0, 0, 0};
+    if (window)
+        ::GetWindowRect(window, &r);
+    return r;
+}
 } // namespace explorerv3
 
 class CExplorerConfigZezaHRTQ : public CExplorerConfigZeza, public UberDialogSubWindowCreationInterface {

@@ -124,7 +124,12 @@ public:
 
     // ---- what the recorder screen changes ----
     BOOL GetThumbnailSize(SIZE* size, BOOL large) override;
+    // The cells among pictures hold the recorder's large thumbnails.
+    BOOL GetListItemSize(SIZE* size, BOOL large) override { return GetThumbnailSize(size, large); }
     static int GetIconBitmapId(bool large) { return large ? 7102 : 7103; }
+    // The pictures of files, folders and drives from the recorder's bitmaps (GetIconBitmapId) in
+    // its thumbnail sizes, read from the remote control's resources while the recorder offers them.
+    void CreateExplorerImageLists(HWND owner) override;
     // The hint about few database entries is not given on this screen: true.
     bool WarnFewDatabaseEntries() override { return true; }
     int GetViewForPath(const std::string& location) override;

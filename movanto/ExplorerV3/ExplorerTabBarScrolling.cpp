@@ -21,20 +21,12 @@
 
 namespace {
 
+using explorerv3::HeightOf;
+using explorerv3::WindowRectOf;
+
 constexpr int kScrollStepGap = 2;       // added to a button's height for one arrow step
 constexpr int kRangeBelowSheet = 10;    // the scroll range reaches this far below the sheet
 constexpr int kRightEdgeWithoutBar = 3; // what the viewport leaves at the right without scroll bar
-
-int HeightOf(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-RECT WindowRectOf(HWND window) {
-    RECT r{0, 0, 0, 0};
-    if (window)
-        ::GetWindowRect(window, &r);
-    return r;
-}
 
 bool IsNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
