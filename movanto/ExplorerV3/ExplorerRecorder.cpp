@@ -233,17 +233,22 @@ CExplorerConfigZezaVCR::CExplorerConfigZezaVCR() {
 }
 
 CExplorerConfigZezaVCR::~CExplorerConfigZezaVCR() {
-    if (ExplorerPageState* state = GetPageState(); state && GetMainWindow()) {
-        // The recorder never takes the record into use: what it keeps reaches the settings only
-        // when the main screen's first tab used the record too.
-        state->activeButton = m_activeButton;
-        if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
-            state->lastLocation = list->GetCurrentLocation();
-        state->pageFlag = m_folderTreeShown;
-        state->scrollPosition = m_toolBarScrollPos;
-    }
+    SaveRecorderState();
     m_pageWindow = nullptr;
     m_databaseButton = nullptr;
+}
+
+void CExplorerConfigZezaVCR::SaveRecorderState() {
+    ExplorerPageState* state = GetPageState();
+    if (!state || !GetMainWindow())
+        return;
+    // The recorder never takes the record into use: what it keeps reaches the settings only when
+    // the main screen's first tab used the record too.
+    state->activeButton = m_activeButton;
+    if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
+        state->lastLocation = list->GetCurrentLocation();
+    state->pageFlag = m_folderTreeShown;
+    state->scrollPosition = m_toolBarScrollPos;
 }
 
 BOOL CExplorerConfigZezaVCR::GetThumbnailSize(SIZE* size, BOOL large) {
@@ -996,6 +1001,11 @@ bool OpenRecorderExplorerScreen() {
     g_screen->ShowWindow(SW_SHOW);
     explorerv3::StartExplorerDeviceWatch();
     return true;
+}
+
+void SaveRecorderExplorerScreenState() {
+    if (g_screen)
+        g_screen->config.SaveRecorderState();
 }
 
 void CloseRecorderExplorerScreen() {

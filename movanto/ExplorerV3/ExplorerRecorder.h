@@ -205,6 +205,9 @@ public:
     bool RemoveUserButton(const std::string& name);
     // The last record's state back: the active button's page, or the kept location.
     void RestoreRecorderState();
+    // The active button, the location shown, the left column and the bar's scroll position into
+    // the record (also when the configuration goes).
+    void SaveRecorderState();
 
     // ---- what the recorder asks ----
     bool SelectNextEntry(bool viaKey) { return MoveSelection(VK_RIGHT, true, viaKey); }
@@ -251,6 +254,9 @@ private:
 // recorder's explorer; its title shows the explorer's location while no recorder does. False when
 // it could not be made (there is no display, or the description does not load).
 bool OpenRecorderExplorerScreen();
+// What the recorder screen's explorer keeps goes into its record now: before the records are
+// written at the end, while the screen is still open.
+void SaveRecorderExplorerScreenState();
 void CloseRecorderExplorerScreen();
 // The explorer of the recorder screen shown now (null: none).
 CExplorerConfigZezaVCR* RecorderExplorerConfig();
