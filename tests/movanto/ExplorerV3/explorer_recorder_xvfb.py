@@ -14,7 +14,9 @@ finds twelve pictures of exactly that size in the capture, each within 30 dB of 
 152x114` of its file. Then `explorerdemo --screen vcr` shows the same folder beside its printing
 stand-in recorder: xdotool Right, Down and Return move to a picture of the second row and open
 it, and the stand-in prints the playlist the explorer collects around it: the twelve pictures,
-the opened one at its place.
+the opened one at its place. Back in the recorder screen's history to the folder "sub", the
+settings written at the end keep it in the record the screen shares with the first explorer tab
+(crudini).
 
 Usage: explorer_recorder_xvfb.py MOVANTO [EXPLORERDEMO]   (exits 0 with "SKIP" when a tool is
 missing; EXPLORERDEMO defaults to the one beside MOVANTO)
@@ -33,7 +35,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "explorer", "disc"))
 
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, windows, xdo  # noqa: E402
+from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start, wait_windows,  # noqa: E402
+                                    windows, xdo)
 from xvfb_support import Demo, end_demos, report, start_display  # noqa: E402
 
 import disc_check  # noqa: E402  (the DVD fixture)
@@ -250,7 +253,7 @@ def count_after_select_all(env, window, root, name):
     return marked_cells(shot) if shot else []
 
 
-def check_screen(env, root, window, media, table, disc, titles, failures):
+def check_screen(env, root, window, media, table, disc, titles, failures, places):
     """The cells in the first row (0 when the screen did not get that far)."""
     now = wait_title(env, window, re.escape(media))
     print("recorder screen:", now)
@@ -336,6 +339,21 @@ def check_screen(env, root, window, media, table, disc, titles, failures):
     print("after the disc went:", now)
     if not re.search(r"fs::\\?$", now):
         failures.append(f"the removed disc leaves the title at {now!r}, not the drive list")
+        return
+    # Back in the screen's history past the disc and the pictures' folder to the folder "sub":
+    # the screen's last place, where neither the record began nor the main screen's tab (on the
+    # drive list too) is.
+    xdo(env, "windowraise", window)
+    time.sleep(0.5)
+    for _ in range(3):
+        xdo(env, "mousemove", "--window", window, "17", "37", "click", "1")
+        time.sleep(1)
+    now = wait_title(env, window, re.escape(sub) + "/?$")
+    print("after the back button:", now)
+    if sub in now:
+        places["recorder"] = now.split(" - ", 1)[-1]
+    else:
+        failures.append(f"three times back leaves the title at {now!r}, not the folder {sub}")
     return columns
 
 
@@ -373,7 +391,7 @@ def main(program, demo_program):
             return report(["a headless run wrote no settings file"])
         for k, value in (("lastActiveDirectory", "fs::" + media + "/"), ("lastActiveTab", "")):
             subprocess.run(["crudini", "--set", ini, "ExplorerV3_Tab0", k, value], check=True, timeout=20)
-        demo, found, columns = None, None, 0
+        demo, found, columns, places = None, None, 0, {}
         try:
             demo, frame = start(program, env, ["--screen", "vcr"])
             if not frame:
@@ -382,7 +400,7 @@ def main(program, demo_program):
             if not found:
                 failures.append("no recorder screen window \"Enregistreur\" is shown")
             else:
-                columns = check_screen(env, root, found[0], media, table, disc, titles, failures)
+                columns = check_screen(env, root, found[0], media, table, disc, titles, failures, places)
                 # Its close box only hides the recorder screen; the program goes on.
                 xdo(env, "windowfocus", found[0])
                 xdo(env, "key", "alt+F4")
@@ -392,6 +410,14 @@ def main(program, demo_program):
                 if windows(env, "^Enregistreur"):
                     failures.append("Alt+F4 on the recorder screen does not hide it")
             close_with_alt_f4(env, demo, frame, failures, "main frame")
+            # The record the recorder screen shares with the first tab keeps where the screen
+            # was left, though the screen closes after the settings are written.
+            if places.get("recorder"):
+                kept = crudini(ini, "ExplorerV3_Tab0", "lastActiveDirectory")
+                print("kept location:", repr(kept))
+                if (kept or "").rstrip("/") != places["recorder"].rstrip("/"):
+                    failures.append(f"the settings keep {kept!r}, not the recorder screen's last place "
+                                    f"{places['recorder']!r}")
             if found and columns:
                 check_demo_playlist(demo_program, env, root, media, columns, failures)
         finally:
