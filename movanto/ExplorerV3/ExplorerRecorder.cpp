@@ -507,7 +507,14 @@ void CExplorerConfigZezaVCR::OnLButtonUp(const CWOX_Sender& sender, UINT flags, 
 
 void CExplorerConfigZezaVCR::woxtbButtonPressed(const CWOX_Sender& sender, std::string name, UINT flags,
                                                 const CPoint* point) {
-    if (!PressPageButton(name))
+    // The bars name no button of their own: the pressed one is looked up in them.
+    std::string page = name;
+    for (const auto& [id, bar] : m_toolBars)
+        if (std::string own = explorerv3::PressedBarButtonName(sender, bar.get()); !own.empty()) {
+            page = own;
+            break;
+        }
+    if (!PressPageButton(page))
         CExplorerConfigZeza::woxtbButtonPressed(sender, name, flags, point);
 }
 

@@ -42,6 +42,11 @@ std::string ProfileString(const std::string& file, const char* section, const ch
 
 } // namespace
 
+std::string explorerv3::PressedBarButtonName(const CWOX_Sender& sender, CWOX_ToolBar* bar) {
+    auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
+    return bar && button ? bar->GetDesigner().GetNameOfControl(button) : std::string();
+}
+
 bool CExplorerConfigZezaHRTQ::ListNamesFile(const std::string& list, const std::string& file) {
     if (file.empty())
         return false;

@@ -14,9 +14,9 @@ finds twelve pictures of exactly that size in the capture, each within 30 dB of 
 152x114` of its file. Then `explorerdemo --screen vcr` shows the same folder beside its printing
 stand-in recorder: xdotool Right, Down and Return move to a picture of the second row and open
 it, and the stand-in prints the playlist the explorer collects around it: the twelve pictures,
-the opened one at its place. Back in the recorder screen's history to the folder "sub", the
-settings written at the end keep it in the record the screen shares with the first explorer tab
-(crudini).
+the opened one at its place; the drives' page button then shows the drive list. Back in the
+recorder screen's history to the folder "sub", the settings written at the end keep it in the
+record the screen shares with the first explorer tab (crudini).
 
 Usage: explorer_recorder_xvfb.py MOVANTO [EXPLORERDEMO]   (exits 0 with "SKIP" when a tool is
 missing; EXPLORERDEMO defaults to the one beside MOVANTO)
@@ -185,6 +185,11 @@ def check_demo_playlist(demo_program, env, root, media, columns, failures):
         deadline = time.monotonic() + 10
         while "end\n" not in demo.out() and time.monotonic() < deadline:
             time.sleep(0.2)
+        # The drives' page button of the left column ("Lecteurs", the last one).
+        xdo(env, "mousemove", "--window", window, "65", "288", "click", "1")
+        deadline = time.monotonic() + 10
+        while not re.search(r"^location fs::\\?$", demo.out(), re.M) and time.monotonic() < deadline:
+            time.sleep(0.2)
         lines = demo.out().splitlines()
     finally:
         if demo.poll() is None:
@@ -203,6 +208,8 @@ def check_demo_playlist(demo_program, env, root, media, columns, failures):
         failures.append(f"the stand-in recorder got {head!r} {played}, not the twelve pictures at {columns}")
     if not any(l.startswith("location ") and media in l for l in lines):
         failures.append("the stand-in recorder was never shown the folder's location")
+    if not any(re.match(r"location fs::\\?$", l) for l in lines):
+        failures.append("the drives' page button does not show the drive list")
 
 
 def title(env, window):
