@@ -231,12 +231,45 @@ KERNEL_INLINE BYTE AreaDivide(const TAreaDivider& d, uint32_t sum) {
     return static_cast<BYTE>(d.factor ? (sum * d.factor) >> 40 : sum / d.divisor);
 }
 
-// Bytes of scratch AreaDownscaleBody needs: the rows averaged across, one row of sums and both
-// lines' steps.
+// One output of a line: the share of its first input, the inputs it covers whole, the share of
+// its last input (count 1: the first input alone).
+struct TAreaSpan {
+    int32_t first, count;
+    uint32_t firstUnits, lastUnits;
+};
+
+// The spans of the outputs from their steps; false unless every input between an output's first
+// and last one gives its whole outCount units (a reduction always does).
+KERNEL_INLINE bool AreaSpans(const TAreaStep* steps, int n, int outCount, TAreaSpan* spans) {
+    for (int k = 0; k < n;) {
+        int end = k + 1;
+        while (end < n && steps[end].out == steps[k].out)
+            ++end;
+        for (int j = k + 1; j + 1 < end; ++j)
+            if (steps[j].units != outCount || steps[j].in != steps[k].in + (j - k))
+                return false;
+        if (end - k > 1 && steps[end - 1].in != steps[k].in + (end - 1 - k))
+            return false;
+        spans[steps[k].out] = {steps[k].in, end - k, static_cast<uint32_t>(steps[k].units),
+                               static_cast<uint32_t>(steps[end - 1].units)};
+        k = end;
+    }
+    return true;
+}
+
+// A pixel's three channels in fields of 21 bits: sums of up to 8224 whole pixels stay apart.
+constexpr int kAreaField = 21;
+constexpr uint64_t kAreaFieldMask = (uint64_t{1} << kAreaField) - 1;
+KERNEL_INLINE uint64_t AreaPixelFields(const BYTE* p) {
+    return p[0] | static_cast<uint64_t>(p[1]) << kAreaField | static_cast<uint64_t>(p[2]) << (2 * kAreaField);
+}
+
+// Bytes of scratch AreaDownscaleBody needs: the rows averaged across, one row of sums, both
+// lines' steps and the spans across.
 KERNEL_INLINE size_t AreaDownscaleTempBytes(int sw, int sh, int dw, int dh) {
     const size_t rows = (static_cast<size_t>(sh) * dw * 3 + 3) / 4 * 4;
     return rows + static_cast<size_t>(dw) * 3 * sizeof(uint32_t) +
-           static_cast<size_t>(sw + dw + sh + dh) * sizeof(TAreaStep);
+           static_cast<size_t>(sw + dw + sh + dh) * sizeof(TAreaStep) + static_cast<size_t>(dw) * sizeof(TAreaSpan);
 }
 
 // Rows are given top-down as pointers to their first pixel; temp holds AreaDownscaleTempBytes.
@@ -253,23 +286,49 @@ KERNEL_INLINE void AreaDownscaleBody(const BYTE* const* srcRows, int sw, int sh,
     const int acrossSteps = AreaSteps(sw, dw, across), downSteps = AreaSteps(sh, dh, down);
     const TAreaDivider byWidth = MakeAreaDivider(sw), byHeight = MakeAreaDivider(sh);
 
-    for (int y = 0; y < sh; ++y) {
-        const BYTE* row = srcRows[y];
-        BYTE* t = temp + static_cast<size_t>(y) * tempRow;
-        uint32_t s0 = 0, s1 = 0, s2 = 0;
-        for (int k = 0; k < acrossSteps; ++k) {
-            const TAreaStep step = across[k];
-            const BYTE* p = row + 3 * step.in;
-            const uint32_t u = static_cast<uint32_t>(step.units);
-            s0 += u * p[0];
-            s1 += u * p[1];
-            s2 += u * p[2];
-            if (k + 1 == acrossSteps || across[k + 1].out != step.out) {
-                BYTE* o = t + 3 * step.out;
-                o[0] = AreaDivide(byWidth, s0);
-                o[1] = AreaDivide(byWidth, s1);
-                o[2] = AreaDivide(byWidth, s2);
-                s0 = s1 = s2 = 0;
+    auto* spans = reinterpret_cast<TAreaSpan*>(down + sh + dh);
+    // The channels of a pixel summed together in one word when the sums keep apart (the whole
+    // pixels of a span added first, their share multiplied once), else channel by channel.
+    if (sw <= static_cast<int>(kAreaFieldMask / 255) && AreaSpans(across, acrossSteps, dw, spans)) {
+        const uint64_t whole = static_cast<uint64_t>(dw);
+        for (int y = 0; y < sh; ++y) {
+            const BYTE* row = srcRows[y];
+            BYTE* t = temp + static_cast<size_t>(y) * tempRow;
+            for (int o = 0; o < dw; ++o) {
+                const TAreaSpan span = spans[o];
+                const BYTE* p = row + 3 * span.first;
+                uint64_t sum = span.firstUnits * AreaPixelFields(p);
+                if (span.count > 1) {
+                    uint64_t inner = 0;
+                    for (int j = 1; j + 1 < span.count; ++j)
+                        inner += AreaPixelFields(p + 3 * j);
+                    sum += whole * inner + span.lastUnits * AreaPixelFields(p + 3 * (span.count - 1));
+                }
+                BYTE* out = t + 3 * o;
+                out[0] = AreaDivide(byWidth, static_cast<uint32_t>(sum & kAreaFieldMask));
+                out[1] = AreaDivide(byWidth, static_cast<uint32_t>((sum >> kAreaField) & kAreaFieldMask));
+                out[2] = AreaDivide(byWidth, static_cast<uint32_t>(sum >> (2 * kAreaField)));
+            }
+        }
+    } else {
+        for (int y = 0; y < sh; ++y) {
+            const BYTE* row = srcRows[y];
+            BYTE* t = temp + static_cast<size_t>(y) * tempRow;
+            uint32_t s0 = 0, s1 = 0, s2 = 0;
+            for (int k = 0; k < acrossSteps; ++k) {
+                const TAreaStep step = across[k];
+                const BYTE* p = row + 3 * step.in;
+                const uint32_t u = static_cast<uint32_t>(step.units);
+                s0 += u * p[0];
+                s1 += u * p[1];
+                s2 += u * p[2];
+                if (k + 1 == acrossSteps || across[k + 1].out != step.out) {
+                    BYTE* o = t + 3 * step.out;
+                    o[0] = AreaDivide(byWidth, s0);
+                    o[1] = AreaDivide(byWidth, s1);
+                    o[2] = AreaDivide(byWidth, s2);
+                    s0 = s1 = s2 = 0;
+                }
             }
         }
     }

@@ -17,6 +17,7 @@
 #include <win32/dialog.h>
 #include "model/NewProjects.h"
 #include "shell/IdleGate.h"
+#include "shell/MainFrameCommands.h"
 
 #include "win32/messagebox.h"
 
@@ -262,6 +263,26 @@ TEST_F(DiscMakerBinding, TheWorkStateBlocksTheIdleWorkAndTheTypeChoice) {
     EXPECT_TRUE(SelectDiscType(4));
     auto type = Probe<int32_t (*)(uint32_t)>("DwDiscType");
     EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
+}
+
+// The frame's burn-tab and advanced-mode commands reach the disc host once its services are
+// registered, and nothing of it afterwards.
+TEST_F(DiscMakerBinding, TheFramesBurnTabAndAdvancedModeCommandsReachTheHost) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_BURN_TAB));
+    EXPECT_NE(GetDiscEditTabWindow(), nullptr);
+    EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
+    const bool before = IsAdvancedMode();
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
+    EXPECT_NE(IsAdvancedMode(), before);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
+    EXPECT_EQ(IsAdvancedMode(), before);
+    UnregisterDiscHostServices();
+    EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_ADVANCED));
+    EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB));
 }
 
 TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
