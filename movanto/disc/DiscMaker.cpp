@@ -304,8 +304,7 @@ void OfferBufferedConversion(int on) {
 int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     if (g_module)
         return 1;
-    DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->pi_Type = DISC_PROJECT_KIND;
+    DiscProjectInfo* disc = RegisterDiscProjectRecord();
     if (SampleBase && SampleBase->sb_DefaultProjectName[0])
         SetDiscProjectFileName(SampleBase->sb_DefaultProjectName);
     char projectFolder[MAX_PATH] = {};
@@ -394,6 +393,8 @@ void ExitDiscMakerComponent() {
 }
 
 int UnloadDiscMakerComponent() {
+    // Unbound, the program has no disc project.
+    SetDiscProjectInfo(nullptr);
     if (!g_module)
         return 0;
     ::FreeLibrary(g_module);

@@ -182,7 +182,10 @@ int OpenCommand(const char* path) {
 
 int SaveCommand(const std::string& path, const std::vector<std::string>& movies, long type) {
     const std::filesystem::path target = std::filesystem::absolute(path);
-    SetDiscProjectFileName(target.stem().string().c_str());
+    // The binding names the disc project (and the component's disc) after the last given name.
+    if (SampleBase)
+        std::snprintf(SampleBase->sb_DefaultProjectName, sizeof SampleBase->sb_DefaultProjectName, "%s",
+                      target.stem().string().c_str());
     if (!BindComponent())
         return 2;
     DiscProjectInfo* info = GetDiscProjectInfo();
