@@ -7,7 +7,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/SampleInfo.h"
 
-#include "WOXRuviBeautyDialog.h"
+#include "disc/DiscSkinnedDialog.h"
 #include "win32/commctrl.h"
 #include "win32/dialog.h"
 
@@ -47,14 +47,6 @@ struct DialogState {
 };
 
 constexpr char kSkinDescription[] = "CChapterMarkerGeneratorDlg.ini";
-
-// Ends the skinned dialog's modal loop (or a plain dialog's).
-void Finish(HWND dlg, int answer) {
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dlg)))
-        dialog->EndDialog(answer);
-    else
-        ::EndDialog(dlg, answer);
-}
 
 void BuildTemplate() {
     static bool built = false;
@@ -230,11 +222,11 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
                 ::SetFocus(::GetDlgItem(dlg, stay));
                 return TRUE;
             }
-            Finish(dlg, IDOK);
+            EndDiscDialog(dlg, IDOK);
             return TRUE;
         }
         if (id == IDCANCEL) {
-            Finish(dlg, IDCANCEL);
+            EndDiscDialog(dlg, IDCANCEL);
             return TRUE;
         }
         return FALSE;
@@ -243,32 +235,6 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         return FALSE;
     }
 }
-
-// The dialog in the program's skin: its description dresses the template's heading as the caption
-// and its buttons; the fields and their rules are DialogProc's.
-class CChapterMarkerGeneratorDlg : public CWOXRuvi_BeautyDialog {
-public:
-    explicit CChapterMarkerGeneratorDlg(DialogState* state)
-        : CWOXRuvi_BeautyDialog(IDD_CHAPTER_MARKER_GENERATOR, nullptr), m_state(state) {}
-
-    BOOL OnInitDialog() override {
-        CWOXRuvi_BeautyDialog::OnInitDialog();
-        // Without its skin the dialog keeps the template's plain look and still works.
-        if (LoadDialogDescription(kSkinDescription, TRUE, nullptr, TRUE))
-            SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
-        else
-            TraceLog("chapter dialog: the skin description %s did not load\n", kSkinDescription);
-        return static_cast<BOOL>(DialogProc(m_hWnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m_state)));
-    }
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-        if (DialogProc(m_hWnd, WM_COMMAND, wParam, lParam))
-            return TRUE;
-        return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
-    }
-
-private:
-    DialogState* m_state;
-};
 
 } // namespace
 
@@ -323,7 +289,10 @@ HRESULT RunChapterMarkerDialog(ProjektInfo* arrangement, ChapterMarkerSettings* 
         return E_FAIL;
     BuildTemplate();
     DialogState state{arrangement, *settings, callerKind};
-    CChapterMarkerGeneratorDlg dialog(&state);
+    // The skin dresses the template's heading as the caption and its buttons; the fields and their
+    // rules are DialogProc's.
+    CDiscSkinnedDialog dialog(IDD_CHAPTER_MARKER_GENERATOR, nullptr, kSkinDescription, &DialogProc,
+                              reinterpret_cast<LPARAM>(&state));
     const INT_PTR answer = dialog.DoModal();
     if (answer == IDOK) {
         *settings = state.settings;

@@ -11,7 +11,7 @@
 
 #include "core/Logger.h"
 
-#include "WOXRuviBeautyDialog.h"
+#include "disc/DiscSkinnedDialog.h"
 #include "win32/commctrl.h"
 #include "win32/dialog.h"
 
@@ -179,14 +179,6 @@ void StartRestore(HWND dlg, DialogState* s) {
     ::EnableWindow(start, TRUE);
 }
 
-// Ends the skinned dialog's modal loop (or a plain dialog's).
-void Finish(HWND dlg, int answer) {
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dlg)))
-        dialog->EndDialog(answer);
-    else
-        ::EndDialog(dlg, answer);
-}
-
 INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* s = reinterpret_cast<DialogState*>(::GetWindowLongPtrA(dlg, GWLP_USERDATA));
     switch (message) {
@@ -194,7 +186,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         s = reinterpret_cast<DialogState*>(lParam);
         ::SetWindowLongPtrA(dlg, GWLP_USERDATA, lParam);
         if (!InitDialog(dlg, s))
-            Finish(dlg, IDCANCEL);
+            EndDiscDialog(dlg, IDCANCEL);
         return TRUE;
     case WM_COMMAND: {
         if (!s)
@@ -224,7 +216,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             return TRUE;
         case IDC_QUIT:
         case IDCANCEL:
-            Finish(dlg, id);
+            EndDiscDialog(dlg, id);
             return TRUE;
         default:
             return FALSE;
@@ -234,32 +226,6 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         return FALSE;
     }
 }
-
-// The dialog in the program's skin: its description adds the caption and dresses the buttons; the
-// drives, the folder and the movie list and their rules are DialogProc's.
-class CRestoreProjectBackupDlg : public CWOXRuvi_BeautyDialog {
-public:
-    explicit CRestoreProjectBackupDlg(DialogState* state)
-        : CWOXRuvi_BeautyDialog(IDD_RESTORE_PROJECT_BACKUP, CWnd::FromHandle(GetMainFrameHwnd())), m_state(state) {}
-
-    BOOL OnInitDialog() override {
-        CWOXRuvi_BeautyDialog::OnInitDialog();
-        // Without its skin the dialog keeps the template's plain look and still works.
-        if (LoadDialogDescription(kSkinDescription, TRUE, nullptr, TRUE))
-            SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
-        else
-            TraceLog("restore dialog: the skin description %s did not load\n", kSkinDescription);
-        return static_cast<BOOL>(DialogProc(m_hWnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m_state)));
-    }
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-        if (DialogProc(m_hWnd, WM_COMMAND, wParam, lParam))
-            return TRUE;
-        return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
-    }
-
-private:
-    DialogState* m_state;
-};
 
 void RestoreCommand(UINT) {
     RunRestoreProjectBackupDialog();
@@ -308,7 +274,10 @@ void SetRestoreImagesOnly(bool imagesOnly) {
 int RunRestoreProjectBackupDialog() {
     BuildTemplate();
     DialogState state;
-    CRestoreProjectBackupDlg dialog(&state);
+    // The skin adds the caption and dresses the buttons; the drives, the folder and the movie list
+    // keep the template's plain look.
+    CDiscSkinnedDialog dialog(IDD_RESTORE_PROJECT_BACKUP, CWnd::FromHandle(GetMainFrameHwnd()), kSkinDescription,
+                              &DialogProc, reinterpret_cast<LPARAM>(&state));
     dialog.DoModal();
     return state.result;
 }
