@@ -40,16 +40,18 @@ struct Level {
 };
 
 std::vector<Level> Levels() {
-    return {{"year", "db::\\nPhotos\\nAnnée de création\\n",
-             std::string("SELECT F.C_Year, COUNT(*), MAX(F.C_LastWriteTime), SUM(F.C_Filesize) ") + kVisiblePhotos +
-                 " GROUP BY F.C_Year;",
-             true},
-            {"group", "db::\\nPhotos\\nDossier photo\\nthousand\\n",
-             std::string("SELECT F.C_FileID, N.C_Filename, D.C_Directory, V.C_Drive, V.C_VolumeName, V.C_VolumeSerial, "
-                         "F.C_Filesize, F.C_LastWriteTime, V.C_Location ") +
-                 kVisiblePhotos + " AND F.C_RefDirectoryID=3;",
-             true},
-            {"start", "fs::" + (kRoot / "empty").string() + "/", "SELECT 1 FROM RDB$DATABASE;", false}};
+    return {
+        {"year", "db::\\nPhotos\\nAnnée de création\\n",
+         std::string("SELECT F.C_Year, COUNT(*), MAX(F.C_LastWriteTime), SUM(F.C_Filesize) ") +
+             kVisiblePhotos + " GROUP BY F.C_Year;",
+         true},
+        {"group", "db::\\nPhotos\\nDossier photo\\nthousand\\n",
+         std::string(
+             "SELECT F.C_FileID, N.C_Filename, D.C_Directory, V.C_Drive, V.C_VolumeName, V.C_VolumeSerial, "
+             "F.C_Filesize, F.C_LastWriteTime, V.C_Location ") +
+             kVisiblePhotos + " AND F.C_RefDirectoryID=3;",
+         true},
+        {"start", "fs::" + (kRoot / "empty").string() + "/", "SELECT 1 FROM RDB$DATABASE;", false}};
 }
 
 struct Setup {
@@ -121,8 +123,9 @@ void Ratios(benchmark::State& state) {
     for (size_t l = 0; l < levels.size(); ++l) {
         const double ratio = Median(g_ours[l]) / std::max(Median(g_peer[l]), 1e-9);
         state.counters[std::string(levels[l].name) + "_ratio"] = ratio;
-        std::printf("%s: explorerdemo %.3f s, isql-fb %.3f s: ratio %.2f%s%s\n", levels[l].name, Median(g_ours[l]),
-                    Median(g_peer[l]), ratio, levels[l].aimed ? " (aim: within 1.5)" : " (start-up, no aim)",
+        std::printf("%s: explorerdemo %.3f s, isql-fb %.3f s: ratio %.2f%s%s\n", levels[l].name,
+                    Median(g_ours[l]), Median(g_peer[l]), ratio,
+                    levels[l].aimed ? " (aim: within 1.5)" : " (start-up, no aim)",
                     g_failed ? " (a run failed)" : "");
     }
     std::error_code ec;

@@ -622,7 +622,8 @@ int32_t FindFoldersContaining(const std::string& text, std::vector<std::pair<int
     return WithRetries([&] {
         found->clear();
         CDBWork work(false);
-        work.Run("FindFoldersContaining: ", "SELECT C_DirectoryID, C_Directory FROM T_Directory WHERE C_Directory CONTAINING ?",
+        work.Run("FindFoldersContaining: ",
+                 "SELECT C_DirectoryID, C_Directory FROM T_Directory WHERE C_Directory CONTAINING ?",
                  {BoundText(text)});
         while (work.st->Fetch()) {
             int id = 0;

@@ -151,7 +151,8 @@ TEST(QueryReader, RowsAnswerFromTheRowOrByTheirFileNumber) {
 
 // The folders whose path holds a text, found in the folder table as CONTAINING compares.
 TEST(FolderLookup, FindsTheFoldersWhosePathHoldsTheText) {
-    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0)
+        << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
     Record("/photos/Fotos/", "a.jpg", nullptr, 1, nullptr);
     Record("/old/fotos2/", "b.jpg", nullptr, 1, nullptr);
     Record("/music/", "c.mp3", nullptr, 1, nullptr);
