@@ -2,7 +2,9 @@
 // MEDIADB_BENCH_RECORDS (100,000) photos over twenty years, a thousand of them in one folder:
 //   explorerdemo listing "Photos" / "Année de création" beside isql-fb running the grouped
 //   SELECT of that level under the same conditions;
-//   explorerdemo listing the folder group of 1,000 files beside isql-fb's SELECT of its rows.
+//   explorerdemo listing the folder group of 1,000 files beside isql-fb's SELECT of its rows;
+//   and, as the floor below both, explorerdemo listing an empty folder (no database at all)
+//   beside isql-fb logging in for one row of RDB$DATABASE.
 #include "MediadbBench.h"
 #include "SideBySide.h"
 
@@ -32,18 +34,24 @@ constexpr const char* kVisiblePhotos =
 
 struct Level {
     const char* name;
-    const char* location; // explorerdemo's
+    std::string location; // explorerdemo's
     std::string peer;     // the statement isql-fb runs
+    bool aimed;           // held to the 1.5 aim
 };
 
 std::vector<Level> Levels() {
-    return {{"year", "db::\\nPhotos\\nAnnée de création\\n",
-             std::string("SELECT F.C_Year, COUNT(*), MAX(F.C_LastWriteTime), SUM(F.C_Filesize) ") + kVisiblePhotos +
-                 " GROUP BY F.C_Year;"},
-            {"group", "db::\\nPhotos\\nDossier photo\\nthousand\\n",
-             std::string("SELECT F.C_FileID, N.C_Filename, D.C_Directory, V.C_Drive, V.C_VolumeName, V.C_VolumeSerial, "
-                         "F.C_Filesize, F.C_LastWriteTime, V.C_Location ") +
-                 kVisiblePhotos + " AND F.C_RefDirectoryID=3;"}};
+    return {
+        {"year", "db::\\nPhotos\\nAnnée de création\\n",
+         std::string("SELECT F.C_Year, COUNT(*), MAX(F.C_LastWriteTime), SUM(F.C_Filesize) ") +
+             kVisiblePhotos + " GROUP BY F.C_Year;",
+         true},
+        {"group", "db::\\nPhotos\\nDossier photo\\nthousand\\n",
+         std::string(
+             "SELECT F.C_FileID, N.C_Filename, D.C_Directory, V.C_Drive, V.C_VolumeName, V.C_VolumeSerial, "
+             "F.C_Filesize, F.C_LastWriteTime, V.C_Location ") +
+             kVisiblePhotos + " AND F.C_RefDirectoryID=3;",
+         true},
+        {"start", "fs::" + (kRoot / "empty").string() + "/", "SELECT 1 FROM RDB$DATABASE;", false}};
 }
 
 struct Setup {
@@ -73,6 +81,7 @@ struct Setup {
         std::ofstream(seedFile) << seed;
         if (Run(IsqlCommand(home, db, seedFile)) != 0)
             return;
+        fs::create_directories(kRoot / "empty");
         for (const Level& l : Levels())
             std::ofstream(kRoot / (std::string(l.name) + ".sql")) << l.peer << "\n";
         ok = true;
@@ -84,7 +93,7 @@ Setup& S() {
     return s;
 }
 
-std::vector<double> g_ours[2], g_peer[2];
+std::vector<double> g_ours[3], g_peer[3];
 bool g_failed = false;
 
 // Ours and the peer take turns within each benchmark, so both see the same caches.
@@ -110,17 +119,20 @@ void BM_Level(benchmark::State& state) {
 void Ratios(benchmark::State& state) {
     for (auto _ : state) {
     }
-    for (size_t l = 0; l < 2; ++l) {
+    const std::vector<Level> levels = Levels();
+    for (size_t l = 0; l < levels.size(); ++l) {
         const double ratio = Median(g_ours[l]) / std::max(Median(g_peer[l]), 1e-9);
-        state.counters[std::string(Levels()[l].name) + "_ratio"] = ratio;
-        std::printf("%s: explorerdemo %.3f s, isql-fb %.3f s: ratio %.2f (aim: within 1.5)%s\n",
-                    Levels()[l].name, Median(g_ours[l]), Median(g_peer[l]), ratio, g_failed ? " (a run failed)" : "");
+        state.counters[std::string(levels[l].name) + "_ratio"] = ratio;
+        std::printf("%s: explorerdemo %.3f s, isql-fb %.3f s: ratio %.2f%s%s\n", levels[l].name,
+                    Median(g_ours[l]), Median(g_peer[l]), ratio,
+                    levels[l].aimed ? " (aim: within 1.5)" : " (start-up, no aim)",
+                    g_failed ? " (a run failed)" : "");
     }
     std::error_code ec;
     fs::remove_all(kRoot, ec);
 }
 
-BENCHMARK(BM_Level)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ratios)->Iterations(1);
 
 } // namespace

@@ -617,4 +617,23 @@ int32_t CDBDirectory::ClearFlags(int32_t mask) {
     return m_status;
 }
 
+int32_t FindFoldersContaining(const std::string& text, std::vector<std::pair<int32_t, std::string>>* found) {
+    found->clear();
+    return WithRetries([&] {
+        found->clear();
+        CDBWork work(false);
+        work.Run("FindFoldersContaining: ",
+                 "SELECT C_DirectoryID, C_Directory FROM T_Directory WHERE C_Directory CONTAINING ?",
+                 {BoundText(text)});
+        while (work.st->Fetch()) {
+            int id = 0;
+            std::string folder;
+            if (work.st->Get(1, id) && work.st->Get(2, folder))
+                found->emplace_back(id, folder);
+        }
+        work.Commit();
+        return 0;
+    });
+}
+
 } // namespace woxdba

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class IWOXDBA {
 public:
@@ -178,5 +180,9 @@ private:
     std::string m_sql;
     CBoundValues m_values;
 };
+
+// The recorded folders whose path holds text as the database compares CONTAINING (case aside),
+// each as its id and its path, read from the folder table alone; 0, else the failure's code.
+int32_t FindFoldersContaining(const std::string& text, std::vector<std::pair<int32_t, std::string>>* found);
 
 } // namespace woxdba

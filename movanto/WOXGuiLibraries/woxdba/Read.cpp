@@ -7,6 +7,7 @@
 #include "Retry.h"
 #include "SchemaCatalogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -525,6 +526,33 @@ int32_t CRead::Count(int32_t* out) {
         } else if (work.st->Fetch()) {
             work.st->Get(1, n);
         }
+        work.Commit();
+        if (out)
+            *out = n;
+        return 0;
+    });
+}
+
+int32_t CRead::CountUpTo(int32_t limit, int32_t* out) {
+    if (m_distinct || limit < 0) {
+        int32_t n = 0;
+        const int32_t rc = Count(&n);
+        if (rc == 0 && out)
+            *out = limit >= 0 ? std::min(n, limit) : n;
+        return rc;
+    }
+    return WithRetries([&] {
+        CDBWork work(false);
+        std::ostringstream sql;
+        CBoundValues values;
+        // FIRST holds the engine to that many rows of the joins (the limit is a number of ours).
+        sql << "SELECT COUNT(*) FROM (SELECT FIRST " << limit << " 1 AS C_One ";
+        WriteFrom(sql, values);
+        sql << ")";
+        work.Run("Execute_intern: ", sql.str(), values);
+        int n = 0;
+        if (work.st->Fetch())
+            work.st->Get(1, n);
         work.Commit();
         if (out)
             *out = n;

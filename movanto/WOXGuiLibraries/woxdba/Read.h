@@ -98,6 +98,9 @@ public:
     virtual int32_t Execute(int32_t ignored) = 0;
     virtual int32_t Fetch(IWOXDBDataSet** out) = 0;
     virtual int32_t Count(int32_t* out) = 0;
+    // The rows counted up to limit: the engine stops reading at limit rows, so a count that only
+    // has to tell few rows from many costs no more than those rows.
+    virtual int32_t CountUpTo(int32_t limit, int32_t* out) = 0;
     virtual int32_t ExecuteStatistic(IWOXDBDataSet** out, int32_t statistic) = 0;
     virtual int32_t WatchEvent(uint8_t kinds, HWND window, UINT message) = 0;
 };
@@ -115,6 +118,7 @@ public:
     int32_t Execute(int32_t ignored) override;
     int32_t Fetch(IWOXDBDataSet** out) override;
     int32_t Count(int32_t* out) override;
+    int32_t CountUpTo(int32_t limit, int32_t* out) override;
     int32_t ExecuteStatistic(IWOXDBDataSet** out, int32_t statistic) override;
     int32_t WatchEvent(uint8_t kinds, HWND window, UINT message) override;
     // The SELECT of the reader; values bound in the statement are appended to values.

@@ -21,13 +21,13 @@ bool LogoutDatabaseThread() {
     return WOXDBLogout() == 0;
 }
 
-int CountVisibleDatabaseFiles() {
+int CountVisibleDatabaseFiles(int upTo) {
     IWOXDBCondition* visible = nullptr;
     if (MakeVisibleFilesCondition(&visible) != 0 || !visible)
         return -1;
     IWOXDBRead* reader = nullptr;
     int32_t rows = -1;
-    const bool counted = CreateRead(visible, &reader) == 0 && reader && reader->Count(&rows) == 0;
+    const bool counted = CreateRead(visible, &reader) == 0 && reader && reader->CountUpTo(upTo, &rows) == 0;
     if (reader)
         reader->Release();
     visible->Release();

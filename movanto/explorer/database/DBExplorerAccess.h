@@ -13,6 +13,9 @@ std::unique_ptr<CDBTSWholeTree> OpenDatabaseTree(int32_t* result, int traceLevel
                                                  const char* traceFile = nullptr);
 // Ends the calling thread's connection to the database; true when it had one.
 bool LogoutDatabaseThread();
-// The number of media files the tree's root shows (one count of the database); -1 on any failure.
-int CountVisibleDatabaseFiles();
+// Below this many media files the explorer hints that the database holds few entries.
+constexpr int kFewDatabaseFiles = 100;
+// The number of media files the tree's root shows, counted up to upTo (a larger database answers
+// upTo: the engine reads no more rows than that); -1 on any failure.
+int CountVisibleDatabaseFiles(int upTo = kFewDatabaseFiles);
 } // namespace dbtree

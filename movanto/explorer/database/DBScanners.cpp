@@ -1,5 +1,7 @@
 #include "explorer/database/DBScanners.h"
 
+#include "DBDirectory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -323,6 +325,9 @@ bool CDBDistinctScanner::CreateScannerByName(const std::string& name, IScanner**
     if (folders && (LooksCounted(name) || name.rfind("root directory on  ", 0) == 0))
         return false;
 
+    if (folders)
+        return FolderGroupByName(name, found);
+
     // The test that narrows the rows to the named group's (or a few more, compared below).
     IWOXDBCondition* test = nullptr;
     int32_t yearValue = 0;
@@ -339,9 +344,9 @@ bool CDBDistinctScanner::CreateScannerByName(const std::string& name, IScanner**
         const CWOXDBCol named = NameColumn(set);
         if (named.none())
             return false;
-        // A folder's name is the end of its path; other names are compared as the database
-        // compares them unless exact, and the rows' own names decide below.
-        if (CreateStringColumnCondition(&test, &named, name.c_str(), folders ? 6 : 0, 0) != 0)
+        // Names are compared as the database compares them unless exact, and the rows' own
+        // names decide below.
+        if (CreateStringColumnCondition(&test, &named, name.c_str(), 0, 0) != 0)
             test = nullptr;
     }
     if (!test)
@@ -373,7 +378,13 @@ bool CDBDistinctScanner::CreateScannerByName(const std::string& name, IScanner**
     }
     if (reader)
         reader->Release();
-    if (!read || values.size() > 1)
+    if (!read)
+        return false;
+    return ChooseGroup(values, found);
+}
+
+bool CDBDistinctScanner::ChooseGroup(const std::vector<int32_t>& values, IScanner** found) {
+    if (values.size() > 1)
         return false;
     if (values.empty())
         return true;
@@ -382,6 +393,47 @@ bool CDBDistinctScanner::CreateScannerByName(const std::string& name, IScanner**
     chosen.value[m_level] = values.front();
     *found = new (std::nothrow) CDBDistinctScanner(m_node, m_level + 1, chosen);
     return true;
+}
+
+bool CDBDistinctScanner::FolderGroupByName(const std::string& name, IScanner** found) {
+    using namespace woxdbcol;
+    // The folder table is small beside the files: its paths that end in the name come first, and
+    // each is kept when the level shows a file of it. Asking the files for the folders whose path
+    // holds the name instead has the engine test that name against every file of the catalogue.
+    std::vector<std::pair<int32_t, std::string>> folders;
+    if (woxdba::FindFoldersContaining(name, &folders) != 0)
+        return false;
+    std::vector<int32_t> values;
+    for (const auto& [id, path] : folders) {
+        if (dbtree::LastFolderComponent(path) != name ||
+            std::find(values.begin(), values.end(), id) != values.end())
+            continue;
+        IWOXDBCondition* condition = nullptr;
+        if (!LevelCondition(&condition))
+            return true; // the level itself lists nothing
+        IWOXDBCondition* folder = nullptr;
+        if (CreateIntColumnCondition(&folder, &C_RefDirectoryID, &id, 0) != 0 || !folder) {
+            if (condition)
+                condition->Release();
+            return false;
+        }
+        IWOXDBCondition* joined = nullptr;
+        if (dbtree::JoinAndRelease(&joined, folder, condition, 0) != 0)
+            return false;
+        IWOXDBRead* reader = nullptr;
+        int32_t rows = 0;
+        const bool counted = CreateRead(joined, &reader) == 0 && reader && reader->CountUpTo(1, &rows) == 0;
+        if (reader)
+            reader->Release();
+        joined->Release();
+        if (!counted)
+            return false;
+        if (rows > 0)
+            values.push_back(id);
+        if (values.size() > 1)
+            break; // two folders of one name: the level tells them apart
+    }
+    return ChooseGroup(values, found);
 }
 
 std::string CDBDistinctScanner::CountedName(const std::string& name) {
@@ -397,6 +449,10 @@ std::string LastFolderComponent(IWOXDBDataSet* row) {
     std::string folder;
     if (row->GetDirectory(folder) != 0)
         return {};
+    return LastFolderComponent(std::move(folder));
+}
+
+std::string LastFolderComponent(std::string folder) {
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
     const size_t cut = folder.find_last_of("\\/");

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CDBAbstractScanner : public IScanner {
 public:
@@ -156,6 +157,11 @@ private:
     // The node's condition with the values chosen above this level (one reference, the caller's;
     // null for no condition); false when a value cannot be tested and the list ends.
     bool LevelCondition(IWOXDBCondition** out);
+    // The scanner of the one group among values (none found: true, nothing made); false when
+    // several groups carry the name and the level is read instead.
+    bool ChooseGroup(const std::vector<int32_t>& values, IScanner** found);
+    // CreateScannerByName for a level of folders, named by their last component.
+    bool FolderGroupByName(const std::string& name, IScanner** found);
     CDBTSDistinctElement* m_node;
     int m_level;
     CDBChosenValues m_chosen;
@@ -194,6 +200,8 @@ namespace dbtree {
 int32_t GroupValue(IWOXDBDataSet* row, const CWOXDBCol& set, int32_t* value, std::string* name);
 // The last component of the row's folder; empty for a volume's root folder.
 std::string LastFolderComponent(IWOXDBDataSet* row);
+// The last component of a folder's path ("/a/b/" gives "b"; the root gives "").
+std::string LastFolderComponent(std::string folder);
 // The name of a volume's root folder, "root directory on  <volume> (<drive>)"; empty when the
 // location or the volume name cannot be read.
 std::string RootFolderName(IWOXDBDataSet* row);

@@ -1,6 +1,7 @@
 // The query reader over records the write statement made: getters from the row, the extra query
 // of an unselected column, detached rows, counts and statistics.
 #include "Conditions.h"
+#include "DBDirectory.h"
 #include "DBAccessMap.h"
 #include "DBWork.h"
 #include "Read.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace woxdbcol;
 
@@ -95,6 +99,12 @@ TEST(QueryReader, RowsAnswerFromTheRowOrByTheirFileNumber) {
     int32_t n = 0;
     ASSERT_EQ(reader->Count(&n), 0);
     EXPECT_EQ(n, 2);
+    // A count held to a limit answers the rows up to it.
+    for (const auto& [limit, want] : {std::pair{0, 0}, {1, 1}, {2, 2}, {100, 2}}) {
+        n = -1;
+        ASSERT_EQ(reader->CountUpTo(limit, &n), 0);
+        EXPECT_EQ(n, want) << "up to " << limit;
+    }
     reader->Release();
 
     // Without the file number first, an unselected column cannot be asked for.
@@ -123,7 +133,50 @@ TEST(QueryReader, RowsAnswerFromTheRowOrByTheirFileNumber) {
     reader->AddColumnOfInterest(C_Directory, 1);
     ASSERT_EQ(reader->Count(&n), 0);
     EXPECT_EQ(n, 1);
+    ASSERT_EQ(reader->CountUpTo(0, &n), 0);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(reader->CountUpTo(5, &n), 0);
+    EXPECT_EQ(n, 1);
     reader->Release();
+
+    // A limited count under a condition counts only its rows.
+    ASSERT_EQ(CreateStringColumnCondition(&music, &C_Filename, "b.mp3", 0, 1), 0);
+    ASSERT_EQ(CreateRead(music, &reader), 0);
+    music->Release();
+    ASSERT_EQ(reader->CountUpTo(10, &n), 0);
+    EXPECT_EQ(n, 1);
+    reader->Release();
+    WOXDBLogout();
+}
+
+// The folders whose path holds a text, found in the folder table as CONTAINING compares.
+TEST(FolderLookup, FindsTheFoldersWhosePathHoldsTheText) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0)
+        << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    Record("/photos/Fotos/", "a.jpg", nullptr, 1, nullptr);
+    Record("/old/fotos2/", "b.jpg", nullptr, 1, nullptr);
+    Record("/music/", "c.mp3", nullptr, 1, nullptr);
+    const struct {
+        const char* text;
+        std::vector<std::string> paths;
+    } cases[] = {{"Fotos", {"/old/fotos2/", "/photos/Fotos/"}}, // CONTAINING ignores case
+                 {"music", {"/music/"}},
+                 {"x'; DELETE FROM T_Directory; --", {}},
+                 {"nowhere", {}}};
+    for (const auto& c : cases) {
+        std::vector<std::pair<int32_t, std::string>> found{{7, "stale"}};
+        ASSERT_EQ(woxdba::FindFoldersContaining(c.text, &found), 0) << c.text;
+        std::vector<std::string> paths;
+        for (const auto& [id, path] : found) {
+            EXPECT_GT(id, 0) << path;
+            paths.push_back(path);
+        }
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, c.paths) << c.text;
+    }
+    std::vector<std::pair<int32_t, std::string>> all;
+    ASSERT_EQ(woxdba::FindFoldersContaining("/", &all), 0);
+    EXPECT_GE(all.size(), 3u); // the quoted text deleted nothing
     WOXDBLogout();
 }
 

@@ -281,6 +281,10 @@ def check_folders(env, db):
     for name in names:
         files += [n for _k2, n in listing(env, "Photos", "Dossier photo", name)[0]]
     check(sorted(files) == ["p1.jpg", "p2.jpg", "p3.jpg"], "the Fotos folders' files: %s" % files)
+    # "Archiv" holds no photo itself, only its folder "Archiv/Fotos" does: reached by that name,
+    # nothing is listed (a path holding the name is not the folder of that name).
+    inner = listing(env, "Photos", "Dossier photo", "Archiv")[0]
+    check(inner == [], "a folder without photos of its own lists nothing: %s" % inner)
 
 
 def check_categories(env):
