@@ -2,6 +2,8 @@
 // as ffprobe sees them and their frames compared with ffmpeg's by PSNR, sox's sound files timed,
 // ImageMagick's pictures sized as identify sees them and their pixels as ffmpeg decodes them.
 #include "TestSupport.h"
+#include "DiscHostFixture.h"
+#include "core/ConfiguredDirectories.h"
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscHostCallbacks.h"
 #include "disc/DiscMaker.h"
@@ -13,6 +15,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectWriter.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "Formate/import/ReaderPool.h"
@@ -400,4 +403,130 @@ TEST(DiscAlbum, NoAlbumTakesThePictures) {
     EXPECT_EQ(CBUploadPicturesToAlbum(0, items), 1);
     EXPECT_EQ(CBUploadPicturesToAlbum(1, nullptr), 1);
 }
+// The movie file the component's disc project names: an open movie of a movie file or backup is
+// given back (in its folder, else in the disc project's); another file is looked for beside the
+// other path, then asked for; nothing for a reserved argument or a cancelled question.
+TEST_F(DiscMediaCallbacks, TheDiscProjectsMovieFileIsFoundOpenBesideOrAsked) {
+    const std::string own = dir.str() + "/own/", discFolder = dir.str() + "/disc/";
+    auto openMovie = [](const char* name, const std::string& folder) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = name;
+        d.pd_Folder = folder.c_str();
+        return NewProjekt(&d, NP_NO_MASTER);
+    };
+    ProjektInfo* here = openMovie("Holidays.OV_", own);
+    ProjektInfo* there = openMovie("Summer.OV_", discFolder);
+    ASSERT_TRUE(here && there);
+    SetDiscProjectFolder(discFolder.c_str());
+    SetDiscProjectFileName("Summer.DIP");
+    std::vector<std::string> asked;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.kind + ":" + q.text);
+        return IDCANCEL;
+    });
+    auto record = [](const std::string& path) {
+        auto r = std::make_unique<TDiscProjectFileInfo>();
+        std::memset(r.get(), 0, sizeof *r);
+        std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
+        r->marker = 0x3F;
+        return r;
+    };
+    struct Case {
+        std::string path;
+        const char* other;
+        ProjektInfo* answer;
+    } cases[] = {
+        {own + "Holidays.OV_", nullptr, here},
+        {"/elsewhere/Summer.OV_", nullptr, there},
+        {"/elsewhere/Winter.OV_", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBLoadProjectForDisc(record(c.path).get(), nullptr, c.other), c.answer) << c.path;
+    int reserved = 1;
+    EXPECT_EQ(CBLoadProjectForDisc(record(own + "Holidays.OV_").get(), &reserved, nullptr), nullptr);
+    EXPECT_EQ(CBLoadProjectForDisc(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(asked.empty()) << "an open movie needs no question";
+
+    // A file that is nowhere: the question, cancelled.
+    EXPECT_EQ(CBLoadProjectForDisc(record(dir.file("gone/Film.OVQ")).get(), nullptr, nullptr), nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].substr(0, 11), "FileDialog:") << asked[0];
+    // Moved beside the other path: loaded from there without a question.
+    const std::string moved = dir.file("Trip.OVQ");
+    ProjektInfo* trip = openMovie("Trip.OVQ", dir.str() + "/");
+    ASSERT_EQ(SaveProjektFile(trip, moved.c_str(), 1, 0), 1);
+    DeleteProjekt(trip);
+    asked.clear();
+    ProjektInfo* loaded = CBLoadProjectForDisc(record(dir.file("gone/Trip.OVQ")).get(), nullptr,
+                                               dir.file("beside.OVQ").c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STRCASEEQ(loaded->pi_FileName, "Trip.OVQ");
+    EXPECT_TRUE(asked.empty()) << asked.at(0);
+    char folder[MAX_PATH] = {};
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
+              S_OK);
+    EXPECT_EQ(fs::path(folder), fs::path(dir.str() + "/")) << moved;
+}
+
+class DiscTempFolder : public DiscHostTest {
+protected:
+    DiscTempFolder() : DiscHostTest({1, 2, 3}) {}
+};
+
+// The folder the user chooses goes to the component and becomes the temporary folder; a cancel
+// or a missing component changes nothing.
+TEST_F(DiscTempFolder, TheChosenFolderGoesToTheComponentAndIsKept) {
+    const std::string chosen = dir.file("images"), before = dir.file("temp");
+    fs::create_directories(chosen);
+    fs::create_directories(before);
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, before.c_str(), 0), S_OK);
+    bool choose = true;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "DirDialog" || !choose)
+            return IDCANCEL;
+        *q.pathAnswer = chosen;
+        return IDOK;
+    });
+    auto temp = [] {
+        char folder[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, folder, sizeof folder, 0);
+        std::string text = folder;
+        while (!text.empty() && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(CBChooseTempFolder(), 4) << "no component to take it";
+    EXPECT_EQ(temp(), before);
+    Bind();
+    auto componentTemp = DiscMakerExport<const char* (*)()>("DwTempFolder");
+    choose = false;
+    EXPECT_EQ(CBChooseTempFolder(), 4);
+    EXPECT_EQ(temp(), before);
+    choose = true;
+    ASSERT_EQ(CBChooseTempFolder(), 0);
+    EXPECT_EQ(fs::path(componentTemp()), fs::path(chosen + "/"));
+    EXPECT_EQ(temp(), chosen);
+    EXPECT_EQ(SetDiscTempDir(nullptr), 0);
+}
+
+// The component's table holds these answers.
+TEST(DiscMediaTable, TheTableHoldsTheMediaAndHostCallbacks) {
+    DiscMakerCallbackTable table{};
+    FillDiscMakerCallbackTable(&table, 0);
+    const std::pair<int, DiscCallback> slots[] = {
+        {4, reinterpret_cast<DiscCallback>(&CBLoadProjectForDisc)},
+        {18, reinterpret_cast<DiscCallback>(&CBChooseTempFolder)},
+        {22, reinterpret_cast<DiscCallback>(&CBGetVideofileInfo)},
+        {23, reinterpret_cast<DiscCallback>(&CBGetVideofileFrame)},
+        {25, reinterpret_cast<DiscCallback>(&CBGetAudiofileInfo)},
+        {45, reinterpret_cast<DiscCallback>(&CBGetPictureInfo)},
+        {46, reinterpret_cast<DiscCallback>(&CBLoadPicture)},
+        {64, reinterpret_cast<DiscCallback>(&CBUploadPicturesToAlbum)},
+    };
+    for (const auto& [index, callback] : slots)
+        EXPECT_EQ(table.slots[index - 1], callback) << "slot " << index;
+}
+
 } // namespace
