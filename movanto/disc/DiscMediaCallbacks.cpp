@@ -10,6 +10,7 @@
 #include "frames/PhotoFrames.h"
 #include "frames/PictureFiles.h"
 #include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
 #include "model/ModelWalk.h"
 #include "model/ProjectFinding.h"
@@ -19,8 +20,6 @@
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLoader.h"
 #include "video/PhotoProjects.h"
-
-#include "win32/mmio.h"
 
 #include <cmath>
 #include <cstring>
@@ -163,28 +162,6 @@ int32_t CBGetPictureInfo(const char* path, TPictureInfo* info) {
     return 0;
 }
 
-uint32_t ComputedImageSize(const BITMAPINFOHEADER& header) {
-    switch (header.biCompression) {
-    case BI_RGB:
-    case BI_BITFIELDS:
-    case mmioFOURCC('I', '4', '2', '0'):
-    case mmioFOURCC('Y', '4', '1', '1'):
-    case mmioFOURCC('Y', 'V', '1', '2'):
-    case mmioFOURCC('V', '4', '2', '2'):
-    case mmioFOURCC('Y', 'U', 'Y', '2'):
-    case mmioFOURCC('R', 'G', 'B', 'A'):
-    case mmioFOURCC('Y', 'U', 'N', 'V'):
-    case mmioFOURCC('I', 'Y', 'U', 'V'):
-    case mmioFOURCC('Y', 'U', 'Y', 'V'):
-        break;
-    default:
-        return 0;
-    }
-    const int64_t stride = ((static_cast<int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
-    const int64_t size = stride * std::llabs(static_cast<int64_t>(header.biHeight));
-    return size > 0 && size <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
-}
-
 int32_t CBLoadPicture(const char* path, TPictureLoad* load) {
     if (!path || !load || !load->header || !load->pixels)
         return 3;
@@ -192,21 +169,14 @@ int32_t CBLoadPicture(const char* path, TPictureLoad* load) {
     DWORD flags = PICTURE_LOAD_QUIET;
     if (!LoadImageFileToDIB(&dib, nullptr, path, &flags) || !dib)
         return 1;
+    // A header without image size gets it from its rows where its format has rows.
     BITMAPINFOHEADER header = *dib;
-    if (header.biSizeImage == 0)
-        header.biSizeImage = ComputedImageSize(header);
-    if (header.biSizeImage == 0) {
+    if (GetDIBImageSize(&header) == 0) {
         FreePictureDIB(dib);
         return 1;
     }
     // The colour table: three masks for bit fields, else the colours in use.
-    size_t table = 0;
-    if (header.biCompression == BI_BITFIELDS)
-        table = 12;
-    else if (header.biClrUsed)
-        table = static_cast<size_t>(header.biClrUsed) * 4;
-    else if (header.biBitCount <= 8 && header.biCompression == BI_RGB)
-        table = (size_t{1} << header.biBitCount) * 4;
+    const size_t table = GetDIBTableSize(&header);
     // The loaded picture holds no more than its own size; a header that claims more is not read.
     const auto total = static_cast<size_t>(PictureDIBTotalSize(dib));
     const size_t need = dib->biSize + table + header.biSizeImage;

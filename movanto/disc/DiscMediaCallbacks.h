@@ -73,8 +73,3 @@ int32_t CBGetPictureInfo(const char* path, TPictureInfo* info);
 int32_t CBLoadPicture(const char* path, TPictureLoad* load);
 // 64: 0 when the album took the pictures, else 1.
 int32_t CBUploadPicturesToAlbum(int32_t count, const TAlbumItem* items);
-
-// The pixel bytes of a bitmap whose header gives none: rows of width x bit count filled to whole
-// 32-bit words, times the height, for the uncompressed, bit-field and the packed YUV and RGBA
-// formats; 0 for any other.
-uint32_t ComputedImageSize(const BITMAPINFOHEADER& header);

@@ -367,32 +367,6 @@ TEST_F(DiscMediaCallbacks, APicturesSizeAndPixelsAreThoseOfTheOutsideTools) {
     EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0)) << "a refused picture writes nothing";
 }
 
-TEST(DiscPictureSize, AHeaderWithoutImageSizeGetsItByItsFormat) {
-    struct Case {
-        int32_t width, height;
-        uint16_t bits;
-        uint32_t compression, size;
-    } cases[] = {
-        {101, 37, 24, BI_RGB, 304 * 37},
-        {101, -37, 24, BI_RGB, 304 * 37},
-        {10, 3, 32, BI_BITFIELDS, 120},
-        {5, 2, 8, BI_RGB, 16},
-        {7, 4, 16, mmioFOURCC('Y', 'U', 'Y', '2'), 64},
-        {8, 8, 12, mmioFOURCC('I', '4', '2', '0'), 96},
-        {8, 8, 8, BI_RLE8, 0},
-        {8, 8, 24, mmioFOURCC('M', 'J', 'P', 'G'), 0},
-    };
-    for (const Case& c : cases) {
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = c.width;
-        h.biHeight = c.height;
-        h.biBitCount = c.bits;
-        h.biCompression = c.compression;
-        EXPECT_EQ(ComputedImageSize(h), c.size) << c.width << "x" << c.height << " " << c.bits;
-    }
-}
-
 // The online album is not part of the program: no list is taken.
 TEST(DiscAlbum, NoAlbumTakesThePictures) {
     testsupport::ScopedTempDir dir;
