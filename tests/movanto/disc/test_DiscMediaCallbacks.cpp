@@ -23,6 +23,7 @@
 #include "Formate/import/vids_avi.h"
 #include "Formate/import/FrameFetch.h"
 #include "video/SampleReaders.h"
+#include "win32/fileapi.h"
 #include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,28 @@ TEST_F(DiscMediaCallbacks, TheDiscProjectsMovieFileIsFoundOpenBesideOrAsked) {
     ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
               S_OK);
     EXPECT_EQ(fs::path(folder), fs::path(dir.str() + "/")) << moved;
+
+    // Moved to another drive in the same folder: found there without a question.
+    const std::string root = fs::canonical(dir.path()).string();
+    std::string table = "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    int id = 21;
+    for (const char* drive : {"b", "d", "e"}) {
+        fs::create_directories(root + "/" + drive + "/films");
+        table += std::to_string(id++) + " 20 8:" + std::to_string(id) + " / " + root + "/" + drive +
+                 " rw - ext4 /dev/sd" + drive + " rw\n";
+    }
+    std::ofstream(dir.file("mountinfo")) << table;
+    win32::SetMountInfoFileForTesting(dir.file("mountinfo").c_str());
+    fs::copy_file(moved, root + "/e/films/Trip.OVQ");
+    DeleteProjekt(loaded);
+    asked.clear();
+    loaded = CBLoadProjectForDisc(record(root + "/d/films/Trip.OVQ").get(), nullptr, nullptr);
+    win32::SetMountInfoFileForTesting(nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(asked.empty()) << asked.at(0);
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
+              S_OK);
+    EXPECT_EQ(fs::path(folder), fs::path(root + "/e/films/"));
 }
 
 class DiscTempFolder : public DiscHostTest {
