@@ -323,7 +323,8 @@ ProjektInfo* OpenMovieOfFile(const CProjectFileName& file) {
 
 } // namespace
 
-ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved, const char* other) {
+ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved,
+                                  const char* other) {
     if (reserved || (!record && !other))
         return nullptr;
     char own[MAX_PATH] = {};

@@ -34,8 +34,8 @@ bool DrawFrameIntoRect(IWOXVideoFrame* frame, const TFrameRequest* request) {
         return false;
     const RECT source{0, 0, header->biWidth, std::abs(header->biHeight)};
     const RECT target{request->left, request->top, request->right, request->bottom};
-    return StretchCopyBitmap(static_cast<BITMAPINFOHEADER*>(request->bitmap), static_cast<BYTE*>(request->bits),
-                             &target, header, bits, &source);
+    return StretchCopyBitmap(static_cast<BITMAPINFOHEADER*>(request->bitmap),
+                             static_cast<BYTE*>(request->bits), &target, header, bits, &source);
 }
 
 uint32_t FirstTrackFlags(const ProjektInfo* project) {

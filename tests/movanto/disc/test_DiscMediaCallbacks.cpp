@@ -56,7 +56,8 @@ std::string Capture(const std::string& command) {
 }
 
 std::string Probe(const std::string& entries, const std::string& path) {
-    return Capture("ffprobe -v error -select_streams v:0 -show_entries " + entries + " -of csv=p=0 '" + path + "'");
+    return Capture("ffprobe -v error -select_streams v:0 -show_entries " + entries + " -of csv=p=0 '" + path +
+                   "'");
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -148,7 +149,8 @@ protected:
     }
     int32_t OpenProjects() const {
         int32_t n = 0;
-        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p; p = CountedListNext(p))
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+             p = CountedListNext(p))
             ++n;
         return n;
     }
@@ -181,9 +183,9 @@ protected:
     std::vector<ProjektInfo*> opened;
 };
 
-
-constexpr const char* kClip = "ffmpeg -v error -y -f lavfi -i testsrc2=size=%s:rate=%s:duration=%s -c:v rawvideo "
-                              "-pix_fmt bgr24 @";
+constexpr const char* kClip =
+    "ffmpeg -v error -y -f lavfi -i testsrc2=size=%s:rate=%s:duration=%s -c:v rawvideo "
+    "-pix_fmt bgr24 @";
 
 std::string ClipCommand(const char* size, const char* rate, const char* seconds) {
     char line[512];
@@ -206,9 +208,11 @@ TEST_F(DiscMediaCallbacks, AVideoFilesPropertiesAreThoseFfprobeReads) {
         TVideofileInfo info{};
         info.cbSize = sizeof info;
         ASSERT_EQ(CBGetVideofileInfo(path.c_str(), &info), 0);
-        EXPECT_EQ(std::to_string(info.right) + "," + std::to_string(info.bottom), Probe("stream=width,height", path));
+        EXPECT_EQ(std::to_string(info.right) + "," + std::to_string(info.bottom),
+                  Probe("stream=width,height", path));
         const std::string rate = Probe("stream=r_frame_rate", path);
-        const double fps = std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1));
+        const double fps =
+            std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1));
         EXPECT_FLOAT_EQ(info.frameRate, static_cast<float>(fps));
         EXPECT_EQ(info.valid, 1u);
         EXPECT_NEAR(static_cast<double>(info.endTime), std::stod(Probe("format=duration", path)) * 1000, 1.0);
@@ -255,11 +259,13 @@ TEST_F(DiscMediaCallbacks, AVideoFilesFrameIsFfmpegsFrameInTheRectangle) {
         request.bitmap = &target.header;
         request.bits = target.bits.data();
         ASSERT_EQ(CBGetVideofileFrame(path.c_str(), &request), 0);
-        const std::string scale = c.w == 176 ? "" : "-vf scale=" + std::to_string(c.w) + ":" + std::to_string(c.h);
+        const std::string scale =
+            c.w == 176 ? "" : "-vf scale=" + std::to_string(c.w) + ":" + std::to_string(c.h);
         const std::vector<uint8_t> expected = FfmpegFrame(path, c.seconds, scale);
         ASSERT_EQ(expected.size(), size_t(c.w) * c.h * 3);
         EXPECT_GT(Psnr(target.Rgb(c.left, c.top, c.w, c.h), expected), c.minimum);
-        EXPECT_EQ(target.Rgb(c.left + c.w, c.top, 1, 1), std::vector<uint8_t>(3, 0x55)) << "right of the rectangle";
+        EXPECT_EQ(target.Rgb(c.left + c.w, c.top, 1, 1), std::vector<uint8_t>(3, 0x55))
+            << "right of the rectangle";
         EXPECT_EQ(target.Rgb(0, c.top + c.h, 1, 1), std::vector<uint8_t>(3, 0x55)) << "below the rectangle";
     }
     Bitmap untouched(64, 48);
@@ -283,14 +289,15 @@ TEST_F(DiscMediaCallbacks, ASoundFilesLengthAndRateAreSoxs) {
     } cases[] = {{"tone.wav", "44100", "1.5"}, {"voice.wav", "48000", "0.25"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path =
-            Make(c.name, std::string("sox -n -r ") + c.rate + " -c 2 -b 16 @ synth " + c.seconds + " sine 440");
+        const std::string path = Make(c.name, std::string("sox -n -r ") + c.rate + " -c 2 -b 16 @ synth " +
+                                                  c.seconds + " sine 440");
         TAudiofileInfo info{};
         ASSERT_EQ(CBGetAudiofileInfo(path.c_str(), &info), 0);
         const std::string soxSamples = Capture("soxi -s '" + path + "'");
         const int64_t rate = std::stoll(Capture("soxi -r '" + path + "'"));
         EXPECT_EQ(info.length.unit, 0u);
-        EXPECT_NEAR(static_cast<double>(info.length.value), std::stod(soxSamples) * 48000 / rate, 48000 / rate + 1);
+        EXPECT_NEAR(static_cast<double>(info.length.value), std::stod(soxSamples) * 48000 / rate,
+                    48000 / rate + 1);
         EXPECT_GT(info.sampleRate, 0u);
     }
     const std::string text = dir.file("notes.txt");
@@ -312,7 +319,8 @@ TEST_F(DiscMediaCallbacks, ASoundFilesLengthAndRateAreSoxs) {
 TEST_F(DiscMediaCallbacks, APicturesSizeAndPixelsAreThoseOfTheOutsideTools) {
     const std::string png = Make("pic.png", "convert -size 101x37 gradient:red-blue @");
     const std::string jpeg = Make("pic.jpg", "convert -size 64x48 plasma:fractal -seed 3 @");
-    const std::string bmp = Make("pic.bmp", "convert -size 101x20 gradient:green-yellow -type TrueColor BMP3:@");
+    const std::string bmp =
+        Make("pic.bmp", "convert -size 101x20 gradient:green-yellow -type TrueColor BMP3:@");
     // The stored image size of the BMP taken out by hand (bytes 34 to 37 of the file).
     {
         std::fstream f(bmp, std::ios::in | std::ios::out | std::ios::binary);
@@ -340,7 +348,9 @@ TEST_F(DiscMediaCallbacks, APicturesSizeAndPixelsAreThoseOfTheOutsideTools) {
         EXPECT_EQ(pixels[h.biSizeImage], 0xEE) << "nothing past the picture";
         const std::string out = dir.file("pic.rgb");
         std::remove(out.c_str());
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt rgb24 '" + out + "'"), 0);
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + path +
+                                          "' -f rawvideo -pix_fmt rgb24 '" + out + "'"),
+                  0);
         const std::vector<uint8_t> expected = ReadAll(out);
         Bitmap got(h.biWidth, h.biHeight);
         std::memcpy(got.bits.data(), pixels.data(), h.biSizeImage);
@@ -440,8 +450,9 @@ TEST_F(DiscMediaCallbacks, TheDiscProjectsMovieFileIsFoundOpenBesideOrAsked) {
     EXPECT_STRCASEEQ(loaded->pi_FileName, "Trip.OVQ");
     EXPECT_TRUE(asked.empty()) << asked.at(0);
     char folder[MAX_PATH] = {};
-    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
-              S_OK);
+    ASSERT_EQ(
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
+        S_OK);
     EXPECT_EQ(fs::path(folder), fs::path(dir.str() + "/")) << moved;
 
     // Moved to another drive in the same folder: found there without a question.
@@ -462,8 +473,9 @@ TEST_F(DiscMediaCallbacks, TheDiscProjectsMovieFileIsFoundOpenBesideOrAsked) {
     win32::SetMountInfoFileForTesting(nullptr);
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(asked.empty()) << asked.at(0);
-    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
-              S_OK);
+    ASSERT_EQ(
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0),
+        S_OK);
     EXPECT_EQ(fs::path(folder), fs::path(root + "/e/films/"));
 }
 
