@@ -51,7 +51,8 @@ std::string DriveRootOfLetter(char driveLetter);
 // project's); another file is looked for where the record says, beside the other path, on the
 // other drives, then by the file dialog, and loaded with its chapters brought into line. Null
 // for a reserved argument, nothing found or a cancelled dialog.
-ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved, const char* other);
+ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved,
+                                  const char* other);
 // 18: the temporary folder chosen by the user and handed to the component: 0; 4 when cancelled
 // or refused by the component.
 int32_t CBChooseTempFolder();
