@@ -1,14 +1,15 @@
 // An MPEG export with smart rendering of a movie of one 60-second ffmpeg-made closed-GOP DVD
 // stream cut once in the middle (both halves on the first track, one after the other) through
-// movanto-export --smart, every GOP copied as stored but the two the cut goes through, beside `cp`
-// of the source (target: within 4x); ffmpeg's stream copy of the same stream into a DVD program
+// movanto-export --gop-copy, the path of a movie made only of unchanged stretches: every GOP
+// copied as stored but the two the cut goes through, the sound copied as stored, beside `cp` of
+// the source (target: within 4x); ffmpeg's stream copy of the same stream into a DVD program
 // stream is timed too, as the nearest outside program that also rewrites the packets.
 #include "CopyExportBench.h"
 
 int main(int argc, char** argv) {
     return RunCopyExportBench(
         {"mpegsmart", ".mpg", "-target pal-dvd -aspect 4:3 -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000",
-         "30.2s", "-c copy -f dvd", "--smart", "BM_MovantoExportMpegSmart",
+         "30.2s", "-c copy -f dvd", "--gop-copy", "BM_MovantoExportMpegSmart",
          "MPEG smart rendering of a 60 s MPEG-2 movie with one cut", "ffmpeg -c copy -f dvd"},
         argc, argv);
 }

@@ -2,7 +2,8 @@
 // application, the frame's own commands) to one of the program's own command handlers, "Fermer les
 // menus" (it closes an open menu, none here), beside 10,000 direct calls of that same handler, both
 // without a movie window and with one open (its window, view and document take other commands,
-// not this one; once more with a document that routes by an OnCmdMsg of its own); and one idle
+// not this one; once more with a document that routes by an OnCmdMsg of its own and declares the
+// ids it answers itself, as the program's does, and once with one that does not); and one idle
 // update pass of the frame's command states beside the update handlers called directly. No outside
 // program routes these commands: both pairs are two forms of our own code (routed beside direct), they
 // show what the routing costs, and name no goal.
@@ -10,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 
+#include <afxcmdroute.h>
 #include <afxpriv.h>
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@ constexpr UINT kCommand = ID_MAINFRAME_HIDE_POPUPS;
 HWND g_frame = nullptr;
 CMultiDocTemplate* g_movies = nullptr;
 CMultiDocTemplate* g_ownRoutingMovies = nullptr;
+CMultiDocTemplate* g_undeclaredMovies = nullptr;
 
 // A movie window as the frame holds one: its window, view and document have commands of their own.
 constexpr UINT kMovieCommand = 5001;
@@ -40,17 +43,29 @@ BEGIN_MESSAGE_MAP(CBenchMovie, CDocument)
 ON_COMMAND(kMovieCommand, &CBenchMovie::OnMovieCommand)
 END_MESSAGE_MAP()
 
-// A movie document with a routing of its own in front of its maps, as the program's has.
+// A movie document with a routing of its own in front of its maps, as the program's has: it
+// declares the ids it answers itself, as the program's does.
 class CBenchOwnRoutingMovie : public CBenchMovie {
     DECLARE_DYNCREATE(CBenchOwnRoutingMovie)
 public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-        if (nID == kMovieCommand + 3)
+        if (AnswersItself(nID))
             return TRUE;
         return CBenchMovie::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     }
+    static bool AnswersItself(unsigned id) { return id == kMovieCommand + 3; }
 };
 IMPLEMENT_DYNCREATE(CBenchOwnRoutingMovie, CBenchMovie)
+
+// The same document without the declaration: every command asks its routing.
+class CBenchUndeclaredMovie : public CBenchOwnRoutingMovie {
+    DECLARE_DYNCREATE(CBenchUndeclaredMovie)
+public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        return CBenchOwnRoutingMovie::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+IMPLEMENT_DYNCREATE(CBenchUndeclaredMovie, CBenchOwnRoutingMovie)
 
 class CBenchMovieView : public CView {
     DECLARE_DYNCREATE(CBenchMovieView)
@@ -91,6 +106,11 @@ void (*volatile g_handler)() = nullptr;
 }
 
 [[gnu::noipa]] void RoutedWithAnOwnRoutingMovie() {
+    for (int i = 0; i < kCommands; ++i)
+        ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
+}
+
+[[gnu::noipa]] void RoutedWithAnUndeclaredMovie() {
     for (int i = 0; i < kCommands; ++i)
         ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
 }
@@ -170,6 +190,10 @@ int main(int argc, char** argv) {
     g_ownRoutingMovies = new CMultiDocTemplate(2002, RUNTIME_CLASS(CBenchOwnRoutingMovie),
                                                RUNTIME_CLASS(CBenchMovieFrame), RUNTIME_CLASS(CBenchMovieView));
     app.AddDocTemplate(g_ownRoutingMovies);
+    AfxDeclareOwnCommandIds(typeid(CBenchOwnRoutingMovie), &CBenchOwnRoutingMovie::AnswersItself);
+    g_undeclaredMovies = new CMultiDocTemplate(2003, RUNTIME_CLASS(CBenchUndeclaredMovie),
+                                               RUNTIME_CLASS(CBenchMovieFrame), RUNTIME_CLASS(CBenchMovieView));
+    app.AddDocTemplate(g_undeclaredMovies);
     auto* frame = new CMainFrame;
     if (!frame->CreateMainFrame(CRect(0, 0, 800, 600)))
         return 1;
@@ -180,38 +204,43 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    double routed = 1e9, direct = 1e9, idle = 1e9, updates = 1e9, withMovie = 1e9, withOwnRouting = 1e9;
+    double routed = 1e9, direct = 1e9, idle = 1e9, updates = 1e9, withMovie = 1e9, withOwnRouting = 1e9,
+           withUndeclared = 1e9;
     for (int round = 0; round < 5; ++round) {
         direct = std::min(direct, Seconds(Direct));
         routed = std::min(routed, Seconds(Routed));
         idle = std::min(idle, Seconds(IdlePass, 1000));
         updates = std::min(updates, Seconds(DirectUpdates, 1000));
     }
-    CDocument* movie = g_movies->OpenDocumentFile(nullptr, TRUE);
-    if (!movie)
+    // The fastest of five rounds of a loop with a movie of the template open.
+    auto withAMovieOf = [&direct](CMultiDocTemplate* movies, void (*loop)(), double& fastest) {
+        CDocument* movie = movies->OpenDocumentFile(nullptr, TRUE);
+        if (!movie)
+            return false;
+        for (int round = 0; round < 5; ++round) {
+            direct = std::min(direct, Seconds(Direct));
+            fastest = std::min(fastest, Seconds(loop));
+        }
+        movie->OnCloseDocument();
+        return true;
+    };
+    if (!withAMovieOf(g_movies, RoutedWithAMovie, withMovie) ||
+        !withAMovieOf(g_ownRoutingMovies, RoutedWithAnOwnRoutingMovie, withOwnRouting) ||
+        !withAMovieOf(g_undeclaredMovies, RoutedWithAnUndeclaredMovie, withUndeclared))
         return 1;
-    for (int round = 0; round < 5; ++round) {
-        direct = std::min(direct, Seconds(Direct));
-        withMovie = std::min(withMovie, Seconds(RoutedWithAMovie));
-    }
-    movie->OnCloseDocument();
-    movie = g_ownRoutingMovies->OpenDocumentFile(nullptr, TRUE);
-    if (!movie)
-        return 1;
-    for (int round = 0; round < 5; ++round) {
-        direct = std::min(direct, Seconds(Direct));
-        withOwnRouting = std::min(withOwnRouting, Seconds(RoutedWithAnOwnRoutingMovie));
-    }
-    movie->OnCloseDocument();
     std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
                 routed / direct, routed * 1e9 / kCommands, direct * 1e9 / kCommands);
     std::printf(
         "with a movie window open, routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; "
         "two forms of our own code, no outside peer, no goal)\n",
         withMovie / direct, withMovie * 1e9 / kCommands, direct * 1e9 / kCommands);
-    std::printf("with a movie whose document routes by an OnCmdMsg of its own, routed WM_COMMAND / direct call: %.2fx "
+    std::printf("with a movie whose document routes by an OnCmdMsg of its own (declaring the ids it answers), routed "
+                "WM_COMMAND / direct call: %.2fx "
                 "(%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
                 withOwnRouting / direct, withOwnRouting * 1e9 / kCommands, direct * 1e9 / kCommands);
+    std::printf("the same document not declaring the ids it answers, routed WM_COMMAND / direct call: %.2fx "
+                "(%.1f ns vs %.1f ns per command; two forms of our own code, no outside peer, no goal)\n",
+                withUndeclared / direct, withUndeclared * 1e9 / kCommands, direct * 1e9 / kCommands);
     std::printf("idle update pass / update handlers called directly: %.2fx (%.2f us vs %.2f us per pass; "
                 "two forms of our own code, no outside peer, no goal)\n",
                 idle / updates, idle * 1e6 / 1000, updates * 1e6 / 1000);

@@ -207,7 +207,7 @@ movanto_layer(make_dv_templates FOLDERS tools/make-dv-templates USES movanto_For
 movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
   USES movanto_Formate movanto_views movanto_vfx movanto_shell)
 # 25: disc authoring host.
-movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell discwright_interface Dac32)
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)

@@ -201,6 +201,13 @@ TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
     return OpenRecorderExplorerScreen() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
 }
 
+// The explorer records are written with the settings at the end, while the recorder screen is
+// still open: what it keeps goes into its record first.
+void WriteExplorerStates() {
+    SaveRecorderExplorerScreenState();
+    WriteExplorerPageStates();
+}
+
 // Progress a worker hands to the main window (message 1048) reaches its target on the GUI thread.
 void ConnectProgressToMainFrame() {
     SetMainFrameConnectorHook(&DeliverToConnector);
@@ -253,7 +260,7 @@ int main(int argc, char** argv) {
     // The explorer: its window in the layouts that list it, the access functions through which
     // the rest of the program asks it, and the state of its five tabs in the settings.
     RegisterMainScreenExplorer();
-    static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerPageStates};
+    static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     CApplicationLifeCycle lifeCycle;
     int code = 0;

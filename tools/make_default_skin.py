@@ -287,9 +287,55 @@ def delete_icon():
     return rgba
 
 
+def write_bmp8(path, img):
+    """A picture of at most 256 colours as an 8-bit BMP with its palette (the colours in order of
+    their first appearance, rows bottom-up)."""
+    rgb = to_bytes(img)
+    height, width = rgb.shape[:2]
+    flat = rgb.reshape(-1, 3)
+    colours, first, index = np.unique(flat, axis=0, return_index=True, return_inverse=True)
+    if len(colours) > 256:
+        sys.exit(f"{path}: {len(colours)} colours do not fit a palette")
+    order = np.argsort(first)
+    rank = np.empty_like(order)
+    rank[order] = np.arange(len(order))
+    indices = rank[index.reshape(-1)].reshape(height, width).astype(np.uint8)
+    palette = b"".join(bytes((int(c[2]), int(c[1]), int(c[0]), 0)) for c in colours[order])
+    stride = (width + 3) & ~3
+    pixels = b"".join(indices[y].tobytes() + b"\0" * (stride - width) for y in range(height - 1, -1, -1))
+    offset = 54 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(order), 0)
+    with open(path, "wb") as f:
+        f.write(header + info + palette + pixels)
+
+
+def scaled_strip(strip, cell, size):
+    """Every picture of a strip of (width, height) cells scaled to size (width, height), nearest
+    pixel, in the strip's order."""
+    (cw, ch), (w, h) = cell, size
+    n = strip.shape[1] // cw
+    ys = (np.arange(h) * ch) // h
+    xs = (np.arange(w) * cw) // w
+    out = np.zeros((h, w * n, 3))
+    for i in range(n):
+        out[:, i * w:(i + 1) * w] = strip[:, i * cw:(i + 1) * cw][ys][:, xs]
+    return out
+
+
+def recorder_icon_strips():
+    """The TV recorder explorer's pictures: the explorer's strips in the recorder's thumbnail sizes,
+    152 x 114 from the large one and 70 x 70 from the small one, on the magenta key."""
+    return (scaled_strip(explorer_large_icon_strip(), (48, 36), (152, 114)),
+            scaled_strip(explorer_small_icon_strip(), (16, 16), (70, 70)))
+
+
 def write_program_images(folder):
     # The program's own pictures, compiled in by id through resources/images/images.tsv.
     os.makedirs(folder, exist_ok=True)
+    large, small = recorder_icon_strips()
+    write_bmp8(os.path.join(folder, "recorder_icons_large.bmp"), large)
+    write_bmp8(os.path.join(folder, "recorder_icons_small.bmp"), small)
     write_bmp(os.path.join(folder, "tree_list_buttons.bmp"), tree_list_buttons())
     write_png(os.path.join(folder, "drag_drop.png"), drag_cursor(True))
     write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
@@ -2100,12 +2146,14 @@ def recorder_explorer_ini():
     lines += skin_control("IDC_BTN_EXPBROWSEUP", "CWOX_UniButton", "btnDefault", 4103, (60, 4, 86, 26), text="^")
     lines += skin_control("IDC_BTN_EXPDIRECTORIES", "CWOX_UniButton", "btnDefault", 4108, (88, 4, 114, 26), text="+",
                           style="WS_VISIBLE|BS_AUTOCHECKBOX")
+    # The screen's window is 1024 x 768: the list holds five columns of four rows of the recorder's
+    # 152 x 114 thumbnails.
     for name, _, _ in RECORDER_TOOLBARS:
-        lines += [f"[{name}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,516"]
-    lines += ["[IDC_WOXTLC1]", "type=CWOXExplorerWoxtlcFileList", "style=0", "rect=4,32,134,516"]
+        lines += [f"[{name}]", "type=CWOX_ToolBar", "style=WS_VISIBLE", "rect=4,32,134,736"]
+    lines += ["[IDC_WOXTLC1]", "type=CWOXExplorerWoxtlcFileList", "style=0", "rect=4,32,134,736"]
     lines += skin_control("IDC_STC_EXPALIGNMENTHELPER", "CWOX_Static", "staticDefault", 4111, (4, 32, 139, 34),
                           style="0")
-    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=139,32,796,516"]
+    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=139,32,1016,736"]
     return "\n".join(lines) + "\n"
 
 

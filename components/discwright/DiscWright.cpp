@@ -46,18 +46,23 @@ struct TState {
     HWND tab = nullptr;
     HWND button = nullptr;
     HWND encoderButton = nullptr;
+    HWND slideShowButton = nullptr;
+    HWND jpegDiscButton = nullptr;
     HWND typeBox = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
     uint32_t nextChapter = 1;
     std::map<uint32_t, int> chapters;
     std::string tabMessage; // the outcome of the last "Graver"
+    void* previewed = nullptr; // the movie of the last preview
 };
 TState g;
 
 constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files beside the movies
 constexpr int kGraverButton = 100;
 constexpr int kEncoderButton = 101;
+constexpr int kSlideShowButton = 103;
+constexpr int kJpegDiscButton = 104;
 constexpr int kTypeBox = 102;
 
 // The disc types the person can choose in the tab (the kinds authored here), in the list's order.
@@ -138,6 +143,18 @@ void TypeChosen() {
     Log("Type chosen %d result %d", disc->type, changed ? changed() : -1);
 }
 
+// The disc's movies burnt as a photo disc by the host (slot 19); 3 for no disc, 2 without the
+// callback.
+int32_t BurnPictureDisc(const TDisc* disc, int32_t kind) {
+    if (!disc)
+        return 3;
+    using BurnDisc = int32_t (*)(int32_t, void* const*, int32_t);
+    auto burn = reinterpret_cast<BurnDisc>(g.callbacks.slots[19 - 1]);
+    if (!burn)
+        return 2;
+    return burn(kind, disc->movies.data(), static_cast<int32_t>(disc->movies.size()));
+}
+
 constexpr UINT_PTR kFollowTimer = 1;
 
 // The tab fills the host's window whatever size the host's layout gives it.
@@ -150,6 +167,42 @@ void FollowHostSize(HWND tab) {
     GetClientRect(tab, &own);
     if (area.right != own.right || area.bottom != own.bottom)
         MoveWindow(tab, 0, 0, area.right, area.bottom, TRUE);
+}
+
+// The host's notifications of a preview, logged for the person's record.
+int32_t PreviewNotify(int32_t source, int32_t what, int32_t value, void*) {
+    Log("Preview notify %d %d %d", source, what, value);
+    return 0;
+}
+
+// The preview's place: the tab's right part, 16:9 below the disc's line.
+RECT PreviewPlace(HWND tab) {
+    RECT client{};
+    GetClientRect(tab, &client);
+    return RECT{client.right - 330, 34, client.right - 10, 34 + 180};
+}
+
+// Title n (from 0) of the shown disc played from its start in the host's preview window
+// (slot 7); false when there is no such movie of the program or the click was beside the list.
+bool PreviewTitle(int n, int x) {
+    const TDisc* disc = FindDisc(g.shownDisc);
+    auto preview = reinterpret_cast<DiscCbStartRangePreview>(g.callbacks.slots[7 - 1]);
+    if (!disc || !preview || !g.tab || n < 0 || x < 10 || x > 200 || static_cast<size_t>(n) >= disc->movies.size())
+        return false;
+    const RECT place = PreviewPlace(g.tab);
+    HDC dc = GetDC(g.tab);
+    TMonitorPlayRequest request{};
+    request.cbSize = sizeof request;
+    request.left = place.left, request.top = place.top, request.right = place.right, request.bottom = place.bottom;
+    request.dc = dc;
+    request.start = TDiscTime{0, 0, 0};
+    request.end = TDiscTime{0, 0, 48000LL * 86400}; // to the movie's end
+    request.notify = &PreviewNotify;
+    const int32_t result = preview(disc->movies[n], &request);
+    ReleaseDC(g.tab, dc);
+    Log("Preview title %d result %d", n + 1, result);
+    g.previewed = disc->movies[n];
+    return true;
 }
 
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -202,6 +255,11 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(wnd, &ps);
         return 0;
     }
+    case WM_LBUTTONDOWN:
+        // A click on a title's line plays it in the host's preview beside the list.
+        if (HIWORD(lParam) >= 34 && PreviewTitle((HIWORD(lParam) - 34) / 20, GET_X_LPARAM(lParam)))
+            return 0;
+        break;
     case WM_TIMER:
         if (wParam == kFollowTimer)
             FollowHostSize(wnd);
@@ -211,6 +269,10 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(g.button, LOWORD(lParam) - 110, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.encoderButton)
             MoveWindow(g.encoderButton, LOWORD(lParam) - 220, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.slideShowButton)
+            MoveWindow(g.slideShowButton, 10, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.jpegDiscButton)
+            MoveWindow(g.jpegDiscButton, 120, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.typeBox) // moved only: its height is its field's, the list drops below it
             SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -226,6 +288,16 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == kTypeBox && HIWORD(wParam) == CBN_SELCHANGE) {
             TypeChosen();
             InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        }
+        if (LOWORD(wParam) == kSlideShowButton) {
+            // The disc's movies as slide shows on an interactive photo disc.
+            Log("Slide-show disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 2));
+            return 0;
+        }
+        if (LOWORD(wParam) == kJpegDiscButton) {
+            // The pictures of the shown movies as JPEG files.
+            Log("JPEG disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 4));
             return 0;
         }
         if (LOWORD(wParam) == kEncoderButton) {
@@ -413,6 +485,12 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.encoderButton = CreateWindowExA(
             0, "BUTTON", "Encodeur...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 220, area.bottom - 40,
             100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEncoderButton)), nullptr, nullptr);
+        g.slideShowButton = CreateWindowExA(
+            0, "BUTTON", "Diaporama", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, area.bottom - 40, 100, 30, g.tab,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kSlideShowButton)), nullptr, nullptr);
+        g.jpegDiscButton = CreateWindowExA(
+            0, "BUTTON", "Disque JPEG", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 120, area.bottom - 40, 100, 30, g.tab,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kJpegDiscButton)), nullptr, nullptr);
         g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     area.right - 370, area.bottom - 38, 140, 160, g.tab,
                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kTypeBox)), nullptr, nullptr);
@@ -452,8 +530,16 @@ DW_API int32_t GetWorkState() {
     return g.working;
 }
 
-DW_API int32_t CallFunction(int32_t id, void*) {
+DW_API int32_t CallFunction(int32_t id, void* argument) {
     Log("CallFunction %d", id);
+    if (id == 5) {
+        // The movie the host's preview window shows: the one last previewed.
+        auto* query = static_cast<TPreviewQuery*>(argument);
+        if (!query || query->cbSize != sizeof(TPreviewQuery) || !g.previewed)
+            return 2;
+        query->arrangement = g.previewed;
+        return 0;
+    }
     return id == 0 || id == 1 || id == 4 ? 0 : 2;
 }
 
@@ -808,6 +894,12 @@ DW_API void DwSetWorking(int32_t state) {
 }
 DW_API const char* DwTempFolder() {
     return g.tempFolder.c_str();
+}
+
+// The disc's movies burnt as a photo disc by the host (slot 19): kinds 2 and 3 slide shows, 4
+// their pictures as JPEG files; the host's answer, 2 without the callback, 3 for an unknown disc.
+DW_API int32_t DwBurnPictureDisc(DiscHandle h, int32_t kind) {
+    return BurnPictureDisc(FindDisc(h), kind);
 }
 
 // A movie given as a video file (the headless authoring tool).

@@ -52,6 +52,10 @@ struct AvEncodeSession::State {
     bool videoDrained = false;
     int64_t encodedSinceOpen = 0;
     int64_t copied = 0;
+    // The kind of the stored sound the stream takes over (settings' storedSoundOf), else null;
+    // the time (in the sound's stored time base) and length of the last sound packet copied.
+    AVCodecParameters* storedSound = nullptr;
+    int64_t soundDts = AV_NOPTS_VALUE, soundDuration = 0;
 
     // Background encoding: the pictures and sound in the caller's order; the pictures go back
     // to the pool once encoded.
@@ -97,6 +101,7 @@ struct AvEncodeSession::State {
 
     ~State() {
         StopWorker();
+        avcodec_parameters_free(&storedSound);
         for (AVFrame* f : pool)
             av_frame_free(&f);
         sws_freeContext(scale);
@@ -262,6 +267,37 @@ struct AvEncodeSession::State {
 
     HRESULT EncodeSound(const int16_t* samples, uint32_t frames);
 
+    // The sound stream of the stored sound's kind: MPEG audio layer II or AC-3 (and a DVD's
+    // LPCM) at the session's rate and channel count.
+    HRESULT OpenStoredSound(const char* path) {
+        AVFormatContext* in = nullptr;
+        if (!path || avformat_open_input(&in, path, nullptr, nullptr) < 0)
+            return E_INVALIDARG;
+        HRESULT hr = E_INVALIDARG;
+        const int i = avformat_find_stream_info(in, nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVCodecParameters* par = i >= 0 ? in->streams[i]->codecpar : nullptr;
+        const bool dvd = std::strcmp(format->oformat->name, "dvd") == 0;
+        if (par &&
+            (par->codec_id == AV_CODEC_ID_MP2 || par->codec_id == AV_CODEC_ID_AC3 ||
+             (dvd && par->codec_id == AV_CODEC_ID_PCM_DVD)) &&
+            par->sample_rate == settings.sampleRate && par->ch_layout.nb_channels == settings.channels) {
+            storedSound = avcodec_parameters_alloc();
+            audioStream = avformat_new_stream(format, nullptr);
+            if (!storedSound || !audioStream || avcodec_parameters_copy(storedSound, par) < 0 ||
+                avcodec_parameters_copy(audioStream->codecpar, par) < 0) {
+                hr = E_OUTOFMEMORY;
+            } else {
+                audioStream->codecpar->codec_tag = 0;
+                audioStream->time_base = in->streams[i]->time_base;
+                hr = S_OK;
+            }
+        }
+        avformat_close_input(&in);
+        return hr;
+    }
+
     HRESULT Drain(AVCodecContext* codec, AVStream* stream) {
         for (;;) {
             const int r = avcodec_receive_packet(codec, packet);
@@ -374,10 +410,15 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         const HRESULT hr = state->OpenVideo();
         if (FAILED(hr))
             return hr;
-    } else if (!s.audioCodec) {
+    } else if (!s.audioCodec && !s.storedSoundOf) {
         return E_INVALIDARG;
     }
-    if (s.audioCodec) {
+    if (s.storedSoundOf) {
+        const HRESULT hr = state->OpenStoredSound(s.storedSoundOf);
+        if (FAILED(hr))
+            return hr;
+        state->settings.storedSoundOf = nullptr; // the caller's text is not kept
+    } else if (s.audioCodec) {
         const AVCodec* ac = avcodec_find_encoder_by_name(s.audioCodec);
         if (!ac)
             return E_INVALIDARG;
@@ -640,7 +681,7 @@ int64_t AvEncodeSession::CopiedFrames() const {
     return m ? m->copied : 0;
 }
 
-HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int64_t last) {
+HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int64_t last, bool toSourceEnd) {
     if (!m || !m->video)
         return E_FAIL;
     if (first < 0 || last < first)
@@ -650,9 +691,72 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     if (usable != S_OK)
         return usable;
     State& st = *m;
+    const AVRational frameBase{st.settings.rateDenominator, st.settings.rateNumerator};
+    // The stored sound of the pictures' time, when the stream takes it over: the source's must be
+    // of the stream's kind.
+    int soundIndex = -1;
+    if (st.storedSound) {
+        soundIndex = av_find_best_stream(source.in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVCodecParameters* par = soundIndex >= 0 ? source.in->streams[soundIndex]->codecpar : nullptr;
+        if (!par || par->codec_id != st.storedSound->codec_id ||
+            par->sample_rate != st.storedSound->sample_rate ||
+            par->ch_layout.nb_channels != st.storedSound->ch_layout.nb_channels)
+            return S_FALSE;
+    }
     // Copied packets go into the muxer from this thread: the session encodes on it from now on.
     st.StopWorker();
-    const AVRational frameBase{st.settings.rateDenominator, st.settings.rateNumerator};
+    // The sound's window in its own time base, and where it goes in the stream: the first
+    // picture's time in the source is the video's start plus its place.
+    AVRational soundBase{1, 1};
+    int64_t soundFrom = 0, soundTo = 0, soundOut = 0;
+    std::vector<AVPacket*> soundAfter; // stored after the last picture's end
+    bool pictureAfter = false;         // a picture after the range was read
+    if (soundIndex >= 0) {
+        const AVStream* vs = source.in->streams[source.stream];
+        soundBase = source.in->streams[soundIndex]->time_base;
+        const int64_t start =
+            vs->start_time != AV_NOPTS_VALUE ? av_rescale_q(vs->start_time, vs->time_base, soundBase) : 0;
+        soundFrom = start + av_rescale_q(first, frameBase, soundBase);
+        soundTo = start + av_rescale_q(last + 1, frameBase, soundBase);
+        soundOut = av_rescale_q(st.frames, frameBase, soundBase);
+    }
+    const auto writeSound = [&](AVPacket* p) -> HRESULT {
+        p->pts = p->pts - soundFrom + soundOut;
+        p->dts = p->dts != AV_NOPTS_VALUE ? p->dts - soundFrom + soundOut : p->pts;
+        // A demultiplexer may give two packets of one PES the same time: the later one follows
+        // the one before it, as its frames do. Past a cut, a packet whose time the sound before
+        // it already covers (by more than half a packet) is left out, so the sound keeps to the
+        // pictures' time.
+        if (st.soundDts != AV_NOPTS_VALUE && p->dts == st.soundDts) {
+            const int64_t shift = std::max<int64_t>(st.soundDuration, 1);
+            p->dts += shift;
+            p->pts += shift;
+        } else if (st.soundDts != AV_NOPTS_VALUE && p->dts < st.soundDts + st.soundDuration / 2 + 1) {
+            return S_OK;
+        }
+        st.soundDts = p->dts;
+        st.soundDuration = p->duration;
+        p->pos = -1;
+        av_packet_rescale_ts(p, soundBase, st.audioStream->time_base);
+        p->stream_index = st.audioStream->index;
+        return av_interleaved_write_frame(st.format, p) < 0 ? E_FAIL : S_OK;
+    };
+    // One stored sound packet: before the window (kept only for a range from the first picture),
+    // inside it, or after it (kept only when the source ends without a further picture).
+    const auto takeSound = [&](AVPacket* p) -> HRESULT {
+        if (p->pts == AV_NOPTS_VALUE || (p->pts < soundFrom && first > 0))
+            return S_OK;
+        if (p->pts >= soundTo) {
+            if (pictureAfter)
+                return S_OK;
+            AVPacket* kept = av_packet_clone(p);
+            if (!kept)
+                return E_OUTOFMEMORY;
+            soundAfter.push_back(kept);
+            return S_OK;
+        }
+        return writeSound(p);
+    };
 
     AVCodecContext* decoder = nullptr;
     AVFrame* decoded = av_frame_alloc();
@@ -782,11 +886,27 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         hr = E_OUTOFMEMORY;
+    bool ended = false;  // the whole source was read
+    bool placed = false; // a GOP header came before any picture
+    std::vector<AVPacket*> soundBefore;
     while (SUCCEEDED(hr) && !done) {
         const int read = av_read_frame(source.in, packet);
         if (read < 0) {
             hr = finishGop();
+            ended = true;
             break;
+        }
+        if (packet->stream_index == soundIndex && soundIndex >= 0) {
+            // Nothing is written before the source's pictures are known to be placeable.
+            if (placed) {
+                hr = takeSound(packet);
+            } else if (AVPacket* kept = av_packet_clone(packet)) {
+                soundBefore.push_back(kept);
+            } else {
+                hr = E_OUTOFMEMORY;
+            }
+            av_packet_unref(packet);
+            continue;
         }
         if (packet->stream_index != source.stream) {
             av_packet_unref(packet);
@@ -797,9 +917,16 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
             av_packet_unref(packet);
             continue;
         }
-        if (picture.gopStart)
+        if (picture.gopStart && !placed) {
+            placed = true;
+            for (AVPacket* p : soundBefore)
+                if (SUCCEEDED(hr))
+                    hr = takeSound(p);
+        }
+        if (picture.gopStart && SUCCEEDED(hr))
             hr = finishGop();
         if (done) {
+            pictureAfter = true;
             av_packet_unref(packet);
             break;
         }
@@ -819,6 +946,33 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
         else
             gop.push_back(picture);
     }
+    // The rest of the range's sound, stored behind the pictures after it; the sound after the
+    // last picture's end goes along only when no picture follows in the source.
+    if (soundIndex >= 0 && packet) {
+        while (SUCCEEDED(hr) && !ended && hr != S_FALSE) {
+            if (av_read_frame(source.in, packet) < 0) {
+                ended = true;
+                break;
+            }
+            const bool sound = packet->stream_index == soundIndex;
+            if (packet->stream_index == source.stream)
+                pictureAfter = true;
+            const bool beyond = sound && packet->pts != AV_NOPTS_VALUE && packet->pts >= soundTo;
+            if (sound)
+                hr = takeSound(packet);
+            av_packet_unref(packet);
+            if (beyond && pictureAfter)
+                break;
+        }
+        if (!pictureAfter)
+            for (AVPacket* p : soundAfter)
+                if (SUCCEEDED(hr) && hr != S_FALSE)
+                    hr = writeSound(p);
+    }
+    for (AVPacket* p : soundAfter)
+        av_packet_free(&p);
+    for (AVPacket* p : soundBefore)
+        av_packet_free(&p);
     av_packet_free(&packet);
     freeGop(gop);
     freeGop(previous);
@@ -826,7 +980,8 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
     av_frame_free(&decoded);
     if (hr == S_FALSE && began)
         hr = E_FAIL;
-    if (SUCCEEDED(hr) && hr != S_FALSE && written != last - first + 1)
+    if (SUCCEEDED(hr) && hr != S_FALSE && written != last - first + 1 &&
+        !(toSourceEnd && ended && written > 0))
         hr = began ? E_FAIL : E_INVALIDARG;
     if (FAILED(hr) && SUCCEEDED(st.failure))
         st.failure = hr;

@@ -155,6 +155,7 @@ class CMcMpegExporter final : public IWOXVideoExport,
                               public IWOXBitrateInfoAndControl,
                               public IWOXExportFileSplitter,
                               public IWOXCompressedVideoExport,
+                              public IWOXDp4SmartCopyVideoExport,
                               public IExporterDataSinkTarget {
 public:
     CMcMpegExporter() {
@@ -182,6 +183,8 @@ public:
             *out = static_cast<IExporterDataSinkTarget*>(this);
         else if (IsEqualGUID(iid, IID_IWOXCompressedVideoExport))
             *out = static_cast<IWOXCompressedVideoExport*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXDp4SmartCopyVideoExport))
+            *out = static_cast<IWOXDp4SmartCopyVideoExport*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -258,6 +261,16 @@ public:
     }
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX* audio,
                             uint32_t) override {
+        m_dp4 = Dp4State::Off;
+        // With GOP copying on, an export without pictures is the copy of whole sources: the
+        // stream is opened at their first segment, whose sound it takes over.
+        if (!frame && m_gopCopy && SmartOn() && (m_sink || (path && *path))) {
+            m_streamPath = path && *path ? path : "stream.mpg";
+            const HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink, Unit());
+            if (SUCCEEDED(hr))
+                m_dp4 = Dp4State::Initialised;
+            return hr;
+        }
         if (!frame || (!m_sink && (!path || !*path)))
             return E_FAIL;
         // A run never spans two files; the source stays known for the segment's next pictures
@@ -271,38 +284,13 @@ public:
         // The sound comes at the rate the module asked for (the engine resamples to it).
         if (audio && (audio->nSamplesPerSec != SampleRate() || audio->nChannels != 2))
             return E_INVALIDARG;
-        AvEncodeSettings s;
-        s.muxer = Sub().muxer;
-        s.videoCodec = Sub().codec;
-        s.audioCodec = audio ? (m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "ac3" : "mp2") : nullptr;
-        s.width = Sub().width;
-        s.height = Rows();
-        if (m_still.on) {
-            s.sourceWidth = m_still.width;
-            s.sourceHeight = m_still.height;
-        }
-        s.rateNumerator = m_status.mms_Ntsc ? 30000 : 25;
-        s.rateDenominator = m_status.mms_Ntsc ? 1001 : 1;
-        s.aspectNumerator = Wide() ? 16 : 4;
-        s.aspectDenominator = Wide() ? 9 : 3;
-        s.videoBitrate = m_status.mms_VideoBitrate;
-        s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
-        // A sub-type of one rate (the video CD) is a constant bitrate stream: players read it at
-        // that rate, so easy pictures are padded up to it.
-        if (Sub().minRate == Sub().maxRate)
-            s.minVideoBitrate = s.videoBitrate;
-        s.vbvBufferBits = Sub().vbvBits;
-        s.gopSize = m_status.mms_Ntsc ? 18 : 15;
-        s.sampleRate = int32_t(SampleRate());
-        s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
-        s.muxRate = Sub().muxRate;
-        s.muxerOptions = Sub().muxerOptions;
-        s.writer = &m_output;
+        AvEncodeSettings s = SessionSettings();
+        if (!audio)
+            s.audioCodec = nullptr;
         // Files are written on the session's thread while the engine renders the next frame; a
         // sink gets the stream on the exporting thread.
         s.background = m_sink == nullptr;
-        HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink,
-                                    m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes);
+        HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink, Unit());
         if (SUCCEEDED(hr))
             hr = m_session.Open(path && *path ? path : "stream.mpg", s);
         if (FAILED(hr))
@@ -311,6 +299,10 @@ public:
     }
     STDMETHODIMP Finish() override {
         HRESULT hr = FlushCopyRun();
+        // A copy of whole sources that copied nothing has no stream.
+        if (m_dp4 != Dp4State::Off && !m_session.IsOpen() && SUCCEEDED(hr))
+            hr = E_FAIL;
+        m_dp4 = Dp4State::Off;
         const HRESULT session = m_session.Close();
         if (SUCCEEDED(hr))
             hr = session;
@@ -452,8 +444,8 @@ public:
     STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
     // IWOXParameter: the disk type (16), the audio codec (17: 2 MPEG audio, 4 AC-3), smart
-    // rendering (22, always off here), the bitrate kind (23: 0 variable, 1 constant) and the
-    // layer split point of a double-layer disc (26, 8 bytes; -1 none).
+    // rendering (22), the bitrate kind (23: 0 variable, 1 constant), GOP copying of whole sources
+    // (33, a boolean) and the layer split point of a double-layer disc (26, 8 bytes; -1 none).
     STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t) override {
         if (!type || !size)
             return E_INVALIDARG;
@@ -471,6 +463,10 @@ public:
         case MCMPEG_PARAM_SMART:
             wanted = 4;
             v = m_smart ? 1 : 0;
+            break;
+        case PAI_ENC_MPEG_DP4_GOP_COPY_SET:
+            wanted = 5;
+            v = m_gopCopy ? 1 : 0;
             break;
         case MCMPEG_PARAM_BITRATE_KIND:
             wanted = 5;
@@ -517,8 +513,12 @@ public:
             m_smart = v != 0;
             return S_OK;
         }
+        if (id == PAI_ENC_MPEG_DP4_GOP_COPY_SET) {
+            m_gopCopy = v != 0;
+            return S_OK;
+        }
         if (id != MCMPEG_PARAM_AUDIO_CODEC)
-            return E_FAIL; // GOP copying and the other switches are not offered
+            return E_FAIL; // the other switches are not offered
         // A Blu-ray clip carries AC-3 only.
         if ((v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO) && m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY)
             return E_INVALIDARG;
@@ -671,6 +671,45 @@ public:
         return S_OK;
     }
     STDMETHODIMP SetDvReference(uint32_t, uintptr_t, uint32_t) override { return E_NOTIMPL; }
+
+    // IWOXDp4SmartCopyVideoExport: after InitWriter without pictures, whole segments of MPEG-2
+    // sources become the stream, their pictures and their sound as stored (the GOPs the segment
+    // cuts encoded again). The source kind (1 to 3) names the family of the sources' sound
+    // readers; the sound is taken over in its stored codec (MPEG audio, AC-3 or a DVD's LPCM), the
+    // first segment's for all of them.
+    STDMETHODIMP OpenDp4SmartCopy(uint32_t sourceKind, uint32_t) override {
+        if (m_dp4 != Dp4State::Initialised)
+            return E_FAIL;
+        if (sourceKind < 1 || sourceKind > 3)
+            return E_INVALIDARG;
+        m_dp4 = Dp4State::Copying;
+        return S_OK;
+    }
+    STDMETHODIMP AddDp4SmartCopySegment(const char* source, int64_t first, uint32_t, int64_t last, uint32_t,
+                                        uint32_t) override {
+        if (m_dp4 != Dp4State::Copying)
+            return E_FAIL;
+        if (!source || !*source || first < 0 || last < first)
+            return E_INVALIDARG;
+        if (!m_session.IsOpen()) {
+            AvEncodeSettings s = SessionSettings();
+            s.storedSoundOf = source;
+            const HRESULT hr = m_session.Open(m_streamPath, s);
+            if (FAILED(hr))
+                return hr;
+        }
+        // A movie's object may reach past its file's last picture (by the stream's start time):
+        // the segment then ends with that picture.
+        const HRESULT hr = m_session.CopyFrames(source, first, last, true);
+        // A source that cannot be copied has no place in a copied stream.
+        return hr == S_FALSE ? E_FAIL : hr;
+    }
+    STDMETHODIMP CloseDp4SmartCopy() override {
+        if (m_dp4 != Dp4State::Copying)
+            return E_FAIL;
+        m_dp4 = Dp4State::Closed;
+        return S_OK;
+    }
     STDMETHODIMP ClearDvReference() override { return S_OK; }
 
     STDMETHODIMP SetDataSink(IWOXDataSink* sink, uint32_t) override {
@@ -724,6 +763,40 @@ private:
         return E_INVALIDARG;
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
+    uint64_t Unit() const {
+        return m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes;
+    }
+    // The stream of the sub-type and the settings, written into the module's output.
+    AvEncodeSettings SessionSettings() {
+        AvEncodeSettings s;
+        s.muxer = Sub().muxer;
+        s.videoCodec = Sub().codec;
+        s.audioCodec = m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "ac3" : "mp2";
+        s.width = Sub().width;
+        s.height = Rows();
+        if (m_still.on) {
+            s.sourceWidth = m_still.width;
+            s.sourceHeight = m_still.height;
+        }
+        s.rateNumerator = m_status.mms_Ntsc ? 30000 : 25;
+        s.rateDenominator = m_status.mms_Ntsc ? 1001 : 1;
+        s.aspectNumerator = Wide() ? 16 : 4;
+        s.aspectDenominator = Wide() ? 9 : 3;
+        s.videoBitrate = m_status.mms_VideoBitrate;
+        s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
+        // A sub-type of one rate (the video CD) is a constant bitrate stream: players read it at
+        // that rate, so easy pictures are padded up to it.
+        if (Sub().minRate == Sub().maxRate)
+            s.minVideoBitrate = s.videoBitrate;
+        s.vbvBufferBits = Sub().vbvBits;
+        s.gopSize = m_status.mms_Ntsc ? 18 : 15;
+        s.sampleRate = int32_t(SampleRate());
+        s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
+        s.muxRate = Sub().muxRate;
+        s.muxerOptions = Sub().muxerOptions;
+        s.writer = &m_output;
+        return s;
+    }
     // A video CD's sound is 44.1 kHz MPEG audio; the DVD kinds and Blu-ray take 48 kHz.
     uint32_t SampleRate() const { return m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 44100u : 48000u; }
     int32_t Rows() const {
@@ -746,6 +819,10 @@ private:
     CMcMpegOutput m_output;
     IWOXDataSink* m_sink = nullptr;
     bool m_smart = false;
+    bool m_gopCopy = false; // parameter 33
+    // The copy of whole sources: opened by InitWriter without pictures, then by OpenDp4SmartCopy.
+    enum class Dp4State { Off, Initialised, Copying, Closed } m_dp4 = Dp4State::Off;
+    std::string m_streamPath;
     std::string m_runPath;
     int64_t m_runFirst = -1, m_runLast = -1;
     uint64_t m_splitSize = 0;

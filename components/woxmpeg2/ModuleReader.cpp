@@ -6,10 +6,14 @@
 #include <objbase.h>
 #include <uuids.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -44,6 +48,53 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 }
 const uint32_t kVideo = Tag('v', 'i', 'd', 's');
 const uint32_t kAudio = Tag('a', 'u', 'd', 's');
+// The audio format group of a stream information record.
+constexpr uint32_t kValidAudio = 0x40;
+
+// The file the last CheckFile read, kept for the InitVideoStream that follows it when a file is
+// loaded (the import controller asks which module reads the file, then opens it): opening reads
+// every picture once, and the second open would read them all again. The file is handed over
+// only while its size and modification time are still those it had.
+struct CheckedFile {
+    std::mutex lock;
+    const ModuleDescription* module = nullptr;
+    std::string path;
+    struct stat stamp {};
+    std::unique_ptr<dshow::MediaFile> file;
+};
+
+CheckedFile& Checked() {
+    static CheckedFile checked;
+    return checked;
+}
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+void KeepChecked(const ModuleDescription* module, const char* path, std::unique_ptr<dshow::MediaFile> file) {
+    struct stat stamp {};
+    if (::stat(path, &stamp) != 0)
+        return;
+    CheckedFile& c = Checked();
+    std::lock_guard lock(c.lock);
+    c.module = module;
+    c.path = path;
+    c.stamp = stamp;
+    c.file = std::move(file);
+}
+
+std::unique_ptr<dshow::MediaFile> TakeChecked(const ModuleDescription* module, const char* path) {
+    CheckedFile& c = Checked();
+    std::lock_guard lock(c.lock);
+    std::unique_ptr<dshow::MediaFile> file = std::move(c.file);
+    struct stat stamp {};
+    if (!file || c.module != module || c.path != path || ::stat(path, &stamp) != 0 ||
+        !SameStamp(stamp, c.stamp))
+        return nullptr;
+    return file;
+}
 
 } // namespace
 
@@ -124,12 +175,15 @@ STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t* reserved,
     const int video = FirstStream(*file, kVideo);
     if (video < 0 || file->FrameCount(video) <= 0)
         return S_FALSE;
+    KeepChecked(&m_description, path, std::move(file));
     return S_OK;
 }
 
 STDMETHODIMP CModuleVideoReader::InitVideoStream(const char* path, GUID subtype, uint32_t) {
     HRESULT hr;
-    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    std::unique_ptr<dshow::MediaFile> file = path ? TakeChecked(&m_description, path) : nullptr;
+    if (!file)
+        file = OpenOwn(path, &hr);
     if (!file)
         return E_FAIL;
     const int video = FirstStream(*file, kVideo);
@@ -190,11 +244,25 @@ STDMETHODIMP CModuleVideoReader::GetStreamInfo(VideoStreamInfo* info) {
     const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
     std::memset(reinterpret_cast<uint8_t*>(info) + 4, 0, sizeof *info - 4);
     info->vsi_ValidMask = VSI_VALID_SOURCE | VSI_VALID_FRAME_RATE | VSI_VALID_FIELD_ORDER | VSI_VALID_TARGET;
-    info->vsi_Flags = FirstStream(*m_file, kAudio) >= 0 ? 0 : VSI_FLAG_NO_AUDIO;
+    const int audio = FirstStream(*m_file, kAudio);
+    info->vsi_Flags = audio >= 0 ? 0 : VSI_FLAG_NO_AUDIO;
     info->vsi_Source = RECT{0, 0, s.width, s.height};
     info->vsi_Target = info->vsi_Source;
     info->vsi_FrameRate = double(s.rate) / s.scale;
     info->vsi_FieldOrder = 0;
+    // The file's sound as the audio interface delivers it (16-bit PCM), also before it is opened.
+    if (audio >= 0) {
+        const dshow::MediaStreamInfo& a = m_file->Stream(audio);
+        if (a.sampleRate > 0 && a.channels > 0) {
+            info->vsi_ValidMask |= kValidAudio;
+            info->vsi_wFormatTag = WAVE_FORMAT_PCM;
+            info->vsi_nChannels = uint16_t(a.channels);
+            info->vsi_nSamplesPerSec = uint32_t(a.sampleRate);
+            info->vsi_nBlockAlign = uint16_t(2 * a.channels);
+            info->vsi_nAvgBytesPerSec = info->vsi_nSamplesPerSec * info->vsi_nBlockAlign;
+            info->vsi_wBitsPerSample = 16;
+        }
+    }
     return S_OK;
 }
 

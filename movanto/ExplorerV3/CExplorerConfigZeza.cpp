@@ -34,8 +34,11 @@
 #include "shell/MainFrameApp.h"
 #include "shell/SkinFileNames.h"
 
+#include "WOXTLCView.h"
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <unordered_set>
@@ -214,12 +217,28 @@ BOOL CExplorerConfigZeza::CreateImageLists(HWND owner, const std::string& largeF
     return a || b;
 }
 
-BOOL CExplorerConfigZeza::InitMainWindow(CWnd* window) {
+BOOL CExplorerConfigZeza::CreateImageListsFromBitmaps(HWND owner, UINT largeBitmap, UINT smallBitmap) {
+    m_pImages = std::make_unique<CWOXExplorerImageListManager>();
+    m_loaded.clear();
+    SIZE large{}, small{};
+    GetThumbnailSize(&large, TRUE);
+    GetThumbnailSize(&small, FALSE);
+    m_pImages->AddListFromResource(owner, largeBitmap, large.cx, large.cy, RGB(255, 0, 255));
+    m_pImages->AddListFromResource(owner, smallBitmap, small.cx, small.cy, RGB(255, 0, 255));
+    return m_pImages->GetList(0)->GetFixedCount() > 0 || m_pImages->GetList(1)->GetFixedCount() > 0;
+}
+
+void CExplorerConfigZeza::CreateExplorerImageLists(HWND owner) {
     CString large, small;
     GetExplorerImagesFile(true, &large);
     GetExplorerImagesFile(false, &small);
-    if (window && (!large.IsEmpty() || !small.IsEmpty()))
-        CreateImageLists(window->GetSafeHwnd(), static_cast<const char*>(large), static_cast<const char*>(small));
+    if (!large.IsEmpty() || !small.IsEmpty())
+        CreateImageLists(owner, static_cast<const char*>(large), static_cast<const char*>(small));
+}
+
+BOOL CExplorerConfigZeza::InitMainWindow(CWnd* window) {
+    if (window)
+        CreateExplorerImageLists(window->GetSafeHwnd());
     return CWOXExplorerConfig::InitMainWindow(window);
 }
 
@@ -341,6 +360,26 @@ void CExplorerConfigZeza::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, 
     RefreshUsedMarks();
 }
 
+void CExplorerConfigZeza::OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) {
+    if (!list || mode != kViewPictures)
+        return;
+    LoadListIcons(list, TRUE, TRUE);
+    SIZE size{};
+    if (GetListItemSize(&size, TRUE))
+        ApplyListItemSize(list, size);
+}
+
+void CExplorerConfigZeza::ApplyListItemSize(CWOXExplorerWoxtlcFileList* list, const SIZE& size) {
+    CWOX_WOXTLCView* view = list ? list->GetView() : nullptr;
+    if (!view)
+        return;
+    const RECT& box = view->GetPictureBox();
+    const int width = std::max<int>(box.right - box.left, size.cx);
+    const int height = std::max<int>(box.bottom - box.top, size.cy);
+    if (width != box.right - box.left || height != box.bottom - box.top)
+        view->SetThumbnailSize(width, height);
+}
+
 void CExplorerConfigZeza::RefreshUsedMarks() {
     // The marks belong to the editing screen; without the main frame (tools, tests) they are kept.
     if (GetMainFrameWindow() && GetMainScreenMode() != 1)
@@ -394,11 +433,22 @@ BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC d
     if (m_pImages && m_pImages->GetImageIndex(strip, key) >= 0) {
         SIZE size{};
         GetThumbnailSize(&size, large);
-        const int x = large ? cell.left + ((cell.right - cell.left) - size.cx) / 2 : cell.left;
-        const int y = cell.top + ((cell.bottom - cell.top) - size.cy) / 2;
-        if (dc)
-            m_pImages->Draw(strip, dc, key, x, y);
-        picture = RECT{x, y, x + size.cx, y + size.cy};
+        const int cellHeight = cell.bottom - cell.top;
+        if (large && m_thumbnailsKeepAspect && size.cx > 0 && size.cy > 0 && cellHeight > 0 &&
+            cellHeight != size.cy) {
+            // Scaled to the cell's height, as wide as the thumbnail's proportions make it.
+            const SIZE scaled{static_cast<LONG>(MulDiv(size.cx, cellHeight, size.cy)), static_cast<LONG>(cellHeight)};
+            const int x = cell.left + ((cell.right - cell.left) - scaled.cx) / 2;
+            picture = RECT{x, cell.top, x + scaled.cx, cell.bottom};
+            if (dc)
+                m_pImages->DrawInRect(strip, dc, key, picture, RECT{0, 0, size.cx, size.cy});
+        } else {
+            const int x = large ? cell.left + ((cell.right - cell.left) - size.cx) / 2 : cell.left;
+            const int y = cell.top + (cellHeight - size.cy) / 2;
+            if (dc)
+                m_pImages->Draw(strip, dc, key, x, y);
+            picture = RECT{x, y, x + size.cx, y + size.cy};
+        }
         drawn = true;
     }
     // A file used by a shown movie: a red square at the top-left corner.

@@ -95,10 +95,24 @@ public:
 
     // 48 x 36 large, 16 x 16 small.
     virtual BOOL GetThumbnailSize(SIZE* size, BOOL large);
+    // The picture a list's cell among pictures holds (the thumbnail sizes); FALSE: the list keeps
+    // its cells as they are.
+    virtual BOOL GetListItemSize(SIZE* size, BOOL large) { return GetThumbnailSize(size, large); }
+    // The list's cells among pictures grow to hold a picture of that size (never shrink below
+    // what the list's skin gives them).
+    static void ApplyListItemSize(CWOXExplorerWoxtlcFileList* list, const SIZE& size);
+    // The large pictures are drawn into the cell's height keeping the thumbnail's proportions.
+    void SetThumbnailsKeepAspect(bool keep) { m_thumbnailsKeepAspect = keep; }
+    bool ThumbnailsKeepAspect() const { return m_thumbnailsKeepAspect; }
     // The image lists (null until made by CreateImageLists).
     CWOXExplorerImageListManager* GetImageListManager() const { return m_pImages.get(); }
     // Loads the large and the small strip from the skin files; false when neither loaded.
     BOOL CreateImageLists(HWND owner, const std::string& largeFile, const std::string& smallFile);
+    // The large and the small strip from the program's bitmaps of those ids; false when neither
+    // holds a picture.
+    BOOL CreateImageListsFromBitmaps(HWND owner, UINT largeBitmap, UINT smallBitmap);
+    // The image lists InitMainWindow makes: the skin's explorer strips.
+    virtual void CreateExplorerImageLists(HWND owner);
     // The image lists from the skin's explorer strips (GetExplorerImagesFile), then the base's
     // set-up of the main window.
     BOOL InitMainWindow(CWnd* window) override;
@@ -157,6 +171,8 @@ public:
     BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, POINT point, CWOX_WOXTLCViewItem* item,
                             CWOX_WOXTLCViewItem* other) override;
     void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
+    // Going to pictures: every line gets its large and small picture, and the cells the item size.
+    void OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) override;
     void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) override;
     // The line's picture from the image lists (small at the left, large centred among pictures);
     // a line whose file a shown arrangement uses gets a red square at the top-left corner: 4 x 4
@@ -285,6 +301,7 @@ private:
     CWOXFolderScannerFilter m_folderFilter;
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
+    bool m_thumbnailsKeepAspect = false;
     ExplorerMediaSources m_sources;
     ExplorerOnlineAlbum m_album;
     bool m_reshowingAfterAlbum = false;

@@ -738,10 +738,8 @@ void CExplorerConfigZezaHRTQ::woxtbButtonPressed(const CWOX_Sender& sender, std:
     CExplorerConfigZeza::woxtbButtonPressed(sender, name, flags, point);
     // A bar without outline names no button: the sender's control is looked up in the bar.
     std::string page = name;
-    auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
-    if (CWOX_ToolBar* bar = GetPageWindow(); bar && button)
-        if (std::string own = bar->GetDesigner().GetNameOfControl(button); !own.empty())
-            page = own;
+    if (std::string own = explorerv3::PressedBarButtonName(sender, GetPageWindow()); !own.empty())
+        page = own;
     if (!PressPageButton(page))
         MarkActiveButton();
 }

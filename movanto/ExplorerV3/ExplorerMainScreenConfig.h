@@ -12,6 +12,7 @@
 #include <vector>
 
 class CWOX_ScrollView;
+class CWOX_Sender;
 class CWOX_ToolBar;
 class CWOXLayoutManager;
 class CWOX_UniButton;
@@ -45,6 +46,20 @@ bool PlaceBesideLeftColumn(CWOXExplorerMainWindow* main, CWOXExplorerWoxtlcFileL
 CWnd* MainWindowControl(CWOXExplorerMainWindow* main, const char* name);
 template <class T> T* MainWindowControlOf(CWOXExplorerMainWindow* main, const char* name) {
     return dynamic_cast<T*>(MainWindowControl(main, name));
+}
+// The name the bar's description gives the button a press came from (a bar without outline
+// reports none of its own); empty when the sender is none of the bar's buttons.
+std::string PressedBarButtonName(const CWOX_Sender& sender, CWOX_ToolBar* bar);
+// The height of a rectangle, and a window's rectangle on the screen (empty without window): what
+// the tab bars measure their buttons and sheets by.
+inline int HeightOf(const RECT& r) {
+    return r.bottom - r.top;
+}
+inline RECT WindowRectOf(HWND window) {
+    RECT r{0, 0, 0, 0};
+    if (window)
+        ::GetWindowRect(window, &r);
+    return r;
 }
 } // namespace explorerv3
 

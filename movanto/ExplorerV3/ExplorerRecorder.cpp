@@ -30,6 +30,9 @@
 
 namespace {
 
+using explorerv3::HeightOf;
+using explorerv3::WindowRectOf;
+
 TRecorderServices g_recorder{};
 
 constexpr const char kFolderTree[] = "IDC_WOXTLC1";
@@ -38,17 +41,6 @@ constexpr const char kDatabaseButton[] = "IDC_BUTTON_DATABASE";
 constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
 constexpr int kMusicPage = 6615;
 constexpr UINT kPlaybackCommand = 4182;
-
-int HeightOf(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-RECT WindowRectOf(HWND window) {
-    RECT r{0, 0, 0, 0};
-    if (window)
-        ::GetWindowRect(window, &r);
-    return r;
-}
 
 std::string ProfileText(const std::string& file, const char* key) {
     char text[128] = {};
@@ -241,17 +233,22 @@ CExplorerConfigZezaVCR::CExplorerConfigZezaVCR() {
 }
 
 CExplorerConfigZezaVCR::~CExplorerConfigZezaVCR() {
-    if (ExplorerPageState* state = GetPageState(); state && GetMainWindow()) {
-        // The recorder never takes the record into use: what it keeps reaches the settings only
-        // when the main screen's first tab used the record too.
-        state->activeButton = m_activeButton;
-        if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
-            state->lastLocation = list->GetCurrentLocation();
-        state->pageFlag = m_folderTreeShown;
-        state->scrollPosition = m_toolBarScrollPos;
-    }
+    SaveRecorderState();
     m_pageWindow = nullptr;
     m_databaseButton = nullptr;
+}
+
+void CExplorerConfigZezaVCR::SaveRecorderState() {
+    ExplorerPageState* state = GetPageState();
+    if (!state || !GetMainWindow())
+        return;
+    // The recorder never takes the record into use: what it keeps reaches the settings only when
+    // the main screen's first tab used the record too.
+    state->activeButton = m_activeButton;
+    if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
+        state->lastLocation = list->GetCurrentLocation();
+    state->pageFlag = m_folderTreeShown;
+    state->scrollPosition = m_toolBarScrollPos;
 }
 
 BOOL CExplorerConfigZezaVCR::GetThumbnailSize(SIZE* size, BOOL large) {
@@ -276,14 +273,15 @@ void CExplorerConfigZezaVCR::BuildPages() {
                                    state ? state->userButtons : std::map<std::string, ExplorerPageInfo>());
 }
 
-BOOL CExplorerConfigZezaVCR::InitMainWindow(CWnd* window) {
-    // The thumbnails of the recorder come from the remote control's resources; without them the
-    // skin's explorer strips serve, drawn in the recorder's sizes.
+void CExplorerConfigZezaVCR::CreateExplorerImageLists(HWND owner) {
     const bool selected = g_recorder.selectResourceModule && g_recorder.selectResourceModule(true);
-    const BOOL made = CExplorerConfigZeza::InitMainWindow(window);
+    CreateImageListsFromBitmaps(owner, UINT(GetIconBitmapId(true)), UINT(GetIconBitmapId(false)));
     if (selected)
         g_recorder.selectResourceModule(false);
-    if (!made)
+}
+
+BOOL CExplorerConfigZezaVCR::InitMainWindow(CWnd* window) {
+    if (!CExplorerConfigZeza::InitMainWindow(window))
         return FALSE;
     for (const char* name : {"IDC_BTN_EXPONECLICK", "IDC_BTN_EXPINTERNET", "IDC_BTN_EXPONLINE", "IDC_BTN_EXPADD",
                              kFolderTreeButton})
@@ -315,6 +313,7 @@ BOOL CExplorerConfigZezaVCR::OnMainWindowCreated() {
     RestoreGroupPaths();
     RestoreRecorderState();
     PlaceTabToolBars();
+    SetThumbnailsKeepAspect(true);
     return TRUE;
 }
 
@@ -508,7 +507,14 @@ void CExplorerConfigZezaVCR::OnLButtonUp(const CWOX_Sender& sender, UINT flags, 
 
 void CExplorerConfigZezaVCR::woxtbButtonPressed(const CWOX_Sender& sender, std::string name, UINT flags,
                                                 const CPoint* point) {
-    if (!PressPageButton(name))
+    // The bars name no button of their own: the pressed one is looked up in them.
+    std::string page = name;
+    for (const auto& [id, bar] : m_toolBars)
+        if (std::string own = explorerv3::PressedBarButtonName(sender, bar.get()); !own.empty()) {
+            page = own;
+            break;
+        }
+    if (!PressPageButton(page))
         CExplorerConfigZeza::woxtbButtonPressed(sender, name, flags, point);
 }
 
@@ -805,7 +811,10 @@ void CExplorerConfigZezaVCR::SetThumbnailView(bool large) {
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
     if (!list)
         return;
-    list->SetViewMode(large ? kViewPictures : kViewDetails);
+    if (large && list->GetViewMode() == kViewPictures)
+        OnFileListViewChanging(list, kViewPictures); // already among pictures: they and the cells fit
+    else
+        list->SetViewMode(large ? kViewPictures : kViewDetails);
     m_thumbnailView = large;
 }
 
@@ -814,7 +823,13 @@ bool CExplorerConfigZezaVCR::CollectPlaylist(CStringArray* paths, int* index, in
     CWOXExplorerWoxtlcFileEntry* focused = list ? LineOf(list->GetCurrentItem()) : nullptr;
     if (!list || !paths || !index || !icon || !focused)
         return false;
-    *icon = GetEntryIcon(focused, FALSE);
+    // The kind's picture in the small strip: the thumbnail a picture or a clip gets is its own, so
+    // it would leave every other file of the kind out.
+    const auto kindIcon = [this](CWOXExplorerWoxtlcFileEntry* line) {
+        const CWOXExplorerFileEntry* entry = line->GetEntry();
+        return entry ? GetFileIcon(entry->GetPath(), entry->IsFile(), IconEntryKind(entry), FALSE, nullptr) : -1;
+    };
+    *icon = kindIcon(focused);
     std::vector<std::string> selected;
     GetSelectedPaths(&selected);
     std::vector<explorerv3::PlaylistCandidate> level;
@@ -825,7 +840,7 @@ bool CExplorerConfigZezaVCR::CollectPlaylist(CStringArray* paths, int* index, in
             continue;
         explorerv3::PlaylistCandidate c;
         c.path = entry->GetPath();
-        c.icon = GetEntryIcon(line, FALSE);
+        c.icon = kindIcon(line);
         c.isFile = entry->IsFile();
         c.available = c.isFile && EnsureEntryAvailable(entry, FALSE);
         c.focused = line == focused;
@@ -963,7 +978,7 @@ bool OpenRecorderExplorerScreen() {
     if (g_screen)
         return g_screen->GetSafeHwnd() != nullptr;
     auto screen = std::make_unique<CRecorderScreenWindow>();
-    if (!screen->CreateEx(0, nullptr, CRecorderScreenWindow::kTitle, WS_OVERLAPPEDWINDOW, 40, 40, 800, 560, nullptr,
+    if (!screen->CreateEx(0, nullptr, CRecorderScreenWindow::kTitle, WS_OVERLAPPEDWINDOW, 40, 40, 1024, 768, nullptr,
                           nullptr))
         return false;
     screen->config.SetupTypeFilters();
@@ -993,6 +1008,11 @@ bool OpenRecorderExplorerScreen() {
     g_screen->ShowWindow(SW_SHOW);
     explorerv3::StartExplorerDeviceWatch();
     return true;
+}
+
+void SaveRecorderExplorerScreenState() {
+    if (g_screen)
+        g_screen->config.SaveRecorderState();
 }
 
 void CloseRecorderExplorerScreen() {

@@ -124,7 +124,12 @@ public:
 
     // ---- what the recorder screen changes ----
     BOOL GetThumbnailSize(SIZE* size, BOOL large) override;
+    // The cells among pictures hold the recorder's large thumbnails.
+    BOOL GetListItemSize(SIZE* size, BOOL large) override { return GetThumbnailSize(size, large); }
     static int GetIconBitmapId(bool large) { return large ? 7102 : 7103; }
+    // The pictures of files, folders and drives from the recorder's bitmaps (GetIconBitmapId) in
+    // its thumbnail sizes, read from the remote control's resources while the recorder offers them.
+    void CreateExplorerImageLists(HWND owner) override;
     // The hint about few database entries is not given on this screen: true.
     bool WarnFewDatabaseEntries() override { return true; }
     int GetViewForPath(const std::string& location) override;
@@ -200,6 +205,9 @@ public:
     bool RemoveUserButton(const std::string& name);
     // The last record's state back: the active button's page, or the kept location.
     void RestoreRecorderState();
+    // The active button, the location shown, the left column and the bar's scroll position into
+    // the record (also when the configuration goes).
+    void SaveRecorderState();
 
     // ---- what the recorder asks ----
     bool SelectNextEntry(bool viaKey) { return MoveSelection(VK_RIGHT, true, viaKey); }
@@ -246,6 +254,9 @@ private:
 // recorder's explorer; its title shows the explorer's location while no recorder does. False when
 // it could not be made (there is no display, or the description does not load).
 bool OpenRecorderExplorerScreen();
+// What the recorder screen's explorer keeps goes into its record now: before the records are
+// written at the end, while the screen is still open.
+void SaveRecorderExplorerScreenState();
 void CloseRecorderExplorerScreen();
 // The explorer of the recorder screen shown now (null: none).
 CExplorerConfigZezaVCR* RecorderExplorerConfig();

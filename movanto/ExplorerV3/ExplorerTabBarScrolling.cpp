@@ -21,20 +21,12 @@
 
 namespace {
 
+using explorerv3::HeightOf;
+using explorerv3::WindowRectOf;
+
 constexpr int kScrollStepGap = 2;       // added to a button's height for one arrow step
 constexpr int kRangeBelowSheet = 10;    // the scroll range reaches this far below the sheet
 constexpr int kRightEdgeWithoutBar = 3; // what the viewport leaves at the right without scroll bar
-
-int HeightOf(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-RECT WindowRectOf(HWND window) {
-    RECT r{0, 0, 0, 0};
-    if (window)
-        ::GetWindowRect(window, &r);
-    return r;
-}
 
 bool IsNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
@@ -49,6 +41,11 @@ std::string ProfileString(const std::string& file, const char* section, const ch
 }
 
 } // namespace
+
+std::string explorerv3::PressedBarButtonName(const CWOX_Sender& sender, CWOX_ToolBar* bar) {
+    auto* button = dynamic_cast<CWOX_UniButton*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()));
+    return bar && button ? bar->GetDesigner().GetNameOfControl(button) : std::string();
+}
 
 bool CExplorerConfigZezaHRTQ::ListNamesFile(const std::string& list, const std::string& file) {
     if (file.empty())

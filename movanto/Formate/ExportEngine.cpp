@@ -273,7 +273,8 @@ HRESULT CExportEngine::CheckProjectSmartRenderModeForOne(ProjektInfo* project, I
         }
         smart = anySource;
         // A GOP copy of the whole export keeps its sources' sound only when each record names
-        // AC3 (DP4 audio type 2); the plan keeps no audio type of its records, so none qualifies.
+        // AC3 (DP4 audio type 2); the records' type names the family of the sound's reader, not
+        // its codec (the import modules' readers all give 2), so none qualifies.
         dp4 = false;
     } catch (const CInfoException& e) {
         result = e.GetResult();
@@ -371,9 +372,13 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         StartExportRun();
         OpenProgress();
         GlobalLogPrintf(1, "%sexport started (%s)", kEngine, m_target.c_str());
-        DvSmartCopyPrepass();
-        PrePass();
-        ExportLoop();
+        if (m_segmenter.IsDp4SmartCopy()) {
+            ExportDp4SmartCopy();
+        } else {
+            DvSmartCopyPrepass();
+            PrePass();
+            ExportLoop();
+        }
         CloseProgress();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -799,6 +804,12 @@ void CExportEngine::AnalyzeArrangement() {
         flags |= SEGF_MPEG_SMART;
     if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS)
         flags |= SEGF_SMART;
+    // The job's GOP copy switches the exporter's on; one that refuses plans without it.
+    if (m_parameter && (m_job.ejp_OutputFlags & EJO_GOP_COPY)) {
+        const uint32_t on = 1;
+        if (FAILED(m_parameter->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, sizeof on, 0)))
+            GlobalLogPrintf(0, "%sAnalyzeArrangement: PAI_ENC_MPEG_DP4_GOP_COPY_SET failed!", kEngine);
+    }
     const int64_t last = m_rangeStart + m_rangeLength - 1;
     if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
         try {
@@ -1611,6 +1622,78 @@ bool CExportEngine::StepCopyFrame(uint64_t frameIndex, int32_t position) {
     Check(m_compressed->WriteCompressedFrames(&frame, &written));
     m_bytesWritten += written;
     return true;
+}
+
+// The whole export copied GOP by GOP: each segment's source pictures go to the exporter, which
+// takes their sound with them. The last picture of a segment is the one before the first picture
+// of the position after it, so that neighbouring segments of one source share none.
+void CExportEngine::ExportDp4SmartCopy() {
+    IWOXDp4SmartCopyVideoExport* copy = nullptr;
+    Check(m_exporter->QueryInterface(IID_IWOXDp4SmartCopyVideoExport, reinterpret_cast<void**>(&copy)));
+    if (!copy)
+        Throw(E_FAIL, "no DP4 smart copy");
+    HRESULT hr = S_OK;
+    bool opened = false, initialised = false;
+    CExportSegment segment;
+    const double rate = m_vsi.vsi_FrameRate;
+    const int32_t periods = m_arrangement->pi_Periods;
+    if (m_segmenter.GetSegmentCount() < 1 || !(rate > 0) || periods <= 0) {
+        hr = E_FAIL;
+    } else {
+        const uint64_t frames = uint64_t(double(m_rangeLength) * rate / double(periods));
+        hr = m_exporter->InitWriter(m_target.c_str(), nullptr, frames, nullptr, m_job.ejp_ExporterFlags);
+        if (FAILED(hr))
+            GlobalLogPrintf(1, "%sInitWriter failed!", kEngine);
+        initialised = SUCCEEDED(hr);
+    }
+    if (SUCCEEDED(hr)) {
+        const CkSrInfo* info = m_segmenter.GetSegment(0, &segment) ? segment.GetCkSrInfo() : nullptr;
+        if (segment.es_Mode != SEG_DP4_COPY || !info) {
+            hr = E_FAIL;
+        } else {
+            hr = copy->OpenDp4SmartCopy(uint32_t(info->sr_Dp4AudioType), 0);
+            if (FAILED(hr))
+                GlobalLogPrintf(1, "%sOpenDp4SmartCopy failed!", kEngine);
+            opened = SUCCEEDED(hr);
+        }
+    }
+    for (int32_t i = 0; SUCCEEDED(hr) && i < m_segmenter.GetSegmentCount(); ++i) {
+        const CkSrInfo* info = m_segmenter.GetSegment(i, &segment) ? segment.GetCkSrInfo() : nullptr;
+        if (segment.es_Mode != SEG_DP4_COPY || !info || !info->sr_Object || info->sr_SourcePath.empty()) {
+            hr = E_FAIL;
+            break;
+        }
+        // Source positions are the timeline's moved by the object's offset, at its source's rate.
+        const int32_t sourceRate = info->sr_Object->ple_PI && info->sr_Object->ple_PI->pi_Periods > 0
+                                       ? info->sr_Object->ple_PI->pi_Periods
+                                       : periods;
+        const auto frameAt = [&](int64_t position) {
+            return int64_t(std::llround(double(position + info->sr_SourceOffset) * rate / sourceRate));
+        };
+        const int64_t first = frameAt(segment.es_Start);
+        const int64_t last = std::max(first, frameAt(segment.es_End + 1) - 1);
+        const char* path = info->sr_SourcePath.c_str();
+        GlobalLogPrintf(1, "%s<%s> segment=%d; range=%d-%d; file=\"%s\"", kEngine, "BouncDP4SmartRender",
+                        int(i), int(first), int(last), path);
+        hr = copy->AddDp4SmartCopySegment(path, first, 0, last, 0, 0);
+        if (FAILED(hr)) {
+            GlobalLogPrintf(1, "%sAddDp4SmartCopySegment failed!", kEngine);
+        } else {
+            GlobalLogPrintf(0, "%s<%s> succeeded", kEngine, "BouncDP4SmartRender");
+            m_framesWritten += uint64_t(last - first + 1);
+        }
+    }
+    if (opened && FAILED(copy->CloseDp4SmartCopy()) && SUCCEEDED(hr))
+        hr = E_FAIL;
+    if (initialised) {
+        const HRESULT finished = m_exporter->Finish();
+        if (SUCCEEDED(hr))
+            hr = finished;
+    }
+    copy->Release();
+    if (FAILED(hr))
+        Throw(hr == OLE_E_NOCACHE ? hr : HRESULT(0x80040009), "the GOP copy of the export failed");
+    m_result = S_OK;
 }
 
 // An MPEG smart segment's frame: the exporter takes the source's picture over. False when it

@@ -116,6 +116,8 @@ private:
     void CloseProgress();
     void StepProgress();
     void ExportLoop();
+    // The whole export as GOP copies of its sources' segments, in place of the frame loop.
+    void ExportDp4SmartCopy();
     void InitWriterStep();
     void FinishWriterStep();
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);

@@ -7,7 +7,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
+#include "Formate/ExportHelper.h"
 #include "Formate/SmartCopier.h"
+#include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportInterfaces.h"
 
 #include <algorithm>
@@ -76,6 +78,17 @@ int32_t ObjectAndTrackEffects(ProjektInfo* a, const PlayListEntry* o) {
     if (const SampleInfo* t = TrackOf(a, o); t && !IsEmptyFlags(t->si_EffFlags))
         return 5;
     return 0;
+}
+
+// The display aspect ratio of a video source's project; 0 when it tells only its storage shape
+// (720/576, 720/480), which is no display aspect of its own.
+double SourceAspect(const ProjektInfo* project, const RECT& r) {
+    double aspect = project->pi_AspectRatio;
+    if (std::fabs(aspect - 1.334741) <= 1e-6)
+        aspect = 4.0 / 3.0;
+    if (r.bottom > r.top && std::fabs(aspect - double(r.right - r.left) / (r.bottom - r.top)) <= 1e-6)
+        return 0;
+    return aspect;
 }
 
 } // namespace
@@ -229,6 +242,8 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     });
     for (size_t i = 0; i < m_segments.size(); ++i)
         Decide(m_segments[i], objects[i]);
+    if (flags & SEGF_MPEG_SMART)
+        UpdateExportEngineMode(exporter, objects);
     if (flags & SEGF_STILL_PLANNING)
         PlanStills(objects);
     else
@@ -278,13 +293,8 @@ bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* vide
                         m_exportInfo.vsi_FrameRate, source.vsi_FrameRate);
         return false;
     }
-    double aspect = video->ple_PI->pi_AspectRatio;
-    if (near(aspect, 1.334741))
-        aspect = 4.0 / 3.0;
-    // A source that tells only its storage shape (720/576, 720/480) has no display aspect of its own.
-    const RECT& r = source.vsi_Source;
-    const bool storageShape = r.bottom > r.top && near(aspect, double(r.right - r.left) / (r.bottom - r.top));
-    if (aspect > 0 && !storageShape && !near(aspect, m_exportInfo.vsi_AspectRatio)) {
+    const double aspect = SourceAspect(video->ple_PI, source.vsi_Source);
+    if (aspect > 0 && !near(aspect, m_exportInfo.vsi_AspectRatio)) {
         GlobalLogPrintf(0, "\r\n\t-> render (different aspect ratio, Export=%f, Source=%f)",
                         m_exportInfo.vsi_AspectRatio, aspect);
         return false;
@@ -323,6 +333,214 @@ bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* vide
     segment.es_Source = video;
     segment.es_SourceKind = 1;
     return true;
+}
+
+namespace {
+
+// The stored-sound family of an audio reader's kind as the GOP copy names it; 0 none it takes.
+int32_t Dp4AudioType(uint32_t kind) {
+    if (kind >= 7 && kind <= 10)
+        return 1;
+    if (kind == 12)
+        return 2;
+    if (kind == 13)
+        return 3;
+    return 0;
+}
+
+// The one sound object of a segment's objects; null for none or several.
+const PlayListEntry* SoundOf(const std::vector<PlayListEntry*>& objects) {
+    const PlayListEntry* found = nullptr;
+    for (const PlayListEntry* o : objects) {
+        const uint32_t k = KindOf(o);
+        if ((k & 0x23u) && !(k & 0x2010u)) {
+            if (found)
+                return nullptr;
+            found = o;
+        }
+    }
+    return found;
+}
+
+template <typename T> T* QueryOf(IUnknown* object, REFIID iid) {
+    T* out = nullptr;
+    if (!object || FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+        return nullptr;
+    return out;
+}
+
+} // namespace
+
+void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
+                                              const std::vector<std::vector<PlayListEntry*>>& objects) {
+    m_dp4 = false;
+    if (!exporter || !m_arrangement)
+        throw CInfoException(E_FAIL, "CExportSegmenter::UpdateExportEngineMode: no exporter or arrangement");
+    ExporterStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    info.vsi_ValidMask = 0xFFFFFFFFu;
+    HRESULT hr = exporter->GetExportInfo(&info, nullptr);
+    if (FAILED(hr))
+        throw CInfoException(hr, "CExportSegmenter::UpdateExportEngineMode: GetExportInfo failed");
+    if (info.vsi_FormatCode != kMpegStreamType || !(info.vsi_Flags & 0x8u))
+        return;
+    const auto no = [](const char* reason) {
+        GlobalLogPrintf(0, "CExportSegmenter::UpdateExportEngineMode: no DP4 smart (%s)", reason);
+    };
+    if (auto* copy = QueryOf<IWOXDp4SmartCopyVideoExport>(exporter, IID_IWOXDp4SmartCopyVideoExport)) {
+        copy->Release();
+    } else {
+        no("no IWOXDp4SmartCopyVideoExport");
+        return;
+    }
+    auto* parameter = QueryOf<IWOXParameter>(exporter, IID_IWOXParameter);
+    if (!parameter)
+        return;
+    const auto read = [&](uint32_t id, uint32_t type, uint32_t* value) {
+        uint32_t t = type, size = 4;
+        return SUCCEEDED(parameter->GetParameter(id, &t, value, &size, 0));
+    };
+    uint32_t gopCopy = 0, diskType = 0;
+    const bool gopCopyRead = read(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &gopCopy);
+    const bool diskTypeRead = read(16, 7, &diskType);
+    parameter->Release();
+    if (!(m_flags & SEGF_DP4_ANY_PARAMETER) && (!gopCopyRead || !gopCopy)) {
+        no("no PAI_ENC_ACTIVE_MPEG_GOP_COPY(_TEMP)");
+        return;
+    }
+    if (!diskTypeRead) {
+        no("couldn't get PAI_ENC_DISKTYPE");
+        return;
+    }
+    if (diskType != 1 && diskType != 2) {
+        no("no DVD type");
+        return;
+    }
+    // The export's aspect ratio: the arrangement's where the exporter follows it, else its own.
+    double aspect = info.vsi_AspectRatio;
+    if (auto* settings = QueryOf<IWOXExportSettings>(exporter, IID_IWOXExportSettings)) {
+        ExportSettingValues v{};
+        v.esv_Size = sizeof v;
+        hr = settings->DoWithSettings(&v, ESV_CHECK | ESV_CAPABILITIES);
+        settings->Release();
+        if (FAILED(hr))
+            throw CInfoException(hr, "CExportSegmenter::UpdateExportEngineMode: DoWithSettings failed");
+        if ((v.esv_AutoAspect & ESV_AUTO_ASPECT_ON) &&
+            CExportHelper::SetAspectRatio(exporter, m_arrangement->pi_AspectRatio) == S_OK)
+            aspect = m_arrangement->pi_AspectRatio;
+    }
+    int32_t width = 0, height = 0, channels = 0, audioType = -1;
+    bool first = true;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        CExportSegment& s = m_segments[i];
+        if (s.es_Start == s.es_End)
+            continue;
+        if (s.es_Mode != SEG_SMART_RENDER_MC) {
+            no("ONE segment -> eSmartRenderDefault != Segment.es_Mode");
+            return;
+        }
+        CkSrInfo* sr = s.es_SourceKind == 4 && s.es_SrInfo ? &*s.es_SrInfo : nullptr;
+        if (!sr) {
+            no("NULL == pMcSr");
+            return;
+        }
+        ProjektInfo* source = sr->sr_Object ? sr->sr_Object->ple_PI : nullptr;
+        if (!source || !source->pi_VideoReader)
+            throw CInfoException(E_FAIL, "CExportSegmenter::UpdateExportEngineMode: no reader");
+        VideoStreamInfo stream{};
+        stream.vsi_Size = sizeof stream;
+        stream.vsi_ValidMask = 0xFFFFFFFFu;
+        hr = source->pi_VideoReader->GetStreamInfo(&stream);
+        if (FAILED(hr))
+            throw CInfoException(hr, "CExportSegmenter::UpdateExportEngineMode: GetStreamInfo failed");
+        if (stream.vsi_Flags & 0x10000u) {
+            no("VIDS_FLAGS_SUPPRESS_SMART");
+            return;
+        }
+        const RECT& r = stream.vsi_Source;
+        if (r.left != 0 || r.top != 0)
+            throw CInfoException(E_FAIL,
+                                 "CExportSegmenter::UpdateExportEngineMode: source rectangle not at 0,0");
+        if (!first && r.right != width) {
+            no("different width!");
+            return;
+        }
+        if (!first && r.bottom != height) {
+            no("different height!");
+            return;
+        }
+        width = r.right;
+        height = r.bottom;
+        const double sourceAspect = SourceAspect(source, r);
+        if (aspect < 0)
+            aspect = sourceAspect;
+        if (sourceAspect > 0 && std::fabs(sourceAspect - aspect) > 1e-6) {
+            no("different aspectratio!");
+            return;
+        }
+        // The stored sound goes with the pictures: the segment may hold no sound but the video's
+        // own, an untouched object of the same file at the same place.
+        const PlayListEntry* sound = SoundOf(objects[i]);
+        if (sound &&
+            (!sound->ple_PI || SourceFileOf(sound) != sr->sr_SourcePath ||
+             int64_t(sound->ple_StartSample) - int64_t(sound->ple_StartZeit) != sr->sr_SourceOffset ||
+             CheckAudioEffects(m_arrangement, sound, s.es_Start, s.es_End) != 0)) {
+            no("the sound is not the source's own");
+            return;
+        }
+        // The sound as its reader describes it (the sound's project's audio reader, else the
+        // video's); a reader whose sound is not open yet describes it in its stream information.
+        ProjektInfo* soundProject = sound ? sound->ple_PI : source;
+        IWOXBasicAudioReader* audio = soundProject->pi_AudioReader;
+        if (audio)
+            audio->AddRef();
+        else
+            audio = QueryOf<IWOXBasicAudioReader>(source->pi_VideoReader, IID_IWOXBasicAudioReader);
+        if (!audio) {
+            no("no IWOXBasicAudioReader");
+            return;
+        }
+        WOXAudioReaderInfo stored{};
+        stored.ari_Size = sizeof stored;
+        hr = audio->GetAudioInfo(&stored, 0);
+        audio->Release();
+        if (FAILED(hr) && (stream.vsi_ValidMask & 0x40u) && stream.vsi_nSamplesPerSec) {
+            stored.ari_Kind = ARI_KIND_IMPORT_MODULE;
+            stored.ari_Format.nChannels = stream.vsi_nChannels;
+            stored.ari_Format.nSamplesPerSec = stream.vsi_nSamplesPerSec;
+            hr = S_OK;
+        }
+        if (FAILED(hr)) {
+            no("no audio information");
+            return;
+        }
+        if (!first && int32_t(stored.ari_Format.nChannels) != channels) {
+            no("different channel count!");
+            return;
+        }
+        channels = stored.ari_Format.nChannels;
+        if (stored.ari_Format.nSamplesPerSec != info.vsi_nSamplesPerSec) {
+            no("different samperate");
+            return;
+        }
+        if (!first && int32_t(stored.ari_Kind) != audioType) {
+            no("different AudioType!");
+            return;
+        }
+        audioType = int32_t(stored.ari_Kind);
+        sr->sr_Dp4AudioType = Dp4AudioType(stored.ari_Kind);
+        if (!sr->sr_Dp4AudioType) {
+            no("not supported DP4AudioType!");
+            return;
+        }
+        first = false;
+    }
+    if (first)
+        return;
+    m_dp4 = true;
+    for (CExportSegment& s : m_segments)
+        if (s.es_Mode == SEG_SMART_RENDER_MC)
+            s.es_Mode = SEG_DP4_COPY;
 }
 
 void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects) {

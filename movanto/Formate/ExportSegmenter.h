@@ -29,6 +29,7 @@ struct PlayListEntry;
 #define SEGF_MPEG_SMART 0x20u
 #define SEGF_SMART 0x40u
 #define SEGF_ANALYSING 0x100u
+#define SEGF_DP4_ANY_PARAMETER 0x400u // GOP copy even when the exporter's switch is off
 // es_Flags.
 #define ESF_STILL 0x1u
 #define ESF_STILL_PLAN 0x2u
@@ -124,6 +125,10 @@ private:
     void PostProcess();
     void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
     bool TrySmartCopy(CExportSegment& segment, PlayListEntry* video);
+    // Whether the whole export is a GOP copy of its sources: every segment smart, of one size,
+    // aspect ratio and kind of sound the exporter takes as stored.
+    void UpdateExportEngineMode(IWOXVideoExport* exporter,
+                                const std::vector<std::vector<PlayListEntry*>>& objects);
 
     int64_t m_start = 0, m_end = 0;
     uint32_t m_flags = 0;

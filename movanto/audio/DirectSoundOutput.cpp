@@ -391,7 +391,7 @@ int32_t PrefillDirectSoundBuffer(PlayUnit* unit) {
     DWORD n1 = 0, n2 = 0;
     if (unit->pu_pDSBSecondary->Lock(0, static_cast<DWORD>(unit->pu_DSBufferSize), &p1, &n1, &p2, &n2, 0) ==
         DS_OK) {
-        if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
+        if (unit->pu_Kind == PU_KIND_FILE_PREVIEW || GetPreviewSourceFill(unit->pu_Kind))
             FillDirectSoundBlock(unit, unit->pu_DSBufferSize);
         const DWORD n = std::min<DWORD>(
             n1, static_cast<DWORD>(std::min(unit->pu_PlayBufferBytes, unit->pu_DSBufferSize)));
@@ -532,7 +532,19 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
             SetPlayStopRequest(1);
         break;
     default:
-        // The sources of the dialogs, streams and discs come with their subsystems.
+        // The sources of the dialogs, streams and discs come with their subsystems; kinds
+        // without a fill routine end at once.
+        if (PreviewSourceFill fill = GetPreviewSourceFill(unit->pu_Kind)) {
+            if (GetPlayStopRequest()) {
+                std::memset(buffer, 0, static_cast<size_t>(bytes));
+                result = 0;
+            } else if (g_preview.active) {
+                TakePreviewStage(unit, buffer, bytes);
+            } else {
+                ReadPreviewSource(unit, fill, buffer, bytes);
+            }
+            break;
+        }
         std::memset(buffer, 0, static_cast<size_t>(bytes));
         SetPlayStopRequest(1);
         break;
@@ -553,7 +565,10 @@ void ReadPreviewAhead(PlayUnit* unit, int32_t bytes) {
     bytes = std::min(bytes, static_cast<int32_t>(st.bytes.size()));
     if (bytes <= 0 || GetPlayStopRequest())
         return;
-    st.valid = ReadPreviewBlock(unit, st.bytes.data(), bytes, 0, &st.ends);
+    if (PreviewSourceFill fill = GetPreviewSourceFill(unit->pu_Kind))
+        st.valid = ReadPreviewSource(unit, fill, st.bytes.data(), bytes, &st.ends);
+    else
+        st.valid = ReadPreviewBlock(unit, st.bytes.data(), bytes, 0, &st.ends);
     st.filled = bytes;
     st.active = true;
 }
@@ -647,7 +662,7 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     if (free < quarter || quarter <= 0)
         return result;
     // The reads this quarter needs happen here, on the feeder's side; the mix takes only memory.
-    if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
+    if (unit->pu_Kind == PU_KIND_FILE_PREVIEW || GetPreviewSourceFill(unit->pu_Kind))
         ReadPreviewAhead(unit, quarter);
     else if (unit->pu_Kind == PU_KIND_PROJECT) {
         // A jump or a loop to the range's start is taken here, where the effects' reset may wait

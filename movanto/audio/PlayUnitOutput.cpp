@@ -20,6 +20,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
+#include "core/ServiceSeams.h"
 #include "core/MessageDrain.h"
 #include "core/ProgramListeners.h"
 #include "core/SystemInfo.h"
@@ -381,6 +382,54 @@ int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow
     return 1;
 }
 
+namespace {
+
+struct PreviewSourceEntry {
+    std::atomic<int32_t> kind{0};
+    std::atomic<PreviewSourceFill> fill{nullptr};
+};
+PreviewSourceEntry g_previewSources[4];
+
+} // namespace
+
+void SetPreviewSource(int32_t kind, PreviewSourceFill fill) {
+    NoteServiceSeam("SetPreviewSource", fill != nullptr);
+    for (PreviewSourceEntry& e : g_previewSources)
+        if (e.kind.load() == kind) {
+            e.fill.store(fill);
+            return;
+        }
+    if (!fill)
+        return;
+    for (PreviewSourceEntry& e : g_previewSources)
+        if (!e.fill.load()) {
+            e.kind.store(kind);
+            e.fill.store(fill);
+            return;
+        }
+}
+
+PreviewSourceFill GetPreviewSourceFill(int32_t kind) {
+    for (const PreviewSourceEntry& e : g_previewSources)
+        if (e.kind.load() == kind)
+            return e.fill.load();
+    return nullptr;
+}
+
+int32_t ReadPreviewSource(PlayUnit* unit, PreviewSourceFill fill, char* buffer, int32_t bytes, bool* ended) {
+    if (!unit || !fill || !buffer || bytes <= 0)
+        return 0;
+    const int32_t n = std::clamp(fill(unit, buffer, bytes), 0, bytes);
+    if (n < bytes) {
+        std::memset(buffer + n, unit->pu_BitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(bytes - n));
+        if (ended)
+            *ended = true;
+        else
+            SetPlayStopRequest(1);
+    }
+    return n;
+}
+
 void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32_t channels,
                       int32_t bitsPerSample, HANDLE* files, int32_t fileCount, int32_t sampleRate,
                       int32_t bytesToPlay, void* userPtr, void (*destroyUser)(void*)) {
@@ -561,8 +610,17 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         }
         break;
     default:
-        // The sources of the dialogs, streams and discs come with their subsystems; their
-        // previews are refused.
+        // The sources of the dialogs, streams and discs come with their subsystems; the previews
+        // of kinds without a fill routine are refused.
+        if (PreviewSourceFill fill = GetPreviewSourceFill(unit->pu_Kind)) {
+            if (unit->pu_UsesDirectSound)
+                break; // the ring buffer's prefill reads the source
+            if (GetPlayStopRequest())
+                std::memset(buffer, 0, unit->pu_PlayBufferBytes);
+            else
+                ReadPreviewSource(unit, fill, buffer, unit->pu_PlayBufferBytes);
+            break;
+        }
         SetPlayStopRequest(1);
         return 0;
     }

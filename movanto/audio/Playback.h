@@ -26,6 +26,7 @@
 #define PU_KIND_FILE_PREVIEW 8
 #define PU_KIND_NOTHING 11
 #define PU_KIND_CD_GRAB 41
+#define PU_KIND_CD_PREVIEW 104 // an audio CD's sectors, filled by the disc host
 
 // PlayUnit::pu_UnitFlags
 #define PU_FLAG_REPOSITION 0x200u
@@ -220,6 +221,17 @@ int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow
 void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32_t channels,
                       int32_t bitsPerSample, HANDLE* files, int32_t fileCount, int32_t sampleRate,
                       int32_t bytesToPlay, void* userPtr, void (*destroyUser)(void*));
+// The fill routine of a preview source kind that its subsystem provides (the audio CD's): it
+// writes the next bytes of the preview into buffer and answers how many it wrote; fewer than
+// asked end the preview after this buffer (the rest is silence). One routine per kind; null
+// takes it away.
+using PreviewSourceFill = int32_t (*)(PlayUnit* unit, char* buffer, int32_t bytes);
+void SetPreviewSource(int32_t kind, PreviewSourceFill fill);
+PreviewSourceFill GetPreviewSourceFill(int32_t kind);
+// The unit's next bytes from its kind's fill routine, silence after them; the end of the source
+// asks for the stop, or sets *ended for a caller that takes the bytes later. The bytes written.
+int32_t ReadPreviewSource(PlayUnit* unit, PreviewSourceFill fill, char* buffer, int32_t bytes,
+                          bool* ended = nullptr);
 int32_t AllocPlayBuffers(PlayUnit* unit);
 int32_t OpenWaveOutDevice(PlayUnit* unit);
 int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition);

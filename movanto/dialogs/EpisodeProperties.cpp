@@ -88,8 +88,10 @@ void DropPictureThumbnail(PictureDescription* picture) {
 
 namespace {
 
+// The movie file's date and picture, which the program's disc project record keeps whether a
+// disc-maker component is bound or not.
 DiscProjectInfo* CurrentDisc() {
-    return GetDiscProjectInfo();
+    return DiscProjectRecord();
 }
 
 } // namespace

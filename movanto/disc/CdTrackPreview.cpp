@@ -3,6 +3,7 @@
 
 #include "disc/CdAudioControl.h"
 
+#include "audio/Playback.h"
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
@@ -346,26 +347,58 @@ double PreviewVolume() {
 // One buffer of the preview: the engine's preview buffer of 8192 frames.
 constexpr size_t kPreviewBufferBytes = 8192 * 4;
 
+// The stream and the buffer it last filled, of which the engine takes what each of its buffers
+// asks (the wave output's buffers are one such buffer, the ring buffer's quarters any size).
 struct CdPreview {
     std::unique_ptr<CdPreviewStream> stream;
-    std::unique_ptr<win32::audio::PcmStreamPlayer> player; // after the stream: stops first
+    std::vector<char> staged = std::vector<char>(kPreviewBufferBytes);
+    size_t stagedBytes = 0, taken = 0;
+    bool ended = false;
 };
 CdPreview g_preview;
+
+// The engine's fill routine for play unit 0 while it previews a CD: the next bytes of the stream.
+int32_t FillCdPreviewBuffer(PlayUnit* unit, char* buffer, int32_t bytes) {
+    CdPreview& p = g_preview;
+    if (!unit || !buffer || bytes <= 0 || !p.stream)
+        return 0;
+    int32_t written = 0;
+    while (written < bytes) {
+        if (p.taken == p.stagedBytes) {
+            if (p.ended || !p.stream->Fill(p.staged.data())) {
+                p.ended = true;
+                break;
+            }
+            p.stagedBytes = p.staged.size();
+            p.taken = 0;
+        }
+        const size_t n = std::min(p.stagedBytes - p.taken, static_cast<size_t>(bytes - written));
+        std::memcpy(buffer + written, p.staged.data() + p.taken, n);
+        p.taken += n;
+        written += static_cast<int32_t>(n);
+    }
+    return written;
+}
 
 } // namespace
 
 bool StopCdTrackPreview() {
     const bool was = IsCdTrackPreviewPlaying();
-    g_preview.player.reset();
-    g_preview.stream.reset();
+    if (was)
+        AbortPlayback();
+    if (PlayUnits[0].pu_Kind != PU_KIND_CD_PREVIEW || !IsPlayingFlagSet()) {
+        g_preview.stream.reset();
+        g_preview.stagedBytes = g_preview.taken = 0;
+    }
     return was;
 }
 
 bool IsCdTrackPreviewPlaying() {
-    return g_preview.player && g_preview.player->Playing();
+    return g_preview.stream && PlayUnits[0].pu_Kind == PU_KIND_CD_PREVIEW && IsPlayingFlagSet();
 }
 
-bool OpenCdTrackPreview(HWND, const char* trackPath, int32_t) {
+// The transport's start value chooses nothing here: the track path names where the play starts.
+bool OpenCdTrackPreview(HWND mainWindow, const char* trackPath, int32_t) {
     const std::string device = CdDeviceOfTrackPath(trackPath);
     const int32_t track = GetCdTrackNumber(trackPath);
     if (device.empty() || track <= 0)
@@ -382,12 +415,15 @@ bool OpenCdTrackPreview(HWND, const char* trackPath, int32_t) {
     auto stream = std::make_unique<CdPreviewStream>(drive, track, kPreviewBufferBytes, PreviewVolume());
     if (!stream->IsOpen())
         return false;
-    CdPreviewStream* source = stream.get();
     g_preview.stream = std::move(stream);
-    g_preview.player = std::make_unique<win32::audio::PcmStreamPlayer>(
-        kPreviewBufferBytes, [source](void* out, size_t bytes) {
-            return bytes >= kPreviewBufferBytes && source->Fill(out) ? kPreviewBufferBytes : size_t{0};
-        });
+    g_preview.stagedBytes = g_preview.taken = 0;
+    g_preview.ended = false;
+    SetPreviewSource(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
+    StartWavePreview(nullptr, mainWindow, PU_KIND_CD_PREVIEW, 2, 16, nullptr, 0, 44100, 0, nullptr, nullptr);
+    if (!IsCdTrackPreviewPlaying()) {
+        g_preview.stream.reset();
+        return false;
+    }
     return true;
 }
 
@@ -410,12 +446,14 @@ void ConnectDiscToCdTracks(bool on) {
         n.playCDTrackDigital = [](HWND owner, const char* name, int) {
             return OpenCdTrackPreview(owner, name, 0);
         };
+        SetPreviewSource(PU_KIND_CD_PREVIEW, &FillCdPreviewBuffer);
         g_cdConnected = true;
     } else if (!on && g_cdConnected) {
         n.mciStop = g_cdBefore.mciStop;
         n.playCDTrackByName = g_cdBefore.playCDTrackByName;
         n.playCDTrackDigital = g_cdBefore.playCDTrackDigital;
         StopCdTrackPreview();
+        SetPreviewSource(PU_KIND_CD_PREVIEW, nullptr);
         g_cdConnected = false;
     }
 }

@@ -9,6 +9,7 @@
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscRestore.h"
+#include "disc/DiscSlideShow.h"
 #include "dialogs/DirDialog.h"
 #include "model/ProjectFinding.h"
 #include "model/RequesterServices.h"
@@ -71,10 +72,14 @@ int BurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count) {
 int32_t CBBurnDisc(int32_t kind, ProjektInfo* const* arrangements, int32_t count) {
     if (!arrangements || count <= 0)
         return 3;
-    // The slide-show and picture discs need the pictures rendered as JPEG files, which this host
-    // does not make yet: nothing is burnt.
-    if (kind == 2 || kind == 3 || kind == 4)
-        GlobalLogPrintfOwnLevel("DiscMaker: picture disc %d not available\n", static_cast<int>(kind));
+    if (kind == 2 || kind == 3) {
+        CountBurn("BurnBurnTrovixDisc");
+        return BurnSlideShows(arrangements, count) ? 0 : 1;
+    }
+    if (kind == 4) {
+        CountBurn("BurnJPEGDisc");
+        return BurnJpegDisc() ? 0 : 1;
+    }
     return 1;
 }
 

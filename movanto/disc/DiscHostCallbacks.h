@@ -18,7 +18,7 @@ int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* record);
 // 3: the movie file's folder and name, cut to the buffer: 0; 9 and an empty text for a movie kept
 // off the disc project (state flag 0x200); 5 for no open arrangement or buffer.
 int32_t CBGetProjectPath(ProjektInfo* arrangement, char* buffer, int32_t size);
-// 19: slide-show (2, 3) and picture (4) discs: 3 for no list, else 1 (not burnt).
+// 19: slide-show (2, 3) and picture (4) discs: 0 burnt, 1 not burnt or another kind, 3 for no list.
 int32_t CBBurnDisc(int32_t kind, ProjektInfo* const* arrangements, int32_t count);
 // 37: 3 for no list, 1 for a kind above 2 or nothing burnt, 0 burnt.
 int32_t CBBurnProjects(int32_t kind, ProjektInfo* const* projects, int32_t count);

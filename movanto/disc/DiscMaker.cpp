@@ -25,6 +25,7 @@
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscPreview.h"
+#include "disc/DiscPreviewWindow.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
@@ -250,6 +251,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
     set(6, Slot(&CBShowFrame));
+    set(7, Slot(&CBStartRangePreview));
+    set(8, Slot(&CBStopPreview));
     set(9, Slot(&CBSetChapterStepMode));
     set(10, Slot(&CBSetChapterInfo));
     set(11, Slot(&CBGetChapterInfoText));
@@ -310,8 +313,7 @@ void OfferBufferedConversion(int on) {
 int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     if (g_module)
         return 1;
-    DiscProjectInfo* disc = GetDiscProjectInfo();
-    disc->pi_Type = DISC_PROJECT_KIND;
+    DiscProjectInfo* disc = RegisterDiscProjectRecord();
     if (SampleBase && SampleBase->sb_DefaultProjectName[0])
         SetDiscProjectFileName(SampleBase->sb_DefaultProjectName);
     char projectFolder[MAX_PATH] = {};
@@ -400,6 +402,8 @@ void ExitDiscMakerComponent() {
 }
 
 int UnloadDiscMakerComponent() {
+    // Unbound, the program has no disc project.
+    SetDiscProjectInfo(nullptr);
     if (!g_module)
         return 0;
     ::FreeLibrary(g_module);
@@ -494,6 +498,7 @@ int HideDiscEditTab() {
     auto hide = DiscMakerExport<PFN_HideEditTab>("HideEditTab");
     if (!hide)
         return 0;
+    DestroyDiscPreviewWindow();
     TDiscHideInfo info{};
     info.cbSize = sizeof info;
     hide(&info);
@@ -555,6 +560,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToBurner(true);
     ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
+    ConnectDiscToMonitorPlay(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -580,6 +586,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToSpanning(false);
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
+    ConnectDiscToMonitorPlay(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

@@ -18,7 +18,8 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement);
 void OfferBufferedConversion(int on);
 // Exit: hides and destroys the edit tab, deletes the disc, ExitDMDLL.
 void ExitDiscMakerComponent();
-// Frees the component; 1, or 0 when nothing was loaded.
+// Frees the component; the program has no current disc project from then on. 1, or 0 when
+// nothing was loaded.
 int UnloadDiscMakerComponent();
 
 bool IsDiscMakerLoaded();

@@ -60,22 +60,28 @@ bool LayoutShownFrame(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     return true;
 }
 
+IWOXVideoFrame* RenderDiscFrame(ProjektInfo* a, int64_t position, int32_t width, int32_t height) {
+    if (!a || !IsValidProjekt(a) || width < 2 || height < 2)
+        return nullptr;
+    VideoFrameRequest format;
+    InitVideoFrameRequestForProject(&format, a);
+    SetVideoFrameRequestRGB24(&format);
+    format.width = width;
+    format.height = height;
+    format.bufferWidth = 0;
+    format.rect = RECT{0, 0, width, height};
+    return GetVideoFrameFromVIPDefault(a, static_cast<int32_t>(std::clamp<int64_t>(position, 0, INT32_MAX)),
+                                       &format, 16, nullptr);
+}
+
 int32_t CBShowFrame(void* arrangement, TFrameRequest* request) {
     auto* a = static_cast<ProjektInfo*>(arrangement);
     HRESULT hr = E_FAIL;
     TShownFrameLayout layout{};
     if (request && a && IsValidProjekt(a) && request->bitmap && request->bits &&
         LayoutShownFrame(request->left, request->top, request->right, request->bottom, a->pi_AspectRatio, &layout)) {
-        VideoFrameRequest format;
-        InitVideoFrameRequestForProject(&format, a);
-        SetVideoFrameRequestRGB24(&format);
-        format.width = layout.frameWidth;
-        format.height = layout.frameHeight;
-        format.bufferWidth = 0;
-        format.rect = RECT{0, 0, layout.frameWidth, layout.frameHeight};
-        const int64_t position = DiscTimeToSamples(request->time, a);
-        if (IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(
-                a, static_cast<int32_t>(std::clamp<int64_t>(position, 0, INT32_MAX)), &format, 16, nullptr)) {
+        if (IWOXVideoFrame* frame = RenderDiscFrame(a, DiscTimeToSamples(request->time, a), layout.frameWidth,
+                                                    layout.frameHeight)) {
             BITMAPINFOHEADER* header = frame->GetBitmapInfo();
             const BYTE* bits = frame->GetBits();
             if (header && bits &&

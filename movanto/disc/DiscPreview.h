@@ -18,5 +18,9 @@ struct TShownFrameLayout {
 // False for a target below 2 pixels in either direction or an aspect of 0 or less.
 bool LayoutShownFrame(int32_t left, int32_t top, int32_t right, int32_t bottom, double aspect,
                       TShownFrameLayout* layout);
+struct IWOXVideoFrame;
+// The arrangement's frame at the position as 24-bit RGB of the size (the caller releases it);
+// null for an arrangement that is not valid, a size below 2 or no frame.
+IWOXVideoFrame* RenderDiscFrame(ProjektInfo* arrangement, int64_t position, int32_t width, int32_t height);
 // Callback 6: 0 drawn, 1 failed.
 int32_t CBShowFrame(void* arrangement, TFrameRequest* request);

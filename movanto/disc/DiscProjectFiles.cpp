@@ -393,6 +393,8 @@ bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, 
         outPath[0] = '\0';
     if (!disc)
         disc = GetDiscProjectInfo();
+    if (!IsDiscProjectInfo(disc))
+        return false;
     ReAddArrangementsToDisc();
     std::string path;
     if (target && *target) {
@@ -430,6 +432,8 @@ void* FindModifiedProject(DiscProjectInfo* disc) {
 bool SaveChangedArrangements(DiscProjectInfo* disc, char* outPath) {
     if (!disc)
         disc = GetDiscProjectInfo();
+    if (!IsDiscProjectInfo(disc))
+        return false;
     if (!disc->dpi_HasDiscProject) {
         char name[64];
         const std::time_t now = std::time(nullptr);

@@ -504,7 +504,8 @@ void CloseOnDiscEditing() {
         if (!folder.empty() && file.compare(0, folder.size(), folder) == 0 &&
             fs::path(file).parent_path() == fs::path(folder).parent_path() && fs::is_regular_file(file, ec))
             fs::remove(file, ec);
-    GetDiscProjectInfo()->pi_ChangeCount = 0;
+    if (DiscProjectInfo* disc = GetDiscProjectInfo())
+        disc->pi_ChangeCount = 0;
     if (!folder.empty() && IsBackupFolderName(fs::path(folder).parent_path().filename().string()))
         DeleteFolderTree(folder.c_str());
 }

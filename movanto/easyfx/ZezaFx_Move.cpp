@@ -615,8 +615,14 @@ void CZezaFx_MoveSubPage::SetCrop(const RECT& rect, uint32_t fitFlags, int units
 }
 
 RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
+    RECT shown{};
+    WriteCropKeyframe(viewRect, &shown);
+    return shown;
+}
+
+bool CZezaFx_MoveSubPage::WriteCropKeyframe(const RECT& viewRect, RECT* shown) {
     if (!Keyable())
-        return RECT{};
+        return false;
     const int32_t p = RegionPosition();
     // As ResetCameraAt, without the reads that the whole media and the key below make again.
     ResetPlacementParameters(m_object);
@@ -626,10 +632,11 @@ RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
     m_camera.HoldDefaultPlacement(true);
     ShowWholeMedia();
     SetCropKeyframe(p, m_camera.ViewToSrcRect(viewRect), SIZEPOS_UNITS_FRAME, 0);
-    const RECT shown = m_camera.SrcToViewRect(
-        m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)));
+    if (shown)
+        *shown = m_camera.SrcToViewRect(
+            m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)));
     m_camera.HoldDefaultPlacement(false);
-    return shown;
+    return true;
 }
 
 RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, bool whole) {
@@ -646,7 +653,7 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old, apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);
     if (keyed && !RepeatMoveForDrag(v))
-        SetCropKeyframeFromView(v);
+        WriteCropKeyframe(v, nullptr);
     return v;
 }
 
@@ -662,7 +669,7 @@ bool CZezaFx_MoveSubPage::RepeatMoveForDrag(const RECT& viewRect) {
     const RECT a = m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
     CameraAt(l);
     const RECT b = m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
-    SetCropKeyframeFromView(viewRect);
+    WriteCropKeyframe(viewRect, nullptr);
     if (W(a) != W(b) || H(a) != H(b))
         return false;
     // The placement moves against the camera: the picture going left means a pan to the right.
@@ -1109,7 +1116,7 @@ bool CZezaFx_MoveSubPage::StoreValuesAtCursor() {
     ForceFilmAspect(true, IsTrackerFilmAspect());
     Quadrangle q;
     if (m_previewMonitor->GetTrackerQuadrangle(&q))
-        SetCropKeyframeFromView(QuadrangleBounds(q));
+        WriteCropKeyframe(QuadrangleBounds(q), nullptr);
     m_keyTiming = 3;
     WriteTimingRadio();
     UpdateCropTracker();

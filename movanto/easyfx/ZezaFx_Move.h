@@ -144,6 +144,8 @@ public:
     RECT GetCropRect(int units);
     void SetCrop(const RECT& rect, uint32_t fitFlags, int units);
     void SetCropKeyframe(int32_t position, const RECT& rect, int units, uint32_t fitFlags);
+    // The key at the region's position from a rectangle of the view; the region then shown in
+    // the view (empty when no key can be set).
     RECT SetCropKeyframeFromView(const RECT& viewRect);
     RECT CropFromTrackerRect(const RECT& viewRect, int handle, bool whole);
     bool RepeatMoveForDrag(const RECT& viewRect);
@@ -184,6 +186,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // SetCropKeyframeFromView; the region shown is worked out only when asked for (shown not
+    // null). False when no key can be set.
+    bool WriteCropKeyframe(const RECT& viewRect, RECT* shown);
     bool Eligible() const;
     bool Keyable() const;
     SIZE MediaSize() const;

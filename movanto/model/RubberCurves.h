@@ -126,12 +126,16 @@ void SwitchOnCurveOfSelectedAudioObjects(ProjektInfo* arrangement, int32_t id);
 bool DeleteSelectedPointsOfSelectedObjects(ProjektInfo* arrangement);
 
 // --- Lock-free field access for readers on other threads and for the writers ---
-// Lookups search a copy of the positions and values that is current while no point changed:
-// code outside these units writes rp_Position and rp_Value through the two stores, which also
-// tell the copies (a point linked or unlinked by hand is noticed by the count).
+// Lookups search a copy of the positions and values that is current while no point of its curve
+// changed: code outside these units writes rp_Position and rp_Value through the stores, which
+// also tell the copies (a point linked or unlinked by hand is noticed by the count). A store
+// given the point's curve makes only that curve's copy stale; one without it (or given a curve
+// without an index of its own) makes every curve's copy stale.
 
 int32_t LoadPointPosition(const RubberPoint* point);
 int32_t LoadPointValue(const RubberPoint* point);
 void StorePointPosition(RubberPoint* point, int32_t position);
 void StorePointValue(RubberPoint* point, int32_t value);
+void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position);
+void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value);
 uint32_t LoadCurveFlags(const RubberCurve* curve);

@@ -49,7 +49,7 @@ void AdaptRubberCurvesToObject(PlayListEntry* object, const PlayListEntry* previ
             // Points without a relative position stay where they are.
             if (p->rp_RelPosition < 0.0)
                 continue;
-            StorePointPosition(p, ToPointPos(span * p->rp_RelPosition + object->ple_StartSample, f));
+            StorePointPosition(c, p, ToPointPos(span * p->rp_RelPosition + object->ple_StartSample, f));
         }
         PointsChanged(c);
     }
@@ -62,7 +62,7 @@ void ScaleObjectCurvePositions(PlayListEntry* object, double factor) {
         if (LoadCurveFlags(c) & (RC_RELATIVE | RC_FOLLOWS_TRANSITION))
             continue;
         for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
-            StorePointPosition(p, RoundToInt(LoadPointPosition(p) * factor, 0.5));
+            StorePointPosition(c, p, RoundToInt(LoadPointPosition(p) * factor, 0.5));
         PointsChanged(c);
     }
 }
@@ -78,12 +78,12 @@ void RemapCurvesToRange(TCountedList* curves, int32_t oldStart, int32_t oldEnd, 
             if (s > middle) {
                 // Late points keep their distance to the end.
                 const int64_t moved = s - oldEnd + newEnd;
-                StorePointPosition(p, ToPointPos(static_cast<double>(moved), newFactor));
+                StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
                 p->rp_RelPosition =
                     (static_cast<double>(moved) - newStart) / (static_cast<double>(newEnd) - newStart);
             } else {
                 const int64_t moved = s - oldStart + newStart;
-                StorePointPosition(p, ToPointPos(static_cast<double>(moved), newFactor));
+                StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
             }
         }
         PointsChanged(c);
@@ -98,7 +98,7 @@ void ShiftCurvesToRange(TCountedList* curves, int32_t oldStart, double oldFactor
         for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
             const int64_t moved = static_cast<int64_t>(PointPosToSourcePos(LoadPointPosition(p), oldFactor)) -
                                   oldStart + newStart;
-            StorePointPosition(p, ToPointPos(static_cast<double>(moved), newFactor));
+            StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
         }
         PointsChanged(c);
     }

@@ -48,7 +48,8 @@ struct PointSnapshot {
     const RubberPoint* first = nullptr;
     const RubberPoint* last = nullptr;
     std::vector<RubberPoint*> points;
-    uint64_t epoch = 0;             // PointEpoch() when the array was made
+    uint64_t stores = 0;            // CurveStores() of the curve when the array was made
+    uint64_t epoch = 0;             // PointEpoch() then
     std::vector<int32_t> positions; // the points' positions and values at that time
     std::vector<int32_t> values;
 };
@@ -57,6 +58,9 @@ struct PointSnapshot {
 
 struct RubberCurveIndex {
     std::atomic<uint32_t> generation{0};
+    // Stores of a position or value into the curve's own points: the array's copies are current
+    // while it and PointEpoch() stand still.
+    std::atomic<uint64_t> stores{0};
     // The current array, taken and replaced under a spin flag held only for the pointer copy.
     std::shared_ptr<const rubbercurves::PointSnapshot> Load() const {
         Acquire();
@@ -89,15 +93,29 @@ private:
 
 namespace rubbercurves {
 
+// The curve's index, when the record is the one it was made for.
+inline RubberCurveIndex* OwnIndex(const RubberCurve* curve) {
+    return curve->rc_IndexOwner == curve ? curve->rc_Index : nullptr;
+}
+
 // A zero-filled list (a record that was never set up) becomes an empty one before links go in.
 void MakeListReady(TCountedList* list);
-// The count of point position and value stores so far.
+// The count of point position and value stores whose curve was not known (or had no index of
+// its own) so far.
 uint64_t PointEpoch();
+// The count of stores into the curve's own points so far (0 for a curve without an index).
+uint64_t CurveStores(const RubberCurve* curve);
+// Tells the copies of a store of a position or value into a point of the curve (null: of a
+// curve not known).
+void PointStored(const RubberCurve* curve);
+// The array's copies of the positions and values are those of the curve's points now.
+bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot);
 // Marks a change of the curve's point list (links, order): lookups rebuild their array.
 void PointsChanged(RubberCurve* curve);
 // The curve's array of points, or null when the curve has no index of its own, the list
-// changed while it was read, or memory is out (the caller then walks the list).
-std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve);
+// changed while it was read, or memory is out (the caller then walks the list). current (may be
+// null) tells whether the array's copies were those of the points when it was looked up.
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current = nullptr);
 // The factor's conversion keeps the order of positions (the array may be searched).
 bool FactorKeepsOrder(double factor);
 
@@ -115,11 +133,10 @@ bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t*
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
 public:
-    explicit PointArray(const RubberCurve* curve) : m_curve(curve), m_snapshot(GetPointSnapshot(curve)) {
-        if (m_snapshot) {
-            m_current = m_snapshot->epoch == PointEpoch();
+    explicit PointArray(const RubberCurve* curve)
+        : m_curve(curve), m_snapshot(GetPointSnapshot(curve, &m_current)) {
+        if (m_snapshot)
             return;
-        }
         try {
             CListAccess access; // the links may be changing on another thread
             for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
@@ -196,9 +213,9 @@ private:
     void Renew() const;
 
     const RubberCurve* m_curve;
+    bool m_current = false; // before m_snapshot: the look-up sets it
     std::shared_ptr<const PointSnapshot> m_snapshot;
     std::vector<RubberPoint*> m_walked;
-    bool m_current = false;
     bool m_failed = false;
 };
 

@@ -25,10 +25,6 @@ int32_t PointCount(const RubberCurve* curve) {
         .load(std::memory_order_acquire);
 }
 
-RubberCurveIndex* OwnIndex(const RubberCurve* curve) {
-    return curve->rc_IndexOwner == curve ? curve->rc_Index : nullptr;
-}
-
 // Unlinks the curve from the list and frees it.
 void RemoveAndFree(TCountedList* list, RubberCurve* curve) {
     ListRemove(&curve->rc_Node, &list->count, 0);
@@ -49,7 +45,19 @@ void PointsChanged(RubberCurve* curve) {
         index->generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) {
+uint64_t CurveStores(const RubberCurve* curve) {
+    const RubberCurveIndex* index = OwnIndex(curve);
+    return index ? index->stores.load(std::memory_order_acquire) : 0;
+}
+
+bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot) {
+    return snapshot.stores == CurveStores(curve) && snapshot.epoch == PointEpoch();
+}
+
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current) {
+    bool ignored = false;
+    bool& copiesCurrent = current ? *current : ignored;
+    copiesCurrent = false;
     RubberCurveIndex* index = OwnIndex(curve);
     if (!index)
         return nullptr;
@@ -57,6 +65,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     // the walk are read under it too.
     CListAccess access;
     const uint32_t generation = index->generation.load(std::memory_order_acquire);
+    const uint64_t stores = index->stores.load(std::memory_order_acquire);
     const uint64_t epoch = PointEpoch();
     std::shared_ptr<const PointSnapshot> snapshot = index->Load();
     const RubberPoint* first = CountedListFirst<RubberPoint>(curve->rc_Points);
@@ -65,8 +74,10 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     const bool linksStand = snapshot && snapshot->generation == generation &&
                             snapshot->count == PointCount(curve) && snapshot->first == first &&
                             snapshot->last == last;
-    if (linksStand && snapshot->epoch == epoch)
+    if (linksStand && snapshot->stores == stores && snapshot->epoch == epoch) {
+        copiesCurrent = true;
         return snapshot;
+    }
     // Every other lookup waits for the list lock held here: an array that the index alone holds
     // is nobody else's.
     std::shared_ptr<PointSnapshot> fresh;
@@ -85,15 +96,17 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
         }
     }
     if (fresh && linksStand) {
-        // Only positions or values were stored since (of this curve or another, a drag writing
-        // keys step by step): the copies are taken again from the same points.
+        // Only positions or values were stored since (a drag writing keys step by step): the
+        // copies are taken again from the same points.
         for (size_t i = 0; i < fresh->points.size(); ++i) {
             fresh->positions[i] = LoadPointPosition(fresh->points[i]);
             fresh->values[i] = LoadPointValue(fresh->points[i]);
         }
+        fresh->stores = stores;
         fresh->epoch = epoch;
         std::shared_ptr<const PointSnapshot> result = std::move(fresh);
         index->Store(result);
+        copiesCurrent = CopiesCurrent(curve, *result);
         return result;
     }
     // An array nobody else holds is filled again in place: links changed (a point added or
@@ -118,6 +131,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
         return nullptr;
     }
     fresh->generation = generation;
+    fresh->stores = stores;
     fresh->epoch = epoch;
     fresh->count = static_cast<int32_t>(fresh->points.size());
     fresh->first = fresh->points.empty() ? nullptr : fresh->points.front();
@@ -127,6 +141,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
         return nullptr;
     std::shared_ptr<const PointSnapshot> result = std::move(fresh);
     index->Store(result);
+    copiesCurrent = CopiesCurrent(curve, *result);
     return result;
 }
 

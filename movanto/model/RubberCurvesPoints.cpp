@@ -31,10 +31,10 @@ int32_t Clamp64(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::max(lo, std::min(hi, v)));
 }
 
-void FillPoint(RubberPoint* p, int32_t position, int32_t value, uint32_t flags, double factor,
-               int32_t reserved0, int32_t reserved1, double relPosition) {
-    StorePointPosition(p, position);
-    StorePointValue(p, value);
+void FillPoint(RubberCurve* curve, RubberPoint* p, int32_t position, int32_t value, uint32_t flags,
+               double factor, int32_t reserved0, int32_t reserved1, double relPosition) {
+    StorePointPosition(curve, p, position);
+    StorePointValue(curve, p, value);
     PointFlagsRef(p).store(flags, std::memory_order_release);
     p->rp_Factor = factor;
     p->rp_Reserved[0] = reserved0;
@@ -50,7 +50,7 @@ RubberPoint* LinkNewPoint(RubberCurve* curve, RubberPoint* before, int32_t posit
     if (!p)
         return nullptr;
     // Filled before it is linked: a reader never meets a half-made point.
-    FillPoint(p, position, value, flags, factor, reserved0, reserved1, relPosition);
+    FillPoint(curve, p, position, value, flags, factor, reserved0, reserved1, relPosition);
     ListInsertBefore(&curve->rc_Points.list, &p->rp_Node, before ? &before->rp_Node : nullptr,
                      &curve->rc_Points.count);
     PointsChanged(curve);
@@ -93,7 +93,7 @@ RubberPoint* InsertRubberPoint(RubberCurve* curve, int32_t position, int32_t val
     if (atPosition >= 2) {
         // At most two points share a position (a step): the second one takes the new fields.
         RubberPoint* reused = points[q - 1];
-        FillPoint(reused, position, value, flags, factor, reserved0, reserved1, relPosition);
+        FillPoint(curve, reused, position, value, flags, factor, reserved0, reserved1, relPosition);
         return reused;
     }
     RubberPoint* before = q < points.Count() ? points[q] : nullptr;
@@ -194,8 +194,8 @@ void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* po
         const int32_t vmax = GetSFXMaxValue(curve->rc_EffectId);
         value = Clamp64(value, vmin, std::max(vmin, vmax));
     }
-    StorePointPosition(point, x);
-    StorePointValue(point, value);
+    StorePointPosition(curve, point, x);
+    StorePointValue(curve, point, value);
     point->rp_RelPosition = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo);
 }
 
@@ -272,7 +272,7 @@ void InvertCurveValues(PlayListEntry* object, int32_t id) {
         return;
     // The one value without a negative keeps to the range.
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-        StorePointValue(p, Clamp64(-static_cast<int64_t>(LoadPointValue(p)), INT32_MIN, INT32_MAX));
+        StorePointValue(curve, p, Clamp64(-static_cast<int64_t>(LoadPointValue(p)), INT32_MIN, INT32_MAX));
 }
 
 void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta) {

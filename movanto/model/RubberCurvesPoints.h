@@ -37,7 +37,8 @@ struct RubberPointFields {
 // with nothing added, when the records cannot be taken.
 bool AppendRubberPoints(RubberCurve* curve, const RubberPointFields* points, int32_t count,
                         const PlayListEntry* relativeTo, bool unlocked = false);
-// Moves the point within its neighbours and the source span, clamping the value to the range.
+// Moves the point within its neighbours and the source span, clamping the value to the range;
+// curve is the point's own (its lookups are told of the move; null: every curve's are).
 void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
                       int32_t value);
 void ResetPointToDefault(PlayListEntry* object, RubberCurve* curve, RubberPoint* point);

@@ -14,8 +14,8 @@ using namespace rubbercurves;
 
 namespace {
 
-// Counts every store of a point position or value (of any curve): the copies in the point
-// arrays are current while it stands still.
+// Counts the stores of a point position or value whose curve is not known: they may have
+// changed any curve, and every point array's copies are current only while it stands still.
 std::atomic<uint64_t> g_pointEpoch{0};
 
 constexpr double kUnitTolerance = 1e-6;
@@ -165,6 +165,13 @@ uint64_t PointEpoch() {
     return g_pointEpoch.load(std::memory_order_acquire);
 }
 
+void PointStored(const RubberCurve* curve) {
+    if (RubberCurveIndex* index = curve ? OwnIndex(curve) : nullptr)
+        index->stores.fetch_add(1, std::memory_order_acq_rel);
+    else
+        g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
 bool FactorKeepsOrder(double factor) {
     return IsUnit(factor) || factor == 0.0 || factor > 0.0;
 }
@@ -191,22 +198,30 @@ namespace {
 
 // A store of the value already there changes nothing a reader could see: it is left out, and the
 // copies in the point arrays stay current.
-void StorePointField(int32_t& field, int32_t value) {
+void StorePointField(const RubberCurve* curve, int32_t& field, int32_t value) {
     std::atomic_ref<int32_t> ref(field);
     if (ref.load(std::memory_order_relaxed) == value)
         return;
     ref.store(value, std::memory_order_release);
-    g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
+    PointStored(curve);
 }
 
 } // namespace
 
 void StorePointPosition(RubberPoint* point, int32_t position) {
-    StorePointField(point->rp_Position, position);
+    StorePointField(nullptr, point->rp_Position, position);
 }
 
 void StorePointValue(RubberPoint* point, int32_t value) {
-    StorePointField(point->rp_Value, value);
+    StorePointField(nullptr, point->rp_Value, value);
+}
+
+void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position) {
+    StorePointField(curve, point->rp_Position, position);
+}
+
+void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value) {
+    StorePointField(curve, point->rp_Value, value);
 }
 
 uint32_t LoadCurveFlags(const RubberCurve* curve) {

@@ -24,14 +24,37 @@ namespace {
 DiscProjectInfo g_disc;
 int32_t g_movies = 0;
 DiscChunkServices g_chunkServices{};
+
+DiscProjectInfo* g_current = nullptr;
+
+// The current record when it is marked as the disc project, else null.
+DiscProjectInfo* Current() {
+    return g_current && g_current->pi_Type == DISC_PROJECT_KIND ? g_current : nullptr;
+}
 } // namespace
 
+DiscProjectInfo* DiscProjectRecord() {
+    return &g_disc;
+}
+
 DiscProjectInfo* GetDiscProjectInfo() {
+    return g_current;
+}
+
+int SetDiscProjectInfo(DiscProjectInfo* record) {
+    g_current = record;
+    return 1;
+}
+
+DiscProjectInfo* RegisterDiscProjectRecord() {
+    g_disc.pi_Type = DISC_PROJECT_KIND;
+    SetDiscProjectInfo(&g_disc);
     return &g_disc;
 }
 
 void ResetDiscProjectInfo() {
     g_disc = DiscProjectInfo();
+    g_current = nullptr;
     g_movies = 0;
 }
 
@@ -143,23 +166,34 @@ const char* NoDiscProjectText() {
 } // namespace
 
 const char* GetDiscProjectFileName() {
-    return HasDiscProject() ? g_disc.pi_FileName : NoDiscProjectText();
+    return HasDiscProject() ? g_current->pi_FileName : NoDiscProjectText();
 }
 
-void SetDiscProjectFileName(const char* name) {
-    std::snprintf(g_disc.pi_FileName, sizeof g_disc.pi_FileName, "%s", name ? name : "");
+int SetDiscProjectFileName(const char* name) {
+    DiscProjectInfo* disc = Current();
+    if (!disc)
+        return 0;
+    std::snprintf(disc->pi_FileName, sizeof disc->pi_FileName, "%s", name ? name : "");
+    if (disc->pi_FileName[0])
+        SetExtensionMFI(disc->pi_FileName, true);
+    return 1;
 }
 
 const char* GetDiscProjectFolder() {
-    return HasDiscProject() ? g_disc.pi_DirName : NoDiscProjectText();
+    return HasDiscProject() ? g_current->pi_DirName : NoDiscProjectText();
 }
 
-void SetDiscProjectFolder(const char* folder) {
-    std::snprintf(g_disc.pi_DirName, sizeof g_disc.pi_DirName, "%s", folder ? folder : "");
+int SetDiscProjectFolder(const char* folder) {
+    DiscProjectInfo* disc = Current();
+    if (!disc)
+        return 0;
+    std::snprintf(disc->pi_DirName, sizeof disc->pi_DirName, "%s", folder ? folder : "");
+    return 1;
 }
 
 bool HasDiscProject() {
-    return g_disc.pi_FileName[0] != '\0';
+    const DiscProjectInfo* disc = Current();
+    return disc && disc->pi_FileName[0] != '\0';
 }
 
 bool DiscProjectCarriesArrangements() {

@@ -39,8 +39,18 @@ struct DiscProjectInfo : ProjektInfo {
 // Resource text of the readers without a disc project.
 #define IDS_NO_DISC_PROJECT 166
 
-// The program-wide disc project record.
+// The program's one disc project record, whether registered or not: the binding marks it as the
+// disc project and registers it; the movie reader keeps what a file holds for the disc host in it.
+DiscProjectInfo* DiscProjectRecord();
+// The current disc project: the registered record, null before the binding registered one (and
+// after the unbinding).
 DiscProjectInfo* GetDiscProjectInfo();
+// Makes the record the current disc project (null: none); 1.
+int SetDiscProjectInfo(DiscProjectInfo* record);
+// The binding's first step: the program's record marked as the disc project (kind 4) and made
+// the current one. The record.
+DiscProjectInfo* RegisterDiscProjectRecord();
+// Back to the start: a fresh record, none current.
 void ResetDiscProjectInfo();
 
 // The restore context of a running on-disc editing of a disc's project backup: none while no
@@ -83,13 +93,15 @@ bool WriteDiscListTexts(const DiscProjectInfo* disc, const char* path, HMMIO fil
 void AddLoadedMovieToDisc(ProjektInfo* arrangement);
 int32_t GetDiscMovieCount();
 
-// The disc project's file name and folder; without a disc project both read as text 166
-// ("-- Aucun projet actif --").
+// The current disc project's file name and folder; without a current disc project both read as
+// text 166 ("-- Aucun projet actif --"), and the setters do nothing and answer 0. The file name
+// always carries the extension ".MFI" (the host's movie file of the project; a name without one
+// gets it, another is replaced, an empty name stays empty).
 const char* GetDiscProjectFileName();
-void SetDiscProjectFileName(const char* name);
+int SetDiscProjectFileName(const char* name);
 const char* GetDiscProjectFolder();
-void SetDiscProjectFolder(const char* folder);
-// A disc project is open (it has a file name).
+int SetDiscProjectFolder(const char* folder);
+// A disc project is current and open (it has a file name).
 bool HasDiscProject();
 // The disc project holds movies.
 bool DiscProjectCarriesArrangements();

@@ -109,7 +109,8 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
     }
     // "Ignorer tout" of an earlier load does not carry over into this one.
     SetLoadStateWord(GetLoadStateWord() & ~LOAD_STATE_SKIP_ALL);
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    // The movie file's own data is kept in the program's disc project record, bound or not.
+    DiscProjectInfo* disc = DiscProjectRecord();
     const bool skipDisc = (openFlags & PRF_MOVIE_NO_DISC) != 0;
     BITMAPINFOHEADER thumbnailHeader = {};
     bool haveThumbnailHeader = false;

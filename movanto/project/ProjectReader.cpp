@@ -108,8 +108,7 @@ void PostProcess(ProjektInfo* p, const char* path, bool onlyMovieOfFile, const c
 ProjektInfo* CheckArrangementNameClash(ProjektInfo* a) {
     if (!a)
         return nullptr;
-    DiscProjectInfo* disc = GetDiscProjectInfo();
-    std::snprintf(disc->pi_DirName, sizeof(disc->pi_DirName), "%s", a->pi_DirName);
+    SetDiscProjectFolder(a->pi_DirName);
     for (ProjektInfo* o = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
          o; o = CountedListNext(o)) {
         if (o == a || !IsVisibleArrangement(o))

@@ -628,6 +628,13 @@ bool RoutesAsTheFramework(CCmdTarget*, int) {
 }
 #endif
 
+// Whether the target's own routing hands the id on to the framework's of its kind untouched, as
+// its class declares.
+bool PassesOnUntouched(CCmdTarget* target, UINT id) {
+    const AFX_OWNCOMMANDIDS answers = AfxOwnCommandIdsOf(typeid(*target));
+    return answers && !answers(id);
+}
+
 } // namespace
 
 [[gnu::noinline]] void CMainFrame::FillResolvedCommand(ResolvedCommand& kept, UINT id, CWinApp* app,
@@ -672,6 +679,7 @@ CCmdTarget* MovieLink(CMDIChildWnd* child, int link) {
     // of its own is asked, and asks those after it in its part of the route itself.
     const ResolvedCommand& frameWay = ResolveCommand(id);
     ResolvedMovieCommand kept{id, frameWay.app, frameWay.appType};
+    kept.declarations = AfxOwnCommandIdsDeclarations();
     kept.planned = !frameWay.own.update && !frameWay.own.command &&
                    (!frameWay.appMapsOnly || (!frameWay.appEntries.update && !frameWay.appEntries.command));
     const bool appOwnRouting = frameWay.app && !frameWay.appMapsOnly;
@@ -682,7 +690,7 @@ CCmdTarget* MovieLink(CMDIChildWnd* child, int link) {
         kept.types[link] = &typeid(*target);
         if (kept.chainCall >= 0)
             continue;
-        if (!RoutesAsTheFramework(target, link)) {
+        if (!RoutesAsTheFramework(target, link) && !PassesOnUntouched(target, id)) {
             kept.chainCall = static_cast<int8_t>(link);
             continue;
         }
@@ -707,7 +715,8 @@ inline const CMainFrame::ResolvedMovieCommand& CMainFrame::ResolveMovieCommand(U
     const ResolvedMovieCommand& kept = m_resolvedMovieCommands[id % std::size(m_resolvedMovieCommands)];
     if (docTemplate && app && kept.id == id && kept.app == app && kept.types[0] == &typeid(*child) &&
         kept.types[1] == &typeid(*view) && kept.types[2] == &typeid(*doc) &&
-        kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app)) [[likely]]
+        kept.types[3] == &typeid(*docTemplate) && kept.appType == &typeid(*app) &&
+        kept.declarations == AfxOwnCommandIdsDeclarations()) [[likely]]
         return kept;
     return FillResolvedMovieCommand(id, child);
 }

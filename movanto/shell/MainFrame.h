@@ -229,12 +229,15 @@ private:
     // application's and the movie targets' maps that are asked hold nothing of the id, so that
     // the route asks only the first movie target with a routing of its own (chainCall, the link
     // of MovieLink; -1 none), the application (appCalls times, when it has one of its own) and the
-    // table. Table only: planned, and nothing of the movie or the application is asked.
+    // table. Table only: planned, and nothing of the movie or the application is asked. A target
+    // whose class declares the ids its own routing answers, without this one among them, counts
+    // as routing by its maps (kept with the number of those declarations).
     struct ResolvedMovieCommand {
         UINT id = 0;
         CWinApp* app = nullptr;
         const std::type_info* appType = nullptr;
         const std::type_info* types[4] = {};
+        unsigned declarations = 0;
         bool planned = false;
         bool tableOnly = false;
         int8_t chainCall = -1;

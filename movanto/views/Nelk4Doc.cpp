@@ -23,7 +23,11 @@
 #include "model/ViewServices.h"
 #include "audio/TransportCommands.h"
 
+#include <afxcmdroute.h>
 #include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,19 @@ void RemoveMainMenu() {
         ::DrawMenuBar(main->GetSafeHwnd());
     }
 }
+
+// The ids the document's routing answers itself: its audio streams' and every id its command
+// map names. Each other id goes to CDocument's routing untouched, and the main frame asks the
+// document's maps for it in place of this routing.
+bool AnswersItself(unsigned id) {
+    static const std::vector<UINT> named = [] {
+        std::vector<UINT> ids = DocCommandIds();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }();
+    return views::AudioStreamOfCommand(id) >= 0 || std::binary_search(named.begin(), named.end(), id);
+}
+[[maybe_unused]] const bool g_ownIdsDeclared = (AfxDeclareOwnCommandIds(typeid(CNelk4Doc), &AnswersItself), true);
 
 } // namespace
 
@@ -102,6 +119,9 @@ BOOL CNelk4Doc::DoFileSave() {
 }
 
 BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // What the document declares it answers is all it answers itself.
+    if (!AnswersItself(nID))
+        return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     if (views::AudioStreamOfCommand(nID) >= 0) {
         if (pHandlerInfo)
             return TRUE;

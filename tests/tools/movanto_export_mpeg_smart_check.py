@@ -10,7 +10,12 @@ from outside:
     30 dB against the source's;
   - the same export without --smart holds no packet of the source;
   - a 4:2:2 MPEG-2 source, which a DVD stream cannot take over, is declined by the MPEG module at
-    its first picture and rendered whole: every picture there, none of its packets.
+    its first picture and rendered whole: every picture there, none of its packets;
+  - with --gop-copy, a movie of the whole untouched source is copied whole: every video and sound
+    packet of the source, in its order, with its time stamp and its AC-3 sound unchanged; ffmpeg
+    and dvdauthor take it; cut once and put together again, every picture is there, every GOP the
+    cut leaves whole as stored, and the sound's packets once each. The movie with the picture is
+    no whole copy: its sound is encoded.
 Usage: movanto_export_mpeg_smart_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import subprocess
@@ -38,6 +43,18 @@ def packets(path):
         if len(fields) >= 2:
             rows.append((fields[-1], fields[0].startswith("K")))
     return rows
+
+
+def stream_packets(path, stream):
+    """(pts, MD5) of one stream's packets in stored order."""
+    out = run("ffprobe", "-v", "error", "-select_streams", stream, "-show_packets", "-show_data_hash", "MD5",
+              "-show_entries", "packet=pts,data_hash", "-of", "compact=p=0:nk=1", path).stdout
+    return [tuple(f for f in line.split("|") if f) for line in out.splitlines() if line.strip("|")]
+
+
+def audio_codec(path):
+    return run("ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+               "-of", "default=nw=1:nk=1", path).stdout.strip()
 
 
 def source_gops(path):
@@ -169,6 +186,60 @@ def main():
         check("pix_fmt=yuv420p|nb_read_frames=60" in probe, f"ffprobe of the declined source's export {probe!r}")
         taken = {h for h, _ in packets(out2)} & {h for h, _ in packets(wide)}
         check(not taken, f"{len(taken)} packets of the 4:2:2 source in a DVD stream")
+
+        # The whole untouched source with GOP copying: the export is the source's packets.
+        script3 = os.path.join(work, "s3.txt")
+        with open(script3, "w") as f:
+            f.write(f"place {src} 0 0\n")
+        film3 = os.path.join(work, "film3.ovq")
+        r = run(EDIT, "--save", film3, "new:2:48000", script3)
+        check(r.returncode == 0, f"movanto-edit of the whole source: {r.stderr}")
+        out3 = os.path.join(work, "out3.mpg")
+        r = run(EXPORT, film3, out3, "--gop-copy")
+        check(r.returncode == 0, f"GOP copy export: {r.stderr}")
+        want, got = stream_packets(src, "v:0"), stream_packets(out3, "v:0")
+        check(len(want) > 100 and got == want,
+              f"pictures: {len(got)} packets, {sum(a == b for a, b in zip(got, want))} of {len(want)} as stored")
+        # The sound's packets as stored; their times as the source's, but where the source repeats a
+        # time for a second packet of one PES (that one then follows the packet before it).
+        want, got = stream_packets(src, "a:0"), stream_packets(out3, "a:0")
+        check(len(want) > 100 and [h for _, h in got] == [h for _, h in want],
+              f"sound: {len(got)} packets, {sum(a[1] == b[1] for a, b in zip(got, want))} of {len(want)} as stored")
+        off = [abs(int(a[0]) - int(b[0])) for a, b in zip(got, want) if a[0].isdigit() and b[0].isdigit()]
+        check(len(off) == len(want) and max(off) <= 2880, f"sound packets moved by up to {max(off or [0])} ticks")
+        check(audio_codec(out3) == "ac3", f"the copied sound is {audio_codec(out3)!r}")
+        decode = run("ffmpeg", "-nostdin", "-v", "error", "-i", out3, "-f", "null", "-")
+        check(decode.returncode == 0 and not decode.stderr.strip(), f"ffmpeg decode of the copy: {decode.stderr[:300]}")
+        dvd = run("dvdauthor", "-o", os.path.join(work, "dvd3"), "-t", out3)
+        check(dvd.returncode == 0, f"dvdauthor -t of the copy: {dvd.stderr[-300:]}")
+        # The source cut once and put together again: two segments of one file, the GOP the cut
+        # goes through encoded again, the sound of both as stored, no packet twice or left out.
+        script5 = os.path.join(work, "s5.txt")
+        with open(script5, "w") as f:
+            f.write(f"place {src} 0 0\nsource 0 3.02s\nplace {src} 0 3.02s\nsource 3.02s 6s\n")
+        film5 = os.path.join(work, "film5.ovq")
+        r = run(EDIT, "--save", film5, "new:2:48000", script5)
+        check(r.returncode == 0, f"movanto-edit of the cut source: {r.stderr}")
+        out5 = os.path.join(work, "out5.mpg")
+        r = run(EXPORT, film5, out5, "--gop-copy")
+        check(r.returncode == 0, f"GOP copy export of the cut source: {r.stderr}")
+        probe = run("ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_frames", "-of", "default=nw=1:nk=1", out5).stdout.strip()
+        check(probe == str(total), f"the cut copy has {probe} pictures, not {total}")
+        want, got = stream_packets(src, "a:0"), stream_packets(out5, "a:0")
+        check([h for _, h in got] == [h for _, h in want], f"the cut copy's sound: {len(got)} of {len(want)} packets")
+        off = [abs(int(a[0]) - int(b[0])) for a, b in zip(got, want) if a[0].isdigit() and b[0].isdigit()]
+        check(off and max(off) <= 2880, f"the cut copy's sound moved by up to {max(off or [0])} ticks")
+        cut_hashes = [h for _, h in stream_packets(out5, "v:0")]
+        whole = [g for g, (first, last) in enumerate(gops) if last < 75 or first > 75]
+        for g in whole:
+            want = gop_packets[g]
+            check(any(cut_hashes[i:i + len(want)] == want for i in range(len(cut_hashes) - len(want) + 1)),
+                  f"GOP {gops[g]} is not in the cut copy as stored")
+        out4 = os.path.join(work, "out4.mpg")
+        r = run(EXPORT, film, out4, "--gop-copy")
+        check(r.returncode == 0 and audio_codec(out4) == "mp2",
+              f"the movie with a picture under --gop-copy: {r.stderr} sound {audio_codec(out4)!r}")
     finish()
 
 

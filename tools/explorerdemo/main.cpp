@@ -50,6 +50,12 @@
 //       at the location (default the current folder) for S seconds (default 10), printing the
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
+//   explorerdemo --screen vcr --list LOCATION [--seconds S]
+//       the TV recorder screen's window "Enregistreur" with its explorer at the location for S
+//       seconds (default 10), beside a stand-in recorder that prints what the explorer hands it:
+//       the location, status texts, the bottom bar's keys and, when an entry is opened, the
+//       playlist around it (RecorderDemo.cpp).
+//
 //   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--capture PNG]
 //                [--pages] [--settings FILE] [--answer-folder DIR]...
 //       shows the main screen's explorer window "Media Pool" alone, floating, for S seconds
@@ -85,6 +91,7 @@
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
+#include "RecorderDemo.h"
 #include "WindowDemo.h"
 
 #include "WOXToolBar.h"
@@ -564,6 +571,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
+                         "       explorerdemo --screen vcr --list LOCATION [--seconds N]\n"
                          "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages] [--settings FILE] [--answer-folder DIR]...\n");
     return 2;
 }
@@ -595,6 +603,25 @@ int main(int argc, char** argv) {
         if (explorer::SchemeOf(location) == kSchemeNone && realpath(location.c_str(), full))
             location = "fs::" + explorer::WithSeparator(full);
         return RunWindowDemo(location, view, seconds, capture);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "vcr") == 0) {
+        std::string location;
+        int seconds = 10;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc)
+                location = argv[++i];
+            else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+                seconds = std::atoi(argv[++i]);
+            else
+                return Usage();
+        }
+        if (location.empty())
+            return Usage();
+        InitIniFileRegistry();
+        char full[4 * MAX_PATH] = {};
+        if (explorer::SchemeOf(location) == kSchemeNone && realpath(location.c_str(), full))
+            location = "fs::" + explorer::WithSeparator(full);
+        return RunRecorderScreen(location, seconds);
     }
     if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "main") == 0) {
         int seconds = 10;

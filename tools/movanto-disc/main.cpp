@@ -12,6 +12,12 @@
 //   movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]
 //                       (a photo page: the component has the program encode the picture as a
 //                       still of the disc type; prints the file written)
+//   movanto-disc slides <movie.OVQ> <out>   (the slide-show record, then the record of each
+//                       slide and of each sound, written one after the other as the host fills them)
+//   movanto-disc photo <movies.OVQ...> [--kind 2|3|4]
+//                       (the movies put on the disc project and burnt by the burner program as a
+//                       photo disc: slide shows of their pictures and sounds, with 4 the pictures
+//                       as JPEG files)
 // Exit code 0 done, 1 failed, 2 bad arguments or not available.
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscChapterGenerator.h"
@@ -26,6 +32,7 @@
 #include "model/records/SampleInfo.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscSlideShow.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieReader.h"
@@ -34,6 +41,7 @@
 #include "Formate/ModuleHost.h"
 #include "Formate/import/ImportModules.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
@@ -66,7 +74,9 @@ int Usage() {
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
                  "       movanto-disc open <project.DIP|project.MFI>\n"
                  "       movanto-disc still <picture.bmp> <out> <duration> [--unit samples|ms|frames] [--ntsc] [--type N]\n"
-                 "       movanto-disc menu-audio <sound file> <out.wma>\n");
+                 "       movanto-disc menu-audio <sound file> <out.wma>\n"
+                 "       movanto-disc slides <movie.OVQ> <out>\n"
+                 "       movanto-disc photo <movies.OVQ...> [--kind 2|3|4]\n");
     return 2;
 }
 
@@ -172,7 +182,10 @@ int OpenCommand(const char* path) {
 
 int SaveCommand(const std::string& path, const std::vector<std::string>& movies, long type) {
     const std::filesystem::path target = std::filesystem::absolute(path);
-    SetDiscProjectFileName(target.stem().string().c_str());
+    // The binding names the disc project (and the component's disc) after the last given name.
+    if (SampleBase)
+        std::snprintf(SampleBase->sb_DefaultProjectName, sizeof SampleBase->sb_DefaultProjectName, "%s",
+                      target.stem().string().c_str());
     if (!BindComponent())
         return 2;
     DiscProjectInfo* info = GetDiscProjectInfo();
@@ -320,9 +333,126 @@ int MenuAudioCommand(const char* source, const char* output) {
     return 0;
 }
 
+// Renderings of pictures go to the program's temporary folder; without settings, the system's.
+void SetTemporaryFolder() {
+    char temp[MAX_PATH] = "";
+    if (FAILED(GetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, temp, sizeof temp, 0)) || !temp[0]) {
+        if (GetTempPathA(sizeof temp, temp) && temp[0])
+            SetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, temp, 0);
+    }
+}
+
+ProjektInfo* LoadMovie(const std::string& path) {
+    ProjektInfo* a = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
+        std::fprintf(stderr, "movanto-disc: %s: not a movie of the program that can be read\n", path.c_str());
+        return nullptr;
+    }
+    return a;
+}
+
+int SlidesCommand(const char* movie, const char* out) {
+    TRelease release;
+    if (!StartExportEngine())
+        return 1;
+    release.engine = true;
+    SetTemporaryFolder();
+    ProjektInfo* a = LoadMovie(std::filesystem::absolute(movie).string());
+    if (!a)
+        return 1;
+    TSlideShowInfo show{};
+    show.cbSize = sizeof show;
+    if (!GetSlideShowInfo(a, &show)) {
+        std::fprintf(stderr, "movanto-disc: %s: no slide show\n", movie);
+        return 1;
+    }
+    std::string bytes(reinterpret_cast<const char*>(&show), sizeof show);
+    for (uint32_t i = 0; i < show.pictures; ++i) {
+        TSlideInfo slide{};
+        slide.cbSize = sizeof slide;
+        if (!GetSlideInfo(a, static_cast<int>(i), &slide)) {
+            std::fprintf(stderr, "movanto-disc: slide %u cannot be read\n", i);
+            return 1;
+        }
+        if (slide.companionCopy[0])
+            CoreFileDelete(slide.companionCopy, 0);
+        bytes.append(reinterpret_cast<const char*>(&slide), sizeof slide);
+    }
+    for (uint32_t i = 0; i < show.sounds; ++i) {
+        TSlideAudioInfo sound{};
+        sound.cbSize = sizeof sound;
+        if (!GetSlideAudioInfo(a, static_cast<int>(i), &sound)) {
+            std::fprintf(stderr, "movanto-disc: sound %u cannot be read\n", i);
+            return 1;
+        }
+        bytes.append(reinterpret_cast<const char*>(&sound), sizeof sound);
+    }
+    FILE* f = std::fopen(out, "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f)
+        std::fclose(f);
+    if (!written) {
+        std::fprintf(stderr, "movanto-disc: %s: not written\n", out);
+        return 1;
+    }
+    std::printf("%u slides, %u sounds\n", show.pictures, show.sounds);
+    return 0;
+}
+
+// The component burns the movies of its disc as a photo disc through the host (slot 19).
+int PhotoCommand(int argc, char** argv) {
+    std::vector<std::string> movies;
+    long kind = 2;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            kind = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || kind < 2 || kind > 4)
+                return Usage();
+        } else if (argv[i][0] == '-' || !IsMovieFile(argv[i])) {
+            return Usage();
+        } else {
+            movies.push_back(std::filesystem::absolute(argv[i]).string());
+        }
+    }
+    if (movies.empty())
+        return Usage();
+    TRelease release;
+    if (!StartExportEngine())
+        return 1;
+    release.engine = true;
+    SetTemporaryFolder();
+    LoadDiscMakerComponent(nullptr);
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto burn = DiscMakerExport<int32_t (*)(uint32_t, int32_t)>("DwBurnPictureDisc");
+    if (!IsDiscMakerLoaded() || !disc || !burn) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return 2;
+    }
+    for (const std::string& m : movies) {
+        ProjektInfo* a = LoadMovie(m);
+        if (!a || !AddArrangementToDisc(a)) {
+            if (a)
+                std::fprintf(stderr, "movanto-disc: %s: not put on the disc\n", m.c_str());
+            return 1;
+        }
+    }
+    const int32_t r = burn(disc, static_cast<int32_t>(kind));
+    if (r != 0) {
+        std::fprintf(stderr, "movanto-disc: the photo disc was not burnt (code %d)\n", r);
+        return r == 2 ? 2 : 1;
+    }
+    std::printf("photo disc burnt\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "slides") == 0)
+        return SlidesCommand(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "photo") == 0)
+        return PhotoCommand(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "menu-audio") == 0)
         return MenuAudioCommand(argv[2], argv[3]);
     if (argc >= 5 && std::strcmp(argv[1], "still") == 0)

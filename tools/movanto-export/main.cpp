@@ -70,6 +70,8 @@ void Usage() {
                 "                 \"reference FILE START_MS END_MS\"), the sound goes beside the target\n"
                 "  --smart        an .mpg output takes the unchanged stretches of MPEG-2 sources over\n"
                 "                 (whole closed GOPs copied, the cut ones encoded again)\n"
+                "  --gop-copy     as --smart, and a movie made only of unchanged MPEG-2 stretches of\n"
+                "                 one size and kind of sound is copied whole, its sound as stored\n"
                 "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                 "  --length POS   the range's length (default: to the end of the movie)\n"
                 "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false, smart = false,
-         dvReferences = false;
+         dvReferences = false, gopCopy = false;
     bool configure = false, noDialog = false;
     int32_t exportType = 0;
     bool batch = false;
@@ -261,6 +263,8 @@ int main(int argc, char** argv) {
             ac3 = true;
         } else if (a == "--smart") {
             smart = true;
+        } else if (a == "--gop-copy") {
+            smart = gopCopy = true;
         } else if (a == "--dv-references") {
             dvReferences = true;
         } else if (a == "--mail") {
@@ -383,6 +387,8 @@ int main(int argc, char** argv) {
         job.ejp_TransferKind = TRANSFER_MAIL;
     if (noAudio)
         job.ejp_ModeFlags |= EJM_NO_AUDIO;
+    if (gopCopy)
+        job.ejp_OutputFlags |= EJO_GOP_COPY;
     if (!start.empty() || !length.empty()) {
         const int64_t from = start.empty() ? 0 : ParsePosition(start.c_str(), a->pi_Periods);
         const int64_t span =

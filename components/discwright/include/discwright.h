@@ -254,6 +254,29 @@ struct TFrameRequest {
     void* bits;
 };
 
+// Callback 7 and StartMonitorPlay: a range of an arrangement played in a host window placed in
+// the component's window. The notification gets (1, what, value, user): what 0 stopped, 1 a play
+// state changed, 3 chapter value was passed.
+using PFN_MonitorNotify = int32_t (*)(int32_t source, int32_t what, int32_t value, void* user);
+struct TMonitorPlayRequest {
+    uint32_t cbSize;
+    int32_t left, top, right, bottom; // the preview's place in the window of dc
+    void* dc;                         // a device context of the component's window
+    TDiscTime start, end;
+    PFN_MonitorNotify notify;
+    void* user;
+};
+using DiscCbStartRangePreview = int32_t (*)(void* arrangement, TMonitorPlayRequest* request); // 7
+using DiscCbStopPreview = int32_t (*)();                                                      // 8
+#define MONITOR_NOTIFY_STOPPED 0
+#define MONITOR_NOTIFY_STATE 1
+#define MONITOR_NOTIFY_CHAPTER 3
+// What CallFunction 5 fills: the arrangement the host's preview window is to show.
+struct TPreviewQuery {
+    uint32_t cbSize;
+    void* arrangement;
+};
+
 // Callback 17: a still picture encoded as a run of identical frames.
 struct TStillImageRequest {
     void* bitmap; // a BITMAPINFOHEADER, the pixels behind it
@@ -469,6 +492,7 @@ using PFN_HideEditTab = int32_t(DISCWRIGHT_CALL*)(void* record);
 using PFN_DMDLLNotification = int32_t(DISCWRIGHT_CALL*)(int32_t code, const void* record);
 using PFN_GetWorkState = int32_t(DISCWRIGHT_CALL*)();
 using PFN_CallFunction = int32_t(DISCWRIGHT_CALL*)(int32_t id, void* arg);
+using PFN_StartMonitorPlay = int32_t(DISCWRIGHT_CALL*)(int32_t kind, TMonitorPlayRequest* request);
 using PFN_DiscMovie = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* arrangement);
 using PFN_LoadVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path, int32_t flags,
                                                    TDiscProjectFileInfo* info);

@@ -1,6 +1,8 @@
 // Area-averaging reduction of 24-bit bitmaps (the bitmap stretcher's downscale).
 #include "imaging/ImageKernels.h"
 
+#include "ImageKernelBodies.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -52,6 +54,10 @@ BYTE* PixelAt(const TKernelBitmap& bitmap, const TArea& area, int x, int y) {
 
 } // namespace
 
+size_t AreaDownscaleScratchBytes(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight) {
+    return AreaDownscaleTempBytes(sourceWidth, sourceHeight, destinationWidth, destinationHeight);
+}
+
 bool AreaDownscale24(const TKernelBitmap& source, const TKernelBitmap& destination) {
     TArea src{}, dst{};
     if (!AreaOf(source, src) || !AreaOf(destination, dst))
@@ -60,7 +66,7 @@ bool AreaDownscale24(const TKernelBitmap& source, const TKernelBitmap& destinati
         return false;
 
     std::lock_guard<std::mutex> lock(g_bufferLock);
-    g_buffer.resize(static_cast<size_t>(src.height) * dst.width * 3 + 1);
+    g_buffer.resize(AreaDownscaleTempBytes(src.width, src.height, dst.width, dst.height) + 1);
     std::vector<const BYTE*> srcRows(static_cast<size_t>(src.height));
     std::vector<BYTE*> dstRows(static_cast<size_t>(dst.height));
     for (int y = 0; y < src.height; ++y)

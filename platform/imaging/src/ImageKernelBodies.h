@@ -187,44 +187,166 @@ KERNEL_INLINE void Yv12RowToYuy2(const BYTE* y, const BYTE* u, const BYTE* v, BY
     }
 }
 
-// Area averaging along one line: count inputs of outCount units each into outCount outputs of
-// count units each (integer division, the cut input's remainder carried into the next output).
-template <class In, class Out> KERNEL_INLINE void AverageLine(int count, int outCount, In in, Out out) {
-    uint32_t sum = 0;
-    int filled = 0; // units of the current output collected so far
-    int written = 0;
+// Area averaging along a line of count inputs into outCount outputs: input i covers outCount
+// units, output o collects count units, so an output is the integer mean of the inputs' shares
+// it covers. The steps list each (input, output, shared units) in input order; outputs come
+// complete and in order.
+struct TAreaStep {
+    int32_t in, out, units;
+};
+
+KERNEL_INLINE int AreaSteps(int count, int outCount, TAreaStep* steps) {
+    int n = 0, filled = 0, written = 0;
     for (int i = 0; i < count && written < outCount; ++i) {
-        const uint32_t value = in(i);
         int remaining = outCount;
         while (filled + remaining >= count && written < outCount) {
             const int take = count - filled;
-            sum += static_cast<uint32_t>(take) * value;
-            out(written++, static_cast<BYTE>(sum / static_cast<uint32_t>(count)));
-            sum = 0;
+            if (take > 0)
+                steps[n++] = {i, written, take};
+            ++written;
             filled = 0;
             remaining -= take;
         }
-        sum += static_cast<uint32_t>(remaining) * value;
-        filled += remaining;
+        if (remaining > 0 && written < outCount) {
+            steps[n++] = {i, written, remaining};
+            filled += remaining;
+        }
     }
+    return n;
 }
 
-// Rows are given top-down as pointers to their first pixel; temp holds sh x dw x 3 bytes.
+// Exact division of sums up to 255 x divisor: a multiply and a shift while the divisor stays
+// below 65536 (the rounding error stays under one divisor's share), else a plain division.
+struct TAreaDivider {
+    uint32_t divisor;
+    uint64_t factor;
+};
+
+KERNEL_INLINE TAreaDivider MakeAreaDivider(int divisor) {
+    const uint32_t d = static_cast<uint32_t>(divisor);
+    return {d, d < 65536 ? (uint64_t{1} << 40) / d + 1 : 0};
+}
+
+KERNEL_INLINE BYTE AreaDivide(const TAreaDivider& d, uint32_t sum) {
+    return static_cast<BYTE>(d.factor ? (sum * d.factor) >> 40 : sum / d.divisor);
+}
+
+// One output of a line: the share of its first input, the inputs it covers whole, the share of
+// its last input (count 1: the first input alone).
+struct TAreaSpan {
+    int32_t first, count;
+    uint32_t firstUnits, lastUnits;
+};
+
+// The spans of the outputs from their steps; false unless every input between an output's first
+// and last one gives its whole outCount units (a reduction always does).
+KERNEL_INLINE bool AreaSpans(const TAreaStep* steps, int n, int outCount, TAreaSpan* spans) {
+    for (int k = 0; k < n;) {
+        int end = k + 1;
+        while (end < n && steps[end].out == steps[k].out)
+            ++end;
+        for (int j = k + 1; j + 1 < end; ++j)
+            if (steps[j].units != outCount || steps[j].in != steps[k].in + (j - k))
+                return false;
+        if (end - k > 1 && steps[end - 1].in != steps[k].in + (end - 1 - k))
+            return false;
+        spans[steps[k].out] = {steps[k].in, end - k, static_cast<uint32_t>(steps[k].units),
+                               static_cast<uint32_t>(steps[end - 1].units)};
+        k = end;
+    }
+    return true;
+}
+
+// A pixel's three channels in fields of 21 bits: sums of up to 8224 whole pixels stay apart.
+constexpr int kAreaField = 21;
+constexpr uint64_t kAreaFieldMask = (uint64_t{1} << kAreaField) - 1;
+KERNEL_INLINE uint64_t AreaPixelFields(const BYTE* p) {
+    return p[0] | static_cast<uint64_t>(p[1]) << kAreaField | static_cast<uint64_t>(p[2]) << (2 * kAreaField);
+}
+
+// Bytes of scratch AreaDownscaleBody needs: the rows averaged across, one row of sums, both
+// lines' steps and the spans across.
+KERNEL_INLINE size_t AreaDownscaleTempBytes(int sw, int sh, int dw, int dh) {
+    const size_t rows = (static_cast<size_t>(sh) * dw * 3 + 3) / 4 * 4;
+    return rows + static_cast<size_t>(dw) * 3 * sizeof(uint32_t) +
+           static_cast<size_t>(sw + dw + sh + dh) * sizeof(TAreaStep) + static_cast<size_t>(dw) * sizeof(TAreaSpan);
+}
+
+// Rows are given top-down as pointers to their first pixel; temp holds AreaDownscaleTempBytes.
+// Each row is averaged across into temp (a byte per channel), then temp's rows down into the
+// destination.
 KERNEL_INLINE void AreaDownscaleBody(const BYTE* const* srcRows, int sw, int sh, BYTE* const* dstRows, int dw,
                                      int dh, BYTE* temp) {
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return;
     const size_t tempRow = static_cast<size_t>(dw) * 3;
-    for (int y = 0; y < sh; ++y) {
-        const BYTE* row = srcRows[y];
-        BYTE* t = temp + static_cast<size_t>(y) * tempRow;
-        for (int ch = 0; ch < 3; ++ch)
-            AverageLine(
-                sw, dw, [&](int i) { return row[3 * i + ch]; }, [&](int o, BYTE v) { t[3 * o + ch] = v; });
+    auto* sums = reinterpret_cast<uint32_t*>(temp + (static_cast<size_t>(sh) * tempRow + 3) / 4 * 4);
+    auto* across = reinterpret_cast<TAreaStep*>(sums + tempRow);
+    TAreaStep* down = across + sw + dw;
+    const int acrossSteps = AreaSteps(sw, dw, across), downSteps = AreaSteps(sh, dh, down);
+    const TAreaDivider byWidth = MakeAreaDivider(sw), byHeight = MakeAreaDivider(sh);
+
+    auto* spans = reinterpret_cast<TAreaSpan*>(down + sh + dh);
+    // The channels of a pixel summed together in one word when the sums keep apart (the whole
+    // pixels of a span added first, their share multiplied once), else channel by channel.
+    if (sw <= static_cast<int>(kAreaFieldMask / 255) && AreaSpans(across, acrossSteps, dw, spans)) {
+        const uint64_t whole = static_cast<uint64_t>(dw);
+        for (int y = 0; y < sh; ++y) {
+            const BYTE* row = srcRows[y];
+            BYTE* t = temp + static_cast<size_t>(y) * tempRow;
+            for (int o = 0; o < dw; ++o) {
+                const TAreaSpan span = spans[o];
+                const BYTE* p = row + 3 * span.first;
+                uint64_t sum = span.firstUnits * AreaPixelFields(p);
+                if (span.count > 1) {
+                    uint64_t inner = 0;
+                    for (int j = 1; j + 1 < span.count; ++j)
+                        inner += AreaPixelFields(p + 3 * j);
+                    sum += whole * inner + span.lastUnits * AreaPixelFields(p + 3 * (span.count - 1));
+                }
+                BYTE* out = t + 3 * o;
+                out[0] = AreaDivide(byWidth, static_cast<uint32_t>(sum & kAreaFieldMask));
+                out[1] = AreaDivide(byWidth, static_cast<uint32_t>((sum >> kAreaField) & kAreaFieldMask));
+                out[2] = AreaDivide(byWidth, static_cast<uint32_t>(sum >> (2 * kAreaField)));
+            }
+        }
+    } else {
+        for (int y = 0; y < sh; ++y) {
+            const BYTE* row = srcRows[y];
+            BYTE* t = temp + static_cast<size_t>(y) * tempRow;
+            uint32_t s0 = 0, s1 = 0, s2 = 0;
+            for (int k = 0; k < acrossSteps; ++k) {
+                const TAreaStep step = across[k];
+                const BYTE* p = row + 3 * step.in;
+                const uint32_t u = static_cast<uint32_t>(step.units);
+                s0 += u * p[0];
+                s1 += u * p[1];
+                s2 += u * p[2];
+                if (k + 1 == acrossSteps || across[k + 1].out != step.out) {
+                    BYTE* o = t + 3 * step.out;
+                    o[0] = AreaDivide(byWidth, s0);
+                    o[1] = AreaDivide(byWidth, s1);
+                    o[2] = AreaDivide(byWidth, s2);
+                    s0 = s1 = s2 = 0;
+                }
+            }
+        }
     }
-    for (int x = 0; x < dw; ++x)
-        for (int ch = 0; ch < 3; ++ch)
-            AverageLine(
-                sh, dh, [&](int i) { return temp[static_cast<size_t>(i) * tempRow + 3 * x + ch]; },
-                [&](int o, BYTE v) { dstRows[o][3 * x + ch] = v; });
+
+    std::memset(sums, 0, tempRow * sizeof(uint32_t));
+    for (int k = 0; k < downSteps; ++k) {
+        const TAreaStep step = down[k];
+        const BYTE* t = temp + static_cast<size_t>(step.in) * tempRow;
+        const uint32_t u = static_cast<uint32_t>(step.units);
+        for (size_t i = 0; i < tempRow; ++i)
+            sums[i] += u * t[i];
+        if (k + 1 == downSteps || down[k + 1].out != step.out) {
+            BYTE* o = dstRows[step.out];
+            for (size_t i = 0; i < tempRow; ++i)
+                o[i] = AreaDivide(byHeight, sums[i]);
+            std::memset(sums, 0, tempRow * sizeof(uint32_t));
+        }
+    }
 }
 
 // ---- Whole-image drivers shared by every form; the Row callbacks are the form's own. ----

@@ -4,7 +4,9 @@
 
 #include <afxcmdroute.h>
 
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -14,6 +16,49 @@ std::atomic<uint64_t> g_commandRouteGeneration{1};
 
 void AfxCommandRouteChanged() {
     afx::g_commandRouteGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+namespace {
+
+struct OwnCommandIds {
+    const std::type_info* type;
+    AFX_OWNCOMMANDIDS answers;
+};
+// A few classes declare: a short list, read while a router resolves a way (kept to the end of the
+// process: a command may still be routed while statics are destroyed).
+std::vector<OwnCommandIds>& DeclaredOwnCommandIds() {
+    static auto* declared = new std::vector<OwnCommandIds>;
+    return *declared;
+}
+unsigned g_ownCommandIdsDeclarations = 1;
+
+} // namespace
+
+void AfxDeclareOwnCommandIds(const std::type_info& type, AFX_OWNCOMMANDIDS answers) {
+    std::vector<OwnCommandIds>& declared = DeclaredOwnCommandIds();
+    auto it = std::find_if(declared.begin(), declared.end(), [&](const OwnCommandIds& d) { return *d.type == type; });
+    if (it == declared.end()) {
+        if (answers)
+            declared.push_back({&type, answers});
+    } else if (answers) {
+        it->answers = answers;
+    } else {
+        declared.erase(it);
+    }
+    if (++g_ownCommandIdsDeclarations == 0)
+        g_ownCommandIdsDeclarations = 1;
+    AfxCommandRouteChanged();
+}
+
+AFX_OWNCOMMANDIDS AfxOwnCommandIdsOf(const std::type_info& type) {
+    for (const OwnCommandIds& d : DeclaredOwnCommandIds())
+        if (*d.type == type)
+            return d.answers;
+    return nullptr;
+}
+
+unsigned AfxOwnCommandIdsDeclarations() {
+    return g_ownCommandIdsDeclarations;
 }
 
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {

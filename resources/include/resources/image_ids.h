@@ -12,6 +12,10 @@
 // The time-code field's units button: fifteen icons of 19 x 16 side by side, one per time
 // format (0 for formats without their own), on the button's background 0xF0F0F0.
 #define IDB_SMPTE_UNITS 7003
+// The TV recorder explorer's pictures of files, folders and drives: fifty 152 x 114 (large) and
+// fifty 70 x 70 (small) pictures on the magenta key, in the order of the explorer's strips.
+#define IDB_RECORDER_ICONS_LARGE 7102
+#define IDB_RECORDER_ICONS_SMALL 7103
 // 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).
 // The browse buttons' folder: a 16 x 16 icon.
 #define IDI_BROWSE_FOLDER 7201

@@ -9,7 +9,17 @@ made by dvdauthor from `ffmpeg -target pal-dvd` clips (MOVANTO_MOUNTINFO) then o
 the title shows its "vb::" place and the list as many cells as lsdvd reads titles; the line
 removed again, the list leaves the disc for the drive list.
 
-Usage: explorer_recorder_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+The pictures (ImageMagick gradients) show in cells of the recorder's 152 x 114 thumbnails: PIL
+finds twelve pictures of exactly that size in the capture, each within 30 dB of `convert -resize
+152x114` of its file. Then `explorerdemo --screen vcr` shows the same folder beside its printing
+stand-in recorder: xdotool Right, Down and Return move to a picture of the second row and open
+it, and the stand-in prints the playlist the explorer collects around it: the twelve pictures,
+the opened one at its place; the drives' page button then shows the drive list. Back in the
+recorder screen's history to the folder "sub", the settings written at the end keep it in the
+record the screen shares with the first explorer tab (crudini).
+
+Usage: explorer_recorder_xvfb.py MOVANTO [EXPLORERDEMO]   (exits 0 with "SKIP" when a tool is
+missing; EXPLORERDEMO defaults to the one beside MOVANTO)
 """
 
 import os
@@ -25,13 +35,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "explorer", "disc"))
 
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, windows, xdo  # noqa: E402
-from xvfb_support import end_demos, report, start_display  # noqa: E402
+from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start, wait_windows,  # noqa: E402
+                                    windows, xdo)
+from xvfb_support import Demo, end_demos, report, start_display  # noqa: E402
 
 import disc_check  # noqa: E402  (the DVD fixture)
 
 TOOLS = ("Xvfb", "xdotool", "crudini", "import", "convert", "ffmpeg", "dvdauthor")
-COLOURS = ["red", "green", "blue", "yellow", "cyan", "magenta", "orange", "purple", "brown", "pink", "gray", "navy"]
+# Gradients to black: none holds the selection's dark blue or the pictures' magenta key colour.
+COLOURS = ["red", "green", "blue", "yellow", "cyan", "olive", "orange", "purple", "brown", "pink", "gray", "navy"]
+THUMBNAIL = (152, 114)
+SELECTION = (10, 36, 106)
 BASE_TABLE = "22 1 8:1 / / rw,relatime - ext4 /dev/vda1 rw\n"
 
 
@@ -53,7 +67,7 @@ def marked_cells(path):
     import numpy as np
     from PIL import Image
     rgb = np.asarray(Image.open(path).convert("RGB")).astype(int)
-    mask = (rgb[:, :, 2] > 80) & (rgb[:, :, 0] < 40) & (rgb[:, :, 1] < 60)
+    mask = np.all(np.abs(rgb - np.array(SELECTION)) <= 8, axis=2)
     mask[:40, :] = False
     mask[:, :140] = False
     seen = np.zeros_like(mask)
@@ -77,7 +91,7 @@ def marked_cells(path):
 
 
 def framed_cells(path, y):
-    """The cells a row of the capture crosses: spans of 60 to 130 pixels between two grey cell
+    """The cells a row of the capture crosses: spans of 60 to 200 pixels between two grey cell
     borders whose ends are white inside, right of the left column (the list's white right of its
     last cell ends at the scroll bar, which is no border)."""
     from PIL import Image
@@ -89,9 +103,113 @@ def framed_cells(path, y):
     xs = [x for x in range(140, img.width) if border(img.getpixel((x, y)))]
     count = 0
     for a, b in zip(xs, xs[1:]):
-        if 60 < b - a < 130 and img.getpixel((a + 1, y)) == img.getpixel((b - 1, y)) == (255, 255, 255):
+        if 60 < b - a < 200 and img.getpixel((a + 1, y)) == img.getpixel((b - 1, y)) == (255, 255, 255):
             count += 1
     return count
+
+
+def picture_boxes(path):
+    """The pictures of the capture's list: the bounding boxes (left, top, right, bottom, exclusive)
+    of the connected areas that are neither the list's white nor its grey cell borders, exactly
+    as large as the recorder's thumbnails, in reading order (rows by their tops)."""
+    import numpy as np
+    from PIL import Image
+    from scipy import ndimage
+    rgb = np.asarray(Image.open(path).convert("RGB")).astype(int)
+    white = np.all(rgb >= 250, axis=2)
+    grey = (rgb[:, :, 0] == rgb[:, :, 1]) & (rgb[:, :, 1] == rgb[:, :, 2]) & (np.abs(rgb[:, :, 0] - 200) <= 10)
+    mask = ~white & ~grey
+    mask[:40, :] = False
+    mask[:, :140] = False
+    labels, _ = ndimage.label(mask)
+    boxes = []
+    for found in ndimage.find_objects(labels):
+        ys, xs = found
+        if (xs.stop - xs.start, ys.stop - ys.start) == THUMBNAIL:
+            boxes.append((xs.start, ys.start, xs.stop, ys.stop))
+    boxes.sort(key=lambda b: (b[1] // 20, b[0]))
+    return boxes, rgb
+
+
+def psnr(a, b):
+    import numpy as np
+    mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
+    return float("inf") if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+
+
+def check_pictures(env, root, window, media, failures):
+    """Twelve pictures of 152 x 114 in the list, each within 30 dB of ImageMagick's resize of its
+    file; the number of cells in the first row (the folder and the pictures beside it)."""
+    import numpy as np
+    from PIL import Image
+    shot = shoot(env, window, os.path.join(root, "pictures.png"))
+    if os.environ.get("RECORDER_SHOTS") and shot:
+        shutil.copy(shot, os.path.join(os.environ["RECORDER_SHOTS"], "pictures.png"))
+    boxes, rgb = picture_boxes(shot) if shot else ([], None)
+    print("pictures of %dx%d:" % THUMBNAIL, len(boxes))
+    if len(boxes) != len(COLOURS):
+        failures.append(f"the list shows {len(boxes)} pictures of {THUMBNAIL[0]} x {THUMBNAIL[1]}, "
+                        f"not its {len(COLOURS)}")
+        return 0
+    for i, (left, top, right, bottom) in enumerate(boxes):
+        reference = os.path.join(root, f"ref{i:02d}.png")
+        subprocess.run(["convert", os.path.join(media, f"p{i:02d}.jpg"), "-resize", "%dx%d" % THUMBNAIL, reference],
+                       check=True, timeout=30)
+        want = np.asarray(Image.open(reference).convert("RGB"))
+        got = rgb[top:bottom, left:right]
+        quality = psnr(got, want) if want.shape == got.shape else 0.0
+        if quality < 30:
+            failures.append(f"the picture of p{i:02d}.jpg at {left},{top} is {quality:.1f} dB from convert's resize")
+    print("worst picture: %.1f dB" % min(psnr(rgb[t:b, l:r], np.asarray(Image.open(os.path.join(
+        root, f"ref{i:02d}.png")).convert("RGB"))) for i, (l, t, r, b) in enumerate(boxes)))
+    return 1 + sum(1 for b in boxes if b[1] // 20 == boxes[0][1] // 20)
+
+
+def check_demo_playlist(demo_program, env, root, media, columns, failures):
+    """explorerdemo --screen vcr on the folder: Right, Down, Return open the picture below the
+    first one; the stand-in recorder prints the twelve pictures with it at its place."""
+    lines = []
+    demo = Demo([demo_program, "--screen", "vcr", "--list", media, "--seconds", "40"], env)
+    try:
+        found = wait_windows(env, "^Enregistreur", timeout=30)
+        if not found:
+            failures.append("explorerdemo --screen vcr shows no window \"Enregistreur\"")
+            return
+        window = found[0]
+        time.sleep(1)
+        xdo(env, "windowfocus", window)
+        if not click_first_cell(env, window, root):
+            failures.append("a click on the demo's first cell marks nothing")
+            return
+        key(env, "Right", "Down", "Return")
+        deadline = time.monotonic() + 10
+        while "end\n" not in demo.out() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        # The drives' page button of the left column ("Lecteurs", the last one).
+        xdo(env, "mousemove", "--window", window, "65", "288", "click", "1")
+        deadline = time.monotonic() + 10
+        while not re.search(r"^location fs::\\?$", demo.out(), re.M) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        lines = demo.out().splitlines()
+    finally:
+        if demo.poll() is None:
+            demo.process.terminate()
+        try:
+            demo.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            demo.stop()
+    print("stand-in recorder:", *[l for l in lines if l.startswith(("playlist", "play ", "location"))][:16], sep="\n  ")
+    played = [l[5:] for l in lines if l.startswith("play ")]
+    head = next((l for l in lines if l.startswith("playlist ")), "")
+    want = [os.path.join(media, f"p{i:02d}.jpg") for i in range(len(COLOURS))]
+    # The folder is cell 0: one right and a row down is cell 1 + columns, the picture after as many
+    # pictures as a row holds cells.
+    if played != want or head != f"playlist {len(want)} {columns}":
+        failures.append(f"the stand-in recorder got {head!r} {played}, not the twelve pictures at {columns}")
+    if not any(l.startswith("location ") and media in l for l in lines):
+        failures.append("the stand-in recorder was never shown the folder's location")
+    if not any(re.match(r"location fs::\\?$", l) for l in lines):
+        failures.append("the drives' page button does not show the drive list")
 
 
 def title(env, window):
@@ -142,20 +260,22 @@ def count_after_select_all(env, window, root, name):
     return marked_cells(shot) if shot else []
 
 
-def check_screen(env, root, window, media, table, disc, titles, failures):
-    left, top = 0, 0
+def check_screen(env, root, window, media, table, disc, titles, failures, places):
+    """The cells in the first row (0 when the screen did not get that far)."""
     now = wait_title(env, window, re.escape(media))
     print("recorder screen:", now)
     if media not in now:
         failures.append(f"the recorder screen's title names {now!r}, not the kept folder {media}")
-        return
+        return 0
+    time.sleep(1)
+    columns = check_pictures(env, root, window, media, failures)
     # The first cell (the folder "sub") takes the click and the keys.
     xdo(env, "windowfocus", window)
     cells = click_first_cell(env, window, root)
     first = cells[0] if len(cells) == 1 else None
     if not first:
         failures.append("a click on the first cell marks nothing")
-        return
+        return columns
     cw, ch = first[2] - first[0], first[3] - first[1]
     print("first cell:", first)
     # One cell right, one row down (below the first row's cells), back up and left.
@@ -197,7 +317,7 @@ def check_screen(env, root, window, media, table, disc, titles, failures):
     print("after the disc arrived:", now)
     if "vb::" not in now or disc not in now:
         failures.append(f"the inserted disc does not open: the title is {now!r}")
-        return
+        return columns
     time.sleep(1)
     # The main frame answers the disc too and may come to the top: the person brings the
     # recorder screen back up.
@@ -226,9 +346,25 @@ def check_screen(env, root, window, media, table, disc, titles, failures):
     print("after the disc went:", now)
     if not re.search(r"fs::\\?$", now):
         failures.append(f"the removed disc leaves the title at {now!r}, not the drive list")
+        return
+    # Back in the screen's history past the disc and the pictures' folder to the folder "sub":
+    # the screen's last place, where neither the record began nor the main screen's tab (on the
+    # drive list too) is.
+    xdo(env, "windowraise", window)
+    time.sleep(0.5)
+    for _ in range(3):
+        xdo(env, "mousemove", "--window", window, "17", "37", "click", "1")
+        time.sleep(1)
+    now = wait_title(env, window, re.escape(sub) + "/?$")
+    print("after the back button:", now)
+    if sub in now:
+        places["recorder"] = now.split(" - ", 1)[-1]
+    else:
+        failures.append(f"three times back leaves the title at {now!r}, not the folder {sub}")
+    return columns
 
 
-def main(program):
+def main(program, demo_program):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -250,7 +386,7 @@ def main(program):
         media = os.path.join(root, "media")
         os.makedirs(os.path.join(media, "sub"))
         for i, colour in enumerate(COLOURS):
-            subprocess.run(["convert", "-size", "320x240", f"xc:{colour}", os.path.join(media, f"p{i:02d}.jpg")],
+            subprocess.run(["convert", "-size", "320x240", f"gradient:{colour}-black", os.path.join(media, f"p{i:02d}.jpg")],
                            check=True, timeout=30)
         subprocess.run(["convert", "-size", "320x240", "xc:white", os.path.join(media, "sub", "inside.jpg")],
                        check=True, timeout=30)
@@ -262,7 +398,7 @@ def main(program):
             return report(["a headless run wrote no settings file"])
         for k, value in (("lastActiveDirectory", "fs::" + media + "/"), ("lastActiveTab", "")):
             subprocess.run(["crudini", "--set", ini, "ExplorerV3_Tab0", k, value], check=True, timeout=20)
-        demo = None
+        demo, found, columns, places = None, None, 0, {}
         try:
             demo, frame = start(program, env, ["--screen", "vcr"])
             if not frame:
@@ -271,7 +407,7 @@ def main(program):
             if not found:
                 failures.append("no recorder screen window \"Enregistreur\" is shown")
             else:
-                check_screen(env, root, found[0], media, table, disc, titles, failures)
+                columns = check_screen(env, root, found[0], media, table, disc, titles, failures, places)
                 # Its close box only hides the recorder screen; the program goes on.
                 xdo(env, "windowfocus", found[0])
                 xdo(env, "key", "alt+F4")
@@ -281,13 +417,24 @@ def main(program):
                 if windows(env, "^Enregistreur"):
                     failures.append("Alt+F4 on the recorder screen does not hide it")
             close_with_alt_f4(env, demo, frame, failures, "main frame")
+            # The record the recorder screen shares with the first tab keeps where the screen
+            # was left, though the screen closes after the settings are written.
+            if places.get("recorder"):
+                kept = crudini(ini, "ExplorerV3_Tab0", "lastActiveDirectory")
+                print("kept location:", repr(kept))
+                if (kept or "").rstrip("/") != places["recorder"].rstrip("/"):
+                    failures.append(f"the settings keep {kept!r}, not the recorder screen's last place "
+                                    f"{places['recorder']!r}")
+            if found and columns:
+                check_demo_playlist(demo_program, env, root, media, columns, failures)
         finally:
             end_demos([demo] if demo else [], xvfb)
     return report(failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else
+                  os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "explorerdemo")))

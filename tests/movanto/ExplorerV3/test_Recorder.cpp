@@ -3,11 +3,16 @@
 #include "ExplorerV3/ExplorerMainPages.h"
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerRecorder.h"
+#include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "WOXTLCView.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace explorerv3;
@@ -227,6 +232,113 @@ TEST(RecorderPlaylist, SameKindAvailableFilesAndTheSelection) {
 }
 
 // ---- the recorder's operations on a real list ----
+
+// A 24-bit BMP of one colour.
+void WriteBmp(const fs::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    const int stride = (width * 3 + 3) & ~3;
+    const uint32_t pixels = uint32_t(stride * height), size = 54 + pixels;
+    std::string file(size, '\0');
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, pixels, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + size_t(y * stride + x * 3);
+            file[at] = char(b);
+            file[at + 1] = char(g);
+            file[at + 2] = char(r);
+        }
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// A list among pictures: the recorder's cells grow to its 152 x 114 thumbnails; the easy
+// configuration's 48 x 36 fit the list's own cells, which stay as they are.
+TEST(RecorderPictures, CellsHoldTheConfigurationsThumbnails) {
+    testsupport::ScopedTempDir d;
+    WriteBmp(d.path() / "p.bmp", 64, 48, 200, 40, 40);
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CExplorerConfigZezaVCR vcr;
+    CExplorerConfigZeza easy;
+    const struct {
+        CExplorerConfigZeza* config;
+        LONG width, height;
+    } cases[] = {{&vcr, 152, 114}, {&easy, 92, 92}};
+    for (const auto& c : cases) {
+        CWOXExplorerWoxtlcFileList list{c.config};
+        ASSERT_TRUE(list.Create(RECT{0, 0, 700, 500}, &owner, 101));
+        c.config->SetActiveFileList(&list);
+        list.SetExplorerListFolder("fs::" + d.str() + "/");
+        list.SetViewMode(kViewPictures);
+        const RECT& box = list.GetView()->GetPictureBox();
+        EXPECT_EQ(box.right - box.left, c.width);
+        EXPECT_EQ(box.bottom - box.top, c.height);
+        c.config->SetActiveFileList(nullptr);
+        list.DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
+
+// The recorder's pictures of files and folders are its own bitmaps in its two sizes, as many as
+// the explorer's strips hold.
+TEST(RecorderPictures, ImageListsComeFromTheRecordersBitmaps) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    CExplorerConfigZezaVCR vcr;
+    vcr.CreateExplorerImageLists(owner.GetSafeHwnd());
+    CWOXExplorerImageListManager* images = vcr.GetImageListManager();
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(images->GetListCount(), 2);
+    EXPECT_EQ(images->GetList(0)->GetFixedCount(), 50);
+    EXPECT_EQ(images->GetList(1)->GetFixedCount(), 50);
+    owner.DestroyWindow();
+}
+
+// Every picture has a thumbnail of its own in the image lists; the playlist still takes every
+// picture of the folder around the focused one, and no clip.
+TEST(RecorderPictures, PlaylistTakesTheFocusedFilesKindNotItsThumbnail) {
+    testsupport::ScopedTempDir d;
+    WriteBmp(d.path() / "p1.bmp", 64, 48, 200, 40, 40);
+    WriteBmp(d.path() / "p2.bmp", 64, 48, 40, 200, 40);
+    testsupport::WriteFileText(d.path() / "v.avi", "clip");
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CExplorerConfigZezaVCR vcr;
+    vcr.CreateExplorerImageLists(owner.GetSafeHwnd());
+    CWOXExplorerWoxtlcFileList list{&vcr};
+    ASSERT_TRUE(list.Create(RECT{0, 0, 700, 500}, &owner, 101));
+    vcr.SetActiveFileList(&list);
+    list.SetExplorerListFolder("fs::" + d.str() + "/");
+    vcr.SetThumbnailView(true);
+    CWOX_WOXTLCViewItem* p2 = nullptr;
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
+        if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+            entry && entry->GetPath() == (d.path() / "p2.bmp").string())
+            p2 = item;
+    ASSERT_NE(p2, nullptr);
+    list.GetView()->SelectItem(p2, TRUE, FALSE);
+    CStringArray paths;
+    int index = -1, icon = -1;
+    ASSERT_TRUE(vcr.CollectPlaylist(&paths, &index, &icon));
+    ASSERT_EQ(paths.GetSize(), 2);
+    EXPECT_EQ(std::string(paths[0]), (d.path() / "p1.bmp").string());
+    EXPECT_EQ(std::string(paths[1]), (d.path() / "p2.bmp").string());
+    EXPECT_EQ(index, 1);
+    vcr.SetActiveFileList(nullptr);
+    list.DestroyWindow();
+    owner.DestroyWindow();
+}
 
 class RecorderList : public ::testing::Test {
 protected:

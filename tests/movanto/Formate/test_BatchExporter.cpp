@@ -571,7 +571,7 @@ TEST_F(BatchTest, MoviesOfAProjectFile) {
     const std::string project = dir.file("Projet.MFI");
     HMMIO f = mmioOpen(const_cast<char*>(project.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(WriteMovieFile(GetDiscProjectInfo(), project.c_str(), f, 0, nullptr), 1);
+    ASSERT_EQ(WriteMovieFile(DiscProjectRecord(), project.c_str(), f, 0, nullptr), 1);
     mmioClose(f, 0);
     for (ProjektInfo* a : shown) {
         a->pi_View = nullptr;

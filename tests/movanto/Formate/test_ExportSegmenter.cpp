@@ -218,3 +218,71 @@ TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
     compressed->Release();
     mpeg->Release();
 }
+
+// The whole export as a GOP copy: a movie made only of unchanged MPEG-2 stretches whose sound the
+// DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without);
+// another sound rate, a source without sound, a sound object of another file, or GOP copying off
+// leave the smart segment as it was.
+TEST(ExportSegmenter, WholeExportGopCopy) {
+    exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000), cd(720, 576, 25.0, 44100), silent(720, 576);
+    const struct {
+        const char* name;
+        exporttest::SizedVideoReader* reader;
+        bool gopCopy;
+        uint32_t flags;
+        bool otherSound;
+        int32_t mode;
+    } cases[] = {
+        {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, SEG_DP4_COPY},
+        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false,
+         SEG_DP4_COPY},
+        {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
+        {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
+        {"no sound", &silent, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
+        {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, SEG_SMART_RENDER_MC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+        ASSERT_NE(mpeg, nullptr);
+        IWOXParameter* parameters = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        const uint32_t on = 1, copy = c.gopCopy ? 1 : 0;
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &copy, 4, 0), S_OK);
+        parameters->Release();
+        IWOXCompressedVideoExport* compressed = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)),
+                  S_OK);
+        Arrangement a;
+        ProjektInfo source{}, music{};
+        source.pi_Periods = music.pi_Periods = 48000;
+        source.pi_FrameRate = 25.0;
+        source.pi_AspectRatio = 4.0 / 3.0;
+        std::strcpy(source.pi_DirName, "/films/");
+        std::strcpy(source.pi_FileName, "clip.mpg");
+        std::strcpy(music.pi_DirName, "/music/");
+        std::strcpy(music.pi_FileName, "song.wav");
+        source.pi_VideoReader = c.reader;
+        PlayListEntry* clip = a.Object(a.Track(), SI_VIDEO, 0, 96000);
+        clip->ple_PI = &source;
+        clip->ple_EndSample = clip->ple_OrigEndSample = 96000;
+        if (c.otherSound)
+            a.Object(a.Track(), SI_STEREO | 0x1u, 0, 96000)->ple_PI = &music;
+        CExportSegmenter s;
+        s.Segment(0, 96000 - 1, a.project.get(), mpeg, compressed, c.flags);
+        ASSERT_EQ(s.GetSegmentCount(), 1);
+        CExportSegment segment;
+        ASSERT_TRUE(s.GetSegment(0, &segment));
+        EXPECT_EQ(segment.es_Mode, c.mode);
+        EXPECT_EQ(s.IsDp4SmartCopy(), c.mode == SEG_DP4_COPY);
+        ASSERT_NE(segment.GetCkSrInfo(), nullptr);
+        if (c.mode == SEG_DP4_COPY) {
+            EXPECT_TRUE(segment.IsSmart());
+            EXPECT_EQ(segment.GetCkSrInfo()->sr_Dp4AudioType, 2) << "an import module's sound";
+            EXPECT_STREQ(SegmentModeName(segment.es_Mode), "Unknown");
+        }
+        compressed->Release();
+        mpeg->Release();
+    }
+}

@@ -222,8 +222,7 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
     EXPECT_EQ(codec, MCMPEG_AUDIO_AC3);
     EXPECT_EQ(type, 8u);
     EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_AUDIO_CODEC, 8, &other, 4, 0), E_INVALIDARG);
-    EXPECT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, 4, 0), E_FAIL)
-        << "GOP copying is not offered";
+    EXPECT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, 4, 0), S_OK);
     ExporterStreamInfo info{};
     info.vsi_ValidMask = VSI_MASK_DESCRIPTION | VSI_MASK_ASPECT;
     e->GetExportInfo(&info, nullptr);
@@ -231,4 +230,63 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
     EXPECT_NE(std::string(info.vsi_Description).find("AC-3"), std::string::npos) << info.vsi_Description;
     // No path or a frame of another size: nothing is opened.
     EXPECT_EQ(e->InitWriter("", nullptr, 0, nullptr, 0), E_FAIL);
+}
+
+// The copy of whole sources (parameter 33): opened only after InitWriter without pictures, with a
+// source kind of 1 to 3; a segment's source must carry sound the stream can take as stored, the
+// same kind throughout; a copy that copied nothing has no stream.
+TEST(WoxMcMpeg, WholeSourceCopyAndItsRefusals) {
+    testsupport::ScopedTempDir dir;
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    auto copy = Query<IWOXDp4SmartCopyVideoExport>(e.get(), IID_IWOXDp4SmartCopyVideoExport);
+    const std::string out = dir.file("out.mpg");
+    const uint32_t on = 1;
+    ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_SMART, 4, &on, 4, 0), S_OK);
+    EXPECT_EQ(e->InitWriter(out.c_str(), nullptr, 0, nullptr, 0), E_FAIL) << "GOP copying is off";
+    ASSERT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, 4, 0), S_OK);
+    uint32_t type = 0, size = 4, value = 0;
+    ASSERT_EQ(parameters->GetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, &type, &value, &size, 0), S_OK);
+    EXPECT_EQ(type, 5u);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(copy->OpenDp4SmartCopy(1, 0), E_FAIL) << "no writer open";
+
+    ASSERT_EQ(e->InitWriter(out.c_str(), nullptr, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(copy->AddDp4SmartCopySegment("x.mpg", 0, 0, 9, 0, 0), E_FAIL) << "not opened";
+    EXPECT_EQ(copy->OpenDp4SmartCopy(0, 0), E_INVALIDARG);
+    EXPECT_EQ(copy->OpenDp4SmartCopy(4, 0), E_INVALIDARG);
+    ASSERT_EQ(copy->OpenDp4SmartCopy(1, 0), S_OK);
+    EXPECT_EQ(copy->AddDp4SmartCopySegment(nullptr, 0, 0, 9, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(copy->AddDp4SmartCopySegment("x.mpg", 5, 0, 4, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(copy->AddDp4SmartCopySegment("x.mpg", -1, 0, 4, 0, 0), E_INVALIDARG);
+    ASSERT_EQ(copy->CloseDp4SmartCopy(), S_OK);
+    EXPECT_EQ(e->Finish(), E_FAIL) << "nothing was copied";
+
+    if (!testsupport::HaveTool("ffmpeg"))
+        return;
+    const auto make = [&](const char* name, const std::string& sound) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 " + sound +
+                      " -c:v mpeg2video -aspect 4:3 -g 10 -bf 2 -flags +cgop "
+                      "-sc_threshold 1000000000 -f dvd '" +
+                      path + "'"),
+                  0);
+        return path;
+    };
+    const std::string silent = make("silent.mpg", "-an");
+    const std::string cd = make("cd.mpg", "-f lavfi -i sine=d=1:r=44100 -ac 2 -c:a mp2");
+    const std::string mp2 = make("mp2.mpg", "-f lavfi -i sine=d=1:r=48000 -ac 2 -c:a mp2");
+    const std::string ac3 = make("ac3.mpg", "-f lavfi -i sine=d=1:r=48000 -ac 2 -c:a ac3");
+    ASSERT_EQ(e->InitWriter(out.c_str(), nullptr, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(copy->OpenDp4SmartCopy(1, 0), S_OK);
+    const struct {
+        const std::string* source;
+        HRESULT result;
+    } cases[] = {{&silent, E_INVALIDARG}, {&cd, E_INVALIDARG}, {&mp2, S_OK}, {&ac3, E_FAIL}};
+    for (const auto& c : cases)
+        EXPECT_EQ(copy->AddDp4SmartCopySegment(c.source->c_str(), 0, 0, 24, 0, 0), c.result) << *c.source;
+    ASSERT_EQ(copy->CloseDp4SmartCopy(), S_OK);
+    EXPECT_EQ(e->Finish(), S_OK) << "the first source's stream stands";
 }

@@ -269,6 +269,41 @@ TEST_F(RingBufferTest, FilePreviewThroughTheRing) {
     EXPECT_EQ(bytes.substr(static_cast<size_t>(offset), 44100), raw.substr(0, 44100));
 }
 
+// A source kind with a fill routine (the audio CD's) feeds the ring as a file preview does: its
+// bytes from the start, whatever size each piece the feeder asks.
+TEST_F(RingBufferTest, SourcePreviewThroughTheRing) {
+    const std::string out = dir.file("source.wav");
+    UseBackend("capture:" + out);
+    static std::string raw(96000, '\0');
+    static size_t given = 0;
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<char>((i * 37) >> 3);
+    given = 0;
+    SetPreviewSource(PU_KIND_CD_PREVIEW, [](PlayUnit*, char* buffer, int32_t bytes) {
+        const size_t n = std::min(raw.size() - given, static_cast<size_t>(bytes));
+        std::memcpy(buffer, raw.data() + given, n);
+        given += n;
+        return static_cast<int32_t>(n);
+    });
+    SetDirectSoundOutputChosen(true);
+    ASSERT_EQ(SelectDirectSoundOutput(), 1);
+    StartWavePreview(nullptr, nullptr, PU_KIND_CD_PREVIEW, 2, 16, nullptr, 0, 44100, 0, nullptr, nullptr);
+    ASSERT_TRUE(IsPlayingFlagSet());
+    StopDirectSoundFeeder();
+    Run(true, 400);
+    StopPlaybackNow();
+    ReleaseFinishedPlayUnits();
+    SetPreviewSource(PU_KIND_CD_PREVIEW, nullptr);
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
+    EXPECT_EQ(given, raw.size());
+    const std::string bytes = audiotest::ReadBytes(out);
+    int64_t offset = 0, size = 0;
+    ASSERT_TRUE(audiotest::FindDataChunk(bytes, &offset, &size));
+    // What played before the stop is the source from its start.
+    ASSERT_GE(size, 44100);
+    EXPECT_EQ(bytes.substr(static_cast<size_t>(offset), 44100), raw.substr(0, 44100));
+}
+
 // SDL's disk driver writes what its device played, in real time: the ring buffer fed by its own
 // timer gives the stream that waveOut gives into the capture device.
 TEST_F(RingBufferTest, SameStreamThroughSdlDiskDriver) {

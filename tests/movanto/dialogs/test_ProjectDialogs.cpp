@@ -966,7 +966,7 @@ TEST_F(ProjectDialogsTest, MoviePagePreviewShowsTheThumbnailFrameInItsAspect) {
 
 TEST_F(ProjectDialogsTest, MoviePageCountsTheThumbnailChoiceAgainstTheOldMode) {
     ProjektInfo* a = NewArrangement(2);
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     ASSERT_NE(disc, nullptr);
     for (int oldMode : {0, 2}) {
         disc->dpi_Picture.pd.pd_Kind = oldMode;

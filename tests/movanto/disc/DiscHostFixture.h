@@ -26,6 +26,8 @@ protected:
         std::filesystem::create_directories(dir.file("components"));
         setenv("MOVANTO_COMPONENT_DIR", dir.file("components").c_str(), 1);
         ResetDiscProjectInfo();
+        // Registered as the binding's first step does, so that a test can name the project first.
+        RegisterDiscProjectRecord();
         SetDiscModuleFactory(&MakeModule);
         ResetDiscTypes();
     }

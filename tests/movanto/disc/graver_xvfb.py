@@ -55,6 +55,17 @@ def disc_window(env, control, frame, seconds=20):
     return None, None, last
 
 
+def open_burn_tab(env, control, frame, root):
+    """"Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G:
+    disc_window's answer, or None when the file button opened no menu."""
+    place = geometry(env, frame)
+    if not place or not shows_menu(env, frame, root, "file-menu",
+                                   (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+        return None
+    xdo(env, "key", "g")
+    return disc_window(env, control, frame)
+
+
 def wait_log(path, pattern, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -111,13 +122,10 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            # "Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G.
-            place = geometry(env, frame)
-            if not place or not shows_menu(env, frame, root, "file-menu",
-                                           (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+            shown = open_burn_tab(env, control, frame, root)
+            if not shown:
                 return report(["the file button opened no menu"])
-            xdo(env, "key", "g")
-            rect, frame_rect, windows = disc_window(env, control, frame)
+            rect, frame_rect, windows = shown
             if not rect:
                 state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"
                 return report([f"the burn tab shows no DiscMaker window: {windows}; the program is {state}, "

@@ -8,6 +8,7 @@
 
 #include "ShownMessages.h"
 #include "TestSupport.h"
+#include "audio/Playback.h"
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
 #include "RuViCore/CoreLists.h"
@@ -300,24 +301,35 @@ void CdTrackTest::PlayAndCompare(int trackStart, double factor) {
     const std::string captured = dir.file("preview.wav");
     setenv("MOVANTO_AUDIO", ("capture:" + captured).c_str(), 1);
     win32::audio::ResetBackendForTesting();
+    win32::audio::UseVirtualClock(true);
     ConnectDiscToCdTracks(true);
     EXPECT_FALSE(TransportNeighbours().playCDTrackDigital(nullptr, (cue + "/Track09.cda").c_str(), 9));
     EXPECT_FALSE(TransportNeighbours().playCDTrackDigital(nullptr, dir.file("Track02.cda").c_str(), 2));
     ASSERT_TRUE(TransportNeighbours().playCDTrackDigital(nullptr, (cue + "/Track02.cda").c_str(), 2));
-    for (int i = 0; i < 1000 && IsCdTrackPreviewPlaying(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Play unit 0 takes the buffers back through the play window's messages.
+    EXPECT_EQ(PlayUnits[0].pu_Kind, PU_KIND_CD_PREVIEW);
+    for (int i = 0; i < 4000 && IsCdTrackPreviewPlaying(); ++i) {
+        win32::audio::AdvanceClock(20);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
     EXPECT_FALSE(IsCdTrackPreviewPlaying());
     TransportNeighbours().mciStop();
     ConnectDiscToCdTracks(false);
+    ReleaseAllPlayUnits(); // the device closed: the capture file is complete
+    win32::audio::UseVirtualClock(false);
     unsetenv("MOVANTO_AUDIO");
     win32::audio::ResetBackendForTesting();
+    // The disc from the track on, scaled and clipped; after it silence, at most the play unit's
+    // four buffers that were queued when the disc ended.
     const std::string check = Shell(
         testsupport::SystemPython() + " -c \"\nimport numpy as np, wave\n"
         "w = wave.open('" + captured + "'); heard = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2')\n"
         "disc = np.fromfile('" + dir.file("disc.bin") + "', dtype='<i2')\n"
         "want = np.clip(np.trunc(disc[" + std::to_string(trackStart) + " * 1176:] * " + std::to_string(factor) +
         "), -32768, 32767).astype(np.int16)\n"
-        "assert len(heard) >= len(want) and len(heard) - len(want) < 8192 * 2, (len(heard), len(want))\n"
+        "assert len(heard) >= len(want) and len(heard) - len(want) <= 8192 * 2 * 4, (len(heard), len(want))\n"
         "bad = np.nonzero(heard[:len(want)] != want)[0]\n"
         "assert not len(bad) and not heard[len(want):].any(), (bad[:3], heard[bad[:3]], want[bad[:3]])\n"
         "print('ok')\n\"");

@@ -78,15 +78,18 @@ TEST_F(DiscBackup, TheFolderIsPackedWithItsSubFoldersIntoAnArchiveBesideIt) {
 TEST_F(DiscBackup, TheBackupOfTheDiscProjectGoesIntoTheArchiveAndTheFolderGoes) {
     PlaceZipLibraries();
     BindWithProject();
+    // The component's own file of the project, which the host's movie file never replaces.
+    WriteFileText(dir.file("own/Summer.DIP"), "[COMMON]\nMovies=0\n");
     const std::string target = dir.file("Work/Backup.DIP");
     EXPECT_EQ(OnDiscBackupRequest(reinterpret_cast<WPARAM>(target.c_str()), 1), 0);
     EXPECT_STREQ(GetDiscBackupFolder(), (dir.file("Work/Backup") + "/").c_str());
     EXPECT_FALSE(fs::exists(dir.file("Work/Backup")));
     const std::string listing = Listing(dir.file("Work/Backup.ZIP"));
-    EXPECT_NE(listing.find("Summer.DIP\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Summer.MFI\n"), std::string::npos) << listing;
     EXPECT_STREQ(GetDiscProjectFolder(), (dir.file("own") + "/").c_str())
         << "the disc project keeps its folder";
-    EXPECT_TRUE(fs::exists(dir.file("own/Summer.DIP")));
+    EXPECT_TRUE(fs::exists(dir.file("own/Summer.MFI")));
+    EXPECT_EQ(testsupport::ReadFileText(dir.file("own/Summer.DIP")), "[COMMON]\nMovies=0\n");
 }
 
 TEST_F(DiscBackup, AFolderThatIsNotFreshIsRefusedAndLeftAlone) {
@@ -108,11 +111,11 @@ TEST_F(DiscBackup, WithoutTheZipLibraryTheBackupFailsAndItsFilesStay) {
         return q.defaultAnswer;
     });
     EXPECT_EQ(BackupDiscProject(dir.file("Work/Backup.DIP").c_str(), 1), 0);
-    EXPECT_TRUE(fs::exists(dir.file("Work/Backup/Summer.DIP")));
+    EXPECT_TRUE(fs::exists(dir.file("Work/Backup/Summer.MFI")));
     EXPECT_FALSE(fs::exists(dir.file("Work/Backup.ZIP")));
     // Without packing the folder is the backup.
     EXPECT_EQ(BackupDiscProject(dir.file("Work/Other.DIP").c_str(), 0), 1);
-    EXPECT_TRUE(fs::exists(dir.file("Work/Other/Summer.DIP")));
+    EXPECT_TRUE(fs::exists(dir.file("Work/Other/Summer.MFI")));
     EXPECT_TRUE(fs::is_directory(dir.file("Work/Other/OriginalPictures")));
 }
 

@@ -158,6 +158,7 @@ TEST_F(DiscCommands, AMovieFileBelongsToTheDiscProjectThatListsIt) {
     testsupport::WriteFileText(own + "Beach.ovq", "movie");
     testsupport::WriteFileText(own + "Summer.DIP", "[COMMON]\nMovies=1\n[Movie0]\nMoviefile=" + own + "Beach.ovq\n");
     EXPECT_EQ(CBCallFuncNr(DISC_FN_MOVIE_ON_DISC, const_cast<char*>("/elsewhere/Beach.ovq")), 1); // no disc project
+    RegisterDiscProjectRecord();
     SetDiscProjectFileName("Summer.MFI");
     SetDiscProjectFolder(own.c_str());
     const struct {

@@ -211,7 +211,7 @@ TEST_F(EncoderSettings, TheDiscProjectListOfAMovieFileRoundTrips) {
 
 // Without the component the component's data is kept as read and written back unchanged.
 TEST_F(EncoderSettings, WithoutTheComponentTheDiscDataIsKeptAsRead) {
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     disc->dpi_DiscBlock = {'D', 'W', 'D', 'I', 0, 1, 2};
     disc->dpi_HasDiscBlock = true;
     ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);

@@ -99,6 +99,7 @@ namespace {
 // consecutive ones; a short record is neither written nor counted.
 TEST(DiscHostCallbacks, TheDiscSpaceRecordCountsThePieceFilesBesideTheDiscProject) {
     testsupport::ScopedTempDir dir;
+    RegisterDiscProjectRecord();
     SetDiscProjectFileName("movie.MFI");
     SetDiscProjectFolder(dir.str().c_str());
     for (const char* name : {"movie_disc1.MFI", "movie_disc2.MFI", "movie_disc4.MFI"})

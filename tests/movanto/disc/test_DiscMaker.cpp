@@ -2,6 +2,7 @@
 // in (or left out of) a component folder of the test's own.
 #include "TestSupport.h"
 #include "core/AppServices.h"
+#include "core/TextHelpers.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscMakerEdit.h"
@@ -16,6 +17,7 @@
 #include <win32/dialog.h>
 #include "model/NewProjects.h"
 #include "shell/IdleGate.h"
+#include "shell/MainFrameCommands.h"
 
 #include "win32/messagebox.h"
 
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +63,12 @@ protected:
         ResetDiscTypes();
     }
     void PlaceComponent() { std::filesystem::create_symlink(DISCWRIGHT_PATH, folder.file("discwright.dll")); }
+    // Names the project before the binding: the record registered as the binding's first step
+    // does, so that the binding names the component's disc after it.
+    static void NameProject(const char* name) {
+        RegisterDiscProjectRecord();
+        SetDiscProjectFileName(name);
+    }
     std::string Calls() const { return ReadFileText(folder.file("calls.log")); }
     template <typename F> F Probe(const char* name) { return DiscMakerExport<F>(name); }
 
@@ -120,7 +129,7 @@ TEST_F(DiscMakerBinding, AFailingInitIsUnloadedSilently) {
 
 TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbacks) {
     PlaceComponent();
-    SetDiscProjectFileName("/tmp/projects/Summer holidays.dip");
+    NameProject("/tmp/projects/Summer holidays.dip");
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     ASSERT_TRUE(IsDiscMakerLoaded());
     DiscProjectInfo* disc = GetDiscProjectInfo();
@@ -155,6 +164,59 @@ TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbac
     EXPECT_NE(Calls().find("InitDMDLL options=3"), std::string::npos);
     auto tempFolder = Probe<const char* (*)()>("DwTempFolder");
     EXPECT_NE(tempFolder(), nullptr);
+}
+
+// The current disc project exists between the binding and the unbinding only; its file name is
+// always the host's movie file of the project, whatever extension it was given.
+TEST_F(DiscMakerBinding, TheDiscProjectIsCurrentFromTheBindingToTheUnbindingAndNamedAsAMovieFile) {
+    PlaceComponent();
+    struct Stage {
+        const char* name;
+        std::function<void()> step;
+        bool current;
+    };
+    const Stage stages[] = {{"before the binding", [] {}, false},
+                            {"bound", [] { ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1); }, true},
+                            {"unbound", [] {
+                                 ExitDiscMakerComponent();
+                                 UnloadDiscMakerComponent();
+                             },
+                             false}};
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        stage.step();
+        DiscProjectInfo* disc = GetDiscProjectInfo();
+        if (!stage.current) {
+            EXPECT_EQ(disc, nullptr);
+            EXPECT_FALSE(HasDiscProject());
+            EXPECT_EQ(SetDiscProjectFileName("Holidays"), 0);
+            EXPECT_EQ(SetDiscProjectFolder("/projects/"), 0);
+            const std::string none = LoadResStringDefault(IDS_NO_DISC_PROJECT, "-- NO DISC PROJECT --");
+            EXPECT_EQ(GetDiscProjectFileName(), none);
+            EXPECT_EQ(GetDiscProjectFolder(), none);
+            EXPECT_EQ(GetDiscProjectHandle(disc), 0u);
+            continue;
+        }
+        ASSERT_EQ(disc, DiscProjectRecord());
+        EXPECT_TRUE(IsDiscProjectInfo(disc));
+        EXPECT_NE(GetDiscProjectHandle(disc), 0u);
+        struct Name {
+            const char* given;
+            const char* kept;
+        };
+        for (const Name& n : {Name{"Holidays", "Holidays.MFI"}, Name{"Holidays.dip", "Holidays.MFI"},
+                              Name{"Holidays.DIP", "Holidays.MFI"}, Name{"Holidays.ovq", "Holidays.MFI"},
+                              Name{"Holidays.mfi", "Holidays.MFI"}, Name{"Holidays.MFI", "Holidays.MFI"},
+                              Name{"/projects/Été 2026.Dip", "/projects/Été 2026.MFI"}, Name{"", ""}}) {
+            EXPECT_EQ(SetDiscProjectFileName(n.given), 1) << n.given;
+            EXPECT_STREQ(disc->pi_FileName, n.kept) << n.given;
+        }
+        EXPECT_FALSE(HasDiscProject()); // an empty name is no open project
+        EXPECT_EQ(SetDiscProjectFolder("/projects/"), 1);
+        SetDiscProjectFileName("Holidays");
+        EXPECT_STREQ(GetDiscProjectFileName(), "Holidays.MFI");
+        EXPECT_STREQ(GetDiscProjectFolder(), "/projects/");
+    }
 }
 
 TEST_F(DiscMakerBinding, TheCallbacksOfTheBinding) {
@@ -203,9 +265,29 @@ TEST_F(DiscMakerBinding, TheWorkStateBlocksTheIdleWorkAndTheTypeChoice) {
     EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
 }
 
+// The frame's burn-tab and advanced-mode commands reach the disc host once its services are
+// registered, and nothing of it afterwards.
+TEST_F(DiscMakerBinding, TheFramesBurnTabAndAdvancedModeCommandsReachTheHost) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_BURN_TAB));
+    EXPECT_NE(GetDiscEditTabWindow(), nullptr);
+    EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
+    const bool before = IsAdvancedMode();
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
+    EXPECT_NE(IsAdvancedMode(), before);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
+    EXPECT_EQ(IsAdvancedMode(), before);
+    UnregisterDiscHostServices();
+    EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_ADVANCED));
+    EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB));
+}
+
 TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
     PlaceComponent();
-    SetDiscProjectFileName(("/tmp/" + std::string(80, 'x') + ".dip").c_str());
+    NameProject(("/tmp/" + std::string(80, 'x') + ".dip").c_str());
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     EXPECT_EQ(EnterDiscScreen(0), 1);
     ASSERT_NE(GetDiscEditTabWindow(), nullptr);
@@ -318,13 +400,13 @@ namespace {
 
 TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
     PlaceComponent();
-    SetDiscProjectFileName("Holidays.dip");
+    NameProject("Holidays.dip");
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     RegisterDiscHostServices();
     const TNewProjectServices& services = NewProjectServices();
     char name[MAX_PATH] = {};
     ASSERT_TRUE(services.discProjectFileName && services.discProjectFileName(name, sizeof name));
-    EXPECT_STREQ(name, "Holidays.dip");
+    EXPECT_STREQ(name, "Holidays.MFI");
     auto arrangement = std::make_unique<ProjektInfo>();
     services.addToDiscProject(arrangement.get());
     auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
@@ -368,11 +450,12 @@ namespace {
 TEST_F(DiscMakerBinding, TheOpenDiscProjectIsFoundByItsPathAndCanBeReplaced) {
     EXPECT_EQ(FindDiscProjectByPath("/projects/Holidays.dip"), nullptr); // nothing bound
     PlaceComponent();
-    SetDiscProjectFileName("Holidays.dip");
+    NameProject("Holidays.dip");
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     SetDiscProjectFolder("/projects/"); // the binding took the configured project folder
-    EXPECT_EQ(FindDiscProjectByPath("/PROJECTS/holidays.DIP"), GetDiscProjectInfo());
-    EXPECT_EQ(FindDiscProjectByPath("/projects/Other.dip"), nullptr);
+    EXPECT_EQ(FindDiscProjectByPath("/PROJECTS/holidays.mfi"), GetDiscProjectInfo());
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Holidays.dip"), nullptr); // the component's file
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Other.MFI"), nullptr);
     const uint32_t before = GetDiscProjectHandle(GetDiscProjectInfo());
     EXPECT_TRUE(StartNewDiscProject());
     const uint32_t after = GetDiscProjectHandle(GetDiscProjectInfo());
@@ -380,7 +463,7 @@ TEST_F(DiscMakerBinding, TheOpenDiscProjectIsFoundByItsPathAndCanBeReplaced) {
     EXPECT_NE(after, before);
     auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
     EXPECT_EQ(name(before), nullptr); // the old disc is gone
-    EXPECT_STRNE(GetDiscProjectFileName(), "Holidays.dip");
+    EXPECT_STRNE(GetDiscProjectFileName(), "Holidays.MFI");
 }
 
 } // namespace

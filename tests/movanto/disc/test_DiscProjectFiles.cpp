@@ -156,7 +156,8 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     ASSERT_TRUE(SaveDiscProject(disc, false, out));
     EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
     EXPECT_EQ(disc->pi_ChangeCount, 0);
-    EXPECT_STREQ(GetDiscProjectFileName(), "Summer.DIP");
+    // The component's file is the ".DIP"; the project is named after the host's movie file.
+    EXPECT_STREQ(GetDiscProjectFileName(), "Summer.MFI");
     std::string count;
     ASSERT_EQ(RunCommand("crudini --get '" + dir.file("Summer.DIP") + "' COMMON Movies", &count), 0);
     EXPECT_EQ(count, "1\n");
@@ -193,7 +194,7 @@ TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) 
     EXPECT_NE(asked[0].find(dir.file("cd/Holidays.DIP")), std::string::npos) << asked[0];
     EXPECT_NE(asked[1].find(dir.file("cd/Holidays.MFI")), std::string::npos) << asked[1];
     EXPECT_EQ(disc->pi_ChangeCount, 3);
-    EXPECT_STREQ(GetDiscProjectFileName(), "Holidays");
+    EXPECT_STREQ(GetDiscProjectFileName(), "Holidays.MFI");
     EXPECT_FALSE(std::filesystem::exists(dir.file("cd/Holidays.DIP")));
 }
 
@@ -263,7 +264,7 @@ TEST_F(DiscProjectFiles, TheQuestionBeforeClosingSavesDropsOrKeepsTheChanges) {
         EXPECT_EQ(QuerySaveBeforeClose(), k.goesOn) << k.what;
         EXPECT_EQ(disc->pi_ChangeCount, k.countAfter) << k.what;
         const auto questions = std::count_if(asked.begin(), asked.end(), [](const std::string& a) {
-            return a.rfind("CReq: Voulez-vous enregistrer les modifications du projet « Kept »", 0) == 0;
+            return a.rfind("CReq: Voulez-vous enregistrer les modifications du projet « Kept.MFI »", 0) == 0;
         });
         EXPECT_EQ(questions, 1) << k.what;
         const std::string written = k.written ? k.written : "";
@@ -292,14 +293,14 @@ TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
     saveAnswer = 3;
     EXPECT_FALSE(NewDiscProjectCommand(false));
     EXPECT_EQ(GetDiscProjectHandle(disc), old);
-    EXPECT_STREQ(GetDiscProjectFileName(), "Old");
+    EXPECT_STREQ(GetDiscProjectFileName(), "Old.MFI");
     EXPECT_EQ(disc->pi_ChangeCount, 1);
 
     saveAnswer = 2;
     EXPECT_TRUE(NewDiscProjectCommand(false));
     EXPECT_NE(GetDiscProjectHandle(disc), 0u);
     EXPECT_NE(GetDiscProjectHandle(disc), old);
-    EXPECT_STRNE(GetDiscProjectFileName(), "Old");
+    EXPECT_STRNE(GetDiscProjectFileName(), "Old.MFI");
     EXPECT_FALSE(disc->dpi_HasDiscProject);
     EXPECT_EQ(disc->pi_ChangeCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Old.MFI")));

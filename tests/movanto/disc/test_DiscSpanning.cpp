@@ -107,6 +107,7 @@ protected:
         return p;
     }
     void DiscProject(const char* name) {
+        RegisterDiscProjectRecord();
         SetDiscProjectFolder((dir.str() + "/").c_str());
         SetDiscProjectFileName(name);
     }

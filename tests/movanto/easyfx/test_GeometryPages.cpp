@@ -13,6 +13,7 @@
 #include "model/Markers.h"
 #include "model/EffectPoints.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/UndoHistory.h"
 #include "objects/SizePositionGeometry.h"
@@ -561,6 +562,97 @@ TEST_F(GeometryPagesTest, ADragStepWritesTheSelectedKeyInPlaceWithoutAllocating)
     EXPECT_NEAR(e.bottom, 170 * 5, 10);
     camera.FreeKeyframes();
     page.BindWithoutWindow(nullptr, nullptr);
+}
+
+namespace {
+
+// Every curve of the object with its points, positions relative to the object's source start.
+std::vector<std::vector<int32_t>> CurveDump(const PlayListEntry* o) {
+    std::vector<std::vector<int32_t>> out;
+    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
+        std::vector<int32_t>& v = out.emplace_back();
+        v.push_back(c->rc_EffectId);
+        v.push_back(int32_t(LoadCurveFlags(c)));
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+            v.insert(v.end(), {LoadPointPosition(p), LoadPointValue(p), int32_t(p->rp_Flags)});
+    }
+    return out;
+}
+
+// Takes the object's curves off their lookup arrays: every lookup then walks the points, as a
+// read that trusts no copy does. Curves made later are taken off at the next call.
+void WalkEveryLookup(PlayListEntry* o) {
+    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c))
+        if (c->rc_IndexOwner == c) {
+            c->rc_Index->Take();
+            c->rc_IndexOwner = nullptr;
+        }
+}
+
+void GiveLookupsBack(PlayListEntry* o) {
+    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c))
+        if (c->rc_Index && !c->rc_IndexOwner)
+            c->rc_IndexOwner = c;
+}
+
+} // namespace
+
+// The drag step trusts each curve's copies of its points until that curve is written: the keys
+// it writes and the placement they give are those of a drag whose every lookup walks the points.
+TEST_F(GeometryPagesTest, ADragWritesWhatADragReadingEveryPointAfreshWrites) {
+    for (int kind : {MOVE_ZOOM_IN, MOVE_LEFT, MOVE_UP_RIGHT}) {
+        PlayListEntry* fast = AddMedia(0, 10, SI_PICTURE);
+        PlayListEntry* walked = AddMedia(20, 30, SI_PICTURE);
+        CZezaFx_MoveSubPage pages[2];
+        PlayListEntry* objects[2] = {walked, fast};
+        for (int i = 0; i < 2; ++i) {
+            CZezaFx_MoveSubPage& page = pages[i];
+            page.BindWithoutWindow(arrangement, objects[i]);
+            page.SetCropAspect(0.0);
+            page.RunMoveWithoutWindow(kind);
+            page.GetCameraModel().ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
+            page.GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
+        }
+        const Quadrangle whole = QuadrangleFromRect(RECT{0, 0, 384, 216});
+        int step = 0;
+        for (int handle : {2, 0, 5, 8, 3}) {
+            for (int n = 0; n < 4; ++n, ++step) {
+                const RECT r = handle == 8 ? RECT{10 + step, 6 + step % 3, 310 + step, 176 + step % 3}
+                                           : RECT{step % 4, step % 3, 300 + step % 7, 170 + step % 5};
+                // The walking drag first: its stores (of curves without arrays) renew every array,
+                // and the other drag then runs on its own curves' counts alone.
+                for (int i = 0; i < 2; ++i) {
+                    if (i == 0)
+                        WalkEveryLookup(walked);
+                    Quadrangle dragged = QuadrangleFromRect(r);
+                    pages[i].TrackerQuadChanged(handle, whole, &dragged, false);
+                }
+                const auto keys = CurveDump(fast);
+                ASSERT_EQ(keys, CurveDump(walked))
+                    << "kind " << kind << " handle " << handle << " step " << n;
+                for (int32_t t : {0, 48000 * 2, 48000 * 5, 48000 * 9})
+                    for (bool placement : {false, true}) {
+                        CSizePos views[2];
+                        RECT seen[2];
+                        for (int i = 0; i < 2; ++i) {
+                            if (!placement)
+                                views[i].SetModeFlags(SIZEPOS_SOURCE_VIEW);
+                            views[i].SetObject(objects[i], arrangement, nullptr,
+                                               objects[i]->ple_StartZeit + t);
+                            seen[i] = placement ? views[i].GetDstRect(0, 0)
+                                                : views[i].CalcSrcRectForFrame(views[i].GetDstRect(0, 0));
+                            views[i].FreeKeyframes();
+                        }
+                        ExpectRect(seen[1], seen[0].left, seen[0].top, seen[0].right, seen[0].bottom);
+                    }
+            }
+        }
+        GiveLookupsBack(walked);
+        for (CZezaFx_MoveSubPage& page : pages) {
+            page.GetCameraModel().FreeKeyframes();
+            page.BindWithoutWindow(nullptr, nullptr);
+        }
+    }
 }
 
 TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheModel) {

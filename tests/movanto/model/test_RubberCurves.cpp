@@ -576,3 +576,122 @@ TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewh
     EXPECT_EQ(GetCurveValueAt(o, c, 180, 1.0), -2); // 10 + 80 * (-5 - 10) / 100
     EXPECT_EQ(NearestPoint(c, 240), mid);
 }
+
+namespace {
+
+// The lookups of a curve's array against those of a copy made now (its array built from the
+// points afresh), at every position the points take and between them.
+void ExpectLookupsAsFresh(PlayListEntry* o, RubberCurve* c, const char* what) {
+    RubberCurve* fresh = CreateRubberCurve(c->rc_EffectId);
+    ASSERT_TRUE(CopyCurvePoints(fresh, c));
+    for (int32_t at = 0; at <= 10000; at += 50) {
+        EXPECT_EQ(GetCurveValueAt(o, c, at, 1.0), GetCurveValueAt(o, fresh, at, 1.0)) << what << " at " << at;
+        const RubberPoint* near = NearestPoint(c, at);
+        const RubberPoint* freshNear = NearestPoint(fresh, at);
+        ASSERT_EQ(near == nullptr, freshNear == nullptr) << what;
+        if (near)
+            EXPECT_EQ(LoadPointPosition(near), LoadPointPosition(freshNear)) << what << " at " << at;
+    }
+    FreeRubberCurve(&fresh);
+}
+
+// The array the curve's index holds now serves as it is: no point linked or unlinked, and its
+// copies of the positions and values current (nothing stored into the points since).
+bool ArrayKept(const RubberCurve* c) {
+    const auto held = c->rc_Index->Load();
+    return held && held->generation == c->rc_Index->generation.load() && held->count == c->rc_Points.count &&
+           rubbercurves::CopiesCurrent(c, *held);
+}
+
+} // namespace
+
+TEST_F(RubberCurveTest, AStoreRenewsTheLookupsOfItsOwnCurveOnly) {
+    struct Case {
+        const char* what;
+        void (*write)(PlayListEntry* o, RubberCurve* a, RubberPoint* mid, PlayListEntry* copy);
+        bool aKept, bKept; // the lookups' arrays stand after the write
+    };
+    const Case cases[] = {
+        {"set",
+         [](PlayListEntry* o, RubberCurve*, RubberPoint*, PlayListEntry*) {
+             SetRubberPoint(o, RFX_PANORAMA, 500, 777);
+         },
+         false, true},
+        {"insert",
+         [](PlayListEntry* o, RubberCurve* a, RubberPoint*, PlayListEntry*) {
+             AddCurvePoint(o, a, 700, -90, 0, 0.0, 0, 0, -1.0, 0);
+         },
+         false, true},
+        {"step partner",
+         [](PlayListEntry* o, RubberCurve* a, RubberPoint*, PlayListEntry*) {
+             AddCurvePoint(o, a, 500, 60, 0, 0.0, 0, 0, -1.0, 0);
+             AddCurvePoint(o, a, 500, 70, 0, 0.0, 0, 0, -1.0, 0); // the third at one place reuses the second
+         },
+         false, true},
+        {"move",
+         [](PlayListEntry* o, RubberCurve* a, RubberPoint* mid, PlayListEntry*) {
+             MovePointClamped(o, a, mid, 650, 40);
+         },
+         false, true},
+        {"reset",
+         [](PlayListEntry* o, RubberCurve* a, RubberPoint* mid, PlayListEntry*) {
+             ResetPointToDefault(o, a, mid);
+         },
+         false, true},
+        {"delete",
+         [](PlayListEntry*, RubberCurve* a, RubberPoint* mid, PlayListEntry*) { DeleteCurvePoint(mid, a); },
+         false, true},
+        {"invert",
+         [](PlayListEntry* o, RubberCurve*, RubberPoint*, PlayListEntry*) {
+             InvertCurveValues(o, RFX_PANORAMA);
+         },
+         false, true},
+        // A store that is not told its curve may be of any curve.
+        {"add to a value",
+         [](PlayListEntry* o, RubberCurve*, RubberPoint* mid, PlayListEntry*) { AddToPointValue(o, mid, 5); },
+         false, false},
+        {"fields",
+         [](PlayListEntry*, RubberCurve*, RubberPoint* mid, PlayListEntry*) {
+             SetPointFields(mid, 300, 8, -1.0);
+         },
+         false, false},
+        // Every curve of the object.
+        {"scale positions",
+         [](PlayListEntry* o, RubberCurve*, RubberPoint*, PlayListEntry*) {
+             ScaleObjectCurvePositions(o, 0.5);
+         },
+         false, false},
+        // The copy's curves are its own: writing them leaves the original's lookups standing.
+        {"copy of the object",
+         [](PlayListEntry* o, RubberCurve*, RubberPoint*, PlayListEntry* copy) {
+             ASSERT_TRUE(CopyAllCurvesToNewList(&copy->ple_CurveList, &o->ple_CurveList));
+             SetRubberPoint(copy, RFX_PANORAMA, 500, 123);
+             AddCurvePoint(copy, FindRubberCurve(copy, RFX_VOLUME, 0), 700, 5, 0, 0.0, 0, 0, -1.0, 0);
+             EXPECT_EQ(GetCurveValueAt(copy, FindRubberCurve(copy, RFX_PANORAMA, 0), 500, 1.0), 123);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry* o = MakeObject(0, 10000, 0);
+        PlayListEntry* copy = MakeObject(0, 10000, 0);
+        RubberCurve* a = FindRubberCurve(o, RFX_PANORAMA, 1);
+        RubberCurve* b = FindRubberCurve(o, RFX_VOLUME, 1);
+        RubberPoint* mid = nullptr;
+        for (RubberCurve* curve : {a, b}) {
+            AddCurvePoint(o, curve, 100, 10, 0, 0.0, 0, 0, -1.0, 0);
+            RubberPoint* p = AddCurvePoint(o, curve, 500, 20, 0, 0.0, 0, 0, -1.0, 0);
+            AddCurvePoint(o, curve, 900, 30, 0, 0.0, 0, 0, -1.0, 0);
+            if (curve == a)
+                mid = p;
+        }
+        // Both arrays made and current before the write.
+        EXPECT_EQ(GetCurveValueAt(o, a, 500, 1.0), 20);
+        EXPECT_EQ(GetCurveValueAt(o, b, 500, 1.0), 20);
+        ASSERT_TRUE(ArrayKept(a) && ArrayKept(b)) << c.what;
+        c.write(o, a, mid, copy);
+        EXPECT_EQ(ArrayKept(a), c.aKept) << c.what;
+        EXPECT_EQ(ArrayKept(b), c.bKept) << c.what;
+        ExpectLookupsAsFresh(o, a, c.what);
+        ExpectLookupsAsFresh(o, b, c.what);
+    }
+}

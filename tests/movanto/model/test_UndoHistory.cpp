@@ -5,6 +5,8 @@
 #include "core/ProgramListeners.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
 #include "model/Tracks.h"
 
@@ -176,6 +178,34 @@ TEST_F(UndoHistoryTest, ACopyKeepsCurvesAndLabelsOfItsObjects) {
     EXPECT_EQ(c->rc_EffectId, 7);
     ASSERT_EQ(c->rc_Points.count, 2);
     EXPECT_EQ(CountedListLast<RubberPoint>(c->rc_Points)->rp_Position, 500);
+}
+
+TEST_F(UndoHistoryTest, CurveLookupsAfterUndoAndRedoSeeTheStepsValuesAndLaterWrites) {
+    ProjektInfo* a = NewArrangement(1);
+    PlayListEntry* o = AddObject(a, 0, 0, 1000);
+    o->ple_StartSample = 0, o->ple_EndSample = 1000;
+    const auto current = [&] { return CountedListFirst<PlayListEntry>(Track(a, 0)->si_PlayListEntryList); };
+    const auto valueAt = [&](int32_t at) {
+        PlayListEntry* obj = current();
+        return GetCurveValueAt(obj, FindRubberCurve(obj, 30, 0), at, 1.0);
+    };
+    RubberCurve* c = FindRubberCurve(o, 30, 1);
+    AddCurvePoint(o, c, 100, 10, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, c, 500, 20, 0, 0.0, 0, 0, -1.0, 0);
+    EXPECT_EQ(valueAt(500), 20); // the lookups' array made
+    PushUndoProjekt(a);
+    ASSERT_TRUE(SetRubberPoint(o, 30, 500, 90));
+    EXPECT_EQ(valueAt(500), 90);
+    PushUndoProjekt(a);
+    UndoProjekt(a);
+    EXPECT_EQ(valueAt(500), 20);
+    EXPECT_EQ(valueAt(300), 15);
+    // A write into the restored copy is seen by its own lookups.
+    ASSERT_TRUE(SetRubberPoint(current(), 30, 100, -10));
+    EXPECT_EQ(valueAt(300), 5);
+    RedoProjekt(a);
+    EXPECT_EQ(valueAt(500), 90);
+    EXPECT_EQ(valueAt(300), 50);
 }
 
 TEST_F(UndoHistoryTest, UndoToFewerTracksRemovesTracksAndAsksForNewViews) {

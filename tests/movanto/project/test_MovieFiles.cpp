@@ -71,7 +71,7 @@ protected:
         const std::string path = folder.file("Disc.MFI");
         HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
         EXPECT_NE(f, nullptr);
-        EXPECT_EQ(WriteMovieFile(GetDiscProjectInfo(), path.c_str(), f, 0, nullptr), 1);
+        EXPECT_EQ(WriteMovieFile(DiscProjectRecord(), path.c_str(), f, 0, nullptr), 1);
         mmioClose(f, 0);
         return path;
     }
@@ -84,8 +84,8 @@ protected:
 };
 
 TEST_F(MovieFilesTest, NoVisibleArrangementGivesEmptyLists) {
-    GetDiscProjectInfo()->dpi_DiscBlock = {1, 2, 3};
-    GetDiscProjectInfo()->dpi_HasDiscBlock = true;
+    DiscProjectRecord()->dpi_DiscBlock = {1, 2, 3};
+    DiscProjectRecord()->dpi_HasDiscBlock = true;
     EXPECT_EQ(TreeOf(Write()), "OVKH OVKL() SDIP() DTIO");
 }
 
@@ -94,7 +94,7 @@ TEST_F(MovieFilesTest, ArrangementsMenusAndDiscProject) {
     ProjektInfo* menu = Shown(1);
     ASSERT_NE(menu, nullptr);
     menu->pi_Flags2 |= PI2_MENU_ARRANGEMENT | PI2_MENU_PENDING;
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     disc->pi_Flags2 = 0x1234;
     disc->dpi_DiscBlock = {9, 8, 7, 6};
     disc->dpi_HasDiscBlock = true;
@@ -148,7 +148,7 @@ TEST_F(MovieFilesTest, SoleUnsavedArrangementIsNamedAfterTheMovie) {
 // The disc picture: its description and thumbnail are written after the date, read back into the
 // disc record, and written again as the same bytes.
 TEST_F(MovieFilesTest, DiscPictureSurvivesWritingAndReading) {
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     disc->dpi_Picture.present = true;
     disc->dpi_Picture.pd.pd_Kind = PICTURE_KIND_FILE;
     std::strcpy(disc->dpi_Picture.pd.pd_Path, "/photos/Menu.jpg");
@@ -172,8 +172,8 @@ TEST_F(MovieFilesTest, DiscPictureSurvivesWritingAndReading) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(ReadMovieFile(path.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
     CoreFileClose(f);
-    const PictureDescription& read = GetDiscProjectInfo()->dpi_Picture.pd;
-    EXPECT_TRUE(GetDiscProjectInfo()->dpi_Picture.present);
+    const PictureDescription& read = DiscProjectRecord()->dpi_Picture.pd;
+    EXPECT_TRUE(DiscProjectRecord()->dpi_Picture.present);
     EXPECT_EQ(read.pd_Kind, PICTURE_KIND_FILE);
     EXPECT_STREQ(read.pd_Path, "/photos/Menu.jpg");
     EXPECT_EQ(read.pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL, 0u);

@@ -54,10 +54,10 @@ protected:
 TEST_F(MovieReaderTest, ReadsArrangementsAndDiscProject) {
     Bytes ovkh4 = {0, 0, 0, 0};
     const std::string path = File("m.mfi", Movie(ovkh4, Dtio136()));
-    GetDiscProjectInfo()->pi_Flags2 = 0x55;
+    DiscProjectRecord()->pi_Flags2 = 0x55;
     ASSERT_EQ(Read(path, PRF_DIRECT_CREATE), 1);
     EXPECT_EQ(OpenArrangements(), 3); // the menu arrangement is not opened
-    const DiscProjectInfo* d = GetDiscProjectInfo();
+    const DiscProjectInfo* d = DiscProjectRecord();
     EXPECT_EQ(d->pi_Flags2, 0u); // a 4-byte header: second word 0
     EXPECT_EQ(d->pi_DateBlock.pdb_Value, 11 + (22LL << 32));
     EXPECT_STREQ(d->pi_DateBlock.pdb_Description, "12 mai");
@@ -69,7 +69,7 @@ TEST_F(MovieReaderTest, ReadsArrangementsAndDiscProject) {
 TEST_F(MovieReaderTest, WithoutDiscFlagSkipsHeaderAndDiscList) {
     Bytes ovkh = {0, 0, 0, 0, 7, 0, 0, 0};
     ASSERT_EQ(Read(File("m.mfi", Movie(ovkh, Dtio136())), PRF_DIRECT_CREATE | PRF_MOVIE_NO_DISC), 1);
-    const DiscProjectInfo* d = GetDiscProjectInfo();
+    const DiscProjectInfo* d = DiscProjectRecord();
     EXPECT_EQ(d->pi_Flags2, 0u);
     EXPECT_FALSE(d->dpi_HasDiscBlock);
     EXPECT_EQ(d->pi_DateBlock.pdb_Value & 0xFFFFFFFF, 11); // "DTIO" still read

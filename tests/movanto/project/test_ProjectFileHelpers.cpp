@@ -177,8 +177,9 @@ protected:
         g_options = 0x40000u;
         g_recording = false;
         ResetDiscProjectInfo();
+        RegisterDiscProjectRecord();
         SetDiscProjectFolder(folder.path().c_str());
-        SetDiscProjectFileName("Disque.DIP");
+        SetDiscProjectFileName("Disque.DIP"); // kept as the movie file "Disque.MFI"
         arrangement = NewArrangement(1);
         arrangement->pi_View = this; // shown in a window
         hidden = NewArrangement(1);  // not shown: never counted
@@ -224,21 +225,21 @@ TEST_F(DiscBackupTest, WritesWhenSomethingChangedAndKeepsTheDiscProjectsName) {
         SCOPED_TRACE(c.name);
         g_options = c.options;
         g_recording = c.recording;
-        GetDiscProjectInfo()->pi_ChangeCount = c.discChanges;
+        DiscProjectRecord()->pi_ChangeCount = c.discChanges;
         arrangement->pi_ChangeCount = c.arrangementChanges;
         hidden->pi_ChangeCount = 8;
         EXPECT_EQ(AutoBackupDiscProject(), c.written);
         EXPECT_EQ(hidden->pi_ChangeCount, 8);
         if (c.written) {
-            EXPECT_EQ(GetDiscProjectInfo()->pi_ChangeCount, DISC_BACKUP_MARKER);
+            EXPECT_EQ(DiscProjectRecord()->pi_ChangeCount, DISC_BACKUP_MARKER);
             EXPECT_EQ(arrangement->pi_ChangeCount, DISC_BACKUP_MARKER);
         } else {
             EXPECT_EQ(arrangement->pi_ChangeCount, c.arrangementChanges);
         }
-        EXPECT_STREQ(GetDiscProjectFileName(), "Disque.DIP");
+        EXPECT_STREQ(GetDiscProjectFileName(), "Disque.MFI");
         EXPECT_STREQ(GetDiscProjectFolder(), folder.path().c_str());
     }
-    EXPECT_EQ(Backups(), (std::vector<std::string>{"Disque_BAK.DI_"}));
+    EXPECT_EQ(Backups(), (std::vector<std::string>{"Disque_BAK.MF_"}));
 }
 
 TEST_F(DiscBackupTest, NumberedBackupsRotateOverTen) {
@@ -249,12 +250,12 @@ TEST_F(DiscBackupTest, NumberedBackupsRotateOverTen) {
     }
     std::vector<std::string> want;
     for (int i = 0; i < 10; ++i)
-        want.push_back("Disque_BAK" + std::to_string(i) + ".DI_");
+        want.push_back("Disque_BAK" + std::to_string(i) + ".MF_");
     EXPECT_EQ(Backups(), want);
-    EXPECT_EQ(GetDiscProjectInfo()->dpi_BackupCounter, 1);
+    EXPECT_EQ(DiscProjectRecord()->dpi_BackupCounter, 1);
     // A backup is a movie file an outside reader walks: the arrangement inside its form.
     std::string tree;
-    if (riffwalk::Walk(backups + "Disque_BAK0.DI_", &tree)) {
+    if (riffwalk::Walk(backups + "Disque_BAK0.MF_", &tree)) {
         EXPECT_NE(tree.find("SVIP 1804"), std::string::npos) << tree;
     }
 }
@@ -265,7 +266,7 @@ TEST_F(DiscBackupTest, NameIsNeverAFormat) {
     SetDiscProjectFileName("50%s%n.DIP");
     arrangement->pi_ChangeCount = 1;
     ASSERT_EQ(AutoBackupDiscProject(), 1);
-    EXPECT_EQ(Backups(), (std::vector<std::string>{"50%s%n_BAK0.DI_"}));
+    EXPECT_EQ(Backups(), (std::vector<std::string>{"50%s%n_BAK0.MF_"}));
 }
 
 TEST_F(DiscBackupTest, FailedBackupIsShownOnceAndRetried) {
@@ -281,11 +282,11 @@ TEST_F(DiscBackupTest, FailedBackupIsShownOnceAndRetried) {
     ShowStatusMessage("");
     EXPECT_EQ(AutoBackupDiscProject(), 0);
     EXPECT_TRUE(GetStatusProgressState().message.empty()); // told once
-    EXPECT_STREQ(GetDiscProjectFileName(), "Disque.DIP");
+    EXPECT_STREQ(GetDiscProjectFileName(), "Disque.MFI");
 
     SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, backups.c_str(), 0);
     EXPECT_EQ(AutoBackupDiscProject(), 1);
-    EXPECT_EQ(Backups(), (std::vector<std::string>{"Disque_BAK.DI_"}));
+    EXPECT_EQ(Backups(), (std::vector<std::string>{"Disque_BAK.MF_"}));
 }
 
 } // namespace

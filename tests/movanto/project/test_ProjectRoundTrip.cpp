@@ -212,7 +212,7 @@ TEST_F(ProjectRoundTripTest, UnknownChunksSurviveReadingAndSaving) {
 // A movie file of two arrangements and the disc project: written, read, written again.
 TEST_F(ProjectRoundTripTest, MovieFileSavesReadsAndSavesAgainByteIdentically) {
     ResetDiscProjectInfo();
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     disc->pi_Flags2 = 0x4000000u;
     disc->pi_DateBlock.pdb_Value = 1262304000;
     std::snprintf(disc->pi_DateBlock.pdb_Description, sizeof(disc->pi_DateBlock.pdb_Description), "%s", "1er janvier 2010");

@@ -804,7 +804,7 @@ TEST_F(RecordFieldsTest, EveryWaveProjectHeaderFieldIsStoredAtItsOffsetAndReadBa
 // The movie file's head and date, read back into the disc project, and the disc picture's header.
 TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack) {
     ResetDiscProjectInfo();
-    DiscProjectInfo* disc = GetDiscProjectInfo();
+    DiscProjectInfo* disc = DiscProjectRecord();
     disc->pi_Flags2 = 0x12345u;
     disc->pi_DateBlock.pdb_Value = 0x01D5E6F71D2C3B4ALL;
     std::snprintf(disc->pi_DateBlock.pdb_Description, sizeof disc->pi_DateBlock.pdb_Description, "%s", "12 mai 2026");
@@ -825,7 +825,7 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(ReadMovieFile(path.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
     CoreFileClose(f);
-    disc = GetDiscProjectInfo();
+    disc = DiscProjectRecord();
     EXPECT_EQ(disc->pi_Flags2, 0x12345u);
     EXPECT_EQ(disc->pi_DateBlock.pdb_Value, 0x01D5E6F71D2C3B4ALL);
     EXPECT_STREQ(disc->pi_DateBlock.pdb_Description, "12 mai 2026");
@@ -916,7 +916,7 @@ TEST_F(RecordFieldsTest, TheFilmsTvMarginsAndCropSwitchAreStoredAndReadBack) {
     ResetDiscProjectInfo();
     const std::string movie = folder.file("Disque.MFI");
     ASSERT_TRUE(SaveWith(movie, [&](HMMIO f) {
-        return WriteMovieFile(GetDiscProjectInfo(), movie.c_str(), f, 0, nullptr) == 1;
+        return WriteMovieFile(DiscProjectRecord(), movie.c_str(), f, 0, nullptr) == 1;
     }));
     riffwalk::Walk(movie, &tree);
     EXPECT_NE(tree.find("    tvcr 20\n"), std::string::npos) << tree;

@@ -21,6 +21,7 @@
 #include "layout/ScreenLayoutManager.h"
 #include "model/ObjectListServices.h"
 
+#include <afxcmdroute.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <win32/menutemplate.h>
@@ -250,6 +251,27 @@ public:
 };
 IMPLEMENT_DYNCREATE(COwnRoutingDoc, CDocument)
 
+// A document whose own routing answers the command only while it is set to, and declares the ids it
+// answers each time that changes.
+bool g_declaringDocAnswers = false;
+class CDeclaringDoc : public CDocument {
+    DECLARE_DYNCREATE(CDeclaringDoc)
+public:
+    static bool Answers(unsigned id) { return g_declaringDocAnswers && id == ID_MAINFRAME_GUIDE; }
+    static void Declare(bool answers) {
+        g_declaringDocAnswers = answers;
+        AfxDeclareOwnCommandIds(typeid(CDeclaringDoc), &Answers);
+    }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (!Answers(nID))
+            return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+        if (nCode == CN_COMMAND && !pHandlerInfo)
+            g_route.push_back("declaring document");
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(CDeclaringDoc, CDocument)
+
 // A document and a view with an OnCmdMsg of their own that take nothing: they are asked, and pass
 // the command on.
 class CPassingDoc : public CDocument {
@@ -456,6 +478,9 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
     auto* passingMovies = new CMultiDocTemplate(2006, RUNTIME_CLASS(CPassingDoc), RUNTIME_CLASS(CRouteChild),
                                                 RUNTIME_CLASS(CRouteView));
     app.AddDocTemplate(passingMovies);
+    auto* declaringMovies = new CMultiDocTemplate(2007, RUNTIME_CLASS(CDeclaringDoc), RUNTIME_CLASS(CRouteChild),
+                                                  RUNTIME_CLASS(CRouteView));
+    app.AddDocTemplate(declaringMovies);
     auto viewOf = [](CDocument* doc) {
         POSITION pos = doc->GetFirstViewPosition();
         return pos ? doc->GetNextView(pos) : nullptr;
@@ -587,6 +612,13 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
              w.child->Attach(w.detached);
          },
          {"table"}, {"movie window"}},
+        {"the ids a document answers itself declared again, the command's among them",
+         [&](World& w) {
+             CDeclaringDoc::Declare(false);
+             w.plain = declaringMovies->OpenDocumentFile(nullptr, TRUE);
+         },
+         [](World&) { CDeclaringDoc::Declare(true); }, [](World&) { CDeclaringDoc::Declare(false); }, {"table"},
+         {"declaring document"}},
         {"the frame's modal state begun", [&](World& w) { w.plain = OpenMovie(); },
          [&](World&) { frame->BeginModalState(); }, [&](World&) { frame->EndModalState(); }, {"table"}, {}},
     };
@@ -613,6 +645,7 @@ TEST_F(MainFrameTest, AfterEachChangeOfTheRouteTheNextCommandReachesItsNewTarget
         ::SendMessageA(hwnd, WM_COMMAND, ID_MAINFRAME_GUIDE, 0);
         EXPECT_EQ(g_route, std::vector<std::string>{"table"}) << "with every movie closed";
     }
+    AfxDeclareOwnCommandIds(typeid(CDeclaringDoc), nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, guide);
 }
 

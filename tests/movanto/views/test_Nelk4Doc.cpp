@@ -13,9 +13,11 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <afxcmdroute.h>
 #include <afxwin.h>
 
 #include <string>
@@ -210,4 +212,33 @@ TEST_F(Nelk4DocTest, TheActiveMoviesWindowMakesItTheCurrentArrangement) {
     EXPECT_EQ(GetCurrentArrangement(), b);
     MovieFrameOf(b)->DestroyWindow();
     EXPECT_NE(GetCurrentArrangement(), b);
+}
+
+// With a movie open, the frame gives each command to what answers it, the first time and once it
+// keeps the way: a command the document's map names to the document, a table command past it (the
+// document declares the ids it answers itself, which the table's is not among).
+TEST_F(Nelk4DocTest, TheFrameGivesTheDocumentsCommandsToItAndTheTablesPastIt) {
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    ActivateProjektWindow(a);
+    const AFX_OWNCOMMANDIDS answers = AfxOwnCommandIdsOf(typeid(CNelk4Doc));
+    ASSERT_NE(answers, nullptr);
+    EXPECT_FALSE(answers(ID_MAINFRAME_HIDE_POPUPS));
+    static int tableRuns;
+    tableRuns = 0;
+    void (*const hide)() = GetMainFrameCommandHandler(ID_MAINFRAME_HIDE_POPUPS);
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_HIDE_POPUPS, [] { ++tableRuns; }));
+    for (int i = 1; i <= 3; ++i) {
+        ::SendMessageA(main->m_hWnd, WM_COMMAND, ID_MAINFRAME_HIDE_POPUPS, 0);
+        EXPECT_EQ(tableRuns, i);
+    }
+    SetMainFrameCommandHandler(ID_MAINFRAME_HIDE_POPUPS, hide);
+    // A marker at the play position, by the document's map.
+    constexpr UINT kMarkerAtPlayPosition = 33092;
+    EXPECT_TRUE(answers(kMarkerAtPlayPosition));
+    for (int i = 1; i <= 3; ++i) {
+        a->pi_CurrentCursor = nullptr;
+        ::SendMessageA(main->m_hWnd, WM_COMMAND, kMarkerAtPlayPosition, 0);
+        EXPECT_NE(a->pi_CurrentCursor, nullptr) << "command " << i;
+    }
 }

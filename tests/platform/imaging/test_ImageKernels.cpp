@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -113,30 +115,58 @@ TEST(ImageKernelVariants, EqualThePlainFormOnOddSizesAndUnalignedRows) {
     }
 }
 
-TEST(ImageKernelVariants, AreaDownscaleEqualsThePlainForm) {
-    const auto variants = FastVariants();
-    if (variants.empty())
-        GTEST_SKIP() << "no SIMD forms on this processor";
+// Area averaging written from the areas themselves: source pixel i spans [i * dw, (i + 1) * dw)
+// and destination pixel o spans [o * sw, (o + 1) * sw) on a common scale; each output is the
+// integer mean of the overlaps, across first (a byte per channel), then down.
+Bytes AreaAveragedByOverlap(const Bytes& src, int sw, int sh, int dw, int dh) {
+    auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+        return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    Bytes across(static_cast<size_t>(sh) * dw * 3), out(static_cast<size_t>(dh) * dw * 3);
+    for (int y = 0; y < sh; ++y)
+        for (int o = 0; o < dw; ++o)
+            for (int ch = 0; ch < 3; ++ch) {
+                int64_t sum = 0;
+                for (int i = 0; i < sw; ++i)
+                    sum += overlap(int64_t{i} * dw, int64_t{i + 1} * dw, int64_t{o} * sw, int64_t{o + 1} * sw) *
+                           src[(static_cast<size_t>(y) * sw + i) * 3 + ch];
+                across[(static_cast<size_t>(y) * dw + o) * 3 + ch] = static_cast<BYTE>(sum / sw);
+            }
+    for (int o = 0; o < dh; ++o)
+        for (int x = 0; x < dw * 3; ++x) {
+            int64_t sum = 0;
+            for (int i = 0; i < sh; ++i)
+                sum += overlap(int64_t{i} * dh, int64_t{i + 1} * dh, int64_t{o} * sh, int64_t{o + 1} * sh) *
+                       across[static_cast<size_t>(i) * dw * 3 + x];
+            out[static_cast<size_t>(o) * dw * 3 + x] = static_cast<BYTE>(sum / sh);
+        }
+    return out;
+}
+
+TEST(ImageKernelVariants, AreaDownscaleAveragesTheCoveredAreasInEveryForm) {
+    std::vector<const TImageKernelTable*> tables = FastVariants();
+    tables.insert(tables.begin(), &PlainImageKernels());
     struct Size {
         int sw, sh, dw, dh;
     };
-    for (const TImageKernelTable* fast : variants)
-        for (const Size z :
-             {Size{6, 2, 4, 2}, Size{66, 34, 17, 5}, Size{40, 40, 40, 40}, Size{8, 4, 11, 3}}) {
+    // Cut shares, whole factors, equal sizes, a wider destination, a picture to a button, a line
+    // too long for the channels to be summed in one word.
+    for (const TImageKernelTable* t : tables)
+        for (const Size z : {Size{6, 2, 4, 2}, Size{66, 34, 17, 5}, Size{40, 40, 40, 40}, Size{8, 4, 11, 3},
+                             Size{1, 1, 1, 1}, Size{720, 576, 213, 171}, Size{720, 576, 158, 29},
+                             Size{8300, 2, 7, 1}}) {
             const Bytes src = RandomBytes(static_cast<size_t>(z.sw) * z.sh * 3, z.sw + z.dw);
-            auto run = [&](const TImageKernelTable& t) {
-                Bytes dst(static_cast<size_t>(z.dw) * z.dh * 3, 0x77),
-                    temp(static_cast<size_t>(z.sh) * z.dw * 3);
-                std::vector<const BYTE*> in;
-                std::vector<BYTE*> out;
-                for (int y = 0; y < z.sh; ++y)
-                    in.push_back(src.data() + static_cast<size_t>(y) * z.sw * 3);
-                for (int y = 0; y < z.dh; ++y)
-                    out.push_back(dst.data() + static_cast<size_t>(y) * z.dw * 3);
-                t.areaDownscale(in.data(), z.sw, z.sh, out.data(), z.dw, z.dh, temp.data());
-                return dst;
-            };
-            EXPECT_EQ(run(PlainImageKernels()), run(*fast)) << fast->name << " " << z.sw << "->" << z.dw;
+            Bytes dst(static_cast<size_t>(z.dw) * z.dh * 3, 0x77);
+            std::vector<uint32_t> temp((AreaDownscaleScratchBytes(z.sw, z.sh, z.dw, z.dh) + 3) / 4);
+            std::vector<const BYTE*> in;
+            std::vector<BYTE*> out;
+            for (int y = 0; y < z.sh; ++y)
+                in.push_back(src.data() + static_cast<size_t>(y) * z.sw * 3);
+            for (int y = 0; y < z.dh; ++y)
+                out.push_back(dst.data() + static_cast<size_t>(y) * z.dw * 3);
+            t->areaDownscale(in.data(), z.sw, z.sh, out.data(), z.dw, z.dh, reinterpret_cast<BYTE*>(temp.data()));
+            EXPECT_EQ(dst, AreaAveragedByOverlap(src, z.sw, z.sh, z.dw, z.dh))
+                << t->name << " " << z.sw << "x" << z.sh << "->" << z.dw << "x" << z.dh;
         }
 }
 

@@ -1,6 +1,7 @@
 // Frames, documents and views: MDI documents made by a template, command routing from the
 // active view through its document and frames to the application, titles, closing, and
 // CScrollView's scrolling.
+#include <afxcmdroute.h>
 #include <afxwin.h>
 
 #include "win32/userinject.h"
@@ -373,6 +374,30 @@ public:
     }
 };
 IMPLEMENT_DYNCREATE(CBigView, CScrollView)
+
+// A class's declaration of the ids it answers itself: held for exactly that class, replaced by the
+// next one, taken away by null; each moves the route number on.
+TEST(OwnCommandIdsTest, ADeclarationHoldsForItsClassAloneUntilReplacedOrTakenAway) {
+    class CDeclared : public CDocument {};
+    class CDerived : public CDeclared {};
+    auto answersDoc = [](unsigned id) { return id == ID_DOC_CMD; };
+    auto answersView = [](unsigned id) { return id == ID_VIEW_CMD; };
+    struct Step {
+        AFX_OWNCOMMANDIDS declared;
+        AFX_OWNCOMMANDIDS expected;
+    };
+    const Step steps[] = {{answersDoc, answersDoc}, {answersView, answersView}, {nullptr, nullptr}, {nullptr, nullptr}};
+    for (const Step& step : steps) {
+        const uint64_t route = AfxCommandRouteGeneration();
+        const unsigned declarations = AfxOwnCommandIdsDeclarations();
+        AfxDeclareOwnCommandIds(typeid(CDeclared), step.declared);
+        EXPECT_EQ(AfxOwnCommandIdsOf(typeid(CDeclared)), step.expected);
+        EXPECT_EQ(AfxOwnCommandIdsOf(typeid(CDerived)), nullptr);
+        EXPECT_EQ(AfxOwnCommandIdsOf(typeid(CDocument)), nullptr);
+        EXPECT_NE(AfxCommandRouteGeneration(), route);
+        EXPECT_NE(AfxOwnCommandIdsDeclarations(), declarations);
+    }
+}
 
 TEST(WinScrollViewTest, ScrollsWithinTheTotalSize) {
     CCreateContext context;

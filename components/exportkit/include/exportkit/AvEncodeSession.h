@@ -54,6 +54,9 @@ struct AvEncodeSettings {
     // The writer is then called on the session's thread. The stream is the same either way; a
     // failure shows at a later call or at Close.
     bool background = false;
+    // The sound is the stored sound of this file: CopyFrames takes its packets over beside the
+    // pictures, and no sound is encoded (audioCodec and WriteAudio are not used). Null: encoded.
+    const char* storedSoundOf = nullptr;
 };
 
 class AvEncodeSession {
@@ -76,7 +79,12 @@ public:
     // frames: its whole closed GOPs inside the range are copied as they are stored, the pictures
     // of the GOPs cut by the range are decoded and encoded again. S_FALSE (nothing written) when
     // the source cannot be copied; E_INVALIDARG for a range outside the source.
-    HRESULT CopyFrames(const std::string& source, int64_t first, int64_t last);
+    // With stored sound, the source's sound of the same time goes with them as it is stored: its
+    // packets from the first picture's time to the end of the last one (from the start of the
+    // file for a range from picture 0, to its end for a range to the last picture); a source whose
+    // sound is not of the stream's kind is S_FALSE.
+    // With toSourceEnd, a range running past the source's last picture ends with it.
+    HRESULT CopyFrames(const std::string& source, int64_t first, int64_t last, bool toSourceEnd = false);
     // Frames taken over as stored by CopyFrames.
     int64_t CopiedFrames() const;
     // Drains the encoders and ends the file; the first failure of the session.

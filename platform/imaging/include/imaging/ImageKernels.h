@@ -43,6 +43,8 @@ int EdgePreservingSmooth24(const BITMAPINFOHEADER* sourceInfo, const BYTE* sourc
 // Area averaging of the source (rectangle) into the destination (rectangle). False (nothing
 // written) unless both are 24-bit and the source width and height are even.
 bool AreaDownscale24(const TKernelBitmap& source, const TKernelBitmap& destination);
+// Bytes of scratch the table's areaDownscale takes for these sizes (source, then destination).
+size_t AreaDownscaleScratchBytes(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
 
 // 24-bit bottom-up -> YUY2 top-down (an odd last pixel is left out). mode is accepted for the
 // callers' sake and changes nothing.
@@ -69,7 +71,7 @@ struct TImageKernelTable {
     void (*maskChannels)(BYTE*, int, int, int);
     // Interior of an image of width x height with the given row stride; radius 1 or 2, a > 0.
     void (*smoothInterior)(const BYTE*, BYTE*, int stride, int width, int height, int strength, int radius);
-    // Source and destination rows top-down; temp of sourceHeight x destinationWidth x 3 bytes.
+    // Source and destination rows top-down; temp of AreaDownscaleScratchBytes, 4-byte aligned.
     void (*areaDownscale)(const BYTE* const*, int, int, BYTE* const*, int, int, BYTE*);
     void (*rgb24ToYuy2)(BYTE*, const BYTE*, int, int, int, int);
     void (*rgb24ToYv12)(BYTE*, BYTE*, BYTE*, const BYTE*, int, int, int);
