@@ -111,6 +111,7 @@ protected:
         RegisterImportServices();
         StartFileImportController();
         ResetDiscProjectInfo();
+        RegisterDiscProjectRecord();
         SetModuleReaderSource(&AviReader);
         ProjektDescription d;
         InitNewProjektDescription(&d);
