@@ -5,10 +5,17 @@
 #include "core/Logger.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscChapters.h"
+#include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscRestore.h"
 #include "disc/DiscSlideShow.h"
+#include "dialogs/DirDialog.h"
+#include "model/ProjectFinding.h"
+#include "model/RequesterServices.h"
+#include "project/ProjectFileName.h"
+#include "project/ProjectReader.h"
+#include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
 #include "Formate/import/ImportController.h"
 #include "model/ModelWalk.h"
@@ -268,5 +275,107 @@ int32_t CBEndOnDiscEditing() {
             NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "");
     }
     EndRestoreContext();
+    return 0;
+}
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The movie file's place when it is not where the disc project says: beside the other path's
+// file, then on each other drive from the third to the twenty-fifth (those whose free space
+// cannot be read left out) in the same folder.
+std::string SearchMovedFile(const std::string& path, const char* other) {
+    if (FileExists(path))
+        return path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (other && *other && !name.empty()) {
+        const std::string beside = (std::filesystem::path(other).parent_path() / name).string();
+        if (FileExists(beside))
+            return beside;
+    }
+    char root[MAX_PATH] = {};
+    if (!GetDriveRootOfPath(path.c_str(), root))
+        return {};
+    std::string own = root;
+    if (own.empty() || path.compare(0, own.size(), own) != 0)
+        return {};
+    const std::string rest = path.substr(own.size());
+    const std::vector<std::string> roots = GetDriveRoots();
+    for (size_t i = 2; i < roots.size() && i <= 24; ++i) {
+        if (roots[i] == own || GetDriveFreeBytes(static_cast<int32_t>(i) + 1) < 0)
+            continue;
+        std::string candidate = roots[i];
+        if (!candidate.empty() && candidate.back() != '/')
+            candidate += '/';
+        candidate += rest;
+        if (FileExists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The movie already in memory with the file's name: in the file's folder, else in the disc
+// project's folder.
+ProjektInfo* OpenMovieOfFile(const CProjectFileName& file) {
+    if (ProjektInfo* a = FindProjektByPath(file.GetFileName(), file.GetFolder(), FIND_ARRANGEMENTS, nullptr))
+        return a;
+    return FindProjektByPath(file.GetFileName(), GetDiscProjectFolder(), FIND_ARRANGEMENTS, nullptr);
+}
+
+} // namespace
+
+ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved,
+                                  const char* other) {
+    if (reserved || (!record && !other))
+        return nullptr;
+    char own[MAX_PATH] = {};
+    if (record)
+        std::memcpy(own, record->path, strnlen(record->path, sizeof own - 1));
+    const CProjectFileName file(other ? other : own);
+    if (file.IsEmpty())
+        return nullptr;
+    const std::string fileName = file.GetFileName();
+    if (file.IsMovieFile(1) || (!fileName.empty() && fileName.back() == '_'))
+        return OpenMovieOfFile(file);
+    std::string path = SearchMovedFile(own[0] ? own : file.GetPath(), other);
+    if (path.empty()) {
+        char chosen[MAX_PATH] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+        const std::filesystem::path proposal(own[0] ? own : file.GetPath());
+        std::snprintf(folder, sizeof folder, "%s", proposal.parent_path().c_str());
+        std::snprintf(name, sizeof name, "%s", proposal.filename().c_str());
+        if (!RunFileDialogID(chosen, 1525, folder, name, 1517, 0) || !chosen[0])
+            return nullptr;
+        path = chosen;
+        StoreConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr,
+                                 std::filesystem::path(path).parent_path().c_str(), 0);
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
+    SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder.c_str(), 0);
+    const uint32_t options = record && record->forRestore == 1 ? 16u : 0u;
+    ProjektInfo* loaded = LoadProjektFileByType(path.c_str(), 1, record ? record->marker : 0, options);
+    if (loaded && IsOpenArrangement(loaded))
+        PrepareArrangementChapters(loaded, false);
+    return loaded;
+}
+
+int SetDiscTempDir(const char* folder) {
+    if (!folder || !*folder)
+        return 0;
+    auto setTempDir = DiscMakerExport<PFN_SetTempDir>("SetTempDir");
+    return setTempDir && setTempDir(folder) == 0 ? 1 : 0;
+}
+
+int32_t CBChooseTempFolder() {
+    char folder[MAX_PATH] = {};
+    GetConfiguredDirectory(CONFIGURED_DIR_TEMP, GetCurrentArrangement(), folder, sizeof folder, 0);
+    if (BrowseForFolder(1542, folder, nullptr) != 1 || !folder[0])
+        return 4;
+    if (!SetDiscTempDir(folder))
+        return 4;
+    SetConfiguredDirectory(CONFIGURED_DIR_TEMP, GetCurrentArrangement(), folder, 0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 struct ProjektInfo;
+struct TDiscProjectFileInfo;
 
 // The listed arrangements' files from their export folders to the burner as a project disc; 1
 // when at least one was listed and the burner called, 0 for kind 0 or above 2 or no file.
@@ -45,3 +46,16 @@ int32_t CBStartOnDiscEditing(char driveLetter);
 int32_t CBEndOnDiscEditing();
 // The root of the drive of that letter, empty without one.
 std::string DriveRootOfLetter(char driveLetter);
+// 4: the movie file the component's disc project names, for the disc: a movie file or backup
+// whose movies are in memory gives the open movie of that name (in its folder, else in the disc
+// project's); another file is looked for where the record says, beside the other path, on the
+// other drives, then by the file dialog, and loaded with its chapters brought into line. Null
+// for a reserved argument, nothing found or a cancelled dialog.
+ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void* reserved,
+                                  const char* other);
+// 18: the temporary folder chosen by the user and handed to the component: 0; 4 when cancelled
+// or refused by the component.
+int32_t CBChooseTempFolder();
+// The folder handed to the component's SetTempDir: 1 when it took it, else 0 (also without the
+// component or its export).
+int SetDiscTempDir(const char* folder);

@@ -7,6 +7,7 @@
 #include "disc/DiscSpanning.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
+#include "disc/DiscMediaCallbacks.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -266,6 +267,14 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(35, Slot(&CBDiscTypeChanged));
     set(1, Slot(&CBGetMovieInfo));
     set(3, Slot(&CBGetProjectPath));
+    set(4, Slot(&CBLoadProjectForDisc));
+    set(18, Slot(&CBChooseTempFolder));
+    set(22, Slot(&CBGetVideofileInfo));
+    set(23, Slot(&CBGetVideofileFrame));
+    set(25, Slot(&CBGetAudiofileInfo));
+    set(45, Slot(&CBGetPictureInfo));
+    set(46, Slot(&CBLoadPicture));
+    set(64, Slot(&CBUploadPicturesToAlbum));
     set(19, Slot(&CBBurnDisc));
     set(24, Slot(&CBDiscSpaceNotice));
     set(26, Slot(&CBRequestProjectBackup));
