@@ -125,8 +125,7 @@ void HandTempFolderToComponent(ProjektInfo* arrangement) {
     char folder[MAX_PATH] = {};
     if (FAILED(GetConfiguredDirectory(CONFIGURED_DIR_TEMP, arrangement, folder, sizeof folder, 0)))
         return;
-    if (auto setTempDir = DiscMakerExport<PFN_SetTempDir>("SetTempDir"))
-        setTempDir(folder);
+    SetDiscTempDir(folder);
 }
 
 void SetComponentSkin(int skin) {
