@@ -92,6 +92,8 @@ const Case kCases[] = {
     {"ElementaryM2v", "a.m2v", "-an -c:v mpeg2video -bf 2 -f mpeg2video", Edit::None, Road::Walk},
     {"NoBFrames", "a.mpg", "-target pal-dvd -bf 0", Edit::None, Road::Stamps},
     {"NoBFramesElementary", "a.m2v", "-an -c:v mpeg2video -bf 0 -f mpeg2video", Edit::None, Road::Walk},
+    {"LowDelay", "a.m2v", "-an -c:v mpeg2video -bf 0 -flags +low_delay -f mpeg2video", Edit::None,
+     Road::Stamps},
     {"FieldCodedTopFirst", "a.mpg", "-target pal-dvd -bf 2 -flags +ilme+ildct -top 1", Edit::None,
      Road::Walk},
     {"StartsWithOpenGopBPictures", "a.m2v", "-an -c:v mpeg2video -g 12 -bf 2 -f mpeg2video",
