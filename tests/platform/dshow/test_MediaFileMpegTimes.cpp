@@ -66,7 +66,7 @@ int64_t StartCode(const Bytes& b, uint8_t code, int n) {
     return -1;
 }
 
-enum class Edit { None, FromSecondGop, Truncate, Damage };
+enum class Edit { None, FromSecondGop, Truncate, Damage, Scribble };
 // How the times are had: the headers followed, every picture decoded (the walk refused), or the
 // packets' own time stamps (every packet has one: no picture is held back for reordering).
 enum class Road { Walk, Decode, Stamps };
@@ -99,6 +99,8 @@ const Case kCases[] = {
     {"StartsWithOpenGopBPictures", "a.m2v", "-an -c:v mpeg2video -g 12 -bf 2 -f mpeg2video",
      Edit::FromSecondGop, Road::Walk},
     {"TruncatedMidGop", "a.mpg", "-target pal-dvd -g 12 -bf 2", Edit::Truncate, Road::Walk},
+    {"ScribbledOverSlices", "a.m2v", "-an -c:v mpeg2video -g 12 -bf 2 -f mpeg2video", Edit::Scribble,
+     Road::Walk},
     {"DamagedPictureHeaders", "a.mpg", "-target pal-dvd -g 12 -bf 2", Edit::Damage, Road::Decode},
 };
 
@@ -133,6 +135,17 @@ TEST_P(MpegFrameTimes, HeadersGiveTheDecodersTimesAndKeys) {
         const int64_t gop = StartCode(b, 0xB8, 2);
         ASSERT_GT(gop, 0);
         std::fill_n(b.begin() + gop, 12, uint8_t(0xFF));
+    } else if (c.edit == Edit::Scribble) {
+        // Slice bytes in the middle overwritten (never zero, so no start code appears or goes);
+        // the start codes and the headers after them kept.
+        std::vector<bool> kept(b.size());
+        for (size_t i = 0; i + 3 <= b.size(); ++i)
+            if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1)
+                std::fill(kept.begin() + int64_t(i), kept.begin() + int64_t(std::min(b.size(), i + 12)),
+                          true);
+        for (size_t i = b.size() / 3; i < b.size() / 3 + 3000; ++i)
+            if (!kept[i] && b[i] != 0 && (i + 1 >= b.size() || b[i + 1] != 0))
+                b[i] = uint8_t(0x80 | (0x5A ^ i));
     }
     WriteBytes(path, b);
 
