@@ -1,5 +1,6 @@
 #include "dshow/MediaFile.h"
 
+#include "MpegPictureScan.h"
 #include "dshow/vfw.h"
 #include "imaging/ImageRecordLayouts.h"
 #include "imaging/WaveRecordLayouts.h"
@@ -374,8 +375,19 @@ struct MediaFile::Impl {
         }
         // Where packets carry no display time of their own (program streams stamp only some,
         // elementary streams none), the decoder tells each picture's time and whether it is key.
+        // MPEG-1/2 video tells the same from its picture headers, without decoding.
         for (size_t k = 0; k < video.size(); ++k)
             if (untimed[k]) {
+                found[k].clear();
+                const AVCodecID id = format->streams[video[k].index]->codecpar->codec_id;
+                const bool walk =
+                    (id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO) && MpegPictureWalkOn();
+                if (walk && WalkMpegPictures(video[k], &found[k])) {
+                    CountMpegTimesRoad(true);
+                    continue;
+                }
+                if (walk)
+                    CountMpegTimesRoad(false);
                 found[k].clear();
                 if (!DecodeTimes(video[k], &found[k]))
                     found[k].clear();
@@ -398,19 +410,42 @@ struct MediaFile::Impl {
         return any;
     }
 
+    bool SeekToFirstByte() {
+        return avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) >= 0 ||
+               av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    // One frame of the video stream in its time base (1 when the rate is unknown).
+    int64_t FrameStep(const Video& v) const {
+        const AVStream* st = format->streams[v.index];
+        const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+        return rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+    }
+
+    // What DecodeTimes finds, for MPEG-1/2 video, from the packets read again from the start
+    // (their time stamps as they come after that seek) and the headers they carry. False when
+    // the stream cannot be followed so.
+    bool WalkMpegPictures(const Video& v, std::vector<std::pair<int64_t, uint8_t>>* out) {
+        if (!SeekToFirstByte())
+            return false;
+        MpegPictureTimes walk(FrameStep(v));
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == v.index)
+                walk.Packet(packet->data, size_t(packet->size), packet->pts, packet->dts);
+            av_packet_unref(packet);
+        }
+        return walk.Finish(out);
+    }
+
     // Decodes the whole stream once from the start: each picture's time and key mark, in
     // display order. The decoder is left flushed.
     bool DecodeTimes(Video& v, std::vector<std::pair<int64_t, uint8_t>>* out) {
         if (!OpenVideoDecoder(v))
             return false;
-        if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0 &&
-            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
+        if (!SeekToFirstByte())
             return false;
         avcodec_flush_buffers(v.codec);
-        const AVStream* st = format->streams[v.index];
-        const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
-        const int64_t step =
-            rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+        const int64_t step = FrameStep(v);
         int64_t last = AV_NOPTS_VALUE;
         const auto take = [&] {
             while (avcodec_receive_frame(v.codec, v.frame) == 0) {
