@@ -49,7 +49,8 @@ bool WriteTemplate(const std::string& path, bool ntsc) {
     if (SUCCEEDED(hr))
         hr = writer->InitWriter(path.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), kFrames,
                                 &sound, 0x1);
-    std::vector<short> silence(2 * 1602, 0);
+    // A frame's sound: 1920 stereo sample frames for PAL, at most 1602 for NTSC.
+    std::vector<short> silence(2 * 1920, 0);
     for (int n = 0; n < kFrames && SUCCEEDED(hr); ++n) {
         uint32_t written = 0;
         hr = writer->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(n),
