@@ -1404,12 +1404,7 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
             at = position + fieldOffset;
         VideoFrameRequest request;
-        InitVideoFrameRequestForProject(&request, m_arrangement);
-        SetVideoFrameRequestRGB24(&request);
-        request.width = m_width;
-        request.height = m_height;
-        request.bufferWidth = 0;
-        request.rect = RECT{0, 0, m_width, m_height};
+        InitProjectFrameRequestRGB24(&request, m_arrangement, m_width, m_height);
         IWOXVideoFrame* frame =
             GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
         if (!frame)

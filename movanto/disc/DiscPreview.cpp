@@ -64,12 +64,7 @@ IWOXVideoFrame* RenderDiscFrame(ProjektInfo* a, int64_t position, int32_t width,
     if (!a || !IsValidProjekt(a) || width < 2 || height < 2)
         return nullptr;
     VideoFrameRequest format;
-    InitVideoFrameRequestForProject(&format, a);
-    SetVideoFrameRequestRGB24(&format);
-    format.width = width;
-    format.height = height;
-    format.bufferWidth = 0;
-    format.rect = RECT{0, 0, width, height};
+    InitProjectFrameRequestRGB24(&format, a, width, height);
     return GetVideoFrameFromVIPDefault(a, static_cast<int32_t>(std::clamp<int64_t>(position, 0, INT32_MAX)),
                                        &format, 16, nullptr);
 }

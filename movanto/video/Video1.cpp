@@ -160,6 +160,17 @@ void SetVideoFrameRequestRGB24(VideoFrameRequest* request) {
     request->bufferWidth = 0;
 }
 
+void InitProjectFrameRequestRGB24(VideoFrameRequest* request, const ProjektInfo* project, int32_t width,
+                                  int32_t height) {
+    if (!request)
+        return;
+    InitVideoFrameRequestForProject(request, project);
+    SetVideoFrameRequestRGB24(request);
+    request->width = width;
+    request->height = height;
+    request->rect = RECT{0, 0, width, height};
+}
+
 bool IsVideoFrameRequestValid(const VideoFrameRequest* request) {
     if (!request || request->subtype == GUID_NULL_SUBTYPE)
         return false;

@@ -22,6 +22,9 @@ void InitVideoFrameRequestForDevice(VideoFrameRequest* request, const ProjektInf
 void InitVideoFrameRequestForObject(VideoFrameRequest* request, const PlayListEntry* object,
                                     IUnknown* outputDevice);
 void SetVideoFrameRequestRGB24(VideoFrameRequest* request);
+// The project's whole picture as RGB24 at the given size.
+void InitProjectFrameRequestRGB24(VideoFrameRequest* request, const ProjektInfo* project, int32_t width,
+                                  int32_t height);
 bool IsVideoFrameRequestValid(const VideoFrameRequest* request);
 double GetVideoFrameRequestAspect(const VideoFrameRequest* request);
 void SetVideoFrameRequestAspect(VideoFrameRequest* request, double aspect);
