@@ -308,11 +308,19 @@ void CdTrackTest::PlayAndCompare(int trackStart, double factor) {
     ASSERT_TRUE(TransportNeighbours().playCDTrackDigital(nullptr, (cue + "/Track02.cda").c_str(), 2));
     // Play unit 0 takes the buffers back through the play window's messages.
     EXPECT_EQ(PlayUnits[0].pu_Kind, PU_KIND_CD_PREVIEW);
-    for (int i = 0; i < 4000 && IsCdTrackPreviewPlaying(); ++i) {
+    // The buffers come back through messages other threads post: the wait is bounded by the
+    // wall clock (slow builds take their time), not by a number of steps.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (IsCdTrackPreviewPlaying() && std::chrono::steady_clock::now() < until) {
         win32::audio::AdvanceClock(20);
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        bool any = false;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&m);
+            any = true;
+        }
+        if (!any)
+            Sleep(1);
     }
     EXPECT_FALSE(IsCdTrackPreviewPlaying());
     TransportNeighbours().mciStop();
