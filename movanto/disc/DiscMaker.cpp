@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscFileCommands.h"
 #include "disc/DiscMenuAudio.h"
 #include "disc/DiscMenus.h"
 
@@ -546,6 +547,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToBurner(true);
     ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
+    ConnectDiscFileCommands(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -571,6 +573,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToSpanning(false);
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
+    ConnectDiscFileCommands(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;
