@@ -26,6 +26,8 @@
 #include "views/DocCommands.h"
 #include "views/FilmLoading.h"
 
+#include <afxwin.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,6 +107,16 @@ std::string CleanName(const char* name) {
     return buffer;
 }
 
+// The movie's window takes its new name (its document's title).
+void ShowMovieName(ProjektInfo* arrangement) {
+    HWND window = static_cast<HWND>(arrangement->pi_FrameWnd);
+    if (window && ::IsWindow(window))
+        if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(window)))
+            if (CDocument* doc = frame->GetActiveDocument())
+                doc->SetTitle(arrangement->pi_FileName);
+    UpdateProjektCaption(arrangement);
+}
+
 PlayListEntry* LoadAtEnd(ProjektInfo* arrangement, const std::string& path) {
     const int32_t track = GetDefaultTrackForFile(arrangement, path.c_str());
     const uint32_t flags = kImportFlags | ((QueryProgramOptionWord() & 0x10000000u) ? 0x8000u : 0u);
@@ -145,6 +157,7 @@ bool ImportVideo(const std::string& path, bool projectsBefore) {
     if (fresh) {
         const std::string name = WithExtension(NameOfPath(path), ".OVQ");
         std::snprintf(target->pi_FileName, sizeof target->pi_FileName, "%s", name.c_str());
+        ShowMovieName(target);
         SetVIPHasDiscProject(target, 1);
         if (!projectsBefore)
             SetDiscProjectFileName(name.c_str());
