@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import click_into_tracks, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
-from movanto_modified_close_xvfb import NON, click_button, close_and_answer, question  # noqa: E402
+from movanto_modified_close_xvfb import click_button, close_answering_non, question  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
@@ -105,17 +105,7 @@ def main(program, edit):
             if ".MFI" not in last or "Voyage.OVQ" not in last:
                 failures.append(f"the caption does not name the disc project and the new movie: {last!r}")
             # Alt+F4 asks to save each changed movie: "Non" to every question ends the program.
-            shown = windows(env, ".")
-            asked = close_and_answer(env, frame, NON)
-            code = None
-            deadline = time.monotonic() + 30
-            while asked and code is None and time.monotonic() < deadline:
-                try:
-                    code = demo.wait(timeout=2)
-                except subprocess.TimeoutExpired:
-                    again = question(env, shown, timeout=1)
-                    if again:
-                        click_button(env, again, NON)
+            code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and Non did not end the program with 0 ({code})")
             demo = None

@@ -1,6 +1,7 @@
 // The disc screen's import commands: where a chosen video goes (the current movie or a new one,
 // after the add-or-new question), which movie a project file replaces, the cancelled box, and the
 // main window's caption naming the disc project.
+#include "ShownMovies.h"
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscFileCommands.h"
@@ -25,21 +26,12 @@
 
 namespace {
 
-int g_view = 0;
 std::string g_chosen;            // the open box's answer ("" cancels)
 int32_t g_type = 45;             // the chosen file's import type
 std::vector<int> g_answers;      // the questions' answers in turn
 std::vector<std::string> g_asked;
 std::vector<std::string> g_loadedProjects;
 bool g_recording = false;
-
-void DocumentStandIn(UINT command) {
-    if (command != ID_NELK_WINDOW_NEW || !GlobalNewProjekt || GlobalNewProjektResult)
-        return;
-    GlobalNewProjektResult = NewProjekt(GlobalNewProjekt, NP_NO_MASTER);
-    if (GlobalNewProjektResult)
-        GlobalNewProjektResult->pi_View = &g_view;
-}
 
 const TDiscFileCommandServices kFakes{
     [](UINT, const char*, const char*) { return g_chosen; },
@@ -63,7 +55,7 @@ protected:
         ASSERT_EQ(InitSampleBase(), 1);
         ResetDiscProjectInfo();
         RegisterProjectLoaderServices();
-        SetAppCommandHandler(&DocumentStandIn);
+        SetAppCommandHandler(&shownmovies::DocumentStandIn);
         SetDiscFileCommandServices(&kFakes);
         SetRecorderActiveQuery([] { return g_recording; });
         g_chosen.clear();
@@ -74,40 +66,18 @@ protected:
         g_recording = false;
     }
     void TearDown() override {
-        SetCurrentArrangement(nullptr);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList)) {
-            p->pi_View = nullptr;
-            DeleteProjekt(p);
-        }
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
+        shownmovies::DeleteAll();
         SetRecorderActiveQuery(nullptr);
         SetDiscFileCommandServices(nullptr);
         SetAppCommandHandler(nullptr);
         ResetDiscProjectInfo();
         FreeSampleBase();
     }
-    // A shown movie of `count` objects on its first track.
+    // A shown, unchanged movie of `count` objects.
     ProjektInfo* Movie(const char* name, int count) {
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 2;
-        d.pd_FileName = name;
-        const std::string folder = dir.str();
-        d.pd_Folder = folder.c_str();
-        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-        if (!p)
-            return nullptr;
-        p->pi_View = &g_view;
-        SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
-        for (int i = 0; i < count; ++i) {
-            PlayListEntry* o = CreatePlayListEntry("test", __LINE__, 0);
-            o->ple_StartZeit = i * 4800;
-            o->ple_EndZeit = o->ple_TempEndZeit = (i + 1) * 4800;
-            ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
-        }
-        p->pi_ChangeCount = 0;
-        SetCurrentArrangement(p);
+        ProjektInfo* p = shownmovies::Movie(dir.str(), name, count);
+        if (p)
+            p->pi_ChangeCount = 0;
         return p;
     }
     std::string Tone() {
