@@ -20,7 +20,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from movanto_layout_start_xvfb import layout_windows  # noqa: E402
+from movanto_layout_start_xvfb import movie_titles  # noqa: E402
 from movanto_mainframe_xvfb import click_into_tracks, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
 from movanto_modified_close_xvfb import click_button, close_answering_non, question  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
@@ -28,11 +28,6 @@ from xvfb_support import report, start_display  # noqa: E402
 
 
 NAME_FIELD = (-214, -72)  # from the file box's bottom-right corner
-
-
-def movie_titles(env, frame):
-    answer = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
-    return [title for _, _, title in answer[1]] if answer else None
 
 
 def caption(env, frame):
