@@ -1,6 +1,7 @@
 #include "disc/DiscFileCommands.h"
 
 #include "Formate/import/ImportController.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -172,11 +173,34 @@ bool ImportProject(const std::string& path) {
         old->pi_ChangeCount = 0;
         CloseArrangementWindow(old);
     }
-    g_lastFolder = FolderOfPath(path);
     return g_services->loadProject(path.c_str()) != nullptr;
 }
 
+// The configured project folder, as it was before the command, comes back at its end; meanwhile
+// the loaders find the chosen file's folder there.
+class ProjectFolderKept {
+public:
+    ProjectFolderKept() {
+        m_kept = GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), m_folder, sizeof m_folder,
+                                        CONFIGURED_DIR_REMEMBER) == S_OK;
+    }
+    ~ProjectFolderKept() {
+        if (m_kept)
+            SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), m_folder, 0);
+    }
+    ProjectFolderKept(const ProjectFolderKept&) = delete;
+    ProjectFolderKept& operator=(const ProjectFolderKept&) = delete;
+    static void Use(const std::string& folder) {
+        SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder.c_str(), 1);
+    }
+
+private:
+    char m_folder[MAX_PATH] = {};
+    bool m_kept = false;
+};
+
 bool RunImport(UINT filterId, bool forDisc) {
+    const ProjectFolderKept kept;
     const bool projectsBefore = CountShownArrangements() > 0;
     const std::string filter = forDisc ? BuildImportFilter(filterId)
                                        : LoadResStringDefault(filterId, "Fichiers média(*.*)|*.*||");
@@ -184,6 +208,7 @@ bool RunImport(UINT filterId, bool forDisc) {
     if (path.empty())
         return false;
     g_lastFolder = FolderOfPath(path);
+    ProjectFolderKept::Use(g_lastFolder);
     const int32_t type = g_services->importType(path.c_str());
     bool loaded = false;
     switch (type) {
@@ -208,7 +233,6 @@ bool RunImport(UINT filterId, bool forDisc) {
         }
         break;
     }
-    g_lastFolder = FolderOfPath(path);
     return loaded;
 }
 

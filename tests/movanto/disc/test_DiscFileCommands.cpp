@@ -4,6 +4,7 @@
 #include "ShownMovies.h"
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ConfiguredDirectories.h"
 #include "disc/DiscFileCommands.h"
 #include "model/ListEntries.h"
 #include "model/NewProjects.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ int32_t g_type = 45;             // the chosen file's import type
 std::vector<int> g_answers;      // the questions' answers in turn
 std::vector<std::string> g_asked;
 std::vector<std::string> g_loadedProjects;
+std::string g_folderWhileLoading; // the configured project folder the loader saw
 bool g_recording = false;
 
 const TDiscFileCommandServices kFakes{
@@ -46,6 +49,9 @@ const TDiscFileCommandServices kFakes{
     },
     [](const char* path) -> ProjektInfo* {
         g_loadedProjects.push_back(path);
+        char folder[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0);
+        g_folderWhileLoading = folder;
         return GetCurrentArrangement();
     }};
 
@@ -171,17 +177,25 @@ TEST_F(DiscFileCommands, AProjectFileReplacesOnlyTheOneMovieThatIsEmptyOrGivenUp
     EXPECT_EQ(FindArrangementToReplace(true), nullptr) << "\"Ne pas fermer\"";
     EXPECT_EQ(g_asked.size(), 2u);
 
-    // The import command: types 100 and 126 load as projects, the question asked for a full movie.
+    // The import command: types 100 and 126 load as projects, the question asked for a full movie,
+    // the chosen file's folder the project folder while loading, the configured one afterwards.
+    char before[MAX_PATH] = {};
+    GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, before, sizeof before, 0);
+    std::filesystem::create_directories(dir.file("elsewhere"));
     for (int32_t type : {100, 126}) {
         g_asked.clear();
         g_loadedProjects.clear();
         g_type = type;
-        g_chosen = dir.file("Autre.OVQ");
+        g_chosen = dir.file("elsewhere/Autre.OVQ");
         g_answers = {2};
         EXPECT_TRUE(ImportFilesForDisc()) << type;
         EXPECT_EQ(g_asked.size(), 1u) << type;
         EXPECT_EQ(g_loadedProjects, std::vector<std::string>{g_chosen}) << type;
         EXPECT_EQ(CountArrangementObjects(full), 3) << "kept";
+        EXPECT_EQ(g_folderWhileLoading, dir.file("elsewhere/")) << type;
+        char after[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, after, sizeof after, 0);
+        EXPECT_STREQ(after, before) << type;
     }
 }
 
