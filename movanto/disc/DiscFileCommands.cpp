@@ -247,10 +247,6 @@ bool RecordingCommand(ProjektInfo* arrangement, UINT id) {
     return g_recordingBefore ? g_recordingBefore(arrangement, id) : false;
 }
 
-const TMainFrameOwnerCommands kChoiceCommand{ID_DISC_IMPORT_CHOICE, ID_DISC_IMPORT_CHOICE,
-                                             [](UINT) { ImportFileChoice(); }, [](UINT) { return true; },
-                                             nullptr};
-
 } // namespace
 
 void SetDiscFileCommandServices(const TDiscFileCommandServices* services) {
@@ -343,7 +339,7 @@ void ConnectDiscFileCommands(bool connect) {
     if (connect) {
         g_recordingBefore = n.runRecordingCommand;
         n.runRecordingCommand = &RecordingCommand;
-        AddMainFrameOwnerCommands(&kChoiceCommand);
+        SetMainFrameCommandHandler(ID_MAINFRAME_IMPORT, [] { ImportFileChoice(); });
         SetMainFrameTitleHook([] {
             if (IsDiscMakerLoaded())
                 return GetDiscTitleText();
@@ -353,7 +349,7 @@ void ConnectDiscFileCommands(bool connect) {
     } else {
         if (n.runRecordingCommand == &RecordingCommand)
             n.runRecordingCommand = g_recordingBefore;
-        RemoveMainFrameOwnerCommands(&kChoiceCommand);
+        SetMainFrameCommandHandler(ID_MAINFRAME_IMPORT, nullptr);
         SetMainFrameTitleHook(nullptr);
     }
     SetDocumentNeighbourServices(&n);

@@ -12,8 +12,6 @@
 
 // The document's "Importer fichiers" (34745) and the monitor's 1094.
 constexpr UINT ID_DISC_IMPORT_FILES = 34745;
-// The main frame's "Importer..." (36858).
-constexpr UINT ID_DISC_IMPORT_CHOICE = 36858;
 
 // What the commands ask the person and where they load; the program's own without services
 // (tests set their own).
@@ -33,8 +31,8 @@ void SetDiscFileCommandServices(const TDiscFileCommandServices* services); // nu
 // a new one (named after it when the movie was new or empty), a project file in place of the only
 // empty movie, a movie file as the disc project. True when something was loaded.
 bool ImportFilesForDisc();
-// 36858: the same without the question and the naming; other files of a positive type go into the
-// current movie.
+// The main frame's "Importer..." (36858): the same without the question and the naming; other
+// files of a positive type go into the current movie.
 bool ImportFileChoice();
 // "Charger film..." while the burn screen is shown: the edit tab hidden around the open box.
 ProjektInfo* OpenMovieOnDiscScreen(uint32_t kind);
