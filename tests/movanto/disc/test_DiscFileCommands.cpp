@@ -18,6 +18,7 @@
 #include "project/ProjectFileHelpers.h"
 #include "project/ProjectLoader.h"
 #include "project/SaveLinks.h"
+#include "shell/MainFrameCommands.h"
 #include "views/DocCommands.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,13 @@ std::vector<std::string> g_loadedProjects;
 std::string g_folderWhileLoading; // the configured project folder the loader saw
 bool g_recording = false;
 
+int g_browsed = 0;
+
 const TDiscFileCommandServices kFakes{
-    [](UINT, const char*, const char*) { return g_chosen; },
+    [](UINT, const char*, const char*) {
+        ++g_browsed;
+        return g_chosen;
+    },
     [](const char*) { return g_type; },
     [](const char* text, UINT, UINT, UINT) {
         g_asked.push_back(text);
@@ -254,6 +260,33 @@ TEST_F(DiscFileCommands, TheCaptionNamesTheDiscProjectAndTheMovieWhenTheyDiffer)
     Movie("Autre.OVQ", 0);
     SetCurrentArrangement(a);
     EXPECT_EQ(GetDiscTitleText(), "Voyage.MFI ( voyage )") << "two movies shown";
+}
+
+TEST_F(DiscFileCommands, TheCommandsReachTheirOwnersOnlyWhileConnected) {
+    static std::vector<UINT> before;
+    DocumentNeighbours n = GetDocumentNeighbours();
+    const auto saved = n.runRecordingCommand;
+    n.runRecordingCommand = [](ProjektInfo*, UINT id) {
+        before.push_back(id);
+        return true;
+    };
+    SetDocumentNeighbourServices(&n);
+    g_browsed = 0;
+    ConnectDiscFileCommands(true);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_IMPORT));
+    EXPECT_EQ(g_browsed, 1) << "\"Importer...\" opens the file box";
+    // Without the disc-maker component the document's import stays the recorder's.
+    GetDocumentNeighbours().runRecordingCommand(nullptr, ID_DISC_IMPORT_FILES);
+    GetDocumentNeighbours().runRecordingCommand(nullptr, 33192);
+    EXPECT_EQ(before, (std::vector<UINT>{ID_DISC_IMPORT_FILES, 33192}));
+    EXPECT_EQ(g_browsed, 1);
+    ConnectDiscFileCommands(false);
+    EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_IMPORT));
+    GetDocumentNeighbours().runRecordingCommand(nullptr, 33192);
+    EXPECT_EQ(before.size(), 3u) << "the command before comes back";
+    n = GetDocumentNeighbours();
+    n.runRecordingCommand = saved;
+    SetDocumentNeighbourServices(&n);
 }
 
 } // namespace
