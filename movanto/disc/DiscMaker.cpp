@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscFileCommands.h"
 #include "disc/DiscMenuAudio.h"
 #include "disc/DiscMenus.h"
 
@@ -560,6 +561,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToSpanning(true);
     ConnectDiscToCdTracks(true);
     ConnectDiscToMonitorPlay(true);
+    ConnectDiscFileCommands(true);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -586,6 +588,7 @@ void UnregisterDiscHostServices() {
     ConnectDiscToBurner(false);
     ConnectDiscToCdTracks(false);
     ConnectDiscToMonitorPlay(false);
+    ConnectDiscFileCommands(false);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

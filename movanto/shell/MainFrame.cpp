@@ -47,6 +47,7 @@ std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 std::atomic<MainFramePluginErrorHook> g_pluginErrorHook{nullptr};
 TMainFrameDiscHooks g_discHooks{};
+TMainFrameTitleHook g_titleHook = nullptr;
 TMainFrameExplorerHooks g_explorerHooks{};
 
 constexpr int kMenuBarHeight = 26;
@@ -222,6 +223,11 @@ void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook) {
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
     NoteServiceSeam("SetMainFrameDiscHooks", hooks != nullptr);
     g_discHooks = hooks ? *hooks : TMainFrameDiscHooks{};
+}
+
+void SetMainFrameTitleHook(TMainFrameTitleHook hook) {
+    NoteServiceSeam("SetMainFrameTitleHook", hook != nullptr);
+    g_titleHook = hook;
 }
 
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks) {
@@ -1178,7 +1184,12 @@ bool CMainFrame::IsProgressShown() const {
 void CMainFrame::OnUpdateFrameTitle(BOOL) {
     // The program's name, then the current movie's.
     CString title = "Movanto";
-    if (ProjektInfo* current = GetCurrentArrangement(); current && current->pi_FileName[0]) {
+    if (g_titleHook) {
+        if (const std::string text = g_titleHook(); !text.empty()) {
+            title += " - ";
+            title += text.c_str();
+        }
+    } else if (ProjektInfo* current = GetCurrentArrangement(); current && current->pi_FileName[0]) {
         title += " - ";
         title += current->pi_FileName;
     }

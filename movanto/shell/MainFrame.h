@@ -67,6 +67,10 @@ struct TMainFrameDiscHooks {
     LRESULT (*discSpaceNotice)(WPARAM kind, LPARAM capacityMiB);
 };
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks); // null: none
+// The caption's text after the program's name (the current movie's file name without a hook; an
+// empty text leaves the program's name alone).
+using TMainFrameTitleHook = std::string (*)();
+void SetMainFrameTitleHook(TMainFrameTitleHook hook); // null: none
 // The media explorer's part of the frame: device changes (WM_DEVICECHANGE) go to its current
 // configuration, and its window goes when the frame is destroyed. Without hooks nothing.
 struct TMainFrameExplorerHooks {

@@ -133,6 +133,7 @@ MainFrameCommand g_commands[] = {
      "Mémoire vidéo..."},
     {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
     {ID_MAINFRAME_LOAD_FILM, nullptr, "Charger film..."},
+    {ID_MAINFRAME_IMPORT, nullptr, "Importer..."},
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
     {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
     {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
@@ -654,10 +655,11 @@ void RegisterMainFrameMenus() {
         }
     }
     // Loading a film comes after the recent files, which keep their places.
-    if (HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM)) {
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM) || HasMainFrameCommandHandler(ID_MAINFRAME_IMPORT))
         file.push_back(Separator());
-        file.push_back(Item(ID_MAINFRAME_LOAD_FILM));
-    }
+    for (UINT command : {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT})
+        if (HasMainFrameCommandHandler(command))
+            file.push_back(Item(command));
     // The burn screen, which the disc host takes: the frame has no tab strip to reach it by.
     if (HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB)) {
         file.push_back(Separator());

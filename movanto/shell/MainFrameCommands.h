@@ -16,6 +16,7 @@ constexpr UINT ID_VIDEO_ALLOCATOR_DEBUG = 35304;
 
 constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114; // "Nouveau film"
 constexpr UINT ID_MAINFRAME_LOAD_FILM = 33115; // loads an existing film (its handler is the views')
+constexpr UINT ID_MAINFRAME_IMPORT = 36858;    // "Importer..." (its handler is the disc host's)
 constexpr UINT ID_MAINFRAME_STOP = 33191;      // playback stop
 constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;   // the disc screen ("Graver")
 constexpr UINT ID_MAINFRAME_ADVANCED = 8044;   // "Mode avancé" of the disc screen

@@ -45,6 +45,13 @@ def layout_windows(env, control, frame):
     return windows, movies
 
 
+def movie_titles(env, frame):
+    """The titles of the program's movie windows, in its own list (the check folder of the
+    environment's MOVANTO_CAPTURE_DIR); None when it gave none."""
+    answer = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
+    return [title for _, _, title in answer[1]] if answer else None
+
+
 def settled_windows(env, control, frame, checks, seconds=10):
     """The program's window list once the checks (each taking a failure list, the windows and the
     movies) find nothing, asked again for up to `seconds` while the start-up is still placing its

@@ -61,6 +61,23 @@ def close_and_answer(env, frame, button):
     return asked
 
 
+def close_answering_non(env, demo, frame, timeout=30):
+    """Alt+F4 to the frame and "Non" to each save question that follows: the program's exit code,
+    or None when it did not end within the time-out."""
+    shown = windows(env, ".")
+    asked = close_and_answer(env, frame, NON)
+    code = None
+    deadline = time.monotonic() + timeout
+    while asked and code is None and time.monotonic() < deadline:
+        try:
+            code = demo.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            again = question(env, shown, timeout=1)
+            if again:
+                click_button(env, again, NON)
+    return code
+
+
 def gone(env, window, timeout=5):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

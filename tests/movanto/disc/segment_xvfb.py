@@ -8,7 +8,6 @@ its first free copy number). Alt+F4 ends the program with 0.
 Usage: segment_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -16,16 +15,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import click_into_tracks, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
-from movanto_modified_close_xvfb import NON, click_button, close_and_answer, question  # noqa: E402
+from movanto_layout_start_xvfb import movie_titles  # noqa: E402
+from movanto_mainframe_xvfb import click_into_tracks, own_folders, start_on_edit_screen, xdo  # noqa: E402
+from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
-
-
-def movie_titles(env, frame):
-    answer = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
-    return [title for _, _, title in answer[1]] if answer else None
 
 
 def main(program, edit):
@@ -66,17 +60,7 @@ def main(program, edit):
             elif not any("Film_01" in t for t in after):
                 failures.append(f"no movie is named after the movie's file with its copy number: {after}")
             # Alt+F4 asks to save each changed movie: "Non" to every question ends the program.
-            shown = windows(env, ".")
-            asked = close_and_answer(env, frame, NON)
-            code = None
-            deadline = time.monotonic() + 30
-            while asked and code is None and time.monotonic() < deadline:
-                try:
-                    code = demo.wait(timeout=2)
-                except subprocess.TimeoutExpired:
-                    again = question(env, shown, timeout=1)
-                    if again:
-                        click_button(env, again, NON)
+            code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and Non did not end the program with 0 ({code})")
             demo = None

@@ -1,6 +1,7 @@
 // Spanning a movie over discs: how many pieces a size needs at a capacity, the piece files
 // "<name>_discN.MFI" with one movie each (walked by a RIFF reader written from the chunk layout),
 // and the cut of a movie from the play cursor into a new movie with its copy number.
+#include "ShownMovies.h"
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscSpanning.h"
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kObject = 4800;  // samples
 int64_t g_bytesPerSample = 0;      // the estimate's rate
 std::vector<std::string> g_reloaded;
-int g_view = 0;
-
-// What the document machinery does on the new-window command: a shown movie.
-void DocumentStandIn(UINT command) {
-    if (command != ID_NELK_WINDOW_NEW || !GlobalNewProjekt || GlobalNewProjektResult)
-        return;
-    GlobalNewProjektResult = NewProjekt(GlobalNewProjekt, NP_NO_MASTER);
-    if (GlobalNewProjektResult)
-        GlobalNewProjektResult->pi_View = &g_view;
-}
 
 int64_t EstimateByLength(ProjektInfo* a) {
     return g_bytesPerSample * GetEndOfLastObject(a, 1);
@@ -56,17 +47,11 @@ protected:
         SetDiscSpanningServices(&services);
         ResetDiscProjectInfo();
         RegisterProjectLoaderServices();
-        SetAppCommandHandler(&DocumentStandIn);
+        SetAppCommandHandler(&shownmovies::DocumentStandIn);
         g_reloaded.clear();
     }
     void TearDown() override {
-        SetCurrentArrangement(nullptr);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList)) {
-            p->pi_View = nullptr;
-            DeleteProjekt(p);
-        }
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
+        shownmovies::DeleteAll();
         SetAppCommandHandler(nullptr);
         SetDiscSpanningServices(nullptr);
         ResetDiscProjectInfo();
@@ -74,25 +59,7 @@ protected:
     }
     // A shown movie of `count` back-to-back objects on its first track.
     ProjektInfo* Movie(int count) {
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 2;
-        d.pd_FileName = "movie.OVQ";
-        const std::string folder = dir.str(); // the description keeps only the pointer
-        d.pd_Folder = folder.c_str();
-        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-        if (!p)
-            return nullptr;
-        p->pi_View = &g_view;
-        SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
-        for (int i = 0; i < count; ++i) {
-            PlayListEntry* o = CreatePlayListEntry("test", __LINE__, 0);
-            o->ple_StartZeit = i * kObject;
-            o->ple_EndZeit = o->ple_TempEndZeit = (i + 1) * kObject;
-            ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
-        }
-        SetCurrentArrangement(p);
-        return p;
+        return shownmovies::Movie(dir.str(), "movie.OVQ", count, kObject);
     }
     // A shown movie of `count` pieces of one short sound file, back to back.
     ProjektInfo* ImportedMovie(int count) {
