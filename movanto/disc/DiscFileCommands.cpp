@@ -2,6 +2,7 @@
 
 #include "Formate/import/ImportController.h"
 #include "core/ConfiguredDirectories.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -250,6 +251,7 @@ bool RecordingCommand(ProjektInfo* arrangement, UINT id) {
 } // namespace
 
 void SetDiscFileCommandServices(const TDiscFileCommandServices* services) {
+    NoteServiceSeam("SetDiscFileCommandServices", services != nullptr);
     g_services = services ? services : &kProgram;
 }
 
@@ -317,7 +319,9 @@ std::string GetDiscTitleText() {
     const std::string discName = CleanName(GetDiscProjectFileName());
     ProjektInfo* current = GetCurrentArrangement();
     const std::string movie = current ? CleanName(current->pi_FileName) : std::string();
-    const bool same = current && strcasecmp(discName.c_str(), movie.c_str()) == 0;
+    // The disc project's file and its movie's are the same name when they differ only by their
+    // extensions (the project is always a ".MFI") and letter case.
+    const bool same = current && strcasecmp(WithExtension(discName, "").c_str(), WithExtension(movie, "").c_str()) == 0;
     std::string first = WithExtension(discName, ".MFI");
     if (FindModifiedProject(disc))
         first += "*";
@@ -335,6 +339,9 @@ std::string GetDiscTitleText() {
 void ConnectDiscFileCommands(bool connect) {
     if (connect == g_connected)
         return;
+    // The program's own file box, import types, questions and loader, unless others were given.
+    if (connect && g_services == &kProgram)
+        SetDiscFileCommandServices(&kProgram);
     DocumentNeighbours n = GetDocumentNeighbours();
     if (connect) {
         g_recordingBefore = n.runRecordingCommand;

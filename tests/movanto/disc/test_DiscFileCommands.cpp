@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(InitSampleBase(), 1);
         ResetDiscProjectInfo();
+        RegisterDiscProjectRecord(); // the disc project of a bound component
         RegisterProjectLoaderServices();
         SetAppCommandHandler(&shownmovies::DocumentStandIn);
         SetDiscFileCommandServices(&kFakes);
@@ -155,8 +156,8 @@ TEST_F(DiscFileCommands, AVideoGoesIntoTheCurrentOrANewMovieAsThePersonAnswers) 
         EXPECT_EQ(std::string(target->pi_FileName) == "Voyage.OVQ", c.named) << target->pi_FileName;
         if (c.named)
             EXPECT_NE(VIPHasDiscProject(target), 0);
-        // Only a video imported while no movie was open names the disc project.
-        EXPECT_EQ(HasDiscProject() && std::string(GetDiscProjectFileName()) == "Voyage.OVQ", !before);
+        // Only a video imported while no movie was open names the disc project (a movie file's name).
+        EXPECT_EQ(HasDiscProject() && std::string(GetDiscProjectFileName()) == "Voyage.MFI", !before);
     }
 }
 
