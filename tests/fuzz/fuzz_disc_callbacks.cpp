@@ -5,9 +5,11 @@
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscHostCallbacks.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscMediaCallbacks.h"
 #include "disc/DiscMenuAudio.h"
 #include "disc/DiscMenus.h"
 #include "disc/DiscPreview.h"
+#include "disc/DiscPreviewWindow.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
 
@@ -225,6 +227,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 50:
         // Make an arrangement in the program's sample memory (a new menu, or one from a template
         // file): their own tests.
+        return 0;
+    case 7:
+        // A preview of no open movie: refused, nothing played.
+        result = CBStartRangePreview(nullptr, reinterpret_cast<TMonitorPlayRequest*>(record.data()));
+        if (result == 0)
+            std::abort();
+        break;
+    case 8:
+        if (CBStopPreview() != 0)
+            std::abort();
+        break;
+    case 22:
+    case 23:
+    case 25:
+    case 45:
+    case 46:
+    case 64: {
+        // The media callbacks without a file (their files are their own tests): refused, the record
+        // untouched.
+        const std::vector<uint8_t> before = record;
+        void* r = record.data();
+        switch (slot) {
+        case 22:
+            result = CBGetVideofileInfo(nullptr, static_cast<TVideofileInfo*>(r));
+            break;
+        case 23:
+            result = CBGetVideofileFrame(nullptr, static_cast<const TFrameRequest*>(r));
+            break;
+        case 25:
+            result = CBGetAudiofileInfo(nullptr, static_cast<TAudiofileInfo*>(r));
+            break;
+        case 45:
+            result = CBGetPictureInfo(nullptr, static_cast<TPictureInfo*>(r));
+            break;
+        case 46:
+            result = CBLoadPicture(nullptr, static_cast<TPictureLoad*>(r));
+            break;
+        default:
+            result = CBUploadPicturesToAlbum(word, static_cast<const TAlbumItem*>(r));
+            break;
+        }
+        if ((result != 1 && result != 3) || record != before)
+            std::abort();
+        break;
+    }
+    case 4:
+    case 18:
+        // Loading a project for the disc and choosing the temporary folder open file boxes and read
+        // drives: their own tests.
         return 0;
     case 19:
     case 26:
