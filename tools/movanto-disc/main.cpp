@@ -226,6 +226,11 @@ struct TRelease {
         UnloadDiscMakerComponent();
         if (engine) {
             StopFileImportController();
+            // The movies the command loaded go with the sample memory.
+            if (SampleBase) {
+                DeleteAllProjekts();
+                FreeSampleBase();
+            }
             DllPoolShutdown();
         }
     }
