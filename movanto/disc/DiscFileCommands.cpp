@@ -265,9 +265,9 @@ bool ImportFileChoice() {
 
 ProjektInfo* OpenMovieOnDiscScreen(uint32_t kind) {
     if (GetMainScreenMode() != 2)
-        return views::OnLoadFilm(kind);
+        return views::LoadFilmDirectly(kind);
     HideDiscEditTab();
-    ProjektInfo* opened = views::OnLoadFilm(kind);
+    ProjektInfo* opened = views::LoadFilmDirectly(kind);
     ShowDiscEditTab(0);
     return opened;
 }
@@ -347,6 +347,7 @@ void ConnectDiscFileCommands(bool connect) {
         g_recordingBefore = n.runRecordingCommand;
         n.runRecordingCommand = &RecordingCommand;
         SetMainFrameCommandHandler(ID_MAINFRAME_IMPORT, [] { ImportFileChoice(); });
+        views::SetFilmLoadingHook([](uint32_t kind) { return OpenMovieOnDiscScreen(kind); });
         SetMainFrameTitleHook([] {
             if (IsDiscMakerLoaded())
                 return GetDiscTitleText();
@@ -358,6 +359,7 @@ void ConnectDiscFileCommands(bool connect) {
             n.runRecordingCommand = g_recordingBefore;
         SetMainFrameCommandHandler(ID_MAINFRAME_IMPORT, nullptr);
         SetMainFrameTitleHook(nullptr);
+        views::SetFilmLoadingHook(nullptr);
     }
     SetDocumentNeighbourServices(&n);
     g_connected = connect;

@@ -5,6 +5,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/ProgramListeners.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/FileLists.h"
@@ -287,12 +288,24 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
     return FinishOpenedArrangement(a, chosen) ? a : nullptr;
 }
 
+namespace {
+ProjektInfo* (*g_filmLoader)(uint32_t) = nullptr;
+} // namespace
+
+void SetFilmLoadingHook(ProjektInfo* (*loader)(uint32_t flags)) {
+    NoteServiceSeam("SetFilmLoadingHook", loader != nullptr);
+    g_filmLoader = loader;
+}
+
 ProjektInfo* OnLoadFilm(uint32_t flags) {
+    return g_filmLoader ? g_filmLoader(flags) : LoadFilmDirectly(flags);
+}
+
+ProjektInfo* LoadFilmDirectly(uint32_t flags) {
     if (IsPlayingFlagSet())
         TransportStop(GetCurrentArrangement());
     if (CWnd* main = AfxGetMainWnd())
         ::SetFocus(main->GetSafeHwnd());
-    // The disc host's film loader is not there: the film is loaded directly.
     return LoadFilmIntoProject(flags, nullptr);
 }
 

@@ -19,8 +19,14 @@ namespace views {
 // window; the arrangement, or null when a question was refused, the dialog cancelled, a document
 // refused to close, or the file could not be loaded.
 ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path);
-// The main frame's command: playback stops, the frame takes the focus, the film is chosen and loaded.
+// The main frame's command "Charger film...": the disc host's loader when it gave one, else
+// LoadFilmDirectly.
 ProjektInfo* OnLoadFilm(uint32_t flags);
+// Playback stops, the frame takes the focus, the film is chosen and loaded.
+ProjektInfo* LoadFilmDirectly(uint32_t flags);
+// The disc host's film loader (it keeps its burn screen's edit tab out of the way of the file
+// box); null: the film is loaded directly.
+void SetFilmLoadingHook(ProjektInfo* (*loader)(uint32_t flags));
 // Opens the file as an arrangement document, after closing the others when closeOthers is set;
 // the arrangement, or null. The file is entered in the recent files.
 ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool closeOthers);
