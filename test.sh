@@ -36,6 +36,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DMOVANTO_SANITIZE=$SANITIZE -DMOVANTO_BENCH
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export MOVANTO_HEADLESS=1
+# numpy in the checks' Python helpers: one BLAS thread each, not one per core in every process.
+export OPENBLAS_NUM_THREADS=${OPENBLAS_NUM_THREADS:-1}
 if [ "$SANITIZE" = ON ]; then
   # LeakSanitizer reads one suppressions file: ours, for the outside libraries' own leaks. A file
   # the caller names in LSAN_OPTIONS is added to a copy of ours; the caller's other options stay.

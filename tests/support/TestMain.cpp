@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     setenv("XDG_STATE_HOME", (sandbox / "state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (sandbox / "runtime").c_str(), 1);
     setenv("MOVANTO_HEADLESS", "1", 1);
+    // The checks' Python helpers load numpy, whose BLAS would start a thread per core in every one
+    // of them: with the suite's parallel tests that exhausts the machine. One thread serves them.
+    setenv("OPENBLAS_NUM_THREADS", "1", 0);
     // The shared (machine-wide) store goes below the sandbox too.
     setenv("MOVANTO_SHARED_DIR", (sandbox / "shared").c_str(), 1);
 

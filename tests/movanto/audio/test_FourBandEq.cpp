@@ -97,7 +97,7 @@ TEST(FourBandEqualiser, PassBandsMatchSox) {
         GTEST_SKIP() << "python3 or sox is not installed";
     testsupport::ScopedTempDir dir;
     const std::string noise = dir.file("noise.wav");
-    ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -c 2 -b 32 -e floating-point " + noise +
+    ASSERT_EQ(testsupport::RunCommand("sox -D -R -n -r 44100 -c 2 -b 32 -e floating-point " + noise +
                                       " synth 0.5 whitenoise vol 0.5"),
               0);
     const std::vector<float> input = filtertest::WaveSamples<float>(noise);
