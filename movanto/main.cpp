@@ -11,6 +11,7 @@
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
@@ -160,6 +161,10 @@ void ConnectMonitorToViews() {
         h.activeDrawMode = []() -> int {
             const ProjektInfo* p = GetCurrentArrangement();
             return p && p->pi_View ? p->pi_DrawMode : -1;
+        };
+        h.importFiles = [] {
+            if (IsDiscMakerLoaded())
+                ImportFilesForDisc();
         };
         return h;
     }();

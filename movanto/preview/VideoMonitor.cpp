@@ -695,7 +695,9 @@ BOOL CGraphics::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 1073:
         return TRUE;
     case 1094:
-        // The import itself is the disc host's; the views take the draw mode again.
+        // The import itself is the disc host's; the views take the draw mode again after it.
+        if (g_viewHooks.importFiles)
+            g_viewHooks.importFiles();
         if (g_viewHooks.applyGlobalDrawMode)
             g_viewHooks.applyGlobalDrawMode();
         return TRUE;

@@ -41,6 +41,8 @@ struct TMonitorViewHooks {
     void (*zoomArrangerToRect)(ProjektInfo* arrangement, const RECT& videoRect);
     // The draw mode of the active view (the draw-mode table's index), -1 without view.
     int (*activeDrawMode)();
+    // The disc host's file import (the monitor's import button); nothing without a disc host.
+    void (*importFiles)();
 };
 void SetMonitorViewHooks(const TMonitorViewHooks* hooks); // null: none
 

@@ -679,8 +679,10 @@ void RegisterMainFrameMenus() {
                   {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
                    MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
                    MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
+    // The disc editing screen's file menu: loading and importing reach the disc host there too.
     RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
-                          {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
+                          {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT, ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED,
+                           ID_MAINFRAME_EXIT});
     for (const OwnerMenu& m : g_ownerMenus) {
         std::vector<UINT> commands;
         {

@@ -22,6 +22,7 @@
 #include "views/DocCommands.h"
 
 #include <gtest/gtest.h>
+#include <win32/menutemplate.h>
 
 #include <filesystem>
 #include <string>
@@ -276,6 +277,17 @@ TEST_F(DiscFileCommands, TheCommandsReachTheirOwnersOnlyWhileConnected) {
     ConnectDiscFileCommands(true);
     EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_IMPORT));
     EXPECT_EQ(g_browsed, 1) << "\"Importer...\" opens the file box";
+    // The disc screen's file menu offers it while connected, and only then.
+    const auto discFileMenuHoldsImport = [] {
+        const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_FILE_DISC));
+        if (!menu || menu->items.empty())
+            return false;
+        for (const auto& item : menu->items[0].popup)
+            if (item.id == ID_MAINFRAME_IMPORT)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(discFileMenuHoldsImport());
     // Without the disc-maker component the document's import stays the recorder's.
     GetDocumentNeighbours().runRecordingCommand(nullptr, ID_DISC_IMPORT_FILES);
     GetDocumentNeighbours().runRecordingCommand(nullptr, 33192);
@@ -283,6 +295,7 @@ TEST_F(DiscFileCommands, TheCommandsReachTheirOwnersOnlyWhileConnected) {
     EXPECT_EQ(g_browsed, 1);
     ConnectDiscFileCommands(false);
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_IMPORT));
+    EXPECT_FALSE(discFileMenuHoldsImport());
     GetDocumentNeighbours().runRecordingCommand(nullptr, 33192);
     EXPECT_EQ(before.size(), 3u) << "the command before comes back";
     n = GetDocumentNeighbours();

@@ -332,6 +332,26 @@ TEST_F(VideoMonitorTest, LoadingAProjectFromTheMonitorEndsFullScreenFirst) {
     EXPECT_FALSE(monitor->IsFullScreen());
 }
 
+// The import button hands over to the disc host's import, and only then do the views take the
+// program's draw mode again (the import may have made a new movie).
+TEST_F(VideoMonitorTest, TheImportButtonRunsTheDiscHostsImportBeforeTheDrawModeIsAppliedAgain) {
+    static std::string calls;
+    calls.clear();
+    TMonitorViewHooks hooks{};
+    hooks.importFiles = [] { calls += "import "; };
+    hooks.applyGlobalDrawMode = [] { calls += "draw-mode "; };
+    SetMonitorViewHooks(&hooks);
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    ::SendMessageA(monitor->m_hWnd, WM_COMMAND, 1094, 0);
+    EXPECT_EQ(calls, "import draw-mode ");
+    // Without hooks the button does nothing and ends nothing.
+    SetMonitorViewHooks(nullptr);
+    calls.clear();
+    ::SendMessageA(monitor->m_hWnd, WM_COMMAND, 1094, 0);
+    EXPECT_EQ(calls, "");
+}
+
 TEST_F(VideoMonitorTest, DraggingTheFrameMovesTheWindowButNotInFullScreen) {
     CGraphics* monitor = MakeMonitor(400, 356);
     ASSERT_NE(monitor, nullptr);
