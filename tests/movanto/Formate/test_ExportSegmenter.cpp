@@ -3,13 +3,17 @@
 // smart segments of an MPEG export.
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSegmenter.h"
+#include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
+#include "ProgramStreamBytes.h"
 #include "SegmenterArrangement.h"
 #include "SizedVideoReader.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -220,26 +224,33 @@ TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
 }
 
 // The whole export as a GOP copy: a movie made only of unchanged MPEG-2 stretches whose sound the
-// DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without);
-// another sound rate, a source without sound, a sound object of another file, or GOP copying off
-// leave the smart segment as it was.
+// DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without),
+// its record naming the sound the source file stores (AC-3 or MPEG audio); another sound rate, a
+// source without sound, a sound object of another file, a source whose stored sound cannot be
+// told, or GOP copying off leave the smart segment as it was.
 TEST(ExportSegmenter, WholeExportGopCopy) {
     exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000), cd(720, 576, 25.0, 44100), silent(720, 576);
+    testsupport::ScopedTempDir dir;
+    pstest::WriteStream(dir.file("ac3.mpg"), true);
+    pstest::WriteStream(dir.file("mp2.mpg"), false);
     const struct {
         const char* name;
         exporttest::SizedVideoReader* reader;
         bool gopCopy;
         uint32_t flags;
         bool otherSound;
-        int32_t mode;
+        const char* file;
+        int32_t mode, dp4Type;
     } cases[] = {
-        {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, SEG_DP4_COPY},
-        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false,
-         SEG_DP4_COPY},
-        {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"no sound", &silent, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, SEG_SMART_RENDER_MC},
+        {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
+        {"MPEG audio stored", &dvd, true, SEGF_MPEG_SMART, false, "mp2.mpg", SEG_DP4_COPY, STORED_SOUND_MPEG},
+        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false, "ac3.mpg",
+         SEG_DP4_COPY, STORED_SOUND_AC3},
+        {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"no sound", &silent, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"stored sound unknown", &dvd, true, SEGF_MPEG_SMART, false, "missing.mpg", SEG_SMART_RENDER_MC, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +270,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         source.pi_Periods = music.pi_Periods = 48000;
         source.pi_FrameRate = 25.0;
         source.pi_AspectRatio = 4.0 / 3.0;
-        std::strcpy(source.pi_DirName, "/films/");
-        std::strcpy(source.pi_FileName, "clip.mpg");
+        std::snprintf(source.pi_DirName, sizeof source.pi_DirName, "%s/", dir.path().string().c_str());
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s", c.file);
         std::strcpy(music.pi_DirName, "/music/");
         std::strcpy(music.pi_FileName, "song.wav");
         source.pi_VideoReader = c.reader;
@@ -279,7 +290,7 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         ASSERT_NE(segment.GetCkSrInfo(), nullptr);
         if (c.mode == SEG_DP4_COPY) {
             EXPECT_TRUE(segment.IsSmart());
-            EXPECT_EQ(segment.GetCkSrInfo()->sr_Dp4AudioType, 2) << "an import module's sound";
+            EXPECT_EQ(segment.GetCkSrInfo()->sr_Dp4AudioType, c.dp4Type) << "the sound the file stores";
             EXPECT_STREQ(SegmentModeName(segment.es_Mode), "Unknown");
         }
         compressed->Release();
