@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -623,7 +625,34 @@ void CExportSegmenter::PostProcess() {
             out.push_back(s);
         }
     }
-    m_segments.swap(out);
+    // Neighbouring segments of a whole-export GOP copy where the later one continues the earlier
+    // one in the same source (the same source offset, its first picture next to the earlier one's
+    // last) are one stretch of the source: its GOPs are copied whole, across the cut. The merged
+    // record is the later one's with the earlier one's object and first picture. A stretch that
+    // starts again elsewhere in the source stays a segment of its own, even a picture away. The
+    // frame loop's smart segments stay apart: their pictures are found through the segment's
+    // object, which holds only its own stretch, and the exporter joins consecutive pictures of a
+    // source itself.
+    std::vector<CExportSegment> runs;
+    for (CExportSegment& s : out) {
+        CExportSegment* before = runs.empty() ? nullptr : &runs.back();
+        const CkSrInfo* a = before ? before->GetCkSrInfo() : nullptr;
+        const CkSrInfo* b = s.GetCkSrInfo();
+        if (a && b && before->es_Mode == SEG_DP4_COPY && s.es_Mode == SEG_DP4_COPY &&
+            strcasecmp(a->sr_SourcePath.c_str(), b->sr_SourcePath.c_str()) == 0 &&
+            a->sr_SourceOffset == b->sr_SourceOffset && std::llabs(b->sr_FirstFrame - a->sr_LastFrame) <= 1) {
+            CkSrInfo merged = *b;
+            merged.sr_Object = a->sr_Object;
+            merged.sr_FirstFrame = a->sr_FirstFrame;
+            s.es_Start = before->es_Start;
+            s.es_Source = merged.sr_Object;
+            s.es_SrInfo = std::move(merged);
+            *before = std::move(s);
+            continue;
+        }
+        runs.push_back(std::move(s));
+    }
+    m_segments.swap(runs);
 }
 
 void CExportSegmenter::PlanStills(std::vector<std::vector<PlayListEntry*>>& objects) {

@@ -297,3 +297,82 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         mpeg->Release();
     }
 }
+
+// A source cut once and put together again (the second object continuing the first in the file)
+// is one stretch of a whole-export GOP copy: one segment from the first object's start with its
+// object and first picture and the second one's last picture. The second object starting a
+// picture later in the source, another file, or the frame loop's smart segments (GOP copying
+// off) stay two segments.
+TEST(ExportSegmenter, GopCopyJoinsAContinuedSource) {
+    exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000);
+    testsupport::ScopedTempDir dir;
+    pstest::WriteStream(dir.file("a.mpg"), true);
+    pstest::WriteStream(dir.file("b.mpg"), true);
+    const struct {
+        const char* name;
+        int32_t shift;     // samples the second object's source starts later
+        bool otherFile, gopCopy;
+        int32_t segments, mode;
+    } cases[] = {
+        {"continued", 0, false, true, 1, SEG_DP4_COPY},
+        {"a picture later", 1920, false, true, 2, SEG_DP4_COPY},
+        {"another file", 0, true, true, 2, SEG_DP4_COPY},
+        {"GOP copying off", 0, false, false, 2, SEG_SMART_RENDER_MC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+        ASSERT_NE(mpeg, nullptr);
+        IWOXParameter* parameters = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        const uint32_t on = 1, copy = c.gopCopy ? 1 : 0;
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &copy, 4, 0), S_OK);
+        parameters->Release();
+        IWOXCompressedVideoExport* compressed = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)),
+                  S_OK);
+        Arrangement a;
+        ProjektInfo sources[2]{};
+        for (int i = 0; i < 2; ++i) {
+            ProjektInfo& p = sources[i];
+            p.pi_Periods = 48000;
+            p.pi_FrameRate = 25.0;
+            p.pi_AspectRatio = 4.0 / 3.0;
+            std::snprintf(p.pi_DirName, sizeof p.pi_DirName, "%s/", dir.path().string().c_str());
+            std::snprintf(p.pi_FileName, sizeof p.pi_FileName, "%s", i == 1 && c.otherFile ? "b.mpg" : "a.mpg");
+            p.pi_VideoReader = &dvd;
+        }
+        SampleInfo* track = a.Track();
+        PlayListEntry* first = a.Object(track, SI_VIDEO, 0, 95999);
+        first->ple_PI = &sources[0];
+        first->ple_EndSample = first->ple_OrigEndSample = 96000;
+        PlayListEntry* second = a.Object(track, SI_VIDEO, 96000, 191999);
+        second->ple_PI = &sources[1];
+        second->ple_StartSample = 96000 + c.shift;
+        second->ple_EndSample = second->ple_OrigEndSample = 192000 + c.shift;
+        CExportSegmenter s;
+        s.Segment(0, 191999, a.project.get(), mpeg, compressed, SEGF_MPEG_SMART);
+        ASSERT_EQ(s.GetSegmentCount(), c.segments);
+        CExportSegment segment;
+        ASSERT_TRUE(s.GetSegment(0, &segment));
+        EXPECT_EQ(segment.es_Mode, c.mode);
+        const CkSrInfo* record = segment.GetCkSrInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->sr_Object, first);
+        EXPECT_EQ(record->sr_FirstFrame, 0);
+        if (c.segments == 1) {
+            EXPECT_EQ(segment.es_Start, 0);
+            EXPECT_EQ(segment.es_End, 191999);
+            EXPECT_EQ(segment.es_Source, first);
+            EXPECT_EQ(record->sr_LastFrame, 100);
+        } else {
+            EXPECT_EQ(segment.es_End, 95999);
+            ASSERT_TRUE(s.GetSegment(1, &segment));
+            ASSERT_NE(segment.GetCkSrInfo(), nullptr);
+            EXPECT_EQ(segment.GetCkSrInfo()->sr_Object, second);
+        }
+        compressed->Release();
+        mpeg->Release();
+    }
+}
