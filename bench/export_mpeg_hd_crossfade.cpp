@@ -26,8 +26,8 @@ std::vector<double> g_oursTimes, g_peerTimes;
 
 void BM_Ours(benchmark::State& state) {
     Timed(state, g_oursTimes, [&] {
-        if (RunCommand("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' --mpeg hd --ac3 '" + g_clips.movie + "' '" +
-                       g_clips.folder + "/ours.mpg' >/dev/null") != 0)
+        if (RunCommand("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' --mpeg hd --ac3 '" + g_clips.movie +
+                       "' '" + g_clips.folder + "/ours.mpg' >/dev/null") != 0)
             state.SkipWithError("movanto-export failed");
     });
 }
@@ -39,8 +39,9 @@ void BM_Ffmpeg(benchmark::State& state) {
                        "' -f lavfi -i anullsrc=r=48000:cl=stereo -filter_complex "
                        "'[0:v][1:v]xfade=transition=fade:duration=1:offset=" +
                        offset + ",format=yuv420p[v]' -map '[v]' -map 2:a -shortest -c:v mpeg2video -b:v " +
-                       std::to_string(kVideoBitrate) + " -maxrate " + std::to_string(kMaxBitrate) + " -bufsize " +
-                       std::to_string(kBufferBits) + " -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 "
+                       std::to_string(kVideoBitrate) + " -maxrate " + std::to_string(kMaxBitrate) +
+                       " -bufsize " + std::to_string(kBufferBits) +
+                       " -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 "
                        "-aspect 16:9 -c:a ac3 -b:a " +
                        std::to_string(kAudioBitrate) + " -f vob '" + g_clips.folder + "/peer.mpg'") != 0)
             state.SkipWithError("ffmpeg failed");
@@ -61,9 +62,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_oursTimes.empty() && !g_peerTimes.empty())
-        std::printf("1080p MPEG-2 program stream at %u bit/s / ffmpeg xfade mpeg2video, %d s clips (%d s movie): "
-                    "ratio %.2f (target <= 1.5)\n",
-                    kVideoBitrate, g_clips.seconds, 2 * g_clips.seconds - 1, Median(g_oursTimes) / Median(g_peerTimes));
+        std::printf(
+            "1080p MPEG-2 program stream at %u bit/s / ffmpeg xfade mpeg2video, %d s clips (%d s movie): "
+            "ratio %.2f (target <= 1.5)\n",
+            kVideoBitrate, g_clips.seconds, 2 * g_clips.seconds - 1,
+            Median(g_oursTimes) / Median(g_peerTimes));
     RunCommand("rm -rf '" + g_clips.folder + "'");
     return 0;
 }

@@ -737,7 +737,9 @@ private:
         --g_objects;
     }
     // HD pictures are 16:9 whatever the state block says.
-    bool Wide() const { return (m_status.mms_Wide & MCMPEG_WIDE) != 0 || m_status.mms_SubType == MCMPEG_SUBTYPE_HD; }
+    bool Wide() const {
+        return (m_status.mms_Wide & MCMPEG_WIDE) != 0 || m_status.mms_SubType == MCMPEG_SUBTYPE_HD;
+    }
     // Smart rendering takes over MPEG-2 pictures; a VCD is MPEG-1 and a still is one picture.
     bool SmartOn() const {
         return m_smart && !m_still.on && Sub().codec && std::strcmp(Sub().codec, "mpeg2video") == 0;

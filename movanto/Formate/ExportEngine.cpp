@@ -272,7 +272,8 @@ HRESULT CExportEngine::CheckProjectSmartRenderModeForOne(ProjektInfo* project, I
             if (segmenter.GetSegment(i, &segment) && segment.IsSmart() && segment.es_SourceKind == 4) {
                 anySource = true;
                 const CkSrInfo* record = segment.GetCkSrInfo();
-                if (segment.es_Mode == SEG_DP4_COPY && (!record || record->sr_Dp4AudioType != STORED_SOUND_AC3))
+                if (segment.es_Mode == SEG_DP4_COPY &&
+                    (!record || record->sr_Dp4AudioType != STORED_SOUND_AC3))
                     allAc3 = false;
             }
         }
@@ -334,6 +335,13 @@ HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVid
                 req.SetButtonText(1, "Mode de copie :");
                 req.SetButtonTextID(2, 3976); // "Continuer"
                 copyMode = req.DoModal() == 1;
+                // The choice goes with the exporter, so that the export it makes next (the disc's
+                // conversions too) copies the stream whole.
+                const int32_t on = 1;
+                if (copyMode &&
+                    FAILED(parameter->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, sizeof on, 0)))
+                    GlobalLogPrintf(1, "%sCheckProjectSmartRenderMode: PAI_ENC_MPEG_DP4_GOP_COPY_SET failed!",
+                                    kEngine);
             }
         }
     } catch (const CInfoException& e) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 // The families of a copied stream's stored sound (the GOP copy's source kinds).
-#define STORED_SOUND_NONE 0  // none found, or not a program stream
-#define STORED_SOUND_MPEG 1  // MPEG audio (streams 0xC0 to 0xDF)
-#define STORED_SOUND_AC3 2   // AC-3 (private stream 1, sub-streams 0x80 to 0x87)
-#define STORED_SOUND_LPCM 3  // a DVD's LPCM (private stream 1, sub-streams 0xA0 to 0xA7)
+#define STORED_SOUND_NONE 0 // none found, or not a program stream
+#define STORED_SOUND_MPEG 1 // MPEG audio (streams 0xC0 to 0xDF)
+#define STORED_SOUND_AC3 2  // AC-3 (private stream 1, sub-streams 0x80 to 0x87)
+#define STORED_SOUND_LPCM 3 // a DVD's LPCM (private stream 1, sub-streams 0xA0 to 0xA7)
 
 // The family of the first sound packet among the packs of the bytes (an MPEG-1 or MPEG-2
 // program stream from its start, zero bytes allowed between packs); STORED_SOUND_NONE when none

@@ -29,13 +29,20 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
         all.insert(all.end(), b.begin(), b.end());
     return all;
 }
-inline Bytes Video() { return Packet(0xE0, {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40}); }
-inline Bytes Ac3() { return Packet(0xBD, {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77}); }
-inline Bytes Mp2() { return Packet(0xC0, {0xFF, 0xFD}); }
+inline Bytes Video() {
+    return Packet(0xE0, {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40});
+}
+inline Bytes Ac3() {
+    return Packet(0xBD, {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77});
+}
+inline Bytes Mp2() {
+    return Packet(0xC0, {0xFF, 0xFD});
+}
 // A stream of a video pack and a sound pack (AC-3 or MPEG audio) in the file.
 inline void WriteStream(const std::string& path, bool ac3) {
     const Bytes b = Join({Pack(), Video(), Pack(), ac3 ? Ac3() : Mp2()});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 } // namespace pstest

@@ -826,7 +826,8 @@ TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
 
 // A movie of one unchanged MPEG-2 stretch whose file stores AC-3 sound, configured for the MPEG
 // module with smart rendering: OK asks whether the sound is kept by copying the whole stream, and
-// "Mode de copie :" hands on a job with GOP copying. A source storing MPEG audio asks nothing.
+// "Mode de copie :" hands on a job with GOP copying and switches the module's GOP copying on. A
+// source storing MPEG audio asks nothing.
 TEST_F(QuickConfTest, AnAc3MovieOffersTheWholeStreamCopy) {
     std::filesystem::create_directories(P("out"));
     exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000);
@@ -879,6 +880,12 @@ TEST_F(QuickConfTest, AnAc3MovieOffersTheWholeStreamCopy) {
             EXPECT_NE(asked[0].find("Dolby Digital"), std::string::npos) << asked[0];
         }
         EXPECT_EQ(out.ejp_OutputFlags & EJO_GOP_COPY, ac3 ? EJO_GOP_COPY : 0u);
+        // The exporter copies the next export whole (the disc's conversions take no job flag).
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        uint32_t type = 5, size = 4, gopCopy = 2;
+        EXPECT_EQ(parameters->GetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, &type, &gopCopy, &size, 0), S_OK);
+        EXPECT_EQ(gopCopy, ac3 ? 1u : 0u);
+        parameters->Release();
         if (out.ejp_pExporter)
             out.ejp_pExporter->Release();
         mpeg->Release();

@@ -244,8 +244,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
     } cases[] = {
         {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
         {"MPEG audio stored", &dvd, true, SEGF_MPEG_SMART, false, "mp2.mpg", SEG_DP4_COPY, STORED_SOUND_MPEG},
-        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false, "ac3.mpg",
-         SEG_DP4_COPY, STORED_SOUND_AC3},
+        {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false,
+         "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
         {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
         {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
         {"no sound", &silent, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
@@ -340,7 +340,8 @@ TEST(ExportSegmenter, GopCopyJoinsAContinuedSource) {
             p.pi_FrameRate = 25.0;
             p.pi_AspectRatio = 4.0 / 3.0;
             std::snprintf(p.pi_DirName, sizeof p.pi_DirName, "%s/", dir.path().string().c_str());
-            std::snprintf(p.pi_FileName, sizeof p.pi_FileName, "%s", i == 1 && c.otherFile ? "b.mpg" : "a.mpg");
+            const char* name = i == 1 && c.otherFile ? "b.mpg" : "a.mpg";
+            std::snprintf(p.pi_FileName, sizeof p.pi_FileName, "%s", name);
             p.pi_VideoReader = &dvd;
         }
         SampleInfo* track = a.Track();

@@ -1,7 +1,7 @@
 // The stored sound of a program stream as the export plan reads it from the first packs: the
 // first sound packet's kind past video, navigation and sub-picture packets and zero filling;
-// nothing for bytes that stop being packs, for a stream without sound, or for a transport stream. ffmpeg's DVD
-// streams of each kind of sound read as that kind.
+// nothing for bytes that stop being packs, for a stream without sound, or for a transport stream. ffmpeg's
+// DVD streams of each kind of sound read as that kind.
 #include "Formate/StoredMpegSound.h"
 #include "ProgramStreamBytes.h"
 #include "TestSupport.h"
@@ -52,7 +52,9 @@ TEST(StoredMpegSound, FirstSoundPacketOfThePacks) {
         {"video only", Join({Pack(), video, Pack(), video}), STORED_SOUND_NONE},
         {"cut inside the sound packet's header", cut, STORED_SOUND_NONE},
         {"a length off by one", Join({badLength, Pack(), ac3}), STORED_SOUND_NONE},
-        {"an elementary stream", {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0x00, 0x00}, STORED_SOUND_NONE},
+        {"an elementary stream",
+         {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0x00, 0x00},
+         STORED_SOUND_NONE},
         {"empty", {}, STORED_SOUND_NONE},
     };
     for (const auto& c : cases)
@@ -79,9 +81,10 @@ TEST(StoredMpegSound, FfmpegStreamsOfEachSound) {
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
-                                          "-f lavfi -i sine=d=1:r=48000 -ac 2 -c:v mpeg2video " +
-                                          std::string(c.arguments) + " '" + path + "'"),
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=1:r=25:s=720x576 "
+                      "-f lavfi -i sine=d=1:r=48000 -ac 2 -c:v mpeg2video " +
+                      std::string(c.arguments) + " '" + path + "'"),
                   0)
             << c.name;
         EXPECT_EQ(StoredMpegSoundOfFile(path.c_str()), c.family) << c.name;
