@@ -27,6 +27,19 @@ namespace {
 // beyond that.
 constexpr size_t kQueuedPictures = 4;
 
+// A stored source opened for its streams: their kinds, sizes and start times, read from the
+// file's start. Its length is never needed, so the demultiplexer does not read the file's end
+// for the last time stamps.
+int OpenSourceFile(const char* path, AVFormatContext** in) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
+    const int opened = avformat_open_input(in, path, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return opened;
+    return avformat_find_stream_info(*in, nullptr);
+}
+
 } // namespace
 
 struct AvEncodeSession::State {
@@ -271,12 +284,13 @@ struct AvEncodeSession::State {
     // LPCM) at the session's rate and channel count.
     HRESULT OpenStoredSound(const char* path) {
         AVFormatContext* in = nullptr;
-        if (!path || avformat_open_input(&in, path, nullptr, nullptr) < 0)
+        if (!path)
+            return E_INVALIDARG;
+        const int probed = OpenSourceFile(path, &in);
+        if (!in)
             return E_INVALIDARG;
         HRESULT hr = E_INVALIDARG;
-        const int i = avformat_find_stream_info(in, nullptr) < 0
-                          ? -1
-                          : av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const int i = probed < 0 ? -1 : av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         const AVCodecParameters* par = i >= 0 ? in->streams[i]->codecpar : nullptr;
         const bool dvd = std::strcmp(format->oformat->name, "dvd") == 0;
         if (par &&
@@ -642,9 +656,7 @@ struct StoredSource {
 
 // S_OK when the source's video can enter a stream of these settings.
 HRESULT OpenStoredSource(const std::string& path, const AvEncodeSettings& s, StoredSource* source) {
-    if (path.empty() || avformat_open_input(&source->in, path.c_str(), nullptr, nullptr) < 0)
-        return S_FALSE;
-    if (avformat_find_stream_info(source->in, nullptr) < 0)
+    if (path.empty() || OpenSourceFile(path.c_str(), &source->in) < 0)
         return S_FALSE;
     source->stream = av_find_best_stream(source->in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (source->stream < 0)

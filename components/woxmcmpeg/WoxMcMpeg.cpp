@@ -1,7 +1,9 @@
 // "woxmcmpeg.dll": the MPEG exporter module. The rendered frames and sound of an export become an
 // MPEG program stream of one of the disc sub-types (DVD: MPEG-2 720 wide, VCD: MPEG-1 352 wide,
 // SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide) or a Blu-ray clip (MPEG-2 720 wide and
-// AC-3 in a transport stream of 192-byte packets), MPEG audio layer II or AC-3 by parameter 17, GOPs closed; encoded and multiplexed through the export kit. The disc path puts it on
+// AC-3 in a transport stream of 192-byte packets) or an HD program stream (MPEG-2 1920x1080, 16:9),
+// MPEG audio layer II or AC-3 by parameter 17, GOPs closed; encoded and multiplexed through the
+// export kit. The disc path puts it on
 // the preset of its disc kind, caps the size of one output file (the stream goes on in numbered
 // files, cut between packs) or takes the stream into a data sink instead of files.
 #include "Formate/ExportInterfaces.h"
@@ -48,7 +50,10 @@ const SubType kSubTypes[] = {
     {"Mini-DVD", "dvd", "mpeg2video", nullptr, "mpg", 352, 2500000, 1000000, 9000000, 1835008, 10080000, 2},
     {"Blu-ray", "mpegts", "mpeg2video", "mpegts_m2ts_mode=1", "m2ts", 720, 8000000, 1000000, 40000000, 9781248, 0,
      5},
+    // MPEG-2 main profile at high level: its buffer, and a rate the muxer works out itself.
+    {"HD", "vob", "mpeg2video", nullptr, "mpg", 1920, 15000000, 1000000, 40000000, 9781248, 0, 6},
 };
+static_assert(sizeof kSubTypes / sizeof kSubTypes[0] == MCMPEG_SUBTYPE_HD + 1, "one row per sub-type");
 
 // The presets of the disc kinds (IWOXStatus::SetStatus without a block): the preset code, the
 // sub-type and the audio codec.
@@ -63,6 +68,7 @@ const DiscPreset kDiscPresets[] = {
     {29, MCMPEG_SUBTYPE_SVCD, MCMPEG_AUDIO_MP2},
     {31, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_AUDIO_AC3},
     {73, MCMPEG_SUBTYPE_BLURAY, MCMPEG_AUDIO_AC3},
+    {53, MCMPEG_SUBTYPE_HD, MCMPEG_AUDIO_AC3},
 };
 
 // The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
@@ -209,7 +215,8 @@ public:
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) override {
         if (!info)
             return S_OK;
-        uint32_t mask = info->vsi_ValidMask ? info->vsi_ValidMask : 0x7F;
+        // 0 asks for every group, as all bits set do.
+        uint32_t mask = info->vsi_ValidMask ? info->vsi_ValidMask : 0xFFFFFFFFu;
         std::memset(info, 0, sizeof *info);
         uint32_t& valid = info->vsi_ValidMask;
         if (mask & VSI_MASK_TYPE) {
@@ -355,7 +362,7 @@ public:
             return E_INVALIDARG;
         McMpegStatus s;
         std::memcpy(&s, buffer, sizeof s);
-        if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_BLURAY ||
+        if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_HD ||
             (s.mms_AudioCodec != MCMPEG_AUDIO_MP2 && s.mms_AudioCodec != MCMPEG_AUDIO_AC3) ||
             (s.mms_SubType == MCMPEG_SUBTYPE_BLURAY && s.mms_AudioCodec != MCMPEG_AUDIO_AC3))
             return E_FAIL;
@@ -729,7 +736,10 @@ private:
             m_sink->Release();
         --g_objects;
     }
-    bool Wide() const { return (m_status.mms_Wide & MCMPEG_WIDE) != 0; }
+    // HD pictures are 16:9 whatever the state block says.
+    bool Wide() const {
+        return (m_status.mms_Wide & MCMPEG_WIDE) != 0 || m_status.mms_SubType == MCMPEG_SUBTYPE_HD;
+    }
     // Smart rendering takes over MPEG-2 pictures; a VCD is MPEG-1 and a still is one picture.
     bool SmartOn() const {
         return m_smart && !m_still.on && Sub().codec && std::strcmp(Sub().codec, "mpeg2video") == 0;
@@ -802,6 +812,8 @@ private:
     int32_t Rows() const {
         if (m_status.mms_SubType == MCMPEG_SUBTYPE_VCD)
             return m_status.mms_Ntsc ? 240 : 288;
+        if (m_status.mms_SubType == MCMPEG_SUBTYPE_HD)
+            return 1080;
         return m_status.mms_Ntsc ? 480 : 576;
     }
     void Defaults() {

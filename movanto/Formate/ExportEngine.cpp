@@ -8,6 +8,7 @@
 #include "Formate/ExportUserInterface.h"
 #include "Formate/PlayOutEngine.h"
 #include "Formate/SmartCopier.h"
+#include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
@@ -264,18 +265,22 @@ HRESULT CExportEngine::CheckProjectSmartRenderModeForOne(ProjektInfo* project, I
         CExportSegmenter segmenter;
         segmenter.Segment(0, GetEndOfLastObject(project, 1), project, exporter, compressed,
                           withFlag4 ? 0x524u : 0x520u);
-        bool anySource = false;
+        bool anySource = false, allAc3 = true;
         for (int32_t i = 0; i < segmenter.GetSegmentCount(); ++i) {
             CExportSegment segment;
             // Material taken over is named by the segment's source record (kind 4).
-            if (segmenter.GetSegment(i, &segment) && segment.IsSmart() && segment.es_SourceKind == 4)
+            if (segmenter.GetSegment(i, &segment) && segment.IsSmart() && segment.es_SourceKind == 4) {
                 anySource = true;
+                const CkSrInfo* record = segment.GetCkSrInfo();
+                if (segment.es_Mode == SEG_DP4_COPY &&
+                    (!record || record->sr_Dp4AudioType != STORED_SOUND_AC3))
+                    allAc3 = false;
+            }
         }
         smart = anySource;
-        // A GOP copy of the whole export keeps its sources' sound only when each record names
-        // AC3 (DP4 audio type 2); the records' type names the family of the sound's reader, not
-        // its codec (the import modules' readers all give 2), so none qualifies.
-        dp4 = false;
+        // A GOP copy of the whole export whose every source stores AC-3 sound (the records name
+        // the sound each source stores).
+        dp4 = segmenter.IsDp4SmartCopy() && allAc3;
     } catch (const CInfoException& e) {
         result = e.GetResult();
         smart = dp4 = false;
@@ -330,6 +335,13 @@ HRESULT CExportEngine::CheckProjectSmartRenderMode(ProjektInfo* project, IWOXVid
                 req.SetButtonText(1, "Mode de copie :");
                 req.SetButtonTextID(2, 3976); // "Continuer"
                 copyMode = req.DoModal() == 1;
+                // The choice goes with the exporter, so that the export it makes next (the disc's
+                // conversions too) copies the stream whole.
+                const int32_t on = 1;
+                if (copyMode &&
+                    FAILED(parameter->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, sizeof on, 0)))
+                    GlobalLogPrintf(1, "%sCheckProjectSmartRenderMode: PAI_ENC_MPEG_DP4_GOP_COPY_SET failed!",
+                                    kEngine);
             }
         }
     } catch (const CInfoException& e) {

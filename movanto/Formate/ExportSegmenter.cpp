@@ -9,13 +9,16 @@
 #include "model/records/SampleInfo.h"
 #include "Formate/ExportHelper.h"
 #include "Formate/SmartCopier.h"
+#include "Formate/StoredMpegSound.h"
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportInterfaces.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -338,14 +341,16 @@ bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* vide
 namespace {
 
 // The stored-sound family of an audio reader's kind as the GOP copy names it; 0 none it takes.
-int32_t Dp4AudioType(uint32_t kind) {
+// The import modules' readers (one kind for all of them) deliver PCM of whatever the file
+// stores: their source's family is the file's own.
+int32_t Dp4AudioType(uint32_t kind, const std::string& source) {
+    if (kind == ARI_KIND_IMPORT_MODULE)
+        return StoredMpegSoundOfFile(source.c_str());
     if (kind >= 7 && kind <= 10)
-        return 1;
-    if (kind == 12)
-        return 2;
+        return STORED_SOUND_MPEG;
     if (kind == 13)
-        return 3;
-    return 0;
+        return STORED_SOUND_LPCM;
+    return STORED_SOUND_NONE;
 }
 
 // The one sound object of a segment's objects; null for none or several.
@@ -429,7 +434,7 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
             CExportHelper::SetAspectRatio(exporter, m_arrangement->pi_AspectRatio) == S_OK)
             aspect = m_arrangement->pi_AspectRatio;
     }
-    int32_t width = 0, height = 0, channels = 0, audioType = -1;
+    int32_t width = 0, height = 0, channels = 0, audioType = -1, dp4Type = 0;
     bool first = true;
     for (size_t i = 0; i < m_segments.size(); ++i) {
         CExportSegment& s = m_segments[i];
@@ -523,12 +528,15 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
             no("different samperate");
             return;
         }
-        if (!first && int32_t(stored.ari_Kind) != audioType) {
+        // One kind of stored sound for the whole stream: the readers' kind and the files' sound.
+        const int32_t family = Dp4AudioType(stored.ari_Kind, sr->sr_SourcePath);
+        if (!first && (int32_t(stored.ari_Kind) != audioType || family != dp4Type)) {
             no("different AudioType!");
             return;
         }
         audioType = int32_t(stored.ari_Kind);
-        sr->sr_Dp4AudioType = Dp4AudioType(stored.ari_Kind);
+        dp4Type = family;
+        sr->sr_Dp4AudioType = family;
         if (!sr->sr_Dp4AudioType) {
             no("not supported DP4AudioType!");
             return;
@@ -617,7 +625,34 @@ void CExportSegmenter::PostProcess() {
             out.push_back(s);
         }
     }
-    m_segments.swap(out);
+    // Neighbouring segments of a whole-export GOP copy where the later one continues the earlier
+    // one in the same source (the same source offset, its first picture next to the earlier one's
+    // last) are one stretch of the source: its GOPs are copied whole, across the cut. The merged
+    // record is the later one's with the earlier one's object and first picture. A stretch that
+    // starts again elsewhere in the source stays a segment of its own, even a picture away. The
+    // frame loop's smart segments stay apart: their pictures are found through the segment's
+    // object, which holds only its own stretch, and the exporter joins consecutive pictures of a
+    // source itself.
+    std::vector<CExportSegment> runs;
+    for (CExportSegment& s : out) {
+        CExportSegment* before = runs.empty() ? nullptr : &runs.back();
+        const CkSrInfo* a = before ? before->GetCkSrInfo() : nullptr;
+        const CkSrInfo* b = s.GetCkSrInfo();
+        if (a && b && before->es_Mode == SEG_DP4_COPY && s.es_Mode == SEG_DP4_COPY &&
+            strcasecmp(a->sr_SourcePath.c_str(), b->sr_SourcePath.c_str()) == 0 &&
+            a->sr_SourceOffset == b->sr_SourceOffset && std::llabs(b->sr_FirstFrame - a->sr_LastFrame) <= 1) {
+            CkSrInfo merged = *b;
+            merged.sr_Object = a->sr_Object;
+            merged.sr_FirstFrame = a->sr_FirstFrame;
+            s.es_Start = before->es_Start;
+            s.es_Source = merged.sr_Object;
+            s.es_SrInfo = std::move(merged);
+            *before = std::move(s);
+            continue;
+        }
+        runs.push_back(std::move(s));
+    }
+    m_segments.swap(runs);
 }
 
 void CExportSegmenter::PlanStills(std::vector<std::vector<PlayListEntry*>>& objects) {

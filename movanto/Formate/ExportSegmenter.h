@@ -1,6 +1,7 @@
 // The plan of an export: the range cut into consecutive segments wherever the set of objects or
 // the state of a fade changes, each with the way the engine produces it (rendered, or a still
-// picture shown throughout). The planner reads no media data.
+// picture shown throughout). The planner reads no media data but, for a GOP copy of the whole
+// export, the first packs of its sources (the sound they store).
 #pragma once
 
 #include "Formate/ExportInterfaces.h"

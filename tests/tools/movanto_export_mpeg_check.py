@@ -6,6 +6,7 @@ as MPEG program streams of the MPEG exporter module and checks them from outside
     every GOP header of the video says closed; PSNR against the source is at least 32 dB;
   - --ac3 --wide: AC-3 sound (stream 0x80) and a 16:9 picture;
   - VCD: MPEG-1 video at 352x288;
+  - HD: MPEG-2 video at 1920x1080, 16:9, every frame of the movie, in a program stream;
   - an unknown sub-type is refused.
 Usage: movanto_export_mpeg_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
@@ -77,6 +78,15 @@ def main():
         r = run(EXPORT, "--mpeg", "vcd", film, vcd)
         p = probe(vcd)
         check(r.returncode == 0 and has(p, codec_name="mpeg1video", width="352", height="288"), f"vcd: {r.stderr} {p!r}")
+
+        hd = os.path.join(work, "hd.mpg")
+        r = run(EXPORT, "--mpeg", "hd", film, hd)
+        p = probe(hd)
+        check(r.returncode == 0 and has(p, codec_name="mpeg2video", width="1920", height="1080",
+                                        display_aspect_ratio="16:9", r_frame_rate="25/1", nb_read_frames="250")
+              and has(p, codec_name="mp2", sample_rate="48000"), f"hd: {r.stderr} {p!r}")
+        fmt = run("ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", hd).stdout
+        check(fmt.strip() == "mpeg", f"hd container: {fmt!r}")
 
         r = run(EXPORT, "--mpeg", "bluray", film, os.path.join(work, "x.mpg"))
         check(r.returncode == 2 and "--mpeg" in r.stderr, f"unknown sub-type refused: {r.returncode} {r.stderr}")

@@ -13,8 +13,8 @@ from outside:
     its first picture and rendered whole: every picture there, none of its packets;
   - with --gop-copy, a movie of the whole untouched source is copied whole: every video and sound
     packet of the source, in its order, with its time stamp and its AC-3 sound unchanged; ffmpeg
-    and dvdauthor take it; cut once and put together again, every picture is there, every GOP the
-    cut leaves whole as stored, and the sound's packets once each. The movie with the picture is
+    and dvdauthor take it; cut once and put together again, it is still one stretch of the source: every
+    picture packet as stored (the GOP of the cut too), and the sound's packets once each. The movie with the picture is
     no whole copy: its sound is encoded.
 Usage: movanto_export_mpeg_smart_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
@@ -212,8 +212,9 @@ def main():
         check(decode.returncode == 0 and not decode.stderr.strip(), f"ffmpeg decode of the copy: {decode.stderr[:300]}")
         dvd = run("dvdauthor", "-o", os.path.join(work, "dvd3"), "-t", out3)
         check(dvd.returncode == 0, f"dvdauthor -t of the copy: {dvd.stderr[-300:]}")
-        # The source cut once and put together again: two segments of one file, the GOP the cut
-        # goes through encoded again, the sound of both as stored, no packet twice or left out.
+        # The source cut once and put together again: the second object continues the first in the
+        # file, so the copy is one stretch of it: every picture and sound packet as stored, the GOP
+        # the cut goes through too, no packet twice or left out.
         script5 = os.path.join(work, "s5.txt")
         with open(script5, "w") as f:
             f.write(f"place {src} 0 0\nsource 0 3.02s\nplace {src} 0 3.02s\nsource 3.02s 6s\n")
@@ -230,6 +231,9 @@ def main():
         check([h for _, h in got] == [h for _, h in want], f"the cut copy's sound: {len(got)} of {len(want)} packets")
         off = [abs(int(a[0]) - int(b[0])) for a, b in zip(got, want) if a[0].isdigit() and b[0].isdigit()]
         check(off and max(off) <= 2880, f"the cut copy's sound moved by up to {max(off or [0])} ticks")
+        want, got = stream_packets(src, "v:0"), stream_packets(out5, "v:0")
+        check([h for _, h in got] == [h for _, h in want],
+              f"the cut copy's pictures: {sum(a[1] == b[1] for a, b in zip(got, want))} of {len(want)} as stored")
         cut_hashes = [h for _, h in stream_packets(out5, "v:0")]
         whole = [g for g, (first, last) in enumerate(gops) if last < 75 or first > 75]
         for g in whole:

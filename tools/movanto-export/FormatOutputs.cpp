@@ -151,10 +151,11 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
         *missing = true;
         return nullptr;
     }
-    const char* const names[] = {"dvd", "vcd", "svcd", "minidvd"};
+    // The sub-types in the module's order; Blu-ray (4) is the disc path's.
+    const char* const names[] = {"dvd", "vcd", "svcd", "minidvd", nullptr, "hd"};
     uint32_t kind = 0;
-    for (uint32_t i = 0; i < 4; ++i)
-        if (subType == names[i])
+    for (uint32_t i = 0; i < 6; ++i)
+        if (names[i] && subType == names[i])
             kind = i;
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {

@@ -63,7 +63,8 @@ void Usage() {
                 "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
                 "  --wide         DV: a 16:9 picture instead of 4:3\n"
                 "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
-                "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
+                "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd, minidvd or hd (MPEG-2\n"
+                "                 1920x1080, 16:9)\n"
                 "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
                 "  --dv-references  an .avi output holds only the rendered stretches; the unchanged\n"
                 "                 ones are listed as references into their DV sources (lines\n"
@@ -255,8 +256,10 @@ int main(int argc, char** argv) {
             (a == "--ntsc" ? ntsc : wide) = true;
         } else if (a == "--mpeg" && value) {
             mpegKind = argv[++i];
-            if (mpegKind != "dvd" && mpegKind != "vcd" && mpegKind != "svcd" && mpegKind != "minidvd") {
-                std::fprintf(stderr, "movanto-export: --mpeg: dvd, vcd, svcd or minidvd, not %s\n", mpegKind.c_str());
+            if (mpegKind != "dvd" && mpegKind != "vcd" && mpegKind != "svcd" && mpegKind != "minidvd" &&
+                mpegKind != "hd") {
+                std::fprintf(stderr, "movanto-export: --mpeg: dvd, vcd, svcd, minidvd or hd, not %s\n",
+                             mpegKind.c_str());
                 return kUsageExit;
             }
         } else if (a == "--ac3") {

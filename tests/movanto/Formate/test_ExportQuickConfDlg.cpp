@@ -4,6 +4,9 @@
 #include "ConfigurationFixture.h"
 #include "DialogScript.h"
 #include "NoShippedPresets.h"
+#include "ProgramStreamBytes.h"
+#include "SegmenterArrangement.h"
+#include "SizedVideoReader.h"
 
 #include "Formate/ExportConfigZeza.h"
 #include "core/ConfiguredDirectories.h"
@@ -13,9 +16,12 @@
 #include "Formate/JpegVideoExport.h"
 #include "Formate/WAVExport.h"
 #include "exportkit/AvModuleExporter.h"
+#include "model/records/SampleInfo.h"
+#include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -815,5 +821,73 @@ TEST_F(QuickConfTest, TheConfiguredJobCarriesTheSmartRenderMark) {
         EXPECT_EQ(out.ejp_ModeFlags & EJM_PREPARED, EJM_PREPARED);
         if (out.ejp_pExporter)
             out.ejp_pExporter->Release();
+    }
+}
+
+// A movie of one unchanged MPEG-2 stretch whose file stores AC-3 sound, configured for the MPEG
+// module with smart rendering: OK asks whether the sound is kept by copying the whole stream, and
+// "Mode de copie :" hands on a job with GOP copying and switches the module's GOP copying on. A
+// source storing MPEG audio asks nothing.
+TEST_F(QuickConfTest, AnAc3MovieOffersTheWholeStreamCopy) {
+    std::filesystem::create_directories(P("out"));
+    exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000);
+    for (const bool ac3 : {true, false}) {
+        SCOPED_TRACE(ac3 ? "AC-3" : "MPEG audio");
+        pstest::WriteStream(P(ac3 ? "ac3.mpg" : "mp2.mpg"), ac3);
+        segtest::Arrangement a;
+        ProjektInfo source{};
+        source.pi_Periods = 48000;
+        source.pi_FrameRate = 25.0;
+        source.pi_AspectRatio = 4.0 / 3.0;
+        std::snprintf(source.pi_DirName, sizeof source.pi_DirName, "%s/",
+                      std::filesystem::path(P("ac3.mpg")).parent_path().string().c_str());
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s", ac3 ? "ac3.mpg" : "mp2.mpg");
+        source.pi_VideoReader = &dvd;
+        PlayListEntry* clip = a.Object(a.Track(), SI_VIDEO, 0, 96000);
+        clip->ple_PI = &source;
+        clip->ple_EndSample = clip->ple_OrigEndSample = 96000;
+        a.project->pi_Size = 96000;
+        IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+        ASSERT_NE(mpeg, nullptr);
+        IWOXParameter* parameters = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        const uint32_t on = 1;
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+        parameters->Release();
+        ExportJobParams job;
+        InitExportJobParams(&job);
+        job.ejp_pProject = a.project.get();
+        job.ejp_pExporter = mpeg;
+        job.SetTargetFile(P("out/film.mpg").c_str());
+        job.ejp_ModeFlags = EJM_EASY_PREPARE;
+        std::vector<std::string> asked;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) == 0) {
+                if (HWND dlg = FindWindowA(nullptr, q.caption.c_str()))
+                    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return 0;
+            }
+            asked.push_back(q.text);
+            return 2; // the second button, "Mode de copie :"
+        });
+        ExportJobParams out;
+        CExportConfigZeza configurator;
+        const HRESULT hr = configurator.Configure(&job, &out);
+        win32::SetAnswerHook(previous);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_EQ(asked.size(), ac3 ? 1u : 0u);
+        if (ac3) {
+            EXPECT_NE(asked[0].find("Dolby Digital"), std::string::npos) << asked[0];
+        }
+        EXPECT_EQ(out.ejp_OutputFlags & EJO_GOP_COPY, ac3 ? EJO_GOP_COPY : 0u);
+        // The exporter copies the next export whole (the disc's conversions take no job flag).
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        uint32_t type = 5, size = 4, gopCopy = 2;
+        EXPECT_EQ(parameters->GetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, &type, &gopCopy, &size, 0), S_OK);
+        EXPECT_EQ(gopCopy, ac3 ? 1u : 0u);
+        parameters->Release();
+        if (out.ejp_pExporter)
+            out.ejp_pExporter->Release();
+        mpeg->Release();
     }
 }

@@ -3,13 +3,17 @@
 // smart segments of an MPEG export.
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSegmenter.h"
+#include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
+#include "ProgramStreamBytes.h"
 #include "SegmenterArrangement.h"
 #include "SizedVideoReader.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -220,26 +224,33 @@ TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
 }
 
 // The whole export as a GOP copy: a movie made only of unchanged MPEG-2 stretches whose sound the
-// DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without);
-// another sound rate, a source without sound, a sound object of another file, or GOP copying off
-// leave the smart segment as it was.
+// DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without),
+// its record naming the sound the source file stores (AC-3 or MPEG audio); another sound rate, a
+// source without sound, a sound object of another file, a source whose stored sound cannot be
+// told, or GOP copying off leave the smart segment as it was.
 TEST(ExportSegmenter, WholeExportGopCopy) {
     exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000), cd(720, 576, 25.0, 44100), silent(720, 576);
+    testsupport::ScopedTempDir dir;
+    pstest::WriteStream(dir.file("ac3.mpg"), true);
+    pstest::WriteStream(dir.file("mp2.mpg"), false);
     const struct {
         const char* name;
         exporttest::SizedVideoReader* reader;
         bool gopCopy;
         uint32_t flags;
         bool otherSound;
-        int32_t mode;
+        const char* file;
+        int32_t mode, dp4Type;
     } cases[] = {
-        {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, SEG_DP4_COPY},
+        {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
+        {"MPEG audio stored", &dvd, true, SEGF_MPEG_SMART, false, "mp2.mpg", SEG_DP4_COPY, STORED_SOUND_MPEG},
         {"accepted without the switch", &dvd, false, SEGF_MPEG_SMART | SEGF_DP4_ANY_PARAMETER, false,
-         SEG_DP4_COPY},
-        {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"no sound", &silent, true, SEGF_MPEG_SMART, false, SEG_SMART_RENDER_MC},
-        {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, SEG_SMART_RENDER_MC},
+         "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
+        {"GOP copying off", &dvd, false, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"sound at 44.1 kHz", &cd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"no sound", &silent, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
+        {"stored sound unknown", &dvd, true, SEGF_MPEG_SMART, false, "missing.mpg", SEG_SMART_RENDER_MC, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +270,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         source.pi_Periods = music.pi_Periods = 48000;
         source.pi_FrameRate = 25.0;
         source.pi_AspectRatio = 4.0 / 3.0;
-        std::strcpy(source.pi_DirName, "/films/");
-        std::strcpy(source.pi_FileName, "clip.mpg");
+        std::snprintf(source.pi_DirName, sizeof source.pi_DirName, "%s/", dir.path().string().c_str());
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s", c.file);
         std::strcpy(music.pi_DirName, "/music/");
         std::strcpy(music.pi_FileName, "song.wav");
         source.pi_VideoReader = c.reader;
@@ -279,8 +290,88 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         ASSERT_NE(segment.GetCkSrInfo(), nullptr);
         if (c.mode == SEG_DP4_COPY) {
             EXPECT_TRUE(segment.IsSmart());
-            EXPECT_EQ(segment.GetCkSrInfo()->sr_Dp4AudioType, 2) << "an import module's sound";
+            EXPECT_EQ(segment.GetCkSrInfo()->sr_Dp4AudioType, c.dp4Type) << "the sound the file stores";
             EXPECT_STREQ(SegmentModeName(segment.es_Mode), "Unknown");
+        }
+        compressed->Release();
+        mpeg->Release();
+    }
+}
+
+// A source cut once and put together again (the second object continuing the first in the file)
+// is one stretch of a whole-export GOP copy: one segment from the first object's start with its
+// object and first picture and the second one's last picture. The second object starting a
+// picture later in the source, another file, or the frame loop's smart segments (GOP copying
+// off) stay two segments.
+TEST(ExportSegmenter, GopCopyJoinsAContinuedSource) {
+    exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000);
+    testsupport::ScopedTempDir dir;
+    pstest::WriteStream(dir.file("a.mpg"), true);
+    pstest::WriteStream(dir.file("b.mpg"), true);
+    const struct {
+        const char* name;
+        int32_t shift;     // samples the second object's source starts later
+        bool otherFile, gopCopy;
+        int32_t segments, mode;
+    } cases[] = {
+        {"continued", 0, false, true, 1, SEG_DP4_COPY},
+        {"a picture later", 1920, false, true, 2, SEG_DP4_COPY},
+        {"another file", 0, true, true, 2, SEG_DP4_COPY},
+        {"GOP copying off", 0, false, false, 2, SEG_SMART_RENDER_MC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+        ASSERT_NE(mpeg, nullptr);
+        IWOXParameter* parameters = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        const uint32_t on = 1, copy = c.gopCopy ? 1 : 0;
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &copy, 4, 0), S_OK);
+        parameters->Release();
+        IWOXCompressedVideoExport* compressed = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXCompressedVideoExport, reinterpret_cast<void**>(&compressed)),
+                  S_OK);
+        Arrangement a;
+        ProjektInfo sources[2]{};
+        for (int i = 0; i < 2; ++i) {
+            ProjektInfo& p = sources[i];
+            p.pi_Periods = 48000;
+            p.pi_FrameRate = 25.0;
+            p.pi_AspectRatio = 4.0 / 3.0;
+            std::snprintf(p.pi_DirName, sizeof p.pi_DirName, "%s/", dir.path().string().c_str());
+            const char* name = i == 1 && c.otherFile ? "b.mpg" : "a.mpg";
+            std::snprintf(p.pi_FileName, sizeof p.pi_FileName, "%s", name);
+            p.pi_VideoReader = &dvd;
+        }
+        SampleInfo* track = a.Track();
+        PlayListEntry* first = a.Object(track, SI_VIDEO, 0, 95999);
+        first->ple_PI = &sources[0];
+        first->ple_EndSample = first->ple_OrigEndSample = 96000;
+        PlayListEntry* second = a.Object(track, SI_VIDEO, 96000, 191999);
+        second->ple_PI = &sources[1];
+        second->ple_StartSample = 96000 + c.shift;
+        second->ple_EndSample = second->ple_OrigEndSample = 192000 + c.shift;
+        CExportSegmenter s;
+        s.Segment(0, 191999, a.project.get(), mpeg, compressed, SEGF_MPEG_SMART);
+        ASSERT_EQ(s.GetSegmentCount(), c.segments);
+        CExportSegment segment;
+        ASSERT_TRUE(s.GetSegment(0, &segment));
+        EXPECT_EQ(segment.es_Mode, c.mode);
+        const CkSrInfo* record = segment.GetCkSrInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->sr_Object, first);
+        EXPECT_EQ(record->sr_FirstFrame, 0);
+        if (c.segments == 1) {
+            EXPECT_EQ(segment.es_Start, 0);
+            EXPECT_EQ(segment.es_End, 191999);
+            EXPECT_EQ(segment.es_Source, first);
+            EXPECT_EQ(record->sr_LastFrame, 100);
+        } else {
+            EXPECT_EQ(segment.es_End, 95999);
+            ASSERT_TRUE(s.GetSegment(1, &segment));
+            ASSERT_NE(segment.GetCkSrInfo(), nullptr);
+            EXPECT_EQ(segment.GetCkSrInfo()->sr_Object, second);
         }
         compressed->Release();
         mpeg->Release();

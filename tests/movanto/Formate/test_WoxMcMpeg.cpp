@@ -173,14 +173,18 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
     auto rates = Query<IWOXBitrateInfoAndControl>(e.get(), IID_IWOXBitrateInfoAndControl);
     auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
 
+    // A 4:3 state block: HD pictures are 16:9 all the same.
     struct Case {
         uint32_t subType, ntsc;
         LONG width, height;
         uint32_t diskType;
-    } cases[] = {{MCMPEG_SUBTYPE_DVD, 0, 720, 576, 1},
-                 {MCMPEG_SUBTYPE_VCD, 1, 352, 240, 3},
-                 {MCMPEG_SUBTYPE_SVCD, 0, 480, 576, 4},
-                 {MCMPEG_SUBTYPE_MINIDVD, 1, 352, 480, 2}};
+        double aspect;
+    } cases[] = {{MCMPEG_SUBTYPE_DVD, 0, 720, 576, 1, 4.0 / 3},
+                 {MCMPEG_SUBTYPE_VCD, 1, 352, 240, 3, 4.0 / 3},
+                 {MCMPEG_SUBTYPE_SVCD, 0, 480, 576, 4, 4.0 / 3},
+                 {MCMPEG_SUBTYPE_MINIDVD, 1, 352, 480, 2, 4.0 / 3},
+                 {MCMPEG_SUBTYPE_HD, 0, 1920, 1080, 6, 16.0 / 9},
+                 {MCMPEG_SUBTYPE_HD, 1, 1920, 1080, 6, 16.0 / 9}};
     for (const Case& c : cases) {
         const McMpegStatus s{sizeof(McMpegStatus), c.subType, c.ntsc, 0, MCMPEG_AUDIO_MP2, 0};
         ASSERT_EQ(status->SetStatus(&s, sizeof s, 0), S_OK) << c.subType;
@@ -189,6 +193,7 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
         EXPECT_EQ(info.vsi_FormatCode, 0x2000000u);
         EXPECT_EQ(info.vsi_Source.right, c.width) << c.subType;
         EXPECT_EQ(info.vsi_Source.bottom, c.height) << c.subType;
+        EXPECT_DOUBLE_EQ(info.vsi_AspectRatio, c.aspect) << c.subType;
         uint32_t type = 0, size = 4, disk = 0;
         ASSERT_EQ(parameters->GetParameter(MCMPEG_PARAM_DISK_TYPE, &type, &disk, &size, 0), S_OK);
         EXPECT_EQ(disk, c.diskType) << c.subType;
@@ -198,6 +203,13 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
         EXPECT_GE(current, low);
         EXPECT_LE(current, high);
     }
+    // The HD preset (its sub-type's code), with AC-3 sound.
+    ASSERT_EQ(status->SetStatus(nullptr, 0, 53), S_OK);
+    McMpegStatus hd{};
+    int64_t hdSize = sizeof hd;
+    ASSERT_EQ(status->GetStatus(&hd, &hdSize, 0), S_OK);
+    EXPECT_EQ(hd.mms_SubType, MCMPEG_SUBTYPE_HD);
+    EXPECT_EQ(hd.mms_AudioCodec, MCMPEG_AUDIO_AC3);
     const McMpegStatus dvd{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD, 0, 1, MCMPEG_AUDIO_MP2, 8000000};
     ASSERT_EQ(status->SetStatus(&dvd, sizeof dvd, 0), S_OK);
     uint32_t total = 0;

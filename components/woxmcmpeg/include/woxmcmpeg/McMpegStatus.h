@@ -21,6 +21,8 @@ static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
 #define MCMPEG_SUBTYPE_MINIDVD 3u
 // MPEG-2 and AC-3 in a transport stream of 192-byte packets (a Blu-ray clip).
 #define MCMPEG_SUBTYPE_BLURAY 4u
+// MPEG-2 1920x1080 (16:9, 25 or 29.97 frames/s) in a program stream.
+#define MCMPEG_SUBTYPE_HD 5u
 #define MCMPEG_AUDIO_MP2 0u
 #define MCMPEG_AUDIO_AC3 4u
 #define MCMPEG_TYPE_MPEG 0x2000000u
