@@ -435,11 +435,11 @@ BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC d
         SIZE size{};
         GetThumbnailSize(&size, large);
         const int cellHeight = cell.bottom - cell.top;
-        if (large && m_thumbnailsKeepAspect && size.cx > 0 && size.cy > 0 && cellHeight > 0 &&
-            cellHeight != size.cy) {
-            // Scaled to the cell's height, as wide as the thumbnail's proportions make it.
+        if (m_thumbnailsKeepAspect && size.cx > 0 && size.cy > 0 && cellHeight > 0 && cellHeight != size.cy) {
+            // Scaled to the cell's height, as wide as the thumbnail's proportions make it: centred
+            // among pictures, at the line's left edge in the other views.
             const SIZE scaled{static_cast<LONG>(MulDiv(size.cx, cellHeight, size.cy)), static_cast<LONG>(cellHeight)};
-            const int x = cell.left + ((cell.right - cell.left) - scaled.cx) / 2;
+            const int x = large ? cell.left + ((cell.right - cell.left) - scaled.cx) / 2 : cell.left;
             picture = RECT{x, cell.top, x + scaled.cx, cell.bottom};
             if (dc)
                 m_pImages->DrawInRect(strip, dc, key, picture, RECT{0, 0, size.cx, size.cy});

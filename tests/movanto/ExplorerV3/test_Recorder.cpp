@@ -450,6 +450,47 @@ TEST_F(RecorderList, LocationsAndHistory) {
 }
 
 
+// With the recorder's aspect mark the pictures take the line's height keeping their proportions:
+// among pictures centred in the cell, in the other views at the line's left edge; without it a
+// small picture keeps its own size.
+TEST(RecorderPictures, KeptAspectScalesPicturesToTheLinesHeight) {
+    testsupport::ScopedTempDir d;
+    WriteBmp(d.path() / "p.bmp", 64, 48, 200, 40, 40);
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CExplorerConfigZezaVCR vcr;
+    vcr.CreateExplorerImageLists(owner.GetSafeHwnd());
+    CWOXExplorerWoxtlcFileList list{&vcr};
+    ASSERT_TRUE(list.Create(RECT{0, 0, 700, 500}, &owner, 101));
+    vcr.SetActiveFileList(&list);
+    list.SetExplorerListFolder("fs::" + d.str() + "/");
+    vcr.SetThumbnailView(true); // both pictures of every line
+    CWOXExplorerWoxtlcFileEntry* line = nullptr;
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item && !line; item = list.GetNextItem(item))
+        line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+    ASSERT_NE(line, nullptr);
+    const struct {
+        int mode;
+        bool keep;
+        RECT cell, expected;
+    } cases[] = {
+        {kViewPictures, true, {0, 0, 200, 57}, {62, 0, 138, 57}},   // 152 x 114 to a height of 57
+        {kViewDetails, true, {10, 100, 500, 120}, {10, 100, 30, 120}}, // 70 x 70 to the line's 20
+        {kViewDetails, false, {10, 100, 500, 120}, {10, 75, 80, 145}},
+    };
+    for (const auto& c : cases) {
+        list.SetViewMode(c.mode);
+        vcr.SetThumbnailsKeepAspect(c.keep);
+        RECT used{};
+        ASSERT_TRUE(vcr.DrawListEntry(line, nullptr, c.cell, 0, &used)) << c.mode;
+        EXPECT_TRUE(EqualRect(&used, &c.expected))
+            << c.mode << " " << c.keep << ": " << used.left << "," << used.top << "," << used.right << "," << used.bottom;
+    }
+    vcr.SetActiveFileList(nullptr);
+    list.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 // ---- the recorder screen's explorer made from the program's skin ----
 
 class RecorderScreen : public ::testing::Test {
