@@ -2137,6 +2137,7 @@ def recorder_explorer_ini():
     lines = ["; The explorer of the TV recorder screen: browse row, left column (a tab tool bar or the folder",
              "; tree) and the file list beside it.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "dialogControlTemplateFile=vcr/CExplorerV3MainWin_VCRTemplates.ini",
              f"ALIGNMENT1=IDC_STC_EXPALIGNMENTHELPER,IDC_WOXTLC1,WOXGUI_LEFT,0,WOXGUI_LEFT,0,WOXGUI_SIZEX,0,0,"
              f"{-(EXPLORER_TAB_BAR_WIDTH + 5)},0",
              "ALIGNMENT2=IDC_WOXTLC2,IDC_STC_EXPALIGNMENTHELPER,WOXGUI_RIGHT,0,0,0,WOXGUI_SIZEX,0,0,0,0",
@@ -2153,12 +2154,20 @@ def recorder_explorer_ini():
     lines += ["[IDC_WOXTLC1]", "type=CWOXExplorerWoxtlcFileList", "style=0", "rect=4,32,134,736"]
     lines += skin_control("IDC_STC_EXPALIGNMENTHELPER", "CWOX_Static", "staticDefault", 4111, (4, 32, 139, 34),
                           style="0")
-    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "style=WS_VISIBLE", "rect=139,32,1016,736"]
+    lines += ["[IDC_WOXTLC2]", "type=CWOXExplorerWoxtlcFileList", "template=treeListRecorder", "style=WS_VISIBLE",
+              "rect=139,32,1016,736"]
     return "\n".join(lines) + "\n"
+
+
+def recorder_explorer_templates_ini():
+    # The cells of the list among pictures hold the recorder's 152 x 114 thumbnails.
+    return "\n".join(["; The recorder explorer's own control templates: the list's cells.",
+                      "[treeListRecorder]", "controlClass=CWOXExplorerWoxtlcFileList", "bigIconSize=152,114"]) + "\n"
 
 
 def recorder_texts():
     texts = {os.path.join("vcr", "CExplorerV3MainWin_VCR.ini"): recorder_explorer_ini(),
+             os.path.join("vcr", "CExplorerV3MainWin_VCRTemplates.ini"): recorder_explorer_templates_ini(),
              os.path.join("vcr", "ToolBar.ini"): "; The recorder explorer's tool bar: no buttons of its own.\n"
                                                  "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n"
                                                  "template=dlgDefault\n"}

@@ -294,7 +294,8 @@ int CExplorerConfigZeza::GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL la
     int index = -1;
     if (auto* result = dynamic_cast<IFileResultBase*>(entry->GetScanResult())) {
         BOOL exists = TRUE;
-        if (result->Exists(&exists) && !exists)
+        // An album photo not fetched yet is no missing file.
+        if (result->Exists(&exists) && !exists && !IsOnlineAlbumActive())
             index = explorerv3::kImageMissingFile;
     }
     if (index == -1 && m_pImages)
@@ -434,11 +435,11 @@ BOOL CExplorerConfigZeza::DrawListEntry(CWOXExplorerWoxtlcFileEntry* line, HDC d
         SIZE size{};
         GetThumbnailSize(&size, large);
         const int cellHeight = cell.bottom - cell.top;
-        if (large && m_thumbnailsKeepAspect && size.cx > 0 && size.cy > 0 && cellHeight > 0 &&
-            cellHeight != size.cy) {
-            // Scaled to the cell's height, as wide as the thumbnail's proportions make it.
+        if (m_thumbnailsKeepAspect && size.cx > 0 && size.cy > 0 && cellHeight > 0 && cellHeight != size.cy) {
+            // Scaled to the cell's height, as wide as the thumbnail's proportions make it: centred
+            // among pictures, at the line's left edge in the other views.
             const SIZE scaled{static_cast<LONG>(MulDiv(size.cx, cellHeight, size.cy)), static_cast<LONG>(cellHeight)};
-            const int x = cell.left + ((cell.right - cell.left) - scaled.cx) / 2;
+            const int x = large ? cell.left + ((cell.right - cell.left) - scaled.cx) / 2 : cell.left;
             picture = RECT{x, cell.top, x + scaled.cx, cell.bottom};
             if (dc)
                 m_pImages->DrawInRect(strip, dc, key, picture, RECT{0, 0, size.cx, size.cy});
@@ -792,6 +793,7 @@ void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* l
         explorerv3::OpenTaskPackage(path);
         return;
     }
+    GetEntryLocalPath(line, &path); // an album photo by its local copy
     if (!EnsureEntryAvailable(entry, FALSE)) {
         ReportMissingMedia({entry});
         return;
@@ -819,7 +821,7 @@ BOOL CExplorerConfigZeza::OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, P
     if (!entry || !entry->IsFile() || !EnsureEntryAvailable(entry, TRUE))
         return FALSE;
     if (!DoubleClickPreviews())
-        PreviewFile(entry->GetPath(), FALSE, line);
+        PreviewFile(LocalPathOf(line), FALSE, line);
     m_lastOpenedEntry = line;
     return TRUE;
 }
@@ -952,7 +954,8 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
     }
     case 33293: {
         std::vector<std::string> paths;
-        return GetSelectedPaths(&paths) && !paths.empty() &&
+        // Album photos go as their local copies.
+        return GetSelectedLocalPaths(&paths) && !paths.empty() &&
                explorerv3::CopyFilesToClipboard(nullptr, paths, false);
     }
     case 33408: {

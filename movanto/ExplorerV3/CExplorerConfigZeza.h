@@ -162,6 +162,12 @@ public:
     void UploadToOnlineAlbum(const std::vector<std::string>& files);
     // The local path of an album photo's line (its downloaded copy); nothing written elsewhere.
     void GetEntryLocalPath(CWOX_WOXTLCViewItem* item, std::string* path);
+    // The path a line's file is used by: while the album shows, a photo's local copy; else the
+    // line's path (empty without file entry).
+    std::string LocalPathOf(CWOX_WOXTLCViewItem* item);
+    // The selected lines' paths in display order, album photos by their local copies; false
+    // without active list.
+    BOOL GetSelectedLocalPaths(std::vector<std::string>* paths);
     ExplorerOnlineAlbum& OnlineAlbum() { return m_album; }
     // A file-system or database place ends the album connection.
     void SetCurrentScheme(int scheme) override;

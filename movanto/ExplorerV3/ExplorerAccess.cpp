@@ -327,7 +327,7 @@ int ExplorerGetSelectionText(char* buffer, int size) {
     if (!ActiveList() || !buffer || size < 1)
         return -1;
     std::vector<std::string> paths;
-    CurrentConfig()->GetSelectedPaths(&paths);
+    CurrentConfig()->GetSelectedLocalPaths(&paths);
     return ExplorerFormatSelectionText(paths, buffer, size);
 }
 

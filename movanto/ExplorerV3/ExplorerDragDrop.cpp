@@ -159,11 +159,14 @@ BOOL CExplorerConfigZeza::BeginDrag(CWOXExplorerWoxtlcFileEntry* line, BOOL) {
     CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
     if (entry && !HasFileResult(entry))
         return FALSE;
+    // An album photo goes by its local copy, fetched now.
+    if (entry && IsOnlineAlbumActive() && !EnsureEntryAvailable(entry, TRUE))
+        return FALSE;
     m_dragObject.reset();
     m_dragState = 0;
     m_draggedOut = false;
     if (entry) {
-        m_dragObject = views::CreateFileDragHandler(entry->GetPath());
+        m_dragObject = views::CreateFileDragHandler(LocalPathOf(line));
         if (m_dragObject)
             m_dragObject->Begin();
     }
@@ -213,10 +216,11 @@ BOOL CExplorerConfigZeza::OnFileListDragOver(CWOX_WOXTLCDropContainer* record, U
     if (m_draggedOut)
         return TRUE; // moves that came before the release
     std::vector<std::string> paths;
+    const bool album = IsOnlineAlbumActive();
     for (CWOXExplorerWoxtlcFileEntry* line : DraggedLines(record))
         if (CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr)
-            if (HasFileResult(entry))
-                paths.push_back(entry->GetPath());
+            if (HasFileResult(entry) && (!album || EnsureEntryAvailable(entry, TRUE)))
+                paths.push_back(LocalPathOf(line));
     HGLOBAL block =
         paths.empty() ? nullptr : reinterpret_cast<HGLOBAL>(win32::MakeDropBlock(paths, POINT{0, 0}, false));
     if (!block)
@@ -259,6 +263,9 @@ BOOL CExplorerConfigZeza::OnFileListDrop(CWOX_WOXTLCDropContainer* record) {
             return FALSE;
     if (lines.empty() || !lines.front())
         return FALSE;
+    if (CWOXExplorerFileEntry* first = lines.front()->GetEntry();
+        first && IsOnlineAlbumActive() && !EnsureEntryAvailable(first, FALSE))
+        return FALSE;
     OnEntryActivated(lines.front());
 
     const POINT point = record->GetPoint();
@@ -273,7 +280,7 @@ BOOL CExplorerConfigZeza::OnFileListDrop(CWOX_WOXTLCDropContainer* record) {
         if (!entry)
             continue;
         if (EnsureEntryAvailable(entry, TRUE))
-            paths.push_back(entry->GetPath());
+            paths.push_back(LocalPathOf(line)); // an album photo by its local copy
         else
             missing.push_back(entry);
     }

@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 
 #include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerBarButtons.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerMainPages.h"
 #include "ExplorerV3/ExplorerPageLayout.h"
@@ -45,57 +46,15 @@ int TabIndexOfViewControl(const char* name) {
 
 namespace {
 
-constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
 constexpr int kFirstUserButtonCommand = 6666;
-constexpr int kButtonGap = 2; // pixels between two buttons of a chain
+constexpr int kButtonGap = explorerv3::kBarButtonGap; // pixels between two buttons of a chain
 constexpr UINT kOwnControlId = UINT(-666); // a control the configuration makes itself
 
-bool IsUserButtonName(const std::string& name) {
-    return name.compare(0, sizeof kUserButtonPrefix - 1, kUserButtonPrefix) == 0;
-}
-
-CWOXLayoutManager* BarLayout(CWOX_ToolBar* bar) {
-    return bar ? bar->GetDesigner().GetLayoutManager() : nullptr;
-}
-
-// The first button of the layout set in use is the topmost one it places; each following one is
-// placed against the one above it.
-CWnd* FirstOfChain(const CWOXLayoutManager* layout) {
-    return layout->GetFirstControl(WOXGUI_TOP, true);
-}
-CWnd* NextOnChain(const CWOXLayoutManager* layout, CWnd* control) {
-    return layout->GetNeighbour(control, WOXGUI_BOTTOM);
-}
-// The buttons of the layout set in use in chain order, from the first one down.
-std::vector<CWnd*> ChainOf(const CWOXLayoutManager* layout) {
-    return layout->GetNeighbourChain(FirstOfChain(layout), WOXGUI_BOTTOM);
-}
-CWnd* PreviousOnChain(const CWOXLayoutManager* layout, CWnd* control) {
-    const std::vector<CWnd*> chain = ChainOf(layout);
-    const auto at = std::find(chain.begin(), chain.end(), control);
-    return at == chain.end() || at == chain.begin() ? nullptr : *(at - 1);
-}
-
-// The rule that places a button at the start of a chain (against the bar's sheet) or below
-// another one.
-BOOL AddChainRule(CWOXLayoutManager* layout, int set, CWnd* above, CWnd* control) {
-    if (above)
-        return layout->AddRule(set, above, control, WOXGUI_LEFT, WOXGUI_BOTTOM, 0, 0, WOXGUI_SIZEX, 0, -kButtonGap, 0, 0);
-    return layout->AddRule(set, nullptr, control, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, WOXGUI_SIZEX, -kButtonGap, -kButtonGap,
-                           0, 0);
-}
-
-// The last element of a folder location ("fs::/a/b/" gives "b"; "db::" line-feed paths too).
-std::string LastElementOf(const std::string& location) {
-    const bool lineFeed = location.compare(0, 4, "db::") == 0 || location.compare(0, 4, "oa::") == 0 ||
-                          location.compare(0, 4, "vb::") == 0;
-    std::string text = location.size() > 4 && location[2] == ':' && location[3] == ':' ? location.substr(4) : location;
-    const char* separators = lineFeed ? "\n" : "/\\";
-    while (!text.empty() && std::strchr(separators, text.back()))
-        text.pop_back();
-    const size_t cut = text.find_last_of(separators);
-    return cut == std::string::npos ? text : text.substr(cut + 1);
-}
+using explorerv3::AddChainRule;
+using explorerv3::BarLayout;
+using explorerv3::ChainOf;
+using explorerv3::IsUserButtonName;
+using explorerv3::NextOnChain;
 
 } // namespace
 
@@ -418,14 +377,7 @@ void CExplorerConfigZezaHRTQ::RestoreUserButtons() {
 }
 
 std::string CExplorerConfigZezaHRTQ::BarControlName(CWnd* control) const {
-    CWOX_ToolBar* bar = GetPageWindow();
-    if (!bar || !control)
-        return {};
-    CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
-    for (int i = 0; i < designer.GetControlCount(); ++i)
-        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->pControl == control)
-            return d->strName;
-    return {};
+    return explorerv3::BarControlName(GetPageWindow(), control);
 }
 
 std::vector<const std::string*> CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
@@ -491,48 +443,10 @@ bool CExplorerConfigZezaHRTQ::AddUserButton(const std::string& name, const Explo
     if (!layout || !IsUserButtonName(name) || (!info.extra.empty() && info.extra != m_toolBarName) ||
         Pages().count(name) || bar->GetControlByName(name.c_str()))
         return false;
-    // The bar's own way of adding buttons serves its outline only: the button is made here from
-    // the template the bar's first button uses.
-    CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
-    std::string templ = bar->GetStandardTemplate();
-    // As wide as the bar's first button: the buttons stand in the viewport beside the scroll bar.
-    LONG right = 128;
-    bool sized = false;
-    for (int i = 0; (templ.empty() || !sized) && i < designer.GetControlCount(); ++i)
-        if (const WOXControlDescription* d = designer.GetControlDescription(i); d && d->strType == "CWOX_UniButton") {
-            if (templ.empty() && !d->strTemplate.empty())
-                templ = d->strTemplate;
-            if (!sized && d->rcPlacement.right > kButtonGap) {
-                right = d->rcPlacement.right;
-                sized = true;
-            }
-        }
-    WOXControlDescription description;
-    description.strType = "CWOX_UniButton";
-    description.strName = name;
-    description.strTemplate = templ;
-    description.rcPlacement = RECT{kButtonGap, kButtonGap, right, 24};
-    description.nCreateMode = WOXBDD_CREATE_WINDOW;
-    description.bOwnsControl = true;
-    description.dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_AUTOCHECKBOX;
-    description.strText = info.tooltip;
-    description.nControlId = bar->GetNewControlID();
-    const int index = designer.AddControlDescription(&description);
-    if (index < 0 || !designer.CreateControl(index)) {
-        if (index >= 0)
-            designer.EraseControlDescription(index);
+    CWOX_UniButton* button =
+        explorerv3::MakeUserBarButton(bar, name, info.tooltip, static_cast<CWOX_UniButtonListener*>(this));
+    if (!button)
         return false;
-    }
-    auto* button = dynamic_cast<CWOX_UniButton*>(designer.GetControlDescription(index)->pControl);
-    if (!button || !button->GetSafeHwnd()) {
-        designer.DestroyControl(index, 0);
-        designer.EraseControlDescription(index);
-        return false;
-    }
-    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(bar), 0);
-    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
-    if (bar->GetSheet()->GetSafeHwnd())
-        button->SetParentWindow(bar->GetSheet()); // where the bar's buttons live
 
     if (layout->GetLayoutSetCount() == 0)
         layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
@@ -602,28 +516,7 @@ void CExplorerConfigZezaHRTQ::RemoveUserButton(const std::string& name) {
     if (!layout || !button)
         return;
     ForgetChains();
-    const int kept = layout->GetCurrentLayoutSet();
-    for (int set = 0; set < layout->GetLayoutSetCount(); ++set) {
-        layout->SelectLayoutSet(set);
-        CWnd* below = NextOnChain(layout, button);
-        CWnd* above = PreviousOnChain(layout, button);
-        int placing = 0, placed = 0;
-        const bool own = layout->FindRule(button, above, placing) != nullptr;
-        const bool next = below && layout->FindRule(below, button, placed) != nullptr;
-        if (own && next) {
-            // The one below takes the button's place in the chain.
-            WOXLayoutRule rule;
-            layout->ReadRule(set, placing, rule);
-            rule.pControl = below;
-            layout->WriteRule(placing, rule);
-            layout->RemoveRule(placed);
-        } else if (own) {
-            layout->RemoveRule(placing);
-        } else if (next) {
-            layout->RemoveRule(placed);
-        }
-    }
-    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    explorerv3::TakeOutOfChains(layout, button);
     layout->ApplyLayout();
     // The button may be the one whose menu is being answered: it goes once the message is done.
     button->ShowWindow(SW_HIDE);
@@ -644,23 +537,11 @@ bool CExplorerConfigZezaHRTQ::MoveUserButton(const std::string& name, bool towar
     if (!layout || !button)
         return false;
     ForgetChains();
-    const int kept = layout->GetCurrentLayoutSet();
-    bool moved = true;
-    for (int set = 0; moved && set < layout->GetLayoutSetCount(); ++set) {
-        layout->SelectLayoutSet(set);
-        CWnd* other = towardsStart ? PreviousOnChain(layout, button) : NextOnChain(layout, button);
-        if (!other)
-            continue; // the end of the chain: the button stays
-        // The page buttons keep their places above the user's own.
-        if (towardsStart && !IsUserButtonName(BarControlName(other))) {
-            moved = false;
-            break;
-        }
-        if (!layout->ExchangeControls(button, other))
-            moved = false;
-    }
+    // The page buttons keep their places above the user's own.
+    const bool moved = explorerv3::ExchangeOnChains(layout, button, towardsStart, [&](CWnd* other) {
+        return !towardsStart || IsUserButtonName(BarControlName(other));
+    });
     // Whatever happened, the layout set in use is the one selected and laid out.
-    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
     layout->ApplyLayout();
     bar->LayoutButtons();
     bar->InvalidateAll();
@@ -701,12 +582,7 @@ void CExplorerConfigZezaHRTQ::RenumberUserButtons(const std::vector<CWnd*>& chai
 bool CExplorerConfigZezaHRTQ::AddFolderAsUserButton(const std::string& folder, const std::string& text) {
     if (folder.empty() || !IsFileListPage())
         return false;
-    ExplorerPageInfo info;
-    info.location = ExplorerWithLocationPrefix(folder);
-    const char separator = info.location.compare(0, 4, "db::") == 0 ? '\n' : '/';
-    if (info.location.back() != separator)
-        info.location += separator;
-    info.tooltip = text.empty() ? LastElementOf(info.location) : text;
+    ExplorerPageInfo info = explorerv3::FolderLinkPage(folder, text);
     info.extra = m_toolBarName;
     return AddUserButton(NextUserButtonName(), info);
 }
@@ -842,30 +718,9 @@ void CExplorerConfigZezaHRTQ::ShowButtonContextMenu(const std::string& name) {
     CWOX_ToolBar* bar = GetPageWindow();
     if (!bar || name.empty() || name.compare(0, 10, "BUTTON_NO_") == 0 || GetCurrentScheme() == 4)
         return;
-    const UINT id = name == "IDC_BUTTON_DATABASE" ? 6371 : 949;
-    HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(id));
-    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
-    if (!popup) {
-        if (menu)
-            ::DestroyMenu(menu);
-        return;
-    }
-    const bool user = IsUserButtonName(name);
     const bool listPage = GetActiveFileList() != nullptr && IsFileListPage();
-    auto enable = [&](UINT command, bool on) {
-        ::EnableMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    enable(33414, user);
-    enable(33413, user);
-    enable(34232, user && listPage);
-    enable(34233, user && listPage);
-    enable(33418, listPage);
-    POINT at{};
-    ::GetCursorPos(&at);
-    const UINT command = UINT(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
-                                               GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : bar->GetSafeHwnd(),
-                                               nullptr));
-    ::DestroyMenu(menu);
+    const unsigned command = explorerv3::TrackBarButtonMenu(
+        name, listPage, GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : bar->GetSafeHwnd());
     HandleButtonCommand(command, name);
 }
 
@@ -905,21 +760,10 @@ bool CExplorerConfigZezaHRTQ::HandleButtonCommand(unsigned command, const std::s
 }
 
 bool CExplorerConfigZezaHRTQ::CreateLinkWithDialog() {
-    char text[256] = "";
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
-    std::string start = list ? list->GetCurrentLocation() : std::string();
-    if (start.size() > 4 && start.compare(0, 4, "fs::") == 0)
-        start = start.substr(4);
-    else
-        start.clear();
-    CFolderChoice choice(start.c_str(), 0, 1, GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : nullptr);
-    if (::LoadStringA(nullptr, 2755, text, sizeof text) > 0)
-        choice.m_strTitle = text;
-    if (::LoadStringA(nullptr, 200, text, sizeof text) > 0)
-        choice.m_strLabel = text;
-    if (choice.DoModal() != IDOK || choice.GetPath().empty())
-        return false;
-    return AddFolderAsUserButton(choice.GetPath(), "");
+    const std::string folder = explorerv3::ChooseLinkFolder(list ? list->GetCurrentLocation() : std::string(),
+                                                            GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : nullptr);
+    return !folder.empty() && AddFolderAsUserButton(folder, "");
 }
 
 void CExplorerConfigZezaHRTQ::woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog,

@@ -61,7 +61,8 @@ bool ExplorerMediaSources::EnsureDatabaseTree(int traceLevel, const std::functio
     if (!m_tree)
         return false;
     g_trees.fetch_add(1);
-    if (dbtree::CountVisibleDatabaseFiles() < 100 && warnFew)
+    // Counted only for a hint someone gives.
+    if (warnFew && dbtree::CountVisibleDatabaseFiles() < 100)
         warnFew();
     return true;
 }

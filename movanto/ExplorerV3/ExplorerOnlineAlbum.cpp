@@ -263,3 +263,22 @@ void CExplorerConfigZeza::GetEntryLocalPath(CWOX_WOXTLCViewItem* item, std::stri
     }
     *path = local;
 }
+
+std::string CExplorerConfigZeza::LocalPathOf(CWOX_WOXTLCViewItem* item) {
+    const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item);
+    std::string path = entry ? entry->GetPath() : std::string();
+    if (entry)
+        GetEntryLocalPath(item, &path);
+    return path;
+}
+
+BOOL CExplorerConfigZeza::GetSelectedLocalPaths(std::vector<std::string>* paths) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!list || !paths)
+        return FALSE;
+    paths->clear();
+    for (CWOX_WOXTLCViewItem* item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
+        if (CWOXExplorerWoxtlcFileList::GetItemEntry(item))
+            paths->push_back(LocalPathOf(item));
+    return TRUE;
+}

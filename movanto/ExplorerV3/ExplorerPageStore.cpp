@@ -236,9 +236,14 @@ void WritePageState(const ExplorerPageState& record, PageStateSection& section) 
     PutInt(section, "effectViewVisible", record.effectViewVisible ? 1 : 0);
 }
 
-void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages,
-                             std::map<std::string, ExplorerPageInfo>& saved) {
-    std::vector<std::pair<const std::string*, const ExplorerPageInfo*>> buttons;
+namespace {
+
+using SavedButtons = std::vector<std::pair<const std::string*, const ExplorerPageInfo*>>;
+
+// The user buttons among the pages in the order they are saved in, and the number the first of
+// them is saved under (the others count down from it).
+SavedButtons UserButtonsInSavingOrder(const std::map<std::string, ExplorerPageInfo>& pages, int* highest) {
+    SavedButtons buttons;
     for (const auto& [name, info] : pages)
         if (IsUserButtonKey(name))
             buttons.emplace_back(&name, &info);
@@ -250,10 +255,28 @@ void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& page
             return ib < 0;
         return ia > ib;
     });
+    *highest = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
+    return buttons;
+}
+
+} // namespace
+
+std::map<std::string, std::string> UserButtonSavedKeys(const std::map<std::string, ExplorerPageInfo>& pages) {
+    int highest = 0;
+    const SavedButtons buttons = UserButtonsInSavingOrder(pages, &highest);
+    std::map<std::string, std::string> keys;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        keys[*buttons[i].first] = UserButtonKey(highest - static_cast<int>(i));
+    return keys;
+}
+
+void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages,
+                             std::map<std::string, ExplorerPageInfo>& saved) {
+    int highest = 0;
+    const SavedButtons buttons = UserButtonsInSavingOrder(pages, &highest);
     // The keys run from the highest number down in chain order, so that the map (in key order)
     // takes them from its end: one walk over it writes the entries it holds over in place, puts
     // the new ones beside them and drops every other one.
-    const int highest = std::max(kFirstSavedNumber, static_cast<int>(buttons.size()) - 1);
     std::string key = kUserButtonPrefix; // UserButtonKey, made in one buffer
     const size_t stem = key.size();
     auto at = saved.begin();

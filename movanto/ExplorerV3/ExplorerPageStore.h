@@ -64,6 +64,8 @@ std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std:
 // The same into a record's map, whose entries are written over in place (the rest removed).
 void PutUserButtonsForSaving(const std::map<std::string, ExplorerPageInfo>& pages,
                              std::map<std::string, ExplorerPageInfo>& saved);
+// The key each user button among the pages is saved under (its name -> its key).
+std::map<std::string, std::string> UserButtonSavedKeys(const std::map<std::string, ExplorerPageInfo>& pages);
 
 } // namespace explorerv3
 

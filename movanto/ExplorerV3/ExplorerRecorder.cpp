@@ -1,6 +1,7 @@
 #include "ExplorerV3/ExplorerRecorder.h"
 
 #include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerBarButtons.h"
 #include "ExplorerV3/ExplorerContentFolders.h"
 #include "ExplorerV3/ExplorerDeviceChanges.h"
 #include "ExplorerV3/ExplorerLocations.h"
@@ -17,6 +18,9 @@
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
 #include "WOXBeautyDialogDesigner.h"
+#include "WOXLabelDlg.h"
+#include "WOXTemplateCache.h"
+#include "core/IniFileReader.h"
 #include "WOXLayoutManager.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXScrollBar.h"
@@ -38,7 +42,6 @@ TRecorderServices g_recorder{};
 constexpr const char kFolderTree[] = "IDC_WOXTLC1";
 constexpr const char kFolderTreeButton[] = "IDC_BTN_EXPDIRECTORIES";
 constexpr const char kDatabaseButton[] = "IDC_BUTTON_DATABASE";
-constexpr const char kUserButtonPrefix[] = "IDC_USER_BUTTON_";
 constexpr int kMusicPage = 6615;
 constexpr UINT kPlaybackCommand = 4182;
 
@@ -248,7 +251,29 @@ void CExplorerConfigZezaVCR::SaveRecorderState() {
     if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
         state->lastLocation = list->GetCurrentLocation();
     state->pageFlag = m_folderTreeShown;
-    state->scrollPosition = m_toolBarScrollPos;
+    // The user buttons, and the bars' arrangements naming them by the keys they are saved under.
+    RenumberUserButtons();
+    const std::map<std::string, std::string> keys = explorerv3::UserButtonSavedKeys(Pages());
+    explorerv3::PutUserButtonsForSaving(Pages(), state->userButtons);
+    for (const auto& [viewId, map] : {std::pair{1391, &state->pageLayout}, std::pair{1394, &state->secondPageLayout}}) {
+        CWOX_ToolBar* bar = GetToolBar(viewId);
+        const CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+        if (!layout)
+            continue;
+        const auto nameOf = [&](CWnd* control) {
+            std::string name = explorerv3::BarControlName(bar, control);
+            if (auto key = keys.find(name); key != keys.end())
+                name = key->second;
+            return name;
+        };
+        explorerv3::SavePageLayout(*layout, nameOf, viewId == 1391 ? "align" : "secondalign", map);
+    }
+    state->scrollPosition = m_pageWindow ? -m_pageWindow->GetScrollOffset(false) : m_toolBarScrollPos;
+}
+
+BOOL CExplorerConfigZezaVCR::GetListItemSize(SIZE* size, BOOL large) {
+    CExplorerConfigZeza::GetListItemSize(size, large);
+    return FALSE;
 }
 
 BOOL CExplorerConfigZezaVCR::GetThumbnailSize(SIZE* size, BOOL large) {
@@ -290,7 +315,29 @@ BOOL CExplorerConfigZezaVCR::InitMainWindow(CWnd* window) {
     return TRUE;
 }
 
+void CExplorerConfigZezaVCR::ApplyListTemplates() {
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    if (!main)
+        return;
+    // The list's look is a tree-list record of the description's template files (its own first);
+    // the designer hands only records of the classes it knows to the lists it makes.
+    CWOX_BeautyDialogDesigner& designer = main->GetDesigner();
+    for (const char* name : {kFolderTree, "IDC_WOXTLC2"}) {
+        WOXControlDescription info;
+        CWOXExplorerWoxtlcFileList* list = GetFileList(name);
+        if (!list || designer.GetControlInfo(name, &info) == -1 || info.strTemplate.empty())
+            continue;
+        for (int which : {1, 0})
+            if (CWOXControlTemplateCacheEntry* entry = designer.GetTemplateEntry(which);
+                entry && entry->GetReader() && entry->GetReader()->HasSection(info.strTemplate.c_str())) {
+                list->ApplyTemplate(entry, info.strTemplate);
+                break;
+            }
+    }
+}
+
 BOOL CExplorerConfigZezaVCR::OnMainWindowCreated() {
+    ApplyListTemplates();
     // Every list but the folder tree becomes the active one once, the last one staying so.
     for (CWOXExplorerWoxtlcFileList* list : GetFileLists())
         if (list != GetFileList(kFolderTree))
@@ -310,7 +357,9 @@ BOOL CExplorerConfigZezaVCR::OnMainWindowCreated() {
                 else
                     button->SetWindowText(page.tooltip.c_str());
             }
+    ChainBarButtons();
     RestoreGroupPaths();
+    RestoreUserButtons();
     RestoreRecorderState();
     PlaceTabToolBars();
     SetThumbnailsKeepAspect(true);
@@ -528,16 +577,232 @@ bool CExplorerConfigZezaVCR::PressPageButton(const std::string& name) {
     return true;
 }
 
-bool CExplorerConfigZezaVCR::RemoveUserButton(const std::string& name) {
-    if (name.compare(0, std::strlen(kUserButtonPrefix), kUserButtonPrefix) != 0 || !m_pageWindow)
+CWOX_ToolBar* CExplorerConfigZezaVCR::ToolBarNamed(const std::string& controlName) const {
+    for (const explorerv3::RecorderToolBarInfo& info : explorerv3::RecorderToolBars())
+        if (controlName == info.controlName)
+            return GetToolBar(info.viewId);
+    return nullptr;
+}
+
+void CExplorerConfigZezaVCR::ChainBarButtons() {
+    for (const auto& [id, owned] : m_toolBars) {
+        CWOX_ToolBar* bar = owned.get();
+        CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+        if (!bar->GetSafeHwnd() || !layout || layout->GetLayoutSetCount() > 0)
+            continue; // a description with rules of its own keeps them
+        // The buttons offered (those with a page) close up one below the other, in the
+        // description's order.
+        std::vector<CWnd*> offered;
+        CWOX_BeautyDialogDesigner& designer = bar->GetDesigner();
+        for (int i = 0; i < designer.GetControlCount(); ++i) {
+            const WOXControlDescription* d = designer.GetControlDescription(i);
+            auto* button = d ? dynamic_cast<CWOX_UniButton*>(d->pControl) : nullptr;
+            if (!button || !button->GetSafeHwnd() ||
+                !(::GetWindowLongA(button->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE))
+                continue;
+            offered.push_back(button);
+        }
+        if (offered.empty())
+            continue;
+        layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
+        CWnd* above = nullptr;
+        for (CWnd* button : offered) {
+            explorerv3::AddChainRule(layout, 0, above, button);
+            above = button;
+        }
+        layout->SelectLayoutSet(0);
+        layout->ApplyLayout();
+        bar->LayoutButtons();
+    }
+}
+
+void CExplorerConfigZezaVCR::RestoreUserButtons() {
+    const ExplorerPageState* state = GetPageState();
+    if (!state)
+        return;
+    // Saved in chain order from the highest number down.
+    for (auto it = state->userButtons.rbegin(); it != state->userButtons.rend(); ++it) {
+        ExplorerPageInfo info = it->second;
+        if (!ToolBarNamed(info.extra))
+            info.extra = explorerv3::RecorderToolBars().front().controlName;
+        info.location = ExplorerWithLocationPrefix(info.location);
+        Pages().erase(it->first); // AddUserButton enters it again with its button
+        if (!AddUserButton(it->first, info))
+            Pages()[it->first] = info; // no button: the page is kept for the next save
+    }
+}
+
+std::vector<std::string> CExplorerConfigZezaVCR::ButtonChain(int viewId) const {
+    std::vector<std::string> chain;
+    CWOX_ToolBar* bar = GetToolBar(viewId);
+    if (const CWOXLayoutManager* layout = explorerv3::BarLayout(bar))
+        for (CWnd* control : explorerv3::ChainOf(layout))
+            chain.push_back(explorerv3::BarControlName(bar, control));
+    return chain;
+}
+
+void CExplorerConfigZezaVCR::RenumberUserButtons() {
+    int number = 6666;
+    for (const explorerv3::RecorderToolBarInfo& info : explorerv3::RecorderToolBars())
+        for (const std::string& name : ButtonChain(info.viewId))
+            if (auto page = Pages().find(name); explorerv3::IsUserButtonName(name) && page != Pages().end())
+                page->second.commandId = number--;
+}
+
+std::string CExplorerConfigZezaVCR::NextUserButtonName() const {
+    for (int i = 0; i <= 99999; ++i) {
+        const std::string name = explorerv3::UserButtonKey(i);
+        bool taken = Pages().count(name) != 0;
+        for (const auto& [id, bar] : m_toolBars)
+            taken = taken || (bar->GetSafeHwnd() && bar->GetControlByName(name.c_str()));
+        if (!taken)
+            return name;
+    }
+    return {};
+}
+
+bool CExplorerConfigZezaVCR::AddUserButton(const std::string& name, const ExplorerPageInfo& info) {
+    const std::string barName = info.extra.empty() ? explorerv3::RecorderToolBars().front().controlName : info.extra;
+    CWOX_ToolBar* bar = ToolBarNamed(barName);
+    CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+    if (!layout || !explorerv3::IsUserButtonName(name) || Pages().count(name))
         return false;
-    if (CWnd* button = m_pageWindow->GetControlByName(name.c_str()))
-        button->ShowWindow(SW_HIDE);
+    CWOX_UniButton* button =
+        explorerv3::MakeUserBarButton(bar, name, info.tooltip, static_cast<CWOX_UniButtonListener*>(this));
+    if (!button)
+        return false;
+    // The bar shows its first buttons again.
+    bar->Scroll(0, -bar->GetScrollOffset(false));
+    UpdateToolBarScrollRange(bar, true);
+    if (layout->GetLayoutSetCount() == 0)
+        layout->SetFlags(WOXGUI_LAYOUT_PARENT_RELATIVE, 0);
+    const int kept = layout->GetCurrentLayoutSet();
+    const int sets = std::max(1, layout->GetLayoutSetCount());
+    for (int set = 0; set < sets; ++set) {
+        CWnd* last = nullptr;
+        if (set < layout->GetLayoutSetCount()) {
+            layout->SelectLayoutSet(set);
+            const std::vector<CWnd*> chain = explorerv3::ChainOf(layout);
+            last = chain.empty() ? nullptr : chain.back();
+        }
+        explorerv3::AddChainRule(layout, set, last == button ? nullptr : last, button);
+    }
+    layout->SelectLayoutSet(kept >= 0 ? kept : 0);
+    layout->ApplyLayout();
+    bar->LayoutButtons();
+    ExplorerPageInfo page = info;
+    page.extra = barName;
+    page.location = ExplorerWithLocationPrefix(page.location);
+    Pages()[name] = page;
+    RenumberUserButtons();
+    UpdateToolBarScrollRange(bar, false);
+    return true;
+}
+
+bool CExplorerConfigZezaVCR::RemoveUserButton(const std::string& name) {
+    CWOX_ToolBar* bar = m_pageWindow;
+    CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+    CWnd* button = layout && explorerv3::IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
+    if (!button)
+        return false;
+    explorerv3::TakeOutOfChains(layout, button);
+    layout->ApplyLayout();
+    // The button may be the one whose menu is being answered: it goes once the message is done.
+    button->ShowWindow(SW_HIDE);
+    bar->RemoveButton(name.c_str(), true);
+    bar->LayoutButtons();
     Pages().erase(name);
     if (ExplorerPageState* state = GetPageState())
         state->userButtons.erase(name);
-    UpdateToolBarScrollRange(m_pageWindow, true);
+    if (m_activeButton == name)
+        m_activeButton.clear();
+    // The scroll bar starts again at the top, and the buttons with it.
+    const int before = m_toolBarScrollPos;
+    UpdateToolBarScrollRange(bar, true);
+    bar->Scroll(0, before);
+    RenumberUserButtons();
     return true;
+}
+
+bool CExplorerConfigZezaVCR::MoveUserButton(const std::string& name, bool towardsStart) {
+    CWOX_ToolBar* bar = m_pageWindow;
+    CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+    CWnd* button = layout && explorerv3::IsUserButtonName(name) ? bar->GetControlByName(name.c_str()) : nullptr;
+    if (!button || !explorerv3::HasChainNeighbour(layout, button, towardsStart))
+        return false;
+    const bool moved = explorerv3::ExchangeOnChains(layout, button, towardsStart, nullptr);
+    layout->ApplyLayout();
+    bar->LayoutButtons();
+    bar->InvalidateAll();
+    RenumberUserButtons();
+    return moved;
+}
+
+void CExplorerConfigZezaVCR::woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags,
+                                                  const CPoint* point) {
+    CExplorerConfigZeza::woxtbRightButtonDown(sender, name, flags, point);
+    // The bars name no button of their own: the pressed one is looked up in them.
+    for (const auto& [id, bar] : m_toolBars)
+        if (std::string own = explorerv3::PressedBarButtonName(sender, bar.get()); !own.empty()) {
+            name = own;
+            break;
+        }
+    if (!m_pageWindow || name.empty())
+        return;
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    const unsigned command = explorerv3::TrackBarButtonMenu(name, GetActiveFileList() != nullptr,
+                                                            main ? main->GetSafeHwnd() : m_pageWindow->GetSafeHwnd());
+    HandleButtonCommand(command, name);
+}
+
+bool CExplorerConfigZezaVCR::HandleButtonCommand(unsigned command, const std::string& name) {
+    switch (command) {
+    case 33413:
+        if (explorerv3::IsUserButtonName(name) && m_pageWindow)
+            m_pageWindow->EditButtonLabel(name.c_str());
+        return true;
+    case 33414:
+        RemoveUserButton(name);
+        return true;
+    case 33418: {
+        CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+        CWOXExplorerMainWindow* main = GetMainWindow();
+        const std::string folder = explorerv3::ChooseLinkFolder(list ? list->GetCurrentLocation() : std::string(),
+                                                                main ? main->GetSafeHwnd() : nullptr);
+        if (!folder.empty())
+            AddFolderAsUserButton(folder);
+        return true;
+    }
+    case 34232:
+    case 34233:
+        MoveUserButton(name, command == 34232);
+        return true;
+    default:
+        return command == 0;
+    }
+}
+
+void CExplorerConfigZezaVCR::woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog,
+                                                CWOX_UniButton* button) {
+    CExplorerConfigZeza::woxtbLabelEditDone(sender, dialog, button);
+    if (!dialog || !button)
+        return;
+    for (const auto& [id, bar] : m_toolBars)
+        if (auto page = Pages().find(explorerv3::BarControlName(bar.get(), button));
+            page != Pages().end() && explorerv3::IsUserButtonName(page->first)) {
+            page->second.tooltip = dialog->GetText();
+            button->SetWindowText(page->second.tooltip.c_str());
+        }
+}
+
+bool CExplorerConfigZezaVCR::AddFolderAsUserButton(const std::string& folder) {
+    if (folder.empty() || !m_pageWindow)
+        return false;
+    ExplorerPageInfo info = explorerv3::FolderLinkPage(folder, "");
+    for (const explorerv3::RecorderToolBarInfo& bar : explorerv3::RecorderToolBars())
+        if (GetToolBar(bar.viewId) == m_pageWindow)
+            info.extra = bar.controlName;
+    return AddUserButton(NextUserButtonName(), info);
 }
 
 void CExplorerConfigZezaVCR::ToggleFolderTree() {
@@ -728,11 +993,36 @@ void CExplorerConfigZezaVCR::RestoreRecorderState() {
         ShowLeftColumn(info.viewId);
         button->SetCheck(TRUE, FALSE);
         PressPageButton(m_activeButton);
+        RestoreBarLayouts();
         return;
     }
     ShowLeftColumn(1391);
     if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList())
         list->SetExplorerListFolder(location);
+    RestoreBarLayouts();
+}
+
+void CExplorerConfigZezaVCR::RestoreBarLayouts() {
+    const ExplorerPageState* state = GetPageState();
+    if (!state)
+        return;
+    for (const auto& [viewId, map] : {std::pair{1391, &state->pageLayout}, std::pair{1394, &state->secondPageLayout}}) {
+        CWOX_ToolBar* bar = GetToolBar(viewId);
+        CWOXLayoutManager* layout = explorerv3::BarLayout(bar);
+        const WOXControlFinder find = [bar](const std::string& name) { return bar->GetControlByName(name.c_str()); };
+        if (!layout || map->empty() || explorerv3::RestorePageLayout(layout, find, *map) == 0)
+            continue;
+        layout->ApplyLayout();
+        bar->LayoutButtons();
+    }
+    // The shown bar goes back to where it was.
+    if (m_pageWindow && state->scrollPosition > 0) {
+        UpdateToolBarScrollRange(m_pageWindow, true);
+        m_pageWindow->Scroll(0, -state->scrollPosition);
+        m_toolBarScrollPos = -m_pageWindow->GetScrollOffset(false);
+        if (CWOX_ScrollBar* scrollBar = m_pageWindow->GetScrollBar(); scrollBar && scrollBar->GetSafeHwnd())
+            scrollBar->SetScrollPos(m_toolBarScrollPos, TRUE);
+    }
 }
 
 // ---- what the recorder asks ----

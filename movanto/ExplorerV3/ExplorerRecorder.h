@@ -124,8 +124,9 @@ public:
 
     // ---- what the recorder screen changes ----
     BOOL GetThumbnailSize(SIZE* size, BOOL large) override;
-    // The cells among pictures hold the recorder's large thumbnails.
-    BOOL GetListItemSize(SIZE* size, BOOL large) override { return GetThumbnailSize(size, large); }
+    // The easy configuration's sizes, not applied: the recorder's list keeps the cells its
+    // description gives it, and the thumbnails keep their aspect in them.
+    BOOL GetListItemSize(SIZE* size, BOOL large) override;
     static int GetIconBitmapId(bool large) { return large ? 7102 : 7103; }
     // The pictures of files, folders and drives from the recorder's bitmaps (GetIconBitmapId) in
     // its thumbnail sizes, read from the remote control's resources while the recorder offers them.
@@ -201,12 +202,33 @@ public:
     const explorerv3::RecorderLayoutKeys& LayoutKeys() const { return m_keys; }
     // A page button of a tool bar opens its page in the active list.
     bool PressPageButton(const std::string& name);
-    // A user button only ("IDC_USER_BUTTON_"): its page goes; false for other names.
+    // ---- user buttons (the user's own links) at the end of a bar's chain of buttons ----
+    // A new button on the bar info.extra names (empty: the import bar), below the chain's last
+    // button, its page info; false without bar or layout, for a name without the user-button
+    // prefix or in use, or when the button cannot be made.
+    bool AddUserButton(const std::string& name, const ExplorerPageInfo& info);
+    // A user button of the shown bar only ("IDC_USER_BUTTON_"): out of the chain (the one below
+    // moves up) and off the bar, its page goes; false for other names or without shown bar.
     bool RemoveUserButton(const std::string& name);
+    // Exchanges a user button of the shown bar with the button above it (towardsStart) or below
+    // it; false when it has no such neighbour.
+    bool MoveUserButton(const std::string& name, bool towardsStart);
+    // A folder as a new user button of the shown bar, named by its last element.
+    bool AddFolderAsUserButton(const std::string& folder);
+    // The lowest free "IDC_USER_BUTTON_<n>".
+    std::string NextUserButtonName() const;
+    // The buttons of a bar in chain order, from the first.
+    std::vector<std::string> ButtonChain(int viewId) const;
+    // The button menu of a bar's page button (949; 6371 for the database button): remove, move,
+    // rename a user button, a new link to a folder.
+    void woxtbRightButtonDown(const CWOX_Sender& sender, std::string name, UINT flags, const CPoint* point) override;
+    void woxtbLabelEditDone(const CWOX_Sender& sender, CWOX_LabelDlg* dialog, CWOX_UniButton* button) override;
+    bool HandleButtonCommand(unsigned command, const std::string& name);
     // The last record's state back: the active button's page, or the kept location.
     void RestoreRecorderState();
-    // The active button, the location shown, the left column and the bar's scroll position into
-    // the record (also when the configuration goes).
+    // The active button, the location shown, the left column, the user buttons, the two bars'
+    // arrangements ("align", "secondalign") and the bar's scroll position into the record (also
+    // when the configuration goes).
     void SaveRecorderState();
 
     // ---- what the recorder asks ----
@@ -230,6 +252,20 @@ public:
 
 private:
     bool MoveSelection(UINT key, bool forward, bool viaKey);
+    // The bar whose control name (its description's) is given; null: none of the two.
+    CWOX_ToolBar* ToolBarNamed(const std::string& controlName) const;
+    // The offered buttons of each bar close up and stand in a chain; the record's user buttons
+    // follow them.
+    void ChainBarButtons();
+    void RestoreUserButtons();
+    // The two bars' kept arrangements and the shown bar's scroll position from the record.
+    void RestoreBarLayouts();
+    // The user buttons of every bar are numbered in chain order (their command ids), the order
+    // they are saved in.
+    void RenumberUserButtons();
+    // The lists take the tree-list look their description's "template" names (the recorder's
+    // list its cells for the large thumbnails).
+    void ApplyListTemplates();
     // The tab tool bar an event comes from (the bar or an arrow of its scroll bar); null: none.
     CWOX_ToolBar* BarOfSender(const CWOX_Sender& sender) const;
     std::string m_hoveredButton;

@@ -10,6 +10,9 @@
 //   playlist COUNT INDEX       an entry was opened: the files the recorder would play around it
 //                              (CollectPlaylist), then "play PATH" for each and "end"
 //   ready                      the screen is shown
+//   links CAPTION=FOLDER ...   the import bar's user buttons in chain order, at first and after each
+//                              change, then "last NAME X Y W H": the bar's last button on the screen
+// Each answer folder answers one folder dialog ("Créer lien" of a button's menu) in turn.
 // Texts are written with \n and \\ for a line feed and a backslash.
 #include "RecorderDemo.h"
 
@@ -20,12 +23,16 @@
 #include "explorer/engine/ExplorerPaths.h"
 #include "shell/ImportControllerSetup.h"
 
+#include "WOXToolBar.h"
+
+#include <win32/messagebox.h>
 #include <win32/present.h>
 
 #include <afxwin.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,7 +119,30 @@ int PlayActivatedEntry() {
 
 } // namespace
 
-int RunRecorderScreen(const std::string& location, int seconds) {
+// The import bar's user buttons and its last button's place (see above).
+std::string LinksLine() {
+    CExplorerConfigZezaVCR* config = RecorderExplorerConfig();
+    std::string line = "links";
+    CWOX_ToolBar* bar = config ? config->GetToolBar(1391) : nullptr;
+    if (!bar)
+        return line;
+    std::string last;
+    for (const std::string& name : config->ButtonChain(1391)) {
+        last = name;
+        if (name.rfind("IDC_USER_BUTTON_", 0) == 0)
+            if (auto page = config->Pages().find(name); page != config->Pages().end())
+                line += " " + page->second.tooltip + "=" + Shown(page->second.location.c_str());
+    }
+    RECT r{};
+    if (CWnd* button = last.empty() ? nullptr : bar->GetControlByName(last.c_str()))
+        ::GetWindowRect(button->GetSafeHwnd(), &r);
+    char at[96];
+    std::snprintf(at, sizeof at, "\nlast %s %ld %ld %ld %ld", last.c_str(), long(r.left), long(r.top),
+                  long(r.right - r.left), long(r.bottom - r.top));
+    return line + at;
+}
+
+int RunRecorderScreen(const std::string& location, int seconds, const std::vector<std::string>& folders) {
     InitIniFileRegistry();
     RegisterExplorerMenus();
     // The media import's modules: the list shows the types the program imports.
@@ -141,11 +171,23 @@ int RunRecorderScreen(const std::string& location, int seconds) {
     services.selectResourceModule = &SelectResources;
     services.playActivatedEntry = &PlayActivatedEntry;
     SetRecorderServices(&services);
+    // The folder dialog is answered with the given folders in turn (then cancelled).
+    size_t nextFolder = 0;
+    win32::AnswerHook previousHook;
+    if (!folders.empty())
+        previousHook = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "DirDialog" || !q.pathAnswer || nextFolder >= folders.size())
+                return q.kind == "DirDialog" ? IDCANCEL : q.defaultAnswer;
+            *q.pathAnswer = folders[nextFolder++];
+            return IDOK;
+        });
     const bool opened = OpenRecorderExplorerScreen();
     if (!opened) {
         std::fprintf(stderr, "explorerdemo: the recorder screen could not be made (its skin description?)\n");
     } else {
         Say("ready");
+        std::string links = LinksLine();
+        Say(links);
         const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
         while (static_cast<LONG>(end - GetTickCount()) > 0) {
             MSG msg;
@@ -155,6 +197,11 @@ int RunRecorderScreen(const std::string& location, int seconds) {
                     TranslateMessage(&msg);
                     DispatchMessageA(&msg);
                 }
+            }
+            // Each change of the user buttons gets its lines.
+            if (std::string now = LinksLine(); now != links) {
+                links = now;
+                Say(links);
             }
             if (presented)
                 win32::FlushPresenter(10);
@@ -167,6 +214,8 @@ int RunRecorderScreen(const std::string& location, int seconds) {
     g_recorder = nullptr;
     recorder.DestroyWindow();
     StopFileImportController();
+    if (!folders.empty())
+        win32::SetAnswerHook(previousHook);
     if (presented)
         win32::StopPresenter();
     return opened ? 0 : 1;

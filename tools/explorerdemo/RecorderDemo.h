@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Shows the recorder screen at the location for the seconds. The exit status.
-int RunRecorderScreen(const std::string& location, int seconds);
+// Shows the recorder screen at the location for the seconds; the folders answer the folder
+// dialogs in turn. The exit status.
+int RunRecorderScreen(const std::string& location, int seconds, const std::vector<std::string>& folders);

@@ -50,11 +50,12 @@
 //       at the location (default the current folder) for S seconds (default 10), printing the
 //       configuration's events (WindowDemo.cpp); --capture writes the window's PNG once painted.
 //
-//   explorerdemo --screen vcr --list LOCATION [--seconds S]
+//   explorerdemo --screen vcr --list LOCATION [--seconds S] [--answer-folder DIR]...
 //       the TV recorder screen's window "Enregistreur" with its explorer at the location for S
 //       seconds (default 10), beside a stand-in recorder that prints what the explorer hands it:
 //       the location, status texts, the bottom bar's keys and, when an entry is opened, the
-//       playlist around it (RecorderDemo.cpp).
+//       playlist around it; "links" lists the import bar's user buttons at first and after each
+//       change, each --answer-folder answers the button menu's folder dialog (RecorderDemo.cpp).
 //
 //   explorerdemo --screen main [--seconds S] [--command ID]... [--show-exported FILE] [--capture PNG]
 //                [--pages] [--settings FILE] [--answer-folder DIR]...
@@ -571,7 +572,7 @@ int Usage() {
                          "       explorerdemo --thumbnails FOLDER OUTDIR\n"
                          "       explorerdemo --watch-devices SECONDS --list LOCATION [--tree LOCATION]\n"
                          "       explorerdemo --window [--list LOCATION] [--view 1-3] [--seconds N] [--capture FILE]\n"
-                         "       explorerdemo --screen vcr --list LOCATION [--seconds N]\n"
+                         "       explorerdemo --screen vcr --list LOCATION [--seconds N] [--answer-folder DIR]...\n"
                          "       explorerdemo --screen main [--seconds N] [--command ID]... [--show-exported FILE] [--capture PNG] [--pages] [--settings FILE] [--answer-folder DIR]...\n");
     return 2;
 }
@@ -607,11 +608,14 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "vcr") == 0) {
         std::string location;
         int seconds = 10;
+        std::vector<std::string> folders;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc)
                 location = argv[++i];
             else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
                 seconds = std::atoi(argv[++i]);
+            else if (std::strcmp(argv[i], "--answer-folder") == 0 && i + 1 < argc)
+                folders.push_back(argv[++i]);
             else
                 return Usage();
         }
@@ -621,7 +625,7 @@ int main(int argc, char** argv) {
         char full[4 * MAX_PATH] = {};
         if (explorer::SchemeOf(location) == kSchemeNone && realpath(location.c_str(), full))
             location = "fs::" + explorer::WithSeparator(full);
-        return RunRecorderScreen(location, seconds);
+        return RunRecorderScreen(location, seconds, folders);
     }
     if (argc >= 3 && std::strcmp(argv[1], "--screen") == 0 && std::strcmp(argv[2], "main") == 0) {
         int seconds = 10;

@@ -131,9 +131,6 @@ int16_t CDBAccess::GetUserID_local(bool first) {
         throw CIBPPExtensionException(origin, "not initialized", dbresult::General);
     if (!m_userIdUnknown)
         return m_userId;
-    IBPP::Transaction tr = IBPP::TransactionFactory(m_db, IBPP::amWrite, IBPP::ilConsistency, IBPP::lrNoWait);
-    tr->Start();
-    IBPP::Statement st = IBPP::StatementFactory(m_db, tr);
     char name[258] = {};
     DWORD size = 257;
     if (!GetUserNameA(name, &size) || !name[0])
@@ -141,6 +138,28 @@ int16_t CDBAccess::GetUserID_local(bool first) {
     // The name goes in as a parameter: nothing in it is read as SQL.
     const std::string select = "SELECT C_UserID FROM T_User WHERE C_User=?";
     dbtrace::Line(4, "CDBAccess::GetUserID_local : " + select);
+    if (first) {
+        // A user met before is read without a writing transaction (whose start and end the
+        // engine writes to the file).
+        IBPP::Transaction look = IBPP::TransactionFactory(m_db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrNoWait);
+        look->Start();
+        IBPP::Statement st = IBPP::StatementFactory(m_db, look);
+        st->Prepare(select);
+        st->Set(1, std::string(name));
+        st->Execute();
+        int id = 0;
+        const bool found = st->Fetch() && st->Get(1, id);
+        st.reset();
+        look->Commit();
+        if (found) {
+            m_userId = static_cast<int16_t>(id);
+            m_userIdUnknown = false;
+            return m_userId;
+        }
+    }
+    IBPP::Transaction tr = IBPP::TransactionFactory(m_db, IBPP::amWrite, IBPP::ilConsistency, IBPP::lrNoWait);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(m_db, tr);
     st->Prepare(select);
     st->Set(1, std::string(name));
     st->Execute();

@@ -332,10 +332,43 @@ int32_t CDBAccessMap::CheckDirectory(const std::string& given) {
     return 0;
 }
 
+namespace {
+
+// Whether no other process of the program uses the database in the folder: a lock on the first
+// byte of the start-up lock file (a lock of the file's open description, apart from the start-up
+// lock's whole-file lock) is taken, or kept, for writing for the answer, then held for reading.
+// Called under the start-up lock, so no other process starts between the two.
+bool TakeLiveLock(int& fd, std::string& lockFolder, const std::string& folder) {
+    if (fd >= 0 && lockFolder != folder) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        fd = open((folder + ".startup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        lockFolder = folder;
+    }
+    if (fd < 0)
+        return true; // as without the lock: the clean-up runs
+    struct flock byte{};
+    byte.l_whence = SEEK_SET;
+    byte.l_start = 0;
+    byte.l_len = 1;
+    byte.l_type = F_WRLCK;
+    const bool alone = fcntl(fd, F_OFD_SETLK, &byte) == 0;
+    byte.l_type = F_RDLCK;
+    fcntl(fd, F_OFD_SETLK, &byte);
+    return alone;
+}
+
+} // namespace
+
 void CDBAccessMap::CheckForInit(CDBAccess& access) {
     if (m_initialised)
         return;
-    woxdba::CleanupDynamicObjects(access);
+    // The run-time objects of a process that ended without dropping them go when the program
+    // starts first; a process that finds others running leaves them (they may be theirs).
+    if (TakeLiveLock(m_liveLock, m_liveLockFolder, m_folder))
+        woxdba::CleanupDynamicObjects(access);
     woxdba::VerifyDBObjects(access);
     m_initialised = true;
 }

@@ -56,6 +56,11 @@ private:
     std::string m_password;
     std::string m_collation[2];
     bool m_engineReady = false;
+    // A shared lock on the start-up lock file for as long as the process runs: while any other
+    // process of the program holds it, this one is not the first and leaves the run-time objects
+    // alone (they may be that process's own). -1 until taken.
+    int m_liveLock = -1;
+    std::string m_liveLockFolder;
 };
 
 // The public log-out of the calling thread: 0 when it had a connection, 6 when not.

@@ -59,18 +59,34 @@ std::string Definition(const ColumnDef& c, bool withAdd, const std::string& coll
 
 // Commits what was made and starts the next step in a transaction of its own: an object made
 // by DDL is used by the statements after it. A step that only read goes on in the same
-// transaction (a current database is verified in one).
+// transaction (a current database is verified in one). The steps read in a read-only
+// transaction, which the engine starts and ends without writing to the file; the first change a
+// step makes ends it and goes on in a writing one (what the step read before is at hand).
 struct Step {
     IBPP::Database db;
     IBPP::Transaction tr;
     IBPP::Statement st;
     bool wrote = false;
+    bool writing = false;
     explicit Step(IBPP::Database d) : db(std::move(d)) { Begin(); }
     void Begin() {
-        tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+        tr = IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrNoWait);
         tr->Start();
         st = IBPP::StatementFactory(db, tr);
         wrote = false;
+        writing = false;
+    }
+    // The step changes the database from here on.
+    void Write() {
+        wrote = true;
+        if (writing)
+            return;
+        st.reset();
+        tr->Commit();
+        tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+        tr->Start();
+        st = IBPP::StatementFactory(db, tr);
+        writing = true;
     }
     void Next() {
         if (!wrote)
@@ -87,7 +103,7 @@ struct Step {
 
 void RunDdl(Step& s, const char* what, const std::string& sql) {
     dbtrace::Line(4, std::string(what) + sql);
-    s.wrote = true;
+    s.Write();
     s.st->ExecuteImmediate(sql);
 }
 
@@ -245,7 +261,7 @@ void UpdateNullRows(Step& s, const ConstraintDef& c) {
     for (size_t i = 0; i < columns.size(); ++i)
         sql += (i ? " AND " : "") + columns[i] + " IS NULL";
     dbtrace::Line(4, "CConstraint::Create: " + sql);
-    s.wrote = true;
+    s.Write();
     try {
         s.st->Execute(sql);
     } catch (const IBPP::Exception& e) {

@@ -3,7 +3,12 @@
 #include "AbsentFile.h"
 #include "ConfigurationFixture.h"
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerClipboard.h"
+#include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerServices.h"
+#include "explorer/engine/CWOXExplorerFileEntry.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
 #include "core/AppServices.h"
 
@@ -11,6 +16,8 @@
 
 #include <memory>
 #include <string>
+#include <cstdio>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -23,6 +30,31 @@ public:
 
 private:
     int m_kind;
+};
+
+// A photo of the album: asking whether it is there fetches it, and its full path is then the local
+// copy (before, the place the copy will take).
+class Photo : public Element {
+public:
+    Photo(const std::string& name, std::string copy, bool fetchable)
+        : Element(name, kPhoto), m_copy(std::move(copy)), m_fetchable(fetchable) {}
+    BOOL GetFullPath(std::string* path) override {
+        return path ? (*path = m_fetched ? m_copy : m_copy + ".pending", TRUE) : FALSE;
+    }
+    BOOL Exists(BOOL* exists) override {
+        if (m_fetchable && !m_fetched) {
+            FILE* f = std::fopen(m_copy.c_str(), "wb");
+            m_fetched = f && std::fputs("jpeg", f) >= 0;
+            if (f)
+                std::fclose(f);
+        }
+        return exists ? (*exists = m_fetched, TRUE) : FALSE;
+    }
+
+private:
+    std::string m_copy;
+    bool m_fetchable;
+    bool m_fetched = false;
 };
 
 // One level of the album: new results of the given names and kinds, in order.
@@ -55,7 +87,27 @@ struct Service {
     std::vector<std::vector<std::string>> uploads;
     std::vector<std::string> deleted;
     bool deleteAnswer = true;
+    // The album's root holds these photos (name, local copy, fetched) instead of its container.
+    std::vector<std::tuple<std::string, std::string, bool>> photos;
 } g_service;
+
+class PhotoLevel : public IScanner {
+public:
+    IScannerResult* First() override {
+        m_at = 0;
+        return Next();
+    }
+    IScannerResult* Next() override {
+        if (m_at >= g_service.photos.size())
+            return nullptr;
+        const auto& [name, copy, fetched] = g_service.photos[m_at++];
+        return new Photo(name, copy, fetched);
+    }
+    IScanner* CreateParentScanner() override { return nullptr; }
+
+private:
+    size_t m_at = 0;
+};
 
 class FakeAlbumScanner : public COAScanner {
 public:
@@ -68,7 +120,11 @@ public:
         return true;
     }
     bool IsConnected() override { return g_service.connected; }
-    IScanner* CreateAlbumScanner() override { return new Level({{"Familie", COAScannerElement::kContainer}}); }
+    IScanner* CreateAlbumScanner() override {
+        if (!g_service.photos.empty())
+            return new PhotoLevel;
+        return new Level({{"Familie", COAScannerElement::kContainer}});
+    }
     bool CreateAlbum(const std::string&, COAScannerElement*) override { return true; }
     bool DeleteAlbumItem(COAScannerElement* element) override {
         g_service.deleted.push_back(dynamic_cast<IScannerResult*>(element)->GetName());
@@ -233,6 +289,56 @@ TEST_F(OnlineAlbum, OnlyPhotosAreDeletedAndTheLastDeletionAnswers) {
               "Souhaitez-vous vraiment supprimer le fichier p1.jpg\u00a0?");
     EXPECT_EQ(ExplorerOnlineAlbum::DeleteQuestion(3, "p1.jpg"),
               "Voulez-vous vraiment supprimer les 3 fichiers sélectionnés\u00a0?");
+}
+
+// While the album shows, its photos are used by their local copies: the selection's paths (the
+// text the program asks for and the clipboard's copy), and a photo not fetched yet keeps its
+// picture instead of the missing file's.
+TEST_F(OnlineAlbum, PhotosAreUsedByTheirLocalCopies) {
+    testsupport::ScopedTempDir copies;
+    const std::string one = copies.str() + "/one.jpg", two = copies.str() + "/two.jpg";
+    g_service.photos = {{"one.jpg", one, true}, {"two.jpg", two, false}};
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr));
+    CExplorerConfigZeza config;
+    CWOXExplorerWoxtlcFileList list{&config};
+    ASSERT_TRUE(list.Create(RECT{0, 0, 600, 400}, &owner, 101));
+    list.SetViewMode(kViewDetails);
+    config.SetActiveFileList(&list);
+    list.SetExplorerListFolder("oa::\n");
+    ASSERT_TRUE(config.IsOnlineAlbumActive());
+    CWOX_WOXTLCViewItem* lines[2] = {};
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item; item = list.GetNextItem(item))
+        if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item))
+            lines[std::string(entry->GetText(1)).rfind("one", 0) == 0 ? 0 : 1] = item;
+    ASSERT_NE(lines[0], nullptr);
+    ASSERT_NE(lines[1], nullptr);
+    const std::string listed = CWOXExplorerWoxtlcFileList::GetItemEntry(lines[0])->GetPath();
+    EXPECT_EQ(listed, one + ".pending");
+
+    EXPECT_EQ(config.LocalPathOf(lines[0]), one);
+    list.GetView()->SelectItem(lines[0], TRUE, FALSE);
+    std::vector<std::string> paths;
+    ASSERT_TRUE(config.GetSelectedLocalPaths(&paths));
+    EXPECT_EQ(paths, std::vector<std::string>({one}));
+    ASSERT_TRUE(config.DispatchCommand(33293));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const std::vector<std::string> copied =
+        explorerv3::ReadDropFilesBlock(static_cast<HGLOBAL>(::GetClipboardData(CF_HDROP))).paths;
+    ::CloseClipboard();
+    EXPECT_EQ(copied, std::vector<std::string>({one}));
+
+    auto* unfetched = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(lines[1]);
+    ASSERT_NE(unfetched, nullptr);
+    EXPECT_NE(config.GetEntryIcon(unfetched, FALSE), explorerv3::kImageMissingFile);
+
+    // Elsewhere the same lines are the files they name.
+    config.CloseAlbumConnection();
+    EXPECT_FALSE(config.IsOnlineAlbumActive());
+    EXPECT_EQ(config.LocalPathOf(lines[0]), listed);
+    config.SetActiveFileList(nullptr);
+    list.DestroyWindow();
+    owner.DestroyWindow();
 }
 
 } // namespace

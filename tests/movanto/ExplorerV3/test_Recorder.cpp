@@ -6,13 +6,17 @@
 #include "explorer/engine/CWOXDynamicImageList.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
+#include "explorer/engine/CWOXExplorerMainWindow.h"
+
 #include "WOXTLCView.h"
+#include "WOXToolBar.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace explorerv3;
@@ -262,24 +266,36 @@ void WriteBmp(const fs::path& path, int width, int height, uint8_t r, uint8_t g,
     std::ofstream(path, std::ios::binary) << file;
 }
 
-// A list among pictures: the recorder's cells grow to its 152 x 114 thumbnails; the easy
-// configuration's 48 x 36 fit the list's own cells, which stay as they are.
-TEST(RecorderPictures, CellsHoldTheConfigurationsThumbnails) {
+// The recorder's configuration answers its thumbnail size but leaves the cells to the list: the
+// easy configuration widens a list's cells to its item size, the recorder's keep what the list
+// had (its description gives them, see RecorderScreen below).
+TEST(RecorderPictures, TheItemSizeIsNotAppliedToTheList) {
     testsupport::ScopedTempDir d;
     WriteBmp(d.path() / "p.bmp", 64, 48, 200, 40, 40);
     CWnd owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
     CExplorerConfigZezaVCR vcr;
-    CExplorerConfigZeza easy;
+    SIZE size{};
+    EXPECT_FALSE(vcr.GetListItemSize(&size, TRUE));
+    EXPECT_EQ(size.cx, 152);
+    EXPECT_EQ(size.cy, 114);
+    struct TightEasy : CExplorerConfigZeza {
+        BOOL GetThumbnailSize(SIZE* out, BOOL) override {
+            *out = SIZE{120, 100};
+            return TRUE;
+        }
+    } easy;
     const struct {
         CExplorerConfigZeza* config;
         LONG width, height;
-    } cases[] = {{&vcr, 152, 114}, {&easy, 92, 92}};
+    } cases[] = {{&vcr, 40, 30}, {&easy, 120, 100}};
     for (const auto& c : cases) {
         CWOXExplorerWoxtlcFileList list{c.config};
         ASSERT_TRUE(list.Create(RECT{0, 0, 700, 500}, &owner, 101));
+        list.GetView()->SetThumbnailSize(40, 30);
         c.config->SetActiveFileList(&list);
         list.SetExplorerListFolder("fs::" + d.str() + "/");
+        c.config->OnFileListViewChanging(&list, kViewPictures);
         list.SetViewMode(kViewPictures);
         const RECT& box = list.GetView()->GetPictureBox();
         EXPECT_EQ(box.right - box.left, c.width);
@@ -431,6 +447,176 @@ TEST_F(RecorderList, LocationsAndHistory) {
     config.SetThumbnailView(true);
     EXPECT_EQ(list.GetViewMode(), kViewPictures);
     EXPECT_TRUE(config.IsThumbnailView());
+}
+
+
+// With the recorder's aspect mark the pictures take the line's height keeping their proportions:
+// among pictures centred in the cell, in the other views at the line's left edge; without it a
+// small picture keeps its own size.
+TEST(RecorderPictures, KeptAspectScalesPicturesToTheLinesHeight) {
+    testsupport::ScopedTempDir d;
+    WriteBmp(d.path() / "p.bmp", 64, 48, 200, 40, 40);
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CExplorerConfigZezaVCR vcr;
+    vcr.CreateExplorerImageLists(owner.GetSafeHwnd());
+    CWOXExplorerWoxtlcFileList list{&vcr};
+    ASSERT_TRUE(list.Create(RECT{0, 0, 700, 500}, &owner, 101));
+    vcr.SetActiveFileList(&list);
+    list.SetExplorerListFolder("fs::" + d.str() + "/");
+    vcr.SetThumbnailView(true); // both pictures of every line
+    CWOXExplorerWoxtlcFileEntry* line = nullptr;
+    for (CWOX_WOXTLCViewItem* item = list.GetItemByIndex(0); item && !line; item = list.GetNextItem(item))
+        line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+    ASSERT_NE(line, nullptr);
+    const struct {
+        int mode;
+        bool keep;
+        RECT cell, expected;
+    } cases[] = {
+        {kViewPictures, true, {0, 0, 200, 57}, {62, 0, 138, 57}},   // 152 x 114 to a height of 57
+        {kViewDetails, true, {10, 100, 500, 120}, {10, 100, 30, 120}}, // 70 x 70 to the line's 20
+        {kViewDetails, false, {10, 100, 500, 120}, {10, 75, 80, 145}},
+    };
+    for (const auto& c : cases) {
+        list.SetViewMode(c.mode);
+        vcr.SetThumbnailsKeepAspect(c.keep);
+        RECT used{};
+        ASSERT_TRUE(vcr.DrawListEntry(line, nullptr, c.cell, 0, &used)) << c.mode;
+        EXPECT_TRUE(EqualRect(&used, &c.expected))
+            << c.mode << " " << c.keep << ": " << used.left << "," << used.top << "," << used.right << "," << used.bottom;
+    }
+    vcr.SetActiveFileList(nullptr);
+    list.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+// ---- the recorder screen's explorer made from the program's skin ----
+
+class RecorderScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"Clips", "Holiday", "Old"})
+            fs::create_directories(media.path() / folder);
+        record = ExplorerPageStateRecord(0);
+        kept = *record;
+        *record = ExplorerPageState();
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr));
+    }
+    void TearDown() override {
+        config.reset();
+        owner.DestroyWindow();
+        *record = kept;
+        AfxLockTempMaps();
+        AfxUnlockTempMaps(TRUE);
+    }
+    CExplorerConfigZezaVCR* Open() {
+        config.reset();
+        config = std::make_unique<CExplorerConfigZezaVCR>();
+        config->SetDescription(std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/", "vcr/CExplorerV3MainWin_VCR.ini");
+        EXPECT_TRUE(config->CreateMainWindow(&owner, 200, TRUE));
+        if (!config->GetMainWindow())
+            return nullptr;
+        ::MoveWindow(config->GetMainWindow()->GetSafeHwnd(), 0, 0, 1024, 768, TRUE);
+        config->OnMainWindowShown();
+        return config.get();
+    }
+    std::vector<std::string> UserButtons(int viewId) {
+        std::vector<std::string> texts;
+        for (const std::string& name : config->ButtonChain(viewId))
+            if (name.rfind("IDC_USER_BUTTON_", 0) == 0)
+                texts.push_back(config->Pages().at(name).tooltip);
+        return texts;
+    }
+    LONG Top(const std::string& name) {
+        RECT r{};
+        CWnd* button = config->GetToolBar(1391)->GetControlByName(name.c_str());
+        if (button)
+            ::GetWindowRect(button->GetSafeHwnd(), &r);
+        return r.top;
+    }
+    testsupport::ScopedTempDir media;
+    ExplorerPageState* record = nullptr;
+    ExplorerPageState kept;
+    CWnd owner;
+    std::unique_ptr<CExplorerConfigZezaVCR> config;
+};
+
+// The list's cells come from the description: among pictures they hold the 152 x 114 thumbnails.
+TEST_F(RecorderScreen, TheDescriptionGivesTheListItsThumbnailCells) {
+    CExplorerConfigZezaVCR* vcr = Open();
+    ASSERT_NE(vcr, nullptr);
+    vcr->SetThumbnailView(true);
+    CWOXExplorerWoxtlcFileList* list = vcr->GetActiveFileList();
+    ASSERT_NE(list, nullptr);
+    const RECT& box = list->GetView()->GetPictureBox();
+    EXPECT_EQ(box.right - box.left, 152);
+    EXPECT_EQ(box.bottom - box.top, 114);
+    EXPECT_TRUE(vcr->ThumbnailsKeepAspect());
+}
+
+// User buttons follow the bar's page buttons, move and go; what the screen keeps in the record
+// (the buttons, the import bar's arrangement naming them by their saved keys) brings them back in
+// the order they had.
+TEST_F(RecorderScreen, UserButtonsAreAddedMovedRemovedAndComeBackInTheirOrder) {
+    record->userButtons["IDC_USER_BUTTON_00100"] = {"Old", "fs::" + media.str() + "/Old/", "IDC_TOOLBAR_IMPORT", -1};
+    CExplorerConfigZezaVCR* vcr = Open();
+    ASSERT_NE(vcr, nullptr);
+    ASSERT_NE(vcr->GetPageWindow(), nullptr);
+    ASSERT_EQ(vcr->GetPageWindow(), vcr->GetToolBar(1391));
+    const std::vector<std::string> offered = vcr->ButtonChain(1391);
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered.back(), "IDC_USER_BUTTON_00100");
+    EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Old"}));
+
+    ASSERT_TRUE(vcr->AddFolderAsUserButton(media.str() + "/Clips"));
+    ASSERT_TRUE(vcr->AddFolderAsUserButton(media.str() + "/Holiday/"));
+    EXPECT_EQ(vcr->Pages().at("IDC_USER_BUTTON_00000").location, "fs::" + media.str() + "/Clips/");
+    EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Old", "Clips", "Holiday"}));
+    EXPECT_LT(Top("IDC_USER_BUTTON_00100"), Top("IDC_USER_BUTTON_00000"));
+    EXPECT_LT(Top("IDC_USER_BUTTON_00000"), Top("IDC_USER_BUTTON_00001"));
+    // Refused: a name in use, a name that is no user button's, a bar that does not exist.
+    EXPECT_FALSE(vcr->AddUserButton("IDC_USER_BUTTON_00001", {"x", "fs::/", "", -1}));
+    EXPECT_FALSE(vcr->AddUserButton("IDC_BUTTON_MINE", {"x", "fs::/", "", -1}));
+    EXPECT_FALSE(vcr->AddUserButton("IDC_USER_BUTTON_00009", {"x", "fs::/", "IDC_TOOLBAR_NONE", -1}));
+
+    // Moves: up and down by one, none past the end of the chain.
+    const LONG secondTop = Top("IDC_USER_BUTTON_00000");
+    EXPECT_TRUE(vcr->MoveUserButton("IDC_USER_BUTTON_00001", true));
+    EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Old", "Holiday", "Clips"}));
+    EXPECT_EQ(Top("IDC_USER_BUTTON_00001"), secondTop);
+    EXPECT_FALSE(vcr->MoveUserButton("IDC_USER_BUTTON_00000", false)) << "the last one";
+    EXPECT_FALSE(vcr->MoveUserButton(offered.front(), true)) << "no user button";
+
+    // Removing: the one below takes its place; page buttons stay.
+    const LONG oldTop = Top("IDC_USER_BUTTON_00100");
+    EXPECT_FALSE(vcr->RemoveUserButton("IDC_BUTTON_DATABASE"));
+    EXPECT_TRUE(vcr->RemoveUserButton("IDC_USER_BUTTON_00100"));
+    EXPECT_EQ(vcr->Pages().count("IDC_USER_BUTTON_00100"), 0u);
+    EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Holiday", "Clips"}));
+    EXPECT_EQ(Top("IDC_USER_BUTTON_00001"), oldTop);
+
+    // Kept at the end: the buttons in chain order and the arrangement under their saved keys.
+    vcr->SaveRecorderState();
+    ASSERT_EQ(record->userButtons.size(), 2u);
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00100").tooltip, "Holiday");
+    EXPECT_EQ(record->userButtons.at("IDC_USER_BUTTON_00099").tooltip, "Clips");
+    ASSERT_FALSE(record->pageLayout.empty());
+    bool namesSavedKey = false, namesOldName = false;
+    for (const auto& [key, rule] : record->pageLayout) {
+        EXPECT_EQ(key.rfind("align", 0), 0u) << key;
+        namesSavedKey = namesSavedKey || rule.find("IDC_USER_BUTTON_00099") != std::string::npos;
+        namesOldName = namesOldName || rule.find("IDC_USER_BUTTON_00000") != std::string::npos;
+    }
+    EXPECT_TRUE(namesSavedKey);
+    EXPECT_FALSE(namesOldName);
+    for (const auto& [key, rule] : record->secondPageLayout)
+        EXPECT_EQ(key.rfind("secondalign", 0), 0u) << key;
+
+    vcr = Open();
+    ASSERT_NE(vcr, nullptr);
+    EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Holiday", "Clips"}));
+    EXPECT_LT(Top("IDC_USER_BUTTON_00100"), Top("IDC_USER_BUTTON_00099"));
 }
 
 } // namespace

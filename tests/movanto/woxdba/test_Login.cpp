@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -118,6 +120,41 @@ TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart)
     EXPECT_EQ(trace.find("CREATE TABLE T_Files("), std::string::npos);
     EXPECT_EQ(CountRows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DYN_'"), 0);
     EXPECT_EQ(CountRows("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'DYN_'"), 0);
+    WOXDBLogout();
+}
+
+// The run-time objects a process left behind go only when no other process of the program uses
+// the database: another one holding its share of the start-up lock file keeps them (they may be
+// its own); once it has gone, the next start drops them.
+TEST(MediaDatabaseLogin, LeftOverRunTimeObjectsGoOnlyWhenNoOtherProcessRuns) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    {
+        CDBAccess* access = CDBAccessMap::Instance().GetDBAccessPtr();
+        IBPP::Database db = access->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->ExecuteImmediate("CREATE VIEW DYN_VIEW_0002 (A) AS SELECT C_FileID FROM T_Files");
+        st.reset();
+        tr->Commit();
+    }
+    const std::string lockFile = CDBAccessMap::Instance().DatabaseFolder() + ".startup.lock";
+    const int other = open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    struct flock share{};
+    share.l_type = F_RDLCK;
+    share.l_whence = SEEK_SET;
+    share.l_len = 1;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &share), 0);
+    const std::string views = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DYN_VIEW_0002'";
+    for (bool otherRuns : {true, false}) {
+        if (!otherRuns)
+            close(other);
+        WOXDBLogout();
+        CDBAccessMap::Instance().ResetForTesting();
+        ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+        EXPECT_EQ(CountRows(views), otherRuns ? 1 : 0) << (otherRuns ? "another process runs" : "alone");
+    }
     WOXDBLogout();
 }
 
