@@ -117,7 +117,7 @@ double SetExtentAt(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, do
     const int32_t present = CurveOn(o, id) ? GetRubberValueAt(o, p, id) : ValueOfScale(o, 1.0, true);
     const double scale = ScaleOfValue(o, present, true) * wanted / Extent(s, horizontal);
     if (RubberCurve* curve = FindRubberCurve(o, id, 1); curve && UsesV2ResizePos(o))
-        curve->rc_Flags |= RC_RESIZE_POS_V2;
+        std::atomic_ref<uint32_t>(curve->rc_Flags).fetch_or(RC_RESIZE_POS_V2, std::memory_order_acq_rel);
     SetRubberPoint(o, id, p, ClampScale(o, ValueOfScaleUnclamped(o, scale, true)));
     if (switchedOff && !CurveOn(o, id))
         SetRubberCurveActive(o, id);
