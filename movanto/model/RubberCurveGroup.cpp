@@ -293,7 +293,8 @@ int32_t GroupSetCurveFlags(RubberCurveGroup* group, uint32_t bits) {
         if (id == RUBBER_NO_CURVE_ID)
             return; // never given flags
         found[id >> 6] |= uint64_t{1} << (id & 63);
-        rubbercurves::CurveFlagsRef(curve).fetch_or(bits, std::memory_order_acq_rel);
+        if (bits) // no bits (a key written without a move's marks) only makes the missing curves
+            rubbercurves::CurveFlagsRef(curve).fetch_or(bits, std::memory_order_acq_rel);
     });
     for (int32_t i = 0; i < group->curveCount; ++i) {
         const int32_t id = group->curveIds[i];

@@ -11,6 +11,7 @@
 #include "video/ObjectRects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -116,7 +117,7 @@ double SetExtentAt(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, do
     const int32_t present = CurveOn(o, id) ? GetRubberValueAt(o, p, id) : ValueOfScale(o, 1.0, true);
     const double scale = ScaleOfValue(o, present, true) * wanted / Extent(s, horizontal);
     if (RubberCurve* curve = FindRubberCurve(o, id, 1); curve && UsesV2ResizePos(o))
-        curve->rc_Flags |= RC_RESIZE_POS_V2;
+        std::atomic_ref<uint32_t>(curve->rc_Flags).fetch_or(RC_RESIZE_POS_V2, std::memory_order_acq_rel);
     SetRubberPoint(o, id, p, ClampScale(o, ValueOfScaleUnclamped(o, scale, true)));
     if (switchedOff && !CurveOn(o, id))
         SetRubberCurveActive(o, id);
@@ -186,11 +187,17 @@ void Between(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, double a
 bool HasV2ResizeCurves(const PlayListEntry* object) {
     if (!object)
         return false;
-    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c))
-        if ((c->rc_Flags & RC_RESIZE_POS_V2) &&
-            (c->rc_EffectId == kWidth || c->rc_EffectId == kHeight || c->rc_EffectId == kZoom ||
-             c->rc_EffectId == 82 || c->rc_EffectId == 83 || c->rc_EffectId == 84))
+    // The curves' flags change on the editing thread while the renderer reads the rectangle: they
+    // are loaded atomically, as the rubber-curve code stores them.
+    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
+        const uint32_t flags =
+            std::atomic_ref<uint32_t>(const_cast<RubberCurve*>(c)->rc_Flags).load(std::memory_order_acquire);
+        if (!(flags & RC_RESIZE_POS_V2))
+            continue;
+        const int32_t id = c->rc_EffectId;
+        if (id == kWidth || id == kHeight || id == kZoom || id == 82 || id == 83 || id == 84)
             return true;
+    }
     return false;
 }
 

@@ -496,11 +496,15 @@ double CPosRectReading::YOffsetForTop(double y) {
 
 const CPosSizeValues& CPosRectReading::Values() {
     if (m_stale) {
+        // Only the values written since are read and set again; the others keep their fields and
+        // animated bits.
         m_values.m_animated = 0;
         for (int i = 0; i < 5; ++i) {
-            if (m_stale & (1u << i))
+            if (m_stale & (1u << i)) {
                 m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
-            m_values.m_animated |= m_values.SetPlainValue(kValueIds[i], m_parts[i]);
+                m_animatedBits[i] = m_values.SetPlainValue(kValueIds[i], m_parts[i]);
+            }
+            m_values.m_animated |= m_animatedBits[i];
         }
         m_stale = 0;
     }

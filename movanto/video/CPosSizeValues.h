@@ -208,6 +208,7 @@ private:
     bool m_have = false;
     CPosSizeValues m_values;
     FXValueParts m_parts[5];
+    uint32_t m_animatedBits[5] = {}; // what SetPlainValue gave for each value's parts
     uint32_t m_stale = kAllValues;
 };
 

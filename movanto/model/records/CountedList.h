@@ -16,12 +16,17 @@ inline void CountedListInit(TCountedList* l, int mode = 0) {
     ListInitLocked(&l->list, &l->count, mode);
 }
 
-// The walk, typed for records that begin with their TListNode.
+// The walk, typed for records that begin with their TListNode: ListFirst and ListNext read in
+// place (the walks of the curve and point lists run in the size and position lookups).
 template <typename T> inline T* CountedListFirst(const TCountedList& l) {
-    return reinterpret_cast<T*>(ListFirst(&l.list));
+    TListNode* first = l.list.head;
+    return first && first->succ ? reinterpret_cast<T*>(first) : nullptr;
 }
 template <typename T> inline T* CountedListNext(const T* record) {
-    return reinterpret_cast<T*>(ListNext(reinterpret_cast<const TListNode*>(record)));
+    if (!record)
+        return nullptr;
+    TListNode* next = reinterpret_cast<const TListNode*>(record)->succ;
+    return next && next->succ ? reinterpret_cast<T*>(next) : nullptr;
 }
 template <typename T> inline T* CountedListLast(const TCountedList& l) {
     return ListFirst(&l.list) ? reinterpret_cast<T*>(l.list.tailPred) : nullptr;

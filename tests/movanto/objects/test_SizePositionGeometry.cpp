@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +86,35 @@ TEST(SizePositionGeometry, TheEngineDrawsWhatTheSettersSet) {
     SetObjectRect(&old.o, &old.arrangement, 0, SIZE{0, 576}, kAspect, 1, 1, 10, 10);
     SetObjectRect(&old.o, &old.arrangement, 0, kPal, kAspect, 1, 1, 0, 10);
     EXPECT_EQ(old.o.ple_FXValues[9], before);
+}
+
+// The renderer asks which geometry an object uses while the editing thread marks and unmarks its
+// curves (a drag's keyframe group flags): the answer follows the older-encoding mark alone, and
+// the flags are read as the curve code writes them (atomically; a thread checker sees no race).
+TEST(SizePositionGeometry, TheGeometryAnswerHoldsWhileCurveFlagsChange) {
+    for (const bool marked : {false, true}) {
+        Item item;
+        item.Keys(9, {{0, 0}, {48000, 9000}}, marked ? RC_RESIZE_POS_V2 : 0u);
+        item.Keys(6, {{0, 0}, {48000, 900}});
+        std::atomic<bool> done{false};
+        std::atomic<int> wrong{0};
+        std::thread renderer([&] {
+            while (!done.load())
+                if (UsesV2ResizePos(&item.o) != marked)
+                    wrong.fetch_add(1);
+        });
+        for (int round = 0; round < 20000; ++round)
+            for (int32_t id : {6, 9}) {
+                if (round % 2)
+                    ClearCurveFlags(&item.o, id, RC_SHOWN);
+                else
+                    SetCurveFlags(&item.o, id, RC_SHOWN);
+            }
+        done.store(true);
+        renderer.join();
+        EXPECT_EQ(wrong.load(), 0) << (marked ? "marked" : "unmarked");
+        EXPECT_EQ(HasV2ResizeCurves(&item.o), marked);
+    }
 }
 
 TEST(SizePositionGeometry, ZeroReferenceSizeRetriesOnce) {
