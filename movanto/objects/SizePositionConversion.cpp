@@ -85,7 +85,8 @@ uint32_t CommonCurveFlags(PlayListEntry* o, std::initializer_list<int32_t> ids, 
         RubberCurve* c = FindRubberCurve(o, id, 0);
         if (!c || !CurveOn(o, id))
             continue;
-        const uint32_t f = c->rc_Flags & ~RC_RESIZE_POS_V2;
+        const uint32_t f =
+            std::atomic_ref<uint32_t>(c->rc_Flags).load(std::memory_order_acquire) & ~RC_RESIZE_POS_V2;
         if (seen && f != flags && !logged) {
             TraceLog("%s(%ld) %s WARNING: input rubber flags do not match\n", kUnit, line, caller);
             logged = true;
@@ -102,9 +103,10 @@ RubberCurve* FreshCurve(PlayListEntry* o, int32_t id, uint32_t flags) {
     RubberCurve* c = FindRubberCurve(o, id, 1);
     if (!c)
         return nullptr;
-    c->rc_Flags |= flags;
+    // The renderer may read a curve's flags while the editing thread writes them.
+    std::atomic_ref<uint32_t>(c->rc_Flags).fetch_or(flags, std::memory_order_acq_rel);
     if (UsesV2ResizePos(o) && id != kX && id != kY)
-        c->rc_Flags |= RC_RESIZE_POS_V2;
+        std::atomic_ref<uint32_t>(c->rc_Flags).fetch_or(RC_RESIZE_POS_V2, std::memory_order_acq_rel);
     SetRubberCurveActive(o, id);
     return c;
 }
@@ -336,7 +338,7 @@ void ConvertResizePosOfOldObject(PlayListEntry* o, ProjektInfo* arrangement, boo
     } else {
         for (int32_t id : {kWidth, kHeight, kZoom})
             if (RubberCurve* c = FindRubberCurve(o, id, 0))
-                c->rc_Flags |= RC_RESIZE_POS_V2;
+                std::atomic_ref<uint32_t>(c->rc_Flags).fetch_or(RC_RESIZE_POS_V2, std::memory_order_acq_rel);
         // the statics are read in the current encoding with them
         if (KindOf(o) & (SI_TITLE | SI_PICTURE | SI_VIDEO))
             o->ple_Flags2 |= PLE2_RESIZE_POS_V2;
@@ -426,7 +428,8 @@ void ConvertZoomToWidthHeight(PlayListEntry* o) {
             points.push_back({at, ValueOfScale(o, GetEffectiveScale(o, nullptr, at, kWidth) * z, true),
                               ValueOfScale(o, GetEffectiveScale(o, nullptr, at, kHeight) * z, true)});
         }
-        const uint32_t flags = zoom ? zoom->rc_Flags : 0;
+        const uint32_t flags =
+            zoom ? std::atomic_ref<uint32_t>(zoom->rc_Flags).load(std::memory_order_acquire) : 0;
         for (int32_t id : {kWidth, kHeight, kZoom})
             SFXSetPassive(o, id);
         SetRubberCurvePassive(o, kZoom);
@@ -435,7 +438,7 @@ void ConvertZoomToWidthHeight(PlayListEntry* o) {
             RubberCurve* c = FindRubberCurve(o, id, 1);
             if (!c)
                 continue;
-            c->rc_Flags = flags;
+            std::atomic_ref<uint32_t>(c->rc_Flags).store(flags, std::memory_order_release);
             SetRubberCurveActive(o, id);
             for (const Point& p : points)
                 SetRubberPoint(o, id, p.at, id == kWidth ? p.width : p.height);

@@ -175,7 +175,10 @@ TEST_F(EasyFxDemoXvfb, SavingTurnsShowsTheEffectSelectionAndUntickedEffectsStayO
             }
             ASSERT_TRUE(r.buttons.count(7046)) << "the preset's save button";
             x.Xdotool("mousemove " + At(r.buttons.at(7046)) + " click 1 sleep 1");
-            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " xwininfo -root -tree >'" + tree.string() + "'"), 0);
+            // The dialog's title is French: xwininfo prints it only in a UTF-8 locale.
+            ASSERT_EQ(RunCommand("DISPLAY=" + x.Display() + " LC_ALL=C.UTF-8 xwininfo -root -tree >'" +
+                                 tree.string() + "'"),
+                      0);
             // From "Continuer": past "Annuler" to the first entry's box, untick it, then the third.
             x.Xdotool("key Tab Tab Tab space Tab Tab space sleep 0.3 key Return sleep 0.5");
         },
