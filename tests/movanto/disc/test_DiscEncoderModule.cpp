@@ -99,7 +99,9 @@ TEST(DiscEncoderModule, ThePresetsOfTheDiscKindsAndTheHostsParameters) {
                  {29, S_OK, MCMPEG_SUBTYPE_SVCD, MCMPEG_CODEC_MPEG_AUDIO, 0},
                  {31, S_OK, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_CODEC_AC3, 0},
                  {73, S_OK, MCMPEG_SUBTYPE_BLURAY, MCMPEG_CODEC_AC3, 0},
-                 {53, E_INVALIDARG, 0, 0, 0},
+                 // the MPEG-2 HD kind (disc type 8's "Disque WMV HD" takes the Windows Media
+                 // module with this code, never this one)
+                 {53, S_OK, MCMPEG_SUBTYPE_HD, MCMPEG_CODEC_AC3, 0},
                  {0x4000000, E_INVALIDARG, 0, 0, 0}};
     for (const Case& c : cases) {
         // A preset that is not this module's leaves the settings as they were.
