@@ -11,6 +11,7 @@
 #include "imaging/WaveDecoder.h"
 #include "imaging/WaveRecordLayouts.h"
 #include "model/records/ProjektInfo.h"
+#include "win32/cddrives.h"
 
 #include <mci.h>
 
@@ -18,7 +19,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <thread>
 
@@ -84,13 +84,18 @@ int ParseCdaHeader(CdaRecord* out, const void* data, size_t size) {
 int ReadCdaHeader(CdaRecord* out, const char* path) {
     if (!out || !path || !*path)
         return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Through the file functions: a track of a CD drive lies below the drive's root.
+    HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return 0;
     // A track file is 44 bytes; a little more leaves room for chunks before "fmt ".
     std::string bytes(4096, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    DWORD got = 0;
+    const BOOL read = ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    ::CloseHandle(file);
+    if (!read)
+        return 0;
+    bytes.resize(got);
     return ParseCdaHeader(out, bytes.data(), bytes.size());
 }
 
@@ -434,7 +439,36 @@ TTransportNeighbours g_cdBefore;
 
 } // namespace
 
+namespace {
+
+// The drive table's kind of a CD image (1 is a drive).
+constexpr int32_t kImageDrive = 2;
+
+// The CD images of the drive table as the platform's CD drives, each with its track files.
+std::vector<win32::CdDrive> ListCdImageDrives() {
+    std::vector<win32::CdDrive> drives;
+    CMapDrive table(1);
+    for (int32_t i = 0; i < table.GetMaxDrives(); ++i) {
+        TDriveInfo d{};
+        if (!table.GetInfo(i, d) || d.di_Words[5] != kImageDrive)
+            continue;
+        CSCSICD cd(d);
+        if (!cd.Init())
+            continue; // an image libcdio cannot read is no disc
+        win32::CdDrive drive;
+        drive.image = d.di_Device;
+        drive.serial = cd.GetDiscSerial();
+        for (CdaListing& f : ListCdaFiles(cd))
+            drive.files.push_back({std::move(f.name), std::move(f.bytes)});
+        drives.push_back(std::move(drive));
+    }
+    return drives;
+}
+
+} // namespace
+
 void ConnectDiscToCdTracks(bool on) {
+    win32::SetCdDriveListing(on ? &ListCdImageDrives : nullptr);
     TTransportNeighbours& n = TransportNeighbours();
     if (on && !g_cdConnected) {
         g_cdBefore = n;

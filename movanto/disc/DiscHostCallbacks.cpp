@@ -267,7 +267,7 @@ int32_t CBEndOnDiscEditing() {
     if (AreOnDiscArrangementsOpen()) {
         CloseOnDiscEditing();
         ShowMessageByID(3947, MB_OK | MB_ICONINFORMATION);
-        const CRestoreContext* context = GetCurrentRestoreContext();
+        const CRestoreContext* context = GetRestoreContext();
         const std::string previous = context ? context->previousProject : std::string();
         if (!previous.empty() && std::filesystem::exists(previous))
             OpenProjectOrDiscProject(false, previous.c_str(), DISC_LOAD_NO_APPEND_QUESTION);

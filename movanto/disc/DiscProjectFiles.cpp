@@ -476,7 +476,7 @@ bool QuerySaveBeforeClose() {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscProjectInfo(disc) || !GetMainFrameHwnd())
         return false;
-    if (GetMainScreenMode() == 2 && !GetCurrentRestoreContext())
+    if (GetMainScreenMode() == 2 && !GetRestoreContext())
         SetMainScreenMode(1);
     if (!OpenDocumentsAgreeToClose())
         return false;

@@ -21,7 +21,9 @@
 #include "model/MarkerListEntry.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "project/SaveLinks.h"
 #include "project/Thumbnails.h"
+#include "views/DrawModeSwitch.h"
 
 #include <windows.h>
 
@@ -353,6 +355,7 @@ int RunProjectBackupRestore(const char* discRoot, const char* target, bool image
                 !OpenRestoredProject(folder + name))
                 result = RESTORE_LOAD_FAILED;
         }
+        const bool loaded = result == RESTORE_DONE;
         if (result == RESTORE_DONE) {
             if (content.tracks.empty())
                 result = RESTORE_IMPORT_FAILED;
@@ -360,14 +363,14 @@ int RunProjectBackupRestore(const char* discRoot, const char* target, bool image
                 if (k >= ticked.size() || ticked[k])
                     result = RestoreTrack(discRoot, folder, content.tracks[k], static_cast<int>(k) + 1);
         }
+        if (loaded)
+            CloseEmptyDiscArrangements();
     }
     ShowRestoreResult(result, false);
     return result;
 }
 
 namespace {
-
-CRestoreContext* g_context = nullptr;
 
 // The "BackupNN" name of a folder the restore makes: "Backup" (any case) and two digits.
 bool IsBackupFolderName(const std::string& name) {
@@ -420,23 +423,48 @@ std::vector<std::string> GetDriveRoots() {
     return drives;
 }
 
-CRestoreContext* GetCurrentRestoreContext() {
-    return g_context;
-}
-
 CRestoreContext* StartRestoreContext() {
     EndRestoreContext();
-    g_context = new CRestoreContext();
-    return g_context;
+    SetRestoreContext(new CRestoreContext());
+    return GetRestoreContext();
 }
 
 void EndRestoreContext() {
-    delete g_context;
-    g_context = nullptr;
+    delete GetRestoreContext();
+    SetRestoreContext(nullptr);
 }
 
+void CloseEmptyDiscArrangements() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!HasDiscProject())
+        return;
+    std::vector<ProjektInfo*> empty;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!HasObjects(p) && !(p->pi_StateFlags & PI_STATE_NO_RECENT_FILE))
+            empty.push_back(p);
+    });
+    for (ProjektInfo* p : empty) {
+        SetVIPHasDiscProject(p, 1);
+        p->pi_ChangeCount = 0;
+        CloseProjekt(p);
+    }
+    char saved[MAX_PATH] = {};
+    SaveDiscProjectAsMovieFile(disc, false, saved, nullptr);
+    views::ApplyGlobalDrawMode();
+}
+
+namespace {
+
+// The component's generic entry told that the on-disc editing's restore has run.
+void TellComponentRestoreRan() {
+    if (auto call = DiscMakerExport<PFN_CallFunction>("CallFunction"))
+        call(0, nullptr);
+}
+
+} // namespace
+
 int RunOnDiscRestore(const char* discRoot) {
-    CRestoreContext* context = GetCurrentRestoreContext();
+    CRestoreContext* context = GetRestoreContext();
     if (!context || !discRoot || !*discRoot)
         return RESTORE_IMPORT_FAILED;
     ForEachShownArrangement([&](ProjektInfo* p) {
@@ -465,6 +493,7 @@ int RunOnDiscRestore(const char* discRoot) {
                     p->pi_Flags2 |= DISC_PI2_ON_DISC;
             });
         }
+        const bool loaded = result == RESTORE_DONE;
         if (result == RESTORE_DONE) {
             if (content.tracks.empty())
                 result = RESTORE_IMPORT_FAILED;
@@ -472,8 +501,11 @@ int RunOnDiscRestore(const char* discRoot) {
                 result =
                     RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
         }
+        if (loaded)
+            CloseEmptyDiscArrangements();
     }
     ShowRestoreResult(result, true);
+    TellComponentRestoreRan();
     if (result == RESTORE_DONE && context->moviesWithObjects > 0 && !context->previousProject.empty() &&
         AskQuestionByID(3821, 1638, 1940) && fs::exists(context->previousProject))
         OpenProjectOrDiscProject(false, context->previousProject.c_str(),
@@ -482,7 +514,7 @@ int RunOnDiscRestore(const char* discRoot) {
 }
 
 void CloseOnDiscEditing() {
-    const CRestoreContext* context = GetCurrentRestoreContext();
+    const CRestoreContext* context = GetRestoreContext();
     const std::string folder = context ? WithSlash(context->folder) : std::string();
     std::vector<ProjektInfo*> onDisc;
     for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;

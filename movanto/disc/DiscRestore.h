@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
 
 #include <cstdint>
 #include <string>
@@ -87,9 +88,8 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement);
 bool AreOnDiscArrangementsOpen();
 // The platform's drive roots in drive order (the drive letters count from 'A' over them).
 std::vector<std::string> GetDriveRoots();
-// The running on-disc editing, null without one.
-CRestoreContext* GetCurrentRestoreContext();
-// A new context in place of any earlier one, and its end.
+// A new context in place of any earlier one, and its end; while it lives it is the program's
+// GetRestoreContext (project/MovieDiscLink.h).
 CRestoreContext* StartRestoreContext();
 void EndRestoreContext();
 // Unpacks the backup of the disc at discRoot into a new "BackupNN" of the project folder, opens
@@ -103,6 +103,12 @@ void CloseOnDiscEditing();
 // Before the disc project is closed or replaced: while on-disc movies are open, the person is
 // asked to end the editing; 1 when they decline (nothing changes), else 0 (ended, or none ran).
 int DiscardBackupRestore();
+
+// After a backup's project was opened: while a disc project exists, every shown movie without
+// objects (but those the disc project's closing left) is closed as one of the disc project,
+// unchanged; then the disc project is saved as its movie file (no question) and the views drawn
+// again in the program's display mode.
+void CloseEmptyDiscArrangements();
 
 // Puts a track's media back into the shown movies it belongs to (file name "File" or
 // "File_backup", any extension, letter case aside): the media copied from the disc into the

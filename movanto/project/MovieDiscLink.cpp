@@ -26,6 +26,7 @@ int32_t g_movies = 0;
 DiscChunkServices g_chunkServices{};
 
 DiscProjectInfo* g_current = nullptr;
+CRestoreContext* g_restoreContext = nullptr;
 
 // The current record when it is marked as the disc project, else null.
 DiscProjectInfo* Current() {
@@ -58,8 +59,12 @@ void ResetDiscProjectInfo() {
     g_movies = 0;
 }
 
-void* GetRestoreContext() {
-    return nullptr;
+CRestoreContext* GetRestoreContext() {
+    return g_restoreContext;
+}
+
+void SetRestoreContext(CRestoreContext* context) {
+    g_restoreContext = context;
 }
 
 void SetDiscChunkServices(const DiscChunkServices* services) {

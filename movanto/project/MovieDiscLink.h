@@ -53,9 +53,12 @@ DiscProjectInfo* RegisterDiscProjectRecord();
 // Back to the start: a fresh record, none current.
 void ResetDiscProjectInfo();
 
-// The restore context of a running on-disc editing of a disc's project backup: none while no
-// such editing runs (the disc host does not start one yet).
-void* GetRestoreContext();
+// The restore context of a running on-disc editing of a disc's project backup, null while none
+// runs: the disc host sets it from the editing's start to its end, the movie reader and the disc
+// project's closing question ask it.
+struct CRestoreContext;
+CRestoreContext* GetRestoreContext();
+void SetRestoreContext(CRestoreContext* context);
 // The disc host's side of a movie file's disc-project list. Without a host (or with the
 // disc-maker component or encoder module absent: -1) what the file holds is kept as read and
 // written back unchanged.

@@ -1,5 +1,6 @@
 // File attributes by name.
 #include "win32/fileapi.h"
+#include "win32/cddrives.h"
 #include "win32/errors.h"
 #include "win32/timeapi.h"
 
@@ -68,6 +69,9 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
+    const std::string onDisc = win32::CdDriveFilePath(fileName);
+    if (!onDisc.empty())
+        fileName = onDisc.c_str();
     struct statx sx {};
     bool reparse = false;
     if (!StatName(fileName, sx, reparse))
@@ -81,6 +85,9 @@ BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::string onDisc = win32::CdDriveFilePath(fileName);
+    if (!onDisc.empty())
+        fileName = onDisc.c_str();
     struct statx sx {};
     bool reparse = false;
     if (!StatName(fileName, sx, reparse))

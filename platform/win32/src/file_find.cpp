@@ -1,5 +1,6 @@
 // Folder searches: FindFirstFileA/FindNextFileA/FindClose and Windows name matching.
 #include "win32/fileapi.h"
+#include "win32/cddrives.h"
 #include "win32/find_names.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
@@ -233,7 +234,9 @@ bool NextName(FindObject* f, win32::FoundName* found) {
 // Lists the search's folder as FindFirstFileA does; null with the last error set when nothing
 // can be listed. The first entry is not yet taken.
 FindObject* OpenSearch(LPCSTR fileName) {
-    std::string search = fileName;
+    std::string search = win32::CdDriveFilePath(fileName);
+    if (search.empty())
+        search = fileName;
     size_t slash = search.rfind('/');
     std::string folder = slash == std::string::npos ? "" : search.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? search : search.substr(slash + 1);

@@ -2,6 +2,7 @@
 // pointer, sizes, times and byte-range locks.
 #include "file_internal.h"
 #include "win32/fileapi.h"
+#include "win32/cddrives.h"
 #include "win32/file_probe.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
@@ -397,6 +398,17 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     if (!*fileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
+    }
+    // A file of an audio CD is opened as its kept copy, and only for reading what is there.
+    const std::string onDisc = win32::CdDriveFilePath(fileName);
+    if (!onDisc.empty()) {
+        if ((RightsOf(desiredAccess) & (kWrite | kDelete)) || (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) ||
+            (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        disposition = OPEN_EXISTING;
+        fileName = onDisc.c_str();
     }
     DWORD rights = RightsOf(desiredAccess);
     const bool deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;

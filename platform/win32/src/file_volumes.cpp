@@ -1,6 +1,7 @@
 // Drives and volumes from the mount table: drive kinds, volume information, free space.
 #include "win32/fileapi.h"
 #include "win32/errors.h"
+#include "win32/cddrives.h"
 
 #include <algorithm>
 #include <atomic>
@@ -419,6 +420,8 @@ bool IsRealFileSystem(const MountEntry& m) {
 using namespace win32;
 
 UINT GetDriveTypeA(LPCSTR rootPathName) {
+    if (IsCdDriveRoot(rootPathName))
+        return DRIVE_CDROM;
     std::string path = ResolvedPath(rootPathName);
     if (path.empty())
         return DRIVE_NO_ROOT_DIR;
@@ -439,6 +442,9 @@ std::vector<std::string> win32::LogicalDriveRoots() {
         seen.insert(m.mountPoint);
         roots.push_back(m.mountPoint == "/" ? "/" : m.mountPoint + "/");
     }
+    // The audio CDs after the mounted file systems.
+    for (const std::string& root : CdDriveRoots())
+        roots.push_back(root);
     return roots;
 }
 
@@ -462,6 +468,17 @@ DWORD GetLogicalDriveStringsA(DWORD length, LPSTR buffer) {
 
 BOOL GetVolumeInformationA(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
                            LPDWORD maxComponent, LPDWORD fsFlags, LPSTR fsName, DWORD fsNameSize) {
+    if (uint32_t disc = 0; CdDriveSerial(rootPathName, &disc)) {
+        if (!CopyText("Audio CD", volumeName, volumeNameSize) || !CopyText("CDFS", fsName, fsNameSize))
+            return FALSE;
+        if (serial)
+            *serial = disc;
+        if (maxComponent)
+            *maxComponent = 255;
+        if (fsFlags)
+            *fsFlags = FILE_CASE_PRESERVED_NAMES | FILE_READ_ONLY_VOLUME;
+        return TRUE;
+    }
     std::string path = ResolvedPath(rootPathName);
     if (path.empty()) {
         SetLastErrorForPath(errno, rootPathName ? rootPathName : ".");

@@ -7,11 +7,13 @@
     (ImageMagick's screenshot read with PIL: the skin's dialog background where a plain dialog is
     grey, "Restaurer" in the skin's button face); Return presses its
     "Restaurer": the backup is unpacked into a new "Backup00" of the project folder (the project
-    file cmp equal to the one zip packed) and the project opened;
+    file cmp equal to the one zip packed), the project opened and then saved beside it as the disc
+    project's movie file "Summer.MFI" (a RIFF form of the file's size);
   - Return closes the result's message, Escape the dialog, Alt+F4 ends the program.
 Usage: restore_xvfb.py MOVANTO MOVANTO_DISC   (exits 0 with "SKIP" when a tool is missing)"""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -78,6 +80,22 @@ def make_disc(root, disc_tool):
     return disc, project
 
 
+def saved_project_failures(folder):
+    """After the load the disc project is saved as its movie file beside the unpacked project: a
+    RIFF form whose size is the file's (a walker of the RIFF header)."""
+    saved = os.path.join(folder, "Summer.MFI")
+    deadline = time.monotonic() + 10
+    while not os.path.exists(saved) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if not os.path.exists(saved):
+        return [f"the restored disc project was not saved as Summer.MFI: {sorted(os.listdir(folder))}"]
+    data = open(saved, "rb").read()
+    if len(data) < 12 or data[:4] != b"RIFF" or struct.unpack("<I", data[4:8])[0] + 8 != len(data):
+        return [f"Summer.MFI is no whole RIFF file ({len(data)} bytes, starting {data[:12]!r})"]
+    print("the disc project was saved as", saved, "with", len(data), "bytes of form", data[8:12])
+    return []
+
+
 def find_folder(root, name):
     for folder, subfolders, _ in os.walk(root):
         if name in subfolders:
@@ -131,6 +149,7 @@ def main(program, disc_tool):
                 unpacked = os.path.join(folder, "Summer.DIP")
                 if not os.path.exists(unpacked) or subprocess.run(["cmp", "-s", unpacked, project]).returncode:
                     failures.append(f"the project was not unpacked as packed: {os.listdir(folder)}")
+                failures += saved_project_failures(folder)
             time.sleep(1)
             # The result's message, then the dialog.
             shown = [xdo(env, "getwindowname", w).stdout.strip() for w in wait_windows(env, ".+", timeout=2)]

@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -79,6 +81,29 @@ protected:
         return starts;
     }
 
+    // The track files of a folder read by an outside walker from the chunk layout (RIFF size,
+    // "CDDA", a 24-byte "fmt ", the fields): "track start length" lines; and what cd-info's
+    // table gives for them.
+    std::string Walk(const std::string& folder) {
+        return Shell(
+            "cd '" + folder +
+            "' && " + testsupport::SystemPython() + " -c \"\nimport struct, glob\nserials = set()\nfor f in sorted(glob.glob('Track*.cda')):\n"
+            "    b = open(f, 'rb').read(); assert len(b) == 44 and b[:4] == b'RIFF' and b[8:16] == b'CDDAfmt '\n"
+            "    assert struct.unpack('<I', b[4:8])[0] == 36 and struct.unpack('<I', b[16:20])[0] == 24\n"
+            "    v, t, s, st, ln = struct.unpack('<HHIII', b[20:36]); sf, ss, sm, z = b[36:40]; lf, ls, lm, z2 = b[40:44]\n"
+            "    assert v == 1 and z == 0 and z2 == 0 and (sm * 60 + ss) * 75 + sf == st + 150\n"
+            "    assert (lm * 60 + ls) * 75 + lf == ln\n    serials.add(s); print(t, st, ln)\n"
+            "assert len(serials) == 1 and 0 not in serials\n\"");
+    }
+    std::string CdInfoTable() {
+        const std::vector<int> starts = CdInfoStarts();
+        std::string table;
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+            table += std::to_string(i + 1) + " " + std::to_string(starts[i]) + " " +
+                     std::to_string(starts[i + 1] - starts[i]) + "\n";
+        return table;
+    }
+
     // Plays the second track through the transport's digital preview into the capture device and
     // checks it is the image from that track on, times factor, clipped.
     void PlayAndCompare(int trackStart, double factor);
@@ -96,30 +121,86 @@ TEST_F(CdTrackTest, TrackFilesTellTheTableOfContents) {
     EXPECT_EQ(cd.ReadMaxTracks(), 3);
     const std::vector<CdaListing> files = ListCdaFiles(cd);
     ASSERT_EQ(files.size(), 3u);
-    std::string expected;
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(files[i].name, "Track0" + std::to_string(i + 1) + ".cda");
         WriteAll(dir.file(files[i].name), files[i].bytes);
-        expected += std::to_string(i + 1) + " " + std::to_string(starts[i]) + " " +
-                    std::to_string(starts[i + 1] - starts[i]) + "\n";
     }
-    // An outside reader from the chunk layout: RIFF size, "CDDA", a 24-byte "fmt ", the fields.
-    const std::string walked = Shell(
-        "cd '" + dir.str() +
-        "' && " + testsupport::SystemPython() + " -c \"\nimport struct, glob\nserials = set()\nfor f in sorted(glob.glob('Track*.cda')):\n"
-        "    b = open(f, 'rb').read(); assert len(b) == 44 and b[:4] == b'RIFF' and b[8:16] == b'CDDAfmt '\n"
-        "    assert struct.unpack('<I', b[4:8])[0] == 36 and struct.unpack('<I', b[16:20])[0] == 24\n"
-        "    v, t, s, st, ln = struct.unpack('<HHIII', b[20:36]); sf, ss, sm, z = b[36:40]; lf, ls, lm, z2 = b[40:44]\n"
-        "    assert v == 1 and z == 0 and z2 == 0 and (sm * 60 + ss) * 75 + sf == st + 150\n"
-        "    assert (lm * 60 + ls) * 75 + lf == ln\n    serials.add(s); print(t, st, ln)\n"
-        "assert len(serials) == 1 and 0 not in serials\n\"");
-    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(Walk(dir.str()), CdInfoTable());
 
     std::string name;
     ASSERT_EQ(MakeCdTrackName(name, dir.file("Track02.cda").c_str()), 1);
     char want[40];
     std::snprintf(want, sizeof want, "Disc_%08X_Track_02", cd.GetDiscSerial());
     EXPECT_EQ(name, want);
+}
+
+// With the disc host's CD layer connected the image is a CD-ROM drive of the platform: its root
+// is among the logical drives with the disc's serial, it lists one track file a track (copied
+// out through the file functions, the outside walker reads cd-info's table from them), its files
+// open for reading only, and a track of the drive gets the disc's name. The drive goes with the
+// variable.
+TEST_F(CdTrackTest, TheImageIsADriveListingItsTrackFiles) {
+    ConnectDiscToCdTracks(true);
+    const std::string root = cue + "/";
+    std::vector<std::string> roots;
+    char all[8192] = {};
+    const DWORD length = GetLogicalDriveStringsA(sizeof all, all);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, sizeof all);
+    for (const char* r = all; *r; r += std::strlen(r) + 1)
+        roots.push_back(r);
+    EXPECT_NE(std::find(roots.begin(), roots.end(), root), roots.end());
+    EXPECT_EQ(GetDriveTypeA(root.c_str()), static_cast<UINT>(DRIVE_CDROM));
+    CSCSICD cd(drive);
+    ASSERT_TRUE(cd.Init());
+    DWORD serial = 0, flags = 0;
+    char fsName[16] = {};
+    ASSERT_TRUE(GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, &flags, fsName, sizeof fsName));
+    EXPECT_EQ(serial, cd.GetDiscSerial());
+    EXPECT_STREQ(fsName, "CDFS");
+    EXPECT_TRUE(flags & FILE_READ_ONLY_VOLUME);
+    const DWORD attributes = GetFileAttributesA(root.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((root + "*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Track01.cda", "Track02.cda", "Track03.cda"}));
+    const std::string copies = dir.file("listed");
+    std::filesystem::create_directories(copies);
+    for (const std::string& name : names) {
+        HANDLE file = CreateFileA((root + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+        char bytes[256];
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &got, nullptr));
+        CloseHandle(file);
+        WriteAll(copies + "/" + name, std::string(bytes, got));
+    }
+    EXPECT_EQ(Walk(copies), CdInfoTable());
+
+    EXPECT_EQ(CreateFileA((root + "Track01.cda").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA((root + "new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    std::string name;
+    ASSERT_EQ(MakeCdTrackName(name, (root + "Track02.cda").c_str()), 1);
+    char want[40];
+    std::snprintf(want, sizeof want, "Disc_%08X_Track_02", cd.GetDiscSerial());
+    EXPECT_EQ(name, want);
+
+    unsetenv("MOVANTO_CD_IMAGES");
+    EXPECT_NE(GetDriveTypeA(root.c_str()), static_cast<UINT>(DRIVE_CDROM));
+    EXPECT_EQ(GetFileAttributesA((root + "Track01.cda").c_str()), INVALID_FILE_ATTRIBUTES);
+    ConnectDiscToCdTracks(false);
 }
 
 TEST(CdTrackFile, BrokenHeadersAreRefused) {

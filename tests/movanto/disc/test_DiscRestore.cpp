@@ -2,15 +2,20 @@
 // backup archive by zip, two title-set parts by ffmpeg) unpacked into a new BackupNN folder and
 // its media copied there (cmp), and hostile discs whose names would leave that folder.
 #include "TestSupport.h"
+#include "DiscHostFixture.h"
+#include "disc/DiscHostCallbacks.h"
 #include "disc/DiscRestore.h"
 #include "disc/DiscRestoreDialog.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "model/FileImport.h"
+#include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
 #include "project/ProjectLoader.h"
 
 #include "win32/commctrl.h"
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -307,6 +313,70 @@ TEST_F(DiscRestore, ATracksMediaArePlacedIntoTheMoviesItNames) {
     FreeProjects();
 }
 
+// After a backup's project opened, its empty movies close as the disc project's own, unchanged
+// (no save question), the others stay (one with objects, one the disc project's closing left),
+// and the disc project is written as its movie file; without a disc project nothing closes.
+TEST_F(DiscRestore, EmptyMoviesCloseAndTheDiscProjectIsSavedAfterTheLoad) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    ResetDiscProjectInfo();
+    int fakeView = 0;
+    auto movie = [&](const char* name) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 4;
+        d.pd_FileName = name;
+        d.pd_Folder = target.c_str();
+        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
+        if (p)
+            p->pi_View = &fakeView;
+        return p;
+    };
+    auto open = [](ProjektInfo* wanted) {
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = modelwalk::NextProjekt(p))
+            if (p == wanted)
+                return true;
+        return false;
+    };
+    ProjektInfo* empty = movie("Empty.OVQ");
+    ProjektInfo* full = movie("Full.OVQ");
+    ProjektInfo* left = movie("Left.OVQ");
+    ASSERT_TRUE(empty && full && left);
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.5 -ac 2 -c:a pcm_s16le '" +
+                         dir.file("voice.wav") + "'"),
+              0);
+    const std::string voice = dir.file("voice.wav");
+    ASSERT_NE(LoadFileIntoArrangement(voice.c_str(), voice.c_str(), GetDefaultTrackForFile(full, voice.c_str()),
+                                      0x7FFFFFFF, full, 0, 1, 0, 0x1004u, -1),
+              nullptr);
+    left->pi_StateFlags |= PI_STATE_NO_RECENT_FILE;
+    empty->pi_ChangeCount = 3;
+
+    CloseEmptyDiscArrangements();
+    EXPECT_TRUE(open(empty) && open(full) && open(left)) << "no disc project: nothing closes";
+
+    DiscProjectInfo* disc = RegisterDiscProjectRecord();
+    SetDiscProjectFolder((target + "/").c_str());
+    SetDiscProjectFileName("Summer");
+    disc->dpi_HasDiscProject = true;
+    disc->pi_ChangeCount = 2;
+    shown.clear();
+    CloseEmptyDiscArrangements();
+    EXPECT_FALSE(open(empty));
+    EXPECT_TRUE(open(full));
+    EXPECT_TRUE(open(left));
+    EXPECT_TRUE(shown.empty()) << "the empty movie was asked about: " << shown.front();
+    std::string riff;
+    ASSERT_EQ(RunCommand("head -c 4 '" + target + "/Summer.MFI'", &riff), 0);
+    EXPECT_EQ(riff, "RIFF");
+    EXPECT_EQ(disc->pi_ChangeCount, 0);
+    for (ProjektInfo* p : {full, left})
+        p->pi_View = nullptr;
+    ResetDiscProjectInfo();
+    FreeProjects();
+}
+
 // Without a disc project to close the restore does not start: nothing is unpacked and the
 // failure is told.
 TEST_F(DiscRestore, ARestoreThatMayNotCloseTheOpenProjectsUnpacksNothing) {
@@ -431,12 +501,12 @@ TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
 
         firstAnswer = 2; // "Annuler"
         EXPECT_EQ(DiscardBackupRestore(), 1);
-        EXPECT_NE(GetCurrentRestoreContext(), nullptr);
+        EXPECT_NE(GetRestoreContext(), nullptr);
         EXPECT_TRUE(fs::exists(folder + "Film.OVQ"));
 
         firstAnswer = 1;
         EXPECT_EQ(DiscardBackupRestore(), 0);
-        EXPECT_EQ(GetCurrentRestoreContext(), nullptr);
+        EXPECT_EQ(GetRestoreContext(), nullptr);
         EXPECT_FALSE(fs::exists(folder + "Film.OVQ"));
         EXPECT_EQ(fs::exists(folder), !k.deleted);
         EXPECT_TRUE(fs::exists(dir.file("Kept.OVQ")));
@@ -452,6 +522,58 @@ TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
         DeleteProjekt(kept);
     }
     FreeProjects();
+}
+
+class OnDiscEditing : public DiscHostTest {
+protected:
+    OnDiscEditing() : DiscHostTest({1}) {}
+    void TearDown() override {
+        win32::SetMountInfoForTesting(nullptr);
+        unsetenv("MOVANTO_DISCWRIGHT_LOG");
+        DiscHostTest::TearDown();
+    }
+    static size_t Count(const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+// The component's start of an on-disc editing (slot 31, a drive letter) runs the restore of the
+// disc in that drive: whatever its result, the component's generic entry hears of it (code 0)
+// after the result's message; the context lives until the component's end (slot 32). A letter
+// without a drive runs nothing.
+TEST_F(OnDiscEditing, TheComponentHearsThatTheRestoreRanWhateverItsResult) {
+    const std::string log = dir.file("discwright.log");
+    setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
+    Bind();
+    std::vector<std::string> shown;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        shown.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    const std::string disc = dir.file("disc");
+    fs::create_directories(disc + "/Backup");
+    WriteFileText(disc + "/Content.plv",
+                  "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    win32::SetMountInfoForTesting(("21 1 11:0 / " + disc + " ro - iso9660 /dev/sr0 ro\n").c_str());
+    const std::vector<std::string> roots = GetDriveRoots();
+    const auto at = std::find(roots.begin(), roots.end(), disc + "/");
+    ASSERT_NE(at, roots.end());
+    const char letter = static_cast<char>('A' + (at - roots.begin()));
+
+    EXPECT_EQ(CBStartOnDiscEditing(letter), 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Sauvegarde de projet introuvable"), std::string::npos) << shown[0];
+    EXPECT_EQ(Count(ReadFileText(log), "CallFunction 0\n"), 1u);
+    EXPECT_NE(GetRestoreContext(), nullptr);
+    EXPECT_EQ(CBEndOnDiscEditing(), 0);
+    EXPECT_EQ(GetRestoreContext(), nullptr);
+
+    EXPECT_EQ(CBStartOnDiscEditing(static_cast<char>('A' + roots.size())), 1);
+    EXPECT_EQ(Count(ReadFileText(log), "CallFunction 0\n"), 1u);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 } // namespace
