@@ -4,6 +4,8 @@
 #include "explorer/engine/ExplorerPaths.h"
 #include "project/ProjectHeaderChunks.h"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,7 +122,8 @@ bool ExplorerLocationExists(const char* location) {
         const std::string path = text.substr(4);
         if (path.empty() || path == explorer::kDriveListPath)
             return true; // the list of drives
-        return ::access(path.c_str(), R_OK) == 0;
+        // Through the platform, which also knows the CD drives of disc images.
+        return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
     case kSchemeDatabase:
     case kSchemeAlbum:

@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerLocations.h"
 
 #include <gtest/gtest.h>
+#include "win32/cddrives.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -117,6 +118,27 @@ TEST(ExplorerLocations, LocationsExistByTheirScheme) {
         EXPECT_EQ(ExplorerLocationExists(c.location.c_str()), c.exists);
     }
     EXPECT_FALSE(ExplorerLocationExists(nullptr));
+}
+
+// A place on the CD drive of a disc image is there while the image is a drive.
+TEST(ExplorerLocations, APlaceOnADiscImagesDriveExistsWhileTheDriveDoes) {
+    testsupport::ScopedTempDir dir;
+    static std::string image;
+    image = dir.file("holiday.cue");
+    win32::SetCdDriveListing([] {
+        win32::CdDrive drive;
+        drive.image = image;
+        drive.serial = 0x1234;
+        drive.files.push_back({"Track01.cda", std::string(44, 'x')});
+        return std::vector<win32::CdDrive>{drive};
+    });
+    setenv("MOVANTO_CD_IMAGES", image.c_str(), 1);
+    EXPECT_TRUE(ExplorerLocationExists(("fs::" + image + "/").c_str()));
+    EXPECT_TRUE(ExplorerLocationExists(("fs::" + image + "/Track01.cda").c_str()));
+    EXPECT_FALSE(ExplorerLocationExists(("fs::" + image + "/Track02.cda").c_str()));
+    unsetenv("MOVANTO_CD_IMAGES");
+    EXPECT_FALSE(ExplorerLocationExists(("fs::" + image + "/").c_str()));
+    win32::SetCdDriveListing(nullptr);
 }
 
 class ExplorerFileFilter : public testsupport::ConfigurationTest {
