@@ -3,7 +3,9 @@
 // the menu callback (movanto-disc author --template --menu-only), beside ffmpeg encoding the same
 // frames from a raw file (the menu decoded to raw YUV beforehand) with -target pal-dvd and a silent
 // sound track. Both are whole processes; the program's side also renders the menu's arrangement,
-// the peer only encodes.
+// the peer only encodes. The peer is put on the program encoder's settings where -target pal-dvd
+// differs from them (the rate, peak rate, buffer, GOP of 15 and threads are the same): two
+// B-pictures, closed GOPs without scene-cut GOPs, AC-3 at 192 kbit/s.
 #include "BenchFolder.h"
 #include "SideBySide.h"
 
@@ -53,7 +55,8 @@ void BM_TenSecondMenuOfThreeExcerpts(benchmark::State& state) {
                              two.string() + "' --type 0 --out '" + (kRoot / "ours").string() + "' --template '" +
                              (templ / "Menu.ovq").string() + "' --menu-only";
     const std::string byHand = "ffmpeg -y -f rawvideo -pix_fmt yuv420p -s 720x576 -r 25 -i '" + raw.string() +
-                               "' -f lavfi -i anullsrc=r=48000:cl=stereo -t 10 -target pal-dvd -aspect 16:9 '" +
+                               "' -f lavfi -i anullsrc=r=48000:cl=stereo -t 10 -target pal-dvd -aspect 16:9 -bf 2 -flags +cgop "
+                               "-sc_threshold 1000000000 -b:a 192k '" +
                                peer.string() + "'";
     std::vector<double> oursTimes, peerTimes;
     for (auto _ : state) {

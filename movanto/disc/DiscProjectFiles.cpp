@@ -19,6 +19,7 @@
 #include "project/ProjectReader.h"
 #include "project/SaveLinks.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
 #include "dialogs/NewProjectDialog.h"
@@ -193,8 +194,23 @@ int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t
     return r == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The main frame's "Créer un nouveau projet de disque" (the video monitor hands its own on to it):
+// the new-project dialog first.
+constexpr UINT ID_NEW_DISC_PROJECT = 33478;
+const TMainFrameOwnerCommands kNewDiscProjectCommand{
+    ID_NEW_DISC_PROJECT, ID_NEW_DISC_PROJECT, [](UINT) { NewDiscProjectCommand(true); },
+    [](UINT) { return IsDiscMakerLoaded(); }, nullptr};
+
+} // namespace
+
 void ConnectDiscToProjectFiles(bool connect) {
     SetDiscChunkServices(connect ? &kServices : nullptr);
+    if (connect)
+        AddMainFrameOwnerCommands(&kNewDiscProjectCommand);
+    else
+        RemoveMainFrameOwnerCommands(&kNewDiscProjectCommand);
     static const TMainFrameDiscHooks hooks{
         // A ".DIP" opens as the disc project; other files the frame opens as before.
         [](const char* path) {

@@ -18,7 +18,8 @@ TDiscProjectFileInfo MakeDiscProjectFileInfo(const char* path, bool forRestore);
 int LoadDiscFromChunk(const char* path, HMMIO file);
 // The component writes "DPIN" of the record's disc into the open file: 1 written, else 0.
 int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t flag);
-// Connects the disc host to the movie reader and writer.
+// Connects the disc host to the movie reader and writer and gives the main frame its
+// new-disc-project command (33478).
 void ConnectDiscToProjectFiles(bool connect);
 
 // Load flags of the open functions.

@@ -265,18 +265,27 @@ KERNEL_INLINE uint64_t AreaPixelFields(const BYTE* p) {
 }
 
 // Bytes of scratch AreaDownscaleBody needs: the rows averaged across, one row of sums, both
-// lines' steps and the spans across.
+// lines' steps, the spans across and, for the forms that average eight rows at once, a block of
+// eight rows' pixels column by column (32-byte aligned inside).
+constexpr int kAreaBlockRows = 8;
 KERNEL_INLINE size_t AreaDownscaleTempBytes(int sw, int sh, int dw, int dh) {
     const size_t rows = (static_cast<size_t>(sh) * dw * 3 + 3) / 4 * 4;
     return rows + static_cast<size_t>(dw) * 3 * sizeof(uint32_t) +
-           static_cast<size_t>(sw + dw + sh + dh) * sizeof(TAreaStep) + static_cast<size_t>(dw) * sizeof(TAreaSpan);
+           static_cast<size_t>(sw + dw + sh + dh) * sizeof(TAreaStep) + static_cast<size_t>(dw) * sizeof(TAreaSpan) +
+           static_cast<size_t>(sw) * kAreaBlockRows * sizeof(uint32_t) + 32;
 }
+
+// A form's averaging across of whole blocks of rows from the top (spans as AreaSpans gives them,
+// each row into temp at tempRow bytes a row, a byte per channel, exactly as the plain loop):
+// the rows it did, the plain loop does the rest. columns: the scratch block, 32-byte aligned.
+using TAreaAcrossRows = int (*)(const BYTE* const* srcRows, int sw, int sh, int dw, const TAreaSpan* spans,
+                                const TAreaDivider& byWidth, BYTE* temp, size_t tempRow, uint32_t* columns);
 
 // Rows are given top-down as pointers to their first pixel; temp holds AreaDownscaleTempBytes.
 // Each row is averaged across into temp (a byte per channel), then temp's rows down into the
 // destination.
 KERNEL_INLINE void AreaDownscaleBody(const BYTE* const* srcRows, int sw, int sh, BYTE* const* dstRows, int dw,
-                                     int dh, BYTE* temp) {
+                                     int dh, BYTE* temp, TAreaAcrossRows blocks = nullptr) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
     const size_t tempRow = static_cast<size_t>(dw) * 3;
@@ -291,7 +300,9 @@ KERNEL_INLINE void AreaDownscaleBody(const BYTE* const* srcRows, int sw, int sh,
     // pixels of a span added first, their share multiplied once), else channel by channel.
     if (sw <= static_cast<int>(kAreaFieldMask / 255) && AreaSpans(across, acrossSteps, dw, spans)) {
         const uint64_t whole = static_cast<uint64_t>(dw);
-        for (int y = 0; y < sh; ++y) {
+        auto* columns = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(spans + dw) + 31) & ~uintptr_t{31});
+        const int done = blocks ? blocks(srcRows, sw, sh, dw, spans, byWidth, temp, tempRow, columns) : 0;
+        for (int y = done; y < sh; ++y) {
             const BYTE* row = srcRows[y];
             BYTE* t = temp + static_cast<size_t>(y) * tempRow;
             for (int o = 0; o < dw; ++o) {

@@ -143,6 +143,118 @@ KERNEL_INLINE __m256 BlockMean8(__m128i top16, __m128i bottom16) {
     return _mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(0.25f));
 }
 
+// Area averaging across, eight rows in the lanes at once: each block's pixels are laid out column
+// by column first (pixel i of the eight rows side by side, a dword each), so that every output
+// takes its span's pixels with one load each. The channels are summed apart in 32-bit lanes (blue with red in the
+// halves of one lane while a span's whole pixels are added) and divided as AreaDivide does, with
+// the same factor. Left to the plain loop: divisors without a 32-bit factor, spans of more than
+// 257 pixels (their halves would overflow) and the rows below the last whole block.
+int AreaAcrossAvx2(const BYTE* const* rows, int sw, int sh, int dw, const TAreaSpan* spans,
+                   const TAreaDivider& byWidth, BYTE* temp, size_t tempRow, uint32_t* columns) {
+    if (!byWidth.factor || byWidth.factor > UINT32_MAX)
+        return 0;
+    for (int o = 0; o < dw; ++o)
+        if (spans[o].count > 257)
+            return 0;
+    const __m256i factor = _mm256_set1_epi64x(static_cast<long long>(byWidth.factor));
+    const __m256i whole = _mm256_set1_epi32(dw), byte = _mm256_set1_epi32(0xFF),
+                  halves = _mm256_set1_epi32(0x00FF00FF), low = _mm256_set1_epi32(0xFFFF);
+    auto divide = [&](__m256i x) {
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, factor), 40);
+        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), factor), 40);
+        return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    };
+    // Pixel i of the block's rows, blue to red in the low three bytes of each lane.
+    auto pixels = [columns](int i) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(columns + kAreaBlockRows * i));
+    };
+    // Four pixels of 12 bytes into four lanes.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int y = 0;
+    for (; y + kAreaBlockRows <= sh; y += kAreaBlockRows) {
+        // Eight pixels of each row at a time (while the loads of 16 bytes stay inside the rows),
+        // spread into lanes and transposed eight by eight; the last pixels one by one.
+        int i = 0;
+        for (; i + 10 <= sw; i += 8) {
+            __m256i r[kAreaBlockRows];
+            for (int l = 0; l < kAreaBlockRows; ++l) {
+                const BYTE* p = rows[y + l] + 3 * i;
+                const __m128i lo = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
+                const __m128i hi =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), spread);
+                r[l] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+            }
+            const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+            const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+            const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+            const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+            // u0..u3: pixels 0..3 (low halves) and 4..7 (high halves) of rows 0..3; u4..u7 of rows 4..7.
+            const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+            const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+            const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+            const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+            auto* c = reinterpret_cast<__m256i*>(columns + kAreaBlockRows * i);
+            _mm256_store_si256(c + 0, _mm256_permute2x128_si256(u0, u4, 0x20));
+            _mm256_store_si256(c + 1, _mm256_permute2x128_si256(u1, u5, 0x20));
+            _mm256_store_si256(c + 2, _mm256_permute2x128_si256(u2, u6, 0x20));
+            _mm256_store_si256(c + 3, _mm256_permute2x128_si256(u3, u7, 0x20));
+            _mm256_store_si256(c + 4, _mm256_permute2x128_si256(u0, u4, 0x31));
+            _mm256_store_si256(c + 5, _mm256_permute2x128_si256(u1, u5, 0x31));
+            _mm256_store_si256(c + 6, _mm256_permute2x128_si256(u2, u6, 0x31));
+            _mm256_store_si256(c + 7, _mm256_permute2x128_si256(u3, u7, 0x31));
+        }
+        for (int l = 0; l < kAreaBlockRows; ++l)
+            for (int k = i; k < sw; ++k) {
+                const BYTE* p = rows[y + l] + 3 * k;
+                columns[kAreaBlockRows * k + l] = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+            }
+        BYTE* block = temp + static_cast<size_t>(y) * tempRow;
+        for (int o = 0; o < dw; ++o) {
+            const TAreaSpan span = spans[o];
+            const __m256i p = pixels(span.first);
+            const __m256i fw = _mm256_set1_epi32(static_cast<int>(span.firstUnits));
+            __m256i b = _mm256_mullo_epi32(_mm256_and_si256(p, byte), fw);
+            __m256i g = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 8), byte), fw);
+            __m256i r = _mm256_mullo_epi32(_mm256_srli_epi32(p, 16), fw);
+            if (span.count > 1) {
+                __m256i br = _mm256_setzero_si256(), gg = _mm256_setzero_si256();
+                for (int j = 1; j + 1 < span.count; ++j) {
+                    const __m256i q = pixels(span.first + j);
+                    br = _mm256_add_epi32(br, _mm256_and_si256(q, halves));
+                    gg = _mm256_add_epi32(gg, _mm256_and_si256(_mm256_srli_epi32(q, 8), byte));
+                }
+                const __m256i q = pixels(span.first + span.count - 1);
+                const __m256i lw = _mm256_set1_epi32(static_cast<int>(span.lastUnits));
+                b = _mm256_add_epi32(b, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(br, low), whole),
+                                                         _mm256_mullo_epi32(_mm256_and_si256(q, byte), lw)));
+                g = _mm256_add_epi32(
+                    g, _mm256_add_epi32(_mm256_mullo_epi32(gg, whole),
+                                        _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(q, 8), byte), lw)));
+                r = _mm256_add_epi32(r, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(br, 16), whole),
+                                                         _mm256_mullo_epi32(_mm256_srli_epi32(q, 16), lw)));
+            }
+            const __m256i v = _mm256_or_si256(
+                divide(b), _mm256_or_si256(_mm256_slli_epi32(divide(g), 8), _mm256_slli_epi32(divide(r), 16)));
+            alignas(32) uint32_t out[kAreaBlockRows];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+            BYTE* t = block + 3 * static_cast<size_t>(o);
+            // A dword each, its fourth byte overwritten by the next output; the last output's
+            // three bytes alone, so that nothing lands beyond the row.
+            if (o + 1 < dw) {
+                for (int l = 0; l < kAreaBlockRows; ++l)
+                    std::memcpy(t + l * tempRow, &out[l], 4);
+            } else {
+                for (int l = 0; l < kAreaBlockRows; ++l) {
+                    t[l * tempRow] = static_cast<BYTE>(out[l]);
+                    t[l * tempRow + 1] = static_cast<BYTE>(out[l] >> 8);
+                    t[l * tempRow + 2] = static_cast<BYTE>(out[l] >> 16);
+                }
+            }
+        }
+    }
+    return y;
+}
+
 struct TAvx2Rows {
     static size_t EchoBlend(BYTE* d, const BYTE* s, int alpha, size_t n) {
         const __m256i weights = _mm256_set1_epi32((0x7FFF - alpha) | (alpha << 16));
@@ -200,6 +312,7 @@ struct TAvx2Rows {
         }
         return x;
     }
+    static constexpr TAreaAcrossRows AreaAcross = &AreaAcrossAvx2;
     // Pixels done of both rows (a multiple of 16): each row gathered once for luma and chroma.
     static int Yv12Pair(const BYTE* top, const BYTE* bottom, BYTE* yTop, BYTE* yBottom, BYTE* u, BYTE* v,
                         int width) {

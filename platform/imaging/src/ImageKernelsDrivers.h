@@ -57,7 +57,7 @@ void DrvSmooth(const BYTE* src, BYTE* dst, int stride, int width, int height, in
 template <class R>
 void DrvAreaDownscale(const BYTE* const* srcRows, int sw, int sh, BYTE* const* dstRows, int dw, int dh,
                       BYTE* temp) {
-    AreaDownscaleBody(srcRows, sw, sh, dstRows, dw, dh, temp);
+    AreaDownscaleBody(srcRows, sw, sh, dstRows, dw, dh, temp, R::AreaAcross);
 }
 
 template <class R>

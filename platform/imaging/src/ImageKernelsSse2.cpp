@@ -21,6 +21,8 @@ struct TSse2Rows {
     static size_t SignMask(BYTE* b, size_t n) { return SignMaskSse2(b, n); }
     static int Rgb24ToYuy2(const BYTE* s, BYTE* o, int pairs) { return Rgb24RowToYuy2Sse2(s, o, pairs); }
     static int Yv12Luma(const BYTE* s, BYTE* y, int width) { return Yv12LumaRowSse2(s, y, width); }
+    // Area averaging across stays with the plain loop.
+    static constexpr TAreaAcrossRows AreaAcross = nullptr;
     // Pixels done of both rows (a multiple of 8).
     static int Yv12Pair(const BYTE* top, const BYTE* bottom, BYTE* yTop, BYTE* yBottom, BYTE* u, BYTE* v,
                         int width) {

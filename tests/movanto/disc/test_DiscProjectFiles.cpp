@@ -9,6 +9,7 @@
 #include "core/AppServices.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
+#include "shell/MainFrameCommands.h"
 
 #include "DiscHostFixture.h"
 
@@ -52,6 +53,11 @@ protected:
             // The save question: "Enregistrer", "Ne pas enregistrer", "Annuler".
             if (q.kind == "CReq" && !q.buttons.empty() && q.buttons[0] == "Enregistrer")
                 return saveAnswer;
+            if (q.kind.rfind("Dialog:", 0) == 0) {
+                dialogs.push_back(q.kind);
+                if (dialogAnswer)
+                    return dialogAnswer;
+            }
             return q.defaultAnswer;
         });
     }
@@ -75,6 +81,8 @@ protected:
     std::vector<std::string> answers;
     int closeOrAppend = 1; // the first button: close the current project
     int saveAnswer = 3;    // the save question's button, "Annuler" unless told
+    std::vector<std::string> dialogs; // the modal dialogs shown
+    int dialogAnswer = 0;             // their answer; 0: the dialog's own default
 };
 
 TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
@@ -304,6 +312,41 @@ TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
     EXPECT_FALSE(disc->dpi_HasDiscProject);
     EXPECT_EQ(disc->pi_ChangeCount, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Old.MFI")));
+    SetMainFrameHwnd(nullptr);
+}
+
+// The main frame's command 33478 is the new-disc-project command while the disc host is bound:
+// the new-project dialog comes first, its cancel keeps the disc, its OK makes a new one; unbound,
+// the frame no longer routes the command.
+TEST_F(DiscProjectFiles, TheFramesNewDiscProjectCommandShowsTheNewProjectDialogFirst) {
+    Bind();
+    ConnectDiscToProjectFiles(true);
+    SetMainFrameHwnd(reinterpret_cast<HWND>(0x1000));
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    const uint32_t old = GetDiscProjectHandle(disc);
+    struct Case {
+        int answer;
+        bool replaced;
+    } cases[] = {{IDCANCEL, false}, {IDOK, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs.clear();
+        dialogAnswer = c.answer;
+        const uint32_t before = GetDiscProjectHandle(disc);
+        EXPECT_TRUE(RouteMainFrameCommand(33478, CN_COMMAND, nullptr));
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_NE(dialogs[0].find("nouveau projet"), std::string::npos) << dialogs[0];
+        EXPECT_EQ(GetDiscProjectHandle(disc) != before, c.replaced);
+    }
+    EXPECT_NE(GetDiscProjectHandle(disc), old);
+    EXPECT_NE(GetDiscProjectHandle(disc), 0u);
+
+    ConnectDiscToProjectFiles(false);
+    const uint32_t now = GetDiscProjectHandle(disc);
+    dialogs.clear();
+    EXPECT_FALSE(RouteMainFrameCommand(33478, CN_COMMAND, nullptr));
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(GetDiscProjectHandle(disc), now);
     SetMainFrameHwnd(nullptr);
 }
 

@@ -150,11 +150,11 @@ TEST(ImageKernelVariants, AreaDownscaleAveragesTheCoveredAreasInEveryForm) {
         int sw, sh, dw, dh;
     };
     // Cut shares, whole factors, equal sizes, a wider destination, a picture to a button, a line
-    // too long for the channels to be summed in one word.
+    // too long for the channels to be summed in one word; eight-row blocks with rows left below.
     for (const TImageKernelTable* t : tables)
         for (const Size z : {Size{6, 2, 4, 2}, Size{66, 34, 17, 5}, Size{40, 40, 40, 40}, Size{8, 4, 11, 3},
                              Size{1, 1, 1, 1}, Size{720, 576, 213, 171}, Size{720, 576, 158, 29},
-                             Size{8300, 2, 7, 1}}) {
+                             Size{517, 19, 100, 7}, Size{8300, 2, 7, 1}}) {
             const Bytes src = RandomBytes(static_cast<size_t>(z.sw) * z.sh * 3, z.sw + z.dw);
             Bytes dst(static_cast<size_t>(z.dw) * z.dh * 3, 0x77);
             std::vector<uint32_t> temp((AreaDownscaleScratchBytes(z.sw, z.sh, z.dw, z.dh) + 3) / 4);
