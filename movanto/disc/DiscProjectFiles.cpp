@@ -198,7 +198,7 @@ namespace {
 
 // The main frame's "Créer un nouveau projet de disque" (the video monitor hands its own on to it):
 // the new-project dialog first.
-constexpr UINT ID_NEW_DISC_PROJECT = 33478;
+constexpr UINT ID_NEW_DISC_PROJECT = ID_MAINFRAME_NEW_DISC_PROJECT;
 const TMainFrameOwnerCommands kNewDiscProjectCommand{
     ID_NEW_DISC_PROJECT, ID_NEW_DISC_PROJECT, [](UINT) { NewDiscProjectCommand(true); },
     [](UINT) { return IsDiscMakerLoaded(); }, nullptr};

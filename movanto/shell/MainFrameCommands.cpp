@@ -307,6 +307,15 @@ void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list
 
 std::vector<const TMainFrameOwnerCommands*> g_ownerCommands; // under g_commandsLock
 
+// An owner has added a range that holds the id.
+bool OwnerRangeHolds(UINT id) {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    for (const TMainFrameOwnerCommands* c : g_ownerCommands)
+        if (id >= c->first && id <= c->last)
+            return true;
+    return false;
+}
+
 // The owners' ranges as the routing reads them, without the lock: a list never changed once
 // published. Adding or removing a range publishes a new one under g_commandsLock; the lists it
 // replaces stay until the program ends, since a routing on another thread may still read one
@@ -412,21 +421,28 @@ bool RunMainFrameCommand(UINT command) {
 }
 
 void AddMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
-    std::lock_guard<std::mutex> g(g_commandsLock);
-    if (commands &&
-        std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end()) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (!commands ||
+            std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) != g_ownerCommands.end())
+            return;
         g_ownerCommands.push_back(commands);
         PublishOwnerRanges();
     }
+    // Menus that offer owners' commands follow.
+    RegisterMainFrameMenus();
 }
 
 void RemoveMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
-    std::lock_guard<std::mutex> g(g_commandsLock);
-    const auto gone = std::remove(g_ownerCommands.begin(), g_ownerCommands.end(), commands);
-    if (gone == g_ownerCommands.end())
-        return;
-    g_ownerCommands.erase(gone, g_ownerCommands.end());
-    PublishOwnerRanges();
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        const auto gone = std::remove(g_ownerCommands.begin(), g_ownerCommands.end(), commands);
+        if (gone == g_ownerCommands.end())
+            return;
+        g_ownerCommands.erase(gone, g_ownerCommands.end());
+        PublishOwnerRanges();
+    }
+    RegisterMainFrameMenus();
 }
 
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
@@ -679,10 +695,20 @@ void RegisterMainFrameMenus() {
                   {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
                    MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
                    MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
-    // The disc editing screen's file menu: loading and importing reach the disc host there too.
-    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
-                          {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT, ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED,
-                           ID_MAINFRAME_EXIT});
+    // The disc editing screen's file menu: a new disc project while an owner takes it; loading and
+    // importing reach the disc host there too.
+    std::vector<win32::MenuItemTemplate> disc;
+    if (OwnerRangeHolds(ID_MAINFRAME_NEW_DISC_PROJECT))
+        if (const CString text = MainFrameOwnerMenuText(ID_MAINFRAME_NEW_DISC_PROJECT); !text.IsEmpty())
+            disc.push_back(MenuItem(ID_MAINFRAME_NEW_DISC_PROJECT, text));
+    for (UINT id : {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT, ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED,
+                    ID_MAINFRAME_EXIT})
+        if (HasMainFrameCommandHandler(id) && CanRunNow(id))
+            disc.push_back(Item(id));
+    if (disc.empty())
+        win32::UnregisterMenuTemplate(IDR_MENU_FILE_DISC);
+    else
+        RegisterPopup(IDR_MENU_FILE_DISC, "Fichier", std::move(disc));
     for (const OwnerMenu& m : g_ownerMenus) {
         std::vector<UINT> commands;
         {

@@ -48,6 +48,9 @@ constexpr UINT IDC_MENU_WIZARD = 5825;
 constexpr UINT IDC_MENU_SERVICES = 5826;
 constexpr UINT IDR_MENU_FILE = 979;
 constexpr UINT IDR_MENU_FILE_DISC = 2474;
+// "Créer un nouveau projet de disque": the disc host's command, offered in the disc screen's file
+// menu while an owner takes it.
+constexpr UINT ID_MAINFRAME_NEW_DISC_PROJECT = 33478;
 constexpr UINT IDR_MENU_EDIT = 1118;
 constexpr UINT IDR_MENU_EFFECTS = 1122;
 constexpr UINT IDR_MENU_WINDOW = 422;

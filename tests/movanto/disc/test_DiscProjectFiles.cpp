@@ -17,6 +17,7 @@
 #include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
+#include <win32/menutemplate.h>
 
 #include <algorithm>
 
@@ -340,8 +341,20 @@ TEST_F(DiscProjectFiles, TheFramesNewDiscProjectCommandShowsTheNewProjectDialogF
     }
     EXPECT_NE(GetDiscProjectHandle(disc), old);
     EXPECT_NE(GetDiscProjectHandle(disc), 0u);
+    // The disc screen's file menu offers it while the disc host takes it, and only then.
+    const auto fileMenuOffersIt = [] {
+        const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_FILE_DISC));
+        if (!menu || menu->items.empty())
+            return false;
+        for (const auto& item : menu->items[0].popup)
+            if (item.id == ID_MAINFRAME_NEW_DISC_PROJECT)
+                return item.text.find("nouveau projet de disque") != std::string::npos;
+        return false;
+    };
+    EXPECT_TRUE(fileMenuOffersIt());
 
     ConnectDiscToProjectFiles(false);
+    EXPECT_FALSE(fileMenuOffersIt());
     const uint32_t now = GetDiscProjectHandle(disc);
     dialogs.clear();
     EXPECT_FALSE(RouteMainFrameCommand(33478, CN_COMMAND, nullptr));
