@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -741,23 +742,56 @@ int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
 
 } // namespace
 
+namespace {
+
+// The program's own movie files ("*.OVQ", "*.MFI", any case) the host opens (slot 4); other
+// files are video files the disc takes itself.
+bool IsHostMovieFile(const std::string& file) {
+    const std::string extension = std::filesystem::path(file).extension().string();
+    return strcasecmp(extension.c_str(), ".OVQ") == 0 || strcasecmp(extension.c_str(), ".MFI") == 0;
+}
+
+// Slot 4 asked for each of the disc project's movies, with the host's record (its path the
+// movie's) and the disc project's path for a movie that moved with it: the number opened.
+int OpenHostMovies(const std::vector<std::string>& movies, const char* dipPath, const void* hostRecord) {
+    auto open = reinterpret_cast<DiscCbLoadProjectForDisc>(g.callbacks.slots[4 - 1]);
+    int opened = 0;
+    for (const std::string& movie : movies) {
+        TDiscProjectFileInfo record{};
+        if (hostRecord)
+            std::memcpy(&record, hostRecord, sizeof record);
+        else
+            record.marker = 63;
+        std::memset(record.path, 0, sizeof record.path);
+        std::snprintf(record.path, sizeof record.path, "%s", movie.c_str());
+        void* arrangement = open ? open(&record, nullptr, dipPath) : nullptr;
+        Log("LoadProjectForDisc %s restore=%d -> %s", movie.c_str(), record.forRestore,
+            arrangement ? "opened" : "none");
+        if (arrangement)
+            ++opened;
+    }
+    return opened;
+}
+
+} // namespace
+
 // The ".DIP": [COMMON] "Movies" and a "Movie%d" section with "Moviefile" for each movie file, the
 // disc itself under [DISC].
-DW_API int32_t LoadVideoDisc(DiscHandle h, const char* path, int32_t, void*) {
+DW_API int32_t LoadVideoDisc(DiscHandle h, const char* path, int32_t, void* hostRecord) {
     TDisc* disc = FindDisc(h);
     if (!disc || !path || !*path)
         return 3;
     if (!std::filesystem::exists(path))
         return 1;
     const int movies = static_cast<int>(GetPrivateProfileIntA("COMMON", "Movies", 0, path));
-    std::vector<std::string> files;
+    std::vector<std::string> files, hostMovies;
     for (int n = 0; n < std::min(movies, static_cast<int>(kMaxMovieFiles)); ++n) {
         char section[32], file[MAX_PATH] = {};
         std::snprintf(section, sizeof section, "Movie%d", n);
         GetPrivateProfileStringA(section, "Moviefile", "", file, sizeof file, path);
-        if (file[0] && std::filesystem::path(file).extension().string() != ".MFI" &&
-            std::filesystem::path(file).extension().string() != ".OVQ")
-            files.push_back(file);
+        if (!file[0])
+            continue;
+        (IsHostMovieFile(file) ? hostMovies : files).push_back(file);
     }
     const int type = static_cast<int>(GetPrivateProfileIntA("DISC", "Type", disc->type, path));
     if (type >= 0 && type <= 14)
@@ -767,6 +801,7 @@ DW_API int32_t LoadVideoDisc(DiscHandle h, const char* path, int32_t, void*) {
     if (GetPrivateProfileStringA("DISC", "Name", "", name, sizeof name, path))
         disc->name = name;
     TakeMovieFiles(disc, files);
+    OpenHostMovies(hostMovies, path, hostRecord);
     Log("LoadVideoDisc %s", path);
     return 0;
 }

@@ -357,8 +357,11 @@ ProjektInfo* CBLoadProjectForDisc(const TDiscProjectFileInfo* record, const void
     SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder.c_str(), 0);
     const uint32_t options = record && record->forRestore == 1 ? 16u : 0u;
     ProjektInfo* loaded = LoadProjektFileByType(path.c_str(), 1, record ? record->marker : 0, options);
-    if (loaded && IsOpenArrangement(loaded))
+    if (loaded && IsOpenArrangement(loaded)) {
         PrepareArrangementChapters(loaded, false);
+        if (record && record->forRestore == 1)
+            RelinkRestoredMovie(loaded);
+    }
     return loaded;
 }
 

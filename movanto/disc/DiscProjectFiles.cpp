@@ -25,6 +25,7 @@
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/NewProjects.h"
+#include "model/ResolutionAdaptation.h"
 #include "shell/MainFrameApp.h"
 #include "core/AppServices.h"
 #include "audio/samples/SbGlobals.h"
@@ -526,8 +527,13 @@ bool NewDiscProjectCommand(bool ask) {
         OpenStartProjectFile(request.path);
         return true;
     }
-    if (!NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "", true))
+    DiscProjectInfo* disc = NewDiscProject(SampleBase ? SampleBase->sb_DefaultProjectName : "", true);
+    if (!disc)
         return false;
+    // The new movie takes the video settings and name the new-project dialog left as the
+    // defaults, the disc project the disc title information (the date) the dialog took.
+    ApplyDefaultMovieSettings(GetCurrentArrangement());
+    disc->pi_DateBlock = request.date;
     UINT typeId = 0;
     if (GetDiscTypeId(&typeId, true))
         SelectDiscTypeById(typeId);

@@ -406,6 +406,12 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;
 }
 
+void RelinkRestoredMovie(ProjektInfo* arrangement) {
+    const CRestoreContext* context = GetRestoreContext();
+    if (arrangement && context && !context->contentList.empty())
+        arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+}
+
 bool AreOnDiscArrangementsOpen() {
     bool open = false;
     ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });

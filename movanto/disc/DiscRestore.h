@@ -84,6 +84,9 @@ bool KeepChapterMarkerAfterRestore(const ProjektInfo* arrangement, const MarkerL
 // The second state word's mark of a movie loaded from the disc for on-disc editing.
 #define DISC_PI2_ON_DISC 0x800u
 bool IsOnDiscArrangement(const ProjektInfo* arrangement);
+// A movie of the disc project opened from the backup an on-disc editing unpacked: marked as an
+// on-disc movie, its media to be taken from the disc. Nothing without such an editing.
+void RelinkRestoredMovie(ProjektInfo* arrangement);
 // True while a shown movie is an on-disc movie.
 bool AreOnDiscArrangementsOpen();
 // The platform's drive roots in drive order (the drive letters count from 'A' over them).

@@ -266,6 +266,10 @@ struct TMonitorPlayRequest {
     PFN_MonitorNotify notify;
     void* user;
 };
+// 4: the host opens a movie of the disc project (the record the host handed over, with the movie's
+// path; alternate: where the disc project lies, for a movie that moved with it): the movie, or null.
+using DiscCbLoadProjectForDisc = void* (*)(const TDiscProjectFileInfo* record, const void* reserved,
+                                           const char* alternate);
 using DiscCbStartRangePreview = int32_t (*)(void* arrangement, TMonitorPlayRequest* request); // 7
 using DiscCbStopPreview = int32_t (*)();                                                      // 8
 #define MONITOR_NOTIFY_STOPPED 0

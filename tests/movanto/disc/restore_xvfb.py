@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """Restores a project backup from a disc in movanto on an X server of its own, as the person does:
   - a backup disc folder made by outside tools (its content list by crudini, "Backup/x.zip" by zip
-    holding a disc project file movanto-disc saved with an ffmpeg movie, a track's sound by sox) is
-    the disc in a CD-ROM drive of the platform's mount table (MOVANTO_MOUNTINFO);
+    holding a disc project file movanto-disc saved with an ffmpeg movie, to which crudini adds the
+    movie "Film.OVQ" movanto-edit made, listed where it lay before it went into the backup; a
+    track's sound by sox) is the disc in a CD-ROM drive of the platform's mount table
+    (MOVANTO_MOUNTINFO);
   - Ctrl+Maj+P opens the dialog "Restauration de la sauvegarde du projet" in the program's skin
     (ImageMagick's screenshot read with PIL: the skin's dialog background where a plain dialog is
     grey, "Restaurer" in the skin's button face); Return presses its
     "Restaurer": the backup is unpacked into a new "Backup00" of the project folder (the project
-    file cmp equal to the one zip packed), the project opened and then saved beside it as the disc
-    project's movie file "Summer.MFI" (a RIFF form of the file's size);
+    file cmp equal to the one zip packed), the project opened with its movie "Film.OVQ" found
+    beside it (the component asked the program for it, its log says), the track's sound copied
+    into the folder (cmp) and placed into that movie, and then the disc project saved beside it as
+    its movie file "Summer.MFI" (a RIFF form of the file's size naming the movie and the sound);
   - Return closes the result's message, Escape the dialog, Alt+F4 ends the program.
-Usage: restore_xvfb.py MOVANTO MOVANTO_DISC   (exits 0 with "SKIP" when a tool is missing)"""
+Usage: restore_xvfb.py MOVANTO MOVANTO_DISC MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import os
 import shutil
 import struct
@@ -55,7 +59,7 @@ def skin_failures(env, dialog, root):
     return failures
 
 
-def make_disc(root, disc_tool):
+def make_disc(root, disc_tool, edit_tool):
     """The backup disc's folder and the project file packed on it."""
     packed = os.path.join(root, "packed")
     disc = os.path.join(root, "disc")
@@ -70,6 +74,20 @@ def make_disc(root, disc_tool):
     r = subprocess.run([disc_tool, "save", project, film], env=env, capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise RuntimeError("movanto-disc save: " + r.stderr[-800:])
+    # The movie of the disc project, where it lay when the backup was made; only its copy in the
+    # backup is left.
+    before = os.path.join(root, "before")
+    os.makedirs(before)
+    movie = os.path.join(before, "Film.OVQ")
+    r = subprocess.run([edit_tool, "--save", movie, "new:2", "-"], env=env, input="", capture_output=True,
+                       text=True, timeout=120)
+    if r.returncode != 0 or not os.path.exists(movie):
+        raise RuntimeError("movanto-edit: " + r.stderr[-800:])
+    count = int(subprocess.run(["crudini", "--get", project, "COMMON", "Movies"], capture_output=True,
+                               text=True, check=True).stdout)
+    subprocess.run(["crudini", "--set", project, "COMMON", "Movies", str(count + 1)], check=True)
+    subprocess.run(["crudini", "--set", project, f"Movie{count}", "Moviefile", movie], check=True)
+    shutil.copy(movie, packed)
     subprocess.run(["zip", "-q", "-r", os.path.join(disc, "Backup", "x.zip"), "."], cwd=packed, check=True)
     sound = os.path.join(disc, "voice.wav")
     subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", sound, "synth", "1", "sine", "660"], check=True)
@@ -77,6 +95,7 @@ def make_disc(root, disc_tool):
     for section, key, value in (("DISK", "Name", "Summer"), ("Track_1", "Origin", "voice.wav"),
                                 ("Track_1", "File", "Film"), ("Track_1", "Path", "D:\\voice.wav")):
         subprocess.run(["crudini", "--set", content, section, key, value], check=True)
+    shutil.rmtree(before)
     return disc, project
 
 
@@ -93,7 +112,23 @@ def saved_project_failures(folder):
     if len(data) < 12 or data[:4] != b"RIFF" or struct.unpack("<I", data[4:8])[0] + 8 != len(data):
         return [f"Summer.MFI is no whole RIFF file ({len(data)} bytes, starting {data[:12]!r})"]
     print("the disc project was saved as", saved, "with", len(data), "bytes of form", data[8:12])
-    return []
+    # The restored movie and the sound placed into it are in the saved project.
+    return [f"Summer.MFI does not name {name}" for name in (b"Film", b"voice.wav") if name not in data]
+
+
+def restored_movie_failures(folder, disc, log):
+    """The movie was asked for and opened from the backup's folder, and the track's sound copied
+    there as it is on the disc."""
+    failures = []
+    text = open(log, errors="replace").read() if os.path.exists(log) else ""
+    asked = [line for line in text.splitlines() if line.startswith("LoadProjectForDisc") and "Film.OVQ" in line]
+    print("the component's requests for movies:", asked)
+    if not any(line.endswith("-> opened") for line in asked):
+        failures.append(f"the movie Film.OVQ of the restored disc project was not opened: {asked}")
+    copy = os.path.join(folder, "voice.wav")
+    if not os.path.exists(copy) or subprocess.run(["cmp", "-s", copy, os.path.join(disc, "voice.wav")]).returncode:
+        failures.append(f"the track's sound was not restored into the folder: {sorted(os.listdir(folder))}")
+    return failures
 
 
 def find_folder(root, name):
@@ -103,7 +138,7 @@ def find_folder(root, name):
     return None
 
 
-def main(program, disc_tool):
+def main(program, disc_tool, edit_tool):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -111,7 +146,8 @@ def main(program, disc_tool):
     failures = []
     with tempfile.TemporaryDirectory() as root:
         base, control = program_folders(root)
-        disc, project = make_disc(root, disc_tool)
+        disc, project = make_disc(root, disc_tool, edit_tool)
+        log = os.path.join(root, "discwright.log")
         mounts = os.path.join(root, "mountinfo")
         with open("/proc/self/mountinfo") as own, open(mounts, "w") as table:
             table.write(own.read())
@@ -119,7 +155,7 @@ def main(program, disc_tool):
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
-        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_MOUNTINFO=mounts)
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_MOUNTINFO=mounts, MOVANTO_DISCWRIGHT_LOG=log)
         demo = None
         try:
             demo, frame = start_on_edit_screen(program, env)
@@ -150,6 +186,7 @@ def main(program, disc_tool):
                 if not os.path.exists(unpacked) or subprocess.run(["cmp", "-s", unpacked, project]).returncode:
                     failures.append(f"the project was not unpacked as packed: {os.listdir(folder)}")
                 failures += saved_project_failures(folder)
+                failures += restored_movie_failures(folder, disc, log)
             time.sleep(1)
             # The result's message, then the dialog.
             shown = [xdo(env, "getwindowname", w).stdout.strip() for w in wait_windows(env, ".+", timeout=2)]
@@ -167,4 +204,4 @@ def main(program, disc_tool):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    sys.exit(main(*sys.argv[1:4]))

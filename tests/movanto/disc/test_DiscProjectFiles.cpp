@@ -6,6 +6,12 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscRestore.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/CountedList.h"
+#include "project/ProjectWriter.h"
+#include "project/ProjectLoader.h"
 #include "core/AppServices.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
@@ -22,6 +28,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -306,7 +313,12 @@ TEST_F(DiscProjectFiles, ANewDiscProjectComesOnlyAfterTheOldOneMayClose) {
     EXPECT_EQ(disc->pi_ChangeCount, 1);
 
     saveAnswer = 2;
+    // The old project's date does not stay: the new one takes the new-project request's (none).
+    disc->pi_DateBlock.pdb_Value = 20260101;
+    std::snprintf(disc->pi_DateBlock.pdb_Description, sizeof disc->pi_DateBlock.pdb_Description, "Nouvel an");
     EXPECT_TRUE(NewDiscProjectCommand(false));
+    EXPECT_EQ(disc->pi_DateBlock.pdb_Value, PROJECT_DATE_NONE);
+    EXPECT_STREQ(disc->pi_DateBlock.pdb_Description, "");
     EXPECT_NE(GetDiscProjectHandle(disc), 0u);
     EXPECT_NE(GetDiscProjectHandle(disc), old);
     EXPECT_STRNE(GetDiscProjectFileName(), "Old.MFI");
@@ -364,3 +376,81 @@ TEST_F(DiscProjectFiles, TheFramesNewDiscProjectCommandShowsTheNewProjectDialogF
 }
 
 } // namespace
+
+namespace {
+
+ProjektInfo* OpenMovieNamed(const char* name) {
+    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr; p;
+         p = CountedListNext(p))
+        if (strcasecmp(p->pi_FileName, name) == 0)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+// A ".DIP" naming a movie of the program that moved with it: the component asks for it, the movie
+// is opened from beside the ".DIP" (the video file it lists stays the disc's own); loaded for an
+// on-disc editing's restore the movie is marked as one of the disc, otherwise it is not.
+TEST_F(DiscProjectFiles, TheMoviesOfADipOpenBesideItAndAreMarkedOnlyForAnOnDiscRestore) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    struct FreeBase {
+        ~FreeBase() {
+            EndRestoreContext();
+            ResetDiscProjectInfo();
+            while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+                DeleteProjekt(p);
+            while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+                DeleteProjekt(p);
+            FreeSampleBase();
+        }
+    } freeBase;
+    Bind();
+    const std::string clip = dir.file("clip.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 '" + clip + "'"), 0);
+    {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = "Trip.OVQ";
+        const std::string folder = dir.str() + "/";
+        d.pd_Folder = folder.c_str();
+        ProjektInfo* trip = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(trip, nullptr);
+        ASSERT_EQ(SaveProjektFile(trip, dir.file("Trip.OVQ").c_str(), 1, 0), 1);
+        DeleteProjekt(trip);
+    }
+    const std::string dip = Dip("Summer.DIP", 2, {clip, "/gone/elsewhere/Trip.OVQ"});
+    saveAnswer = 2; // each open replaces the last one unsaved
+    struct Case {
+        uint32_t flags;
+        bool onDiscEditing;
+        bool marked;
+    } cases[] = {
+        {DISC_LOAD_NO_APPEND_QUESTION, false, false},
+        {DISC_LOAD_NO_APPEND_QUESTION | DISC_LOAD_RESTORE, false, false},
+        {DISC_LOAD_NO_APPEND_QUESTION | DISC_LOAD_RESTORE, true, true},
+        {DISC_LOAD_NO_APPEND_QUESTION, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.onDiscEditing);
+        if (ProjektInfo* left = OpenMovieNamed("Trip.OVQ"))
+            DeleteProjekt(left);
+        if (c.onDiscEditing)
+            StartRestoreContext()->contentList = dir.file("Content.plv");
+        asked.clear();
+        DiscProjectInfo* disc = OpenProjectOrDiscProject(false, dip.c_str(), c.flags);
+        EndRestoreContext();
+        ASSERT_NE(disc, nullptr);
+        ProjektInfo* trip = OpenMovieNamed("Trip.OVQ");
+        ASSERT_NE(trip, nullptr) << "the movie was not opened";
+        EXPECT_EQ(std::filesystem::path(trip->pi_DirName), std::filesystem::path(dir.str() + "/"));
+        EXPECT_EQ(IsOnDiscArrangement(trip), c.marked);
+        // Found without the file dialog (the replaced project's save question aside).
+        for (const std::string& question : asked)
+            EXPECT_EQ(question.rfind("FileDialog", 0), std::string::npos) << question;
+        auto files = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscMovieFileCount");
+        EXPECT_EQ(files(GetDiscProjectHandle(disc)), 1);
+    }
+}
