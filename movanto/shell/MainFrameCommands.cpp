@@ -292,10 +292,10 @@ bool CanRunNow(UINT id) {
     return !enabled || enabled();
 }
 
-// A menu of the commands of the list that have handlers and can run (the installed tutorial
-// videos, for one); an empty one is not registered.
-void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list<UINT> ids) {
-    std::vector<win32::MenuItemTemplate> items;
+// A menu of the items given first, then the commands of the list that have handlers and can run
+// (the installed tutorial videos, for one); an empty one is not registered.
+void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list<UINT> ids,
+                           std::vector<win32::MenuItemTemplate> items = {}) {
     for (UINT id : ids)
         if (HasMainFrameCommandHandler(id) && CanRunNow(id))
             items.push_back(Item(id));
@@ -306,15 +306,6 @@ void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list
 }
 
 std::vector<const TMainFrameOwnerCommands*> g_ownerCommands; // under g_commandsLock
-
-// An owner has added a range that holds the id.
-bool OwnerRangeHolds(UINT id) {
-    std::lock_guard<std::mutex> g(g_commandsLock);
-    for (const TMainFrameOwnerCommands* c : g_ownerCommands)
-        if (id >= c->first && id <= c->last)
-            return true;
-    return false;
-}
 
 // The owners' ranges as the routing reads them, without the lock: a list never changed once
 // published. Adding or removing a range publishes a new one under g_commandsLock; the lists it
@@ -332,16 +323,21 @@ void PublishOwnerRanges() {
     g_publishedOwnerRanges.push_back(std::move(ranges));
 }
 
-BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
-    TMainFrameOwnerCommands owner{};
+// The first published range that holds the command (it stays while the program runs); null when
+// none does.
+const TMainFrameOwnerCommands* FindOwnerRange(UINT command) {
     if (const OwnerRanges* ranges = g_ownerRanges.load(std::memory_order_acquire))
         for (const TMainFrameOwnerCommands& c : *ranges)
-            if (command >= c.first && command <= c.last) {
-                owner = c;
-                break;
-            }
-    if (!owner.run)
+            if (command >= c.first && command <= c.last)
+                return &c;
+    return nullptr;
+}
+
+BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
+    const TMainFrameOwnerCommands* found = FindOwnerRange(command);
+    if (!found || !found->run)
         return FALSE;
+    const TMainFrameOwnerCommands owner = *found;
     if (code == CN_UPDATE_COMMAND_UI) {
         if (auto* ui = static_cast<CCmdUI*>(extra)) {
             ui->Enable(!owner.enabled || owner.enabled(command));
@@ -697,18 +693,14 @@ void RegisterMainFrameMenus() {
                    MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
     // The disc editing screen's file menu: a new disc project while an owner takes it; loading and
     // importing reach the disc host there too.
-    std::vector<win32::MenuItemTemplate> disc;
-    if (OwnerRangeHolds(ID_MAINFRAME_NEW_DISC_PROJECT))
+    std::vector<win32::MenuItemTemplate> newDisc;
+    if (FindOwnerRange(ID_MAINFRAME_NEW_DISC_PROJECT))
         if (const CString text = MainFrameOwnerMenuText(ID_MAINFRAME_NEW_DISC_PROJECT); !text.IsEmpty())
-            disc.push_back(MenuItem(ID_MAINFRAME_NEW_DISC_PROJECT, text));
-    for (UINT id : {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT, ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED,
-                    ID_MAINFRAME_EXIT})
-        if (HasMainFrameCommandHandler(id) && CanRunNow(id))
-            disc.push_back(Item(id));
-    if (disc.empty())
-        win32::UnregisterMenuTemplate(IDR_MENU_FILE_DISC);
-    else
-        RegisterPopup(IDR_MENU_FILE_DISC, "Fichier", std::move(disc));
+            newDisc.push_back(MenuItem(ID_MAINFRAME_NEW_DISC_PROJECT, text));
+    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
+                          {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT, ID_MAINFRAME_BURN_TAB,
+                           ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT},
+                          std::move(newDisc));
     for (const OwnerMenu& m : g_ownerMenus) {
         std::vector<UINT> commands;
         {
