@@ -113,18 +113,9 @@ CWOX_UniButton* MakeUserBarButton(CWOX_ToolBar* bar, const std::string& name, co
     description.dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_AUTOCHECKBOX;
     description.strText = caption;
     description.nControlId = bar->GetNewControlID();
-    const int index = designer.AddControlDescription(&description);
-    if (index < 0 || !designer.CreateControl(index)) {
-        if (index >= 0)
-            designer.EraseControlDescription(index);
+    CWOX_UniButton* button = AddUniButtonControl(designer, description);
+    if (!button)
         return nullptr;
-    }
-    auto* button = dynamic_cast<CWOX_UniButton*>(designer.GetControlDescription(index)->pControl);
-    if (!button || !button->GetSafeHwnd()) {
-        designer.DestroyControl(index, 0);
-        designer.EraseControlDescription(index);
-        return nullptr;
-    }
     button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(bar), 0);
     if (listener)
         button->GetButtonListeners().AddListenerWithMask(listener, 0);

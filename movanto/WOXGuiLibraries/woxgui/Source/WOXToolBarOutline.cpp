@@ -144,20 +144,9 @@ CWOX_UniButton* CWOX_ToolBar::AddButton(const char* caption, const char* name, c
     description.dwExStyle = 0;
     description.strText = caption ? caption : "";
     description.nControlId = GetNewControlID();
-    const int index = designer.AddControlDescription(&description);
-    // The designer creates the object and sets it up (window, template, text, placement). A
-    // failed button leaves no description behind: it would shadow the name from then on.
-    if (index < 0 || !designer.CreateControl(index)) {
-        if (index >= 0)
-            designer.EraseControlDescription(index);
+    CWOX_UniButton* button = AddUniButtonControl(designer, description);
+    if (!button)
         return nullptr;
-    }
-    auto* button = dynamic_cast<CWOX_UniButton*>(designer.GetControlDescription(index)->pControl);
-    if (!button || !button->GetSafeHwnd()) {
-        designer.DestroyControl(index, 0);
-        designer.EraseControlDescription(index);
-        return nullptr;
-    }
     button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
     if (m_sheet.GetSafeHwnd())
         button->SetParentWindow(&m_sheet);

@@ -1,6 +1,7 @@
 // The skinned universal button.
 #include "WOXUniButton.h"
 
+#include "WOXBeautyDialogDesigner.h"
 #include "WOXButtonTemplate.h"
 #include "WOXControlFactory.h"
 #include "WOXDIB.h"
@@ -659,4 +660,20 @@ void RegisterUniButtonControlFactory() {
     ops.destroy = &DestroyUniButton;
     ops.setup = &SetupUniButton;
     RegisterControlFactory("CWOX_UniButton", ops);
+}
+
+CWOX_UniButton* AddUniButtonControl(CWOX_BeautyDialogDesigner& designer, const WOXControlDescription& description) {
+    const int index = designer.AddControlDescription(&description);
+    if (index < 0 || !designer.CreateControl(index)) {
+        if (index >= 0)
+            designer.EraseControlDescription(index);
+        return nullptr;
+    }
+    auto* button = dynamic_cast<CWOX_UniButton*>(designer.GetControlDescription(index)->pControl);
+    if (!button || !button->GetSafeHwnd()) {
+        designer.DestroyControl(index, 0);
+        designer.EraseControlDescription(index);
+        return nullptr;
+    }
+    return button;
 }

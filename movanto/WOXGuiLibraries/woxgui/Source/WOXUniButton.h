@@ -145,3 +145,10 @@ private:
 
 // Registers "CWOX_UniButton" with the control factory (replacing the plain stand-in).
 void RegisterUniButtonControlFactory();
+
+class CWOX_BeautyDialogDesigner;
+struct WOXControlDescription;
+// Adds a button's description to the designer and makes the button: the button with its window,
+// or null with no description left behind (a failed entry would shadow its name from then on).
+CWOX_UniButton* AddUniButtonControl(CWOX_BeautyDialogDesigner& designer,
+                                    const WOXControlDescription& description);
