@@ -18,7 +18,9 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <system_error>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +40,84 @@ int OpenSourceFile(const char* path, AVFormatContext** in) {
     if (opened < 0)
         return opened;
     return avformat_find_stream_info(*in, nullptr);
+}
+
+struct StoredSource {
+    AVFormatContext* in = nullptr;
+    int stream = -1;
+    StoredSource() = default;
+    StoredSource(const StoredSource&) = delete;
+    StoredSource& operator=(const StoredSource&) = delete;
+    StoredSource& operator=(StoredSource&& o) noexcept {
+        std::swap(in, o.in);
+        std::swap(stream, o.stream);
+        return *this;
+    }
+    ~StoredSource() { avformat_close_input(&in); }
+};
+
+// S_OK when the opened source's video can enter a stream of these settings.
+HRESULT CheckStoredSource(const AvEncodeSettings& s, StoredSource* source) {
+    source->stream = av_find_best_stream(source->in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (source->stream < 0)
+        return S_FALSE;
+    const AVStream* st = source->in->streams[source->stream];
+    const AVCodecParameters* p = st->codecpar;
+    const AVCodec* encoder = s.videoCodec ? avcodec_find_encoder_by_name(s.videoCodec) : nullptr;
+    if (!encoder || p->codec_id != encoder->id || p->width != s.width || p->height != s.height ||
+        p->format != av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p"))
+        return S_FALSE;
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (av_cmp_q(rate, AVRational{s.rateNumerator, s.rateDenominator}) != 0)
+        return S_FALSE;
+    // The display aspect, where the source tells it, is the session's.
+    if (p->sample_aspect_ratio.num > 0) {
+        const double stored = av_q2d(p->sample_aspect_ratio) * p->width / p->height;
+        const double wanted = double(s.aspectNumerator) / s.aspectDenominator;
+        if (std::fabs(stored - wanted) > 0.01 * wanted)
+            return S_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT OpenStoredSource(const std::string& path, const AvEncodeSettings& s, StoredSource* source) {
+    if (path.empty() || OpenSourceFile(path.c_str(), &source->in) < 0)
+        return S_FALSE;
+    return CheckStoredSource(s, source);
+}
+
+// A stored source found usable and kept open, nothing read from it beyond its probe, for the
+// copy that follows: the file is opened and probed once for the stream's sound, its check and
+// its copy. It is taken only while the file's size and modification time are still those it had.
+struct CheckedSource {
+    std::string path;
+    struct stat stamp {};
+    StoredSource source;
+};
+
+bool SameFileStamp(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// The checked source of the path, opened as it was, when it is unchanged; else null.
+std::unique_ptr<CheckedSource> TakeCheckedSource(std::unique_ptr<CheckedSource> checked,
+                                                 const std::string& path) {
+    struct stat stamp {};
+    if (!checked || checked->path != path || ::stat(path.c_str(), &stamp) != 0 ||
+        !SameFileStamp(stamp, checked->stamp))
+        return nullptr;
+    return checked;
+}
+
+// Keeps an opened source that passed its check, with its file's stamp.
+std::unique_ptr<CheckedSource> KeepCheckedSource(const std::string& path, StoredSource&& source) {
+    auto kept = std::make_unique<CheckedSource>();
+    if (::stat(path.c_str(), &kept->stamp) != 0)
+        return nullptr;
+    kept->path = path;
+    kept->source = std::move(source);
+    return kept;
 }
 
 } // namespace
@@ -60,8 +140,8 @@ struct AvEncodeSession::State {
     std::atomic<HRESULT> failure{S_OK};
     bool ownIo = false; // the context over the settings' writer
     bool writerFailed = false;
-    // The video encoder was drained to end its GOP before copied pictures; a fresh one takes the
-    // next encoded picture.
+    // The video encoder was drained to end its GOP before copied pictures (or opened only for
+    // the stream's parameters); a fresh one takes the next encoded picture.
     bool videoDrained = false;
     int64_t encodedSinceOpen = 0;
     int64_t copied = 0;
@@ -69,11 +149,16 @@ struct AvEncodeSession::State {
     // the time (in the sound's stored time base) and length of the last sound packet copied.
     AVCodecParameters* storedSound = nullptr;
     int64_t soundDts = AV_NOPTS_VALUE, soundDuration = 0;
+    // The source the last check found usable, for the copy that follows.
+    std::unique_ptr<CheckedSource> checked;
 
     // Background encoding: the pictures and sound in the caller's order; the pictures go back
-    // to the pool once encoded.
+    // to the pool once encoded. A picture comes as the caller's 24-bit rows, copied, and is
+    // converted on the session's thread; the rows' buffer goes back to its pool too.
     struct Job {
         AVFrame* picture = nullptr;
+        std::vector<uint8_t> rows;
+        int stride = 0; // of rows, negative for a bottom-up picture
         std::vector<int16_t> samples;
     };
     std::thread worker;
@@ -81,6 +166,7 @@ struct AvEncodeSession::State {
     std::condition_variable changed;
     std::deque<Job> jobs;
     std::vector<AVFrame*> pool;
+    std::vector<std::vector<uint8_t>> rowBuffers;
     size_t pictures = 0; // made for the queue
     bool closing = false;
 
@@ -131,7 +217,7 @@ struct AvEncodeSession::State {
         }
     }
 
-    HRESULT OpenVideoCodec() {
+    HRESULT OpenVideoCodec(bool parametersOnly = false) {
         const AvEncodeSettings& s = settings;
         const AVCodec* vc = avcodec_find_encoder_by_name(s.videoCodec);
         const AVPixelFormat pixels = av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p");
@@ -160,7 +246,7 @@ struct AvEncodeSession::State {
         // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
         v->thread_count = 1;
 #else
-        v->thread_count = s.encoderThreads;
+        v->thread_count = parametersOnly ? 1 : s.encoderThreads;
 #endif
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -184,9 +270,14 @@ struct AvEncodeSession::State {
         picture = av_frame_alloc();
         if (!picture)
             return E_OUTOFMEMORY;
-        const HRESULT opened = OpenVideoCodec();
+        // A stream of copied sources encodes only the pictures of the GOPs a cut goes through,
+        // often none: its encoder is opened here for the stream's parameters alone, without
+        // threads, and a fresh one takes the first picture encoded.
+        const bool copying = s.storedSoundOf != nullptr;
+        const HRESULT opened = OpenVideoCodec(copying);
         if (FAILED(opened))
             return opened;
+        videoDrained = copying;
         AVCodecContext* v = video;
         videoStream = avformat_new_stream(format, nullptr);
         if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, v) < 0)
@@ -259,13 +350,36 @@ struct AvEncodeSession::State {
             jobs.pop_front();
             l.unlock();
             if (SUCCEEDED(failure.load()))
-                Fail(job.picture ? Send(video, videoStream, job.picture)
+                Fail(job.picture ? ConvertAndSend(job)
                                  : EncodeSound(job.samples.data(), uint32_t(job.samples.size() / size_t(settings.channels))));
             l.lock();
             if (job.picture)
                 pool.push_back(job.picture);
+            if (!job.rows.empty())
+                rowBuffers.push_back(std::move(job.rows));
             changed.notify_all();
         }
+    }
+    // A buffer for a picture's rows, one of the pool's when there is one.
+    std::vector<uint8_t> TakeRowBuffer(size_t bytes) {
+        std::vector<uint8_t> rows;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            if (!rowBuffers.empty()) {
+                rows = std::move(rowBuffers.back());
+                rowBuffers.pop_back();
+            }
+        }
+        rows.resize(bytes);
+        return rows;
+    }
+    HRESULT ConvertAndSend(const Job& job) {
+        const int height = std::abs(job.stride) > 0 ? int(job.rows.size() / size_t(std::abs(job.stride))) : 0;
+        const uint8_t* source[1] = {job.stride < 0 ? job.rows.data() + size_t(-job.stride) * size_t(height - 1)
+                                                   : job.rows.data()};
+        const int strides[1] = {job.stride};
+        sws_scale(scale, source, strides, 0, height, job.picture->data, job.picture->linesize);
+        return Send(video, videoStream, job.picture);
     }
     void StopWorker() {
         if (!worker.joinable())
@@ -308,7 +422,11 @@ struct AvEncodeSession::State {
                 hr = S_OK;
             }
         }
-        avformat_close_input(&in);
+        // The sound's source is the first one copied: it is kept as it was opened.
+        StoredSource source;
+        source.in = std::exchange(in, nullptr);
+        if (hr == S_OK && probed >= 0 && CheckStoredSource(settings, &source) == S_OK)
+            checked = KeepCheckedSource(path, std::move(source));
         return hr;
     }
 
@@ -539,16 +657,20 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         m->Fail(hr);
         return hr;
     }
-    sws_scale(m->scale, source, strides, 0, rows, target->data, target->linesize);
     if (m->worker.joinable()) {
+        // The rows are copied as they are stored; the session's thread converts them.
+        State::Job job;
+        job.rows = m->TakeRowBuffer(size_t(stride) * size_t(rows));
+        std::memcpy(job.rows.data(), pixels, job.rows.size());
+        job.stride = bottomUp ? -stride : stride;
         // Copied pictures stop the worker first, so its encoder is never one drained for them.
         target->pts = m->frames++;
         ++m->encodedSinceOpen;
-        State::Job job;
         job.picture = target;
         m->Queue(std::move(job));
         return m->failure.load();
     }
+    sws_scale(m->scale, source, strides, 0, rows, target->data, target->linesize);
     hr = m->EncodePicture(); // target is the session's own picture here
     m->Fail(hr);
     return hr;
@@ -648,45 +770,16 @@ bool ParseStoredPicture(const uint8_t* d, int n, StoredPicture* out) {
     return false;
 }
 
-struct StoredSource {
-    AVFormatContext* in = nullptr;
-    int stream = -1;
-    ~StoredSource() { avformat_close_input(&in); }
-};
-
-// S_OK when the source's video can enter a stream of these settings.
-HRESULT OpenStoredSource(const std::string& path, const AvEncodeSettings& s, StoredSource* source) {
-    if (path.empty() || OpenSourceFile(path.c_str(), &source->in) < 0)
-        return S_FALSE;
-    source->stream = av_find_best_stream(source->in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (source->stream < 0)
-        return S_FALSE;
-    const AVStream* st = source->in->streams[source->stream];
-    const AVCodecParameters* p = st->codecpar;
-    const AVCodec* encoder = s.videoCodec ? avcodec_find_encoder_by_name(s.videoCodec) : nullptr;
-    if (!encoder || p->codec_id != encoder->id || p->width != s.width || p->height != s.height ||
-        p->format != av_get_pix_fmt(s.pixelFormat ? s.pixelFormat : "yuv420p"))
-        return S_FALSE;
-    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    if (av_cmp_q(rate, AVRational{s.rateNumerator, s.rateDenominator}) != 0)
-        return S_FALSE;
-    // The display aspect, where the source tells it, is the session's.
-    if (p->sample_aspect_ratio.num > 0) {
-        const double stored = av_q2d(p->sample_aspect_ratio) * p->width / p->height;
-        const double wanted = double(s.aspectNumerator) / s.aspectDenominator;
-        if (std::fabs(stored - wanted) > 0.01 * wanted)
-            return S_FALSE;
-    }
-    return S_OK;
-}
-
 } // namespace
 
 HRESULT AvEncodeSession::CheckCopySource(const std::string& source) {
     if (!m || !m->video)
         return E_FAIL;
     StoredSource s;
-    return OpenStoredSource(source, m->settings, &s);
+    const HRESULT hr = OpenStoredSource(source, m->settings, &s);
+    if (hr == S_OK)
+        m->checked = KeepCheckedSource(source, std::move(s));
+    return hr;
 }
 
 int64_t AvEncodeSession::CopiedFrames() const {
@@ -698,11 +791,15 @@ HRESULT AvEncodeSession::CopyFrames(const std::string& path, int64_t first, int6
         return E_FAIL;
     if (first < 0 || last < first)
         return E_INVALIDARG;
-    StoredSource source;
-    const HRESULT usable = OpenStoredSource(path, m->settings, &source);
-    if (usable != S_OK)
-        return usable;
     State& st = *m;
+    StoredSource source;
+    if (std::unique_ptr<CheckedSource> checked = TakeCheckedSource(std::move(st.checked), path))
+        source = std::move(checked->source);
+    if (!source.in) {
+        const HRESULT usable = OpenStoredSource(path, st.settings, &source);
+        if (usable != S_OK)
+            return usable;
+    }
     const AVRational frameBase{st.settings.rateDenominator, st.settings.rateNumerator};
     // The stored sound of the pictures' time, when the stream takes it over: the source's must be
     // of the stream's kind.

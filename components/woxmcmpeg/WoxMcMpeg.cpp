@@ -74,6 +74,7 @@ const DiscPreset kDiscPresets[] = {
 // The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
 // A transport stream of 192-byte source packets is cut at multiples of 6144 (32 packets).
 constexpr uint64_t kPackBytes = 2048;
+constexpr size_t kFileBuffer = size_t(1) << 20;
 
 // The still preset (runs of one picture for menus and photo pages) and the settings group that
 // reads every value at once.
@@ -84,6 +85,7 @@ constexpr uint64_t kAlignedUnitBytes = 6144;
 // Where the muxed stream goes: numbered files of at most the split size, or the data sink.
 class CMcMpegOutput final : public AvOutputWriter {
 public:
+    ~CMcMpegOutput() { Close(); }
     HRESULT Open(const std::string& path, uint64_t splitSize, IWOXDataSink* sink, uint64_t unit = kPackBytes) {
         Close();
         m_files.clear();
@@ -142,12 +144,17 @@ private:
         m_file = std::fopen(name.c_str(), "wb");
         if (!m_file)
             return E_FAIL;
+        // The muxer hands over one pack at a time: the file takes them in large writes.
+        if (m_buffer.empty())
+            m_buffer.resize(kFileBuffer);
+        std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
         m_files.emplace_back(name, 0);
         m_inFile = 0;
         return S_OK;
     }
 
     std::string m_path;
+    std::vector<char> m_buffer; // the open file's, outliving it
     FILE* m_file = nullptr;
     IWOXDataSink* m_sink = nullptr;
     uint64_t m_split = 0, m_inFile = 0;

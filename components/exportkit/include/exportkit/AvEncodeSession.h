@@ -50,7 +50,8 @@ struct AvEncodeSettings {
     // Null: the file of the path. Otherwise the writer gets the bytes (the path names the format).
     AvOutputWriter* writer = nullptr;
     // Encoding and muxing run on a thread of the session while the caller makes the next frame;
-    // pictures are converted, and sound copied, on the caller's thread before the calls return.
+    // pictures and sound are copied on the caller's thread before the calls return, and the
+    // pictures converted on the session's.
     // The writer is then called on the session's thread. The stream is the same either way; a
     // failure shows at a later call or at Close.
     bool background = false;
