@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -321,6 +322,26 @@ void FreeProjectDescriptionRecords(ProjektInfo* p) {
     p->pi_StreamDataWord = 0;
 }
 
+namespace {
+// Whether both files can be read and hold the same bytes.
+bool SameFileBytes(const char* a, const char* b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y)
+        return false;
+    x.seekg(0, std::ios::end);
+    y.seekg(0, std::ios::end);
+    if (x.tellg() != y.tellg() || x.tellg() < 0)
+        return false;
+    x.seekg(0);
+    y.seekg(0);
+    char p[1 << 14], q[1 << 14];
+    while (x.read(p, sizeof p), y.read(q, sizeof q), x.gcount() > 0 || y.gcount() > 0)
+        if (x.gcount() != y.gcount() || std::memcmp(p, q, size_t(x.gcount())) != 0)
+            return false;
+    return !x.bad() && !y.bad();
+}
+} // namespace
+
 int SaveVideoDescriptionFile(ProjektInfo* project, const char* mediaPath, VideoDescription* record) {
     if (project)
         record = ProjectVideoDescription(project, false);
@@ -342,6 +363,16 @@ int SaveVideoDescriptionFile(ProjektInfo* project, const char* mediaPath, VideoD
         (record && !WriteRecordChunks(file, record, avd)) || !CloseChunk(file, &form)) {
         save.Abort();
         return 1;
+    }
+    // A file that would come out byte for byte as it is (every opening of a movie saves its
+    // description) is left alone: its date kept, no syncs, no rename.
+    if (!save.CloseFile()) {
+        save.Abort();
+        return 1;
+    }
+    if (SameFileBytes(save.TempPath(), avd)) {
+        save.Abort();
+        return 0;
     }
     return save.Commit() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "MpegPictureScan.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace dshow {
 
@@ -12,6 +13,23 @@ std::atomic<int64_t> g_decoded{0};
 
 enum : uint8_t { kPicture = 0x00, kSliceLast = 0xAF, kExtension = 0xB5, kSequenceEnd = 0xB7, kGop = 0xB8 };
 enum : int { kTypeI = 1, kTypeP = 2, kTypeB = 3 };
+
+// Offset of the first start code prefix (00 00 01) at or after from with its code byte inside the
+// packet, or size. The search goes from one 01 byte to the next (slice data holds few) instead of
+// looking at every byte.
+size_t NextStartCode(const uint8_t* data, size_t size, size_t from) {
+    size_t i = from + 2;
+    while (i + 1 < size) {
+        const void* one = std::memchr(data + i, 1, size - 1 - i);
+        if (!one)
+            break;
+        i = size_t(static_cast<const uint8_t*>(one) - data);
+        if (data[i - 1] == 0 && data[i - 2] == 0)
+            return i - 2;
+        ++i;
+    }
+    return size;
+}
 
 } // namespace
 
@@ -69,13 +87,10 @@ void MpegPictureTimes::Packet(const uint8_t* data, size_t size, int64_t pts, int
     bool skipped = false;
     Held previous;
     bool hadPrevious = false;
-    for (size_t i = 0; i + 4 <= size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
+    for (size_t i = NextStartCode(data, size, 0); i + 4 <= size; i = NextStartCode(data, size, i + 4)) {
         const uint8_t code = data[i + 3];
         const uint8_t* p = data + i + 4;
         const size_t n = size - i - 4;
-        i += 3;
         if (code == kPicture) {
             if (++pictures > 1 || n < 2) {
                 m_failed = true; // the decoder keeps only the first of two

@@ -36,6 +36,9 @@
 #include <set>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace avifixtures;
 
 namespace {
@@ -750,6 +753,42 @@ TEST_F(SampleReadersWorld, DescriptionSavedWhenItChangedUnlessTheImportTypeForbi
         ASSERT_FALSE(g_fakeLog->statusSet.empty());
         EXPECT_EQ(g_fakeLog->statusSet.front(), "frame table 2");
     }
+}
+
+// Each run of the program opens the movie with a project that has not read the description file
+// yet: a file that would be written as it stands keeps its inode and date; a changed state is
+// written.
+TEST_F(SampleReadersWorld, AnOpeningThatChangesNothingLeavesTheDescriptionFileAlone) {
+    const std::string path = m_dir.file("clip.mpg");
+    Touch(path);
+    char avd[MAX_PATH] = {};
+    ASSERT_TRUE(*MakeAvdFileName(avd, path.c_str(), TRUE));
+    struct stat was = {}, now = {};
+    const auto openWithNewProject = [&](const char* blob) {
+        g_fakeConfig.blob = blob;
+        ProjektInfo* p = AddProject(path);
+        return OpenSampleVideoReader(&m_arrangement, p, path.c_str(), CLSID_WOXMpeg2Reader, 1, false);
+    };
+    ASSERT_EQ(openWithNewProject("frame table 1"), 1);
+    ASSERT_EQ(stat(avd, &was), 0);
+    const struct timespec old = {was.st_mtim.tv_sec - 100, 0};
+    const struct timespec times[2] = {old, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, avd, times, 0), 0); // a date a rewrite could not keep
+    ASSERT_EQ(openWithNewProject("frame table 1"), 1);
+    ASSERT_EQ(stat(avd, &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_mtim.tv_sec, old.tv_sec);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_TRUE(entry.path() == path || entry.path() == avd) << entry.path(); // no new file left
+
+    ASSERT_EQ(openWithNewProject("frame table 2"), 1);
+    ASSERT_EQ(stat(avd, &now), 0);
+    EXPECT_NE(now.st_mtim.tv_sec, old.tv_sec);
+    auto record = std::make_unique<VideoDescription>();
+    ASSERT_EQ(LoadVideoDescriptionFile(nullptr, path.c_str(), record.get()), 1);
+    ASSERT_EQ(VideoDescriptionDataSize(record.get()), 13u);
+    EXPECT_EQ(std::memcmp(record->vd_Data, "frame table 2", 13), 0);
+    ClearVideoDescription(record.get());
 }
 
 // An import controller that names one module for every file.

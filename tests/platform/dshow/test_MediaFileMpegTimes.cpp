@@ -66,7 +66,7 @@ int64_t StartCode(const Bytes& b, uint8_t code, int n) {
     return -1;
 }
 
-enum class Edit { None, FromSecondGop, Truncate, Damage, Scribble };
+enum class Edit { None, FromSecondGop, FromPackOfThirdSequence, Truncate, Damage, Scribble };
 // How the times are had: the headers followed, every picture decoded (the walk refused), or the
 // packets' own time stamps (every packet has one: no picture is held back for reordering).
 enum class Road { Walk, Decode, Stamps };
@@ -98,6 +98,8 @@ const Case kCases[] = {
      Road::Walk},
     {"StartsWithOpenGopBPictures", "a.m2v", "-an -c:v mpeg2video -g 12 -bf 2 -f mpeg2video",
      Edit::FromSecondGop, Road::Walk},
+    {"ProgramStreamCutAtAPack", "a.mpg", "-target pal-dvd -g 12 -bf 2", Edit::FromPackOfThirdSequence,
+     Road::Walk},
     {"TruncatedMidGop", "a.mpg", "-target pal-dvd -g 12 -bf 2", Edit::Truncate, Road::Walk},
     {"ScribbledOverSlices", "a.m2v", "-an -c:v mpeg2video -g 12 -bf 2 -f mpeg2video", Edit::Scribble,
      Road::Walk},
@@ -123,6 +125,13 @@ TEST_P(MpegFrameTimes, HeadersGiveTheDecodersTimesAndKeys) {
         const int64_t at = StartCode(b, 0xB3, 1);
         ASSERT_GT(at, 0);
         b.erase(b.begin(), b.begin() + at);
+    } else if (c.edit == Edit::FromPackOfThirdSequence) {
+        // A recording cut at the 2048-byte pack of a sequence header, sound packs and the end of
+        // a picture possibly before it: the times the packets get on the file's first reading
+        // (after the probe) must be those they get when read again from its first byte.
+        const int64_t at = StartCode(b, 0xB3, 2);
+        ASSERT_GT(at, 4096);
+        b.erase(b.begin(), b.begin() + at / 2048 * 2048);
     } else if (c.edit == Edit::Truncate) {
         b.resize(b.size() * 3 / 5 + 777);
     } else if (c.edit == Edit::Damage) {
