@@ -81,9 +81,15 @@ void BM_TenSecondMenuOfThreeExcerpts(benchmark::State& state) {
     state.counters["ours_s"] = Median(oursTimes);
     state.counters["ffmpeg_raw_s"] = Median(peerTimes);
     state.counters["ratio"] = Median(peerTimes) > 0 ? Median(oursTimes) / Median(peerTimes) : 0;
-    std::printf("10 s menu of 3 excerpts: program %.3f s, ffmpeg from raw frames %.3f s, ratio %.2f (goal 1.5)\n",
+    // The machine's load beside the figures: both sides run threads of their own.
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) != 1)
+        load[0] = -1.0;
+    state.counters["load"] = load[0];
+    std::printf("10 s menu of 3 excerpts: program %.3f s, ffmpeg from raw frames %.3f s, ratio %.2f (goal 1.5), "
+                "load %.1f\n",
                 Median(oursTimes), Median(peerTimes),
-                Median(peerTimes) > 0 ? Median(oursTimes) / Median(peerTimes) : 0.0);
+                Median(peerTimes) > 0 ? Median(oursTimes) / Median(peerTimes) : 0.0, load[0]);
 }
 
 } // namespace

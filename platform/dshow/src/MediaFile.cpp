@@ -16,9 +16,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace dshow {
@@ -256,6 +260,23 @@ struct MediaFile::Impl {
     std::vector<MediaStreamInfo> infos;
     bool isAvi = false;
 
+    // A frame converted for the caller in the scaler's own rows (libswscale writes its rows in
+    // whole blocks of pixels, past the row's end, so they are aligned and padded); the caller's
+    // picture is copied from them at its width.
+    struct Converted {
+        int64_t frame = -1; // -1: none (or being made)
+        MediaPixelFormat format = MediaPixelFormat::Bgr24;
+        int32_t askedWidth = 0, askedHeight = 0; // as asked (0: the decoder's size)
+        int32_t width = 0, height = 0;
+        uint8_t* rows = nullptr;
+        size_t size = 0;
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        bool Holds(int64_t n, MediaPixelFormat f, int32_t w, int32_t h) const {
+            return frame >= 0 && frame == n && format == f && askedWidth == w && askedHeight == h;
+        }
+    };
+
     struct Video {
         int index = -1;
         AVCodecContext* codec = nullptr;
@@ -268,8 +289,11 @@ struct MediaFile::Impl {
         bool eof = false;         // the file's last packet was read: the decoder drains
         int64_t starts = 0;       // seeks the decoder was started from
         SwsContext* sws = nullptr;
-        uint8_t* scratch = nullptr; // the scaler's own rows
-        size_t scratchSize = 0;
+        // The last two pictures converted, in the scaler's own rows: the one handed out last
+        // and one more (the next frame read ahead, or the one before).
+        Converted converted[2];
+        int delivered = -1;     // the picture of converted handed out last
+        int64_t lastAsked = -1; // the frame asked for last
         bool openFailed = false;
     };
     std::vector<Video> video; // one per stream (index -1 when not video)
@@ -289,12 +313,95 @@ struct MediaFile::Impl {
     std::vector<int64_t> audioSamples; // per stream, counted over the packets when the file was scanned
     AVPacket* packet = nullptr;
 
+    // The decoders, the demultiplexer and the pictures being made are the caller's or the
+    // read-ahead's in turn (decoding); the pictures' marks and the one handed out (pictures) are
+    // looked at without waiting for a decoder. decoding is always taken before pictures.
+    std::mutex decoding;
+    std::mutex pictures;
+    // Reading frame after frame, the next frame is decoded and converted on a thread of the file
+    // while the caller works on the one it has; a file whose sound is read reads nothing ahead
+    // (the sound's place would depend on when the read-ahead ran).
+    struct Ahead {
+        bool wanted = false;
+        int stream = -1;
+        int64_t frame = -1;
+        MediaPixelFormat format = MediaPixelFormat::Bgr24;
+        int32_t width = 0, height = 0;
+        uint64_t round = 0;
+    };
+    std::thread aheadThread;
+    std::mutex aheadLock;
+    std::condition_variable aheadChanged;
+    Ahead ahead;
+    bool aheadStop = false;
+    // Moved on by every frame the caller decodes itself and by every sound read: a read-ahead
+    // asked for before is not done (the decoder has gone elsewhere).
+    std::atomic<uint64_t> aheadRound{0};
+    std::atomic<bool> soundRead{false};
+
+    void StopReadingAhead() {
+        if (!aheadThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(aheadLock);
+            aheadStop = true;
+        }
+        aheadChanged.notify_all();
+        aheadThread.join();
+    }
+    void CancelReadAhead() {
+        std::lock_guard<std::mutex> l(aheadLock);
+        ahead.wanted = false;
+        ++aheadRound;
+    }
+    void ReadAhead(int stream, int64_t frame, MediaPixelFormat format, int32_t width, int32_t height) {
+        {
+            std::lock_guard<std::mutex> l(aheadLock);
+            ahead = Ahead{true, stream, frame, format, width, height, aheadRound.load()};
+        }
+        if (!aheadThread.joinable()) {
+            try {
+                aheadThread = std::thread([this] { RunReadAhead(); });
+            } catch (const std::system_error&) {
+                CancelReadAhead(); // read when asked
+                return;
+            }
+        }
+        aheadChanged.notify_all();
+    }
+    void RunReadAhead() {
+        std::unique_lock<std::mutex> l(aheadLock);
+        for (;;) {
+            aheadChanged.wait(l, [&] { return aheadStop || ahead.wanted; });
+            if (aheadStop)
+                return;
+            const Ahead job = ahead;
+            ahead.wanted = false;
+            l.unlock();
+            {
+                std::lock_guard<std::mutex> d(decoding);
+                // A failure is the caller's to meet when it asks for the frame.
+                HRESULT ignored = S_OK;
+                if (!soundRead && job.round == aheadRound.load())
+                    Convert(video[size_t(job.stream)], job.frame, job.format, job.width, job.height, &ignored);
+            }
+            l.lock();
+        }
+    }
+
+    // The frame converted (under decoding): a kept picture, or the frame decoded and converted
+    // into the picture not handed out last. Null with *error set when it cannot be had.
+    const Converted* Convert(Video& v, int64_t n, MediaPixelFormat format, int32_t width, int32_t height,
+                             HRESULT* error);
+
     ~Impl() {
+        StopReadingAhead();
         for (auto& v : video) {
             av_frame_free(&v.frame);
             avcodec_free_context(&v.codec);
             sws_freeContext(v.sws);
-            av_freep(&v.scratch);
+            for (Converted& c : v.converted)
+                av_freep(&c.rows);
         }
         for (auto& a : audio) {
             avcodec_free_context(&a.codec);
@@ -314,7 +421,11 @@ struct MediaFile::Impl {
         const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
         v.codec = dec ? avcodec_alloc_context3(dec) : nullptr;
         if (v.codec) {
-            v.codec->thread_count = MediaDecoderThreads();
+            // Pictures up to the PAL size decode on one thread: frame after frame the next one is
+            // decoded ahead beside the caller anyway, and the frame threads' hand-overs would cost
+            // more than they save.
+            const bool large = int64_t(st->codecpar->width) * st->codecpar->height > 720 * 576;
+            v.codec->thread_count = large ? MediaDecoderThreads() : 1;
             v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         }
         if (!v.codec || avcodec_parameters_to_context(v.codec, st->codecpar) < 0 ||
@@ -325,6 +436,14 @@ struct MediaFile::Impl {
         }
         v.frame = av_frame_alloc();
         return v.frame != nullptr;
+    }
+
+    // The last key frame at or before frame n (-1 when none).
+    static int64_t KeyFrameAtOrBefore(const Video& v, int64_t n) {
+        for (int64_t f = std::min<int64_t>(n, int64_t(v.key.size()) - 1); f >= 0; --f)
+            if (v.key[size_t(f)])
+                return f;
+        return -1;
     }
 
     int64_t FrameOfPts(const Video& v, int64_t pts) const {
@@ -353,8 +472,20 @@ struct MediaFile::Impl {
             return true;
         audioSamples.assign(video.size(), 0);
         std::vector<uint8_t> untimed(video.size(), 0);
+        // MPEG-1/2 video's picture headers are followed on this same pass, in case its packets
+        // turn out to carry no display time of their own (see below).
+        std::vector<std::unique_ptr<MpegPictureTimes>> walks(video.size());
+        if (MpegPictureWalkOn())
+            for (size_t k = 0; k < video.size(); ++k)
+                if (video[k].index >= 0) {
+                    const AVCodecID id = format->streams[video[k].index]->codecpar->codec_id;
+                    if (id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO)
+                        walks[k] = std::make_unique<MpegPictureTimes>(FrameStep(video[k]));
+                }
         while (av_read_frame(format, packet) >= 0) {
             const int k = packet->stream_index;
+            if (k >= 0 && size_t(k) < walks.size() && walks[size_t(k)])
+                walks[size_t(k)]->Packet(packet->data, size_t(packet->size), packet->pts, packet->dts);
             if (k >= 0 && unsigned(k) < format->nb_streams && packet->size > 0 &&
                 format->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
                 // Each packet is one frame of the codec: its samples, by its size or its time.
@@ -379,10 +510,8 @@ struct MediaFile::Impl {
         for (size_t k = 0; k < video.size(); ++k)
             if (untimed[k]) {
                 found[k].clear();
-                const AVCodecID id = format->streams[video[k].index]->codecpar->codec_id;
-                const bool walk =
-                    (id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO) && MpegPictureWalkOn();
-                if (walk && WalkMpegPictures(video[k], &found[k])) {
+                const bool walk = walks[k] != nullptr;
+                if (walk && walks[k]->Finish(&found[k])) {
                     CountMpegTimesRoad(true);
                     continue;
                 }
@@ -420,21 +549,6 @@ struct MediaFile::Impl {
         const AVStream* st = format->streams[v.index];
         const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
         return rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
-    }
-
-    // What DecodeTimes finds, for MPEG-1/2 video, from the packets read again from the start
-    // (their time stamps as they come after that seek) and the headers they carry. False when
-    // the stream cannot be followed so.
-    bool WalkMpegPictures(const Video& v, std::vector<std::pair<int64_t, uint8_t>>* out) {
-        if (!SeekToFirstByte())
-            return false;
-        MpegPictureTimes walk(FrameStep(v));
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == v.index)
-                walk.Packet(packet->data, size_t(packet->size), packet->pts, packet->dts);
-            av_packet_unref(packet);
-        }
-        return walk.Finish(out);
     }
 
     // Decodes the whole stream once from the start: each picture's time and key mark, in
@@ -702,10 +816,7 @@ int64_t MediaFile::PrecedingKeyFrame(int stream, int64_t frame) const {
     const int64_t n = FrameCount(stream);
     if (n <= 0 || frame < 0)
         return -1;
-    for (int64_t f = std::min(frame, n - 1); f >= 0; --f)
-        if (m_impl->video[size_t(stream)].key[size_t(f)])
-            return f;
-    return -1;
+    return Impl::KeyFrameAtOrBefore(m_impl->video[size_t(stream)], frame);
 }
 
 int64_t MediaFile::NextKeyFrame(int stream, int64_t frame) const {
@@ -719,7 +830,78 @@ int64_t MediaFile::NextKeyFrame(int stream, int64_t frame) const {
 int64_t MediaFile::DecoderStarts(int stream) const {
     if (stream < 0 || size_t(stream) >= m_impl->video.size() || m_impl->video[size_t(stream)].index < 0)
         return -1;
+    std::lock_guard<std::mutex> d(m_impl->decoding);
     return m_impl->video[size_t(stream)].starts;
+}
+
+const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, MediaPixelFormat format,
+                                                          int32_t width, int32_t height, HRESULT* error) {
+    int target = -1;
+    {
+        std::lock_guard<std::mutex> l(pictures);
+        for (int k = 0; k < 2; ++k)
+            if (v.converted[k].Holds(n, format, width, height))
+                return &v.converted[k];
+        // The picture handed out last stays: the caller may ask for it again.
+        target = v.delivered == 0 ? 1 : 0;
+        v.converted[target].frame = -1;
+    }
+    *error = E_FAIL;
+    if (!OpenVideoDecoder(v))
+        return nullptr;
+    const int64_t key = KeyFrameAtOrBefore(v, n);
+    const bool decoded = key >= 0 && Decode(v, n, key);
+    for (auto& a : audio) // the audio packets read past are gone
+        a.position = -1;
+    if (!decoded)
+        return nullptr;
+    const AVFrame* src = v.frame;
+    if (src->width <= 0 || src->height <= 0)
+        return nullptr;
+    const int32_t outWidth = width > 0 && height > 0 ? width : src->width;
+    const int32_t outHeight = width > 0 && height > 0 ? height : src->height;
+    const AVPixelFormat out = ToAv(format);
+    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth, outHeight,
+                                 out, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!v.sws)
+        return nullptr;
+    Converted& c = v.converted[target];
+    int strides[4] = {};
+    if (av_image_fill_linesizes(strides, out, outWidth) < 0)
+        return nullptr;
+    const int planeCount = av_pix_fmt_count_planes(out);
+    size_t planeOffset[4] = {};
+    size_t total = 0;
+    for (int p = 0; p < planeCount; ++p) {
+        strides[p] = FFALIGN(strides[p], 64) + 64;
+        planeOffset[p] = total;
+        const int rows = p == 0 ? outHeight : -((-outHeight) >> 1); // 4:2:0 chroma: half the rows, rounded up
+        total += size_t(strides[p]) * size_t(rows + 1);
+    }
+    if (c.size < total) {
+        av_freep(&c.rows);
+        c.rows = static_cast<uint8_t*>(av_malloc(total));
+        c.size = c.rows ? total : 0;
+        if (!c.rows) {
+            *error = E_OUTOFMEMORY;
+            return nullptr;
+        }
+    }
+    for (int p = 0; p < 4; ++p) {
+        c.planes[p] = p < planeCount ? c.rows + planeOffset[p] : nullptr;
+        c.strides[p] = p < planeCount ? strides[p] : 0;
+    }
+    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, c.planes, c.strides) != outHeight)
+        return nullptr;
+    std::lock_guard<std::mutex> l(pictures);
+    c.format = format;
+    c.askedWidth = width;
+    c.askedHeight = height;
+    c.width = outWidth;
+    c.height = outHeight;
+    c.frame = n;
+    *error = S_OK;
+    return &c;
 }
 
 HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
@@ -727,75 +909,67 @@ HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat for
     const int64_t n = FrameCount(stream);
     if (n < 0 || frame < 0 || frame >= n || !dst)
         return E_INVALIDARG;
-    Impl::Video& v = m_impl->video[size_t(stream)];
-    if (!m_impl->OpenVideoDecoder(v))
-        return E_FAIL;
-    const int64_t key = PrecedingKeyFrame(stream, frame);
-    const bool decoded = key >= 0 && m_impl->Decode(v, frame, key);
-    for (auto& a : m_impl->audio) // the audio packets read past are gone
-        a.position = -1;
-    if (!decoded)
-        return E_FAIL;
-    const AVFrame* src = v.frame;
-    if (src->width <= 0 || src->height <= 0)
-        return E_FAIL;
-    if (width <= 0 || height <= 0) {
-        width = src->width;
-        height = src->height;
+    Impl& impl = *m_impl;
+    Impl::Video& v = impl.video[size_t(stream)];
+    if (width <= 0 || height <= 0)
+        width = height = 0;
+    // A picture kept (the one read ahead, or one asked for again) is handed out without waiting
+    // for the decoder; any other is made on this thread.
+    std::unique_lock<std::mutex> decoding(impl.decoding, std::defer_lock);
+    // Once sound is read from the file, a kept picture too is had under the decoder's lock and
+    // sends the sound's reading back to its place, as a decoded one does.
+    if (impl.soundRead)
+        decoding.lock();
+    std::unique_lock<std::mutex> pictures(impl.pictures);
+    const Impl::Converted* c = nullptr;
+    for (const Impl::Converted& k : v.converted)
+        if (k.Holds(frame, format, width, height))
+            c = &k;
+    if (!c) {
+        pictures.unlock();
+        impl.CancelReadAhead();
+        if (!decoding.owns_lock())
+            decoding.lock();
+        HRESULT hr = E_FAIL;
+        c = impl.Convert(v, frame, format, width, height, &hr);
+        if (!c)
+            return hr;
+        pictures.lock();
+    } else if (decoding.owns_lock()) {
+        for (auto& a : impl.audio)
+            a.position = -1;
     }
-    if (pitch < MediaMinimumPitch(format, width))
+    v.delivered = int(c - v.converted);
+    const bool sequential = v.lastAsked >= 0 && frame == v.lastAsked + 1;
+    v.lastAsked = frame;
+    if (pitch < MediaMinimumPitch(format, c->width))
         return E_INVALIDARG;
-    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), width, height,
-                                 ToAv(format), SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!v.sws)
-        return E_FAIL;
-    // libswscale writes its rows in whole blocks of pixels, past the row's end, so it gets rows
-    // of its own, aligned and padded; the caller's picture is copied from them at its width.
-    const AVPixelFormat out = ToAv(format);
-    int strides[4] = {};
-    if (av_image_fill_linesizes(strides, out, width) < 0)
-        return E_FAIL;
-    const int planeCount = av_pix_fmt_count_planes(out);
-    size_t planeOffset[4] = {};
-    size_t total = 0;
-    for (int p = 0; p < planeCount; ++p) {
-        strides[p] = FFALIGN(strides[p], 64) + 64;
-        planeOffset[p] = total;
-        const int rows = p == 0 ? height : -((-height) >> 1); // 4:2:0 chroma: half the rows, rounded up
-        total += size_t(strides[p]) * size_t(rows + 1);
-    }
-    if (v.scratchSize < total) {
-        av_freep(&v.scratch);
-        v.scratch = static_cast<uint8_t*>(av_malloc(total));
-        v.scratchSize = v.scratch ? total : 0;
-        if (!v.scratch)
-            return E_OUTOFMEMORY;
-    }
-    uint8_t* planes[4] = {};
-    for (int p = 0; p < planeCount; ++p)
-        planes[p] = v.scratch + planeOffset[p];
-    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
-        return E_FAIL;
+    const int32_t w = c->width, h = c->height;
+    uint8_t* const* planes = c->planes;
+    const int* strides = c->strides;
     switch (format) {
     case MediaPixelFormat::Bgr24: // bottom-up: the first stored row is the picture's last
-        av_image_copy_plane(dst + int64_t(pitch) * (height - 1), -pitch, planes[0], strides[0], 3 * width,
-                            height);
+        av_image_copy_plane(dst + int64_t(pitch) * (h - 1), -pitch, planes[0], strides[0], 3 * w, h);
         break;
     case MediaPixelFormat::Yuy2:
-        av_image_copy_plane(dst, pitch, planes[0], strides[0], MediaMinimumPitch(format, width), height);
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], MediaMinimumPitch(format, w), h);
         break;
     case MediaPixelFormat::Yv12: { // Y, then V, then U
         const int32_t cp = pitch / 2;
-        const int32_t cw = (width + 1) / 2;
-        const int32_t ch = (height + 1) / 2;
-        uint8_t* v0 = dst + int64_t(pitch) * height;
+        const int32_t cw = (w + 1) / 2;
+        const int32_t ch = (h + 1) / 2;
+        uint8_t* v0 = dst + int64_t(pitch) * h;
         uint8_t* u0 = v0 + int64_t(cp) * ch;
-        av_image_copy_plane(dst, pitch, planes[0], strides[0], width, height);
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], w, h);
         av_image_copy_plane(u0, cp, planes[1], strides[1], cw, ch);
         av_image_copy_plane(v0, cp, planes[2], strides[2], cw, ch);
         break;
     }
     }
+    pictures.unlock();
+    // The second of two frames in a row: the next one is read ahead.
+    if (sequential && frame + 1 < n && !impl.soundRead)
+        impl.ReadAhead(stream, frame + 1, format, width, height);
     return S_OK;
 }
 
@@ -809,6 +983,10 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
     if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
         return E_INVALIDARG;
     Impl::Audio& a = m_impl->audio[size_t(stream)];
+    // Reading sound stops the reading ahead: the demultiplexer is the sound's from now on.
+    m_impl->soundRead = true;
+    m_impl->CancelReadAhead();
+    std::lock_guard<std::mutex> decoding(m_impl->decoding);
     // A fresh decoder after every move: a flushed one still carries the sound of the place it left.
     const auto openDecoder = [&] {
         avcodec_free_context(&a.codec);

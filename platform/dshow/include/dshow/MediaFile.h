@@ -43,10 +43,10 @@ int64_t MediaPictureBytes(MediaPixelFormat format, int32_t width, int32_t height
 // The smallest pitch of a row in the format: 24-bit rows padded to four bytes.
 int32_t MediaMinimumPitch(MediaPixelFormat format, int32_t width);
 
-// Threads of the video decoders of the media files and of the graph's decoder filter (frame and
-// slice threads): 4, and 1 in a ThreadSanitizer build, whose reports of the decoder's memory are
-// then ours (FFmpeg's frame threads hand pictures over with atomics it cannot see in an
-// uninstrumented library).
+// Threads of the video decoders of the media files (for pictures larger than PAL's; smaller ones
+// decode on one) and of the graph's decoder filter (frame and slice threads): 4, and 1 in a
+// ThreadSanitizer build, whose reports of the decoder's memory are then ours (FFmpeg's frame
+// threads hand pictures over with atomics it cannot see in an uninstrumented library).
 int MediaDecoderThreads();
 
 class MediaFile {
@@ -74,7 +74,9 @@ public:
 
     // Decodes the frame into dst (MediaPictureBytes bytes at pitch) at width x height (0 for the
     // stream's own size). S_OK; E_INVALIDARG for a bad stream, frame or pitch; E_FAIL when the
-    // frame cannot be decoded.
+    // frame cannot be decoded. The second of two frames asked for in a row has the next one
+    // decoded ahead on a thread of the file (until sound is read from it); the picture handed out
+    // last is kept for a second request.
     HRESULT GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
                           int32_t pitch, int32_t width = 0, int32_t height = 0);
     // How often the stream's decoder was started anew from a key frame (-1 for a stream without
