@@ -100,6 +100,43 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
     return found;
 }
 
+// The usual group, whose curves have their points at the same positions (keys set on all of them
+// at once): the first curve with points, ascending, makes the list, and a curve whose points are
+// each found there in turn only adds its selections. False (the list half made) for any other.
+bool MergeSharedPositions(RubberCurveGroup* group, double factor) {
+    std::vector<RubberKeyframe>& merged = group->merged;
+    bool shared = true;
+    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+        if (!shared)
+            return;
+        const bool making = merged.empty();
+        size_t at = 0;
+        for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+            const int32_t position = GetPointTimelinePos(p, group->object, factor);
+            const uint32_t selected = p->rp_Flags & RP_SELECTED;
+            if (making) {
+                if (!merged.empty() && merged.back().position > position) {
+                    shared = false;
+                    return;
+                }
+                if (!merged.empty() && merged.back().position == position)
+                    merged.back().flags |= selected;
+                else
+                    merged.push_back(RubberKeyframe{position, selected});
+                continue;
+            }
+            while (at < merged.size() && merged[at].position < position)
+                ++at;
+            if (at == merged.size() || merged[at].position != position) {
+                shared = false;
+                return;
+            }
+            merged[at].flags |= selected;
+        }
+    });
+    return shared;
+}
+
 } // namespace
 
 RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
@@ -142,6 +179,9 @@ void BuildMergedKeyframeList(RubberCurveGroup* group) {
         return;
     const double factor = GetCurveStretchFactor(group->object);
     try {
+        if (MergeSharedPositions(group, factor))
+            return;
+        merged.clear();
         // Sorted and merged below: the order of the curves makes no difference.
         ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))

@@ -22,7 +22,7 @@ struct RubberCurveGroup {
     int32_t curveCount = 0;
     int32_t* curveIds = nullptr; // the group's own copy
     // The merged keyframe list, ascending; empty when no curve has a point. Rebuilt in place, so a
-    // rebuild that finds no more points than before allocates nothing.
+    // rebuild that finds the points the one before it found allocates nothing.
     std::vector<RubberKeyframe> merged;
 };
 

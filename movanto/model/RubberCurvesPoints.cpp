@@ -175,12 +175,13 @@ RubberPoint* AddCurvePointById(PlayListEntry* object, int32_t id, int32_t positi
                          reserved1, relPosition, scale);
 }
 
-void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
-                      int32_t value) {
-    if (!object || !point || value == RUBBER_NO_VALUE)
-        return;
+namespace {
+
+// MovePointClamped with the object's stretch factor at hand.
+void MoveClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position, int32_t value,
+                 double factor) {
     int32_t lo = 0, hi = 0;
-    if (!PointSpan(object, GetCurveStretchFactor(object), &lo, &hi))
+    if (!PointSpan(object, factor, &lo, &hi))
         return;
     int64_t low = lo, high = hi;
     if (auto* prev = reinterpret_cast<RubberPoint*>(ListPrev(&point->rp_Node)))
@@ -197,6 +198,15 @@ void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* po
     StorePointPosition(curve, point, x);
     StorePointValue(curve, point, value);
     point->rp_RelPosition = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo);
+}
+
+} // namespace
+
+void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
+                      int32_t value) {
+    if (!object || !point || value == RUBBER_NO_VALUE)
+        return;
+    MoveClamped(object, curve, point, position, value, GetCurveStretchFactor(object));
 }
 
 void ResetPointToDefault(PlayListEntry* object, RubberCurve* curve, RubberPoint* point) {
@@ -320,13 +330,17 @@ bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int3
     RubberCurve* curve = FindRubberCurveChecked(object, id, plugin, param, 1);
     if (!curve)
         return false;
-    RubberPoint* point = FindPointAt(object, curve, timelinePos, 1);
+    // As FindPointAt and MovePointClamped, with the stretch factor read once.
+    const double factor = GetCurveStretchFactor(object);
+    RubberPoint* point = FindOrCreatePointNear(curve, TimelinePosToPointPos(object, timelinePos, factor), 1);
     if (!point)
         return false;
-    MovePointClamped(object, curve, point, LoadPointPosition(point), value);
-    const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
-    if (!IsRubberCurveActive(object, id, 0) && (def == RUBBER_NO_VALUE || value != def))
-        SetRubberCurveActive(object, id, plugin, param);
+    MoveClamped(object, curve, point, LoadPointPosition(point), value, factor);
+    if (!IsRubberCurveActive(object, id, 0)) {
+        const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
+        if (def == RUBBER_NO_VALUE || value != def)
+            SetRubberCurveActive(object, id, plugin, param);
+    }
     SendCurveEvent(nullptr, object, PE_CURVE_POINTS, id);
     return true;
 }

@@ -295,7 +295,8 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
 void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
                            double aspect, double* left, double* top, double* width, double* height,
                            uint32_t* animated, uint32_t flags, uint32_t bypass) {
-    const TCompatGeometry* g = CompatOf(o);
+    // The default placement alone reads none of the values: both geometries give it alike.
+    const TCompatGeometry* g = (flags & POSRECT_PLACEMENT_ONLY) ? nullptr : CompatOf(o);
     if (!g) {
         CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated,
                        flags | POSRECT_CURRENT_ENCODING, bypass);
@@ -438,9 +439,18 @@ int ValueSlot(int32_t id) {
 }
 } // namespace
 
+bool CPosRectReading::Compat() {
+    if (m_current)
+        return false;
+    if (CompatOf(m_o))
+        return true;
+    m_current = true;
+    return false;
+}
+
 DRECT CPosRectReading::Read(uint32_t flags) {
     DRECT r;
-    if (CompatOf(m_o)) {
+    if (Compat()) {
         m_stale = kAllValues; // the compatibility setters write without telling
         m_have = false;
         GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
@@ -709,9 +719,10 @@ void SetPLEPosRectAt(CPosRectReading& reader, const DRECT& rect) {
     const double aspect = reader.Aspect();
     if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
         return;
-    // A compatibility setter writes without telling the reading.
+    // A compatibility setter writes without telling the reading, and may take the object off the
+    // older encodings: the geometry is asked again after it.
     const auto compat = [&](TCompatGeometry::Setter TCompatGeometry::*setter, double pixels) {
-        const TCompatGeometry* g = CompatOf(o);
+        const TCompatGeometry* g = reader.Compat() ? CompatOf(o) : nullptr;
         if (!g)
             return false;
         (g->*setter)(o, arr, position, frame, aspect, pixels);

@@ -160,8 +160,10 @@ struct PosRectBasis {
 // Reads of one object's rectangle at one position and frame while only its size and position values
 // change: the frame and the default placement are read once, and each of the five values again
 // only after it was written. Whoever writes anything else of the object (its crop, quadrangle,
-// placement, other values) says so before the next read. Objects on the compatibility geometry are
-// read in full every time.
+// placement, other values, the encoding its values are in) says so before the next read. Objects
+// on the compatibility geometry are read in full every time; an object found on the current
+// geometry is taken to stay there until the reading is told otherwise (the setters here keep the
+// encoding as they find it).
 class CPosRectReading {
 public:
     CPosRectReading(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect)
@@ -182,12 +184,18 @@ public:
     // This value was written: it is read again, the others are kept.
     void Changed(int32_t effectId);
     // Something the frame or default placement depends on was written: read again.
-    void PlacementChanged() { m_have = false; }
+    void PlacementChanged() {
+        m_have = false;
+        m_current = false;
+    }
     // Anything may have been written: everything is read again.
     void Forget() {
         m_have = false;
+        m_current = false;
         m_stale = kAllValues;
     }
+    // The object is on the compatibility geometry (asked again until it is found not to be).
+    bool Compat();
     // One of the five values' parts as last read (read first when it was written since).
     const FXValueParts& Parts(int32_t effectId);
     RECT Frame();
@@ -210,6 +218,7 @@ private:
     FXValueParts m_parts[5];
     uint32_t m_animatedBits[5] = {}; // what SetPlainValue gave for each value's parts
     uint32_t m_stale = kAllValues;
+    bool m_current = false; // found on the current geometry
 };
 
 // SetPLEPosRectAt through a reading of the object at that position and frame, which follows the

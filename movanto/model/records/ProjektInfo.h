@@ -343,6 +343,9 @@ struct ProjektInfo {
     // Set on the movies of a disc project's backup copy while it is written, and read back from
     // it: such a movie keeps the chapter markers its restored objects cover. 0 none.
     int32_t pi_BackupMark;
+    // Of a movie loaded for on-disc editing: the size in bytes of the disc's file its video comes
+    // from (-1 when that file could not be opened, 0 not known). Kept in memory only.
+    int64_t pi_OnDiscSourceSize;
 };
 #define PI_EXPORT_RUNNING 0x8000u
 #define PI_EXPORT_10000 0x10000u

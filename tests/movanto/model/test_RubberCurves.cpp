@@ -552,6 +552,60 @@ TEST_F(RubberCurveTest, GroupKeyframesMergeTheFirstCurveOfEveryListedId) {
     FreeRubberCurveGroup(&group);
 }
 
+// The merged list is every listed curve's point positions sorted, one per position, selected when
+// any point there is, whatever the layout: curves with the same positions (a key set on all of
+// them), fewer, other or more positions than the first, steps, selections on any curve, a first
+// curve without points.
+TEST_F(RubberCurveTest, GroupKeyframesAreTheSortedUnionOfTheCurvesPoints) {
+    struct Point {
+        int32_t at;
+        bool selected;
+    };
+    using Layout = std::vector<std::vector<Point>>;
+    const struct {
+        const char* name;
+        Layout curves;
+    } layouts[] = {
+        {"same positions", {{{0, false}, {500, false}}, {{0, false}, {500, true}}, {{0, false}, {500, false}}}},
+        {"fewer on the later", {{{0, false}, {200, false}, {500, false}}, {{200, true}}, {{0, false}, {500, false}}}},
+        {"one more on the later", {{{0, false}, {500, false}}, {{0, false}, {300, true}, {500, false}}}},
+        {"earlier on the later", {{{200, false}, {500, false}}, {{100, true}, {500, false}}}},
+        {"later past the end", {{{0, false}, {200, false}}, {{0, true}, {200, false}, {900, false}}}},
+        {"a step", {{{0, false}, {300, false}, {300, true}, {600, false}}, {{0, false}, {300, false}, {600, true}}}},
+        {"first without points", {{}, {{100, true}, {400, false}}, {{100, false}, {400, false}}}},
+    };
+    const int32_t ids[] = {6, 7, 9};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        PlayListEntry* o = MakeObject(0, 10000, 1000);
+        std::vector<std::pair<int32_t, uint32_t>> want;
+        for (size_t c = 0; c < layout.curves.size(); ++c) {
+            RubberCurve* curve = FindRubberCurve(o, ids[c], 1);
+            for (const Point& p : layout.curves[c]) {
+                ASSERT_NE(AppendRubberPoint(curve, p.at, 0, p.selected ? RP_SELECTED : 0u, -1.0), nullptr);
+                want.emplace_back(1000 + p.at, p.selected ? RP_SELECTED : 0u);
+            }
+        }
+        std::sort(want.begin(), want.end());
+        std::vector<std::pair<int32_t, uint32_t>> merged;
+        for (const auto& [at, flags] : want)
+            if (!merged.empty() && merged.back().first == at)
+                merged.back().second |= flags;
+            else
+                merged.emplace_back(at, flags);
+        RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(group, nullptr);
+        for (int round = 0; round < 2; ++round) { // built anew over the list the first build left
+            std::vector<std::pair<int32_t, uint32_t>> got;
+            for (const RubberKeyframe& k : group->merged)
+                got.emplace_back(k.position, k.flags);
+            EXPECT_EQ(got, merged) << "round " << round;
+            BuildMergedKeyframeList(group);
+        }
+        FreeRubberCurveGroup(&group);
+    }
+}
+
 TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewhere) {
     PlayListEntry* o = MakeObject(0, 10000, 0);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);

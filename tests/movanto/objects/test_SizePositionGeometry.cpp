@@ -389,4 +389,30 @@ TEST_F(RenderedGeometry, TurnedPicturesKeepTheirCentre) {
     EXPECT_FALSE(plain->ple_FXActive.IsSet(6));
 }
 
+// A reading of an object's rectangle asks for its geometry once while the object stays on the
+// current one, and again once told of a change: marked for the older encoding, it is read and
+// set through that geometry. The default placement is the geometries' common ground.
+TEST(SizePositionGeometry, AReadingFollowsTheObjectOntoTheOlderGeometryOnceTold) {
+    Item item;
+    item.Static(9, -16384);
+    CPosRectReading reading(&item.o, &item.arrangement, 0, kPal, kAspect);
+    ExpectRect(reading.Read(POSRECT_KEEP_FRACTIONS), Drawn(item, 0), 1e-9, "current");
+    SetPLEPosRectAt(reading, DRECT{100, 50, 460, 338});
+    EXPECT_FALSE(UsesCompatibilityGeometry(&item.o));
+    ExpectRect(Drawn(item, 0), DRECT{100, 50, 460, 338}, 0.6, "current keys");
+
+    item.o.ple_Flags2 |= PLE2_RESIZE_POS_V2;
+    reading.Forget();
+    ExpectRect(reading.Read(POSRECT_KEEP_FRACTIONS), Drawn(item, 0), 1e-9, "older");
+    SetPLEPosRectAt(reading, DRECT{10, 20, 370, 308});
+    ExpectRect(Drawn(item, 0), DRECT{10, 20, 370, 308}, 0.6, "older keys");
+    ExpectRect(reading.Read(POSRECT_KEEP_FRACTIONS), Drawn(item, 0), 1e-9, "older after keys");
+    // The default placement reads no values: the same on either geometry.
+    Item current;
+    DRECT older, own;
+    GetPLEPosRectD(&older, &item.o, &item.arrangement, 0, kPal, kAspect, nullptr, POSRECT_PLACEMENT_ONLY);
+    GetPLEPosRectD(&own, &current.o, &current.arrangement, 0, kPal, kAspect, nullptr, POSRECT_PLACEMENT_ONLY);
+    ExpectRect(older, own, 1e-9, "placement");
+}
+
 } // namespace
