@@ -29,6 +29,7 @@
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
 #include "project/EffectPresetCommands.h"
+#include "project/MovieDiscLink.h"
 #include "project/ProjectFileName.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
@@ -385,7 +386,10 @@ void CExplorerConfigZeza::RefreshUsedMarks() {
     // The marks belong to the editing screen; without the main frame (tools, tests) they are kept.
     if (GetMainFrameWindow() && GetMainScreenMode() != 1)
         return;
-    const std::unordered_set<std::string> used = explorerv3::FilesUsedInOpenProjects();
+    std::unordered_set<std::string> used = explorerv3::FilesUsedInOpenProjects();
+    // The disc project's own files and its movies' files are in use as well.
+    for (const std::string& file : GetDiscProjectUsedFiles())
+        used.insert(iniReader::LowerAscii(file));
     std::string key;
     // Every list registered with the configuration: the main window's named ones and the others;
     // every line from the first on, not from the first one scrolled into view.

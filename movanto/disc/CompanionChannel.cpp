@@ -4,6 +4,7 @@
 #include "core/AppServices.h"
 #include "core/ServiceSeams.h"
 #include "disc/DiscBurner.h"
+#include "disc/RestartHelper.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "model/MarkerListEntry.h"
@@ -147,6 +148,22 @@ int GetPeerCount() {
     return C().count;
 }
 
+bool SendCommandTo(HWND window, WPARAM code, LPARAM value) {
+    const UINT message = C().sendNumber;
+    DWORD_PTR answer = 0;
+    return window && message &&
+           ::SendMessageTimeoutA(window, message, code, value, SMTO_NORMAL, kSendTimeoutMs, &answer) != 0;
+}
+
+bool PostCommandTo(HWND window, WPARAM code, LPARAM value) {
+    const UINT message = C().sendNumber;
+    return window && message && ::PostMessageA(window, message, code, value) != FALSE;
+}
+
+HWND AnnouncedWindow() {
+    return C().announced;
+}
+
 void FocusFirstPeer() {
     const Channel& c = C();
     if (!c.count || !c.peers[0])
@@ -274,6 +291,7 @@ void ConnectCompanionChannel(bool on) {
     CApplicationLifeCycle::SetStepFunction("CmOpenMessage broadcast", on ? announce : nullptr);
     CApplicationLifeCycle::SetStepFunction("CmCloseMessage broadcast", on ? withdraw : nullptr);
     SetMainFrameHelperMessageHook(on ? &HandleHelperMessage : nullptr);
+    restart::ConnectRestartHelper(on);
     // The peers follow the range as the user moves it (the GUI thread's moves only).
     void (*const follow)(ProjektInfo*) = [](ProjektInfo* arrangement) {
         if (IsGuiThread())

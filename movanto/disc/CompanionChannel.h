@@ -48,6 +48,12 @@ ATOM SendPeerText(const char* text);
 // Code 503 (a job query) with 0 to every peer; a peer that takes the job answers 504 during it.
 void SendPeerJobQuery();
 int GetPeerCount();
+// One command to one window (sent, waiting at most as long as a send to the peers does; or
+// posted); false before the names are registered or when it did not go.
+bool SendCommandTo(HWND window, WPARAM code, LPARAM value);
+bool PostCommandTo(HWND window, WPARAM code, LPARAM value);
+// The main window as the channel announced it to the desktop (null before).
+HWND AnnouncedWindow();
 // The keyboard focus to the first peer's window.
 void FocusFirstPeer();
 

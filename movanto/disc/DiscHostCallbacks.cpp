@@ -227,6 +227,11 @@ int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* recordPointer) {
     TDiscTime length{};
     SamplesToDiscTime(&length, GetEndOfLastObject(arrangement, 1), arrangement);
     std::memcpy(record + 72, &length, sizeof length);
+    // A movie of an on-disc editing: marked, with the size of the disc file its video comes from.
+    if (IsOnDiscArrangement(arrangement)) {
+        record[88] = 1;
+        std::memcpy(record + 96, &arrangement->pi_OnDiscSourceSize, 8);
+    }
     const float aspect = static_cast<float>(arrangement->pi_AspectRatio);
     std::memcpy(record + 116, &aspect, 4);
     std::memcpy(out, record, kMovieInfoSize);

@@ -1,5 +1,6 @@
 #include "disc/DiscMaker.h"
 #include "disc/DiscFileCommands.h"
+#include "disc/DiscFillLevel.h"
 #include "disc/DiscMenuAudio.h"
 #include "disc/DiscMenus.h"
 
@@ -35,6 +36,7 @@
 #include "model/UndoHistory.h"
 #include "project/MovieDiscLink.h"
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/ProjectOpening.h"
 #include "shell/IdleGate.h"
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
@@ -438,6 +440,8 @@ void ShowDiscEditTab(int skin) {
     if (g_advancedMode)
         flags |= 0x4000000;
     CallShowEditTab(flags, 0);
+    // The movies were put on the disc again: its fill level follows.
+    UpdateDiscFillLevel();
 }
 
 HRESULT ShowDiscEditTabForMode(int skin, uint32_t mode, int32_t extra) {
@@ -562,6 +566,8 @@ void RegisterDiscHostServices() {
     ConnectDiscToCdTracks(true);
     ConnectDiscToMonitorPlay(true);
     ConnectDiscFileCommands(true);
+    ConnectDiscFillLevel(true);
+    CApplicationLifeCycle::SetFileOpener(&OpenStartUpFile);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
@@ -589,6 +595,8 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCdTracks(false);
     ConnectDiscToMonitorPlay(false);
     ConnectDiscFileCommands(false);
+    ConnectDiscFillLevel(false);
+    CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     {
         DocumentNeighbours n = GetDocumentNeighbours();
         n.generateChapterMarkers = nullptr;

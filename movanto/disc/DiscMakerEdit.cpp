@@ -1,4 +1,5 @@
 #include "disc/DiscMakerEdit.h"
+#include "disc/DiscFillLevel.h"
 
 #include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
@@ -114,6 +115,8 @@ LRESULT CDiscMakerEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
     if (message == WM_MOVE)
         NotifyEditTabMoved();
+    if (message == WM_SIZE)
+        PlaceDiscFillLevelWindow();
     return result;
 }
 

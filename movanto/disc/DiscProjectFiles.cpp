@@ -3,6 +3,7 @@
 
 #include "disc/DiscBackup.h"
 #include "disc/DiscChapters.h"
+#include "disc/DiscFillLevel.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
@@ -13,13 +14,16 @@
 #include "RuViCore/CoreFile.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
+#include "model/ModelFileServices.h"
 #include "model/ObjectSearch.h"
+#include "preview/MonitorSize.h"
 #include "project/ProjectFileName.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
 #include "project/SaveLinks.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
+#include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
 #include "dialogs/NewProjectDialog.h"
@@ -33,6 +37,7 @@
 #include "win32/messagebox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -77,6 +82,7 @@ const DiscChunkServices kServices = {
     &ServiceSaveSettings,
     &SaveChapterChunk,
     &LoadChapterChunk,
+    &MarkMovieReadForOnDiscEditing,
 };
 
 constexpr int kMaxDiscMovies = 1000;
@@ -155,7 +161,47 @@ void TakeSavedPath(DiscProjectInfo* disc, const std::string& path, char* outPath
         std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
 }
 
+double g_rememberedAspect = 4.0 / 3.0;
+
+// The explorer marks the files the open movies and the disc project use.
+void RefreshExplorerMarks() {
+    if (ModelFileServices().refreshExplorerMarks)
+        ModelFileServices().refreshExplorerMarks();
+}
+
+// A save asked for counts the disc project's aspect.
+void CountProjectAspect() {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(IsRememberedAspectWide() ? "Use16To9Project" : "Use4To3Project", "SESSION",
+                        USAGE_NAME_AS_IS, 0, 1);
+}
+
+// The estimate waits while a disc project is made or loaded.
+class EstimateSuspended {
+public:
+    EstimateSuspended() { SetDiscEstimateSuspended(true); }
+    ~EstimateSuspended() { SetDiscEstimateSuspended(false); }
+    EstimateSuspended(const EstimateSuspended&) = delete;
+    EstimateSuspended& operator=(const EstimateSuspended&) = delete;
+};
+
 } // namespace
+
+void RememberDiscProjectAspect() {
+    ProjektInfo* current = GetCurrentArrangement();
+    if (!current)
+        return;
+    g_rememberedAspect = current->pi_AspectRatio;
+    AdaptVideoMonitorToVIP(current, ADAPT_MONITOR_SNAP | ADAPT_MONITOR_FIT_LAYOUT | ADAPT_MONITOR_QUIET);
+}
+
+double GetRememberedDiscAspect() {
+    return g_rememberedAspect;
+}
+
+bool IsRememberedAspectWide() {
+    return std::fabs(g_rememberedAspect - 16.0 / 9.0) <= 0.01;
+}
 
 TDiscProjectFileInfo MakeDiscProjectFileInfo(const char* path, bool forRestore) {
     TDiscProjectFileInfo info;
@@ -214,10 +260,7 @@ void ConnectDiscToProjectFiles(bool connect) {
         RemoveMainFrameOwnerCommands(&kNewDiscProjectCommand);
     static const TMainFrameDiscHooks hooks{
         // A ".DIP" opens as the disc project; other files the frame opens as before.
-        [](const char* path) {
-            return IsDiscMakerLoaded() && CProjectFileName(path).IsDiscProjectFile() &&
-                   OpenProjectOrDiscProject(false, path, 0) != nullptr;
-        },
+        &OpenPathAsDiscProject,
         [] {
             if (IsDiscMakerLoaded() && FindModifiedProject(GetDiscProjectInfo()))
                 SaveChangedArrangements(nullptr, nullptr);
@@ -225,6 +268,15 @@ void ConnectDiscToProjectFiles(bool connect) {
         &OnDiscBackupRequest, &OnDiscSpaceNotice};
     SetMainFrameDiscHooks(connect ? &hooks : nullptr);
     ConnectDiscRestoreCommand(connect);
+}
+
+bool OpenPathAsDiscProject(const char* path) {
+    return path && IsDiscMakerLoaded() && CProjectFileName(path).IsDiscProjectFile() &&
+           OpenProjectOrDiscProject(false, path, DISC_LOAD_NO_APPEND_QUESTION) != nullptr;
+}
+
+bool OpenStartUpFile(const char* path) {
+    return OpenPathAsDiscProject(path) || OpenProjectFileForStartUp(path);
 }
 
 std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask) {
@@ -304,7 +356,10 @@ int AskCloseOrAppend(const char* path, uint32_t flags) {
 
 DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
-    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !CloseDiscProject(nullptr))
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
+        return nullptr;
+    EstimateSuspended waiting;
+    if (!CloseDiscProject(nullptr))
         return nullptr;
     SetDiscProjectFileName(name);
     SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, name));
@@ -338,15 +393,26 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
     SetDiscProjectFolder(FolderOf(chosen).c_str());
     auto load = DiscMakerExport<PFN_LoadVideoDisc>("LoadVideoDisc");
     FileInWork inWork(chosen.c_str());
-    const int32_t r = load ? load(GetDiscProjectHandle(disc), chosen.c_str(), 0, &info) : -1;
+    int32_t r = -1;
+    if (load) {
+        // The movies the component opens meanwhile do not estimate the disc one by one.
+        EstimateSuspended waiting;
+        r = load(GetDiscProjectHandle(disc), chosen.c_str(), 0, &info);
+    }
     if (r != 0) {
         LogDiscMaker("%s was not loaded (%d)", chosen.c_str(), r);
         return nullptr;
     }
     disc->dpi_HasDiscProject = true;
+    RefreshExplorerMarks();
     int32_t type = 0;
-    if (GetComponentDiscType(&type))
+    if (GetComponentDiscType(&type)) {
         ApplyDiscType(type, 0, 1);
+        UpdateDiscFillLevel();
+    }
+    RememberDiscProjectAspect();
+    ShowNoticeRemembered(LoadResStringDefault(8447, "Le projet de disque a été chargé."), 2719, TRUE,
+                         "DIPLoadingHint", nullptr, MB_ICONWARNING);
     return disc;
 }
 
@@ -380,7 +446,9 @@ DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t f
     } else {
         disc->dpi_HasDiscProject = true;
         disc->pi_ChangeCount = 0;
+        RememberDiscProjectAspect();
     }
+    RefreshExplorerMarks();
     return disc;
 }
 
@@ -390,10 +458,13 @@ bool SaveDiscProject(DiscProjectInfo* disc, bool ask, char* outPath) {
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
         return false;
     ReAddArrangementsToDisc();
+    const bool asked = ask || !disc->dpi_HasDiscProject;
     const std::string path =
         TargetPath(disc, ask, ".DIP", LoadResStringDefault(2704, "Enregistrer projet..."));
     if (path.empty() || RefusedOnCdRom(path))
         return false;
+    if (asked)
+        CountProjectAspect();
     auto save = DiscMakerExport<PFN_SaveVideoDisc>("SaveVideoDisc");
     const int32_t r = save ? save(GetDiscProjectHandle(disc), path.c_str()) : -1;
     if (r != 0) {
@@ -432,6 +503,7 @@ bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, 
     TakeSavedPath(disc, path, outPath);
     if (!target || !*target)
         AddToRecentFileList(path.c_str());
+    CountProjectAspect();
     return true;
 }
 
@@ -534,8 +606,10 @@ bool NewDiscProjectCommand(bool ask) {
     // defaults, the disc project the disc title information (the date) the dialog took.
     ApplyDefaultMovieSettings(GetCurrentArrangement());
     disc->pi_DateBlock = request.date;
+    RefreshExplorerMarks();
     UINT typeId = 0;
     if (GetDiscTypeId(&typeId, true))
         SelectDiscTypeById(typeId);
+    UpdateDiscFillLevel();
     return true;
 }

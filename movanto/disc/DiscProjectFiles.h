@@ -22,6 +22,13 @@ int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t
 // new-disc-project command (33478).
 void ConnectDiscToProjectFiles(bool connect);
 
+// A path the main frame is to open (message 1042): a ".DIP" opens as the disc project (true when
+// it did); false for every other file and without the component.
+bool OpenPathAsDiscProject(const char* path);
+// The file named on the command line: a ".DIP" as the disc project, any other as the start-up
+// opens it.
+bool OpenStartUpFile(const char* path);
+
 // Load flags of the open functions.
 #define DISC_LOAD_RESTORE 0x4u
 #define DISC_LOAD_APPEND 0x8u
@@ -41,7 +48,15 @@ int AppendDiscProjectMovies(const char* path);
 // movie when asked: null without the component or when closing was refused.
 DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement = false);
 // Opens a ".DIP" into a new disc project: null without the component, when refused or failed.
+// Once loaded: the explorer's marks, the disc type and fill level, the video monitor fitted to
+// the project's aspect, and the notice 8447 the person may switch off ("DIPLoadingHint").
 DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags);
+// After a disc project or project file is loaded: the current movie's aspect is remembered and
+// the video monitor fitted to it (nothing without a current movie).
+void RememberDiscProjectAspect();
+double GetRememberedDiscAspect();
+// Within 0.01 of 16/9; anything else counts as 4:3.
+bool IsRememberedAspectWide();
 // Opens a ".DIP", a project file or a movie file (".DIP" to LoadDiscProject): null when not opened.
 DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags);
 // Writes the ".DIP" through the component. On a CD-ROM drive message 1645 and false, the project

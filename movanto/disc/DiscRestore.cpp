@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -407,9 +408,41 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
 }
 
 void RelinkRestoredMovie(ProjektInfo* arrangement) {
+    SetOnDiscSourceSize(arrangement);
+}
+
+void MarkMovieReadForOnDiscEditing(const char* path, ProjektInfo* arrangement) {
     const CRestoreContext* context = GetRestoreContext();
-    if (arrangement && context && !context->contentList.empty())
-        arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    if (!path || !context || context->folder.empty())
+        return;
+    std::string unpacked = context->folder;
+    while (unpacked.size() > 1 && unpacked.back() == '/')
+        unpacked.pop_back();
+    std::error_code failed;
+    const fs::path folder = fs::weakly_canonical(unpacked, failed);
+    const fs::path file = fs::weakly_canonical(path, failed);
+    if (failed || folder.empty() || file.parent_path() != folder)
+        return;
+    SetOnDiscSourceSize(arrangement);
+}
+
+void SetOnDiscSourceSize(ProjektInfo* arrangement) {
+    const CRestoreContext* context = GetRestoreContext();
+    if (!arrangement || !context || context->contentList.empty())
+        return;
+    arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    DiscContentList content;
+    if (!ReadDiscContentList(context->contentList.c_str(), content))
+        return;
+    const std::string discRoot = fs::path(context->contentList).parent_path().string();
+    for (const DiscContentTrack& track : content.tracks) {
+        if (strcasecmp((track.file + ".OVQ").c_str(), arrangement->pi_FileName) != 0)
+            continue;
+        const std::string source = DiscPathOnDrive(discRoot.c_str(), track.path);
+        std::error_code failed;
+        const uintmax_t size = source.empty() ? 0 : fs::file_size(OnDiscSourcePath(source), failed);
+        arrangement->pi_OnDiscSourceSize = source.empty() || failed ? -1 : static_cast<int64_t>(size);
+    }
 }
 
 bool AreOnDiscArrangementsOpen() {

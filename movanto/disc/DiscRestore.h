@@ -87,6 +87,15 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement);
 // A movie of the disc project opened from the backup an on-disc editing unpacked: marked as an
 // on-disc movie, its media to be taken from the disc. Nothing without such an editing.
 void RelinkRestoredMovie(ProjektInfo* arrangement);
+// A movie loaded while an on-disc editing with a content list runs: marked as an on-disc movie;
+// each track of the list whose "File" with ".OVQ" is the movie's file name (letter case aside)
+// gives it the size of that track's "Path" on the disc's drive (a title-set part counted by its
+// part 0; -1 when the file cannot be opened). Nothing without such an editing.
+void SetOnDiscSourceSize(ProjektInfo* arrangement);
+// The movie reader's part: SetOnDiscSourceSize for a movie read from a movie file inside the
+// folder the editing unpacked its backup into; movies from elsewhere (the project opened again
+// beside the restored one) stay what they are.
+void MarkMovieReadForOnDiscEditing(const char* path, ProjektInfo* arrangement);
 // True while a shown movie is an on-disc movie.
 bool AreOnDiscArrangementsOpen();
 // The platform's drive roots in drive order (the drive letters count from 'A' over them).

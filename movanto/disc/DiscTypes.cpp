@@ -1,4 +1,5 @@
 #include "disc/DiscTypes.h"
+#include "disc/DiscFillLevel.h"
 
 #include "Formate/DiscEncoderDialogs.h"
 #include "Formate/ExportEngine.h"
@@ -432,6 +433,7 @@ int32_t CBDiscTypeChanged() {
         g_state.componentType = type;
         ApplyDiscType(type, 0, 1);
     }
+    UpdateDiscFillLevel();
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "project/MovieDiscLink.h"
 
 #include "core/Logger.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
@@ -117,6 +120,11 @@ BOOL TakeDiscChunk(HMMIO file, const MMCKINFO& chunk, const char* path) {
     return TRUE;
 }
 
+void MarkLoadedMovieOnDisc(const char* path, ProjektInfo* arrangement) {
+    if (path && arrangement && GetRestoreContext() && g_chunkServices.markOnDiscMovie)
+        g_chunkServices.markOnDiscMovie(path, arrangement);
+}
+
 void TakeDiscListTexts(const char* path, const char* dpls, const char* dpes, const char* dpsh) {
     const char* texts[3] = {dpls, dpes, dpsh};
     for (int i = 0; i < 3; ++i)
@@ -203,6 +211,35 @@ bool HasDiscProject() {
 
 bool DiscProjectCarriesArrangements() {
     return g_movies > 0;
+}
+
+namespace {
+
+std::string JoinFolder(const char* folder, const char* name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+} // namespace
+
+std::vector<std::string> GetDiscProjectUsedFiles() {
+    std::vector<std::string> files;
+    const DiscProjectInfo* disc = Current();
+    if (!HasDiscProject() || !disc->dpi_HasDiscProject)
+        return files;
+    files.push_back(JoinFolder(disc->pi_DirName, disc->pi_FileName));
+    std::string dip = files.back();
+    const size_t dot = dip.find_last_of('.');
+    if (dot != std::string::npos && dip.find('/', dot) == std::string::npos)
+        files.push_back(dip.substr(0, dot) + ".DIP");
+    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr; p;
+         p = modelwalk::NextProjekt(p))
+        if (IsVisibleArrangement(p) && !(p->pi_StateFlags & PI_STATE_NOT_ON_DISC) && p->pi_DirName[0] &&
+            p->pi_FileName[0])
+            files.push_back(JoinFolder(p->pi_DirName, p->pi_FileName));
+    return files;
 }
 
 int SaveVIPWithDiscProject(DiscProjectInfo* disc, const char* path, uint32_t flags) {

@@ -75,6 +75,9 @@ struct DiscChunkServices {
     // the chunk's): 1 done, 0 failed, -1 no component (nothing written or read).
     int (*saveMarkerChapterData)(HMMIO file, MarkerListEntry* marker);
     int (*loadMarkerChapterData)(HMMIO file, MarkerListEntry* marker, uint32_t size);
+    // While an on-disc editing runs: a movie just read from the movie file at path, marked as
+    // one of the disc's with the size of the disc file its video comes from.
+    void (*markOnDiscMovie)(const char* path, ProjektInfo* arrangement);
 };
 void SetDiscChunkServices(const DiscChunkServices* services); // null: none
 
@@ -83,6 +86,9 @@ void SetDiscChunkServices(const DiscChunkServices* services); // null: none
 bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed);
 bool TakeMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const MMCKINFO& chunk);
 
+// Each arrangement the movie reader loads while an on-disc editing runs (GetRestoreContext) goes
+// to the disc host's markOnDiscMovie; nothing otherwise.
+void MarkLoadedMovieOnDisc(const char* path, ProjektInfo* arrangement);
 // "DPIN" to the disc host; kept as read when the host does not take it. FALSE when the chunk
 // could not be read.
 BOOL TakeDiscChunk(HMMIO file, const MMCKINFO& chunk, const char* path);
@@ -108,6 +114,10 @@ int SetDiscProjectFolder(const char* folder);
 bool HasDiscProject();
 // The disc project holds movies.
 bool DiscProjectCarriesArrangements();
+// The files a saved disc project uses, for the explorer's marks: its movie file (".MFI") and the
+// component's ".DIP" beside it, and the file of every shown movie it takes (not those left out of
+// the disc) that has a folder. Empty without a disc project saved once.
+std::vector<std::string> GetDiscProjectUsedFiles();
 // Writes the disc project with every visible arrangement as a movie file at the path (beside it
 // and renamed when complete); the disc project then carries that path's folder and name. Nonzero
 // on success; a failure keeps the old file and the disc project's name.

@@ -82,6 +82,7 @@ bool ReadArrangementLists(const char* path, HMMIO file, const MMCKINFO& list, in
         if (!a)
             return true; // a failed arrangement does not end the movie file
         a->pi_StateFlags |= PI_STATE_LOADED_FROM_MOVIE;
+        MarkLoadedMovieOnDisc(path, a);
         CheckArrangementNameClash(a);
         return true;
     });

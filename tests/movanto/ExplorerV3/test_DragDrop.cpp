@@ -12,6 +12,7 @@
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/IScanner.h"
 #include "model/ModelWalk.h"
+#include "project/MovieDiscLink.h"
 #include "project/ProjectLoader.h"
 #include "views/FileDrop.h"
 
@@ -20,6 +21,7 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -224,6 +226,43 @@ TEST_F(ExplorerDrop, TheFilesGoIntoTheArrangementUnderThePointOneAfterAnother) {
     EXPECT_TRUE(Line("a.wav")->GetLineFlags() & kLineUsedInProject);
     EXPECT_TRUE(Line("b.wav")->GetLineFlags() & kLineUsedInProject);
     EXPECT_FALSE(Line("c.wav")->GetLineFlags() & kLineUsedInProject);
+    movie->pi_View = nullptr;
+}
+
+// A saved disc project's files are in use: its movie file, the component's ".DIP" beside it and
+// the file of every shown movie it takes; a movie left out of the disc, or a disc project never
+// saved, marks nothing.
+TEST_F(ExplorerDrop, TheDiscProjectsFilesCarryTheMarkOfFilesInUse) {
+    for (const char* name : {"Summer.MFI", "Summer.DIP", "Film.OVQ"})
+        testsupport::WriteFileText(folder.path() / name, "x");
+    list.FillList("fs::" + folder.str() + "/", nullptr);
+    struct Forget {
+        ~Forget() { ResetDiscProjectInfo(); }
+    } forget;
+    DiscProjectInfo* disc = RegisterDiscProjectRecord();
+    SetDiscProjectFileName("Summer");
+    SetDiscProjectFolder((folder.str() + "/").c_str());
+    std::snprintf(movie->pi_DirName, sizeof movie->pi_DirName, "%s", folder.str().c_str());
+    std::snprintf(movie->pi_FileName, sizeof movie->pi_FileName, "Film.OVQ");
+    movie->pi_View = movieWindow.GetSafeHwnd();
+    struct Case {
+        bool saved;
+        bool leftOut;
+        bool project, movieFile;
+    } cases[] = {{true, false, true, true}, {true, true, true, false}, {false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.saved << " " << c.leftOut);
+        disc->dpi_HasDiscProject = c.saved;
+        movie->pi_StateFlags = c.leftOut ? (movie->pi_StateFlags | PI_STATE_NOT_ON_DISC)
+                                         : (movie->pi_StateFlags & ~PI_STATE_NOT_ON_DISC);
+        config.RefreshUsedMarks();
+        for (const char* name : {"Summer.MFI", "Summer.DIP"}) {
+            ASSERT_NE(Line(name), nullptr) << name;
+            EXPECT_EQ((Line(name)->GetLineFlags() & kLineUsedInProject) != 0, c.project) << name;
+        }
+        EXPECT_EQ((Line("Film.OVQ")->GetLineFlags() & kLineUsedInProject) != 0, c.movieFile);
+        EXPECT_FALSE(Line("c.wav")->GetLineFlags() & kLineUsedInProject);
+    }
     movie->pi_View = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "win32/desktopmsg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -54,6 +55,12 @@ public:
         return positions_;
     }
     int Commands() const { return commands_; }
+    // Every command in its order: the code and its value (the atom's text for the restart's
+    // 614, 615 and 619).
+    std::vector<std::pair<WPARAM, std::string>> Received() {
+        std::lock_guard<std::mutex> g(m_);
+        return received_;
+    }
     // Tells every top-level window of the desktop of this companion, as a program that starts.
     void Announce() {
         PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("CmOpenMessage"), 0,
@@ -84,6 +91,15 @@ private:
         }
         if (self && message == sync) {
             ++self->commands_;
+            {
+                char text[256] = "";
+                if (wParam == 614 || wParam == 615 || wParam == 619)
+                    GlobalGetAtomNameA(static_cast<ATOM>(lParam & 0xFFFF), text, sizeof text);
+                else
+                    std::snprintf(text, sizeof text, "%ld", static_cast<long>(lParam));
+                std::lock_guard<std::mutex> g(self->m_);
+                self->received_.emplace_back(wParam, text);
+            }
             if (wParam == 308 || wParam == 502) {
                 char text[256] = "";
                 GlobalGetAtomNameA(static_cast<ATOM>(lParam & 0xFFFF), text, sizeof text);
@@ -109,6 +125,7 @@ private:
     std::mutex m_;
     std::vector<std::string> texts_;
     std::vector<long> positions_;
+    std::vector<std::pair<WPARAM, std::string>> received_;
 };
 
 // The program's main window for the checks: the channel's handlers behind it, on the calling

@@ -9,7 +9,8 @@
     (ImageMagick's screenshot read with PIL: the skin's dialog background where a plain dialog is
     grey, "Restaurer" in the skin's button face); Return presses its
     "Restaurer": the backup is unpacked into a new "Backup00" of the project folder (the project
-    file cmp equal to the one zip packed), the project opened with its movie "Film.OVQ" found
+    file cmp equal to the one zip packed), the project opened (its notice closed by Return)
+    with its movie "Film.OVQ" found
     beside it (the component asked the program for it, its log says), the track's sound copied
     into the folder (cmp) and placed into that movie, and then the disc project saved beside it as
     its movie file "Summer.MFI" (a RIFF form of the file's size naming the movie and the sound);
@@ -170,6 +171,13 @@ def main(program, disc_tool, edit_tool):
             time.sleep(1.0)
             failures += skin_failures(env, dialog[0], root)
             xdo(env, "key", "--window", dialog[0], "Return")
+            # The unpacked project loads with its notice (a requester named after the program),
+            # which the person closes with Return on its "OK".
+            notice = wait_windows(env, "^movanto$", timeout=60)
+            if notice:
+                xdo(env, "key", "--window", notice[0], "Return")
+            else:
+                failures.append("the loaded project's notice did not come")
             deadline = time.monotonic() + 60
             folder = None
             while time.monotonic() < deadline:

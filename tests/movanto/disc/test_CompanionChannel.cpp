@@ -4,6 +4,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
 #include "disc/CompanionChannel.h"
+#include "disc/RestartHelper.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "model/records/ProjektInfo.h"
@@ -12,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "win32/desktopmsg.h"
+#include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <vector>
@@ -144,6 +147,84 @@ TEST_F(CompanionChannel, AWithdrawalIsBroadcastWithTheAnnouncedWindow) {
     companion::BroadcastHelperClose();
     ServeMessagesFor(100);
     EXPECT_EQ(companion::GetPeerCount(), 0);
+}
+
+// The restart helper: before it started a restart program, and after that program ended, a
+// joining companion hears nothing and a hand-over request does nothing. While it runs a joining
+// companion hears 613 with the program's announced window, and the restart program's request
+// (616) gets the program's own path, the list (615; 619 for a flagged file; 619 "Delete\t…" after a
+// file to delete) and 617 with the process id, and the main window closes; without a main window
+// the person who keeps the program open sends 618. Each ends the wait.
+TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns) {
+    restart::ConnectRestartHelper(true);
+    struct Off {
+        ~Off() {
+            restart::StopWaitingForRestart();
+            restart::ConnectRestartHelper(false);
+        }
+    } off;
+    companion::RegisterHelperMessages();
+    auto codes = [](FakeCompanion& c) {
+        std::vector<WPARAM> out;
+        for (const auto& [code, text] : c.Received())
+            out.push_back(code);
+        return out;
+    };
+    {
+        FakeCompanion early;
+        early.Announce();
+        ServeMessagesFor(200);
+        companion::OnHelperSync(companion::kSyncRestartWanted, reinterpret_cast<LPARAM>(early.Window()));
+        ASSERT_TRUE(restart::StartRestartProgram("true", {}));
+        for (int i = 0; i < 100 && restart::IsWaitingForRestart(); ++i)
+            ServeMessagesFor(20);
+        EXPECT_FALSE(restart::IsWaitingForRestart());
+        early.Announce();
+        ServeMessagesFor(200);
+        companion::OnHelperSync(companion::kSyncRestartWanted, reinterpret_cast<LPARAM>(early.Window()));
+        ServeMessagesFor(100);
+        EXPECT_TRUE(codes(early).empty());
+    }
+    {
+        ASSERT_TRUE(restart::StartRestartProgram("sleep 30", {}));
+        SetMainFrameHwnd(nullptr);
+        std::vector<std::string> asked;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            return IDNO;
+        });
+        FakeCompanion updater;
+        companion::OnHelperSync(companion::kSyncRestartWanted, reinterpret_cast<LPARAM>(updater.Window()));
+        ServeMessagesFor(100);
+        win32::SetAnswerHook({});
+        SetMainFrameHwnd(main);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(codes(updater), std::vector<WPARAM>{618});
+        EXPECT_FALSE(restart::IsWaitingForRestart());
+    }
+    ASSERT_TRUE(restart::StartRestartProgram(
+        "sleep 30", {{"/opt/movanto/a.dll"}, {"/opt/movanto/b.ini", true}, {"/opt/movanto/old.txt", false, true}}));
+    FakeCompanion updater;
+    updater.Announce();
+    ServeMessagesFor(200);
+    ASSERT_EQ(updater.Received().size(), 1u);
+    EXPECT_EQ(updater.Received()[0].first, companion::kSyncRestartPending);
+    EXPECT_EQ(updater.Received()[0].second,
+              std::to_string(reinterpret_cast<long>(companion::AnnouncedWindow())));
+    companion::OnHelperSync(companion::kSyncRestartWanted, reinterpret_cast<LPARAM>(updater.Window()));
+    ServeMessagesFor(200);
+    const std::vector<std::pair<WPARAM, std::string>> want = {
+        {613, std::to_string(reinterpret_cast<long>(companion::AnnouncedWindow()))},
+        {614, std::filesystem::canonical("/proc/self/exe").string()},
+        {615, "/opt/movanto/a.dll"},
+        {619, "/opt/movanto/b.ini"},
+        {615, "/opt/movanto/old.txt"},
+        {619, "Delete\t/opt/movanto/old.txt"},
+        {617, std::to_string(static_cast<long>(getpid()))},
+    };
+    EXPECT_EQ(updater.Received(), want);
+    EXPECT_FALSE(IsWindow(main)) << "the main window was not closed";
+    EXPECT_FALSE(restart::IsWaitingForRestart());
 }
 
 // The companion of OtherProgramsOfTheDesktopJoinTheChannel, a process of its own: it announces

@@ -3,6 +3,8 @@
 // ".MFI" save that keeps the old file.
 #include "TestSupport.h"
 #include "disc/DiscEncoderSettings.h"
+#include "disc/DiscFillLevel.h"
+#include "disc/DiscHostCallbacks.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
@@ -12,10 +14,13 @@
 #include "model/records/CountedList.h"
 #include "project/ProjectWriter.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
 #include "core/AppServices.h"
+#include "views/DocCommands.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "shell/MainFrameCommands.h"
+#include "model/ModelFileServices.h"
 
 #include "DiscHostFixture.h"
 
@@ -28,6 +33,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +197,102 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     GetCurrentDiscType(&type);
     EXPECT_EQ(type, 3);
     EXPECT_TRUE(opened->dpi_HasDiscProject);
+}
+
+// A ".DIP" loaded: the notice with its one "OK" and the box that switches it off; ticked once
+// (kept in the settings under "DIPLoadingHint"), the next load shows it no more. The disc's fill
+// level is shown once the project is loaded.
+TEST_F(DiscProjectFiles, ALoadedDiscProjectShowsItsNoticeUntilSwitchedOff) {
+    const std::string settings = dir.file("settings.ini");
+    CNelk4App::SetSettingsFile(settings.c_str());
+    // The notice runs on the main window's thread: a plain window stands for it.
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    SetMainFrameHwnd(main.m_hWnd);
+    struct Forget {
+        ~Forget() {
+            SetMainFrameHwnd(nullptr);
+            CNelk4App::SetSettingsFile("");
+            ConnectDiscFillLevel(false);
+        }
+    } forget;
+    Bind();
+    ConnectDiscFillLevel(true);
+    const std::string movie = dir.file("clip.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 '" + movie + "'"), 0);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    auto addFile = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    ASSERT_EQ(addFile(GetDiscProjectHandle(disc), movie.c_str()), 0);
+    ASSERT_EQ(ApplyDiscType(3, 1, 0), S_OK);
+    SetDiscProjectFolder((dir.str() + "/").c_str());
+    answers = {dir.file("Summer")};
+    char out[MAX_PATH] = {};
+    ASSERT_TRUE(SaveDiscProject(disc, false, out));
+
+    std::vector<win32::Question> notices;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.text.find("projet de disque a été chargé") == std::string::npos)
+            return q.defaultAnswer;
+        notices.push_back(q);
+        return 1 | win32::kAnswerTicked;
+    });
+    ASSERT_NE(LoadDiscProject(false, out, DISC_LOAD_NO_APPEND_QUESTION), nullptr);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(notices[0].checkText.empty());
+    std::string stored;
+    ASSERT_EQ(RunCommand("crudini --get '" + settings + "' 'Hidden Dialogs' DIPLoadingHint", &stored), 0);
+    EXPECT_NE(stored, "");
+    EXPECT_EQ(GetDiscFillLevelText().rfind("Disque : ", 0), 0u) << GetDiscFillLevelText();
+    EXPECT_NE(GetDiscFillLevelText().find(" Mo sur "), std::string::npos) << GetDiscFillLevelText();
+
+    ASSERT_NE(LoadDiscProject(false, out, DISC_LOAD_NO_APPEND_QUESTION), nullptr);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+// The fill level an edit or an import asks for through the model's services: the component's used
+// size beside its capacity; nothing while the estimate is suspended.
+TEST_F(DiscProjectFiles, TheFillLevelFollowsTheDiscsContent) {
+    struct Forget {
+        ~Forget() { ConnectDiscFillLevel(false); }
+    } forget;
+    const struct {
+        uint64_t used, capacity;
+        const char* text;
+    } texts[] = {
+        {0, 4700000000ull, "Disque : 0 Mo sur 4700 Mo (0 %)"},
+        {2350000000ull, 4700000000ull, "Disque : 2350 Mo sur 4700 Mo (50 %)"},
+        {5000000000ull, 4700000000ull, "Disque : 5000 Mo sur 4700 Mo (106 %)"},
+        {1499999, 0, "Disque : 1 Mo"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(FormatDiscFillLevel(t.used, t.capacity), t.text) << t.used << " " << t.capacity;
+
+    Bind();
+    ConnectDiscFillLevel(true);
+    ASSERT_NE(ModelFileServices().updateDiscFillLevel, nullptr);
+    ASSERT_EQ(ApplyDiscType(3, 1, 0), S_OK);
+    ModelFileServices().updateDiscFillLevel();
+    const std::string empty = GetDiscFillLevelText();
+    EXPECT_NE(empty.find(" Mo sur "), std::string::npos) << empty;
+
+    const std::string movie = dir.file("clip.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=4:s=320x240:r=25 -b:v 4M '" + movie + "'"), 0);
+    auto addFile = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    ASSERT_EQ(addFile(GetDiscProjectHandle(GetDiscProjectInfo()), movie.c_str()), 0);
+    uint64_t used = 0;
+    ASSERT_TRUE(EstimateUsedDiscSpace(&used));
+    EXPECT_GT(used, 0u);
+    SetDiscEstimateSuspended(true);
+    uint64_t waiting = 7;
+    EXPECT_FALSE(EstimateUsedDiscSpace(&waiting));
+    ModelFileServices().updateDiscFillLevel();
+    EXPECT_EQ(GetDiscFillLevelText(), empty);
+    SetDiscEstimateSuspended(false);
+    GetDocumentNeighbours().updateDiscFillLevel();
+    EXPECT_NE(GetDiscFillLevelText(), empty);
+    EXPECT_FALSE(EstimateUsedDiscSpace(nullptr));
+
 }
 
 TEST_F(DiscProjectFiles, ASaveOnACdRomDriveIsRefusedAndTheProjectStaysModified) {
@@ -379,6 +481,19 @@ TEST_F(DiscProjectFiles, TheFramesNewDiscProjectCommandShowsTheNewProjectDialogF
 
 namespace {
 
+// At a test's end: the restore context, the disc project, every project and the sample base.
+struct FreeSampleBaseAtEnd {
+    ~FreeSampleBaseAtEnd() {
+        EndRestoreContext();
+        ResetDiscProjectInfo();
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+    }
+};
+
 ProjektInfo* OpenMovieNamed(const char* name) {
     for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr; p;
          p = CountedListNext(p))
@@ -395,17 +510,7 @@ ProjektInfo* OpenMovieNamed(const char* name) {
 TEST_F(DiscProjectFiles, TheMoviesOfADipOpenBesideItAndAreMarkedOnlyForAnOnDiscRestore) {
     ASSERT_EQ(InitSampleBase(), 1);
     RegisterProjectLoaderServices();
-    struct FreeBase {
-        ~FreeBase() {
-            EndRestoreContext();
-            ResetDiscProjectInfo();
-            while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-                DeleteProjekt(p);
-            while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-                DeleteProjekt(p);
-            FreeSampleBase();
-        }
-    } freeBase;
+    FreeSampleBaseAtEnd freeBase;
     Bind();
     const std::string clip = dir.file("clip.mpg");
     ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=d=1:s=160x120:r=25 '" + clip + "'"), 0);
@@ -454,3 +559,108 @@ TEST_F(DiscProjectFiles, TheMoviesOfADipOpenBesideItAndAreMarkedOnlyForAnOnDiscR
         EXPECT_EQ(files(GetDiscProjectHandle(disc)), 1);
     }
 }
+
+namespace {
+
+// During an on-disc editing the movie reader marks the movies it reads from the folder the
+// editing unpacked into as the disc's, each with the size of the disc file its track names, and
+// the component learns both from the movie's information; the same movie read from elsewhere is
+// left as it is.
+TEST_F(DiscProjectFiles, TheMoviesTheReaderTakesFromTheEditingsFolderAreTheDiscs) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    FreeSampleBaseAtEnd freeBase;
+    Bind();
+    ConnectDiscToProjectFiles(true);
+    const std::string backup = dir.file("Backup00"), other = dir.file("other"), disc = dir.file("disc");
+    for (const std::string& folder : {backup, other, disc})
+        std::filesystem::create_directories(folder);
+    // The disc project's movie file with one movie, in both folders.
+    {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = "Film.OVQ";
+        const std::string withSlash = backup + "/";
+        d.pd_Folder = withSlash.c_str();
+        ProjektInfo* film = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(film, nullptr);
+        int shown = 0;
+        film->pi_View = &shown;
+        ASSERT_NE(SaveVIPWithDiscProject(GetDiscProjectInfo(), (backup + "/Summer.MFI").c_str(), 0), 0);
+        film->pi_View = nullptr;
+        DeleteProjekt(film);
+        std::filesystem::copy_file(backup + "/Summer.MFI", other + "/Summer.MFI");
+    }
+    WriteFileText(disc + "/clip.mpg", std::string(5000, 'c'));
+    WriteFileText(disc + "/Content.plv",
+                  "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=clip.mpg\r\nFile=Summer\r\nPath=D:\\clip.mpg\r\n");
+    CRestoreContext* context = StartRestoreContext();
+    context->contentList = disc + "/Content.plv";
+    context->folder = backup + "/";
+    const struct {
+        std::string folder;
+        bool marked;
+        int64_t size;
+    } cases[] = {{backup, true, 5000}, {other, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_NE(LoadProjektFileByType((c.folder + "/Summer.MFI").c_str(), 0, 0, 0), nullptr);
+        // The movie of a movie file takes the file's name.
+        ProjektInfo* film = OpenMovieNamed("Summer.OVQ");
+        ASSERT_NE(film, nullptr);
+        EXPECT_EQ(IsOnDiscArrangement(film), c.marked);
+        EXPECT_EQ(film->pi_OnDiscSourceSize, c.size);
+        uint8_t info[120] = {120};
+        ASSERT_EQ(CBGetMovieInfo(film, info), 0);
+        int64_t told = 0;
+        std::memcpy(&told, info + 96, 8);
+        EXPECT_EQ(info[88], c.marked ? 1 : 0);
+        EXPECT_EQ(told, c.size);
+        DeleteProjekt(film);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// After a load the current movie's aspect is remembered: within 0.01 of 16/9 it counts as 16:9,
+// anything else as 4:3; without a current movie the last one stays.
+TEST_F(DiscProjectFiles, TheRememberedAspectIsWideOnlyNear16To9) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_FileName = "Film.OVQ";
+    ProjektInfo* film = NewProjekt(&d, NP_NO_MASTER);
+    struct FreeBase {
+        ProjektInfo* film;
+        ~FreeBase() {
+            SetCurrentArrangement(nullptr);
+            if (film)
+                DeleteProjekt(film);
+            FreeSampleBase();
+        }
+    } freeBase{film};
+    ASSERT_NE(film, nullptr);
+    const struct {
+        double aspect;
+        bool wide;
+    } cases[] = {{16.0 / 9, true}, {16.0 / 9 + 0.009, true}, {16.0 / 9 - 0.0099, true},
+                 {16.0 / 9 + 0.011, false}, {4.0 / 3, false}, {2.35, false}};
+    SetCurrentArrangement(film);
+    for (const auto& c : cases) {
+        film->pi_AspectRatio = c.aspect;
+        RememberDiscProjectAspect();
+        EXPECT_DOUBLE_EQ(GetRememberedDiscAspect(), c.aspect);
+        EXPECT_EQ(IsRememberedAspectWide(), c.wide) << c.aspect;
+    }
+    film->pi_AspectRatio = 16.0 / 9;
+    RememberDiscProjectAspect();
+    SetCurrentArrangement(nullptr);
+    RememberDiscProjectAspect();
+    EXPECT_TRUE(IsRememberedAspectWide());
+}
+
+} // namespace

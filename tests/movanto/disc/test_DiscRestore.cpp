@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -522,6 +523,48 @@ TEST_F(DiscRestore, EndingAnOnDiscEditingDeletesOnlyItsOwnBackupFolder) {
         DeleteProjekt(kept);
     }
     FreeProjects();
+}
+
+// A movie loaded during an on-disc editing is marked as the disc's and takes the size of the disc
+// file its track names: a title-set part counts by its part 0, any other file as it is (a plain
+// name's fifth character from the end is not rewritten); a file gone gives -1, a movie no track
+// names keeps 0, and without a content list nothing is marked.
+TEST_F(DiscRestore, AMovieOfAnOnDiscEditingTakesTheSizeOfItsDiscFile) {
+    WriteFileText(disc + "/VIDEO_TS/VTS_01_0.VOB", std::string(3000, 'v'));
+    WriteFileText(disc + "/VIDEO_TS/VTS_01_1.VOB", std::string(7000, 'v'));
+    WriteFileText(disc + "/clip.avi", std::string(5000, 'c'));
+    WriteFileText(disc + "/cli0.avi", std::string(11, 'x'));
+    struct Case {
+        const char* file;
+        const char* path;
+        bool contentList;
+        bool marked;
+        int64_t size;
+    } cases[] = {
+        {"Film", "D:\\VIDEO_TS\\VTS_01_1.VOB", true, true, 3000},
+        {"film", "E:\\clip.avi", true, true, 5000},
+        {"Film", "D:\\gone.mpg", true, true, -1},
+        {"Film", "D:\\..\\clip.avi", true, true, -1},
+        {"Other", "D:\\clip.avi", true, true, 0},
+        {"Film", "D:\\clip.avi", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.path);
+        fs::remove(disc + "/Content.plv");
+        Crudini("DISK", "Name", "Summer");
+        Crudini("Track_1", "Origin", "a.mpg");
+        Crudini("Track_1", "File", c.file);
+        Crudini("Track_1", "Path", c.path);
+        CRestoreContext* context = StartRestoreContext();
+        if (c.contentList)
+            context->contentList = disc + "/Content.plv";
+        ProjektInfo movie{};
+        std::snprintf(movie.pi_FileName, sizeof movie.pi_FileName, "Film.OVQ");
+        SetOnDiscSourceSize(&movie);
+        EndRestoreContext();
+        EXPECT_EQ(IsOnDiscArrangement(&movie), c.marked);
+        EXPECT_EQ(movie.pi_OnDiscSourceSize, c.size);
+    }
 }
 
 class OnDiscEditing : public DiscHostTest {

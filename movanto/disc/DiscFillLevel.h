@@ -1,0 +1,32 @@
+// How full the disc is: the used space the component's disc would take beside the medium's
+// capacity, shown as a caption on the disc screen and refreshed whenever the disc project's
+// content changes (edits of a movie, imports, movies opened or closed, a disc type picked).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The used space by the current disc type: 11 (no disc size) sets 0 and gives false; the duration
+// types 6 and 7 the sum over the shown movies; the others the component's disc metrics. False for
+// a null output, while the estimate is suspended or when it failed (out 0 then).
+bool EstimateUsedDiscSpace(uint64_t* out);
+// The estimate is suspended while a disc project is made or loaded (nested calls count).
+void SetDiscEstimateSuspended(bool suspended);
+bool IsDiscEstimateSuspended();
+
+// The caption's text: "Disque : <used> Mo sur <capacity> Mo (<percent> %)", the percentage rounded
+// down and above 100 when the content does not fit; without a capacity "Disque : <used> Mo".
+std::string FormatDiscFillLevel(uint64_t used, uint64_t capacity);
+// Estimates again and shows the result (nothing while suspended, without the component or off
+// the GUI thread).
+void UpdateDiscFillLevel();
+// What the caption shows now (empty before the first estimate).
+std::string GetDiscFillLevelText();
+// The edit tab's caption window, made on the tab the first time it is asked for.
+struct HWND__;
+HWND__* GetDiscFillLevelWindow();
+// Keeps the caption at the tab's top right when the tab changes its size.
+void PlaceDiscFillLevelWindow();
+
+// Gives the document commands and the model's file operations the disc host's refresh; off: gone.
+void ConnectDiscFillLevel(bool connect);
