@@ -35,6 +35,47 @@ char* TaskString(const char* text) {
     return copy;
 }
 
+// The bytes of a picture buffer the media core left as they were (the rows' padding, and rows
+// and planes beyond a smaller decoded picture), zeroed: the media core writes w x h in the
+// format's planes at the pitch, each plane's rows from its start.
+void ZeroUnwritten(dshow::MediaPixelFormat format, int32_t w, int32_t h, int32_t pitch, uint8_t* bits,
+                   size_t bytes) {
+    struct Plane {
+        size_t at;
+        size_t rowBytes;
+        int32_t rows, pitch;
+    };
+    Plane planes[3] = {};
+    int count = 1;
+    switch (format) {
+    case dshow::MediaPixelFormat::Bgr24:
+        planes[0] = {0, size_t(3) * size_t(w), h, pitch};
+        break;
+    case dshow::MediaPixelFormat::Yuy2:
+        planes[0] = {0, size_t(dshow::MediaMinimumPitch(format, w)), h, pitch};
+        break;
+    case dshow::MediaPixelFormat::Yv12: { // Y, then V, then U
+        const int32_t cp = pitch / 2, cw = (w + 1) / 2, ch = (h + 1) / 2;
+        const size_t v = size_t(pitch) * size_t(h);
+        planes[0] = {0, size_t(w), h, pitch};
+        planes[1] = {v, size_t(cw), ch, cp};
+        planes[2] = {v + size_t(cp) * size_t(ch), size_t(cw), ch, cp};
+        count = 3;
+        break;
+    }
+    }
+    size_t done = 0; // everything before is written or zeroed
+    for (int p = 0; p < count; ++p)
+        for (int32_t r = 0; r < planes[p].rows; ++r) {
+            const size_t row = std::min(bytes, planes[p].at + size_t(r) * size_t(planes[p].pitch));
+            if (row > done)
+                std::memset(bits + done, 0, row - done);
+            done = std::max(done, std::min(bytes, row + planes[p].rowBytes));
+        }
+    if (bytes > done)
+        std::memset(bits + done, 0, bytes - done);
+}
+
 int FirstStream(const dshow::MediaFile& file, uint32_t type) {
     for (int i = 0; i < file.StreamCount(); ++i)
         if (file.Stream(i).type == type)
@@ -309,10 +350,31 @@ STDMETHODIMP CModuleVideoReader::GetVideoFrame(uint32_t unit, int64_t* position,
                           : format == dshow::MediaPixelFormat::Yuy2 ? 2 * pixels
                                                                     : pixels;
     const int64_t bytes = dshow::MediaPictureBytes(format, width, height, pitch);
-    m_frame.assign(sizeof(BITMAPINFOHEADER) + size_t(bytes), 0);
-    if (FAILED(m_file->GetVideoFrame(m_video, n, format, m_frame.data() + sizeof(BITMAPINFOHEADER), pitch)))
-        return E_FAIL;
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(m_frame.data());
+    BITMAPINFOHEADER* header = nullptr;
+    if (format == dshow::MediaPixelFormat::Bgr24) {
+        // A picture of the file's own layout is handed out where the media core made it, the
+        // header in the room before it; it stays until the next frame is asked for.
+        HRESULT lent = S_OK;
+        if (uint8_t* picture = m_file->LendVideoFrame(m_video, n, sizeof(BITMAPINFOHEADER), &lent)) {
+            int32_t w = 0, h = 0;
+            m_file->HandedOutSize(m_video, &w, &h);
+            if (w == width && h == height)
+                header = reinterpret_cast<BITMAPINFOHEADER*>(picture - sizeof(BITMAPINFOHEADER));
+        } else if (lent != S_FALSE) {
+            return E_FAIL;
+        }
+    }
+    if (!header) {
+        m_frame.resize(sizeof(BITMAPINFOHEADER) + size_t(bytes));
+        uint8_t* picture = m_frame.data() + sizeof(BITMAPINFOHEADER);
+        if (FAILED(m_file->GetVideoFrame(m_video, n, format, picture, pitch)))
+            return E_FAIL;
+        int32_t w = 0, h = 0;
+        m_file->HandedOutSize(m_video, &w, &h);
+        ZeroUnwritten(format, w, h, pitch, picture, size_t(bytes));
+        header = reinterpret_cast<BITMAPINFOHEADER*>(m_frame.data());
+    }
+    *header = BITMAPINFOHEADER{};
     header->biSize = sizeof(BITMAPINFOHEADER);
     header->biWidth = format == dshow::MediaPixelFormat::Bgr24 ? width : pixels;
     header->biHeight = height;

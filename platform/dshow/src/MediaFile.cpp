@@ -262,20 +262,27 @@ struct MediaFile::Impl {
 
     // A frame converted for the caller in the scaler's own rows (libswscale writes its rows in
     // whole blocks of pixels, past the row's end, so they are aligned and padded); the caller's
-    // picture is copied from them at its width.
+    // picture is copied from them at its width. A lent picture (lent) is converted straight into
+    // the caller's layout instead: bottom-up BGR24 rows at the smallest pitch, after kLendRoom
+    // bytes that are the borrower's.
     struct Converted {
         int64_t frame = -1; // -1: none (or being made)
         MediaPixelFormat format = MediaPixelFormat::Bgr24;
         int32_t askedWidth = 0, askedHeight = 0; // as asked (0: the decoder's size)
+        bool lent = false;
         int32_t width = 0, height = 0;
         uint8_t* rows = nullptr;
         size_t size = 0;
         uint8_t* planes[4] = {};
         int strides[4] = {};
-        bool Holds(int64_t n, MediaPixelFormat f, int32_t w, int32_t h) const {
-            return frame >= 0 && frame == n && format == f && askedWidth == w && askedHeight == h;
+        bool Holds(int64_t n, MediaPixelFormat f, int32_t w, int32_t h, bool l) const {
+            return frame >= 0 && frame == n && format == f && askedWidth == w && askedHeight == h && lent == l;
         }
+        // The first byte of a lent picture (its last row, bottom-up).
+        uint8_t* LentBits() const { return rows + kLendRoom; }
     };
+    // Room before a lent picture for the borrower's header; the picture starts aligned.
+    static constexpr size_t kLendRoom = 64;
 
     struct Video {
         int index = -1;
@@ -295,6 +302,8 @@ struct MediaFile::Impl {
         int delivered = -1;     // the picture of converted handed out last
         int64_t lastAsked = -1; // the frame asked for last
         bool openFailed = false;
+        // The decoder's pictures are of a width that cannot be lent (see Convert).
+        bool unlendable = false;
     };
     std::vector<Video> video; // one per stream (index -1 when not video)
 
@@ -327,6 +336,7 @@ struct MediaFile::Impl {
         int64_t frame = -1;
         MediaPixelFormat format = MediaPixelFormat::Bgr24;
         int32_t width = 0, height = 0;
+        bool lent = false;
         uint64_t round = 0;
     };
     std::thread aheadThread;
@@ -354,10 +364,10 @@ struct MediaFile::Impl {
         ahead.wanted = false;
         ++aheadRound;
     }
-    void ReadAhead(int stream, int64_t frame, MediaPixelFormat format, int32_t width, int32_t height) {
+    void ReadAhead(int stream, int64_t frame, MediaPixelFormat format, int32_t width, int32_t height, bool lent) {
         {
             std::lock_guard<std::mutex> l(aheadLock);
-            ahead = Ahead{true, stream, frame, format, width, height, aheadRound.load()};
+            ahead = Ahead{true, stream, frame, format, width, height, lent, aheadRound.load()};
         }
         if (!aheadThread.joinable()) {
             try {
@@ -383,7 +393,8 @@ struct MediaFile::Impl {
                 // A failure is the caller's to meet when it asks for the frame.
                 HRESULT ignored = S_OK;
                 if (!soundRead && job.round == aheadRound.load())
-                    Convert(video[size_t(job.stream)], job.frame, job.format, job.width, job.height, &ignored);
+                    Convert(video[size_t(job.stream)], job.frame, job.format, job.width, job.height, job.lent,
+                            &ignored);
             }
             l.lock();
         }
@@ -392,7 +403,12 @@ struct MediaFile::Impl {
     // The frame converted (under decoding): a kept picture, or the frame decoded and converted
     // into the picture not handed out last. Null with *error set when it cannot be had.
     const Converted* Convert(Video& v, int64_t n, MediaPixelFormat format, int32_t width, int32_t height,
-                             HRESULT* error);
+                             bool lent, HRESULT* error);
+    // The picture for a request, kept or made on the caller's thread, marked as handed out, with
+    // pictures held on return; *readNext tells whether the next frame is to be read ahead (once
+    // the caller is done with the picture: the second of two frames in a row).
+    const Converted* HandOut(int stream, int64_t frame, MediaPixelFormat format, int32_t width, int32_t height,
+                             bool lent, std::unique_lock<std::mutex>& pictures, bool* readNext, HRESULT* error);
 
     ~Impl() {
         StopReadingAhead();
@@ -835,12 +851,13 @@ int64_t MediaFile::DecoderStarts(int stream) const {
 }
 
 const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, MediaPixelFormat format,
-                                                          int32_t width, int32_t height, HRESULT* error) {
+                                                          int32_t width, int32_t height, bool lent,
+                                                          HRESULT* error) {
     int target = -1;
     {
         std::lock_guard<std::mutex> l(pictures);
         for (int k = 0; k < 2; ++k)
-            if (v.converted[k].Holds(n, format, width, height))
+            if (v.converted[k].Holds(n, format, width, height, lent))
                 return &v.converted[k];
         // The picture handed out last stays: the caller may ask for it again.
         target = v.delivered == 0 ? 1 : 0;
@@ -869,10 +886,23 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     int strides[4] = {};
     if (av_image_fill_linesizes(strides, out, outWidth) < 0)
         return nullptr;
-    const int planeCount = av_pix_fmt_count_planes(out);
+    const int planeCount = lent ? 1 : av_pix_fmt_count_planes(out);
     size_t planeOffset[4] = {};
     size_t total = 0;
-    for (int p = 0; p < planeCount; ++p) {
+    if (lent) {
+        // The scaler's converters write rows in whole blocks of up to 16 pixels; only rows that
+        // end on a block, at the smallest pitch, get nothing written past their end.
+        if (format != MediaPixelFormat::Bgr24 || outWidth % 16 != 0) {
+            *error = S_FALSE;
+            return nullptr;
+        }
+        // Bottom-up at the smallest pitch: the scaler starts at the last stored row and steps back.
+        const int32_t pitch = MediaMinimumPitch(format, outWidth);
+        strides[0] = -pitch;
+        planeOffset[0] = kLendRoom + size_t(pitch) * size_t(outHeight - 1);
+        total = kLendRoom + size_t(pitch) * size_t(outHeight);
+    }
+    for (int p = 0; p < planeCount && !lent; ++p) {
         strides[p] = FFALIGN(strides[p], 64) + 64;
         planeOffset[p] = total;
         const int rows = p == 0 ? outHeight : -((-outHeight) >> 1); // 4:2:0 chroma: half the rows, rounded up
@@ -897,6 +927,7 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     c.format = format;
     c.askedWidth = width;
     c.askedHeight = height;
+    c.lent = lent;
     c.width = outWidth;
     c.height = outHeight;
     c.frame = n;
@@ -904,44 +935,59 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     return &c;
 }
 
-HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
-                                 int32_t pitch, int32_t width, int32_t height) {
-    const int64_t n = FrameCount(stream);
-    if (n < 0 || frame < 0 || frame >= n || !dst)
-        return E_INVALIDARG;
-    Impl& impl = *m_impl;
-    Impl::Video& v = impl.video[size_t(stream)];
-    if (width <= 0 || height <= 0)
-        width = height = 0;
+const MediaFile::Impl::Converted* MediaFile::Impl::HandOut(int stream, int64_t frame, MediaPixelFormat format,
+                                                          int32_t width, int32_t height, bool lent,
+                                                          std::unique_lock<std::mutex>& picturesHeld,
+                                                          bool* readNext, HRESULT* error) {
+    Video& v = video[size_t(stream)];
     // A picture kept (the one read ahead, or one asked for again) is handed out without waiting
     // for the decoder; any other is made on this thread.
-    std::unique_lock<std::mutex> decoding(impl.decoding, std::defer_lock);
+    std::unique_lock<std::mutex> decodingHeld(decoding, std::defer_lock);
     // Once sound is read from the file, a kept picture too is had under the decoder's lock and
     // sends the sound's reading back to its place, as a decoded one does.
-    if (impl.soundRead)
-        decoding.lock();
-    std::unique_lock<std::mutex> pictures(impl.pictures);
-    const Impl::Converted* c = nullptr;
-    for (const Impl::Converted& k : v.converted)
-        if (k.Holds(frame, format, width, height))
+    if (soundRead)
+        decodingHeld.lock();
+    picturesHeld = std::unique_lock<std::mutex>(pictures);
+    const Converted* c = nullptr;
+    for (const Converted& k : v.converted)
+        if (k.Holds(frame, format, width, height, lent))
             c = &k;
     if (!c) {
-        pictures.unlock();
-        impl.CancelReadAhead();
-        if (!decoding.owns_lock())
-            decoding.lock();
-        HRESULT hr = E_FAIL;
-        c = impl.Convert(v, frame, format, width, height, &hr);
+        picturesHeld.unlock();
+        CancelReadAhead();
+        if (!decodingHeld.owns_lock())
+            decodingHeld.lock();
+        c = Convert(v, frame, format, width, height, lent, error);
         if (!c)
-            return hr;
-        pictures.lock();
-    } else if (decoding.owns_lock()) {
-        for (auto& a : impl.audio)
+            return nullptr;
+        picturesHeld.lock();
+    } else if (decodingHeld.owns_lock()) {
+        for (auto& a : audio)
             a.position = -1;
     }
     v.delivered = int(c - v.converted);
     const bool sequential = v.lastAsked >= 0 && frame == v.lastAsked + 1;
     v.lastAsked = frame;
+    // The picture read ahead is the one not handed out: the one handed out stays as it is until
+    // the next request.
+    *readNext = sequential && frame + 1 < int64_t(v.pts.size()) && !soundRead;
+    *error = S_OK;
+    return c;
+}
+
+HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
+                                 int32_t pitch, int32_t width, int32_t height) {
+    const int64_t n = FrameCount(stream);
+    if (n < 0 || frame < 0 || frame >= n || !dst)
+        return E_INVALIDARG;
+    if (width <= 0 || height <= 0)
+        width = height = 0;
+    std::unique_lock<std::mutex> pictures;
+    HRESULT hr = E_FAIL;
+    bool readNext = false;
+    const Impl::Converted* c = m_impl->HandOut(stream, frame, format, width, height, false, pictures, &readNext, &hr);
+    if (!c)
+        return hr;
     if (pitch < MediaMinimumPitch(format, c->width))
         return E_INVALIDARG;
     const int32_t w = c->width, h = c->height;
@@ -967,10 +1013,51 @@ HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat for
     }
     }
     pictures.unlock();
-    // The second of two frames in a row: the next one is read ahead.
-    if (sequential && frame + 1 < n && !impl.soundRead)
-        impl.ReadAhead(stream, frame + 1, format, width, height);
+    if (readNext)
+        m_impl->ReadAhead(stream, frame + 1, format, width, height, false);
     return S_OK;
+}
+
+uint8_t* MediaFile::LendVideoFrame(int stream, int64_t frame, size_t room, HRESULT* error) {
+    HRESULT ignored = S_OK;
+    HRESULT& hr = error ? *error : ignored;
+    const int64_t n = FrameCount(stream);
+    hr = E_INVALIDARG;
+    if (n < 0 || frame < 0 || frame >= n || room > Impl::kLendRoom)
+        return nullptr;
+    Impl::Video& v = m_impl->video[size_t(stream)];
+    // Pictures of a width the conversion refused once are not asked for in place again.
+    if (v.unlendable) {
+        hr = S_FALSE;
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> pictures;
+    bool readNext = false;
+    const Impl::Converted* c =
+        m_impl->HandOut(stream, frame, MediaPixelFormat::Bgr24, 0, 0, true, pictures, &readNext, &hr);
+    if (!c) {
+        v.unlendable = hr == S_FALSE;
+        return nullptr;
+    }
+    uint8_t* bits = c->LentBits();
+    pictures.unlock();
+    if (readNext)
+        m_impl->ReadAhead(stream, frame + 1, MediaPixelFormat::Bgr24, 0, 0, true);
+    return bits;
+}
+
+void MediaFile::HandedOutSize(int stream, int32_t* width, int32_t* height) const {
+    int32_t w = 0, h = 0;
+    if (stream >= 0 && size_t(stream) < m_impl->video.size()) {
+        std::lock_guard<std::mutex> l(m_impl->pictures);
+        const Impl::Video& v = m_impl->video[size_t(stream)];
+        if (v.delivered >= 0 && v.converted[v.delivered].frame >= 0)
+            w = v.converted[v.delivered].width, h = v.converted[v.delivered].height;
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
 }
 
 HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t count, int64_t* read) {

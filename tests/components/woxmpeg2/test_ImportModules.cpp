@@ -298,6 +298,63 @@ TEST(ImportModules, ColourFormatsAtAPitchEqualFfmpeg) {
     }
 }
 
+// The frame buffer is kept from frame to frame: a picture in another colour format or at another
+// pitch leaves nothing of the one before in the rows' padding, which stays zero.
+TEST(ImportModules, PaddingOfEveryFormatIsZeroAfterAnotherFormat) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string vob = dir.file("p.vob");
+    ASSERT_TRUE(MakeAvi(vob, "testsrc=size=66x48:rate=25:duration=1", std::string(kMpegCodec) + " -f vob"));
+    Ref<IWOXVideoImportPlugIn> module(CreateWoxMpeg2Reader());
+    ASSERT_NE(module.p, nullptr);
+    Ref<IWOXVideoStream> s;
+    Ref<IWOXColorFormatSupport> colour;
+    Ask(module.p, IID_IWOXVideoStream, &s);
+    ASSERT_NE(Ask(module.p, IID_IWOXColorFormatSupport, &colour)->p, nullptr);
+    ASSERT_EQ(s->InitVideoStream(vob.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
+    int64_t start = 0;
+    s->GetStreamTime(WOX_STREAM_TIME_START, 2, &start);
+    // A plane's rows: where they start, their picture bytes and their pitch (all in bytes).
+    struct Plane {
+        size_t at;
+        int rowBytes, rows, pitch;
+    };
+    struct Case {
+        const GUID* subtype;
+        uint32_t pitch; // pixels (0: the smallest)
+        std::vector<Plane> planes;
+    };
+    const Case cases[] = {
+        {&MEDIASUBTYPE_YV12, 96, {{0, 66, 48, 96}, {96 * 48, 33, 24, 48}, {96 * 48 + 48 * 24, 33, 24, 48}}},
+        {&MEDIASUBTYPE_YUY2, 80, {{0, 132, 48, 160}}},
+        {&MEDIASUBTYPE_RGB24, 0, {{0, 198, 48, 200}}},
+        {&MEDIASUBTYPE_YUY2, 70, {{0, 132, 48, 140}}},
+    };
+    int frame = 3;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pitch);
+        ASSERT_EQ(colour->SetColorFormat(*k.subtype, k.pitch, k.pitch ? 9 : 1), S_OK);
+        int64_t at = start + 40 * frame++;
+        BITMAPINFOHEADER* bmp = nullptr;
+        ASSERT_EQ(s->GetVideoFrame(2, &at, nullptr, &bmp, 0, 0), S_OK);
+        const BYTE* bits = reinterpret_cast<const BYTE*>(bmp) + bmp->biSize;
+        size_t nonZero = 0, end = 0;
+        for (const Plane& p : k.planes)
+            for (int y = 0; y < p.rows; ++y) {
+                const size_t row = p.at + size_t(y) * size_t(p.pitch);
+                for (int x = p.rowBytes; x < p.pitch; ++x)
+                    nonZero += bits[row + size_t(x)] != 0;
+                end = row + size_t(p.pitch);
+            }
+        EXPECT_EQ(end, size_t(bmp->biSizeImage));
+        EXPECT_EQ(nonZero, 0u);
+        EXPECT_EQ(bmp->biClrUsed, 0u);
+        EXPECT_EQ(bmp->biXPelsPerMeter, 0);
+    }
+}
+
 TEST(ImportModules, ModulesThatCannotServeGiveNothing) {
     struct Case {
         const char* path;

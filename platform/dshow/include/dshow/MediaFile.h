@@ -79,6 +79,16 @@ public:
     // last is kept for a second request.
     HRESULT GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
                           int32_t pitch, int32_t width = 0, int32_t height = 0);
+    // The frame at the stream's own size in bottom-up BGR24 at the smallest pitch, as
+    // GetVideoFrame writes it, but lent instead of copied: the picture in the file's own memory,
+    // valid until the stream's next GetVideoFrame or LendVideoFrame, with room bytes (at most 64)
+    // before it that are the caller's (for a header). Null with *error (when given) S_FALSE for a
+    // stream whose pictures cannot be lent (their width is no multiple of 16: the caller copies
+    // them with GetVideoFrame), or as GetVideoFrame answers. Reading on is read ahead as there.
+    uint8_t* LendVideoFrame(int stream, int64_t frame, size_t room, HRESULT* error = nullptr);
+    // The size of the stream's picture handed out last (0 x 0 before the first): the part of the
+    // caller's buffer that GetVideoFrame wrote.
+    void HandedOutSize(int stream, int32_t* width, int32_t* height) const;
     // How often the stream's decoder was started anew from a key frame (-1 for a stream without
     // video): reading frame after frame starts it once.
     int64_t DecoderStarts(int stream) const;
