@@ -27,7 +27,7 @@ namespace {
 
 // Pictures converted ahead of the background encoder at most: the caller waits for one back
 // beyond that.
-constexpr size_t kQueuedPictures = 4;
+constexpr size_t kQueuedPictures = 6;
 
 // A stored source opened for its streams: their kinds, sizes and start times, read from the
 // file's start. Its length is never needed, so the demultiplexer does not read the file's end
@@ -154,17 +154,21 @@ struct AvEncodeSession::State {
 
     // Background encoding: the pictures and sound in the caller's order; the pictures go back
     // to the pool once encoded. A picture comes as the caller's 24-bit rows, copied, and is
-    // converted on the session's thread; the rows' buffer goes back to its pool too.
+    // converted on a thread of the session (the converter) while the one before is encoded on
+    // the other (the worker); the rows' buffer goes back to its pool once converted. Without a
+    // converter the worker converts too.
     struct Job {
         AVFrame* picture = nullptr;
         std::vector<uint8_t> rows;
         int stride = 0; // of rows, negative for a bottom-up picture
         std::vector<int16_t> samples;
     };
-    std::thread worker;
+    std::thread worker, converter;
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Job> jobs;
+    std::deque<Job> jobs;      // as the caller queued them
+    std::deque<Job> converted; // from the converter, in the same order
+    bool convertingDone = false;
     std::vector<AVFrame*> pool;
     std::vector<std::vector<uint8_t>> rowBuffers;
     size_t pictures = 0; // made for the queue
@@ -340,24 +344,75 @@ struct AvEncodeSession::State {
         }
         changed.notify_all();
     }
-    void Run() {
+    // The converter: each queued picture's rows into its picture, passed on in order with the
+    // sound between them, until the session closes.
+    void RunConverter() {
         std::unique_lock<std::mutex> l(lock);
         for (;;) {
             changed.wait(l, [&] { return closing || !jobs.empty(); });
-            if (jobs.empty())
+            if (jobs.empty()) {
+                convertingDone = true;
+                changed.notify_all();
                 return;
+            }
             Job job = std::move(jobs.front());
             jobs.pop_front();
             l.unlock();
-            if (SUCCEEDED(failure.load()))
-                Fail(job.picture ? ConvertAndSend(job)
+            if (job.picture && SUCCEEDED(failure.load()))
+                ConvertRows(job);
+            l.lock();
+            if (!job.rows.empty())
+                rowBuffers.push_back(std::move(job.rows));
+            converted.push_back(std::move(job));
+            changed.notify_all();
+        }
+    }
+    // The worker: the pictures (converted by the converter, or here without one) and the sound
+    // into their encoders, in the caller's order.
+    void Run(bool convertsToo) {
+        std::deque<Job>& from = convertsToo ? jobs : converted;
+        std::unique_lock<std::mutex> l(lock);
+        for (;;) {
+            changed.wait(l, [&] { return (convertsToo ? closing : convertingDone) || !from.empty(); });
+            if (from.empty())
+                return;
+            Job job = std::move(from.front());
+            from.pop_front();
+            l.unlock();
+            if (SUCCEEDED(failure.load())) {
+                if (job.picture && convertsToo)
+                    ConvertRows(job);
+                Fail(job.picture ? Send(video, videoStream, job.picture)
                                  : EncodeSound(job.samples.data(), uint32_t(job.samples.size() / size_t(settings.channels))));
+            }
             l.lock();
             if (job.picture)
                 pool.push_back(job.picture);
             if (!job.rows.empty())
                 rowBuffers.push_back(std::move(job.rows));
             changed.notify_all();
+        }
+    }
+    void StartThreads() {
+        try {
+            converter = std::thread([this] { RunConverter(); });
+        } catch (const std::system_error&) {
+        }
+        const bool convertsToo = !converter.joinable();
+        try {
+            worker = std::thread([this, convertsToo] { Run(convertsToo); });
+        } catch (const std::system_error&) {
+            // Without a worker the session encodes on the caller's thread.
+            if (converter.joinable()) {
+                {
+                    std::lock_guard<std::mutex> l(lock);
+                    closing = true;
+                }
+                changed.notify_all();
+                converter.join();
+                closing = false;
+                convertingDone = false;
+            }
         }
     }
     // A buffer for a picture's rows, one of the pool's when there is one.
@@ -373,13 +428,12 @@ struct AvEncodeSession::State {
         rows.resize(bytes);
         return rows;
     }
-    HRESULT ConvertAndSend(const Job& job) {
+    void ConvertRows(const Job& job) {
         const int height = std::abs(job.stride) > 0 ? int(job.rows.size() / size_t(std::abs(job.stride))) : 0;
         const uint8_t* source[1] = {job.stride < 0 ? job.rows.data() + size_t(-job.stride) * size_t(height - 1)
                                                    : job.rows.data()};
         const int strides[1] = {job.stride};
         sws_scale(scale, source, strides, 0, height, job.picture->data, job.picture->linesize);
-        return Send(video, videoStream, job.picture);
     }
     void StopWorker() {
         if (!worker.joinable())
@@ -389,6 +443,8 @@ struct AvEncodeSession::State {
             closing = true;
         }
         changed.notify_all();
+        if (converter.joinable())
+            converter.join();
         worker.join();
     }
 
@@ -621,12 +677,8 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         return E_FAIL;
     state->headerWritten = true;
     // Without a thread to spare the session encodes on the caller's.
-    if (s.background) {
-        try {
-            state->worker = std::thread([self = state.get()] { self->Run(); });
-        } catch (const std::system_error&) {
-        }
-    }
+    if (s.background)
+        state->StartThreads();
     m = std::move(state);
     return S_OK;
 }

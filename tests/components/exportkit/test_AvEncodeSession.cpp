@@ -1,5 +1,5 @@
 // The encoding session's background mode: the caller's pictures are copied before WriteVideo
-// returns and converted on the session's thread, so the stream is the one the caller's thread
+// returns and converted on the session's threads, so the stream is the one the caller's thread
 // makes, byte for byte, even when the caller reuses its picture at once.
 #include "exportkit/AvEncodeSession.h"
 
@@ -43,12 +43,14 @@ void Paint(std::vector<uint8_t>& frame, int n, bool bottomUp) {
     }
 }
 
-std::vector<uint8_t> Encode(bool background, bool bottomUp) {
+// The stream of kFrames pictures, with a video frame's sound (a tone) written after each when
+// sound is asked for.
+std::vector<uint8_t> Encode(bool background, bool bottomUp, bool sound = false) {
     Collect out;
     AvEncodeSettings s;
     s.width = kWidth;
     s.height = kHeight;
-    s.audioCodec = nullptr;
+    s.audioCodec = sound ? "mp2" : nullptr;
     s.muxRate = 0;
     s.videoBitrate = 1000000;
     s.maxVideoBitrate = 2000000;
@@ -63,6 +65,12 @@ std::vector<uint8_t> Encode(bool background, bool bottomUp) {
         EXPECT_EQ(session.WriteVideo(reinterpret_cast<const BITMAPINFOHEADER*>(frame.data())), S_OK) << n;
         // The picture is the caller's again once the call returns.
         std::memset(frame.data() + sizeof(BITMAPINFOHEADER), 0x5A, frame.size() - sizeof(BITMAPINFOHEADER));
+        if (sound) {
+            std::vector<int16_t> samples(2 * 1920);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = int16_t(((int(i) + n * 3840) % 109 - 54) * 300);
+            EXPECT_EQ(session.WriteAudio(samples.data(), 1920), S_OK) << n;
+        }
     }
     EXPECT_EQ(session.Close(), S_OK);
     return out.bytes;
@@ -81,6 +89,14 @@ TEST(AvEncodeSession, BackgroundEncodingMakesTheCallersStream) {
         else
             EXPECT_TRUE(first == here);
     }
+}
+
+// Sound between the pictures keeps its place among them: the pictures are converted on one thread
+// of the session and encoded with the sound on another.
+TEST(AvEncodeSession, BackgroundEncodingKeepsTheSoundBetweenThePictures) {
+    const std::vector<uint8_t> here = Encode(false, true, true), behind = Encode(true, true, true);
+    ASSERT_GT(here.size(), Encode(false, true).size());
+    EXPECT_TRUE(here == behind) << here.size() << " against " << behind.size() << " bytes";
 }
 
 } // namespace
