@@ -75,6 +75,26 @@ const ::testing::Environment* const kComponentFolder = ::testing::AddGlobalTestE
 
 const char kMpegCodec[] = "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -q:v 2";
 
+// The MPEG module reading a VOB file of the test picture at a size, through its stream and its
+// colour formats.
+struct VobReading {
+    Ref<IWOXVideoImportPlugIn> module;
+    Ref<IWOXVideoStream> stream;
+    Ref<IWOXColorFormatSupport> colour;
+};
+
+void ReadVob(const testsupport::ScopedTempDir& dir, const std::string& size, VobReading& r) {
+    const std::string vob = dir.file("p.vob");
+    ASSERT_TRUE(MakeAvi(vob, "testsrc=size=" + size + ":rate=25:duration=1", std::string(kMpegCodec) + " -f vob"));
+    r.module.p = CreateWoxMpeg2Reader();
+    ASSERT_NE(r.module.p, nullptr);
+    Ask(r.module.p, IID_IWOXVideoStream, &r.stream);
+    ASSERT_NE(r.stream.p, nullptr);
+    ASSERT_NE(Ask(r.module.p, IID_IWOXColorFormatSupport, &r.colour)->p, nullptr);
+    ASSERT_EQ(r.stream->InitVideoStream(vob.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    ASSERT_EQ(r.stream->BeginFrameRead(2, 0, 0), S_OK);
+}
+
 } // namespace
 
 TEST(ImportModules, MpegStreamsEqualFfmpeg) {
@@ -249,16 +269,11 @@ TEST(ImportModules, ColourFormatsAtAPitchEqualFfmpeg) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
     testsupport::ScopedTempDir dir;
+    VobReading r;
+    ASSERT_NO_FATAL_FAILURE(ReadVob(dir, "64x48", r));
+    IWOXVideoStream* const s = r.stream.p;
+    IWOXColorFormatSupport* const colour = r.colour.p;
     const std::string vob = dir.file("p.vob");
-    ASSERT_TRUE(MakeAvi(vob, "testsrc=size=64x48:rate=25:duration=1", std::string(kMpegCodec) + " -f vob"));
-    Ref<IWOXVideoImportPlugIn> module(CreateWoxMpeg2Reader());
-    ASSERT_NE(module.p, nullptr);
-    Ref<IWOXVideoStream> s;
-    Ref<IWOXColorFormatSupport> colour;
-    Ask(module.p, IID_IWOXVideoStream, &s);
-    ASSERT_NE(Ask(module.p, IID_IWOXColorFormatSupport, &colour)->p, nullptr);
-    ASSERT_EQ(s->InitVideoStream(vob.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
-    ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
     EXPECT_EQ(colour->SetColorFormat(MEDIASUBTYPE_UYVY, 0, 1), E_INVALIDARG);
     EXPECT_EQ(colour->SetColorFormat(MEDIASUBTYPE_YUY2, 32, 9), E_INVALIDARG); // narrower than the picture
     int64_t start = 0;
@@ -304,16 +319,10 @@ TEST(ImportModules, PaddingOfEveryFormatIsZeroAfterAnotherFormat) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
     testsupport::ScopedTempDir dir;
-    const std::string vob = dir.file("p.vob");
-    ASSERT_TRUE(MakeAvi(vob, "testsrc=size=66x48:rate=25:duration=1", std::string(kMpegCodec) + " -f vob"));
-    Ref<IWOXVideoImportPlugIn> module(CreateWoxMpeg2Reader());
-    ASSERT_NE(module.p, nullptr);
-    Ref<IWOXVideoStream> s;
-    Ref<IWOXColorFormatSupport> colour;
-    Ask(module.p, IID_IWOXVideoStream, &s);
-    ASSERT_NE(Ask(module.p, IID_IWOXColorFormatSupport, &colour)->p, nullptr);
-    ASSERT_EQ(s->InitVideoStream(vob.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
-    ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
+    VobReading r;
+    ASSERT_NO_FATAL_FAILURE(ReadVob(dir, "66x48", r));
+    IWOXVideoStream* const s = r.stream.p;
+    IWOXColorFormatSupport* const colour = r.colour.p;
     int64_t start = 0;
     s->GetStreamTime(WOX_STREAM_TIME_START, 2, &start);
     // A plane's rows: where they start, their picture bytes and their pitch (all in bytes).
