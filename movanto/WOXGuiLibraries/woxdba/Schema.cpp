@@ -373,12 +373,6 @@ void VerifyDBObjects(CDBAccess& access) {
     s.End();
 }
 
-void CleanupDynamicObjects(CDBAccess& access) {
-    Step s(access.GetDatabase());
-    CleanupIn(s);
-    s.End();
-}
-
 void CheckAtStart(CDBAccess& access, bool cleanup) {
     Step s(access.GetDatabase());
     if (cleanup)
