@@ -117,7 +117,8 @@ std::string Literal(const std::string& text) {
 
 void VerifyCollations(Step& s) {
     // The engine numbers collations itself; they are known by name.
-    const NameSet existing = ListNames(s.st, "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS" WOXDBA_OWN_OBJECTS);
+    const NameSet existing =
+        ListNames(s.st, "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS" WOXDBA_OWN_OBJECTS);
     for (const char* name : kCollations)
         if (!existing.count(name))
             RunDdl(s, "CCollation::Create: ",
@@ -173,9 +174,10 @@ StoredMarks ReadStoredMarks(Step& s, const char* listing) {
 // Creates what is missing and alters what is outdated, then writes the version mark.
 void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool triggers) {
     const StoredMarks stored = ReadStoredMarks(
-        s, triggers ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
-                      "RDB$TRIGGERS" WOXDBA_OWN_OBJECTS
-                    : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES");
+        s, triggers
+               ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
+                 "RDB$TRIGGERS" WOXDBA_OWN_OBJECTS
+               : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES");
     for (size_t i = 0; i < count; ++i) {
         const VersionedObject& o = objects[i];
         auto found = stored.find(o.name);
@@ -227,7 +229,8 @@ void VerifyTables(Step& s, const std::string& collation) {
             RunDdl(s, "CTable::Create executes: ", std::string("ALTER TABLE ") + def.name + " " + sql + " ;");
     }
     s.Next();
-    const NameSet views = ListNames(s.st, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS" WOXDBA_OWN_OBJECTS " AND RDB$VIEW_BLR IS NOT NULL");
+    const NameSet views = ListNames(s.st, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS" WOXDBA_OWN_OBJECTS
+                                          " AND RDB$VIEW_BLR IS NOT NULL");
     if (!views.count(kCatAssignCountView))
         RunDdl(s, "CVTableCatAssignCount::Create: ",
                std::string("CREATE VIEW ") + kCatAssignCountView +
@@ -279,11 +282,12 @@ void UpdateNullRows(Step& s, const ConstraintDef& c) {
 // Returns the null-enabled unique constraints made or re-made, whose rows are updated after the
 // commit.
 std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
-    const StoredMarks stored = ReadStoredMarks(
-        s, "SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, CAST(RDB$INDICES.RDB$DESCRIPTION AS VARCHAR(400)) "
-           "FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
-           "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME "
-           "WHERE RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_TYPE<>'NOT NULL'");
+    const StoredMarks stored =
+        ReadStoredMarks(s, "SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, "
+                           "CAST(RDB$INDICES.RDB$DESCRIPTION AS VARCHAR(400)) "
+                           "FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
+                           "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME "
+                           "WHERE RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_TYPE<>'NOT NULL'");
     std::vector<const ConstraintDef*> nullEnabled;
     for (const ConstraintDef& c : kConstraints) {
         auto found = stored.find(c.name);

@@ -437,13 +437,15 @@ bool CDBDistinctScanner::FolderGroupByName(const std::string& name, IScanner** f
     std::vector<int32_t> seen;
     std::unique_ptr<CDBDistinctScanner> chosen;
     for (const auto& [id, path] : folders) {
-        if (dbtree::LastFolderComponent(path) != name || std::find(seen.begin(), seen.end(), id) != seen.end())
+        if (dbtree::LastFolderComponent(path) != name ||
+            std::find(seen.begin(), seen.end(), id) != seen.end())
             continue;
         seen.push_back(id);
         CDBChosenValues values = m_chosen;
         values.known[m_level] = 1;
         values.value[m_level] = id;
-        std::unique_ptr<CDBDistinctScanner> group(new (std::nothrow) CDBDistinctScanner(m_node, m_level + 1, values));
+        std::unique_ptr<CDBDistinctScanner> group(new (std::nothrow)
+                                                      CDBDistinctScanner(m_node, m_level + 1, values));
         if (!group || !group->Prime())
             return false;
         if (!group->m_primed)

@@ -197,7 +197,8 @@ int64_t ReadingTransaction() {
 // Within a shared read, reading work and a reader's rows read in one snapshot; writing work ends
 // the sharing, and a reader still reading when the scope ends reads on to its last row.
 TEST(SharedRead, ReadsInOneSnapshotThatAReaderKeepsToItsLastRow) {
-    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0)
+        << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
     for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"})
         Record("/shared/", name, nullptr, 1, nullptr);
     EXPECT_NE(ReadingTransaction(), ReadingTransaction()) << "apart from a scope each reads on its own";
