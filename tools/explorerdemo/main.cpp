@@ -126,8 +126,12 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
+void AppendEscaped(std::string& out, const std::string& text) {
+    // Most texts hold nothing to escape: they go in whole.
+    if (text.find_first_of("\\\t\n") == std::string::npos) {
+        out += text;
+        return;
+    }
     for (char c : text) {
         if (c == '\\')
             out += "\\\\";
@@ -138,6 +142,11 @@ std::string Escaped(const std::string& text) {
         else
             out += c;
     }
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -146,10 +155,14 @@ CExplorerConfigZeza* g_easy = nullptr;
 
 void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
     std::string line = lead;
+    line.reserve(256);
     line += std::to_string(entry.GetKind());
-    for (int column = 1; column <= 7; ++column)
-        line += "\t" + Escaped(entry.GetText(column));
-    line += "\t" + Escaped(entry.GetLocation());
+    for (int column = 1; column <= 7; ++column) {
+        line += '\t';
+        AppendEscaped(line, entry.GetText(column));
+    }
+    line += '\t';
+    AppendEscaped(line, entry.GetLocation());
     if (g_easy) {
         const std::string path = entry.GetPath();
         std::string name;

@@ -125,37 +125,60 @@ int16_t CDBAccess::GetUserID() {
     return GetUserID_local(true);
 }
 
+namespace {
+
+// The calling user's name; empty when the system gives none.
+std::string CallingUserName() {
+    char name[258] = {};
+    DWORD size = 257;
+    return GetUserNameA(name, &size) ? std::string(name) : std::string();
+}
+
+// The name goes in as a parameter: nothing in it is read as SQL.
+constexpr const char* kUserSelect = "SELECT C_UserID FROM T_User WHERE C_User=?";
+
+} // namespace
+
+bool CDBAccess::FindKnownUser(IBPP::Transaction& tr) {
+    if (!m_userIdUnknown)
+        return true;
+    const std::string name = CallingUserName();
+    if (!m_db || name.empty())
+        return false;
+    dbtrace::Line(4, std::string("CDBAccess::GetUserID_local : ") + kUserSelect);
+    IBPP::Statement st = IBPP::StatementFactory(m_db, tr);
+    st->Prepare(kUserSelect);
+    st->Set(1, name);
+    st->Execute();
+    int id = 0;
+    if (!st->Fetch() || !st->Get(1, id))
+        return false;
+    m_userId = static_cast<int16_t>(id);
+    m_userIdUnknown = false;
+    return true;
+}
+
 int16_t CDBAccess::GetUserID_local(bool first) {
     const char* origin = "CDBAccess::GetUserID_local";
     if (!m_db)
         throw CIBPPExtensionException(origin, "not initialized", dbresult::General);
     if (!m_userIdUnknown)
         return m_userId;
-    char name[258] = {};
-    DWORD size = 257;
-    if (!GetUserNameA(name, &size) || !name[0])
+    const std::string name = CallingUserName();
+    if (name.empty())
         throw CIBPPExtensionException(origin, "GetUserName failed", dbresult::General);
-    // The name goes in as a parameter: nothing in it is read as SQL.
-    const std::string select = "SELECT C_UserID FROM T_User WHERE C_User=?";
-    dbtrace::Line(4, "CDBAccess::GetUserID_local : " + select);
+    const std::string select = kUserSelect;
     if (first) {
         // A user met before is read without a writing transaction (whose start and end the
         // engine writes to the file).
         IBPP::Transaction look = IBPP::TransactionFactory(m_db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrNoWait);
         look->Start();
-        IBPP::Statement st = IBPP::StatementFactory(m_db, look);
-        st->Prepare(select);
-        st->Set(1, std::string(name));
-        st->Execute();
-        int id = 0;
-        const bool found = st->Fetch() && st->Get(1, id);
-        st.reset();
+        const bool found = FindKnownUser(look);
         look->Commit();
-        if (found) {
-            m_userId = static_cast<int16_t>(id);
-            m_userIdUnknown = false;
+        if (found)
             return m_userId;
-        }
+    } else {
+        dbtrace::Line(4, "CDBAccess::GetUserID_local : " + select);
     }
     IBPP::Transaction tr = IBPP::TransactionFactory(m_db, IBPP::amWrite, IBPP::ilConsistency, IBPP::lrNoWait);
     tr->Start();

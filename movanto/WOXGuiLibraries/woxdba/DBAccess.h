@@ -37,6 +37,9 @@ public:
     void DropDatabase();
     int CreateDatabase(CDBRetryState& state);
     int16_t GetUserID();
+    // Looks the calling user up in the transaction given (reading only); true when the user is
+    // known, whose id GetUserID then answers without asking again.
+    bool FindKnownUser(IBPP::Transaction& tr);
     int HandleException(const IBPP::Exception& e, CDBRetryState& state);
     void SetLastErrorText(const CDBRetryState& state) { m_lastError = state.text; }
     const std::string& LastErrorText() const { return m_lastError; }

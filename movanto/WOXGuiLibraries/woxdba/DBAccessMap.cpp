@@ -367,9 +367,7 @@ void CDBAccessMap::CheckForInit(CDBAccess& access) {
         return;
     // The run-time objects of a process that ended without dropping them go when the program
     // starts first; a process that finds others running leaves them (they may be theirs).
-    if (TakeLiveLock(m_liveLock, m_liveLockFolder, m_folder))
-        woxdba::CleanupDynamicObjects(access);
-    woxdba::VerifyDBObjects(access);
+    woxdba::CheckAtStart(access, TakeLiveLock(m_liveLock, m_liveLockFolder, m_folder));
     m_initialised = true;
 }
 

@@ -27,6 +27,10 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
+// The catalogue's own objects (collations, the fields of its tables, triggers...) are left out
+// of the listings: the schema's objects are never the engine's, and the engine's outnumber them.
+#define WOXDBA_OWN_OBJECTS " WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
+
 // The first column of every row of a listing query, trimmed.
 NameSet ListNames(IBPP::Statement& st, const std::string& sql) {
     NameSet names;
@@ -113,7 +117,8 @@ std::string Literal(const std::string& text) {
 
 void VerifyCollations(Step& s) {
     // The engine numbers collations itself; they are known by name.
-    const NameSet existing = ListNames(s.st, "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS");
+    const NameSet existing =
+        ListNames(s.st, "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS" WOXDBA_OWN_OBJECTS);
     for (const char* name : kCollations)
         if (!existing.count(name))
             RunDdl(s, "CCollation::Create: ",
@@ -121,7 +126,7 @@ void VerifyCollations(Step& s) {
 }
 
 void VerifySmallObjects(Step& s) {
-    NameSet existing = ListNames(s.st, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS");
+    NameSet existing = ListNames(s.st, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS" WOXDBA_OWN_OBJECTS);
     for (const Generator& g : kGenerators) {
         if (existing.count(g.name))
             continue;
@@ -169,9 +174,10 @@ StoredMarks ReadStoredMarks(Step& s, const char* listing) {
 // Creates what is missing and alters what is outdated, then writes the version mark.
 void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool triggers) {
     const StoredMarks stored = ReadStoredMarks(
-        s, triggers ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
-                      "RDB$TRIGGERS"
-                    : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES");
+        s, triggers
+               ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
+                 "RDB$TRIGGERS" WOXDBA_OWN_OBJECTS
+               : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES");
     for (size_t i = 0; i < count; ++i) {
         const VersionedObject& o = objects[i];
         auto found = stored.find(o.name);
@@ -197,7 +203,7 @@ void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool
 void VerifyTables(Step& s, const std::string& collation) {
     std::map<std::string, NameSet, NoCase> fields;
     s.st->Execute("SELECT RDB$RELATION_FIELDS.RDB$RELATION_NAME,RDB$RELATION_FIELDS.RDB$FIELD_NAME FROM "
-                  "RDB$RELATION_FIELDS");
+                  "RDB$RELATION_FIELDS" WOXDBA_OWN_OBJECTS);
     std::string table, field;
     while (s.st->Fetch())
         if (s.st->Get(1, table) && s.st->Get(2, field))
@@ -223,7 +229,8 @@ void VerifyTables(Step& s, const std::string& collation) {
             RunDdl(s, "CTable::Create executes: ", std::string("ALTER TABLE ") + def.name + " " + sql + " ;");
     }
     s.Next();
-    const NameSet views = ListNames(s.st, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
+    const NameSet views = ListNames(s.st, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS" WOXDBA_OWN_OBJECTS
+                                          " AND RDB$VIEW_BLR IS NOT NULL");
     if (!views.count(kCatAssignCountView))
         RunDdl(s, "CVTableCatAssignCount::Create: ",
                std::string("CREATE VIEW ") + kCatAssignCountView +
@@ -275,10 +282,12 @@ void UpdateNullRows(Step& s, const ConstraintDef& c) {
 // Returns the null-enabled unique constraints made or re-made, whose rows are updated after the
 // commit.
 std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
-    const StoredMarks stored = ReadStoredMarks(
-        s, "SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, CAST(RDB$INDICES.RDB$DESCRIPTION AS VARCHAR(400)) "
-           "FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
-           "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME");
+    const StoredMarks stored =
+        ReadStoredMarks(s, "SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, "
+                           "CAST(RDB$INDICES.RDB$DESCRIPTION AS VARCHAR(400)) "
+                           "FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
+                           "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME "
+                           "WHERE RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_TYPE<>'NOT NULL'");
     std::vector<const ConstraintDef*> nullEnabled;
     for (const ConstraintDef& c : kConstraints) {
         auto found = stored.find(c.name);
@@ -304,18 +313,15 @@ std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
 }
 
 void VerifyIndexes(Step& s) {
-    const NameSet existing = ListNames(s.st, "SELECT RDB$INDEX_NAME FROM RDB$INDICES");
+    const NameSet existing = ListNames(s.st, "SELECT RDB$INDEX_NAME FROM RDB$INDICES" WOXDBA_OWN_OBJECTS);
     for (const IndexDef& i : kIndexes)
         if (!existing.count(i.name))
             RunDdl(s, "CIndex::Create: ",
                    std::string("CREATE INDEX ") + i.name + " ON " + i.table + "(" + i.columns + ")");
 }
 
-} // namespace
-
-void VerifyDBObjects(CDBAccess& access) {
+void VerifyIn(Step& s) {
     dbtrace::Line(4, "VerifyDBObjects");
-    Step s(access.GetDatabase());
     VerifyCollations(s);
     s.Next();
     const std::string collation = CDBAccessMap::Instance().GetCollation_intern(1);
@@ -334,19 +340,17 @@ void VerifyDBObjects(CDBAccess& access) {
     // After the commit of what was made, the rows of the re-made null-enabled constraints once more.
     for (const ConstraintDef* c : nullEnabled)
         UpdateNullRows(s, *c);
-    s.End();
 }
 
-void CleanupDynamicObjects(CDBAccess& access) {
+void CleanupIn(Step& s) {
     dbtrace::Line(4, "CDBAccess::CleanupDynamicObjects");
-    Step s(access.GetDatabase());
     struct Kind {
         const char* listing;
         const char* prefix;
         const char* drop;
     } kinds[] = {
-        {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS;", "DYN_", "DROP TRIGGER "},
-        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS;", "DYN_VIEW_", "DROP VIEW "},
+        {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS" WOXDBA_OWN_OBJECTS, "DYN_", "DROP TRIGGER "},
+        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS" WOXDBA_OWN_OBJECTS, "DYN_VIEW_", "DROP VIEW "},
         {"SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES;", "DYN_SP_", "DROP PROCEDURE "},
     };
     for (const Kind& k : kinds) {
@@ -362,6 +366,29 @@ void CleanupDynamicObjects(CDBAccess& access) {
             RunDdl(s, "Execute : ", k.drop + Quoted(*it) + ";");
             s.Next();
         }
+    }
+}
+
+} // namespace
+
+void VerifyDBObjects(CDBAccess& access) {
+    Step s(access.GetDatabase());
+    VerifyIn(s);
+    s.End();
+}
+
+void CheckAtStart(CDBAccess& access, bool cleanup) {
+    Step s(access.GetDatabase());
+    if (cleanup)
+        CleanupIn(s);
+    VerifyIn(s);
+    // What was made is committed first: the user's table may be new.
+    s.Next();
+    try {
+        access.FindKnownUser(s.tr);
+    } catch (const IBPP::Exception& e) {
+        // Looked up again, with the failure reported, where the id is asked for.
+        dbtrace::Line(3, "CDBAccess::GetUserID_local :\n" + dbtrace::Describe(e));
     }
     s.End();
 }

@@ -1,12 +1,14 @@
 #include "explorer/database/DBScanners.h"
 
 #include "DBDirectory.h"
+#include "DBWork.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -194,7 +196,10 @@ IScanner* CDBCategoryResult::CreateScanner() { return new (std::nothrow) CDBCate
 
 // ---- groupings ----------------------------------------------------------------------------------
 
-CDBDistinctScanner::~CDBDistinctScanner() { ReleaseReader(); }
+CDBDistinctScanner::~CDBDistinctScanner() {
+    DropPrimed();
+    ReleaseReader();
+}
 
 void CDBDistinctScanner::ReleaseReader() { Release(m_reader); }
 
@@ -226,12 +231,13 @@ bool CDBDistinctScanner::LevelCondition(IWOXDBCondition** out) {
     return true;
 }
 
-IScannerResult* CDBDistinctScanner::First() {
+CDBDistinctScanner::Query CDBDistinctScanner::RunQuery() {
     m_nameCounts.clear();
     ReleaseReader();
+    DropPrimed();
     IWOXDBCondition* condition = nullptr;
     if (!LevelCondition(&condition))
-        return nullptr;
+        return Query::Failed;
     const CWOXDBCol& level = m_node->Level(m_level);
     int32_t made = 0;
     if (level.any()) {
@@ -257,7 +263,29 @@ IScannerResult* CDBDistinctScanner::First() {
         ReleaseReader();
     if (condition)
         condition->Release();
+    return m_reader ? Query::Ran : Query::Failed;
+}
+
+IScannerResult* CDBDistinctScanner::First() {
+    if (m_primed) {
+        IScannerResult* first = m_primed;
+        m_primed = nullptr;
+        return first;
+    }
+    RunQuery();
     return Next();
+}
+
+bool CDBDistinctScanner::Prime() {
+    if (RunQuery() != Query::Ran)
+        return false;
+    m_primed = Next();
+    return true;
+}
+
+void CDBDistinctScanner::DropPrimed() {
+    delete m_primed;
+    m_primed = nullptr;
 }
 
 IScannerResult* CDBDistinctScanner::Next() {
@@ -400,40 +428,34 @@ bool CDBDistinctScanner::FolderGroupByName(const std::string& name, IScanner** f
     // The folder table is small beside the files: its paths that end in the name come first, and
     // each is kept when the level shows a file of it. Asking the files for the folders whose path
     // holds the name instead has the engine test that name against every file of the catalogue.
+    // Whether the level shows a file of a folder is the first row of the folder's own list, which
+    // is kept for the list; the look-up and the list read in one snapshot.
+    woxdba::CSharedRead together;
     std::vector<std::pair<int32_t, std::string>> folders;
     if (woxdba::FindFoldersContaining(name, &folders) != 0)
         return false;
-    std::vector<int32_t> values;
+    std::vector<int32_t> seen;
+    std::unique_ptr<CDBDistinctScanner> chosen;
     for (const auto& [id, path] : folders) {
         if (dbtree::LastFolderComponent(path) != name ||
-            std::find(values.begin(), values.end(), id) != values.end())
+            std::find(seen.begin(), seen.end(), id) != seen.end())
             continue;
-        IWOXDBCondition* condition = nullptr;
-        if (!LevelCondition(&condition))
-            return true; // the level itself lists nothing
-        IWOXDBCondition* folder = nullptr;
-        if (CreateIntColumnCondition(&folder, &C_RefDirectoryID, &id, 0) != 0 || !folder) {
-            if (condition)
-                condition->Release();
+        seen.push_back(id);
+        CDBChosenValues values = m_chosen;
+        values.known[m_level] = 1;
+        values.value[m_level] = id;
+        std::unique_ptr<CDBDistinctScanner> group(new (std::nothrow)
+                                                      CDBDistinctScanner(m_node, m_level + 1, values));
+        if (!group || !group->Prime())
             return false;
-        }
-        IWOXDBCondition* joined = nullptr;
-        if (dbtree::JoinAndRelease(&joined, folder, condition, 0) != 0)
-            return false;
-        IWOXDBRead* reader = nullptr;
-        int32_t rows = 0;
-        const bool counted = CreateRead(joined, &reader) == 0 && reader && reader->CountUpTo(1, &rows) == 0;
-        if (reader)
-            reader->Release();
-        joined->Release();
-        if (!counted)
-            return false;
-        if (rows > 0)
-            values.push_back(id);
-        if (values.size() > 1)
-            break; // two folders of one name: the level tells them apart
+        if (!group->m_primed)
+            continue; // no file of it in the level
+        if (chosen)
+            return false; // two folders of one name: the level tells them apart
+        chosen = std::move(group);
     }
-    return ChooseGroup(values, found);
+    *found = chosen.release();
+    return true;
 }
 
 std::string CDBDistinctScanner::CountedName(const std::string& name) {

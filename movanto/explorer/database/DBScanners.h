@@ -153,6 +153,13 @@ public:
     std::string CountedName(const std::string& name);
 
 private:
+    enum class Query { Ran, Failed };
+    // A fresh scan: the name counts cleared, the reader made for the level and its query run.
+    Query RunQuery();
+    // Runs the scan and keeps its first result (none for an empty scan) for the next First;
+    // false when the query could not be made or run.
+    bool Prime();
+    void DropPrimed();
     void ReleaseReader();
     // The node's condition with the values chosen above this level (one reference, the caller's;
     // null for no condition); false when a value cannot be tested and the list ends.
@@ -166,6 +173,7 @@ private:
     int m_level;
     CDBChosenValues m_chosen;
     IWOXDBRead* m_reader = nullptr;
+    IScannerResult* m_primed = nullptr; // the first result of a scan run ahead, owned
     std::map<std::string, int> m_nameCounts;
 };
 

@@ -158,6 +158,40 @@ TEST(MediaDatabaseLogin, LeftOverRunTimeObjectsGoOnlyWhenNoOtherProcessRuns) {
     WOXDBLogout();
 }
 
+namespace {
+
+// The number the engine gives the next transaction, read in a transaction of its own.
+int64_t NextTransaction() {
+    IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+    IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(db, tr);
+    st->Execute("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    int64_t current = 0;
+    EXPECT_TRUE(st->Fetch() && st->Get(1, current));
+    st.reset();
+    tr->Commit();
+    return current + 1;
+}
+
+} // namespace
+
+// Every transaction costs the engine two synchronous page writes: a start over a current
+// database cleans up, verifies the schema and finds its known user in one.
+TEST(MediaDatabaseLogin, AStartOverACurrentDatabaseReadsInOneTransaction) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    int32_t id = -1, again = -2;
+    ASSERT_EQ(CDBAccessMap::GetUserID(&id), 0);
+    const int64_t before = NextTransaction();
+    WOXDBLogout();
+    CDBAccessMap::Instance().ResetForTesting();
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    EXPECT_EQ(CDBAccessMap::GetUserID(&again), 0);
+    EXPECT_EQ(again, id);
+    EXPECT_EQ(NextTransaction() - before, 2) << "the start's transaction and the reading one";
+    WOXDBLogout();
+}
+
 TEST(MediaDatabaseLogin, TwentyThreadsEachGetTheirOwnConnection) {
     ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
     std::atomic<int> ok{0};

@@ -180,6 +180,66 @@ TEST(FolderLookup, FindsTheFoldersWhosePathHoldsTheText) {
     WOXDBLogout();
 }
 
+namespace {
+
+// The number of the transaction a reading unit of work reads in.
+int64_t ReadingTransaction() {
+    woxdba::CDBWork work(false);
+    work.Run("", "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE", {});
+    int64_t current = 0;
+    EXPECT_TRUE(work.st->Fetch() && work.st->Get(1, current));
+    work.Commit();
+    return current;
+}
+
+} // namespace
+
+// Within a shared read, reading work and a reader's rows read in one snapshot; writing work ends
+// the sharing, and a reader still reading when the scope ends reads on to its last row.
+TEST(SharedRead, ReadsInOneSnapshotThatAReaderKeepsToItsLastRow) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0)
+        << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"})
+        Record("/shared/", name, nullptr, 1, nullptr);
+    EXPECT_NE(ReadingTransaction(), ReadingTransaction()) << "apart from a scope each reads on its own";
+
+    IWOXDBRead* reader = nullptr;
+    IWOXDBDataSet* row = nullptr;
+    std::vector<std::string> names;
+    {
+        woxdba::CSharedRead together;
+        const int64_t shared = ReadingTransaction();
+        EXPECT_EQ(ReadingTransaction(), shared);
+        IWOXDBCondition* folder = nullptr;
+        ASSERT_EQ(CreateStringColumnCondition(&folder, &C_Directory, "/shared/", 0, 1), 0);
+        ASSERT_EQ(CreateRead(folder, &reader), 0);
+        folder->Release();
+        reader->AddColumnOfInterest(C_Filename, 0);
+        ASSERT_EQ(reader->Execute(-1), 0);
+        ASSERT_EQ(reader->Fetch(&row), 0);
+        names.emplace_back();
+        row->GetFilename(names.back());
+        row->Release();
+        EXPECT_EQ(ReadingTransaction(), shared) << "the reader's snapshot is the shared one";
+        {
+            woxdba::CDBWork write(true);
+            write.Commit();
+        }
+        const int64_t after = ReadingTransaction();
+        EXPECT_NE(after, shared) << "a write ends the sharing";
+        EXPECT_NE(ReadingTransaction(), after);
+    }
+    while (reader->Fetch(&row) == 0) {
+        names.emplace_back();
+        row->GetFilename(names.back());
+        row->Release();
+    }
+    reader->Release();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"s1.jpg", "s2.jpg", "s3.jpg"}));
+    WOXDBLogout();
+}
+
 // The engine's form of bin_and answers as the external function does, NULL taken as 0.
 TEST(EngineForm, AnswersAsTheExternalFunction) {
     ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
