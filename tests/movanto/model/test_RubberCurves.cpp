@@ -631,6 +631,34 @@ TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewh
     EXPECT_EQ(NearestPoint(c, 240), mid);
 }
 
+// Short curves are walked, longer ones looked up in their index: around the boundary every
+// point is found and every value read, also after a store into a point and after a point is
+// linked or unlinked.
+TEST_F(RubberCurveTest, LookupsFindEveryPointOfShortAndLongerCurves) {
+    PlayListEntry* o = MakeObject(0, 10000, 0);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    std::vector<RubberPoint*> points;
+    const auto expectAll = [&](const char* what) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int32_t at = LoadPointPosition(points[i]);
+            EXPECT_EQ(GetCurveValueAt(o, c, at, 1.0), LoadPointValue(points[i])) << what << " point " << i;
+            EXPECT_EQ(NearestPoint(c, at + 10), points[i]) << what << " point " << i;
+        }
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        points.push_back(AddCurvePoint(o, c, 1000 * (i + 1), 100 * (i + 1), 0, 0.0, 0, 0, -1.0, 0));
+        expectAll("added");
+        StorePointValue(points.back(), -50 * (i + 1));
+        expectAll("stored");
+    }
+    while (!points.empty()) {
+        DeleteCurvePoint(points.back(), c);
+        points.pop_back();
+        expectAll("deleted");
+    }
+    EXPECT_EQ(NearestPoint(c, 500), nullptr);
+}
+
 namespace {
 
 // The lookups of a curve's array against those of a copy made now (its array built from the
