@@ -631,6 +631,51 @@ TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewh
     EXPECT_EQ(NearestPoint(c, 240), mid);
 }
 
+// A write that says it settles the curve's value at its position says what every later read
+// there gives; unstretched it claims it wherever the point lies there alone, and nothing where
+// another point shares the position (a step, also at either end of the curve) or where the
+// point caught lies beside the position. Linear and spline curves, short and long, stretched
+// (where rounded positions may keep it from claiming) or not.
+TEST_F(RubberCurveTest, AWriteThatSettlesTheValueAtItsPositionSaysWhatReadsThereGive) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> points; // source positions and values
+        int32_t at;                                      // timeline position written
+        bool settles;
+    };
+    const Case cases[] = {
+        {"alone", {{100, 5}}, 100, true},
+        {"first of two", {{100, 5}, {600, 9}}, 100, true},
+        {"last of two", {{100, 5}, {600, 9}}, 600, true},
+        {"middle", {{100, 5}, {300, 7}, {600, 9}}, 300, true},
+        {"new between", {{100, 5}, {600, 9}}, 300, true},
+        {"caught beside", {{100, 5}, {300, 7}, {600, 9}}, 320, false},
+        {"step", {{100, 5}, {300, 7}, {300, -7}, {600, 9}}, 300, false},
+        {"step at the end", {{100, 5}, {600, 9}, {600, -9}}, 600, false},
+        {"step at the start", {{100, 5}, {100, -5}, {600, 9}}, 100, false},
+    };
+    for (const Case& c : cases)
+        for (float factor : {1.0f, 2.0f, 0.5f})
+            for (bool spline : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << (spline ? " spline" : ""));
+                PlayListEntry* o = MakeObject(0, 1000, 0, nullptr, factor);
+                RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
+                if (spline)
+                    curve->rc_Flags |= RC_SPLINE;
+                for (auto [x, v] : c.points)
+                    ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
+                const int32_t t = c.at;
+                int32_t known = 0;
+                ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
+                if (known != RUBBER_NO_VALUE)
+                    EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
+                if (factor == 1.0f)
+                    EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
+                else if (!c.settles)
+                    EXPECT_EQ(known, RUBBER_NO_VALUE);
+            }
+}
+
 // Short curves are walked, longer ones looked up in their index: around the boundary every
 // point is found and every value read, also after a store into a point and after a point is
 // linked or unlinked.
