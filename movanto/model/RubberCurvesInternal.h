@@ -186,6 +186,12 @@ public:
     // in the array's copy of the positions and confirmed on the points themselves, which may
     // have moved since; a failed confirmation searches the points and renews the array.
     template <typename Pred> int32_t Partition(int32_t from, Pred pred) const {
+        if (m_shortCount >= 0) {
+            int32_t i = from;
+            while (i < m_shortCount && !pred(LoadPointPosition(m_short[i])))
+                ++i;
+            return i;
+        }
         if (m_current)
             return SearchCopy(from, pred);
         if (m_snapshot) {

@@ -69,6 +69,23 @@ int32_t PointArray::Nearest(int64_t x) const {
     const int32_t n = Count();
     if (n == 0)
         return -1;
+    if (m_shortCount >= 0) {
+        // The same rule over the walked points' positions, each loaded once.
+        int64_t at[kShort];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = LoadPointPosition(m_short[i]);
+        int32_t k = 0;
+        while (k < n && at[k] < x)
+            ++k;
+        if (k == 0)
+            return 0;
+        int32_t left = 0;
+        while (at[left] < at[k - 1])
+            ++left;
+        if (k == n)
+            return left;
+        return Distance(at[left], x) <= Distance(at[k], x) ? left : k;
+    }
     const int32_t k = LowerBound(x);
     if (k == 0)
         return 0;

@@ -702,6 +702,16 @@ TEST_F(RubberCurveTest, LookupsFindEveryPointOfShortAndLongerCurves) {
         expectAll("deleted");
     }
     EXPECT_EQ(NearestPoint(c, 500), nullptr);
+    // A step of two points, alone and with a point before it: its first point is the nearest on
+    // either side, and the value at it is the step's left one.
+    RubberPoint* first = AddCurvePoint(o, c, 500, 1, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, c, 500, 2, 0, 0.0, 0, 0, -1.0, 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t at : {400, 500, 600})
+            EXPECT_EQ(NearestPoint(c, at), first) << "round " << round << " at " << at;
+        EXPECT_EQ(GetCurveValueAt(o, c, 500, 1.0), 1) << "round " << round;
+        AddCurvePoint(o, c, 100, 0, 0, 0.0, 0, 0, -1.0, 0);
+    }
 }
 
 namespace {
