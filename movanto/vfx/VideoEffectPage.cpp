@@ -493,7 +493,11 @@ void CSizePos::SetDstRectAtKey(const RECT& r, int32_t position, int positionUnit
     // A written key has rebuilt the merged keyframe list already.
     if (!written)
         UpdateKeyframeTimes();
-    SetKeyframeCurveFlags(curveBits);
+    // No bits only make the missing curves: none is missing when the rebuild just now found all.
+    if (curveBits == 0 && written && m_keyframes && m_keyframes->allCurves)
+        ForgetReading();
+    else
+        SetKeyframeCurveFlags(curveBits);
 }
 
 RECT CSizePos::CalcDstRectForSrcRect(const RECT& src) const {

@@ -741,6 +741,34 @@ TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheMod
 // only where the placement reads no crop: a title's is its cropped size, a picture's the frame
 // fitted to its media. Each crop as the view shows it (mapped through the placement) and the
 // rectangle a region is placed in are those of a model reading everything afresh.
+// A key written on the model makes every one of its twelve curves the object lacks: the first
+// key on a bare object, and a later one after a curve was deleted between two keys (or all).
+TEST_F(GeometryPagesTest, AKeyMakesTheCurvesOfTheModelThatAreMissing) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CSizePos s;
+    s.SetObject(o, arrangement, nullptr, 2 * kSecond);
+    const auto missing = [&] {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
+            if (!FindRubberCurve(o, GetSizePosCurveIds()[i], 0))
+                ids.push_back(GetSizePosCurveIds()[i]);
+        return ids;
+    };
+    const struct {
+        const char* what;
+        std::vector<int32_t> deleted;
+    } steps[] = {{"first key", {}}, {"one deleted", {105}}, {"two deleted", {6, 11}}, {"none deleted", {}}};
+    int n = 0;
+    for (const auto& step : steps) {
+        for (int32_t id : step.deleted)
+            DeleteRubberCurve(o, id);
+        s.SetDstRectAtKey(RECT{100 + n, 50, 900 + n, 500}, (2 + n) * kSecond, 0, 0, 0, 0);
+        ++n;
+        EXPECT_EQ(missing(), std::vector<int32_t>{}) << step.what;
+    }
+    s.FreeKeyframes();
+}
+
 class HeldPlacement : public picturelayers::PictureLayerScene {};
 
 TEST_F(HeldPlacement, AHeldPlacementFollowsATitlesCropAndNoOtherObjects) {
