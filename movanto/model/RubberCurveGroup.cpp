@@ -89,6 +89,24 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
     const double factor = GetCurveStretchFactor(group->object);
     bool found = false;
     int32_t best = 0;
+    if (all && rubbercurves::FactorKeepsOrder(factor)) {
+        // The conversion keeps the order: the earliest point position is the earliest place.
+        int32_t earliest = 0;
+        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+                if (!(p->rp_Flags & RP_SELECTED))
+                    continue;
+                const int32_t at = LoadPointPosition(p);
+                if (!found || at < earliest) {
+                    earliest = at;
+                    found = true;
+                }
+            }
+        });
+        if (found && position)
+            *position = PointPosToTimelinePos(group->object, earliest, factor);
+        return found;
+    }
     ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
         for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
             if (!(p->rp_Flags & RP_SELECTED))

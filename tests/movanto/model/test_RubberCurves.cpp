@@ -606,6 +606,39 @@ TEST_F(RubberCurveTest, GroupKeyframesAreTheSortedUnionOfTheCurvesPoints) {
     }
 }
 
+// The first selected keyframe is the earliest place of any selected point of the listed curves,
+// stretched or not and with a factor that turns the order round, wherever on the curves the
+// selected points lie (the earliest one not on the first curve, nor first on its own).
+TEST_F(RubberCurveTest, TheFirstSelectedKeyframeIsTheEarliestSelectedPointsPlace) {
+    const int32_t ids[] = {6, 7, 9};
+    // Point positions per curve; negative: selected.
+    const std::vector<std::vector<int32_t>> curves = {{100, -700, 900}, {-400, 800}, {50, -600, -300}};
+    for (float factor : {1.0f, 2.0f, 0.5f, -1.0f}) {
+        SCOPED_TRACE(testing::Message() << "factor " << factor);
+        PlayListEntry* o = MakeObject(0, 1000, 5000, nullptr, factor);
+        const double f = GetCurveStretchFactor(o);
+        bool any = false;
+        int32_t want = 0;
+        for (size_t c = 0; c < curves.size(); ++c) {
+            RubberCurve* curve = FindRubberCurve(o, ids[c], 1);
+            for (int32_t at : curves[c]) {
+                const bool selected = at < 0;
+                ASSERT_NE(AppendRubberPoint(curve, selected ? -at : at, 0, selected ? RP_SELECTED : 0u, -1.0),
+                          nullptr);
+                const int32_t place = PointPosToTimelinePos(o, selected ? -at : at, f);
+                if (selected && (!any || place < want))
+                    want = place, any = true;
+            }
+        }
+        RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(group, nullptr);
+        int32_t at = -1;
+        EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+        EXPECT_EQ(at, want);
+        FreeRubberCurveGroup(&group);
+    }
+}
+
 TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewhere) {
     PlayListEntry* o = MakeObject(0, 10000, 0);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
