@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,39 @@ TEST_F(RubberCurveArrangementTest, SelectedPointsOfEditCurvesAreDeleted) {
     // A curve that is off is no edit curve.
     SetRubberCurvePassive(o, RFX_PANORAMA);
     EXPECT_EQ(FindEditCurve(o), nullptr);
+}
+
+// The same for a curve of one and then two points (walked) and then three (looked up in its
+// index) while the writing thread moves its points and links the next one.
+TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItChanges) {
+    audio.si_Flags = SI_MEMORY;
+    ProjektInfo* p = NewArrangement(1);
+    ASSERT_NE(p, nullptr);
+    PlayListEntry* o = Place(p, 0, 0, &audio, true);
+    o->ple_EndSample = 1 << 20;
+    o->ple_EndZeit = 1 << 20;
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    std::vector<RubberPoint*> points{AppendRubberPoint(c, 100, 100, 0, -1.0)};
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        for (int32_t i = 0; !done.load(); i = (i + 37) % 2000) {
+            const int32_t v = GetCurveValueAt(o, c, i, 1.0);
+            if (v < 100 || v > 200)
+                bad.fetch_add(1);
+            if (!NearestPoint(c, i))
+                bad.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 30000; ++round) {
+        if (round == 10000 || round == 20000)
+            points.push_back(AppendRubberPoint(c, 1000 * int32_t(points.size()) + 100, 200, 0, -1.0));
+        RubberPoint* q = points[size_t(round) % points.size()];
+        MovePointClamped(o, c, q, LoadPointPosition(q) + (round % 2 ? 7 : -7), round % 3 ? 100 : 200);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 TEST_F(RubberCurveArrangementTest, ReadersSeeOldOrNewValuesWhileTheCurveChanges) {
