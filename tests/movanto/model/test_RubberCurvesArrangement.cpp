@@ -29,6 +29,17 @@ protected:
         placed.push_back(o);
         return o;
     }
+    // A selected object of a million samples of memory audio on a new arrangement's one track.
+    PlayListEntry* LongObject() {
+        audio.si_Flags = SI_MEMORY;
+        ProjektInfo* p = NewArrangement(1);
+        if (!p)
+            return nullptr;
+        PlayListEntry* o = Place(p, 0, 0, &audio, true);
+        o->ple_EndSample = 1 << 20;
+        o->ple_EndZeit = 1 << 20;
+        return o;
+    }
     SampleInfo audio{}, picture{};
     std::vector<PlayListEntry*> placed;
 };
@@ -80,12 +91,8 @@ TEST_F(RubberCurveArrangementTest, SelectedPointsOfEditCurvesAreDeleted) {
 // The same for a curve of one and then two points (walked) and then three (looked up in its
 // index) while the writing thread moves its points and links the next one.
 TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItChanges) {
-    audio.si_Flags = SI_MEMORY;
-    ProjektInfo* p = NewArrangement(1);
-    ASSERT_NE(p, nullptr);
-    PlayListEntry* o = Place(p, 0, 0, &audio, true);
-    o->ple_EndSample = 1 << 20;
-    o->ple_EndZeit = 1 << 20;
+    PlayListEntry* o = LongObject();
+    ASSERT_NE(o, nullptr);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
     std::vector<RubberPoint*> points{AppendRubberPoint(c, 100, 100, 0, -1.0)};
     std::atomic<bool> done{false};
@@ -111,12 +118,8 @@ TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItC
 }
 
 TEST_F(RubberCurveArrangementTest, ReadersSeeOldOrNewValuesWhileTheCurveChanges) {
-    audio.si_Flags = SI_MEMORY;
-    ProjektInfo* p = NewArrangement(1);
-    ASSERT_NE(p, nullptr);
-    PlayListEntry* o = Place(p, 0, 0, &audio, true);
-    o->ple_EndSample = 1 << 20;
-    o->ple_EndZeit = 1 << 20;
+    PlayListEntry* o = LongObject();
+    ASSERT_NE(o, nullptr);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
     for (int32_t x = 0; x < 2000; x += 10)
         AppendRubberPoint(c, x, 100, 0, -1.0);
