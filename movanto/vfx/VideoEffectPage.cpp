@@ -266,7 +266,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     RebuildKeyframes();
 }
 
-void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position) {
+void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands) {
     const SIZE f = GetFrameSize();
     if (!object || object != m_object || !arrangement || arrangement != m_arrangement || f.cx <= 0 ||
         f.cy <= 0 || !m_keyframes || m_keyframes->object != object ||
@@ -275,8 +275,9 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
         return;
     }
     m_position = position > 0 ? position : m_object->ple_StartZeit;
-    // The default placement is the same at every position of the object: a held one stays.
-    if (!m_placementHeld)
+    // The default placement is the same at every position of the object: a held one stays when
+    // the caller says nothing it reads was written.
+    if (!m_placementHeld || !placementStands)
         m_placementKnown = false;
     ForgetReading();
     GetPLECropRectClipped(&m_srcRect, m_object);

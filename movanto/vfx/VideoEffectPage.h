@@ -75,7 +75,9 @@ public:
     // caller that sets the source rectangle next (which reads the destination rectangle) and then
     // writes a key (which rebuilds the keyframe list): neither is read here. Another object, track
     // or arrangement, or no frame, binds in full.
-    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position);
+    // placementStands: a held default placement stays known (the caller vouches that only what
+    // the hold allows was written since it was read).
+    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands = false);
     // While held, the object's default placement is read once and kept until the object is bound
     // again in full (for a title also until the source rectangle is set: its placement is its
     // cropped size), and the destination rectangle is read through one reading that follows this

@@ -737,9 +737,9 @@ TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheMod
     full.FreeKeyframes();
 }
 
-// A size and position model holding its default placement keeps it through crops and rebinds
-// only where the placement reads no crop: a title's is its cropped size, a picture's the frame
-// fitted to its media. Each crop as the view shows it (mapped through the placement) and the
+// A size and position model holding its default placement keeps it through crops and through
+// rebinds whose caller says only crops came between, only where the placement reads no crop: a
+// title's is its cropped size, a picture's the frame fitted to its media. Each crop as the view shows it (mapped through the placement) and the
 // rectangle a region is placed in are those of a model reading everything afresh.
 // A key written on the model makes every one of its twelve curves the object lacks: the first
 // key on a bare object, and a later one after a curve was deleted between two keys (or all).
@@ -794,7 +794,7 @@ TEST_F(HeldPlacement, AHeldPlacementFollowsATitlesCropAndNoOtherObjects) {
         held.HoldDefaultPlacement(true);
         for (const RECT& crop : crops) {
             held.SetSrcRect(crop, 0.0, 0, 0, 0);
-            held.RebindAt(objects[0], &arrangement, 2 * 48000);
+            held.RebindAt(objects[0], &arrangement, 2 * 48000, true);
             held.HoldDefaultPlacement(true);
             fresh.SetObject(objects[1], &arrangement, nullptr, 2 * 48000);
             fresh.SetSrcRect(crop, 0.0, 0, 0, 0);
