@@ -620,13 +620,14 @@ RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
     return shown;
 }
 
-bool CZezaFx_MoveSubPage::WriteCropKeyframe(const RECT& viewRect, RECT* shown) {
+bool CZezaFx_MoveSubPage::WriteCropKeyframe(const RECT& viewRect, RECT* shown, bool placementHeld) {
     if (!Keyable())
         return false;
     const int32_t p = RegionPosition();
-    // As ResetCameraAt, without the reads that the whole media and the key below make again.
+    // As ResetCameraAt, without the reads that the whole media and the key below make again. The
+    // reset writes the size and position values only: a placement the camera holds stays.
     ResetPlacementParameters(m_object);
-    m_camera.RebindAt(m_object, m_arrangement, p);
+    m_camera.RebindAt(m_object, m_arrangement, p, placementHeld);
     // From here on only the camera writes the object (the whole media, then placement keys): the
     // default placement is read once, the values again only where written.
     m_camera.HoldDefaultPlacement(true);
@@ -650,10 +651,18 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     const bool keyed = HasCameraKeyframes();
     const bool rebinds = keyed && Keyable() && (m_camera.GetModeFlags() & SIZEPOS_SOURCE_VIEW);
     const uint32_t apply = m_fullScreen ? (rebinds ? SIZEPOS_SRC_NO_READ : 0) : SIZEPOS_SRC_FOLLOW;
+    // A step that writes the key at once: until the key stands only the crop and the placement
+    // values and keys are written, so the default placement read for the tracker's rectangle
+    // serves the rectangle shown and the key (WriteCropKeyframe holds on).
+    const bool writesKey = rebinds && m_fullScreen && !HasGeneratedMove();
+    if (writesKey)
+        m_camera.HoldDefaultPlacement(true);
     m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old, apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);
     if (keyed && !RepeatMoveForDrag(v))
-        WriteCropKeyframe(v, nullptr);
+        WriteCropKeyframe(v, nullptr, writesKey);
+    if (writesKey)
+        m_camera.HoldDefaultPlacement(false);
     return v;
 }
 

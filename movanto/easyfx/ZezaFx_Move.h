@@ -187,8 +187,9 @@ protected:
 
 private:
     // SetCropKeyframeFromView; the region shown is worked out only when asked for (shown not
-    // null). False when no key can be set.
-    bool WriteCropKeyframe(const RECT& viewRect, RECT* shown);
+    // null). False when no key can be set. placementHeld: the camera holds the default placement
+    // it read for the tracker's rectangle, with only the crop written since.
+    bool WriteCropKeyframe(const RECT& viewRect, RECT* shown, bool placementHeld = false);
     bool Eligible() const;
     bool Keyable() const;
     SIZE MediaSize() const;

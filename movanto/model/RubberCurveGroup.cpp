@@ -32,15 +32,19 @@ void ForEachCurve(const RubberCurveGroup* group, Visit visit) {
 
 // Every listed curve the object has, once each (the first of its id, as FindRubberCurve finds
 // it), in one walk of the object's list: for visits whose outcome does not depend on the order.
+// True when every listed id is a curve's the object has.
 template <typename Visit>
-void ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
+bool ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
     if (!HasCurves(group))
-        return;
+        return false;
     static_assert(PLE_FX_COUNT <= 128);
     uint64_t wanted[2] = {0, 0};
+    bool listable = true;
     for (int32_t i = 0; i < group->curveCount; ++i)
         if (const int32_t id = group->curveIds[i]; id >= 0 && id < PLE_FX_COUNT)
             wanted[id >> 6] |= uint64_t{1} << (id & 63);
+        else
+            listable = false;
     for (auto* c = CountedListFirst<RubberCurve>(group->object->ple_CurveList); c && (wanted[0] | wanted[1]);
          c = CountedListNext(c)) {
         const int32_t id = c->rc_EffectId;
@@ -52,6 +56,7 @@ void ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
             visit(c);
         }
     }
+    return listable && !(wanted[0] | wanted[1]);
 }
 
 // The curve's point at an arrangement position, as the merged list gives it.
@@ -84,6 +89,24 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
     const double factor = GetCurveStretchFactor(group->object);
     bool found = false;
     int32_t best = 0;
+    if (all && rubbercurves::FactorKeepsOrder(factor)) {
+        // The conversion keeps the order: the earliest point position is the earliest place.
+        int32_t earliest = 0;
+        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+                if (!(p->rp_Flags & RP_SELECTED))
+                    continue;
+                const int32_t at = LoadPointPosition(p);
+                if (!found || at < earliest) {
+                    earliest = at;
+                    found = true;
+                }
+            }
+        });
+        if (found && position)
+            *position = PointPosToTimelinePos(group->object, earliest, factor);
+        return found;
+    }
     ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
         for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
             if (!(p->rp_Flags & RP_SELECTED))
@@ -106,7 +129,7 @@ bool FirstSelectedAfter(const RubberCurveGroup* group, int32_t after, bool all, 
 bool MergeSharedPositions(RubberCurveGroup* group, double factor) {
     std::vector<RubberKeyframe>& merged = group->merged;
     bool shared = true;
-    ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+    group->allCurves = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
         if (!shared)
             return;
         const bool making = merged.empty();
@@ -175,6 +198,7 @@ void BuildMergedKeyframeList(RubberCurveGroup* group) {
         return;
     std::vector<RubberKeyframe>& merged = group->merged;
     merged.clear();
+    group->allCurves = false;
     if (!group->object)
         return;
     const double factor = GetCurveStretchFactor(group->object);
@@ -183,13 +207,14 @@ void BuildMergedKeyframeList(RubberCurveGroup* group) {
             return;
         merged.clear();
         // Sorted and merged below: the order of the curves makes no difference.
-        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+        group->allCurves = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
                 merged.push_back(
                     RubberKeyframe{GetPointTimelinePos(p, group->object, factor), p->rp_Flags & RP_SELECTED});
         });
     } catch (const std::bad_alloc&) {
         merged.clear();
+        group->allCurves = false;
         return;
     }
     std::sort(merged.begin(), merged.end(), [](const RubberKeyframe& a, const RubberKeyframe& b) {

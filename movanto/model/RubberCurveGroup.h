@@ -24,6 +24,8 @@ struct RubberCurveGroup {
     // The merged keyframe list, ascending; empty when no curve has a point. Rebuilt in place, so a
     // rebuild that finds the points the one before it found allocates nothing.
     std::vector<RubberKeyframe> merged;
+    // Every listed id had a curve of the object when the list was last built.
+    bool allCurves = false;
 };
 
 // A new group of the curves (the ids copied); null when it cannot be had. The merged list is built

@@ -133,12 +133,30 @@ bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t*
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
 public:
-    explicit PointArray(const RubberCurve* curve)
-        : m_curve(curve), m_snapshot(GetPointSnapshot(curve, &m_current)) {
+    explicit PointArray(const RubberCurve* curve) : m_curve(curve) {
+        {
+            // The links may be changing on another thread: they are read under the list lock. A
+            // short curve (a single move's two keys) is walked, cheaper than its index's array.
+            CListAccess access;
+            if (curve->rc_Points.count <= kShort) {
+                int32_t n = 0;
+                for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && n <= kShort;
+                     p = CountedListNext(p))
+                    if (n < kShort)
+                        m_short[n++] = p;
+                    else
+                        n = kShort + 1; // more than counted: the index's array after all
+                if (n <= kShort) {
+                    m_shortCount = n;
+                    return;
+                }
+            }
+            m_snapshot = GetPointSnapshot(curve, &m_current);
+        }
         if (m_snapshot)
             return;
         try {
-            CListAccess access; // the links may be changing on another thread
+            CListAccess access;
             for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
                 m_walked.push_back(p);
         } catch (const std::bad_alloc&) {
@@ -147,9 +165,13 @@ public:
     }
     bool Failed() const { return m_failed; }
     int32_t Count() const {
+        if (m_shortCount >= 0)
+            return m_shortCount;
         return static_cast<int32_t>(m_snapshot ? m_snapshot->points.size() : m_walked.size());
     }
     RubberPoint* operator[](int32_t i) const {
+        if (m_shortCount >= 0)
+            return m_short[i];
         return m_snapshot ? m_snapshot->points[static_cast<size_t>(i)] : m_walked[static_cast<size_t>(i)];
     }
     // While no point changed since the array was made its copies are read, else the points.
@@ -164,6 +186,12 @@ public:
     // in the array's copy of the positions and confirmed on the points themselves, which may
     // have moved since; a failed confirmation searches the points and renews the array.
     template <typename Pred> int32_t Partition(int32_t from, Pred pred) const {
+        if (m_shortCount >= 0) {
+            int32_t i = from;
+            while (i < m_shortCount && !pred(LoadPointPosition(m_short[i])))
+                ++i;
+            return i;
+        }
         if (m_current)
             return SearchCopy(from, pred);
         if (m_snapshot) {
@@ -212,8 +240,12 @@ private:
     }
     void Renew() const;
 
+    static constexpr int32_t kShort = 2;
+
     const RubberCurve* m_curve;
-    bool m_current = false; // before m_snapshot: the look-up sets it
+    RubberPoint* m_short[kShort] = {};
+    int32_t m_shortCount = -1; // the points of a short curve, walked; -1 for the other ways
+    bool m_current = false;
     std::shared_ptr<const PointSnapshot> m_snapshot;
     std::vector<RubberPoint*> m_walked;
     bool m_failed = false;

@@ -69,6 +69,23 @@ int32_t PointArray::Nearest(int64_t x) const {
     const int32_t n = Count();
     if (n == 0)
         return -1;
+    if (m_shortCount >= 0) {
+        // The same rule over the walked points' positions, each loaded once.
+        int64_t at[kShort];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = LoadPointPosition(m_short[i]);
+        int32_t k = 0;
+        while (k < n && at[k] < x)
+            ++k;
+        if (k == 0)
+            return 0;
+        int32_t left = 0;
+        while (at[left] < at[k - 1])
+            ++left;
+        if (k == n)
+            return left;
+        return Distance(at[left], x) <= Distance(at[k], x) ? left : k;
+    }
     const int32_t k = LowerBound(x);
     if (k == 0)
         return 0;
@@ -323,8 +340,25 @@ RubberPoint* FindPointAtById(PlayListEntry* object, int32_t id, int32_t timeline
     return FindPointAt(object, FindRubberCurve(object, id, create), timelinePos, create);
 }
 
-bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
-                    const GUID* param) {
+namespace {
+
+// The value the curve's lookups give at the timeline position is the point's: it lies there and
+// no neighbour does (a step's first point is the one found, and at the curve's end the last),
+// with a factor that keeps the order, so the search lands on it.
+bool PointSettlesValue(const PlayListEntry* object, const RubberPoint* point, int32_t timelinePos,
+                       double factor) {
+    if (!FactorKeepsOrder(factor) || PointPosToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
+        return false;
+    const auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node));
+    const RubberPoint* next = CountedListNext(point);
+    return (!prev || PointPosToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
+           (!next || PointPosToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
+}
+
+bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
+              const GUID* param, int32_t* valueAt) {
+    if (valueAt)
+        *valueAt = RUBBER_NO_VALUE;
     if (!object || object->ple_EndSample <= object->ple_StartSample || value == RUBBER_NO_VALUE)
         return false;
     RubberCurve* curve = FindRubberCurveChecked(object, id, plugin, param, 1);
@@ -336,6 +370,8 @@ bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int3
     if (!point)
         return false;
     MoveClamped(object, curve, point, LoadPointPosition(point), value, factor);
+    if (valueAt && PointSettlesValue(object, point, timelinePos, factor))
+        *valueAt = LoadPointValue(point);
     if (!IsRubberCurveActive(object, id, 0)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
         if (def == RUBBER_NO_VALUE || value != def)
@@ -343,6 +379,17 @@ bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int3
     }
     SendCurveEvent(nullptr, object, PE_CURVE_POINTS, id);
     return true;
+}
+
+} // namespace
+
+bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
+                    const GUID* param) {
+    return SetPoint(object, id, timelinePos, value, plugin, param, nullptr);
+}
+
+bool SetRubberPointKnown(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, int32_t* valueAt) {
+    return SetPoint(object, id, timelinePos, value, nullptr, nullptr, valueAt);
 }
 
 namespace {

@@ -12,6 +12,10 @@
 // else one is added); false for no object, an empty source span, the missing value or no curve.
 bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value,
                     const GUID* plugin = nullptr, const GUID* param = nullptr);
+// SetRubberPoint that also tells the curve's value at the position now when the point it wrote
+// settles it (the point lies there, no other point does, and the stretch factor keeps the order
+// of positions), else RUBBER_NO_VALUE: a caller that wrote the key need not read it back.
+bool SetRubberPointKnown(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, int32_t* valueAt);
 // scale set: position is a source position (multiplied by f). relPosition < 0: computed.
 RubberPoint* AddCurvePoint(PlayListEntry* object, RubberCurve* curve, int32_t position, int32_t value,
                            uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,

@@ -12,6 +12,7 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "video/CPosSizeValues.h"
 #include "video/ObjectQuad.h"
 #include "video/ObjectRects.h"
@@ -265,7 +266,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     RebuildKeyframes();
 }
 
-void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position) {
+void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands) {
     const SIZE f = GetFrameSize();
     if (!object || object != m_object || !arrangement || arrangement != m_arrangement || f.cx <= 0 ||
         f.cy <= 0 || !m_keyframes || m_keyframes->object != object ||
@@ -274,7 +275,10 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
         return;
     }
     m_position = position > 0 ? position : m_object->ple_StartZeit;
-    m_placementKnown = false;
+    // The default placement is the same at every position of the object: a held one stays when
+    // the caller says nothing it reads was written.
+    if (!m_placementHeld || !placementStands)
+        m_placementKnown = false;
     ForgetReading();
     GetPLECropRectClipped(&m_srcRect, m_object);
     m_aspectStale = true;
@@ -282,9 +286,16 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
 }
 
 void CSizePos::HoldDefaultPlacement(bool hold) {
+    if (!hold || !m_placementHeld)
+        m_placementKnown = false;
     m_placementHeld = hold;
-    m_placementKnown = false;
     ForgetReading();
+}
+
+bool CSizePos::PlacementFollowsCrop() const {
+    // Only a title's default placement is its cropped size; every other object's is the frame
+    // fitted to its media's aspect.
+    return m_object && m_object->ple_Sample && (m_object->ple_Sample->si_Flags & SI_TITLE);
 }
 
 CPosRectReading* CSizePos::HeldReading() const {
@@ -483,7 +494,11 @@ void CSizePos::SetDstRectAtKey(const RECT& r, int32_t position, int positionUnit
     // A written key has rebuilt the merged keyframe list already.
     if (!written)
         UpdateKeyframeTimes();
-    SetKeyframeCurveFlags(curveBits);
+    // No bits only make the missing curves: none is missing when the rebuild just now found all.
+    if (curveBits == 0 && written && m_keyframes && m_keyframes->allCurves)
+        ForgetReading();
+    else
+        SetKeyframeCurveFlags(curveBits);
 }
 
 RECT CSizePos::CalcDstRectForSrcRect(const RECT& src) const {
@@ -905,7 +920,8 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     m_srcRect = r;
     if (!m_object)
         return m_dstRect;
-    m_placementKnown = false;
+    if (PlacementFollowsCrop())
+        m_placementKnown = false;
     RECT old;
     GetPLECropRectClipped(&old, m_object);
     if (!Same(old, r)) {

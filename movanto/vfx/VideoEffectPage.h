@@ -75,11 +75,16 @@ public:
     // caller that sets the source rectangle next (which reads the destination rectangle) and then
     // writes a key (which rebuilds the keyframe list): neither is read here. Another object, track
     // or arrangement, or no frame, binds in full.
-    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position);
-    // While held, the object's default placement is read once and kept until the source rectangle is
-    // set or the object bound again, and the destination rectangle is read through one reading that
-    // follows this model's own writes (each value read again only once written): for a run of
-    // operations that write only placement keys, with nothing else writing the object meanwhile.
+    // placementStands: a held default placement stays known (the caller vouches that only what
+    // the hold allows was written since it was read).
+    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands = false);
+    // While held, the object's default placement is read once and kept until the object is bound
+    // again in full (for a title also until the source rectangle is set: its placement is its
+    // cropped size), and the destination rectangle is read through one reading that follows this
+    // model's own writes (each value read again only once written): for a run of operations that
+    // write only the crop and placement keys, with nothing else writing the object meanwhile but
+    // its size and position values (which the default placement does not read). Holding again
+    // while held keeps the placement known and reads the rectangle anew.
     void HoldDefaultPlacement(bool hold);
     void SetViewRect(const RECT& rect);
     const RECT& GetViewRect() const { return m_viewRect; }
@@ -167,6 +172,8 @@ private:
     double PictureAspect() const;
     double PixelAspect() const;
     RECT RoundedDefaultPlacement() const;
+    // The default placement reads the crop (a title's).
+    bool PlacementFollowsCrop() const;
     bool Bound() const;
     // The quadrangle written to the object, as static values or as keyframes at the position.
     void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);

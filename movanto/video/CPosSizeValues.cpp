@@ -469,6 +469,30 @@ void CPosRectReading::Changed(int32_t id) {
         m_stale |= 1u << i;
 }
 
+void CPosRectReading::Stored(int32_t id, int32_t curveValue) {
+    const int i = ValueSlot(id);
+    if (i < 0)
+        return;
+    if (curveValue == RUBBER_NO_VALUE) {
+        m_stale |= 1u << i;
+        return;
+    }
+    // As ReadFXValueParts, the curve's value at the position being the one given.
+    FXValueParts p;
+    p.active = Active(m_o, id, 0);
+    if (p.active)
+        p.stat = LoadEffectValue(m_o, id);
+    p.curve = CurveOn(m_o, id, 0);
+    if (p.curve)
+        p.curveValue = curveValue;
+    m_parts[i] = p;
+    m_animatedBits[i] = m_values.SetPlainValue(id, p);
+    m_stale &= ~(1u << i);
+    m_values.m_animated = 0;
+    for (uint32_t bits : m_animatedBits)
+        m_values.m_animated |= bits;
+}
+
 const FXValueParts& CPosRectReading::Parts(int32_t id) {
     const int i = ValueSlot(id);
     static const FXValueParts kNone{};
@@ -591,17 +615,20 @@ void ResetPLEPosSize(PlayListEntry* o) {
 
 namespace {
 
-// The keyframe writes from the value's curve value (or default) and whole value at the position.
-bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault,
-                       double factor) {
+// The keyframe writes from the value's curve value (or default) and whole value at the position;
+// valueAt (may be null) as SetRubberPointKnown tells it.
+bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault, double factor,
+                       int32_t* valueAt = nullptr) {
     const double f = FXValueToFactor(curveOrDefault) * factor;
-    return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
+    const int32_t v = std::clamp(ToSigned16Offset(f), -32768, 32767);
+    return valueAt ? SetRubberPointKnown(o, id, position, v, valueAt) : SetRubberPoint(o, id, position, v);
 }
 
 bool SetCurveOffsetAt(PlayListEntry* o, int32_t position, int32_t id, int32_t curveOrDefault, int32_t whole,
-                      double offset) {
-    const int64_t v = int64_t{curveOrDefault} + OffsetToFXValue(offset) - whole;
-    return SetRubberPoint(o, id, position, int32_t(std::clamp<int64_t>(v, -32768, 32767)));
+                      double offset, int32_t* valueAt = nullptr) {
+    const int64_t sum = int64_t{curveOrDefault} + OffsetToFXValue(offset) - whole;
+    const int32_t v = int32_t(std::clamp<int64_t>(sum, -32768, 32767));
+    return valueAt ? SetRubberPointKnown(o, id, position, v, valueAt) : SetRubberPoint(o, id, position, v);
 }
 
 } // namespace
@@ -643,11 +670,12 @@ double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool 
     if (std::fabs(r) < 1e-6)
         return result ? size(0) : 0.0;
     // The value's parts are those of the read above.
+    int32_t valueAt = RUBBER_NO_VALUE;
     if (std::isfinite(wanted / r))
-        ScaleCurveValueAt(id, o, position, reader.Parts(id).CurveOrDefault(id), wanted / r);
+        ScaleCurveValueAt(id, o, position, reader.Parts(id).CurveOrDefault(id), wanted / r, &valueAt);
     if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
-    reader.Changed(id);
+    reader.Stored(id, valueAt);
     return result ? size(0) : 0.0;
 }
 
@@ -657,11 +685,12 @@ double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, 
     const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
     // The offset reads the rectangle, which leaves the value's parts current.
     const double offset = horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels);
+    int32_t valueAt = RUBBER_NO_VALUE;
     if (o && std::isfinite(offset)) {
         const FXValueParts& parts = reader.Parts(id);
-        SetCurveOffsetAt(o, reader.Position(), id, parts.CurveOrDefault(id), parts.Value(), offset);
+        SetCurveOffsetAt(o, reader.Position(), id, parts.CurveOrDefault(id), parts.Value(), offset, &valueAt);
     }
-    reader.Changed(id);
+    reader.Stored(id, valueAt);
     if (!result)
         return 0.0;
     const DRECT r = reader.Read(0);

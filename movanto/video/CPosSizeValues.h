@@ -183,6 +183,9 @@ public:
     DRECT Read(uint32_t flags);
     // This value was written: it is read again, the others are kept.
     void Changed(int32_t effectId);
+    // This value's curve was written at the reading's position and its value there is known
+    // (RUBBER_NO_VALUE: not known, as Changed): the value's other parts are read again.
+    void Stored(int32_t effectId, int32_t curveValue);
     // Something the frame or default placement depends on was written: read again.
     void PlacementChanged() {
         m_have = false;

@@ -3,6 +3,7 @@
 // positions, start and end regions, and its moves, nudges and zoom steps on a real object.
 #include "EasyFxFixture.h"
 #include "FakeTrackerOwner.h"
+#include "../video/PictureLayerScene.h"
 
 #include "easyfx/ZezaFx_3DDistSubPage.h"
 #include "easyfx/ZezaFx_Move.h"
@@ -734,6 +735,83 @@ TEST_F(GeometryPagesTest, AHeldReadingAnswersAsAFreshReadAfterEveryWriteOfTheMod
     held.HoldDefaultPlacement(false);
     held.FreeKeyframes();
     full.FreeKeyframes();
+}
+
+// A size and position model holding its default placement keeps it through crops and through
+// rebinds whose caller says only crops came between, only where the placement reads no crop: a
+// title's is its cropped size, a picture's the frame fitted to its media. Each crop as the view shows it (mapped through the placement) and the
+// rectangle a region is placed in are those of a model reading everything afresh.
+// A key written on the model makes every one of its twelve curves the object lacks: the first
+// key on a bare object, and a later one after a curve was deleted between two keys (or all).
+TEST_F(GeometryPagesTest, AKeyMakesTheCurvesOfTheModelThatAreMissing) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CSizePos s;
+    s.SetObject(o, arrangement, nullptr, 2 * kSecond);
+    const auto missing = [&] {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
+            if (!FindRubberCurve(o, GetSizePosCurveIds()[i], 0))
+                ids.push_back(GetSizePosCurveIds()[i]);
+        return ids;
+    };
+    const struct {
+        const char* what;
+        std::vector<int32_t> deleted;
+    } steps[] = {{"first key", {}}, {"one deleted", {105}}, {"two deleted", {6, 11}}, {"none deleted", {}}};
+    int n = 0;
+    for (const auto& step : steps) {
+        for (int32_t id : step.deleted)
+            DeleteRubberCurve(o, id);
+        s.SetDstRectAtKey(RECT{100 + n, 50, 900 + n, 500}, (2 + n) * kSecond, 0, 0, 0, 0);
+        ++n;
+        EXPECT_EQ(missing(), std::vector<int32_t>{}) << step.what;
+    }
+    s.FreeKeyframes();
+}
+
+class HeldPlacement : public picturelayers::PictureLayerScene {};
+
+TEST_F(HeldPlacement, AHeldPlacementFollowsATitlesCropAndNoOtherObjects) {
+    RegisterSizePositionGeometry();
+    StartArrangement();
+    const RECT crops[] = {{0, 0, 200, 60}, {20, 10, 120, 50}, {0, 0, 60, 60}, {0, 0, 200, 60}};
+    int n = 0;
+    for (uint32_t kind : {SI_TITLE, SI_PICTURE}) {
+        SCOPED_TRACE(kind == SI_TITLE ? "title" : "picture");
+        PlayListEntry* objects[2];
+        for (PlayListEntry*& o : objects) {
+            o = Layer(picturelayers::PictureFile(folder.file("layer" + std::to_string(n++) + ".bmp"), 200, 60,
+                                                 2, false));
+            ASSERT_NE(o, nullptr);
+            const_cast<SampleInfo*>(o->ple_Sample)->si_Flags = kind;
+        }
+        CSizePos held, fresh;
+        for (CSizePos* s : {&held, &fresh}) {
+            s->SetModeFlags(SIZEPOS_SOURCE_VIEW);
+            s->SetViewRect(RECT{0, 0, kW, kH});
+        }
+        held.SetObject(objects[0], &arrangement, nullptr, 48000);
+        held.HoldDefaultPlacement(true);
+        for (const RECT& crop : crops) {
+            held.SetSrcRect(crop, 0.0, 0, 0, 0);
+            held.RebindAt(objects[0], &arrangement, 2 * 48000, true);
+            held.HoldDefaultPlacement(true);
+            fresh.SetObject(objects[1], &arrangement, nullptr, 2 * 48000);
+            fresh.SetSrcRect(crop, 0.0, 0, 0, 0);
+            const RECT region{10, 5, 110, 45};
+            const RECT seen[2][2] = {{held.GetSrcRect(2), held.CalcDstRectForSrcRect(region)},
+                                     {fresh.GetSrcRect(2), fresh.CalcDstRectForSrcRect(region)}};
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(seen[0][i].left, seen[1][i].left) << crop.right << " x " << crop.bottom;
+                EXPECT_EQ(seen[0][i].top, seen[1][i].top) << crop.right << " x " << crop.bottom;
+                EXPECT_EQ(seen[0][i].right, seen[1][i].right) << crop.right << " x " << crop.bottom;
+                EXPECT_EQ(seen[0][i].bottom, seen[1][i].bottom) << crop.right << " x " << crop.bottom;
+            }
+        }
+        held.HoldDefaultPlacement(false);
+        held.FreeKeyframes();
+        fresh.FreeKeyframes();
+    }
 }
 
 TEST_F(GeometryPagesTest, ADragIsRecordedAsOneUndoStepHoldingTheKeyItRewrote) {

@@ -606,6 +606,39 @@ TEST_F(RubberCurveTest, GroupKeyframesAreTheSortedUnionOfTheCurvesPoints) {
     }
 }
 
+// The first selected keyframe is the earliest place of any selected point of the listed curves,
+// stretched or not and with a factor that turns the order round, wherever on the curves the
+// selected points lie (the earliest one not on the first curve, nor first on its own).
+TEST_F(RubberCurveTest, TheFirstSelectedKeyframeIsTheEarliestSelectedPointsPlace) {
+    const int32_t ids[] = {6, 7, 9};
+    // Point positions per curve; negative: selected.
+    const std::vector<std::vector<int32_t>> curves = {{100, -700, 900}, {-400, 800}, {50, -600, -300}};
+    for (float factor : {1.0f, 2.0f, 0.5f, -1.0f}) {
+        SCOPED_TRACE(testing::Message() << "factor " << factor);
+        PlayListEntry* o = MakeObject(0, 1000, 5000, nullptr, factor);
+        const double f = GetCurveStretchFactor(o);
+        bool any = false;
+        int32_t want = 0;
+        for (size_t c = 0; c < curves.size(); ++c) {
+            RubberCurve* curve = FindRubberCurve(o, ids[c], 1);
+            for (int32_t at : curves[c]) {
+                const bool selected = at < 0;
+                ASSERT_NE(AppendRubberPoint(curve, selected ? -at : at, 0, selected ? RP_SELECTED : 0u, -1.0),
+                          nullptr);
+                const int32_t place = PointPosToTimelinePos(o, selected ? -at : at, f);
+                if (selected && (!any || place < want))
+                    want = place, any = true;
+            }
+        }
+        RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(group, nullptr);
+        int32_t at = -1;
+        EXPECT_TRUE(GroupFirstSelectedKeyframe(group, &at));
+        EXPECT_EQ(at, want);
+        FreeRubberCurveGroup(&group);
+    }
+}
+
 TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewhere) {
     PlayListEntry* o = MakeObject(0, 10000, 0);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
@@ -629,6 +662,89 @@ TEST_F(RubberCurveTest, LookupsSeeStoredValuesWhetherOrNotTheirArrayIsHeldElsewh
     EXPECT_EQ(GetCurveValueAt(o, c, 200, 1.0), -5);
     EXPECT_EQ(GetCurveValueAt(o, c, 180, 1.0), -2); // 10 + 80 * (-5 - 10) / 100
     EXPECT_EQ(NearestPoint(c, 240), mid);
+}
+
+// A write that says it settles the curve's value at its position says what every later read
+// there gives; unstretched it claims it wherever the point lies there alone, and nothing where
+// another point shares the position (a step, also at either end of the curve) or where the
+// point caught lies beside the position. Linear and spline curves, short and long, stretched
+// (where rounded positions may keep it from claiming) or not.
+TEST_F(RubberCurveTest, AWriteThatSettlesTheValueAtItsPositionSaysWhatReadsThereGive) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> points; // source positions and values
+        int32_t at;                                      // timeline position written
+        bool settles;
+    };
+    const Case cases[] = {
+        {"alone", {{100, 5}}, 100, true},
+        {"first of two", {{100, 5}, {600, 9}}, 100, true},
+        {"last of two", {{100, 5}, {600, 9}}, 600, true},
+        {"middle", {{100, 5}, {300, 7}, {600, 9}}, 300, true},
+        {"new between", {{100, 5}, {600, 9}}, 300, true},
+        {"caught beside", {{100, 5}, {300, 7}, {600, 9}}, 320, false},
+        {"step", {{100, 5}, {300, 7}, {300, -7}, {600, 9}}, 300, false},
+        {"step at the end", {{100, 5}, {600, 9}, {600, -9}}, 600, false},
+        {"step at the start", {{100, 5}, {100, -5}, {600, 9}}, 100, false},
+    };
+    for (const Case& c : cases)
+        for (float factor : {1.0f, 2.0f, 0.5f})
+            for (bool spline : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << (spline ? " spline" : ""));
+                PlayListEntry* o = MakeObject(0, 1000, 0, nullptr, factor);
+                RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
+                if (spline)
+                    curve->rc_Flags |= RC_SPLINE;
+                for (auto [x, v] : c.points)
+                    ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
+                const int32_t t = c.at;
+                int32_t known = 0;
+                ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
+                if (known != RUBBER_NO_VALUE)
+                    EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
+                if (factor == 1.0f)
+                    EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
+                else if (!c.settles)
+                    EXPECT_EQ(known, RUBBER_NO_VALUE);
+            }
+}
+
+// Short curves are walked, longer ones looked up in their index: around the boundary every
+// point is found and every value read, also after a store into a point and after a point is
+// linked or unlinked.
+TEST_F(RubberCurveTest, LookupsFindEveryPointOfShortAndLongerCurves) {
+    PlayListEntry* o = MakeObject(0, 10000, 0);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    std::vector<RubberPoint*> points;
+    const auto expectAll = [&](const char* what) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int32_t at = LoadPointPosition(points[i]);
+            EXPECT_EQ(GetCurveValueAt(o, c, at, 1.0), LoadPointValue(points[i])) << what << " point " << i;
+            EXPECT_EQ(NearestPoint(c, at + 10), points[i]) << what << " point " << i;
+        }
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        points.push_back(AddCurvePoint(o, c, 1000 * (i + 1), 100 * (i + 1), 0, 0.0, 0, 0, -1.0, 0));
+        expectAll("added");
+        StorePointValue(points.back(), -50 * (i + 1));
+        expectAll("stored");
+    }
+    while (!points.empty()) {
+        DeleteCurvePoint(points.back(), c);
+        points.pop_back();
+        expectAll("deleted");
+    }
+    EXPECT_EQ(NearestPoint(c, 500), nullptr);
+    // A step of two points, alone and with a point before it: its first point is the nearest on
+    // either side, and the value at it is the step's left one.
+    RubberPoint* first = AddCurvePoint(o, c, 500, 1, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, c, 500, 2, 0, 0.0, 0, 0, -1.0, 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t at : {400, 500, 600})
+            EXPECT_EQ(NearestPoint(c, at), first) << "round " << round << " at " << at;
+        EXPECT_EQ(GetCurveValueAt(o, c, 500, 1.0), 1) << "round " << round;
+        AddCurvePoint(o, c, 100, 0, 0, 0.0, 0, 0, -1.0, 0);
+    }
 }
 
 namespace {

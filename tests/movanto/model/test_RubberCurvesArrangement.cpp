@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,17 @@ protected:
         o->ple_Sample = sample;
         o->ple_Flags = selected ? PLE_SELECTED : 0;
         placed.push_back(o);
+        return o;
+    }
+    // A selected object of a million samples of memory audio on a new arrangement's one track.
+    PlayListEntry* LongObject() {
+        audio.si_Flags = SI_MEMORY;
+        ProjektInfo* p = NewArrangement(1);
+        if (!p)
+            return nullptr;
+        PlayListEntry* o = Place(p, 0, 0, &audio, true);
+        o->ple_EndSample = 1 << 20;
+        o->ple_EndZeit = 1 << 20;
         return o;
     }
     SampleInfo audio{}, picture{};
@@ -76,13 +88,38 @@ TEST_F(RubberCurveArrangementTest, SelectedPointsOfEditCurvesAreDeleted) {
     EXPECT_EQ(FindEditCurve(o), nullptr);
 }
 
+// The same for a curve of one and then two points (walked) and then three (looked up in its
+// index) while the writing thread moves its points and links the next one.
+TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItChanges) {
+    PlayListEntry* o = LongObject();
+    ASSERT_NE(o, nullptr);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    std::vector<RubberPoint*> points{AppendRubberPoint(c, 100, 100, 0, -1.0)};
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        for (int32_t i = 0; !done.load(); i = (i + 37) % 2000) {
+            const int32_t v = GetCurveValueAt(o, c, i, 1.0);
+            if (v < 100 || v > 200)
+                bad.fetch_add(1);
+            if (!NearestPoint(c, i))
+                bad.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 30000; ++round) {
+        if (round == 10000 || round == 20000)
+            points.push_back(AppendRubberPoint(c, 1000 * int32_t(points.size()) + 100, 200, 0, -1.0));
+        RubberPoint* q = points[size_t(round) % points.size()];
+        MovePointClamped(o, c, q, LoadPointPosition(q) + (round % 2 ? 7 : -7), round % 3 ? 100 : 200);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
 TEST_F(RubberCurveArrangementTest, ReadersSeeOldOrNewValuesWhileTheCurveChanges) {
-    audio.si_Flags = SI_MEMORY;
-    ProjektInfo* p = NewArrangement(1);
-    ASSERT_NE(p, nullptr);
-    PlayListEntry* o = Place(p, 0, 0, &audio, true);
-    o->ple_EndSample = 1 << 20;
-    o->ple_EndZeit = 1 << 20;
+    PlayListEntry* o = LongObject();
+    ASSERT_NE(o, nullptr);
     RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
     for (int32_t x = 0; x < 2000; x += 10)
         AppendRubberPoint(c, x, 100, 0, -1.0);
