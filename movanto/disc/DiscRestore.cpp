@@ -8,6 +8,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "disc/DiscMaker.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/FileImport.h"
@@ -407,6 +408,13 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;
 }
 
+void MarkOnDiscArrangement(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return;
+    arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    arrangement->pi_OnDiscLength = GetEndOfLastObject(arrangement, 1);
+}
+
 void RelinkRestoredMovie(ProjektInfo* arrangement) {
     SetOnDiscSourceSize(arrangement);
 }
@@ -430,7 +438,7 @@ void SetOnDiscSourceSize(ProjektInfo* arrangement) {
     const CRestoreContext* context = GetRestoreContext();
     if (!arrangement || !context || context->contentList.empty())
         return;
-    arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    MarkOnDiscArrangement(arrangement);
     DiscContentList content;
     if (!ReadDiscContentList(context->contentList.c_str(), content))
         return;
@@ -529,7 +537,7 @@ int RunOnDiscRestore(const char* discRoot) {
                 result = RESTORE_LOAD_FAILED;
             ForEachShownArrangement([&](ProjektInfo* p) {
                 if (std::find(before.begin(), before.end(), p) == before.end())
-                    p->pi_Flags2 |= DISC_PI2_ON_DISC;
+                    MarkOnDiscArrangement(p);
             });
         }
         const bool loaded = result == RESTORE_DONE;
@@ -539,6 +547,11 @@ int RunOnDiscRestore(const char* discRoot) {
             for (size_t k = 0; k < content.tracks.size(); ++k)
                 result =
                     RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
+            // The disc's media are back in the movies: their lengths are the disc's.
+            ForEachShownArrangement([](ProjektInfo* p) {
+                if (IsOnDiscArrangement(p))
+                    MarkOnDiscArrangement(p);
+            });
         }
         if (loaded)
             CloseEmptyDiscArrangements();

@@ -84,6 +84,8 @@ bool KeepChapterMarkerAfterRestore(const ProjektInfo* arrangement, const MarkerL
 // The second state word's mark of a movie loaded from the disc for on-disc editing.
 #define DISC_PI2_ON_DISC 0x800u
 bool IsOnDiscArrangement(const ProjektInfo* arrangement);
+// Marks the movie as one of the disc and keeps its present length as its length on the disc.
+void MarkOnDiscArrangement(ProjektInfo* arrangement);
 // A movie of the disc project opened from the backup an on-disc editing unpacked: marked as an
 // on-disc movie, its media to be taken from the disc. Nothing without such an editing.
 void RelinkRestoredMovie(ProjektInfo* arrangement);
