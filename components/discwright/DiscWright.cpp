@@ -340,7 +340,7 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (g.jpegDiscButton)
             MoveWindow(g.jpegDiscButton, 120, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.onDiscButton)
-            MoveWindow(g.onDiscButton, 230, HIWORD(lParam) - 40, 110, 30, TRUE);
+            MoveWindow(g.onDiscButton, 10, HIWORD(lParam) - 80, 210, 30, TRUE);
         if (g.typeBox) // moved only: its height is its field's, the list drops below it
             SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -566,7 +566,7 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
             reinterpret_cast<HMENU>(static_cast<intptr_t>(kJpegDiscButton)), nullptr, nullptr);
         g.onDiscButton = CreateWindowExA(
             0, "BUTTON", g.onDiscEditing ? kEndOnDiscText : kStartOnDiscText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-            230, area.bottom - 40, 110, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kOnDiscButton)),
+            10, area.bottom - 80, 210, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kOnDiscButton)),
             nullptr, nullptr);
         g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     area.right - 370, area.bottom - 38, 140, 160, g.tab,

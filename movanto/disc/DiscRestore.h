@@ -98,7 +98,7 @@ void SetOnDiscSourceSize(ProjektInfo* arrangement);
 // folder the editing unpacked its backup into; movies from elsewhere (the project opened again
 // beside the restored one) stay what they are.
 void MarkMovieReadForOnDiscEditing(const char* path, ProjektInfo* arrangement);
-// True while a shown movie is an on-disc movie.
+// True while a movie of the program (shown or not) is an on-disc movie.
 bool AreOnDiscArrangementsOpen();
 // The platform's drive roots in drive order (the drive letters count from 'A' over them).
 std::vector<std::string> GetDriveRoots();
@@ -124,7 +124,7 @@ int DiscardBackupRestore();
 // again in the program's display mode.
 void CloseEmptyDiscArrangements();
 
-// Puts a track's media back into the shown movies it belongs to (file name "File" or
+// Puts a track's media back into the movies it belongs to, shown or not (file name "File" or
 // "File_backup", any extension, letter case aside): the media copied from the disc into the
 // folder once, then each copy placed into each such movie. RESTORE_DONE when an object was
 // made, else RESTORE_IMPORT_FAILED (also when no movie matches: then nothing is copied).
