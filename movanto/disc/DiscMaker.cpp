@@ -527,7 +527,8 @@ void SetBurnScreenQuery(bool (*query)()) {
 }
 
 DiscEditTabAway::DiscEditTabAway() {
-    if (g_editTabAway++ == 0 && g_module && IsBurnScreenShown()) {
+    // Before the first entry into the burn screen there is no tab to hide (nor to show again).
+    if (g_editTabAway++ == 0 && g_module && g_editTab && ::IsWindow(g_editTab) && IsBurnScreenShown()) {
         HideDiscEditTab();
         m_hidden = true;
     }

@@ -45,8 +45,8 @@ HWND GetDiscEditTabWindow();
 bool IsBurnScreenShown();
 void SetBurnScreenQuery(bool (*query)());
 
-// For the time of a change of the disc project: while the burn screen is shown the component's
-// edit tab is hidden, and at the end shown again with its window. Nested ones leave it to the
+// For the time of a change of the disc project: while the burn screen shows the component's edit
+// tab, the tab is hidden, and at the end shown again with its window. Nested ones leave it to the
 // outermost.
 class DiscEditTabAway {
 public:

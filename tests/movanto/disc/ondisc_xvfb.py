@@ -27,7 +27,7 @@ sys.path.insert(0, HERE)
 from graver_xvfb import open_burn_tab, wait_log  # noqa: E402
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, start_on_edit_screen, wait_windows, windows, xdo  # noqa: E402
-from restore_xvfb import TOOLS, find_folder, make_disc  # noqa: E402
+from restore_xvfb import TOOLS, find_folder, make_disc, mount_disc  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 ON_DISC_BUTTON = (110, 65)  # "Éditer le disque": from the tab's left edge, above its bottom edge
@@ -65,10 +65,7 @@ def main(program, disc_tool, edit_tool):
         base, control = program_folders(root)
         disc, project = make_disc(root, disc_tool, edit_tool)
         log = os.path.join(root, "discwright.log")
-        mounts = os.path.join(root, "mountinfo")
-        with open("/proc/self/mountinfo") as own, open(mounts, "w") as table:
-            table.write(own.read())
-            table.write(f"900 1 11:0 / {disc} ro - iso9660 /dev/sr0 ro\n")
+        mounts = mount_disc(root, disc)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0

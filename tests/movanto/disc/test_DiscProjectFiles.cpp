@@ -672,7 +672,8 @@ bool g_burnScreen = false;
 
 // A project opened while the burn screen is shown: the component's tab is hidden before the old
 // disc goes and shown again (with its window) after the new one is loaded, once however deep
-// the opening goes; on the editing screen the tab is left alone. Whatever the opening did with
+// the opening goes; on the editing screen, or before the burn screen made its tab, the tab is left
+// alone. Whatever the opening did with
 // the project folder (the component's movie found in its own folder, a failed load), the
 // configured project folder is the one from before.
 TEST_F(DiscProjectFiles, OpeningOnTheBurnScreenHidesTheTabMeanwhileAndKeepsTheProjectFolder) {
@@ -690,9 +691,6 @@ TEST_F(DiscProjectFiles, OpeningOnTheBurnScreenHidesTheTabMeanwhileAndKeepsThePr
     SetBurnScreenQuery([] { return g_burnScreen; });
     Bind();
     ConnectDiscToProjectFiles(true);
-    ASSERT_EQ(EnterDiscScreen(0), 1);
-    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
-    ASSERT_NE(tab, nullptr);
 
     // A ".DIP" beside the program's movie it names, and a project file, in a folder of their own.
     const std::string films = dir.file("films") + "/", projects = dir.file("projects") + "/";
@@ -716,6 +714,16 @@ TEST_F(DiscProjectFiles, OpeningOnTheBurnScreenHidesTheTabMeanwhileAndKeepsThePr
     WriteFileText(films + "Summer.DIP", "[COMMON]\nMovies=1\n[Movie0]\nMoviefile=/gone/Trip.OVQ\n");
     saveAnswer = 2; // each open replaces the last one unsaved
 
+    // The burn screen before its first entry (the screen the program last ended on) has no tab
+    // yet: none is shown for the load.
+    g_burnScreen = true;
+    ASSERT_NE(LoadDiscProject(false, (films + "Summer.DIP").c_str(), DISC_LOAD_NO_APPEND_QUESTION), nullptr);
+    EXPECT_EQ(ReadFileText(log).find("ShowEditTab"), std::string::npos) << ReadFileText(log);
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ASSERT_NE(tab, nullptr);
     using Open = DiscProjectInfo* (*)(const char* path);
     const struct {
         const char* what;

@@ -582,6 +582,30 @@ protected:
             ++n;
         return n;
     }
+    // The component bound with its log, the messages shown collected.
+    void BindWithLog() {
+        setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
+        Bind();
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            shown.push_back(q.text);
+            return q.defaultAnswer;
+        });
+    }
+    // A backup disc whose archive is missing, at the folder's place.
+    static void MakeDiscWithoutArchive(const std::string& disc) {
+        fs::create_directories(disc + "/Backup");
+        WriteFileText(disc + "/Content.plv",
+                      "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    }
+    // The letter of the drive at the root, as the host counts the drives.
+    static char LetterOf(const std::string& root) {
+        const std::vector<std::string> roots = GetDriveRoots();
+        const auto at = std::find(roots.begin(), roots.end(), root);
+        return at == roots.end() ? 0 : static_cast<char>('A' + (at - roots.begin()));
+    }
+
+    const std::string log = dir.file("discwright.log");
+    std::vector<std::string> shown;
 };
 
 // The component's start of an on-disc editing (slot 31, a drive letter) runs the restore of the
@@ -589,23 +613,13 @@ protected:
 // after the result's message; the context lives until the component's end (slot 32). A letter
 // without a drive runs nothing.
 TEST_F(OnDiscEditing, TheComponentHearsThatTheRestoreRanWhateverItsResult) {
-    const std::string log = dir.file("discwright.log");
-    setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
-    Bind();
-    std::vector<std::string> shown;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        shown.push_back(q.text);
-        return q.defaultAnswer;
-    });
+    BindWithLog();
     const std::string disc = dir.file("disc");
-    fs::create_directories(disc + "/Backup");
-    WriteFileText(disc + "/Content.plv",
-                  "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    MakeDiscWithoutArchive(disc);
     win32::SetMountInfoForTesting(("21 1 11:0 / " + disc + " ro - iso9660 /dev/sr0 ro\n").c_str());
     const std::vector<std::string> roots = GetDriveRoots();
-    const auto at = std::find(roots.begin(), roots.end(), disc + "/");
-    ASSERT_NE(at, roots.end());
-    const char letter = static_cast<char>('A' + (at - roots.begin()));
+    const char letter = LetterOf(disc + "/");
+    ASSERT_NE(letter, 0);
 
     EXPECT_EQ(CBStartOnDiscEditing(letter), 1);
     ASSERT_EQ(shown.size(), 1u);
@@ -626,14 +640,7 @@ TEST_F(OnDiscEditing, TheComponentHearsThatTheRestoreRanWhateverItsResult) {
 // nothing of it stays, and the button keeps offering it. Without such a disc the host is not
 // asked and the tab says so.
 TEST_F(OnDiscEditing, TheTabsButtonStartsTheEditingOfTheDiscInTheDrive) {
-    const std::string log = dir.file("discwright.log");
-    setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
-    Bind();
-    std::vector<std::string> shown;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        shown.push_back(q.text);
-        return q.defaultAnswer;
-    });
+    BindWithLog();
     ASSERT_EQ(EnterDiscScreen(0), 1);
     HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
     ASSERT_NE(tab, nullptr);
@@ -649,16 +656,12 @@ TEST_F(OnDiscEditing, TheTabsButtonStartsTheEditingOfTheDiscInTheDrive) {
     // next one.
     const std::string data = dir.file("data"), disc = dir.file("disc");
     fs::create_directories(data);
-    fs::create_directories(disc + "/Backup");
-    WriteFileText(disc + "/Content.plv",
-                  "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    MakeDiscWithoutArchive(disc);
     win32::SetMountInfoForTesting(("21 1 11:0 / " + data + " ro - iso9660 /dev/sr0 ro\n" + "22 1 11:1 / " + disc +
                                    " ro - iso9660 /dev/sr1 ro\n")
                                       .c_str());
-    const std::vector<std::string> roots = GetDriveRoots();
-    const auto at = std::find(roots.begin(), roots.end(), disc + "/");
-    ASSERT_NE(at, roots.end());
-    const char letter = static_cast<char>('A' + (at - roots.begin()));
+    const char letter = LetterOf(disc + "/");
+    ASSERT_NE(letter, 0);
     ::SendMessageA(button, BM_CLICK, 0, 0);
     const std::string calls = ReadFileText(log);
     EXPECT_EQ(Count(calls, std::string("StartOnDiscEditing ") + letter + " result 1\n"), 1u) << calls;
