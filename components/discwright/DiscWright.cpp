@@ -1,6 +1,9 @@
 // The disc-maker component: disc objects with their movies, type and video norm, their metrics,
 // and the edit tab it draws into the program's window (movie list, disc type, fill level and a
-// "Graver" button, "Encodeur..." for the host's encoder settings and the list of disc types). It reaches the program only through the callbacks of the init block.
+// "Graver" button, "Encodeur..." for the host's encoder settings, the list of disc types and
+// "Éditer le disque", which has the host load the project backup of a disc in a drive for
+// editing and end that editing again). It reaches the program only through the callbacks of the
+// init block.
 #include "discwright.h"
 
 #include "DiscAuthoring.h"
@@ -18,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #define DW_API extern "C" __attribute__((visibility("default")))
@@ -49,6 +53,8 @@ struct TState {
     HWND encoderButton = nullptr;
     HWND slideShowButton = nullptr;
     HWND jpegDiscButton = nullptr;
+    HWND onDiscButton = nullptr;
+    bool onDiscEditing = false; // the host loaded a disc's project for editing (slot 31)
     HWND typeBox = nullptr;
     uint32_t shownFlags = 0;
     int32_t working = 0;
@@ -64,6 +70,9 @@ constexpr int kGraverButton = 100;
 constexpr int kEncoderButton = 101;
 constexpr int kSlideShowButton = 103;
 constexpr int kJpegDiscButton = 104;
+constexpr int kOnDiscButton = 105;
+constexpr const char* kStartOnDiscText = "Éditer le disque";
+constexpr const char* kEndOnDiscText = "Terminer l'édition";
 constexpr int kTypeBox = 102;
 
 // The disc types the person can choose in the tab (the kinds authored here), in the list's order.
@@ -206,6 +215,62 @@ bool PreviewTitle(int n, int x) {
     return true;
 }
 
+// The letter of the first disc drive holding a disc with a project backup (its content list
+// "Content.plv" in the root): the drives count from 'A' in the order the system lists them, as
+// the host counts them. 0 when there is none.
+char BackupDiscDriveLetter() {
+    char roots[4096] = {};
+    const DWORD length = GetLogicalDriveStringsA(sizeof roots - 1, roots);
+    if (length == 0 || length >= sizeof roots)
+        return 0;
+    int index = 0;
+    for (const char* root = roots; *root && index < 26; root += std::strlen(root) + 1, ++index) {
+        std::error_code failed;
+        if (GetDriveTypeA(root) == DRIVE_CDROM &&
+            std::filesystem::is_regular_file(std::filesystem::path(root) / "Content.plv", failed))
+            return static_cast<char>('A' + index);
+    }
+    return 0;
+}
+
+void SetOnDiscEditing(bool on) {
+    g.onDiscEditing = on;
+    if (g.onDiscButton)
+        SetWindowTextA(g.onDiscButton, on ? kEndOnDiscText : kStartOnDiscText);
+}
+
+// The host ends the on-disc editing (slot 32): the disc's movies closed, the project before it
+// opened again.
+void EndOnDiscEditing() {
+    auto end = reinterpret_cast<DiscCbConstant>(g.callbacks.slots[32 - 1]);
+    Log("EndOnDiscEditing result %d", end ? end() : -1);
+    SetOnDiscEditing(false);
+}
+
+// "Éditer le disque": the host loads the project backup of the disc in the drive for editing
+// (slot 31); one that did not load is ended at once, so that nothing of it stays open. While it
+// runs the button ends it.
+void OnDiscEditingClicked() {
+    if (g.onDiscEditing) {
+        EndOnDiscEditing();
+        return;
+    }
+    const char letter = BackupDiscDriveLetter();
+    auto start = reinterpret_cast<DiscCbStartOnDiscEditing>(g.callbacks.slots[31 - 1]);
+    if (!letter || !start) {
+        g.tabMessage = "Aucun disque avec sauvegarde de projet dans un lecteur";
+        Log("StartOnDiscEditing: no backup disc");
+        return;
+    }
+    g.tabMessage.clear();
+    const int32_t result = start(letter);
+    Log("StartOnDiscEditing %c result %d", letter, result);
+    if (result == 0)
+        SetOnDiscEditing(true);
+    else
+        EndOnDiscEditing();
+}
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -274,6 +339,8 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveWindow(g.slideShowButton, 10, HIWORD(lParam) - 40, 100, 30, TRUE);
         if (g.jpegDiscButton)
             MoveWindow(g.jpegDiscButton, 120, HIWORD(lParam) - 40, 100, 30, TRUE);
+        if (g.onDiscButton)
+            MoveWindow(g.onDiscButton, 10, HIWORD(lParam) - 80, 210, 30, TRUE);
         if (g.typeBox) // moved only: its height is its field's, the list drops below it
             SetWindowPos(g.typeBox, nullptr, LOWORD(lParam) - 370, HIWORD(lParam) - 38, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -299,6 +366,11 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == kJpegDiscButton) {
             // The pictures of the shown movies as JPEG files.
             Log("JPEG disc result %d", BurnPictureDisc(FindDisc(g.shownDisc), 4));
+            return 0;
+        }
+        if (LOWORD(wParam) == kOnDiscButton) {
+            OnDiscEditingClicked();
+            InvalidateRect(wnd, nullptr, TRUE);
             return 0;
         }
         if (LOWORD(wParam) == kEncoderButton) {
@@ -492,6 +564,10 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         g.jpegDiscButton = CreateWindowExA(
             0, "BUTTON", "Disque JPEG", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 120, area.bottom - 40, 100, 30, g.tab,
             reinterpret_cast<HMENU>(static_cast<intptr_t>(kJpegDiscButton)), nullptr, nullptr);
+        g.onDiscButton = CreateWindowExA(
+            0, "BUTTON", g.onDiscEditing ? kEndOnDiscText : kStartOnDiscText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+            10, area.bottom - 80, 210, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kOnDiscButton)),
+            nullptr, nullptr);
         g.typeBox = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
                                     area.right - 370, area.bottom - 38, 140, 160, g.tab,
                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kTypeBox)), nullptr, nullptr);

@@ -264,12 +264,8 @@ bool ImportFileChoice() {
 }
 
 ProjektInfo* OpenMovieOnDiscScreen(uint32_t kind) {
-    if (GetMainScreenMode() != 2)
-        return views::LoadFilmDirectly(kind);
-    HideDiscEditTab();
-    ProjektInfo* opened = views::LoadFilmDirectly(kind);
-    ShowDiscEditTab(0);
-    return opened;
+    const DiscEditTabAway away;
+    return views::LoadFilmDirectly(kind);
 }
 
 bool IsDiscEditTabVisible() {

@@ -9,12 +9,15 @@
 
 #include "core/AppServices.h"
 #include "model/ModelFileServices.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "views/DocCommands.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -26,33 +29,91 @@ constexpr int kCaptionWidth = 320;
 constexpr int kCaptionHeight = 18;
 constexpr uint64_t kMegabyte = 1000000;
 
-// The duration types: every shown movie's whole seconds at the type's byte rate.
-bool SumDurationSizes(int32_t type, uint64_t* out) {
+constexpr int64_t kPhotoDiscPictureBytes = 200000;
+
+// The size of the object's media file (0 when it cannot be read), and with companion that of the
+// same path with ".jpx" too when that file exists.
+int64_t MediaFileBytes(const PlayListEntry* o, bool companion) {
+    if (!o->ple_PI || !o->ple_PI->pi_FileName[0])
+        return 0;
+    const std::filesystem::path file = std::filesystem::path(o->ple_PI->pi_DirName) / o->ple_PI->pi_FileName;
+    std::error_code failed;
+    const uintmax_t own = std::filesystem::file_size(file, failed);
+    int64_t bytes = failed ? 0 : static_cast<int64_t>(own);
+    if (companion) {
+        const uintmax_t jpx = std::filesystem::file_size(std::filesystem::path(file).replace_extension(".jpx"), failed);
+        bytes += failed ? 0 : static_cast<int64_t>(jpx);
+    }
+    return bytes;
+}
+
+// A photo disc: a fixed size for every picture of the movie's first track; -1 without tracks.
+int64_t PhotoDiscUsedSize(const ProjektInfo* p) {
+    const SampleInfo* first = modelwalk::FirstTrack(p);
+    if (!first)
+        return -1;
+    int64_t total = 0;
+    for (const PlayListEntry* o = modelwalk::FirstObject(first); o; o = modelwalk::NextObject(o))
+        if (modelwalk::IsKind(o, SI_PICTURE))
+            total += kPhotoDiscPictureBytes;
+    return total;
+}
+
+// A media disc: the files themselves, the pictures of the first track with their ".jpx"
+// companions and the sounds of the other tracks.
+int64_t MediaDiscUsedSize(const ProjektInfo* p) {
+    int64_t total = 0;
+    bool firstTrack = true;
+    for (const SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t), firstTrack = false)
+        for (const PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (firstTrack && modelwalk::IsKind(o, SI_PICTURE))
+                total += MediaFileBytes(o, true);
+            else if (!firstTrack && modelwalk::IsKind(o, SI_AUDIO_MASK))
+                total += MediaFileBytes(o, false);
+        }
+    return total;
+}
+
+} // namespace
+
+HRESULT SumUsedSizeByKind(int32_t type, uint64_t* out) {
+    if (!out)
+        return E_FAIL;
+    *out = 0;
+    if (type < 4 || type > 8)
+        return E_FAIL;
     int64_t total = 0;
     bool sound = true;
     ForEachShownArrangement([&](ProjektInfo* p) {
-        const int64_t size = DurationSizeForType(type, GetEndOfLastObject(p, 1), p->pi_Periods);
+        const int64_t size = type == 4   ? PhotoDiscUsedSize(p)
+                             : type == 5 ? MediaDiscUsedSize(p)
+                                         : DurationSizeForType(type, GetEndOfLastObject(p, 1), p->pi_Periods);
         if (size < 0)
             sound = false;
         else
             total += size;
     });
-    *out = sound ? static_cast<uint64_t>(total) : 0;
-    return sound;
+    if (!sound)
+        return E_FAIL;
+    *out = static_cast<uint64_t>(total);
+    return S_OK;
 }
-
-} // namespace
 
 namespace {
 
+// The disc types whose used space the host sums itself over the shown movies.
+bool IsSummedType(int32_t type) {
+    return type >= 4 && type <= 7;
+}
+
 // The used space by disc type, from the component's metrics when they were had (null: the query
-// failed); the duration types and type 11 do without them.
+// failed); the summed types and type 11 do without them.
 bool UsedSpaceOfType(int32_t type, const TDiscMetrics* metrics, uint64_t* out) {
     *out = 0;
     if (type == 11)
         return false;
-    if (type == 6 || type == 7)
-        return SumDurationSizes(type, out);
+    if (IsSummedType(type))
+        return SumUsedSizeByKind(type, out) == S_OK;
     if (!metrics) {
         LogDiscMaker("DiscMaker: cannot calc used disk size");
         return false;
@@ -69,7 +130,7 @@ bool EstimateUsedDiscSpace(uint64_t* out) {
     int32_t type = 0;
     GetCurrentDiscType(&type);
     TDiscMetrics metrics{};
-    const bool asked = type != 11 && type != 6 && type != 7 && GetDiscMetrics(&metrics, true) >= 0;
+    const bool asked = type != 11 && !IsSummedType(type) && GetDiscMetrics(&metrics, true) >= 0;
     return UsedSpaceOfType(type, asked ? &metrics : nullptr, out);
 }
 

@@ -3,13 +3,21 @@
 // content changes (edits of a movie, imports, movies opened or closed, a disc type picked).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
-// The used space by the current disc type: 11 (no disc size) sets 0 and gives false; the duration
-// types 6 and 7 the sum over the shown movies; the others the component's disc metrics. False for
-// a null output, while the estimate is suspended or when it failed (out 0 then).
+// The used space by the current disc type: 11 (no disc size) sets 0 and gives false; the photo,
+// media and duration types 4 to 7 the sum over the shown movies; the others the component's disc
+// metrics. False for a null output, while the estimate is suspended or when it failed (out 0 then).
 bool EstimateUsedDiscSpace(uint64_t* out);
+// The sum over the shown movies for the host's disc types 4 to 8: 4 a photo disc, 200000 bytes
+// for each picture of the first track (a movie without tracks cannot be counted); 5 a media disc,
+// the sizes of the first track's picture files with their ".jpx" companions and of the other
+// tracks' sound files; 7 whole seconds at 1500000 bytes; 6 and 8 at 600000 (a movie without a
+// sample rate cannot be counted). E_FAIL and 0 for another type or a movie that cannot be counted.
+HRESULT SumUsedSizeByKind(int32_t type, uint64_t* out);
 // The estimate is suspended while a disc project is made or loaded (nested calls count).
 void SetDiscEstimateSuspended(bool suspended);
 bool IsDiscEstimateSuspended();

@@ -223,12 +223,14 @@ int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* recordPointer) {
         if (IsChapterMarker(m))
             ++chapters;
     std::memcpy(record + 68, &chapters, 4);
-    // The length as a disc time of unit 0: 1/48000 s.
+    // The length as a disc time of unit 0: 1/48000 s. A movie of an on-disc editing tells its
+    // length on the disc, marked, with the size of the disc file its video comes from.
+    const bool onDisc = IsOnDiscArrangement(arrangement);
     TDiscTime length{};
-    SamplesToDiscTime(&length, GetEndOfLastObject(arrangement, 1), arrangement);
+    SamplesToDiscTime(&length, onDisc ? arrangement->pi_OnDiscLength : GetEndOfLastObject(arrangement, 1),
+                      arrangement);
     std::memcpy(record + 72, &length, sizeof length);
-    // A movie of an on-disc editing: marked, with the size of the disc file its video comes from.
-    if (IsOnDiscArrangement(arrangement)) {
+    if (onDisc) {
         record[88] = 1;
         std::memcpy(record + 96, &arrangement->pi_OnDiscSourceSize, 8);
     }
@@ -270,6 +272,7 @@ int32_t CBStartOnDiscEditing(char driveLetter) {
 
 int32_t CBEndOnDiscEditing() {
     if (AreOnDiscArrangementsOpen()) {
+        const DiscEditTabAway away;
         CloseOnDiscEditing();
         ShowMessageByID(3947, MB_OK | MB_ICONINFORMATION);
         const CRestoreContext* context = GetRestoreContext();

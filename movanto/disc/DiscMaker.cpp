@@ -511,6 +511,38 @@ int HideDiscEditTab() {
     return 0;
 }
 
+namespace {
+
+bool (*g_burnScreenQuery)() = nullptr;
+int g_editTabAway = 0; // the depth of the DiscEditTabAway in force
+
+} // namespace
+
+bool IsBurnScreenShown() {
+    return g_burnScreenQuery ? g_burnScreenQuery() : GetMainScreenMode() == 2;
+}
+
+void SetBurnScreenQuery(bool (*query)()) {
+    g_burnScreenQuery = query;
+}
+
+DiscEditTabAway::DiscEditTabAway() {
+    // Before the first entry into the burn screen there is no tab to hide (nor to show again).
+    if (g_editTabAway++ == 0 && g_module && g_editTab && ::IsWindow(g_editTab) && IsBurnScreenShown()) {
+        HideDiscEditTab();
+        m_hidden = true;
+    }
+}
+
+DiscEditTabAway::~DiscEditTabAway() {
+    --g_editTabAway;
+    if (!m_hidden || !g_module)
+        return;
+    ShowDiscEditTab(0);
+    if (g_editTab && ::IsWindow(g_editTab))
+        ::ShowWindow(g_editTab, SW_SHOW);
+}
+
 void CloseDiscEditTab(bool destroy) {
     if (!g_module || !g_editTab)
         return;

@@ -40,6 +40,24 @@ void SetAdvancedMode(bool on);
 bool IsAdvancedMode();
 // The edit tab's parent window, null before the first entry into the burn screen.
 HWND GetDiscEditTabWindow();
+// True while the main frame shows the burn screen (screen mode 2). Tests may answer in its place
+// (null: the main frame answers again).
+bool IsBurnScreenShown();
+void SetBurnScreenQuery(bool (*query)());
+
+// For the time of a change of the disc project: while the burn screen shows the component's edit
+// tab, the tab is hidden, and at the end shown again with its window. Nested ones leave it to the
+// outermost.
+class DiscEditTabAway {
+public:
+    DiscEditTabAway();
+    ~DiscEditTabAway();
+    DiscEditTabAway(const DiscEditTabAway&) = delete;
+    DiscEditTabAway& operator=(const DiscEditTabAway&) = delete;
+
+private:
+    bool m_hidden = false;
+};
 
 // Looks an export of the bound component up; null without the component or the export.
 void* FindDiscMakerExport(const char* name);

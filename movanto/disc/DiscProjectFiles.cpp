@@ -32,6 +32,7 @@
 #include "model/ResolutionAdaptation.h"
 #include "shell/MainFrameApp.h"
 #include "core/AppServices.h"
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 
 #include "win32/messagebox.h"
@@ -175,6 +176,30 @@ void CountProjectAspect() {
         counters->Count(IsRememberedAspectWide() ? "Use16To9Project" : "Use4To3Project", "SESSION",
                         USAGE_NAME_AS_IS, 0, 1);
 }
+
+// A project opened over running playback: the playback stops first.
+void StopRunningPlayback() {
+    if (IsPlaying(nullptr, 0))
+        StopPlayback();
+}
+
+// The configured project folder as it was before a project was opened, whatever the opening
+// (the component's movies and the file dialogs) set meanwhile.
+class ProjectFolderKept {
+public:
+    ProjectFolderKept()
+        : m_kept(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, m_folder, sizeof m_folder, 0) == S_OK) {}
+    ~ProjectFolderKept() {
+        if (m_kept)
+            SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, m_folder, 0);
+    }
+    ProjectFolderKept(const ProjectFolderKept&) = delete;
+    ProjectFolderKept& operator=(const ProjectFolderKept&) = delete;
+
+private:
+    char m_folder[MAX_PATH] = {};
+    bool m_kept;
+};
 
 // The estimate waits while a disc project is made or loaded.
 class EstimateSuspended {
@@ -358,6 +383,7 @@ DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
         return nullptr;
+    const DiscEditTabAway away;
     EstimateSuspended waiting;
     if (!CloseDiscProject(nullptr))
         return nullptr;
@@ -379,11 +405,14 @@ DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
 DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
     if (!IsDiscMakerLoaded())
         return nullptr;
+    StopRunningPlayback();
+    const ProjectFolderKept projectFolder;
     std::string chosen = path ? path : "";
     if (ask)
         chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
     if (chosen.empty() || !CoreFileExists(chosen.c_str()) || !AskCloseOrAppend(chosen.c_str(), flags))
         return nullptr;
+    const DiscEditTabAway away;
     DiscProjectInfo* disc = NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
         return nullptr;
@@ -417,6 +446,8 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
 }
 
 DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags) {
+    StopRunningPlayback();
+    const ProjectFolderKept projectFolder;
     std::string chosen = path ? path : "";
     if (ask)
         chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
@@ -427,6 +458,7 @@ DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t f
         return nullptr;
     if (CProjectFileName(chosen.c_str()).IsDiscProjectFile())
         return LoadDiscProject(false, chosen.c_str(), flags | DISC_LOAD_NO_APPEND_QUESTION);
+    const DiscEditTabAway away;
     DiscProjectInfo* disc = (flags & DISC_LOAD_APPEND) ? GetDiscProjectInfo() : NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
         return nullptr;

@@ -8,6 +8,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "disc/DiscMaker.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/FileImport.h"
@@ -15,6 +16,7 @@
 #include "model/UndoHistory.h"
 #include "project/FileType.h"
 #include "project/MediaTypeDetection.h"
+#include "project/ProjectLookup.h"
 #include "project/ProjectLoader.h"
 #include "core/InfoZip.h"
 #include "model/LargeFileCopy.h"
@@ -279,6 +281,18 @@ void ShowRestoreResult(int result, bool onDisc) {
 
 namespace {
 
+// Every movie of the program's list, shown or not (one the component has loaded for an on-disc
+// editing has no window of its own); disc menus and virtual clips are no movies.
+template <typename F> void ForEachMovie(F f) {
+    for (ProjektInfo* p = modelwalk::FirstArrangement(); p;) {
+        ProjektInfo* next = modelwalk::NextProjekt(p); // f may close p
+        if (IsOpenArrangement(p) && modelwalk::IsArrangement(p) && !(p->pi_Flags2 & PI2_MENU_ARRANGEMENT) &&
+            strcasecmp(p->pi_FileName, "VirtClip") != 0)
+            f(p);
+        p = next;
+    }
+}
+
 // The movie a track belongs to: its file name without extension is "File" or "File_backup".
 bool IsTrackMovie(const ProjektInfo* arrangement, const std::string& file) {
     const std::string stem = fs::path(arrangement->pi_FileName).stem().string();
@@ -302,7 +316,7 @@ bool OpenRestoredProject(const std::string& path) {
 int RestoreTrack(const char* discRoot, const std::string& folder, const DiscContentTrack& track,
                  int trackNumber, bool onDisc) {
     std::vector<ProjektInfo*> movies;
-    ForEachShownArrangement([&](ProjektInfo* p) {
+    ForEachMovie([&](ProjektInfo* p) {
         if (!track.file.empty() && IsTrackMovie(p, track.file))
             movies.push_back(p);
     });
@@ -407,6 +421,13 @@ bool IsOnDiscArrangement(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags2 & DISC_PI2_ON_DISC) != 0;
 }
 
+void MarkOnDiscArrangement(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return;
+    arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    arrangement->pi_OnDiscLength = GetEndOfLastObject(arrangement, 1);
+}
+
 void RelinkRestoredMovie(ProjektInfo* arrangement) {
     SetOnDiscSourceSize(arrangement);
 }
@@ -430,7 +451,7 @@ void SetOnDiscSourceSize(ProjektInfo* arrangement) {
     const CRestoreContext* context = GetRestoreContext();
     if (!arrangement || !context || context->contentList.empty())
         return;
-    arrangement->pi_Flags2 |= DISC_PI2_ON_DISC;
+    MarkOnDiscArrangement(arrangement);
     DiscContentList content;
     if (!ReadDiscContentList(context->contentList.c_str(), content))
         return;
@@ -447,7 +468,7 @@ void SetOnDiscSourceSize(ProjektInfo* arrangement) {
 
 bool AreOnDiscArrangementsOpen() {
     bool open = false;
-    ForEachShownArrangement([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
+    ForEachMovie([&](ProjektInfo* p) { open = open || IsOnDiscArrangement(p); });
     return open;
 }
 
@@ -522,14 +543,14 @@ int RunOnDiscRestore(const char* discRoot) {
             context->previousProject = GetDiscProjectPath();
             const std::string name = fs::path(project).filename().string();
             std::vector<ProjektInfo*> before;
-            ForEachShownArrangement([&](ProjektInfo* p) { before.push_back(p); });
+            ForEachMovie([&](ProjektInfo* p) { before.push_back(p); });
             if (!IsPlainFileName(name) || fs::path(project).has_parent_path() ||
                 !OpenProjectOrDiscProject(false, (context->folder + name).c_str(),
                                           DISC_LOAD_RESTORE | DISC_LOAD_NO_APPEND_QUESTION))
                 result = RESTORE_LOAD_FAILED;
-            ForEachShownArrangement([&](ProjektInfo* p) {
+            ForEachMovie([&](ProjektInfo* p) {
                 if (std::find(before.begin(), before.end(), p) == before.end())
-                    p->pi_Flags2 |= DISC_PI2_ON_DISC;
+                    MarkOnDiscArrangement(p);
             });
         }
         const bool loaded = result == RESTORE_DONE;
@@ -539,6 +560,11 @@ int RunOnDiscRestore(const char* discRoot) {
             for (size_t k = 0; k < content.tracks.size(); ++k)
                 result =
                     RestoreTrack(discRoot, context->folder, content.tracks[k], static_cast<int>(k) + 1, true);
+            // The disc's media are back in the movies: their lengths are the disc's.
+            ForEachMovie([](ProjektInfo* p) {
+                if (IsOnDiscArrangement(p))
+                    MarkOnDiscArrangement(p);
+            });
         }
         if (loaded)
             CloseEmptyDiscArrangements();
@@ -568,6 +594,21 @@ void CloseOnDiscEditing() {
         if (remove && handle)
             remove(handle, p);
         CloseProjekt(p);
+    }
+    // The media the closed movies took from the editing's folder are let go, so that the folder
+    // can go with them; media another movie still uses stay.
+    if (!folder.empty() && SampleBase) {
+        std::vector<ProjektInfo*> media;
+        for (ProjektInfo* w = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); w; w = CountedListNext(w))
+            if (fs::path(WithSlash(w->pi_DirName)) == fs::path(folder)) {
+                bool used = false;
+                for (ProjektInfo* a = modelwalk::FirstArrangement(); a && !used; a = modelwalk::NextProjekt(a))
+                    used = IsProjectReferencedByVIP(a, w) != 0;
+                if (!used)
+                    media.push_back(w);
+            }
+        for (ProjektInfo* w : media)
+            CloseWaveProjekt(w);
     }
     // The movies' files came with the unpacked backup: only those inside its folder are deleted.
     std::error_code ec;

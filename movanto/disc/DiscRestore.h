@@ -84,6 +84,8 @@ bool KeepChapterMarkerAfterRestore(const ProjektInfo* arrangement, const MarkerL
 // The second state word's mark of a movie loaded from the disc for on-disc editing.
 #define DISC_PI2_ON_DISC 0x800u
 bool IsOnDiscArrangement(const ProjektInfo* arrangement);
+// Marks the movie as one of the disc and keeps its present length as its length on the disc.
+void MarkOnDiscArrangement(ProjektInfo* arrangement);
 // A movie of the disc project opened from the backup an on-disc editing unpacked: marked as an
 // on-disc movie, its media to be taken from the disc. Nothing without such an editing.
 void RelinkRestoredMovie(ProjektInfo* arrangement);
@@ -96,7 +98,7 @@ void SetOnDiscSourceSize(ProjektInfo* arrangement);
 // folder the editing unpacked its backup into; movies from elsewhere (the project opened again
 // beside the restored one) stay what they are.
 void MarkMovieReadForOnDiscEditing(const char* path, ProjektInfo* arrangement);
-// True while a shown movie is an on-disc movie.
+// True while a movie of the program (shown or not) is an on-disc movie.
 bool AreOnDiscArrangementsOpen();
 // The platform's drive roots in drive order (the drive letters count from 'A' over them).
 std::vector<std::string> GetDriveRoots();
@@ -122,7 +124,7 @@ int DiscardBackupRestore();
 // again in the program's display mode.
 void CloseEmptyDiscArrangements();
 
-// Puts a track's media back into the shown movies it belongs to (file name "File" or
+// Puts a track's media back into the movies it belongs to, shown or not (file name "File" or
 // "File_backup", any extension, letter case aside): the media copied from the disc into the
 // folder once, then each copy placed into each such movie. RESTORE_DONE when an object was
 // made, else RESTORE_IMPORT_FAILED (also when no movie matches: then nothing is copied).

@@ -3,6 +3,9 @@
 #include "disc/CompanionChannel.h"
 
 #include "core/AppServices.h"
+#include "core/ProgramPaths.h"
+#include "disc/DiscMaker.h"
+#include "shell/MainFrame.h"
 
 #include "win32/messagebox.h"
 #include "win32/process.h"
@@ -109,7 +112,18 @@ void HandOverToRestartProgram(HWND restartWindow) {
     ::PostMessageA(main, WM_CLOSE, 0, 0);
 }
 
+bool RunUpdaterProgram() {
+    const std::string updater = static_cast<const char*>(GetProgramFolder()) + std::string("WoxUpdater.exe");
+    if (::access(updater.c_str(), F_OK) != 0 || !StartRestartProgram(("\"" + updater + "\"").c_str(), {})) {
+        LogDiscMaker("the updater program %s is not available", updater.c_str());
+        ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
 void ConnectRestartHelper(bool on) {
+    SetMainFrameUpdaterHook(on ? +[] { RunUpdaterProgram(); } : nullptr);
     companion::Hooks hooks;
     if (on) {
         hooks.notifyPeerOfRestart = &NotifyPeerOfRestart;

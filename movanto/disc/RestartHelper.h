@@ -39,7 +39,13 @@ void NotifyPeerOfRestart(HWND peer);
 // helper does not wait.
 void HandOverToRestartProgram(HWND restartWindow);
 
-// The companion channel's restart part: these two, or (off) none.
+// The updater program of the program folder ("WoxUpdater.exe") started as the restart program,
+// with an empty hand-over list: true when it runs. A missing or unstartable updater starts
+// nothing, says that a part of the program is missing (message 195) and gives false.
+bool RunUpdaterProgram();
+
+// The companion channel's restart part (these two) and the main frame's updater message, or
+// (off) none.
 void ConnectRestartHelper(bool on);
 
 } // namespace restart

@@ -192,7 +192,7 @@ ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnPluginError)
 ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(1184, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(2069, &CMainFrame::OnOwnerAbsent)
-ON_MESSAGE(2255, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(2255, &CMainFrame::OnRunUpdater)
 ON_MESSAGE(WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::OnCaptionPaint)
 END_MESSAGE_MAP()
 
@@ -218,6 +218,15 @@ std::atomic<TMainFrameHelperMessageHook> g_helperMessageHook{nullptr};
 void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook) {
     NoteServiceSeam("SetMainFrameHelperMessageHook", hook != nullptr);
     g_helperMessageHook.store(hook);
+}
+
+namespace {
+std::atomic<TMainFrameUpdaterHook> g_updaterHook{nullptr};
+} // namespace
+
+void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook) {
+    NoteServiceSeam("SetMainFrameUpdaterHook", hook != nullptr);
+    g_updaterHook.store(hook);
 }
 
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
@@ -1302,6 +1311,12 @@ LRESULT CMainFrame::OnDiscSpace(WPARAM kind, LPARAM capacityMiB) {
 }
 
 LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT CMainFrame::OnRunUpdater(WPARAM, LPARAM) {
+    if (TMainFrameUpdaterHook hook = g_updaterHook.load())
+        hook();
     return 0;
 }
 

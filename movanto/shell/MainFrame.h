@@ -82,6 +82,10 @@ void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks); // null: n
 // "CmSyncMessage"): true, with the answer, for one of them. Without the hook they are answered 0.
 using TMainFrameHelperMessageHook = bool (*)(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook); // null: none
+// Message 2255 (wParam and lParam 0, a companion's request): the updater program is run through
+// the restart helper. Answered 0, also without the hook.
+using TMainFrameUpdaterHook = void (*)();
+void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.
@@ -199,6 +203,7 @@ protected:
     afx_msg LRESULT OnOpenPath(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProjectBackup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOwnerAbsent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRunUpdater(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDiscSpace(WPARAM kind, LPARAM capacityMiB);
     afx_msg LRESULT OnConnectorNotice(WPARAM connector, LPARAM flags);
     afx_msg LRESULT OnPluginError(WPARAM kind, LPARAM code);

@@ -473,7 +473,9 @@ using DiscCbMenuEditInfo = int32_t (*)(void* arrangement, TMenuEditInfo* info); 
 using DiscCbChapterStepMode = int32_t (*)(const int32_t* record);  // 9: {cbSize, kind, value}
 using DiscCbFormatError = const char* (*)(int32_t error);          // 15
 using DiscCbCallFuncNr = int32_t (*)(int32_t function, void* arg); // 16
-using DiscCbConstant = int32_t (*)();                              // 5, 20, 33, 35
+using DiscCbConstant = int32_t (*)();                              // 5, 20, 32, 33, 35
+// 31: the project backup of the disc in the drive (its letter) loaded for editing; 0 loaded.
+using DiscCbStartOnDiscEditing = int32_t (*)(char driveLetter);
 
 // The component's exports.
 extern "C" {

@@ -346,6 +346,10 @@ struct ProjektInfo {
     // Of a movie loaded for on-disc editing: the size in bytes of the disc's file its video comes
     // from (-1 when that file could not be opened, 0 not known). Kept in memory only.
     int64_t pi_OnDiscSourceSize;
+    // Of such a movie: its length in samples as it is on the disc (with the disc's media put
+    // back), which the disc-maker component is told in place of the edited length. Kept in
+    // memory only.
+    int32_t pi_OnDiscLength;
 };
 #define PI_EXPORT_RUNNING 0x8000u
 #define PI_EXPORT_10000 0x10000u

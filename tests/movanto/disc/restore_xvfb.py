@@ -132,6 +132,16 @@ def restored_movie_failures(folder, disc, log):
     return failures
 
 
+def mount_disc(root, disc):
+    """A mount table (for MOVANTO_MOUNTINFO): the process's own with the disc folder as the disc in
+    a CD-ROM drive."""
+    mounts = os.path.join(root, "mountinfo")
+    with open("/proc/self/mountinfo") as own, open(mounts, "w") as table:
+        table.write(own.read())
+        table.write(f"900 1 11:0 / {disc} ro - iso9660 /dev/sr0 ro\n")
+    return mounts
+
+
 def find_folder(root, name):
     for folder, subfolders, _ in os.walk(root):
         if name in subfolders:
@@ -149,10 +159,7 @@ def main(program, disc_tool, edit_tool):
         base, control = program_folders(root)
         disc, project = make_disc(root, disc_tool, edit_tool)
         log = os.path.join(root, "discwright.log")
-        mounts = os.path.join(root, "mountinfo")
-        with open("/proc/self/mountinfo") as own, open(mounts, "w") as table:
-            table.write(own.read())
-            table.write(f"900 1 11:0 / {disc} ro - iso9660 /dev/sr0 ro\n")
+        mounts = mount_disc(root, disc)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0

@@ -3,6 +3,7 @@
 #include "FakeCompanion.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
 #include "disc/CompanionChannel.h"
 #include "disc/RestartHelper.h"
 #include "model/CursorStepping.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,51 @@ TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns
     EXPECT_EQ(updater.Received(), want);
     EXPECT_FALSE(IsWindow(main)) << "the main window was not closed";
     EXPECT_FALSE(restart::IsWaitingForRestart());
+}
+
+// The main frame's message 2255 (a companion's code 620) has the restart helper run the updater:
+// the program folder's "WoxUpdater.exe" is started as the restart program and waited for;
+// without it nothing starts and the person is told that a part of the program is missing.
+TEST_F(CompanionChannel, TheUpdaterOfTheProgramFolderRunsAsTheRestartProgramOrIsSaidToBeMissing) {
+    testsupport::ScopedTempDir program;
+    const char* before = std::getenv("MOVANTO_PROGRAM_DIR");
+    const std::string kept = before ? before : "";
+    setenv("MOVANTO_PROGRAM_DIR", program.str().c_str(), 1);
+    ReleaseConfigurationManager(); // it keeps the program folder it found first
+    std::vector<std::string> told;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        told.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    struct Back {
+        std::string kept;
+        bool had;
+        ~Back() {
+            restart::StopWaitingForRestart();
+            win32::SetAnswerHook({});
+            if (had)
+                setenv("MOVANTO_PROGRAM_DIR", kept.c_str(), 1);
+            else
+                unsetenv("MOVANTO_PROGRAM_DIR");
+            ReleaseConfigurationManager();
+        }
+    } back{kept, before != nullptr};
+    EXPECT_FALSE(restart::RunUpdaterProgram());
+    EXPECT_FALSE(restart::IsWaitingForRestart());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("introuvable"), std::string::npos) << told[0];
+
+    const std::string ran = program.file("ran.txt");
+    const std::string updater = program.file("WoxUpdater.exe");
+    std::ofstream(updater) << "#!/bin/sh\necho \"$#\" > '" << ran << "'\nsleep 3\n";
+    ASSERT_EQ(::chmod(updater.c_str(), 0755), 0);
+    told.clear();
+    ASSERT_TRUE(restart::RunUpdaterProgram());
+    EXPECT_TRUE(restart::IsWaitingForRestart());
+    for (int i = 0; i < 250 && testsupport::ReadFileText(ran).empty(); ++i)
+        Sleep(20);
+    EXPECT_EQ(testsupport::ReadFileText(ran), "0\n") << "started without arguments";
+    EXPECT_TRUE(told.empty());
 }
 
 // The companion of OtherProgramsOfTheDesktopJoinTheChannel, a process of its own: it announces

@@ -2,8 +2,13 @@
 // expects.
 #include "TestSupport.h"
 #include "disc/DiscHostCallbacks.h"
+#include "disc/DiscRestore.h"
+#include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 
@@ -178,6 +183,65 @@ TEST(DiscHostCallbacks, TheMovieRecordAndPathOfAnOpenMovie) {
     DeleteProjekt(movie);
     if (ownBase)
         FreeSampleBase();
+}
+
+} // namespace
+
+namespace {
+
+// A movie of an on-disc editing tells the component the length it had when it was marked as the
+// disc's (converted to 1/48000 s like any length), however it was edited since, with its mark
+// and the size of its disc file; any other movie tells its present length and no mark.
+TEST(DiscHostCallbacks, AMovieOfAnOnDiscEditingTellsItsLengthOnTheDisc) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_FileName = "Film.OVQ";
+    d.pd_Folder = "/films/";
+    ProjektInfo* movie = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(movie, nullptr);
+    PlayListEntry* object = CreatePlayListEntry("test", __LINE__, 0);
+    ASSERT_NE(object, nullptr);
+    SampleInfo* track = CountedListFirst<SampleInfo>(movie->pi_SampleInfoList);
+    ListAddTail(&track->si_PlayListEntryList.list, &object->ple_Node, &track->si_PlayListEntryList.count, 0);
+    const struct {
+        const char* what;
+        bool onDisc;
+        int32_t rate;
+        int32_t editedEnd;
+        int64_t length; // 1/48000 s
+        int64_t sourceSize;
+    } cases[] = {
+        {"a movie of the program", false, 48000, 96000, 96000, 0},
+        {"on the disc, made longer", true, 48000, 96000, 48000, 4700000000},
+        {"on the disc, cut shorter", true, 48000, 1000, 48000, -1},
+        {"on the disc at 24000 Hz", true, 24000, 12000, 96000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        movie->pi_Flags2 &= ~DISC_PI2_ON_DISC;
+        movie->pi_Periods = c.rate;
+        object->ple_StartZeit = 0;
+        object->ple_EndZeit = object->ple_TempEndZeit = 48000;
+        if (c.onDisc)
+            MarkOnDiscArrangement(movie);
+        movie->pi_OnDiscSourceSize = c.sourceSize;
+        object->ple_EndZeit = object->ple_TempEndZeit = c.editedEnd;
+        uint8_t record[120] = {120};
+        ASSERT_EQ(CBGetMovieInfo(movie, record), 0);
+        int32_t unit = -1;
+        int64_t length = 0, size = 0;
+        std::memcpy(&unit, record + 72, 4);
+        std::memcpy(&length, record + 80, 8);
+        std::memcpy(&size, record + 96, 8);
+        EXPECT_EQ(unit, 0);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(record[88], c.onDisc ? 1 : 0);
+        EXPECT_EQ(size, c.onDisc ? c.sourceSize : 0);
+    }
+    DeleteProjekt(movie);
+    FreeSampleBase();
 }
 
 } // namespace

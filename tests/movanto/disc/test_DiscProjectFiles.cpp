@@ -16,6 +16,7 @@
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "views/DocCommands.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
@@ -661,6 +662,119 @@ TEST_F(DiscProjectFiles, TheRememberedAspectIsWideOnlyNear16To9) {
     SetCurrentArrangement(nullptr);
     RememberDiscProjectAspect();
     EXPECT_TRUE(IsRememberedAspectWide());
+}
+
+} // namespace
+
+namespace {
+
+bool g_burnScreen = false;
+
+// A project opened while the burn screen is shown: the component's tab is hidden before the old
+// disc goes and shown again (with its window) after the new one is loaded, once however deep
+// the opening goes; on the editing screen, or before the burn screen made its tab, the tab is left
+// alone. Whatever the opening did with
+// the project folder (the component's movie found in its own folder, a failed load), the
+// configured project folder is the one from before.
+TEST_F(DiscProjectFiles, OpeningOnTheBurnScreenHidesTheTabMeanwhileAndKeepsTheProjectFolder) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    FreeSampleBaseAtEnd freeBase;
+    const std::string log = dir.file("discwright.log");
+    setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
+    struct Off {
+        ~Off() {
+            SetBurnScreenQuery(nullptr);
+            unsetenv("MOVANTO_DISCWRIGHT_LOG");
+        }
+    } off;
+    SetBurnScreenQuery([] { return g_burnScreen; });
+    Bind();
+    ConnectDiscToProjectFiles(true);
+
+    // A ".DIP" beside the program's movie it names, and a project file, in a folder of their own.
+    const std::string films = dir.file("films") + "/", projects = dir.file("projects") + "/";
+    std::filesystem::create_directories(films);
+    std::filesystem::create_directories(projects);
+    {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = "Trip.OVQ";
+        d.pd_Folder = films.c_str();
+        ProjektInfo* trip = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(trip, nullptr);
+        ASSERT_EQ(SaveProjektFile(trip, (films + "Trip.OVQ").c_str(), 1, 0), 1);
+        int shownView = 0;
+        trip->pi_View = &shownView;
+        ASSERT_NE(SaveVIPWithDiscProject(GetDiscProjectInfo(), (films + "Trip.MFI").c_str(), 0), 0);
+        trip->pi_View = nullptr;
+        DeleteProjekt(trip);
+    }
+    WriteFileText(films + "Summer.DIP", "[COMMON]\nMovies=1\n[Movie0]\nMoviefile=/gone/Trip.OVQ\n");
+    saveAnswer = 2; // each open replaces the last one unsaved
+
+    // The burn screen before its first entry (the screen the program last ended on) has no tab
+    // yet: none is shown for the load.
+    g_burnScreen = true;
+    ASSERT_NE(LoadDiscProject(false, (films + "Summer.DIP").c_str(), DISC_LOAD_NO_APPEND_QUESTION), nullptr);
+    EXPECT_EQ(ReadFileText(log).find("ShowEditTab"), std::string::npos) << ReadFileText(log);
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ASSERT_NE(tab, nullptr);
+    using Open = DiscProjectInfo* (*)(const char* path);
+    const struct {
+        const char* what;
+        Open open;
+        const char* file;
+        bool burnScreen;
+        bool opened;
+    } cases[] = {
+        {"a .DIP loaded", [](const char* p) { return LoadDiscProject(false, p, DISC_LOAD_NO_APPEND_QUESTION); },
+         "Summer.DIP", true, true},
+        {"a .DIP opened", [](const char* p) { return OpenProjectOrDiscProject(false, p, DISC_LOAD_NO_APPEND_QUESTION); },
+         "Summer.DIP", true, true},
+        {"a project file opened",
+         [](const char* p) { return OpenProjectOrDiscProject(false, p, DISC_LOAD_NO_APPEND_QUESTION); }, "Trip.MFI",
+         true, true},
+        {"on the editing screen",
+         [](const char* p) { return LoadDiscProject(false, p, DISC_LOAD_NO_APPEND_QUESTION); }, "Summer.DIP",
+         false, true},
+        {"a file that is not there",
+         [](const char* p) { return OpenProjectOrDiscProject(false, p, DISC_LOAD_NO_APPEND_QUESTION); }, "Gone.MFI",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ProjektInfo* left = OpenMovieNamed("Trip.OVQ"); left; left = OpenMovieNamed("Trip.OVQ"))
+            DeleteProjekt(left);
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, projects.c_str(), 0), S_OK);
+        g_burnScreen = c.burnScreen;
+        const size_t before = ReadFileText(log).size();
+        EXPECT_EQ(c.open((films + c.file).c_str()) != nullptr, c.opened);
+        const std::string calls = ReadFileText(log).substr(before);
+        const size_t hidden = calls.find("HideEditTab\n"), made = calls.find("CreateVideoDisc"),
+                     shown = calls.rfind("ShowEditTab");
+        if (c.burnScreen && c.opened) {
+            ASSERT_NE(hidden, std::string::npos) << calls;
+            ASSERT_NE(made, std::string::npos) << calls;
+            EXPECT_LT(hidden, made) << calls;
+            EXPECT_EQ(calls.find("HideEditTab\n", hidden + 1), std::string::npos) << "hidden once\n" << calls;
+            ASSERT_NE(shown, std::string::npos) << calls;
+            EXPECT_GT(shown, calls.rfind("VideoDisc")) << "shown after the load\n" << calls;
+            EXPECT_EQ(calls.find("ShowEditTab"), shown) << "shown once\n" << calls;
+        } else {
+            EXPECT_EQ(hidden, std::string::npos) << calls;
+            EXPECT_EQ(shown, std::string::npos) << calls;
+        }
+        EXPECT_TRUE(::IsWindowVisible(tab));
+        EXPECT_TRUE(::IsWindowVisible(GetDiscEditTabWindow()));
+        char folder[MAX_PATH] = {};
+        ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0), S_OK);
+        EXPECT_EQ(std::string(folder), projects);
+    }
 }
 
 } // namespace

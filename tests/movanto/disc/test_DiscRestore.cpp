@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "DiscHostFixture.h"
 #include "disc/DiscHostCallbacks.h"
+#include "disc/DiscMaker.h"
 #include "disc/DiscRestore.h"
 #include "disc/DiscRestoreDialog.h"
 
@@ -581,6 +582,30 @@ protected:
             ++n;
         return n;
     }
+    // The component bound with its log, the messages shown collected.
+    void BindWithLog() {
+        setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
+        Bind();
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            shown.push_back(q.text);
+            return q.defaultAnswer;
+        });
+    }
+    // A backup disc whose archive is missing, at the folder's place.
+    static void MakeDiscWithoutArchive(const std::string& disc) {
+        fs::create_directories(disc + "/Backup");
+        WriteFileText(disc + "/Content.plv",
+                      "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    }
+    // The letter of the drive at the root, as the host counts the drives.
+    static char LetterOf(const std::string& root) {
+        const std::vector<std::string> roots = GetDriveRoots();
+        const auto at = std::find(roots.begin(), roots.end(), root);
+        return at == roots.end() ? 0 : static_cast<char>('A' + (at - roots.begin()));
+    }
+
+    const std::string log = dir.file("discwright.log");
+    std::vector<std::string> shown;
 };
 
 // The component's start of an on-disc editing (slot 31, a drive letter) runs the restore of the
@@ -588,23 +613,13 @@ protected:
 // after the result's message; the context lives until the component's end (slot 32). A letter
 // without a drive runs nothing.
 TEST_F(OnDiscEditing, TheComponentHearsThatTheRestoreRanWhateverItsResult) {
-    const std::string log = dir.file("discwright.log");
-    setenv("MOVANTO_DISCWRIGHT_LOG", log.c_str(), 1);
-    Bind();
-    std::vector<std::string> shown;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        shown.push_back(q.text);
-        return q.defaultAnswer;
-    });
+    BindWithLog();
     const std::string disc = dir.file("disc");
-    fs::create_directories(disc + "/Backup");
-    WriteFileText(disc + "/Content.plv",
-                  "[DISK]\r\nName=Summer\r\n[Track_1]\r\nOrigin=a.mpg\r\nFile=Film\r\nPath=D:\\a.mpg\r\n");
+    MakeDiscWithoutArchive(disc);
     win32::SetMountInfoForTesting(("21 1 11:0 / " + disc + " ro - iso9660 /dev/sr0 ro\n").c_str());
     const std::vector<std::string> roots = GetDriveRoots();
-    const auto at = std::find(roots.begin(), roots.end(), disc + "/");
-    ASSERT_NE(at, roots.end());
-    const char letter = static_cast<char>('A' + (at - roots.begin()));
+    const char letter = LetterOf(disc + "/");
+    ASSERT_NE(letter, 0);
 
     EXPECT_EQ(CBStartOnDiscEditing(letter), 1);
     ASSERT_EQ(shown.size(), 1u);
@@ -617,6 +632,47 @@ TEST_F(OnDiscEditing, TheComponentHearsThatTheRestoreRanWhateverItsResult) {
     EXPECT_EQ(CBStartOnDiscEditing(static_cast<char>('A' + roots.size())), 1);
     EXPECT_EQ(Count(ReadFileText(log), "CallFunction 0\n"), 1u);
     EXPECT_EQ(shown.size(), 1u);
+}
+
+// The component's tab offers the on-disc editing: its button has the host load the backup of the
+// disc in the first disc drive that holds a content list (slot 31 with that drive's letter, as
+// the host counts the drives); an editing that did not load is ended at once (slot 32), so that
+// nothing of it stays, and the button keeps offering it. Without such a disc the host is not
+// asked and the tab says so.
+TEST_F(OnDiscEditing, TheTabsButtonStartsTheEditingOfTheDiscInTheDrive) {
+    BindWithLog();
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ASSERT_NE(tab, nullptr);
+    HWND button = ::FindWindowExA(tab, nullptr, "BUTTON", "Éditer le disque");
+    ASSERT_NE(button, nullptr);
+
+    ::SendMessageA(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(Count(ReadFileText(log), "StartOnDiscEditing: no backup disc\n"), 1u);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(GetRestoreContext(), nullptr);
+
+    // A data disc without content list in one drive, a backup disc (without its archive) in the
+    // next one.
+    const std::string data = dir.file("data"), disc = dir.file("disc");
+    fs::create_directories(data);
+    MakeDiscWithoutArchive(disc);
+    win32::SetMountInfoForTesting(("21 1 11:0 / " + data + " ro - iso9660 /dev/sr0 ro\n" + "22 1 11:1 / " + disc +
+                                   " ro - iso9660 /dev/sr1 ro\n")
+                                      .c_str());
+    const char letter = LetterOf(disc + "/");
+    ASSERT_NE(letter, 0);
+    ::SendMessageA(button, BM_CLICK, 0, 0);
+    const std::string calls = ReadFileText(log);
+    EXPECT_EQ(Count(calls, std::string("StartOnDiscEditing ") + letter + " result 1\n"), 1u) << calls;
+    EXPECT_EQ(Count(calls, "CallFunction 0\n"), 1u) << "the restore ran";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Sauvegarde de projet introuvable"), std::string::npos) << shown[0];
+    EXPECT_EQ(Count(calls, "EndOnDiscEditing result 0\n"), 1u) << calls;
+    EXPECT_EQ(GetRestoreContext(), nullptr);
+    char text[64] = {};
+    ::GetWindowTextA(button, text, sizeof text);
+    EXPECT_STREQ(text, "Éditer le disque");
 }
 
 } // namespace

@@ -832,6 +832,16 @@ TEST_F(MainFrameTest, TheDiscSpaceNoticeGoesToTheDiscHostAndIsAnswered0) {
     EXPECT_EQ(seenCapacity, 4000);
 }
 
+TEST_F(MainFrameTest, TheUpdaterMessageRunsTheUpdaterAndIsAnswered0) {
+    static int runs;
+    runs = 0;
+    SetMainFrameUpdaterHook([] { ++runs; });
+    EXPECT_EQ(::SendMessageA(hwnd, 2255, 0, 0), 0);
+    SetMainFrameUpdaterHook(nullptr);
+    EXPECT_EQ(::SendMessageA(hwnd, 2255, 0, 0), 0);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(MainFrameTest, ConnectorNoticesGoToTheRegisteredDelivery) {
     static void* seenConnector;
     static uint32_t seenFlags;
