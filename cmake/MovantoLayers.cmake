@@ -179,7 +179,7 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
 movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
-movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate)
+movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate movanto_disc)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport

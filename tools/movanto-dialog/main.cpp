@@ -54,6 +54,7 @@
 #include "Formate/JpegConfigDialog.h"
 #include "Formate/ShippedPresets.h"
 #include "core/TextHelpers.h"
+#include "disc/PlainColourDialog.h"
 
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
@@ -1149,6 +1150,54 @@ int RunSampleRate(const Options& o) {
     return RunValueDialog(o, "samplerate");
 }
 
+// "plaincolour": the plain coloured dialog base on a dialog of a static text, an edit field, a
+// list box and a button. With --control-dir, D/controls holds each control's screen rectangle
+// ("control ID left top right bottom") before D/ready is written.
+int RunPlainColour(const Options& o) {
+    constexpr UINT kTemplate = 29380;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 200;
+    t.cy = 110;
+    t.caption = "Couleurs simples";
+    t.AddItem("Static", "TEXTE EN NOIR", SS_LEFT, 1001, 7, 7, 120, 12);
+    t.AddItem("Edit", "SAISIE EN BLANC", ES_LEFT | WS_BORDER | WS_TABSTOP, 1002, 7, 24, 140, 14);
+    t.AddItem("ListBox", "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 1003, 7, 44, 140, 40);
+    t.AddItem("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 143, 90, 50, 14);
+    for (win32::DialogItemTemplate& item : t.items)
+        item.style |= WS_VISIBLE;
+    win32::RegisterDialogTemplate(kTemplate, t);
+    CWnd owner;
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
+    int result = 1;
+    {
+        CMyBeautyDialog dialog(kTemplate, &owner);
+        if (!dialog.Create(kTemplate, &owner)) {
+            std::fprintf(stderr, "movanto-dialog: dialog %u could not be created\n", kTemplate);
+        } else {
+            dialog.SendDlgItemMessage(1003, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("LIGNE EN BLANC"));
+            dialog.CenterWindow();
+            if (!o.controlDir.empty()) {
+                std::filesystem::create_directories(o.controlDir);
+                std::ofstream controls(o.controlDir + "/controls");
+                for (int id : {1001, 1002, 1003, static_cast<int>(IDOK)}) {
+                    CRect r;
+                    dialog.GetDlgItem(id)->GetWindowRect(&r);
+                    controls << "control " << id << " " << r.left << " " << r.top << " " << r.right << " "
+                             << r.bottom << "\n";
+                }
+            }
+            result = Drive(
+                dialog, nullptr, [&dialog](int id) { return dialog.GetDlgItem(id); },
+                [](CWnd* control) { return control->GetParent(); }, o);
+            std::printf("%s\n", o.action == Options::Ok ? "accepted" : "cancelled");
+            dialog.DestroyWindow();
+        }
+    }
+    owner.DestroyWindow();
+    return result;
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
@@ -1170,6 +1219,7 @@ const struct {
     {"batch", &RunBatch},
     {"burnmpeg", &RunBurnMpeg},
     {"burnwm", &RunBurnWm},
+    {"plaincolour", &RunPlainColour},
 };
 
 int Usage() {
