@@ -10,6 +10,7 @@
 #include "core/AppServices.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
+#include "model/ProjectFinding.h"
 #include "model/ObjectSearch.h"
 #include "views/DocCommands.h"
 
@@ -34,9 +35,10 @@ constexpr int64_t kPhotoDiscPictureBytes = 200000;
 // The size of the object's media file (0 when it cannot be read), and with companion that of the
 // same path with ".jpx" too when that file exists.
 int64_t MediaFileBytes(const PlayListEntry* o, bool companion) {
-    if (!o->ple_PI || !o->ple_PI->pi_FileName[0])
+    char path[MAX_PATH * 2] = "";
+    if (!GetProjektFilePath(o->ple_PI, path, sizeof path))
         return 0;
-    const std::filesystem::path file = std::filesystem::path(o->ple_PI->pi_DirName) / o->ple_PI->pi_FileName;
+    const std::filesystem::path file = path;
     std::error_code failed;
     const uintmax_t own = std::filesystem::file_size(file, failed);
     int64_t bytes = failed ? 0 : static_cast<int64_t>(own);
