@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct Bstr {
@@ -34,7 +36,9 @@ protected:
         void* made = nullptr;
         ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &made), S_OK);
         doc = static_cast<IXMLDOMDocument*>(made);
-        file = ::testing::TempDir() + "msxml_test.xml";
+        // ctest runs the cases side by side: each writes a file of its own
+        file = ::testing::TempDir() + "msxml_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + std::to_string(getpid()) + ".xml";
     }
     void TearDown() override {
         if (doc)
