@@ -26,6 +26,7 @@
 #include "project/AppliedEffectPresets.h"
 #include "project/StoredVideoEffects.h"
 #include "project/TitlePresetCommands.h"
+#include "shell/ProgramOptionBits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,12 +130,13 @@ double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
 
 namespace {
 
-// The timeline range of relStart..relEnd over the target; a negative fraction gives the edge the
-// insertion uses.
-void DecorationRange(const PlayListEntry* target, double relStart, double relEnd, int32_t* start, int32_t* end) {
+// The timeline range of relStart..relEnd over the target; a negative fraction gives the object's
+// own edge: where it starts, and where it is last seen (before its fade-out, or up to the next
+// object when it shows until then).
+void DecorationRange(PlayListEntry* target, double relStart, double relEnd, int32_t* start, int32_t* end) {
     const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
     *start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
-    *end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+    *end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : GetObjectVisibleEnd(target);
 }
 
 } // namespace
@@ -149,7 +151,9 @@ bool InsertDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, d
         return false;
     const int32_t middle =
         HasCfxExtension(path) ? CfxDecorationMidpoint(target, a) : TfxDecorationMidpoint(target, a);
-    if (middle >= 0)
+    // The monitor shows the new decoration, except in the simple interface, which leaves the
+    // play cursor where the user put it.
+    if (middle >= 0 && !(ProgramOptionWord & PROGRAM_OPTION_SIMPLE_INTERFACE))
         MoveRangeStartMarker(a, middle, -1, 0);
     return true;
 }

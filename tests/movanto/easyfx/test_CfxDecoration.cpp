@@ -6,7 +6,10 @@
 
 #include "easyfx/ZezaFx_DecoPosition.h"
 #include "easyfx/ZezaFx_Decorate.h"
+#include "model/ArrangerMouse.h"
+#include "model/CursorStepping.h"
 #include "model/EffectPoints.h"
+#include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
@@ -16,6 +19,7 @@
 #include "project/EffectPresetFiles.h"
 #include "project/ProjectChunks.h"
 #include "project/StoredVideoEffects.h"
+#include "shell/ProgramOptionBits.h"
 #include "vfx/VideoEffectPage.h"
 #include "video/MediaProjectBuilders.h"
 
@@ -265,6 +269,34 @@ TEST_F(CfxDecorationTest, AFileWithoutASetOrARangeOutsideTheObjectIsRefused) {
     EXPECT_EQ(target->ple_LinkId, 0);
     EXPECT_EQ(Objects(film, 1).size(), 0u);
     DeleteProjekt(film);
+}
+
+// Without a range the decoration covers what is seen of the object: up to its fade-out, not its
+// end. The play cursor goes to the decoration so that the monitor shows it, except in the simple
+// interface.
+TEST_F(CfxDecorationTest, WithoutARangeTheDecorationCoversWhatIsSeenAndTheCursorShowsIt) {
+    const std::string cfx = WriteDecoration();
+    for (const bool simple : {false, true}) {
+        SCOPED_TRACE(simple ? "simple interface" : "full interface");
+        ProjektInfo* film = Arrangement("Film", 3);
+        PlayListEntry* target = Clip(film, 0, 0, 400000, "Ziel");
+        target->ple_EndOffset = 40000;
+        MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+        ASSERT_NE(NewCursorEntry(film, MT_START, &d, nullptr), nullptr);
+        MoveRangeStartMarker(film, 20000, -1, 0);
+        const uint32_t kept = ProgramOptionWord;
+        ProgramOptionWord = simple ? kept | PROGRAM_OPTION_SIMPLE_INTERFACE : kept & ~PROGRAM_OPTION_SIMPLE_INTERFACE;
+        const int32_t cursor = GetCursorPosition(film);
+        const bool inserted = InsertDecoration(target, film, cfx.c_str(), -1.0, -1.0, false);
+        ProgramOptionWord = kept;
+        ASSERT_TRUE(inserted);
+        const std::vector<PlayListEntry*> slaves = Slaves(film, target);
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0]->ple_StartZeit, GetPLEStartPosition(target));
+        EXPECT_EQ(slaves[0]->ple_EndZeit, 360000);
+        EXPECT_EQ(GetCursorPosition(film), simple ? cursor : CfxDecorationMidpoint(target, film));
+        DeleteProjekt(film);
+    }
 }
 
 } // namespace
