@@ -33,6 +33,7 @@
 #include "model/VipTime.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
 #include "video/SampleReaders.h"
 #include "video/Video1.h"
@@ -135,6 +136,40 @@ void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowByte
     for (int32_t row = fieldOrder == 1 ? 0 : 1; row < height; row += 2)
         std::memcpy(target + size_t(row) * size_t(rowBytes), second + size_t(row) * size_t(rowBytes),
                     size_t(rowBytes));
+}
+
+namespace {
+
+// Video of at least 480 lines, or a generated picture (title, visualisation, video effect).
+bool IsLargeVideoSource(const PlayListEntry* object) {
+    constexpr uint32_t kGenerated = SI_TITLE | SI_EFFECTLIB;
+    const uint32_t kind = object->ple_Sample ? object->ple_Sample->si_Flags : 0;
+    if (!(kind & (SI_VIDEO | kGenerated)))
+        return false;
+    IWOXVideoStream* reader = object->ple_PI ? object->ple_PI->pi_VideoReader : nullptr;
+    if (!reader)
+        return (kind & kGenerated) != 0;
+    VideoStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    info.vsi_ValidMask = VSI_MASK_ALL;
+    if (FAILED(reader->GetStreamInfo(&info)))
+        return false;
+    return int64_t(info.vsi_Source.bottom) - info.vsi_Source.top >= 480;
+}
+
+} // namespace
+
+int32_t ProjectHasLargeVideo(ProjektInfo* arrangement) {
+    if (!arrangement || arrangement->pi_Type == PI_TYPE_WAVE)
+        return 0;
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        if (t->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE)
+            continue;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (IsLargeVideoSource(o))
+                return 1;
+    }
+    return 0;
 }
 
 void EnterExportMode(bool enter) {

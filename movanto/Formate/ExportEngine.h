@@ -46,6 +46,10 @@ void MakeMono(int16_t* samples, uint32_t frames, uint32_t modeFlags);
 void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowBytes, int32_t height,
                          uint32_t fieldOrder);
 
+// 1 when an object on a track that plays has video of at least 480 lines or a generated picture
+// (title, visualisation, video effect); 0 otherwise, without arrangement and for a wave project.
+int32_t ProjectHasLargeVideo(ProjektInfo* arrangement);
+
 class CExportEngine {
 public:
     CExportEngine();

@@ -1,10 +1,15 @@
 // The frames an export produces without rendering them: the still pictures of an exporter that
 // shows one picture for a whole segment, and the YUY2 pictures taken straight from an untouched
 // video's source; every refusal falls back to rendering for the rest of the segment, every
-// failure ends the export.
+// failure ends the export. Beside them the question whether an arrangement holds large video.
 #include "ExportFixture.h"
 #include "SegmenterArrangement.h"
+#include "SizedVideoReader.h"
 #include "Yuy2Reader.h"
+
+#include "Formate/ModuleHost.h"
+#include "model/ModelWalk.h"
+#include "model/records/RealTimeEffectBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -299,4 +304,67 @@ TEST_F(Yuy2Export, SourcePicturesOrRenderedFrames) {
     EXPECT_EQ(Export(e), E_UNEXPECTED);
     EXPECT_EQ(e.Frames(), "Y");
     EXPECT_EQ(e.Count("Finish"), 1u);
+}
+
+// Large video: a source of at least 480 lines, or a generated picture, on a track that plays.
+TEST(ProjectHasLargeVideo, SourcesThatCount) {
+    SizedVideoReader pal(720, 576), ntsc(720, 480), half(720, 288), cif(352, 288);
+    const struct {
+        const char* name;
+        uint32_t kind;
+        IWOXVideoStream* reader;
+        bool muted;
+        int32_t type;
+        int32_t large;
+    } cases[] = {
+        {"576 lines", SI_VIDEO, &pal, false, PI_TYPE_ARRANGEMENT, 1},
+        {"480 lines", SI_VIDEO, &ntsc, false, PI_TYPE_ARRANGEMENT, 1},
+        {"288 lines", SI_VIDEO, &half, false, PI_TYPE_ARRANGEMENT, 0},
+        {"a small video", SI_VIDEO, &cif, false, PI_TYPE_ARRANGEMENT, 0},
+        {"on a muted track", SI_VIDEO, &pal, true, PI_TYPE_ARRANGEMENT, 0},
+        {"in a wave project", SI_VIDEO, &pal, false, PI_TYPE_WAVE, 0},
+        {"a video without reader", SI_VIDEO, nullptr, false, PI_TYPE_ARRANGEMENT, 0},
+        {"a title", SI_TITLE, nullptr, false, PI_TYPE_ARRANGEMENT, 1},
+        {"a video effect", SI_EFFECTLIB, nullptr, false, PI_TYPE_ARRANGEMENT, 1},
+        {"a picture", SI_PICTURE, &pal, false, PI_TYPE_ARRANGEMENT, 0},
+        {"a sound", SI_WAVE | SI_HARDDISK, &pal, false, PI_TYPE_ARRANGEMENT, 0},
+    };
+    EXPECT_EQ(ProjectHasLargeVideo(nullptr), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        segtest::Arrangement a;
+        a.project->pi_Type = c.type;
+        // A small video on a track of its own before it does not hide it.
+        ProjektInfo small{};
+        small.pi_VideoReader = &cif;
+        a.Object(a.Track(), SI_VIDEO, 0, 1000)->ple_PI = &small;
+        SampleInfo* track = a.Track();
+        if (c.muted)
+            track->si_MixerBlock.tf_Flags |= TFX_FLAG_MUTE;
+        ProjektInfo own{};
+        own.pi_VideoReader = c.reader;
+        a.Object(track, c.kind, 0, 1000)->ple_PI = &own;
+        EXPECT_EQ(ProjectHasLargeVideo(a.project.get()), c.large);
+    }
+}
+
+// The module host tells whether the open arrangement holds large video.
+TEST_F(ExportTest, HostsLargeVideoAnswerIsTheOpenArrangements) {
+    ProjektInfo* a = ToneMovie("synth 0.1 sine 440");
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* tone = modelwalk::FirstObject(modelwalk::FirstTrack(a));
+    ASSERT_NE(tone, nullptr);
+    HostVideoProperties p;
+    p.request = HVP_LARGE_VIDEO;
+    p.largeVideo = 7;
+    EXPECT_EQ(GetHostCommObject()->GetVideoProperties(a, &p), S_OK);
+    EXPECT_EQ(p.largeVideo, 0);
+    const uint32_t kind = tone->ple_Sample->si_Flags;
+    tone->ple_Sample->si_Flags = SI_TITLE;
+    EXPECT_EQ(GetHostCommObject()->GetVideoProperties(a, &p), S_OK);
+    EXPECT_EQ(p.largeVideo, 1);
+    p.largeVideo = 7;
+    EXPECT_EQ(GetHostCommObject()->GetVideoProperties(nullptr, &p), S_OK);
+    EXPECT_EQ(p.largeVideo, 0);
+    tone->ple_Sample->si_Flags = kind;
 }
