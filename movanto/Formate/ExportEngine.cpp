@@ -10,6 +10,7 @@
 #include "Formate/SmartCopier.h"
 #include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
+#include "Formate/import/FrameFetch.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -20,6 +21,7 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "dialogs/FlexReq.h"
+#include "frames/MediaSubtypes.h"
 #include "model/ProjektConstruction.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPointsServices.h"
@@ -31,9 +33,11 @@
 #include "model/VipTime.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
 #include "video/SampleReaders.h"
 #include "video/Video1.h"
+#include "video/Video3.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -132,6 +136,40 @@ void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowByte
     for (int32_t row = fieldOrder == 1 ? 0 : 1; row < height; row += 2)
         std::memcpy(target + size_t(row) * size_t(rowBytes), second + size_t(row) * size_t(rowBytes),
                     size_t(rowBytes));
+}
+
+namespace {
+
+// Video of at least 480 lines, or a generated picture (title, visualisation, video effect).
+bool IsLargeVideoSource(const PlayListEntry* object) {
+    constexpr uint32_t kGenerated = SI_TITLE | SI_EFFECTLIB;
+    const uint32_t kind = object->ple_Sample ? object->ple_Sample->si_Flags : 0;
+    if (!(kind & (SI_VIDEO | kGenerated)))
+        return false;
+    IWOXVideoStream* reader = object->ple_PI ? object->ple_PI->pi_VideoReader : nullptr;
+    if (!reader)
+        return (kind & kGenerated) != 0;
+    VideoStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    info.vsi_ValidMask = VSI_MASK_ALL;
+    if (FAILED(reader->GetStreamInfo(&info)))
+        return false;
+    return int64_t(info.vsi_Source.bottom) - info.vsi_Source.top >= 480;
+}
+
+} // namespace
+
+int32_t ProjectHasLargeVideo(ProjektInfo* arrangement) {
+    if (!arrangement || arrangement->pi_Type == PI_TYPE_WAVE)
+        return 0;
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        if (t->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE)
+            continue;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (IsLargeVideoSource(o))
+                return 1;
+    }
+    return 0;
 }
 
 void EnterExportMode(bool enter) {
@@ -816,13 +854,16 @@ void CExportEngine::AnalyzeArrangement() {
         flags |= SEGF_MPEG_SMART;
     if (m_job.ejp_ModeFlags & EJM_DV_WHOLE_SEGMENTS)
         flags |= SEGF_SMART;
+    if (m_job.ejp_ModeFlags & EJM_MODULE_1000)
+        flags |= SEGF_STILL_PLANNING;
     // The job's GOP copy switches the exporter's on; one that refuses plans without it.
     if (m_parameter && (m_job.ejp_OutputFlags & EJO_GOP_COPY)) {
         const uint32_t on = 1;
         if (FAILED(m_parameter->SetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, 5, &on, sizeof on, 0)))
             GlobalLogPrintf(0, "%sAnalyzeArrangement: PAI_ENC_MPEG_DP4_GOP_COPY_SET failed!", kEngine);
     }
-    const int64_t last = m_rangeStart + m_rangeLength - 1;
+    // The plan runs to the range's end, the first position behind its last frame.
+    const int64_t last = m_rangeStart + m_rangeLength;
     if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
         try {
             m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed,
@@ -1276,6 +1317,8 @@ void CExportEngine::ExportLoop() {
     if (m_resampler)
         toExport *= m_resampler->Ratio();
     a->pi_FrameRate = m_vsi.vsi_FrameRate;
+    // Each pass starts without a segment: the first frame of each is its first frame again.
+    m_declinedSegment = m_smartSegment = m_stillSegment = -1;
     HRESULT failure = S_OK;
     InitWriterStep();
     try {
@@ -1346,7 +1389,7 @@ void CExportEngine::ExportLoop() {
                 position = SnapProjektPosToFrame(a, position, 0.5);
             CheckSplit();
             StepProprietaryData(frameIndex);
-            if (!videoOff && !StepCopyFrame(frameIndex, position)) {
+            if (!videoOff && !StepFrameVariant(frameIndex, position, samples)) {
                 StepWriteVideoFrame(frameIndex, position);
                 NoteRenderedFrame(position);
             }
@@ -1393,20 +1436,53 @@ void CExportEngine::ExportLoop() {
         Throw(OLE_E_NOCACHE, "cancelled inside the exporter");
 }
 
+uint8_t* CExportEngine::FrameTarget() {
+    if (!m_frameProvider)
+        return m_frameBuffer.data();
+    void* lent = nullptr;
+    uint32_t lentSize = 0;
+    if (FAILED(m_frameProvider->GetFrameBuffer(&lent, &lentSize, 0)) || !lent || lentSize < m_frameBuffer.size())
+        Throw(E_FAIL, "the lent frame buffer is missing or too small");
+    std::memcpy(lent, m_frameBuffer.data(), sizeof(BITMAPINFOHEADER));
+    return static_cast<uint8_t*>(lent);
+}
+
+IWOXVideoFrame* CExportEngine::RenderPicture(int32_t at, const char* who) {
+    VideoFrameRequest request;
+    InitProjectFrameRequestRGB24(&request, m_arrangement, m_width, m_height);
+    IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
+    if (!frame)
+        Throw(E_FAIL, (std::string(who) + ": DrawRealTimeBMPandAVI_ == NULL !").c_str());
+    const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    if (!header || !frame->GetBits() || header->biWidth != m_width || std::abs(header->biHeight) != m_height ||
+        header->biBitCount != 24) {
+        frame->Release();
+        Throw(E_FAIL, (std::string(who) + ": DrawRealTimeBMPandAVI_ delivers a wrong BITMAPINFOHEADER").c_str());
+    }
+    return frame;
+}
+
+void CExportEngine::CopyPicture(IWOXVideoFrame* frame, uint8_t* into) const {
+    const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    const BYTE* bits = frame->GetBits();
+    const int32_t rowBytes = (m_width * 3 + 3) & ~3;
+    const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
+    if (header->biHeight > 0 && sourceRow == rowBytes) {
+        std::memcpy(into, bits, size_t(rowBytes) * size_t(m_height));
+        return;
+    }
+    for (int32_t y = 0; y < m_height; ++y) {
+        // Bottom-up rows in the target; a top-down source is turned.
+        const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
+        std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow), size_t(m_width) * 3);
+    }
+}
+
 void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
     const int32_t fields = HasFields() ? 2 : 1;
     const double rate = double(m_arrangement->pi_Periods);
     const int32_t fieldOffset = static_cast<int32_t>(rate / (2.0 * m_vsi.vsi_FrameRate) + 0.999999);
-    const size_t size = m_frameBuffer.size();
-    uint8_t* target = m_frameBuffer.data();
-    if (m_frameProvider) {
-        void* lent = nullptr;
-        uint32_t lentSize = 0;
-        if (FAILED(m_frameProvider->GetFrameBuffer(&lent, &lentSize, 0)) || !lent || lentSize < size)
-            Throw(E_FAIL, "the lent frame buffer is missing or too small");
-        std::memcpy(lent, m_frameBuffer.data(), sizeof(BITMAPINFOHEADER));
-        target = static_cast<uint8_t*>(lent);
-    }
+    uint8_t* target = FrameTarget();
     const int32_t rowBytes = (m_width * 3 + 3) & ~3;
     // What the writer gets: the export's own buffer, or the renderer's frame itself.
     BITMAPINFOHEADER* picture = reinterpret_cast<BITMAPINFOHEADER*>(target);
@@ -1415,42 +1491,19 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         int32_t at = position;
         if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
             at = position + fieldOffset;
-        VideoFrameRequest request;
-        InitProjectFrameRequestRGB24(&request, m_arrangement, m_width, m_height);
-        IWOXVideoFrame* frame =
-            GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
-        if (!frame)
-            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ == NULL !");
+        IWOXVideoFrame* frame = RenderPicture(at, "CExportEngine::StepWriteVideoFrame");
         const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
-        const BYTE* bits = frame->GetBits();
-        if (!header || !bits || header->biWidth != m_width || std::abs(header->biHeight) != m_height ||
-            header->biBitCount != 24) {
-            frame->Release();
-            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ delivers a wrong "
-                          "BITMAPINFOHEADER");
-        }
         // A whole picture rendered as the writer's own layout (a packed bottom-up DIB with the
         // header the writer was opened with) goes to the writer as it is: every writer only reads
         // the picture it is handed, during the call.
         if (fields == 1 && target == m_frameBuffer.data() &&
-            bits == reinterpret_cast<const BYTE*>(header) + sizeof *header &&
+            frame->GetBits() == reinterpret_cast<const BYTE*>(header) + sizeof *header &&
             std::memcmp(header, m_frameBuffer.data(), sizeof *header) == 0) {
             handedOver = frame; // released once the writer has it
             picture = const_cast<BITMAPINFOHEADER*>(header);
             break;
         }
-        uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
-        const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
-        if (header->biHeight > 0 && sourceRow == rowBytes) {
-            std::memcpy(into, bits, size_t(rowBytes) * size_t(m_height));
-        } else {
-            for (int32_t y = 0; y < m_height; ++y) {
-                // Bottom-up rows in the target; a top-down source is turned.
-                const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
-                std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow),
-                            size_t(m_width) * 3);
-            }
-        }
+        CopyPicture(frame, (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER));
         frame->Release();
     }
     if (fields == 2)
@@ -1565,6 +1618,122 @@ void CExportEngine::DvAudioPrepass(const std::string& audio) {
         Throw(hr, "the sound of the DV references could not be written");
     // The main pass writes the pictures only.
     m_job.ejp_ModeFlags |= EJM_NO_AUDIO;
+}
+
+// The frame by its segment's way of production; false when the frame is to be rendered. A
+// segment whose variant declined is rendered to its end.
+bool CExportEngine::StepFrameVariant(uint64_t frameIndex, int32_t position, int32_t samples) {
+    // Object ends are exclusive and segments end on them: a frame that starts on a segment's last
+    // sample shows what the next segment holds.
+    int32_t index = -1, mode = SEG_RENDER;
+    int64_t start = 0, end = 0, first = position;
+    if (m_segmenter.FindSegment(position, &index, &start, &end, &mode) && end == position &&
+        m_segmenter.FindSegment(first + 1, nullptr, nullptr, nullptr, nullptr))
+        ++first;
+    m_segmenter.IsSameSegment(first, std::max<int64_t>(first, int64_t(position) + samples - 1), &index, &mode);
+    if (mode != SEG_STILL_FRAMES && mode != SEG_TRY_YUY2)
+        return StepCopyFrame(frameIndex, position);
+    CExportSegment segment;
+    if (index == m_declinedSegment || !m_segmenter.GetSegment(index, &segment))
+        return false;
+    const bool done = mode == SEG_STILL_FRAMES ? StepWriteStill(frameIndex, position, index, segment)
+                                               : StepWriteYuy2(frameIndex, position, segment);
+    if (!done)
+        m_declinedSegment = index;
+    return done;
+}
+
+// A still segment: its picture goes to the exporter once, with the segment's length in frames,
+// and every frame of the segment repeats it.
+bool CExportEngine::StepWriteStill(uint64_t frameIndex, int32_t position, int32_t index,
+                                   const CExportSegment& segment) {
+    if (!m_still)
+        return false;
+    if (index != m_stillSegment) {
+        int64_t at = (segment.es_Flags & ESF_STILL_PLAN) ? segment.es_Frame : position;
+        if (at < 0)
+            at = INT32_MAX;
+        const int64_t perFrame =
+            m_vsi.vsi_FrameRate > 0 ? int64_t(double(m_arrangement->pi_Periods) / m_vsi.vsi_FrameRate) : 0;
+        const uint64_t duration = perFrame > 0 ? uint64_t((segment.es_End - segment.es_Start) / perFrame) : 0;
+        IWOXVideoFrame* frame = RenderPicture(int32_t(std::min<int64_t>(at, INT32_MAX)), "CExportEngine::StepWriteStill");
+        CopyPicture(frame, m_frameBuffer.data() + sizeof(BITMAPINFOHEADER));
+        frame->Release();
+        const HRESULT hr = m_still->SetStillImage(EXPORT_VIDEO_FORMAT, duration,
+                                                  reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data()), 0);
+        Check(hr, "the exporter did not take the still picture");
+        if (hr == S_FALSE)
+            return false;
+        m_stillSegment = index;
+    }
+    uint32_t written = 0;
+    const HRESULT hr = m_still->WriteStillFrame(EXPORT_VIDEO_FORMAT, frameIndex, &written,
+                                                (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0);
+    Check(hr, "the exporter did not write the still frame");
+    m_bytesWritten += written;
+    return hr != S_FALSE;
+}
+
+// A segment of one untouched video: the source's picture at the position, read in YUY2, goes to
+// the exporter as it is.
+bool CExportEngine::StepWriteYuy2(uint64_t frameIndex, int32_t position, const CExportSegment& segment) {
+    static const char* const kStep = "CExportEngine::StepWriteYuy2:";
+    PlayListEntry* object = segment.es_SourceKind == 2 ? segment.es_Source : nullptr;
+    IWOXVideoStream* reader = object && object->ple_PI ? object->ple_PI->pi_VideoReader : nullptr;
+    if (!reader)
+        return false;
+    bool yuy2 = false;
+    if (auto* formats = Query<IWOXColorFormatSupport>(reader, IID_IWOXColorFormatSupport)) {
+        yuy2 = formats->SetColorFormat(MEDIASUBTYPE_YUY2, 0, 1) == S_OK;
+        formats->Release();
+    }
+    if (!yuy2) {
+        GlobalLogPrintf(1, "%s HandleColorFormat failed.", kStep);
+        return false;
+    }
+    int64_t ms = int64_t(VipSamplesToMs(object->ple_PI, double(CalcLocalPosition(object, position, 1))));
+    int64_t duration = 0;
+    IWOXVideoFrame* frame = nullptr;
+    if (FAILED(VideoReader_GetFrame(reader, WOX_UNIT_MILLISECONDS, &ms, &duration, &frame, 0, 0, &MEDIASUBTYPE_YUY2,
+                                    0, __FILE__, __LINE__))) {
+        GlobalLogPrintf(1, "%s GetFrame failed.", kStep);
+        return false;
+    }
+    BITMAPINFOHEADER* header = frame ? frame->GetBitmapInfo() : nullptr;
+    const BYTE* bits = frame ? frame->GetBits() : nullptr;
+    bool refused = true;
+    VideoFrameRequest format{};
+    if (!header || !bits)
+        GlobalLogPrintf(1, "%s GetFrame don't delivered any image (NULL).", kStep);
+    else if (FAILED(frame->GetFormat(&format)) || !IsEqualGUID(format.subtype, MEDIASUBTYPE_YUY2) ||
+             header->biCompression != MEDIASUBTYPE_YUY2.Data1 || header->biBitCount != 16)
+        GlobalLogPrintf(1, "%s GetFrame don't delivered YUY2.", kStep);
+    else if (header->biWidth != m_width || std::abs(header->biHeight) != m_height)
+        GlobalLogPrintf(1, "%s GetFrame delivered a wrong resolution.", kStep);
+    else
+        refused = false;
+    if (refused) {
+        if (frame)
+            frame->Release();
+        return false;
+    }
+    // "Encode": the writer reads a packed DIB; a frame whose pixels lie elsewhere is packed first.
+    BITMAPINFOHEADER* picture = header;
+    std::vector<uint8_t> packed;
+    const size_t bytes = size_t(m_width) * 2 * size_t(m_height);
+    if (bits != reinterpret_cast<const BYTE*>(header) + sizeof *header) {
+        packed.resize(sizeof *header + bytes);
+        std::memcpy(packed.data(), header, sizeof *header);
+        std::memcpy(packed.data() + sizeof *header, bits, bytes);
+        picture = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
+        picture->biSize = sizeof *header;
+    }
+    uint32_t written = 0;
+    const HRESULT hr = m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex, picture, &written, 0);
+    frame->Release();
+    Check(hr, "the exporter did not write the YUY2 frame");
+    m_bytesWritten += written;
+    return true;
 }
 
 // The DV variants of a frame: the stored frame of the segment's source goes to the writer as it

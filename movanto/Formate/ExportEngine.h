@@ -18,6 +18,7 @@
 
 struct PlayUnit;
 struct IWOXVideoAllocator;
+struct IWOXVideoFrame;
 class CSmartCopier;
 
 // The offline mixdown of the export, over the audio engine's export play unit.
@@ -44,6 +45,10 @@ void MakeMono(int16_t* samples, uint32_t frames, uint32_t modeFlags);
 // the target's, the even rows from the bottom for field order 1, the odd rows otherwise.
 void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowBytes, int32_t height,
                          uint32_t fieldOrder);
+
+// 1 when an object on a track that plays has video of at least 480 lines or a generated picture
+// (title, visualisation, video effect); 0 otherwise, without arrangement and for a wave project.
+int32_t ProjectHasLargeVideo(ProjektInfo* arrangement);
 
 class CExportEngine {
 public:
@@ -121,6 +126,19 @@ private:
     void InitWriterStep();
     void FinishWriterStep();
     void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
+    // The buffer a picture is rendered into: the frame buffer, or the exporter's lent buffer with
+    // the frame buffer's header.
+    uint8_t* FrameTarget();
+    // The arrangement's picture at the position (one reference), checked to be the export's RGB24
+    // picture; the failures name the step.
+    IWOXVideoFrame* RenderPicture(int32_t at, const char* step);
+    // A checked picture's rows, bottom-up, into the pixels of a frame buffer.
+    void CopyPicture(IWOXVideoFrame* frame, uint8_t* into) const;
+    // The frame as its segment's mode says (still picture, YUY2 source frame, DV or MPEG copy);
+    // false when it is to be rendered.
+    bool StepFrameVariant(uint64_t frameIndex, int32_t position, int32_t samples);
+    bool StepWriteStill(uint64_t frameIndex, int32_t position, int32_t index, const CExportSegment& segment);
+    bool StepWriteYuy2(uint64_t frameIndex, int32_t position, const CExportSegment& segment);
     void DvSmartCopyPrepass();
     void DvAudioPrepass(const std::string& audio);
     void NoteRenderedFrame(int32_t position);
@@ -157,6 +175,7 @@ private:
     std::vector<SourceVideoStream> m_references; // the last DV export by references
     int32_t m_declinedSegment = -1;
     int32_t m_smartSegment = -1; // the last segment whose source the exporter was given
+    int32_t m_stillSegment = -1; // the last segment whose still picture the exporter was given
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.

@@ -12,6 +12,7 @@
 #include "Formate/StoredMpegSound.h"
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportInterfaces.h"
+#include "frames/MediaSubtypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,13 @@ constexpr uint32_t kMpegStreamType = 0x2000000u;
 
 bool IsEmptyFlags(const CEffFlags& f) {
     return !f.Word(0) && !f.Word(1) && !f.Word(2) && !f.Word(3);
+}
+
+template <typename T> T* QueryOf(IUnknown* object, REFIID iid) {
+    T* out = nullptr;
+    if (!object || FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+        return nullptr;
+    return out;
 }
 
 bool TrackMuted(const SampleInfo* track) {
@@ -162,7 +170,16 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     m_exportInfo = ExporterStreamInfo{};
     m_exportInfo.vsi_Size = sizeof m_exportInfo;
     m_exportInfo.vsi_ValidMask = 0xFFFFFFFFu;
-    if (compressed && (flags & (SEGF_MPEG_SMART | SEGF_SMART))) {
+    // Whether the exporter takes YUY2 or YV12 pictures (each answer 0 means yes).
+    m_exportYuy2 = m_exportYv12 = false;
+    bool colours = false;
+    if (auto* formats = QueryOf<IWOXColorFormatSupport>(exporter, IID_IWOXColorFormatSupport)) {
+        colours = true;
+        m_exportYuy2 = formats->SetColorFormat(MEDIASUBTYPE_YUY2, 0, 4) == S_OK;
+        m_exportYv12 = formats->SetColorFormat(MEDIASUBTYPE_YV12, 0, 4) == S_OK;
+        formats->Release();
+    }
+    if ((compressed && (flags & (SEGF_MPEG_SMART | SEGF_SMART))) || (colours && !(flags & SEGF_NO_VIDEO))) {
         const HRESULT hr = exporter->GetExportInfo(&m_exportInfo, nullptr);
         if (FAILED(hr))
             throw CInfoException(hr, "CExportSegmenter::Segment: GetExportInfo failed");
@@ -338,6 +355,60 @@ bool CExportSegmenter::TrySmartCopy(CExportSegment& segment, PlayListEntry* vide
     return true;
 }
 
+// The video object's pictures fetched in YUY2 and handed on as they are: the exporter must take
+// YUY2 or YV12, the picture must have the export's size, fields and aspect ratio, and the source's
+// reader must deliver YUY2.
+void CExportSegmenter::TryYuy2(CExportSegment& segment, PlayListEntry* video) {
+    static const char* const kWhat = "don't render special color";
+    IWOXVideoStream* reader = video->ple_PI ? video->ple_PI->pi_VideoReader : nullptr;
+    if (!reader) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (no video reader...)", kWhat);
+        return;
+    }
+    VideoStreamInfo source{};
+    source.vsi_Size = sizeof source;
+    source.vsi_ValidMask = 0x1;
+    if (FAILED(reader->GetStreamInfo(&source))) {
+        GlobalLogPrintf(0, "\r\n\t-> render (GetStreamInfo failed)");
+        return;
+    }
+    const double aspect = SourceAspect(video->ple_PI, source.vsi_Source);
+    if (aspect > 0 && std::fabs(aspect - m_exportInfo.vsi_AspectRatio) > 1e-6) {
+        GlobalLogPrintf(0, "\r\n\t-> render (different aspect ratio, Export=%f, Source=%f)",
+                        m_exportInfo.vsi_AspectRatio, aspect);
+        return;
+    }
+    if (!m_exportYuy2 && !m_exportYv12) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (The Exporter don't support YUY2 and YV12)", kWhat);
+        return;
+    }
+    // The source's fields are the object's setting; the export's count only when it states them.
+    const uint32_t fields = video->ple_InterlaceMode & 3u;
+    const uint32_t sourceFields = fields == 1 || fields == 2 ? fields : 0;
+    if (!(m_exportInfo.vsi_ValidMask & VSI_MASK_FIELD_ORDER) || m_exportInfo.vsi_FieldOrder != sourceFields) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (different interlace mode)", kWhat);
+        return;
+    }
+    const RECT& e = m_exportInfo.vsi_Source;
+    const RECT& r = source.vsi_Source;
+    if (e.left != r.left || e.top != r.top || e.right != r.right || e.bottom != r.bottom) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (different resolution)", kWhat);
+        return;
+    }
+    bool readerYuy2 = false;
+    if (auto* formats = QueryOf<IWOXColorFormatSupport>(reader, IID_IWOXColorFormatSupport)) {
+        readerYuy2 = formats->SetColorFormat(MEDIASUBTYPE_YUY2, 0, 4) == S_OK;
+        formats->Release();
+    }
+    if (!m_exportYuy2 || !readerYuy2) {
+        GlobalLogPrintf(0, "\r\n\t-> %s (no appropriate mode found)", kWhat);
+        return;
+    }
+    segment.es_Mode = SEG_TRY_YUY2;
+    segment.es_Source = video;
+    segment.es_SourceKind = 2;
+}
+
 namespace {
 
 // The stored-sound family of an audio reader's kind as the GOP copy names it; 0 none it takes.
@@ -365,13 +436,6 @@ const PlayListEntry* SoundOf(const std::vector<PlayListEntry*>& objects) {
         }
     }
     return found;
-}
-
-template <typename T> T* QueryOf(IUnknown* object, REFIID iid) {
-    T* out = nullptr;
-    if (!object || FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
-        return nullptr;
-    return out;
 }
 
 } // namespace
@@ -597,7 +661,8 @@ void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayLis
         segment.es_Source = const_cast<PlayListEntry*>(picture);
         segment.es_SourceKind = 3;
     } else if (!renderVideo && videos == 1 && pictures == 0 && segment.es_Mode == SEG_RENDER) {
-        TrySmartCopy(segment, const_cast<PlayListEntry*>(video));
+        if (!TrySmartCopy(segment, const_cast<PlayListEntry*>(video)))
+            TryYuy2(segment, const_cast<PlayListEntry*>(video));
     }
 }
 

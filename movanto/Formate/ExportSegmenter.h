@@ -126,6 +126,7 @@ private:
     void PostProcess();
     void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
     bool TrySmartCopy(CExportSegment& segment, PlayListEntry* video);
+    void TryYuy2(CExportSegment& segment, PlayListEntry* video);
     // Whether the whole export is a GOP copy of its sources: every segment smart, of one size,
     // aspect ratio and kind of sound the exporter takes as stored.
     void UpdateExportEngineMode(IWOXVideoExport* exporter,
@@ -136,6 +137,7 @@ private:
     ProjektInfo* m_arrangement = nullptr;
     IWOXCompressedVideoExport* m_compressed = nullptr;
     ExporterStreamInfo m_exportInfo{};
+    bool m_exportYuy2 = false, m_exportYv12 = false;
     std::vector<CExportSegment> m_segments;
     bool m_dp4 = false;
 };

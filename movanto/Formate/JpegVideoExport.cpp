@@ -56,6 +56,15 @@ bool IsPacked422(uint32_t c) {
     return IsPackedJpegFormat(c);
 }
 
+// Packed 4:2:2 pictures carry video levels (luma 16 to 235, chroma 16 to 240 about 128); a JPEG
+// holds the full range (JFIF). The planes are stretched in place, clamped.
+void VideoLevelsToFullRange(uint8_t* plane, size_t count, bool luma) {
+    for (size_t i = 0; i < count; ++i) {
+        const double v = luma ? (plane[i] - 16.0) * 255.0 / 219.0 : (plane[i] - 128.0) * 255.0 / 224.0 + 128.0;
+        plane[i] = uint8_t(std::clamp(v + 0.5, 0.0, 255.0));
+    }
+}
+
 // A chunk of 16-byte header and data at the current position.
 bool WriteChunk(HANDLE file, const char* id, const void* data, uint32_t size) {
     R64ChunkInfo* chunk = nullptr;
@@ -1123,6 +1132,8 @@ HRESULT CJpegVideoExport::CompressDIB(const BITMAPINFOHEADER* frame, int32_t res
         uint8_t* v = y + int64_t(w) * h;
         uint8_t* u = v + int64_t(cw) * ch;
         ConvertYUY2ToYV12(bits, w * 2, (w * 2 + 3) & ~3, y, u, v, w, cw, h);
+        VideoLevelsToFullRange(y, size_t(w) * size_t(h), true);
+        VideoLevelsToFullRange(v, size_t(cw) * size_t(ch) * 2, false);
         header = m_yv12;
         bits = y;
     }

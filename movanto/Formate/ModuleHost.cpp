@@ -1,5 +1,6 @@
 #include "Formate/ModuleHost.h"
 
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportServices.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
@@ -231,9 +232,9 @@ public:
         }
         if (mask & HVP_RESERVED32)
             p->reserved32 = 0;
-        // Whether the arrangement's sources hold large video is not known here yet: 0.
+        // Only an open arrangement is walked: another pointer may be anything.
         if (mask & HVP_LARGE_VIDEO)
-            p->largeVideo = 0;
+            p->largeVideo = open ? ProjectHasLargeVideo(const_cast<ProjektInfo*>(open)) : 0;
         if (mask & HVP_RESERVED56)
             p->reserved56 = 0;
         if (mask & HVP_SAMPLE_RATE)

@@ -252,6 +252,33 @@ TEST_F(JpegVideoExportTest, FieldOrderOneStoresTheOddRowsFirstAndYuy2BecomesYv12
         << sizes;
 }
 
+// YUY2 pictures carry video levels; their JPEG holds the full range: video black and white
+// decode as black and white.
+TEST_F(JpegVideoExportTest, Yuy2VideoLevelsBecomeTheJpegsFullRange) {
+    for (const uint8_t luma : {uint8_t(16), uint8_t(235)}) {
+        SCOPED_TRACE(int(luma));
+        CJpegVideoExport* x = Writer(1);
+        const std::string file = dir.file("levels" + std::to_string(luma) + ".woxv");
+        std::vector<uint8_t> yuy2(40 + size_t(kW) * 2 * kH);
+        auto* h = Bih(yuy2);
+        *h = BITMAPINFOHEADER{40, kW, -kH, 1, 16, MEMJPEG_YUY2, DWORD(kW * 2 * kH), 0, 0, 0, 0};
+        for (size_t i = 40; i < yuy2.size(); ++i)
+            yuy2[i] = i % 2 ? 128 : luma;
+        ASSERT_EQ(x->InitWriter(file.c_str(), h, 0, nullptr, 0), S_OK);
+        ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, h, nullptr, 0), S_OK);
+        ASSERT_EQ(x->Finish(), S_OK);
+        x->Release();
+        const std::string frames = dir.file("levels" + std::to_string(luma));
+        ASSERT_EQ(Walk(file, "--extract '" + frames + "'").rfind("OK", 0), 0u);
+        std::string mean;
+        testsupport::RunCommand("identify -format '%[mean]' '" + frames + "/0000.jpg'", &mean);
+        if (luma == 16)
+            EXPECT_LT(std::atof(mean.c_str()), 300.0) << mean;
+        else
+            EXPECT_GT(std::atof(mean.c_str()), 65200.0) << mean;
+    }
+}
+
 TEST_F(JpegVideoExportTest, RefusalsAndPausing) {
     CJpegVideoExport* x = Writer();
     std::vector<uint8_t> p = Picture(0);
