@@ -127,29 +127,26 @@ template <typename Visit> bool ForEachObjectNumber(const ProjektInfo* p, Visit v
     return false;
 }
 
-// The link numbers of the markers of every open project, sorted.
-std::vector<int32_t> OpenMarkerLinks() {
-    std::vector<int32_t> links;
-    ForEachOpenProject([&](const ProjektInfo* p) {
-        ForEachMarkerLink(p, [&](int32_t link) {
-            links.push_back(link);
-            return false;
-        });
-    });
-    std::sort(links.begin(), links.end());
-    return links;
-}
-
-// The object numbers on the tracks of every open project.
-std::vector<int32_t> OpenObjectNumbers() {
+// The numbers that one of the walks above (ForEachMarkerLink, ForEachObjectNumber) finds over
+// every open project, sorted.
+template <typename Walk> std::vector<int32_t> OpenNumbers(Walk walk) {
     std::vector<int32_t> numbers;
     ForEachOpenProject([&](const ProjektInfo* p) {
-        ForEachObjectNumber(p, [&](int32_t n) {
+        walk(p, [&](int32_t n) {
             numbers.push_back(n);
             return false;
         });
     });
+    std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+std::vector<int32_t> OpenMarkerLinks() {
+    return OpenNumbers([](const ProjektInfo* p, auto visit) { return ForEachMarkerLink(p, visit); });
+}
+
+std::vector<int32_t> OpenObjectNumbers() {
+    return OpenNumbers([](const ProjektInfo* p, auto visit) { return ForEachObjectNumber(p, visit); });
 }
 
 // The numbers every object made from the pool carries, kept on every change of a number. An
@@ -178,7 +175,6 @@ public:
         if (!m_walked) {
             m_walked = true;
             m_numbers = OpenObjectNumbers();
-            std::sort(m_numbers.begin(), m_numbers.end());
         }
         return std::binary_search(m_numbers.begin(), m_numbers.end(), n);
     }
