@@ -87,6 +87,7 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
 }
 
 constexpr int32_t kLastObjectNumber = 0x7FFFFFFF;
+int32_t LastObjectNumber = kLastObjectNumber; // the top of the numbering (lowered only by tests)
 
 int32_t ObjectNumberCounter = 1; // where the next search for a free number starts
 
@@ -270,11 +271,11 @@ int32_t GetFreeVIPNumber() {
         if (n == candidate)
             ++candidate;
     }
-    return candidate <= kLastObjectNumber ? static_cast<int32_t>(candidate) : 0;
+    return candidate <= LastObjectNumber ? static_cast<int32_t>(candidate) : 0;
 }
 
 int32_t NextFreeObjectNumber() {
-    if (ObjectNumberCounter >= kLastObjectNumber || ObjectNumberCounter < 1)
+    if (ObjectNumberCounter >= LastObjectNumber || ObjectNumberCounter < 1)
         ObjectNumberCounter = 1;
     const std::vector<int32_t> links = OpenMarkerLinks();
     ObjectNumbersOfSearch objects;
@@ -290,10 +291,10 @@ int32_t NextFreeObjectNumber() {
                     BatchNumbers = nullptr;
                 }
             }
-            ObjectNumberCounter = n < kLastObjectNumber ? n + 1 : kLastObjectNumber;
+            ObjectNumberCounter = n < LastObjectNumber ? n + 1 : LastObjectNumber;
             return n;
         }
-        n = n < kLastObjectNumber ? n + 1 : 1;
+        n = n < LastObjectNumber ? n + 1 : 1;
     } while (n != from);
     return 0;
 }
@@ -312,6 +313,10 @@ bool NumberNewObject(PlayListEntry* object) {
 
 int32_t SetObjectNumberCounterForTesting(int32_t next) {
     return std::exchange(ObjectNumberCounter, next);
+}
+
+int32_t SetLastObjectNumberForTesting(int32_t last) {
+    return std::exchange(LastObjectNumber, last);
 }
 
 void CopyPlayListEntry(PlayListEntry* t, const PlayListEntry* s, uint32_t flags) {

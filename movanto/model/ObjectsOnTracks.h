@@ -61,6 +61,9 @@ int32_t NextFreeObjectNumber();
 bool NumberNewObject(PlayListEntry* object);
 // Where the next search starts (for tests of the counter's wrap); the counter before.
 int32_t SetObjectNumberCounterForTesting(int32_t next);
+// The highest number drawn, 0x7FFFFFFF unless a test lowers it to run out of numbers; the one
+// before.
+int32_t SetLastObjectNumberForTesting(int32_t last);
 // Gives the object another number; ple_Number is changed only through this (or the copies and
 // the pool, which report the change), so that draws see every number in use.
 void RenumberObject(PlayListEntry* object, int32_t number);

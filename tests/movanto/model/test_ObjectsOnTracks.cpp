@@ -417,6 +417,32 @@ TEST_F(ObjectsTest, AFreedObjectsNumberIsNotDrawnAgainBeforeTheCounterWraps) {
     SetObjectNumberCounterForTesting(before);
 }
 
+// With every number taken no object is made: creating and splitting give nothing and leave the
+// arrangement as it was, the counter stays, and a number given up is found again.
+TEST_F(ObjectsTest, WithoutAFreeNumberNoObjectIsMade) {
+    ProjektInfo* a = Arrangement(1);
+    const int32_t last = SetLastObjectNumberForTesting(3);
+    const int32_t counter = SetObjectNumberCounterForTesting(1);
+    PlayListEntry* first = Add(Track(a, 0), 0, 10);
+    PlayListEntry* second = Add(Track(a, 0), 20, 30);
+    PlayListEntry* third = Add(Track(a, 0), 40, 50);
+    EXPECT_EQ(third->ple_Number, 3);
+    EXPECT_EQ(CreatePlayListEntry("test", __LINE__, 0), nullptr);
+    EXPECT_EQ(SplitObject(a, first, 5), nullptr);
+    EXPECT_EQ(first->ple_EndZeit, 10);
+    EXPECT_EQ(Track(a, 0)->si_PlayListEntryList.count, 3);
+    EXPECT_EQ(NextFreeObjectNumber(), 0);
+    EXPECT_EQ(GetFreeVIPNumber(), 0);
+    ListRemove(&second->ple_Node, &Track(a, 0)->si_PlayListEntryList.count, 0);
+    FreePlayListEntry(second);
+    EXPECT_EQ(GetFreeVIPNumber(), 2);
+    PlayListEntry* right = SplitObject(a, first, 5);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->ple_Number, 2);
+    SetLastObjectNumberForTesting(last);
+    SetObjectNumberCounterForTesting(counter);
+}
+
 TEST_F(ObjectsTest, FreeingNothingIsAnInternalError) {
     modeltest::ShownMessages shown;
     FreePlayListEntry(nullptr);
