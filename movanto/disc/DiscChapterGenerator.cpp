@@ -1,11 +1,13 @@
 #include "disc/DiscChapterGenerator.h"
 
 #include "core/TextHelpers.h"
+#include "disc/DiscArrangementQueries.h"
 #include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
 #include "model/ArrangementEditing.h"
 #include "model/ArrangerMouse.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/Snapping.h"
@@ -17,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 namespace {
 
@@ -41,18 +42,6 @@ MarkerListEntry* FindMarkerOfType(ProjektInfo* a, int32_t type) {
 
 int32_t OneSecond(const ProjektInfo* a) {
     return static_cast<int32_t>(VipMsToSamples(a, 1000.0));
-}
-
-// The smallest link number no chapter marker carries.
-int32_t FreeLinkNumber(ProjektInfo* a) {
-    std::set<int32_t> used;
-    for (MarkerListEntry* m = FirstMarker(a); m; m = CountedListNext(m))
-        if (m->mle_NumberText[0])
-            used.insert(std::atoi(m->mle_NumberText));
-    int32_t n = 1;
-    while (used.count(n))
-        ++n;
-    return n;
 }
 
 // The name without the characters file names cannot hold, cut to a marker name.
@@ -118,8 +107,8 @@ private:
         if (!m)
             return false;
         m->mle_Flags |= MLE_GENERATED_CHAPTER;
-        std::snprintf(m->mle_NumberText, sizeof m->mle_NumberText, "%d",
-                      object ? object->ple_Number : FreeLinkNumber(m_a));
+        // A chapter made for no object takes a number no object or marker of any open project has.
+        SetChapterMarkerLink(m, object ? object->ple_Number : GetFreeVIPNumber());
         if (object) {
             CleanNameInto(m, object->ple_Name);
         }
@@ -132,7 +121,7 @@ private:
         bool first = true;
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
              o = CountedListNext(o), first = false) {
-            if (titlesOnly ? !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_TITLE)) : (o->ple_Flags & PLE_NO_CHAPTER))
+            if (titlesOnly ? !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_TITLE)) : !IsChapterObject(o))
                 continue;
             const int32_t start = first ? o->ple_StartZeit : GetPLEStartPosition(o);
             const int32_t position = SnapPositionToGrid(m_a, start, 0.5, 6);

@@ -1,5 +1,6 @@
 #include "disc/DiscChapters.h"
 
+#include "disc/DiscArrangementQueries.h"
 #include "disc/DiscChapterGenerator.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscRestore.h"
@@ -9,13 +10,13 @@
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "project/MovieDiscLink.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 bool IsChapterMarker(const MarkerListEntry* m) {
@@ -118,31 +119,21 @@ void DeleteMarkerChapterData(MarkerListEntry* marker) {
     marker->mle_ChapterData = 0;
 }
 
-int32_t ChapterMarkerLink(const MarkerListEntry* marker) {
-    if (!marker || !marker->mle_NumberText[0])
-        return 0;
-    return static_cast<int32_t>(std::strtol(marker->mle_NumberText, nullptr, 10));
-}
-
-namespace {
-
 void SetChapterMarkerLink(MarkerListEntry* marker, int32_t link) {
-    std::snprintf(marker->mle_NumberText, sizeof marker->mle_NumberText, "%d", link);
+    if (!marker)
+        return;
+    if (link > 0)
+        std::snprintf(marker->mle_NumberText, sizeof marker->mle_NumberText, "%d", link);
+    else
+        marker->mle_NumberText[0] = '\0';
 }
-
-MarkerListEntry* FirstChapterLinkedTo(ProjektInfo* a, int32_t link) {
-    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
-        if (IsChapterMarker(m) && m->mle_NumberText[0] && ChapterMarkerLink(m) == link)
-            return m;
-    return nullptr;
-}
-
-} // namespace
 
 PlayListEntry* FindObjectOfChapterMarker(ProjektInfo* arrangement, const MarkerListEntry* marker) {
-    if (!arrangement || !IsChapterMarker(marker) || !marker->mle_NumberText[0])
+    if (!arrangement || !IsChapterMarker(marker))
         return nullptr;
-    const int32_t link = ChapterMarkerLink(marker);
+    const int32_t link = MarkerLinkNumber(marker);
+    if (link == 0)
+        return nullptr;
     for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
             if (o->ple_Number == link)
@@ -153,7 +144,7 @@ PlayListEntry* FindObjectOfChapterMarker(ProjektInfo* arrangement, const MarkerL
 MarkerListEntry* CreateChapterMarkerForObject(ProjektInfo* arrangement, PlayListEntry* object) {
     if (!arrangement || !object)
         return nullptr;
-    MarkerListEntry* before = FirstChapterLinkedTo(arrangement, object->ple_Number);
+    MarkerListEntry* before = FindChapterMarkerOfObject(arrangement, object);
     const int32_t start = GetPLEStartPosition(object);
     MarkerDescriptor d{start, start, 0x7FFF, -0x8000, object->ple_Name};
     MarkerListEntry* m = NewCursorEntry(arrangement, CHAPTER_MARKER_TYPE, &d, nullptr);
@@ -176,9 +167,9 @@ int SyncChapterMarkersWithObjects(ProjektInfo* arrangement) {
     if (SampleInfo* first = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList)) {
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(first->si_PlayListEntryList); o;
              o = CountedListNext(o)) {
-            if ((o->ple_Flags & PLE_NO_CHAPTER) || o->ple_RestoredMark)
+            if (!IsChapterObject(o) || o->ple_RestoredMark)
                 continue;
-            if (MarkerListEntry* m = FirstChapterLinkedTo(arrangement, o->ple_Number)) {
+            if (MarkerListEntry* m = FindChapterMarkerOfObject(arrangement, o)) {
                 const int32_t start = GetPLEStartPosition(o);
                 if (m->mle_StartSample != start) {
                     m->mle_StartSample = start;

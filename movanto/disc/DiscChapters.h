@@ -37,8 +37,9 @@ void DeleteMarkerChapterData(MarkerListEntry* marker);
 // Then every chapter marker gets its data. 0 for an arrangement that is not open.
 int PrepareArrangementChapters(ProjektInfo* arrangement, bool generate = false);
 
-// The link of a chapter marker to an object: the object's number as the marker's number text.
-int32_t ChapterMarkerLink(const MarkerListEntry* marker);
+// The link of a chapter marker to an object: the object's number as the marker's number text
+// (MarkerLinkNumber reads it); 0 or below leaves the marker linked to nothing.
+void SetChapterMarkerLink(MarkerListEntry* marker, int32_t link);
 // The first object, over all tracks in order, whose number is the chapter marker's link; null
 // for a marker that is missing, of another type or linked to no object.
 PlayListEntry* FindObjectOfChapterMarker(ProjektInfo* arrangement, const MarkerListEntry* marker);

@@ -1,5 +1,6 @@
 #include "disc/DiscFillLevel.h"
 
+#include "disc/DiscArrangementQueries.h"
 #include "disc/DiscBitrateFit.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscMakerEdit.h"
@@ -31,6 +32,7 @@ constexpr int kCaptionHeight = 18;
 constexpr uint64_t kMegabyte = 1000000;
 
 constexpr int64_t kPhotoDiscPictureBytes = 200000;
+constexpr int32_t kPhotoDiscTypeId = 5225;
 
 // The size of the object's media file (0 when it cannot be read), and with companion that of the
 // same path with ".jpx" too when that file exists.
@@ -49,14 +51,17 @@ int64_t MediaFileBytes(const PlayListEntry* o, bool companion) {
     return bytes;
 }
 
-// A photo disc: a fixed size for every picture of the movie's first track; -1 without tracks.
+// A photo disc: a fixed size for every picture of the movie's first track; -1 without tracks or
+// without a picture size of the photo disc.
 int64_t PhotoDiscUsedSize(const ProjektInfo* p) {
     const SampleInfo* first = modelwalk::FirstTrack(p);
-    if (!first)
+    SIZE picture{};
+    GetPictureSizeForDiscType(&picture, kPhotoDiscTypeId);
+    if (!first || picture.cx <= 0 || picture.cy <= 0)
         return -1;
     int64_t total = 0;
     for (const PlayListEntry* o = modelwalk::FirstObject(first); o; o = modelwalk::NextObject(o))
-        if (modelwalk::IsKind(o, SI_PICTURE))
+        if (IsPictureKindObject(o))
             total += kPhotoDiscPictureBytes;
     return total;
 }

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
+#include "disc/DiscArrangementQueries.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
@@ -217,11 +218,7 @@ int32_t CBGetMovieInfo(ProjektInfo* arrangement, void* recordPointer) {
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
     std::memcpy(record + 4, name.data(), std::min<size_t>(name.size(), 63));
-    int32_t chapters = 0;
-    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList); m;
-         m = CountedListNext(m))
-        if (IsChapterMarker(m))
-            ++chapters;
+    const int32_t chapters = CountChapterMarkers(arrangement);
     std::memcpy(record + 68, &chapters, 4);
     // The length as a disc time of unit 0: 1/48000 s. A movie of an on-disc editing tells its
     // length on the disc, marked, with the size of the disc file its video comes from.

@@ -7,6 +7,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "disc/DiscArrangementQueries.h"
 #include "disc/DiscBurner.h"
 #include "disc/DiscProject.h"
 #include "frames/PictureFiles.h"
@@ -41,13 +42,6 @@ template <size_t N> void CopyText(char (&out)[N], const char* text) {
     const size_t n = text ? strnlen(text, N - 1) : 0;
     std::memcpy(out, text ? text : "", n);
     out[n] = '\0';
-}
-
-bool IsPicture(const PlayListEntry* o) {
-    return modelwalk::IsKind(o, SI_PICTURE);
-}
-bool IsSound(const PlayListEntry* o) {
-    return modelwalk::IsKind(o, SI_AUDIO_MASK);
 }
 
 SampleInfo* TrackAt(const ProjektInfo* a, int index) {
@@ -184,8 +178,8 @@ bool GetSlideShowInfo(ProjektInfo* arrangement, TSlideShowInfo* record) {
         return false;
     CopyText(record->folder, arrangement->pi_DirName);
     CopyText(record->name, CleanName(arrangement).c_str());
-    record->pictures = CountObjects(arrangement, SLIDE_TRACK, IsPicture);
-    record->sounds = CountObjects(arrangement, SLIDE_AUDIO_TRACK, IsSound);
+    record->pictures = CountObjects(arrangement, SLIDE_TRACK, IsPictureKindObject);
+    record->sounds = CountObjects(arrangement, SLIDE_AUDIO_TRACK, IsAudioKindObject);
     return true;
 }
 
@@ -219,7 +213,7 @@ bool ExportPictureObject(PlayListEntry* object, ProjektInfo* arrangement, char* 
 bool GetSlideInfo(ProjektInfo* arrangement, int index, TSlideInfo* record) {
     if (!IsUsableArrangement(arrangement) || !RecordFits(record, sizeof *record))
         return false;
-    PlayListEntry* o = NthObject(arrangement, SLIDE_TRACK, index, IsPicture);
+    PlayListEntry* o = NthObject(arrangement, SLIDE_TRACK, index, IsPictureKindObject);
     if (!o || !ExportPictureObject(o, arrangement, record->picture))
         return false;
     record->companion[0] = record->companionCopy[0] = '\0';
@@ -254,7 +248,7 @@ bool GetSlideInfo(ProjektInfo* arrangement, int index, TSlideInfo* record) {
 bool GetSlideAudioInfo(ProjektInfo* arrangement, int index, TSlideAudioInfo* record) {
     if (!IsUsableArrangement(arrangement) || !RecordFits(record, sizeof *record))
         return false;
-    PlayListEntry* o = NthObject(arrangement, SLIDE_AUDIO_TRACK, index, IsSound);
+    PlayListEntry* o = NthObject(arrangement, SLIDE_AUDIO_TRACK, index, IsAudioKindObject);
     if (!o || !o->ple_PI || !o->ple_PI->pi_FileName[0])
         return false;
     char path[MAX_PATH] = "";
@@ -408,7 +402,7 @@ int ExportJpegsFromVIP(ProjektInfo* arrangement, const char* folder) {
     StartStatusProgress(0, static_cast<int32_t>(track->si_PlayListEntryList.count), 1544, 0, 0,
                         PROGRESS_MODE_PLAIN);
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
-        if (IsPicture(o)) {
+        if (IsPictureKindObject(o)) {
             if (!IsDirectory(target))
                 ::CreateDirectoryA(target.c_str(), nullptr);
             char path[MAX_PATH] = "";

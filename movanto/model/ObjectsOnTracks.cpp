@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
 #include "model/NumbersInUse.h"
 #include "model/ObjectList.h"
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,18 +86,68 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
     }
 }
 
-int32_t ObjectNumberCounter = 0;
+constexpr int32_t kLastObjectNumber = 0x7FFFFFFF;
+int32_t LastObjectNumber = kLastObjectNumber; // the top of the numbering (lowered only by tests)
+
+int32_t ObjectNumberCounter = 1; // where the next search for a free number starts
 
 // The numbers in use while a numbering batch lives.
 NumbersInUse* BatchNumbers = nullptr; // null outside a batch
 int BatchDepth = 0;
 
-template <typename Visit> void ForEachNumberedObject(Visit visit) {
-    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
-        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-            for (const TCountedList* list : {&t->si_PlayListEntryList, &t->si_ParkedList})
-                for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o))
-                    visit(o);
+bool IsWaveProjekt(const ProjektInfo* p) {
+    return p->pi_Type == PI_TYPE_WAVE;
+}
+
+template <typename Visit> void ForEachOpenProject(Visit visit) {
+    if (!SampleBase)
+        return;
+    for (const TCountedList* list : {&SampleBase->sb_PLProjektList, &SampleBase->sb_ProjektList})
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(*list); p; p = CountedListNext(p))
+            visit(p);
+}
+
+// Each link number of the project's markers; visit answers true to stop. True when stopped.
+template <typename Visit> bool ForEachMarkerLink(const ProjektInfo* p, Visit visit) {
+    for (auto* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m; m = CountedListNext(m))
+        if (const int32_t link = MarkerLinkNumber(m); link != 0 && visit(link))
+            return true;
+    return false;
+}
+
+// Each object number on the project's tracks, parked objects included (a wave project's tracks
+// are its samples, which hold no objects); visit answers true to stop. True when stopped.
+template <typename Visit> bool ForEachObjectNumber(const ProjektInfo* p, Visit visit) {
+    if (IsWaveProjekt(p))
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+        for (const TCountedList* list : {&t->si_PlayListEntryList, &t->si_ParkedList})
+            for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o))
+                if (visit(o->ple_Number))
+                    return true;
+    return false;
+}
+
+// The numbers that one of the walks above (ForEachMarkerLink, ForEachObjectNumber) finds over
+// every open project, sorted.
+template <typename Walk> std::vector<int32_t> OpenNumbers(Walk walk) {
+    std::vector<int32_t> numbers;
+    ForEachOpenProject([&](const ProjektInfo* p) {
+        walk(p, [&](int32_t n) {
+            numbers.push_back(n);
+            return false;
+        });
+    });
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::vector<int32_t> OpenMarkerLinks() {
+    return OpenNumbers([](const ProjektInfo* p, auto visit) { return ForEachMarkerLink(p, visit); });
+}
+
+std::vector<int32_t> OpenObjectNumbers() {
+    return OpenNumbers([](const ProjektInfo* p, auto visit) { return ForEachObjectNumber(p, visit); });
 }
 
 // The numbers every object made from the pool carries, kept on every change of a number. An
@@ -110,10 +163,27 @@ LiveNumbers& Live() {
     return live;
 }
 
-int32_t NextCounterValue() {
-    ObjectNumberCounter = ObjectNumberCounter >= 0x7FFFFFFF ? 1 : ObjectNumberCounter + 1;
-    return ObjectNumberCounter;
-}
+// Whether an object of an open project carries a number, for the draws of one search: the batch's
+// collection, else the kept numbers, and where they cannot tell, the numbers of one walk made on
+// first need.
+class ObjectNumbersOfSearch {
+public:
+    bool Carried(int32_t n) {
+        if (BatchNumbers)
+            return BatchNumbers->Contains(n);
+        if (Live().reliable && !Live().numbers.Contains(n))
+            return false;
+        if (!m_walked) {
+            m_walked = true;
+            m_numbers = OpenObjectNumbers();
+        }
+        return std::binary_search(m_numbers.begin(), m_numbers.end(), n);
+    }
+
+private:
+    bool m_walked = false;
+    std::vector<int32_t> m_numbers;
+};
 
 } // namespace
 
@@ -121,9 +191,7 @@ CObjectNumberBatch::CObjectNumberBatch() {
     if (BatchDepth++ > 0)
         return;
     try {
-        std::vector<int32_t> taken;
-        ForEachNumberedObject([&](const PlayListEntry* o) { taken.push_back(o->ple_Number); });
-        BatchNumbers = new NumbersInUse(taken);
+        BatchNumbers = new NumbersInUse(OpenObjectNumbers());
     } catch (const std::bad_alloc&) {
         BatchNumbers = nullptr; // draws fall back to walking the objects
     }
@@ -174,39 +242,81 @@ void RenumberObject(PlayListEntry* object, int32_t number) {
     object->ple_Number = number;
 }
 
-int32_t DrawObjectNumber() {
-    if (BatchNumbers) {
-        for (;;) {
-            const int32_t candidate = NextCounterValue();
-            if (BatchNumbers->Contains(candidate))
-                continue;
-            try {
-                BatchNumbers->Add(candidate);
-                return candidate;
-            } catch (const std::bad_alloc&) {
-                delete BatchNumbers; // go on walking the objects
-                BatchNumbers = nullptr;
-                --ObjectNumberCounter;
-                break;
+int32_t MarkerLinkNumber(const MarkerListEntry* marker) {
+    if (!marker || !marker->mle_NumberText[0])
+        return 0;
+    char* end = nullptr;
+    const long value = std::strtol(marker->mle_NumberText, &end, 10);
+    // Only numbers of the object range link; any other text links to nothing.
+    return end != marker->mle_NumberText && value >= 1 && value <= kLastObjectNumber ? static_cast<int32_t>(value)
+                                                                                      : 0;
+}
+
+bool IsNumberUsed(const ProjektInfo* project, int32_t number) {
+    if (!project || number == 0)
+        return false;
+    const auto equal = [number](int32_t n) { return n == number; };
+    return ForEachMarkerLink(project, equal) || ForEachObjectNumber(project, equal);
+}
+
+int32_t GetFreeVIPNumber() {
+    std::vector<int32_t> used = OpenObjectNumbers();
+    const std::vector<int32_t> links = OpenMarkerLinks();
+    used.insert(used.end(), links.begin(), links.end());
+    std::sort(used.begin(), used.end());
+    int64_t candidate = 1;
+    for (int32_t n : used) {
+        if (n > candidate)
+            break;
+        if (n == candidate)
+            ++candidate;
+    }
+    return candidate <= LastObjectNumber ? static_cast<int32_t>(candidate) : 0;
+}
+
+int32_t NextFreeObjectNumber() {
+    if (ObjectNumberCounter >= LastObjectNumber || ObjectNumberCounter < 1)
+        ObjectNumberCounter = 1;
+    const std::vector<int32_t> links = OpenMarkerLinks();
+    ObjectNumbersOfSearch objects;
+    const int32_t from = ObjectNumberCounter;
+    int32_t n = from;
+    do {
+        if (!std::binary_search(links.begin(), links.end(), n) && !objects.Carried(n)) {
+            if (BatchNumbers) {
+                try {
+                    BatchNumbers->Add(n);
+                } catch (const std::bad_alloc&) {
+                    delete BatchNumbers; // the draws go on with the kept numbers
+                    BatchNumbers = nullptr;
+                }
             }
+            ObjectNumberCounter = n < LastObjectNumber ? n + 1 : LastObjectNumber;
+            return n;
         }
+        n = n < LastObjectNumber ? n + 1 : 1;
+    } while (n != from);
+    return 0;
+}
+
+bool NumberNewObject(PlayListEntry* object) {
+    if (!object)
+        return false;
+    const int32_t number = NextFreeObjectNumber();
+    if (number == 0) {
+        TraceLog("%s(%ld) NumberNewObject ERROR: no object number is free\n", kUnit, __LINE__);
+        return false;
     }
-    for (;;) {
-        const int32_t candidate = NextCounterValue();
-        if (Live().reliable && !Live().numbers.Contains(candidate))
-            return candidate;
-        int32_t highest = 0;
-        bool used = false;
-        ForEachNumberedObject([&](const PlayListEntry* o) {
-            used = used || o->ple_Number == candidate;
-            highest = std::max(highest, o->ple_Number);
-        });
-        if (!used)
-            return candidate;
-        // Jump past every number in use; the wrap above starts again from 1 at the top.
-        if (highest < 0x7FFFFFFF)
-            ObjectNumberCounter = highest;
-    }
+    RenumberObject(object, number);
+    return true;
+}
+
+int32_t SetObjectNumberCounterForTesting(int32_t next) {
+    return std::exchange(ObjectNumberCounter, next);
+}
+
+int32_t SetLastObjectNumberForTesting(int32_t last) {
+    return std::exchange(LastObjectNumber, last);
 }
 
 void CopyPlayListEntry(PlayListEntry* t, const PlayListEntry* s, uint32_t flags) {
@@ -330,6 +440,10 @@ PlayListEntry* SplitObject(ProjektInfo* a, PlayListEntry* o, int32_t x) {
     SampleInfo* track = FindTrackOfObjectIn(a, o);
     if (!track)
         return nullptr;
+    // The right part's number first: without one the object stays whole.
+    const int32_t number = NextFreeObjectNumber();
+    if (number == 0)
+        return nullptr;
     PlayListEntry* n = CreatePlayListEntry(kUnit, __LINE__, 1);
     if (!n)
         return nullptr;
@@ -370,7 +484,7 @@ PlayListEntry* SplitObject(ProjektInfo* a, PlayListEntry* o, int32_t x) {
     n->ple_Flags = o->ple_Flags | PLE_SPLIT_SECOND;
     o->ple_Flags &= ~(PLE_SELECTED | PLE_SPLIT_SECOND);
 
-    RenumberObject(n, DrawObjectNumber());
+    RenumberObject(n, number);
     LockSample(n->ple_Sample);
     std::memcpy(n->ple_Name, o->ple_Name, sizeof(n->ple_Name));
     InsertObjectSorted(n, track, true);

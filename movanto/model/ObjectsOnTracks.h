@@ -38,10 +38,32 @@ PlayListEntry* SplitObjectAt(PlayListEntry* object, int32_t position);
 // Releases the object's sample, then frees it.
 void ReleasePlayListEntry(PlayListEntry* object);
 void CopyObjectId(PlayListEntry* target, const PlayListEntry* source);
-// The next number from the running object number, skipping numbers an object of an open
-// arrangement carries. The numbers of all pool objects are kept as they change, so a draw walks
-// the objects only when its candidate is carried by some object (after the counter wrapped).
-int32_t DrawObjectNumber();
+// Object numbers and the link numbers of markers share one range, 1 to 0x7FFFFFFF: a chapter
+// marker is linked to the object whose number it carries, and a marker made for no object takes a
+// number no object has. The link number of a marker (its number text); 0 for none.
+int32_t MarkerLinkNumber(const MarkerListEntry* marker);
+// A marker's link number or the number of an object on one of the project's tracks (parked ones
+// included) is the number; false for a null project or number 0.
+bool IsNumberUsed(const ProjektInfo* project, int32_t number);
+// The smallest number from 1 up that no open project (arrangement or wave project) uses; 1 without
+// projects; 0 when none is free.
+int32_t GetFreeVIPNumber();
+// The numbering of new objects: the next number that no open project uses, searched from the
+// running counter upward (the counter starts at 1, and a counter at 0x7FFFFFFF starts again from
+// 1); the counter goes behind the number found, so a number given up is not drawn again before
+// the counter has gone round. A search that reaches the top without a free number goes on from 1
+// up to where it began. 0, the counter kept, when no number at all is free. The numbers of all
+// pool objects are kept as they change, so a draw walks the objects only when its candidate is
+// carried by some object.
+int32_t NextFreeObjectNumber();
+// A new object (or a copy that must not keep its source's number) takes the next free number;
+// false, the object unchanged, when none is free: the caller then gives up making the object.
+bool NumberNewObject(PlayListEntry* object);
+// Where the next search starts (for tests of the counter's wrap); the counter before.
+int32_t SetObjectNumberCounterForTesting(int32_t next);
+// The highest number drawn, 0x7FFFFFFF unless a test lowers it to run out of numbers; the one
+// before.
+int32_t SetLastObjectNumberForTesting(int32_t last);
 // Gives the object another number; ple_Number is changed only through this (or the copies and
 // the pool, which report the change), so that draws see every number in use.
 void RenumberObject(PlayListEntry* object, int32_t number);
@@ -49,8 +71,8 @@ void RenumberObject(PlayListEntry* object, int32_t number);
 // 0 stands for no number.
 void NoteObjectNumberChange(int32_t from, int32_t to);
 // While one lives, the numbers in use are collected once and draws consult that set, skipping
-// one number at a time (a file being read). Numbers are taken only through DrawObjectNumber in
-// the meantime; nests.
+// one number at a time (many objects made in a row). Object numbers are taken only through
+// NextFreeObjectNumber in the meantime; marker links are read at each draw. Nests.
 class CObjectNumberBatch {
 public:
     CObjectNumberBatch();

@@ -22,7 +22,6 @@
 #define PLE_WAS_SELECTED 0x400u
 #define PLE_CHANGED 0x800u
 #define PLE_EFFECT_REVERSED 0x4000u
-#define PLE_NO_CHAPTER 0x10000u // the disc's chapters leave the object out
 #define PLE_FLAG_20000 0x20000u
 #define PLE_GENERATED 0x2000000u
 

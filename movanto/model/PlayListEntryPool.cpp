@@ -111,7 +111,10 @@ PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, i
     CountedListInit(&o->ple_CurveList, -2);
     CountedListInit(&o->ple_RtFxList, -2);
     SetNewObjectEffectDefaults(o);
-    RenumberObject(o, DrawObjectNumber());
+    if (!NumberNewObject(o)) {
+        FreePlayListEntry(o);
+        return nullptr;
+    }
     return o;
 }
 

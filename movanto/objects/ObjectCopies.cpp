@@ -264,7 +264,10 @@ bool DuplicateObjectInTrack(ProjektInfo*, SampleInfo* track, PlayListEntry* obje
     object->ple_Flags |= OBJ_FLAG_WAS_SELECTED;
     n->ple_Flags &= ~(OBJ_FLAG_USER_MARK | OBJ_FLAG_TO_DUPLICATE | PLE_SELECTED);
     n->ple_Flags |= OBJ_FLAG_JUST_PASTED | OBJ_FLAG_WAS_SELECTED;
-    RenumberObject(n, DrawObjectNumber());
+    if (!NumberNewObject(n)) {
+        ReleasePlayListEntry(n);
+        return false;
+    }
     LinkBehind(track, n, object);
     return true;
 }
@@ -304,7 +307,10 @@ PlayListEntry* CopyObjectIntoRange(ProjektInfo* target, SampleInfo* targetTrack,
     n->ple_OrigStartSample = n->ple_StartSample;
     n->ple_OrigEndSample = n->ple_EndSample;
     CheckStretchConsistency(target, n, n->ple_TimeFactor > 0 ? n->ple_TimeFactor : 1.0);
-    RenumberObject(n, DrawObjectNumber());
+    if (!NumberNewObject(n)) {
+        ReleasePlayListEntry(n);
+        return nullptr;
+    }
     LinkBehind(targetTrack, n, after);
     return n;
 }
@@ -351,7 +357,10 @@ PlayListEntry* InsertObjectCopyAt(ProjektInfo* target, SampleInfo* track, const 
     n->ple_EndZeit += shift;
     n->ple_TempEndZeit = n->ple_EndZeit;
     n->ple_Flags |= PLE_CHANGED;
-    RenumberObject(n, DrawObjectNumber());
+    if (!NumberNewObject(n)) {
+        ReleasePlayListEntry(n);
+        return nullptr;
+    }
     (void)target;
     LinkBehind(track, n, after);
     return n;
@@ -498,7 +507,10 @@ int DuplicateSelectedObjects(ProjektInfo* a) {
         n->ple_StartZeit += shift;
         n->ple_EndZeit += shift;
         n->ple_TempEndZeit = n->ple_EndZeit;
-        RenumberObject(n, DrawObjectNumber());
+        if (!NumberNewObject(n)) {
+            ReleasePlayListEntry(n);
+            return 0;
+        }
         InsertObjectSorted(n, t, true);
         InvalidateTrackViews(t, -1);
         o->ple_Flags &= ~(PLE_SELECTED | 0x2u);

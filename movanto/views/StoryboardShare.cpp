@@ -175,7 +175,10 @@ bool PasteStoryboardClipboard(ProjektInfo* a, bool redraw) {
         PlayListEntry* n = NewClip(clip);
         if (!n)
             break;
-        RenumberObject(n, DrawObjectNumber());
+        if (!NumberNewObject(n)) {
+            ReleasePlayListEntry(n);
+            break;
+        }
         if (InsertObjectsIntoStoryboard(n, nullptr, a, trackIndex, index, STORYBOARD_NO_REDRAW) != S_OK) {
             ReleasePlayListEntry(n);
             break;

@@ -4,6 +4,7 @@
 #include "disc/DiscChapterGenerator.h"
 #include "disc/DiscChapters.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/VipTime.h"
 
 #include "../model/ArrangementFixture.h"
@@ -116,6 +117,24 @@ TEST_F(ChapterGenerator, ModesThinningAndNaming) {
             EXPECT_EQ(m->mle_Flags & MLE_GENERATED_CHAPTER, 0u);
         DeleteProjekt(arrangement);
     }
+}
+
+// A chapter made for no object is linked to the smallest number that no object and no marker of
+// any open project carries, so that it never takes the link of another movie's object.
+TEST_F(ChapterGenerator, AChapterForNoObjectTakesANumberNoOpenProjectUses) {
+    ProjektInfo* other = NewArrangement(1);
+    ASSERT_NE(other, nullptr);
+    PlayListEntry* elsewhere = AddObject(other, 0, 0, 1000);
+    ASSERT_NE(elsewhere, nullptr);
+    RenumberObject(elsewhere, 1);
+    Make(60);
+    Marker(5, 30, "linked");
+    std::snprintf(CountedListLast<MarkerListEntry>(arrangement->pi_CursorList)->mle_NumberText, MLE_NUMBER_TEXT_SIZE,
+                  "%d", 2);
+    ASSERT_EQ(RunChapterMarkerGenerator(arrangement, Settings(1), 1), S_OK);
+    MarkerListEntry* chapter = CountedListFirst<MarkerListEntry>(arrangement->pi_CursorList);
+    ASSERT_TRUE(chapter && chapter->mle_Type == CHAPTER_MARKER_TYPE);
+    EXPECT_EQ(MarkerLinkNumber(chapter), 3);
 }
 
 TEST_F(ChapterGenerator, TheRangeOptionAndTheCut) {

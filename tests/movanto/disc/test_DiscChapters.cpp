@@ -9,6 +9,7 @@
 #include "disc/DiscTypes.h"
 #include "model/FileLists.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectTrackChunks.h"
@@ -228,7 +229,7 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
 
 // Preparing a movie's chapters without the generator makes them follow the objects of the first
 // track: a linked chapter moves to its object's start, an object without one gets one named after
-// it (with its tag texts), objects kept from chapters and restored ones get none, and chapters
+// it (with its tag texts), transition objects and restored ones get none, and chapters
 // whose object is gone are deleted; then every chapter has its data.
 TEST_F(DiscChapters, PreparingTheChaptersMakesThemFollowTheObjectsOfTheFirstTrack) {
     Bind();
@@ -243,7 +244,8 @@ TEST_F(DiscChapters, PreparingTheChaptersMakesThemFollowTheObjectsOfTheFirstTrac
         o->ple_Number = ++number;
     std::snprintf(second->ple_Name, sizeof second->ple_Name, "%s", "Plage");
     ReplaceObjectTagTexts(second, "Album", "Artiste", "Titre");
-    kept->ple_Flags |= PLE_NO_CHAPTER;
+    kept->ple_Flags2 |= PLE2_TRANSITION; // a transition object is no chapter
+    second->ple_Flags |= 0x10000u;       // the same bit of the first flag word keeps nothing out
     restored->ple_RestoredMark = 1;
     auto linked = [&](int32_t position, const char* name, int32_t link) {
         MarkerListEntry* m = Marker(CHAPTER_MARKER_TYPE, position, name);
@@ -270,7 +272,7 @@ TEST_F(DiscChapters, PreparingTheChaptersMakesThemFollowTheObjectsOfTheFirstTrac
             std::string texts;
             for (const char* t : m->mle_Texts)
                 texts += std::string(t ? t : "-") + "/";
-            chapters.push_back({m->mle_StartSample, m->mle_Name, ChapterMarkerLink(m), m->mle_ChapterData != 0, texts});
+            chapters.push_back({m->mle_StartSample, m->mle_Name, MarkerLinkNumber(m), m->mle_ChapterData != 0, texts});
         }
     const std::vector<Seen> expected{{1000, "moved", first->ple_Number, true, "-/-/-/"},
                                      {6000, "Plage", second->ple_Number, true, "Album/Artiste/Titre/"},

@@ -5,6 +5,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "model/EffectParams.h"
+#include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
@@ -16,10 +17,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -245,7 +249,7 @@ TEST_F(ObjectsTest, NewObjectsGetEffectDefaultsAndFreshNumbers) {
     // A number an object of an open arrangement carries is skipped.
     PlayListEntry* taken = Add(Track(a, 0), 20, 30);
     taken->ple_Number = o->ple_Number + 1;
-    const int32_t next = DrawObjectNumber();
+    const int32_t next = NextFreeObjectNumber();
     EXPECT_NE(next, taken->ple_Number);
     EXPECT_GT(next, 0);
     PlayListEntry* raw = CreatePlayListEntry("test", __LINE__, 1);
@@ -264,15 +268,15 @@ TEST_F(ObjectsTest, NumberingBatchSkipsNumbersInUseAndNeverRepeats) {
         CObjectNumberBatch outer;
         CObjectNumberBatch nested; // nesting keeps the one collection
         for (int i = 0; i < 50; ++i) {
-            const int32_t n = DrawObjectNumber();
+            const int32_t n = NextFreeObjectNumber();
             EXPECT_NE(n, o->ple_Number);
             EXPECT_NE(n, taken->ple_Number);
             EXPECT_TRUE(drawn.insert(n).second) << n;
         }
     }
     // After the batch, a number given to an object is still skipped.
-    RenumberObject(taken, DrawObjectNumber() + 1);
-    EXPECT_NE(DrawObjectNumber(), taken->ple_Number);
+    RenumberObject(taken, NextFreeObjectNumber() + 1);
+    EXPECT_NE(NextFreeObjectNumber(), taken->ple_Number);
 }
 
 TEST_F(ObjectsTest, DrawsFollowTheWalkRuleWhateverTheNumbersAreKeptIn) {
@@ -281,22 +285,162 @@ TEST_F(ObjectsTest, DrawsFollowTheWalkRuleWhateverTheNumbersAreKeptIn) {
     PlayListEntry* t = Add(Track(a, 0), 20, 30);
     PlayListEntry* far = Add(Track(a, 0), 40, 50);
     PlayListEntry* loose = CreatePlayListEntry("test", __LINE__, 0); // in no arrangement
-    const int32_t n = DrawObjectNumber();
+    const int32_t n = NextFreeObjectNumber();
     // A number carried only outside the arrangements is free.
     RenumberObject(loose, n + 1);
-    EXPECT_EQ(DrawObjectNumber(), n + 1);
-    // A number in use sends the counter past the highest number in use.
+    EXPECT_EQ(NextFreeObjectNumber(), n + 1);
+    // A number in use is passed over to the next free one, not past the highest in use.
     RenumberObject(s, n + 2);
     RenumberObject(far, n + 9);
-    EXPECT_EQ(DrawObjectNumber(), n + 10);
+    EXPECT_EQ(NextFreeObjectNumber(), n + 3);
     // A copy carries its source's number: freeing the source leaves the number in use.
-    RenumberObject(s, n + 11);
+    RenumberObject(s, n + 4);
     CopyPlayListEntry(t, s, 0);
-    EXPECT_EQ(t->ple_Number, n + 11);
+    EXPECT_EQ(t->ple_Number, n + 4);
     ListRemove(&s->ple_Node, &Track(a, 0)->si_PlayListEntryList.count, 0);
     FreePlayListEntry(s);
-    EXPECT_EQ(DrawObjectNumber(), n + 12);
+    EXPECT_EQ(NextFreeObjectNumber(), n + 5);
     FreePlayListEntry(loose);
+}
+
+// Numbers an arrangement (and a wave project beside it) holds: objects on its tracks and parked
+// there, and the link numbers of markers; the markers are the test's own.
+struct NumberedModel {
+    ProjektInfo* Arrangement(std::initializer_list<int32_t> objects, std::initializer_list<int32_t> parked = {}) {
+        ProjektInfo* a = model.AddArrangement(2);
+        for (int32_t n : objects)
+            RenumberObject(model.AddObject(model.Track(a, 1), 0, 10), n);
+        for (int32_t n : parked)
+            RenumberObject(model.AddObject(model.Track(a, 0), 0, 10, nullptr, true), n);
+        return a;
+    }
+    ProjektInfo* Wave() { return model.AddWaveProjekt(1000, 1); }
+    void Marker(ProjektInfo* p, const char* numberText) {
+        markers.push_back(std::make_unique<MarkerListEntry>());
+        MarkerListEntry* m = markers.back().get();
+        m->mle_Type = 6;
+        std::snprintf(m->mle_NumberText, sizeof m->mle_NumberText, "%s", numberText);
+        ListAddTail(&p->pi_CursorList.list, &m->mle_Node, &p->pi_CursorList.count, 0);
+    }
+    void Links(ProjektInfo* p, std::initializer_list<int32_t> links) {
+        for (int32_t n : links)
+            Marker(p, std::to_string(n).c_str());
+    }
+    std::vector<std::unique_ptr<MarkerListEntry>> markers; // outlive the model's projects
+    searchtest::TestModel model;
+};
+
+TEST_F(ObjectsTest, ANumberIsUsedByAMarkerLinkOrAnObjectOfTheProject) {
+    NumberedModel m;
+    ProjektInfo* a = m.Arrangement({501}, {502});
+    m.Links(a, {503});
+    m.Marker(a, "");
+    m.Marker(a, "abc");
+    m.Marker(a, "99999999999"); // beyond the object range: links to nothing
+    ProjektInfo* wave = m.Wave();
+    m.Links(wave, {504});
+    const struct {
+        ProjektInfo* project;
+        int32_t number;
+        bool used;
+    } cases[] = {{a, 501, true},     {a, 502, true},     {a, 503, true},  {a, 504, false},
+                 {a, 505, false},    {a, 0, false},      {wave, 504, true}, {wave, 501, false},
+                 {nullptr, 501, false}, {a, -1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNumberUsed(c.project, c.number), c.used) << c.number;
+    EXPECT_EQ(MarkerLinkNumber(m.markers[0].get()), 503);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(MarkerLinkNumber(m.markers[i].get()), 0) << m.markers[i]->mle_NumberText;
+}
+
+TEST_F(ObjectsTest, TheFreeLinkNumberIsTheSmallestNoOpenProjectUses) {
+    EXPECT_EQ(GetFreeVIPNumber(), 1); // no projects
+    const struct {
+        std::initializer_list<int32_t> objects, links, waveLinks;
+        int32_t expected;
+    } cases[] = {{{1, 2}, {3}, {}, 4},
+                 {{1, 3}, {}, {}, 2},
+                 {{2, 3}, {}, {}, 1},
+                 {{2}, {}, {1}, 3},
+                 {{1, 2, 0x7FFFFFFF}, {4}, {}, 3}};
+    for (const auto& c : cases) {
+        NumberedModel m;
+        m.Links(m.Arrangement(c.objects), c.links);
+        m.Links(m.Wave(), c.waveLinks);
+        EXPECT_EQ(GetFreeVIPNumber(), c.expected) << c.expected;
+    }
+    // Objects outside the open projects do not count.
+    PlayListEntry* loose = CreatePlayListEntry("test", __LINE__, 0);
+    RenumberObject(loose, 1);
+    EXPECT_EQ(GetFreeVIPNumber(), 1);
+    FreePlayListEntry(loose);
+}
+
+// Two draws from a counter: the first shows the search, the second where the counter went.
+TEST_F(ObjectsTest, DrawsSearchUpwardFromTheCounterAndStartAgainFromOneAtTheTop) {
+    constexpr int32_t kTop = 0x7FFFFFFF;
+    const struct {
+        const char* what;
+        int32_t counter;
+        std::initializer_list<int32_t> objects, links;
+        int32_t first, second;
+    } cases[] = {{"objects and marker links are passed over", 5, {5, 6}, {7}, 8, 9},
+                 {"a counter at the top starts from 1", kTop, {1}, {}, 2, 3},
+                 {"the counter goes behind the number drawn", kTop - 1, {}, {}, kTop - 1, 1},
+                 {"the top number itself is drawn", kTop - 1, {kTop - 1}, {}, kTop, 1},
+                 {"a search that reaches the top goes on from 1", kTop - 1, {kTop - 1, kTop}, {1}, 2, 3}};
+    for (const auto& c : cases) {
+        NumberedModel m;
+        m.Links(m.Arrangement(c.objects), c.links);
+        const int32_t before = SetObjectNumberCounterForTesting(c.counter);
+        EXPECT_EQ(NextFreeObjectNumber(), c.first) << c.what;
+        EXPECT_EQ(NextFreeObjectNumber(), c.second) << c.what;
+        SetObjectNumberCounterForTesting(before);
+    }
+}
+
+TEST_F(ObjectsTest, AFreedObjectsNumberIsNotDrawnAgainBeforeTheCounterWraps) {
+    ProjektInfo* a = Arrangement(1);
+    const int32_t before = SetObjectNumberCounterForTesting(1);
+    PlayListEntry* o = Add(Track(a, 0), 0, 10);
+    ASSERT_EQ(o->ple_Number, 1);
+    ListRemove(&o->ple_Node, &Track(a, 0)->si_PlayListEntryList.count, 0);
+    FreePlayListEntry(o);
+    PlayListEntry* next = Add(Track(a, 0), 0, 10);
+    EXPECT_EQ(next->ple_Number, 2);
+    // The split's right part takes the next number too.
+    PlayListEntry* right = SplitObject(a, next, 5);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->ple_Number, 3);
+    SetObjectNumberCounterForTesting(0x7FFFFFFF);
+    EXPECT_EQ(NextFreeObjectNumber(), 1);
+    SetObjectNumberCounterForTesting(before);
+}
+
+// With every number taken no object is made: creating and splitting give nothing and leave the
+// arrangement as it was, the counter stays, and a number given up is found again.
+TEST_F(ObjectsTest, WithoutAFreeNumberNoObjectIsMade) {
+    ProjektInfo* a = Arrangement(1);
+    const int32_t last = SetLastObjectNumberForTesting(3);
+    const int32_t counter = SetObjectNumberCounterForTesting(1);
+    PlayListEntry* first = Add(Track(a, 0), 0, 10);
+    PlayListEntry* second = Add(Track(a, 0), 20, 30);
+    PlayListEntry* third = Add(Track(a, 0), 40, 50);
+    EXPECT_EQ(third->ple_Number, 3);
+    EXPECT_EQ(CreatePlayListEntry("test", __LINE__, 0), nullptr);
+    EXPECT_EQ(SplitObject(a, first, 5), nullptr);
+    EXPECT_EQ(first->ple_EndZeit, 10);
+    EXPECT_EQ(Track(a, 0)->si_PlayListEntryList.count, 3);
+    EXPECT_EQ(NextFreeObjectNumber(), 0);
+    EXPECT_EQ(GetFreeVIPNumber(), 0);
+    ListRemove(&second->ple_Node, &Track(a, 0)->si_PlayListEntryList.count, 0);
+    FreePlayListEntry(second);
+    EXPECT_EQ(GetFreeVIPNumber(), 2);
+    PlayListEntry* right = SplitObject(a, first, 5);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->ple_Number, 2);
+    SetLastObjectNumberForTesting(last);
+    SetObjectNumberCounterForTesting(counter);
 }
 
 TEST_F(ObjectsTest, FreeingNothingIsAnInternalError) {
