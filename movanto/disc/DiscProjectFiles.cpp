@@ -15,6 +15,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
+#include "model/RequesterServices.h"
 #include "model/ObjectSearch.h"
 #include "preview/MonitorSize.h"
 #include "project/ProjectFileName.h"
@@ -26,6 +27,7 @@
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
+#include "views/FilmLoading.h"
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/NewProjects.h"
@@ -379,6 +381,73 @@ int AskCloseOrAppend(const char* path, uint32_t flags) {
     }
 }
 
+namespace {
+
+constexpr UINT IDS_LOAD_PROJECT_TITLE = 1526;
+constexpr UINT IDS_FILTER_PROJECT_BACKUPS = 2698;
+constexpr UINT IDS_FILTER_PROJECTS_AND_MOVIES = 7350;
+
+// A project backup's name ends in "_" (the last character of its extension).
+bool IsProjectBackupName(const std::string& path) {
+    const std::string name = TitleOf(path);
+    return !name.empty() && name.back() == '_';
+}
+
+} // namespace
+
+int ChooseDiscProjectFile(bool ask, const char* initialPath, char* out, size_t outSize, uint32_t flags) {
+    if (out && outSize)
+        out[0] = '\0';
+    std::string chosen = initialPath ? initialPath : "";
+    if (ask) {
+        char folder[MAX_PATH] = {}, name[MAX_PATH] = {}, picked[MAX_PATH] = {};
+        if (!chosen.empty()) {
+            std::snprintf(folder, sizeof folder, "%s", FolderOf(chosen).c_str());
+            std::snprintf(name, sizeof name, "%s", TitleOf(chosen).c_str());
+        } else {
+            GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0);
+            std::snprintf(name, sizeof name, "%s", GetDiscProjectFileName());
+        }
+        const UINT filter =
+            (flags & DISC_LOAD_BACKUP_FILTER) ? IDS_FILTER_PROJECT_BACKUPS : IDS_FILTER_PROJECTS_AND_MOVIES;
+        if (!RunFileDialogID(picked, IDS_LOAD_PROJECT_TITLE, folder, name, filter, 0) || !picked[0])
+            return 0;
+        chosen = picked;
+        if (!CoreFileExists(chosen.c_str())) {
+            LogDiscMaker("%s does not exist: not opened", chosen.c_str());
+            return 0;
+        }
+        const CProjectFileName file(chosen.c_str());
+        // A movie file picked here is a film to edit, not a disc project.
+        if (file.IsMovieFile(TRUE)) {
+            views::OpenArrangementDocument(chosen.c_str(), -1, false);
+            return 0;
+        }
+        if (!file.IsProjectFile() && !file.IsDiscProjectFile() && !IsProjectBackupName(chosen)) {
+            LogDiscMaker("%s is neither a project nor a project backup: not opened", chosen.c_str());
+            return 0;
+        }
+        SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, FolderOf(chosen).c_str(), 0);
+        if (DiscardBackupRestore() != 0)
+            return 0;
+    }
+    if (chosen.empty() || !CoreFileExists(chosen.c_str())) {
+        if (!chosen.empty())
+            LogDiscMaker("%s does not exist: not opened", chosen.c_str());
+        return 0;
+    }
+    // A path cut short would name another file: refused.
+    if (out && chosen.size() >= outSize) {
+        LogDiscMaker("%s is too long: not opened", chosen.c_str());
+        return 0;
+    }
+    if (!AskCloseOrAppend(chosen.c_str(), flags))
+        return 0;
+    if (out)
+        std::snprintf(out, outSize, "%s", chosen.c_str());
+    return 1;
+}
+
 DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
@@ -407,11 +476,10 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
         return nullptr;
     StopRunningPlayback();
     const ProjectFolderKept projectFolder;
-    std::string chosen = path ? path : "";
-    if (ask)
-        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
-    if (chosen.empty() || !CoreFileExists(chosen.c_str()) || !AskCloseOrAppend(chosen.c_str(), flags))
+    char picked[MAX_PATH] = {};
+    if (!ChooseDiscProjectFile(ask, path, picked, sizeof picked, flags))
         return nullptr;
+    std::string chosen = picked;
     const DiscEditTabAway away;
     DiscProjectInfo* disc = NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
@@ -448,14 +516,12 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
 DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags) {
     StopRunningPlayback();
     const ProjectFolderKept projectFolder;
-    std::string chosen = path ? path : "";
-    if (ask)
-        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
-    if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+    // Appending asks nothing; a disc project goes on without a second question.
+    char picked[MAX_PATH] = {};
+    if (!ChooseDiscProjectFile(ask, path, picked, sizeof picked,
+                               (flags & DISC_LOAD_APPEND) ? flags | DISC_LOAD_NO_APPEND_QUESTION : flags))
         return nullptr;
-    // Asked once: a disc project goes on without a second question.
-    if (!(flags & DISC_LOAD_APPEND) && !AskCloseOrAppend(chosen.c_str(), flags))
-        return nullptr;
+    const std::string chosen = picked;
     if (CProjectFileName(chosen.c_str()).IsDiscProjectFile())
         return LoadDiscProject(false, chosen.c_str(), flags | DISC_LOAD_NO_APPEND_QUESTION);
     const DiscEditTabAway away;
