@@ -28,6 +28,7 @@
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
 #include "views/FilmLoading.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/NewProjects.h"
@@ -90,17 +91,24 @@ const DiscChunkServices kServices = {
 
 constexpr int kMaxDiscMovies = 1000;
 
-// The file the person picks in a file dialog (proposed: the path given); empty when cancelled.
-std::string AskForFile(const char* title, const char* proposed) {
-    std::string chosen = proposed ? proposed : "";
-    win32::Question q;
-    q.kind = "FileDialog";
-    q.caption = title ? title : "";
-    q.text = chosen;
-    q.pathAnswer = &chosen;
-    q.defaultAnswer = IDCANCEL;
-    return win32::Ask(q) == IDOK ? chosen : std::string();
+// The file the person picks in the program's file dialog, proposed in the folder and under the
+// name of the path given; empty when cancelled.
+std::string AskForFile(UINT titleId, UINT filterId, const std::string& proposed, DWORD flags) {
+    char chosen[MAX_PATH] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    const std::filesystem::path p(proposed);
+    if (p.has_parent_path())
+        std::snprintf(folder, sizeof folder, "%s/", p.parent_path().c_str());
+    std::snprintf(name, sizeof name, "%s", p.filename().c_str());
+    if (!RunFileDialogID(chosen, titleId, folder, name, filterId, flags) || !chosen[0])
+        return {};
+    return chosen;
 }
+
+constexpr UINT IDS_SAVE_PROJECT_TITLE = 2704;
+constexpr UINT IDS_FILTER_DISC_PROJECTS = 2697;
+constexpr UINT IDS_FILTER_MOVIE_FILES = 8373;
+constexpr UINT IDS_LOAD_MOVIE_TITLE = 1525;
+constexpr UINT IDS_FILTER_MOVIES = 1517;
 
 std::string WithExtension(const std::string& path, const char* extension) {
     std::filesystem::path p(path);
@@ -119,7 +127,7 @@ std::string TitleOf(const std::string& path) {
 
 // The path the disc project is saved under: its folder and name with the extension, asked for
 // when wanted or when it was never saved. Empty when cancelled.
-std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, const char* title) {
+std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, UINT filterId) {
     std::string folder = disc->pi_DirName;
     if (folder.empty()) {
         char configured[MAX_PATH] = {};
@@ -130,7 +138,7 @@ std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, c
         folder += '/';
     std::string path = WithExtension(folder + (disc->pi_FileName[0] ? disc->pi_FileName : "Disc"), extension);
     if (ask || !disc->dpi_HasDiscProject) {
-        path = AskForFile(title, path.c_str());
+        path = AskForFile(IDS_SAVE_PROJECT_TITLE, filterId, path, FILE_DIALOG_FORCE_SAVE);
         if (path.empty())
             return {};
         path = WithExtension(path, extension);
@@ -326,7 +334,9 @@ std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask
         if (!CoreFileExists(found.c_str()))
             found = beside + TitleOf(file);
         if (!CoreFileExists(found.c_str()) && ask)
-            found = AskForFile(LoadResStringDefault(1525, "Charger film..."), file);
+            found = AskForFile(IDS_LOAD_MOVIE_TITLE, IDS_FILTER_MOVIES, file, 0);
+            if (!found.empty())
+                SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, FolderOf(found).c_str(), 0);
         if (!found.empty() && CoreFileExists(found.c_str()))
             files.push_back(found);
         else
@@ -558,7 +568,7 @@ bool SaveDiscProject(DiscProjectInfo* disc, bool ask, char* outPath) {
     ReAddArrangementsToDisc();
     const bool asked = ask || !disc->dpi_HasDiscProject;
     const std::string path =
-        TargetPath(disc, ask, ".DIP", LoadResStringDefault(2704, "Enregistrer projet..."));
+        TargetPath(disc, ask, ".DIP", IDS_FILTER_DISC_PROJECTS);
     if (path.empty() || RefusedOnCdRom(path))
         return false;
     if (asked)
@@ -588,7 +598,7 @@ bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, 
             return false;
         path = target;
     } else {
-        path = TargetPath(disc, ask, ".MFI", LoadResStringDefault(2704, "Enregistrer projet..."));
+        path = TargetPath(disc, ask, ".MFI", IDS_FILTER_MOVIE_FILES);
         if (path.empty() || RefusedOnCdRom(path))
             return false;
     }

@@ -127,6 +127,10 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
         answers = c.answers;
         EXPECT_EQ(ReadDiscProjectMovieFiles(Dip(c.name, c.movies, c.files).c_str(), true), c.found);
     }
+    // The folder of a movie picked by hand is the project folder from then on.
+    char folder[MAX_PATH] = {};
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0), S_OK);
+    EXPECT_EQ(std::string(folder), dir.str() + "/");
     EXPECT_TRUE(ReadDiscProjectMovieFiles(dir.file("missing.DIP").c_str(), true).empty());
 }
 
@@ -177,9 +181,14 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     // Never saved: the name is asked even without ask.
     answers = {dir.file("Summer")};
     char out[MAX_PATH] = {};
+    asked.clear();
     ASSERT_TRUE(SaveDiscProject(disc, false, out));
     EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
     EXPECT_EQ(disc->pi_ChangeCount, 0);
+    // The dialog proposed the project's own place with the disc projects' filter.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "FileDialog: " + dir.file("Holidays.DIP") +
+                            "\nProjets de disque (*.dip)|*.dip|Tous les fichiers (*.*)|*.*||");
     // The component's file is the ".DIP"; the project is named after the host's movie file.
     EXPECT_STREQ(GetDiscProjectFileName(), "Summer.MFI");
     std::string count;
