@@ -333,10 +333,11 @@ std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask
         std::string found = file;
         if (!CoreFileExists(found.c_str()))
             found = beside + TitleOf(file);
-        if (!CoreFileExists(found.c_str()) && ask)
+        if (!CoreFileExists(found.c_str()) && ask) {
             found = AskForFile(IDS_LOAD_MOVIE_TITLE, IDS_FILTER_MOVIES, file, 0);
             if (!found.empty())
                 SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, FolderOf(found).c_str(), 0);
+        }
         if (!found.empty() && CoreFileExists(found.c_str()))
             files.push_back(found);
         else

@@ -105,7 +105,8 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
     std::filesystem::create_directories(dir.file("project"));
     WriteFileText(dir.file("project/Moved.MFI"), "x");
     WriteFileText(dir.file("Here.MFI"), "x");
-    WriteFileText(dir.file("Picked.MFI"), "x");
+    std::filesystem::create_directories(dir.file("picked"));
+    WriteFileText(dir.file("picked/Picked.MFI"), "x");
     const std::string here = dir.file("Here.MFI");
     struct Case {
         const char* name;
@@ -119,7 +120,7 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
         {"huge.DIP", 2000000000, {here}, {}, {}},
         {"fewer.DIP", 3, {here}, {}, {here}},
         {"project/moved.DIP", 1, {"/old/place/Moved.MFI"}, {}, {dir.file("project/Moved.MFI")}},
-        {"gone.DIP", 2, {"/old/Gone.MFI", here}, {dir.file("Picked.MFI")}, {dir.file("Picked.MFI"), here}},
+        {"gone.DIP", 2, {"/old/Gone.MFI", here}, {dir.file("picked/Picked.MFI")}, {dir.file("picked/Picked.MFI"), here}},
         {"cancelled.DIP", 2, {"/old/Gone.MFI", here}, {}, {here}},
     };
     for (const Case& c : cases) {
@@ -130,7 +131,7 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
     // The folder of a movie picked by hand is the project folder from then on.
     char folder[MAX_PATH] = {};
     ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0), S_OK);
-    EXPECT_EQ(std::string(folder), dir.str() + "/");
+    EXPECT_EQ(std::string(folder), dir.file("picked") + "/");
     EXPECT_TRUE(ReadDiscProjectMovieFiles(dir.file("missing.DIP").c_str(), true).empty());
 }
 
