@@ -79,6 +79,7 @@ constexpr size_t kFileBuffer = size_t(1) << 20;
 // The still preset (runs of one picture for menus and photo pages) and the settings group that
 // reads every value at once.
 constexpr uint32_t kStillPreset = 69;
+constexpr uint32_t kMenuPreset = 68;
 constexpr uint32_t kReadAllGroup = 0x1FF00;
 constexpr uint64_t kAlignedUnitBytes = 6144;
 
@@ -362,6 +363,12 @@ public:
                 m_still = {true, Sub().width, Rows()};
                 return S_OK;
             }
+            // The menu preset: a menu is encoded as the disc's movies are, at the frame, rate
+            // and aspect set for it just before.
+            if ((flags & ~0x400u) == kMenuPreset) {
+                m_still = {};
+                return S_OK;
+            }
             m_still = {};
             return LoadPreset(flags & ~0x400u);
         }
@@ -433,6 +440,16 @@ public:
             v->esv_FrameRate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
             v->esv_AspectRatio = Wide() ? 16.0 / 9.0 : 4.0 / 3.0;
             v->esv_Reserved[0] = m_status.mms_Ntsc ? 2 : 1;
+            return S_OK;
+        }
+        // A menu's frame, rate and aspect ratio at once: the frame and rate must be the disc's
+        // own, the aspect ratio is taken.
+        if (group == (ESV_RESOLUTION | ESV_FRAME_RATE | ESV_ASPECT) && action == ESV_SET) {
+            const double rate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+            if (v->esv_Width != Sub().width || v->esv_Height != Rows() || std::fabs(v->esv_FrameRate - rate) > 0.01 ||
+                (!wide && !normal))
+                return S_FALSE;
+            m_status.mms_Wide = (m_status.mms_Wide & ~MCMPEG_WIDE) | (wide ? MCMPEG_WIDE : 0);
             return S_OK;
         }
         // A still's picture size (the still preset only; scaled to the frame when encoded).

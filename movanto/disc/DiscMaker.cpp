@@ -384,7 +384,7 @@ uint32_t CreateDiscForProject(ProjektInfo* arrangement, const char* name) {
     const uint32_t handle = create(&record);
     if (handle && arrangement) {
         SetDiscProjectHandle(GetDiscProjectInfo(), handle);
-        AddArrangementToDisc(arrangement);
+        AddArrangementToDisc(handle, arrangement);
     }
     ApplyDiscType(LoadLastDiscType(), 1, 1);
     SendVideoNormToDisc();
@@ -474,7 +474,7 @@ int EnterScreen(ProjektInfo*, int flag, bool forMode, uint32_t mode, int32_t ext
         // The movie opened after the binding (from the command line or a recent file) is the
         // disc's first movie; the component keeps each movie once.
         if (ProjektInfo* current = GetCurrentArrangement(); current && IsOpenArrangement(current))
-            AddArrangementToDisc(current);
+            AddArrangementToDisc(GetDiscProjectHandle(GetDiscProjectInfo()), current);
         return 1;
     }
     if (!forMode) {

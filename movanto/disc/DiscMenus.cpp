@@ -11,6 +11,14 @@
 #include "disc/DiscSizeEstimate.h"
 #include "disc/DiscTypes.h"
 #include "Formate/ExportInterfaces.h"
+#include "project/ProjectWriter.h"
+#include "project/SaveLinks.h"
+#include "project/ProjectFileName.h"
+#include "disc/DiscSpace.h"
+#include "core/AppServices.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "Formate/ExportJob.h"
+#include "Formate/ExportEngine.h"
 #include "model/ArrangementEditing.h"
 #include "model/FileImport.h"
 #include "model/MarkerListEntry.h"
@@ -898,6 +906,175 @@ int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* 
     }
 }
 
+int32_t SetEncodeOptions(TEncodeOptions* local, const TEncodeOptions* given) {
+    if (!local || !given)
+        return E_FAIL;
+    if (given->cbSize < sizeof(TEncodeOptions)) {
+        LogDiscMaker("%sSetEncodeOptions (sizeof(TEncodeOptions) > pDvdEncode->cbSize)!", "DiskMaker: ");
+        return E_FAIL;
+    }
+    *local = TEncodeOptions{};
+    std::memcpy(local, given, sizeof *local);
+    local->cbSize = sizeof *local;
+    return S_OK;
+}
+
+namespace {
+
+template <typename T> struct TReleased {
+    void operator()(T* p) const { p->Release(); }
+};
+template <typename T> using TInterface = std::unique_ptr<T, TReleased<T>>;
+
+// The exporter's interface: a failed query throws its code, a missing one E_FAIL.
+template <typename T> TInterface<T> QueryExporter(IUnknown* exporter, REFIID iid, const char* what) {
+    T* p = nullptr;
+    const HRESULT hr = exporter->QueryInterface(iid, reinterpret_cast<void**>(&p));
+    if (FAILED(hr)) {
+        if (p)
+            p->Release();
+        throw CInfoException(hr, what);
+    }
+    if (!p)
+        throw CInfoException(E_FAIL, what);
+    return TInterface<T>(p);
+}
+
+constexpr uint32_t kReadFlags = ESV_CAPABILITIES | ESV_CHECK;                      // 0x2001
+constexpr uint32_t kWriteFlags = ESV_CAPABILITIES | ESV_SET;                       // 0x2010
+constexpr uint32_t kReadAll = 0x1FF00u | ESV_READ;                                 // 0x1FF08
+constexpr uint32_t kWriteFrame = ESV_RESOLUTION | ESV_FRAME_RATE | ESV_ASPECT | ESV_SET; // 0x710
+constexpr uint32_t kAutoAspect = 0x400u;
+constexpr int32_t kNtsc = 2;
+constexpr uint32_t kMenuPreset = 68;
+constexpr int32_t kBluRayMovieType = 12;
+
+// The preset the exporter's settings are kept under: that of the current disc type.
+uint8_t CurrentPresetMode() {
+    return static_cast<uint8_t>(GetCurrentDiscPreset() & 0xFF);
+}
+
+// The exporter's settings put back whatever happened meanwhile; Restore reports how it went.
+class TSettingsKept {
+public:
+    TSettingsKept(IUnknown* exporter) : m_exporter(exporter) {
+        if (const HRESULT hr = m_backup.Store(exporter, CurrentPresetMode()); FAILED(hr))
+            throw CInfoException(hr, "the exporter's settings were not stored");
+    }
+    ~TSettingsKept() {
+        if (!m_restored)
+            m_backup.Restore(m_exporter, true);
+    }
+    HRESULT Restore() {
+        m_restored = true;
+        const HRESULT hr = m_backup.Restore(m_exporter, true);
+        return hr == 1 ? S_OK : hr;
+    }
+    TSettingsKept(const TSettingsKept&) = delete;
+    TSettingsKept& operator=(const TSettingsKept&) = delete;
+
+private:
+    IUnknown* m_exporter;
+    CExporterSettingsBackup m_backup;
+    bool m_restored = false;
+};
+
+// A copy of every encoded menu arrangement for inspection, when the settings name a file for it.
+void KeepMenuArrangementCopy(ProjektInfo* a) {
+    char path[MAX_PATH] = {};
+    CNelk4App::ReadSettingRaw("DiscMaker", "DebugMenuVipPath", "", path, sizeof path);
+    if (!path[0] || !a)
+        return;
+    const CProjectFileName name(path);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    for (int part = 1; part < 1000; ++part) {
+        char numbered[MAX_PATH] = {};
+        name.GetNumberedPartPath(numbered, part, 2);
+        if (!numbered[0] || !std::filesystem::remove(numbered, ec))
+            break;
+    }
+    std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s", name.GetFolder());
+    SetProjektFileName(a, name.GetFileName());
+    SetVIPHasDiscProject(a, 1);
+    if (SaveProjektFile(a, path, 1, 0) != 1)
+        LogDiscMaker("DiscMaker: the menu arrangement was not kept in %s", path);
+}
+
+} // namespace
+
+void ConfigureExportForDvdMenu(IUnknown* exporter, const TContentFormat* format, double aspect) {
+    if (!exporter)
+        throw CInfoException(E_FAIL, "no exporter");
+    if (!format)
+        throw CInfoException(E_FAIL, "no content format");
+    auto settings = QueryExporter<IWOXExportSettings>(exporter, IID_IWOXExportSettings, "IWOXExportSettings");
+    auto parameters = QueryExporter<IWOXParameter>(exporter, IID_IWOXParameter, "IWOXParameter");
+    auto status = QueryExporter<IWOXStatus>(exporter, IID_IWOXStatus, "IWOXStatus");
+    // The menu has the aspect it is given, never the movie's own.
+    ExportSettingValues flags{};
+    flags.esv_Size = sizeof flags;
+    if (settings->DoWithSettings(&flags, kReadFlags) == S_OK && (flags.esv_AutoAspectAllowed & kAutoAspect)) {
+        ExportSettingValues off{};
+        off.esv_Size = sizeof off;
+        off.esv_AutoAspectAllowed = kAutoAspect;
+        off.esv_AutoAspect = 0;
+        if (settings->DoWithSettings(&off, kWriteFlags) != S_OK)
+            LogDiscMaker("%s: pSettings->DoWithSettings: reset AutoAspectRatio failed!",
+                         "CDiscMaker::ConfigureExportForDvdMenu");
+    }
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    if (settings->DoWithSettings(&v, kReadAll) != S_OK)
+        throw CInfoException(E_FAIL, "the exporter's settings were not read");
+    const bool ntsc = v.esv_Reserved[0] == kNtsc;
+    if (format->layout) {
+        v.esv_Width = static_cast<int32_t>(format->width);
+        v.esv_Height = static_cast<int32_t>(format->height);
+        v.esv_FrameRate = format->rate;
+    } else {
+        static const int32_t kWidths[] = {720, 704, 352, 352};
+        if (format->frameSize > 3)
+            throw CInfoException(E_FAIL, "unknown frame size");
+        v.esv_Width = kWidths[format->frameSize];
+        const bool half = format->frameSize == 3;
+        v.esv_Height = ntsc ? (half ? 240 : 480) : (half ? 288 : 576);
+        v.esv_FrameRate = ntsc ? 29.97 : 25.0;
+    }
+    v.esv_AspectRatio = NearestMenuAspect(aspect);
+    if (settings->DoWithSettings(&v, kWriteFrame) != S_OK)
+        throw CInfoException(E_FAIL, "the menu's frame was not set");
+    if (const HRESULT hr = status->SetStatus(nullptr, 0, kMenuPreset); FAILED(hr))
+        throw CInfoException(hr, "the menu preset was not loaded");
+}
+
+HRESULT EncodeDvdMenu(const ExportJobParams& job, TContentFormat* format, double aspect) {
+    KeepMenuArrangementCopy(job.ejp_pProject);
+    if (!job.ejp_pExporter)
+        return E_FAIL;
+    HRESULT result = S_OK;
+    std::unique_ptr<TSettingsKept> kept;
+    try {
+        kept = std::make_unique<TSettingsKept>(job.ejp_pExporter);
+        ConfigureExportForDvdMenu(job.ejp_pExporter, format, aspect);
+        CExportEngine engine;
+        if (const HRESULT hr = engine.Run(job); FAILED(hr))
+            throw CInfoException(hr, "the export failed");
+        if (format && !FillContentFormatFromEncoderSettings(format, false, nullptr))
+            throw CInfoException(E_FAIL, "content format");
+    } catch (const CInfoException& e) {
+        result = e.GetResult() < 0 ? e.GetResult() : E_FAIL;
+        LogDiscMaker("DiscMaker: cannot encode dvd menu");
+    } catch (...) {
+        result = E_FAIL;
+        LogDiscMaker("DiscMaker: cannot encode dvd menu");
+    }
+    if (kept)
+        if (const HRESULT restored = kept->Restore(); FAILED(restored) && result >= 0)
+            result = restored;
+    return result;
+}
+
 int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* options, TContentFormat* format) {
     if (!arrangement)
         return 1;
@@ -907,44 +1084,81 @@ int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* 
         if (const int32_t r = CBMenuLoop(arrangement, &info); r != 0)
             return r;
         auto* a = static_cast<ProjektInfo*>(arrangement);
-        if (!options || options->cbSize < sizeof(TEncodeOptions)) {
-            LogDiscMaker("%sSetEncodeOptions (sizeof(TEncodeOptions) > pDvdEncode->cbSize)!", "DiskMaker: ");
-            return MapResultForComponent(E_FAIL);
-        }
-        TEncodeOptions o{};
-        std::memcpy(&o, options, sizeof o);
         if (format && !FillContentFormatFromEncoderSettings(format, true, a))
             Fail("content format");
+        TEncodeOptions o{};
+        if (const HRESULT hr = SetEncodeOptions(&o, options); FAILED(hr))
+            throw CInfoException(hr, "TEncodeOptions");
         const int64_t length = DiscTimeToSamples(info.length, a);
         if (length <= 0)
             Fail("the menu holds nothing");
+        const double aspect = info.aspectRatio > 0 ? info.aspectRatio : 4.0 / 3.0;
         int32_t type = 0;
         GetCurrentDiscType(&type);
         if (!file || !*file) {
+            // The estimate: the exporter set to the menu for the encoder's rates, then put back.
+            IWOXVideoExport* exporter = GetDiscEncoderModule();
+            if (!exporter)
+                Fail("no disc encoder module");
+            TSettingsKept kept(exporter);
+            ConfigureExportForDvdMenu(exporter, format, aspect);
+            if (!FillContentFormatFromEncoderSettings(format, true, a))
+                Fail("content format");
             int32_t bytesPerSecond = 0;
+            const int32_t rate = SampleRateOf(a);
             const int64_t size = GetEncoderBytesPerSecond(&bytesPerSecond) && bytesPerSecond > 0
-                                     ? static_cast<int64_t>(bytesPerSecond) * length / SampleRateOf(a)
+                                     ? static_cast<int64_t>(bytesPerSecond) * length / rate
                                      : -1;
-            if (format)
-                std::memcpy(reinterpret_cast<uint8_t*>(format) + 32, &size, sizeof size);
+            if (size >= 0)
+                AddMenuEstimate(static_cast<double>(length / rate) + 0.3, static_cast<uint64_t>(size));
+            std::memcpy(reinterpret_cast<uint8_t*>(format) + 32, &size, sizeof size);
+            if (const HRESULT hr = kept.Restore(); FAILED(hr))
+                throw CInfoException(hr, "the exporter's settings were not restored");
             return 0;
         }
         if (o.skip)
             return 0;
+        IWOXVideoExport* exporter = GetDiscEncoderModule();
+        if (!exporter)
+            Fail("no disc encoder module");
         // The menu is as long as its content, at the disc's aspect nearest to its own.
         a->pi_Size = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
-        a->pi_AspectRatio = NearestMenuAspect(info.aspectRatio > 0 ? info.aspectRatio : 4.0 / 3.0);
+        a->pi_AspectRatio = NearestMenuAspect(aspect);
         TMenuEncoding encoding;
         encoding.Hint(o, format);
-        auto convert = std::make_unique<TConvertInfo>();
-        convert->cbSize = sizeof(TConvertInfo);
-        convert->fileName = file;
-        convert->splitPoint = -1;
+        CloseFlaggedArrangements();
+        CloseAllSampleProjekts();
+        CDiscBurnerUI& ui = GetDiscBurnerUI();
         const TProgressParms parms{sizeof(TProgressParms), o.progress, o.status, o.user};
-        const int32_t code = RunMovieConversion(a, type, convert.get(), format, &parms);
-        if (code != 0)
-            LogDiscMaker("DiscMaker: cannot encode dvd menu");
-        return code;
+        ui.Attach(&parms);
+        struct Detach {
+            ~Detach() { GetDiscBurnerUI().Detach(); }
+        } detach;
+        // The export steps its progress in milliseconds of the menu.
+        ui.SetRange(0, static_cast<int32_t>(std::min(static_cast<double>(length) * 1000.0 / SampleRateOf(a), 2.0e9)));
+        const std::string extension = std::filesystem::path(file).extension().string();
+        LogDiscMaker("EstimateMovieSize %ld Bytes\n", static_cast<long>(static_cast<int32_t>(EstimateMovieSize(a))));
+        if (type != kBluRayMovieType && !PrepareEncoderForDisc(file, -1, false))
+            Fail("the encoder was not prepared for the disc");
+        ExportJobParams job;
+        InitExportJobParams(&job);
+        job.ejp_pProject = a;
+        job.ejp_pExporter = exporter;
+        job.SetTargetFile(file);
+        job.SetExtension(extension.c_str());
+        job.ejp_pUserInterface = &ui;
+        job.ejp_PrepareMode = 1;
+        job.ejp_ExporterFlags = static_cast<uint32_t>(GetConversionPreset());
+        job.ejp_ModeFlags = static_cast<uint32_t>(GetConversionFlags());
+        job.ejp_OutputFlags = EJO_NO_SPLIT_SIZE | EJO_OVERWRITE;
+        job.ejp_RangeMode = EJR_EXPLICIT;
+        job.ejp_RangeStart = 0;
+        job.ejp_RangeLength = length;
+        if (const HRESULT hr = EncodeDvdMenu(job, format, aspect); FAILED(hr))
+            throw CInfoException(hr, "the menu was not encoded");
+        if (ui.AbortCode() < 0)
+            throw CInfoException(ui.AbortCode(), "stopped by the component");
+        return 0;
     } catch (const CInfoException& e) {
         return Failed(e, "CDiscMaker::CBEncodeMenu");
     }

@@ -5,6 +5,9 @@
 
 #include "discwright.h"
 
+#include <unknwn.h>
+#include <windows.h>
+
 #include <cstdint>
 
 struct ProjektInfo;
@@ -76,3 +79,18 @@ int32_t CBRenderMenuBitmaps(void* arrangement, const void* picture, const void* 
 int32_t CBEncodeMenu(void* arrangement, const char* file, const TEncodeOptions* options,
                      TContentFormat* format);                                           // 62
 int32_t CBMenuEditInfo(void* arrangement, TMenuEditInfo* info);                        // 63
+
+// The component's options copied into a local record (the host's own size): E_FAIL for a null
+// record or one shorter than the host's, logged.
+int32_t SetEncodeOptions(TEncodeOptions* local, const TEncodeOptions* given);
+// Sets the exporter to a menu of the content format: the automatic aspect ratio off, the frame of
+// the format's size class (or its own frame, rate and aspect for the extended layout) in the
+// exporter's video norm, the aspect ratio 16:9 or 4:3 whichever lies nearer (a tie is 4:3), then
+// the menu preset. Throws CInfoException (E_FAIL without an exporter, format or known size class,
+// or when the exporter refuses a step).
+void ConfigureExportForDvdMenu(IUnknown* exporter, const TContentFormat* format, double aspect);
+// The menu encoding run: the exporter's settings stored, the exporter set to the menu, the export
+// run and the content format read back; the settings are put back in every case. 0 or a negative
+// code. When the setting "DebugMenuVipPath" of "DiscMaker" names a file, the menu arrangement is
+// first saved there (carrying a disc project) for inspection.
+HRESULT EncodeDvdMenu(const struct ExportJobParams& job, TContentFormat* format, double aspect);

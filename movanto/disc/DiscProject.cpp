@@ -95,18 +95,10 @@ void ReAddArrangementsToDisc() {
         return;
     g_reAddRequested = false;
     const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
-    auto remove = DiscMakerExport<PFN_DiscMovie>("RemoveMovieFromDisc");
-    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
     if (!handle)
         return;
-    ForEachShownArrangement([&](ProjektInfo* p) {
-        if (remove)
-            remove(handle, p);
-    });
-    ForEachShownArrangement([&](ProjektInfo* p) {
-        if (add)
-            add(handle, p);
-    });
+    ForEachShownArrangement([](ProjektInfo* p) { RemoveArrangementFromDisc(p); });
+    ForEachShownArrangement([&](ProjektInfo* p) { AddArrangementToDisc(handle, p); });
 }
 
 int PrepareChaptersOfAllArrangements(bool generate) {
@@ -118,14 +110,36 @@ int PrepareChaptersOfAllArrangements(bool generate) {
     return ready;
 }
 
-bool AddArrangementToDisc(ProjektInfo* arrangement) {
-    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
-    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
-    if (!arrangement || !handle || !add || add(handle, arrangement) != 0)
-        return false;
-    if (auto addDvda = DiscMakerExport<PFN_DiscMovie>("AddDvdaToDisc"))
-        addDvda(handle, arrangement);
-    return true;
+int32_t AddArrangementToDisc(uint32_t disc, ProjektInfo* arrangement) {
+    if (!arrangement || !disc)
+        return 3;
+    int32_t result = 0;
+    for (const char* name : {"AddMovieToDisc", "AddDvdaToDisc"})
+        if (auto add = DiscMakerExport<PFN_DiscMovie>(name); add && (result = add(disc, arrangement)) != 0)
+            break;
+    return result;
+}
+
+int32_t AddArrangementToCurrentDisc(ProjektInfo* arrangement) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (IsDiscProjectInfo(disc))
+        disc->pi_ChangeCount = 1;
+    return AddArrangementToDisc(GetDiscProjectHandle(disc), arrangement);
+}
+
+int32_t RemoveArrangementFromDisc(ProjektInfo* arrangement) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    if (!IsDiscMakerLoaded() || !handle)
+        return 0;
+    int32_t result = 0;
+    for (const char* name : {"RemoveMovieFromDisc", "RemoveDvdaFromDisc"})
+        if (auto remove = DiscMakerExport<PFN_DiscMovie>(name)) {
+            disc->pi_ChangeCount = 1;
+            if ((result = remove(handle, arrangement)) != 0)
+                break;
+        }
+    return result;
 }
 
 namespace {
@@ -153,7 +167,7 @@ void ConnectDiscToNewProjects(bool connect) {
     services.setDiscProjectFileName =
         connect ? +[](const char* name) { SetDiscProjectFileName(name); } : nullptr;
     services.addToDiscProject = connect ? +[](ProjektInfo* a) {
-        if (AddArrangementToDisc(a))
+        if (AddArrangementToCurrentDisc(a) == 0)
             SetVIPHasDiscProject(a, 1);
     } : nullptr;
     services.setHasDiscProject =

@@ -46,9 +46,16 @@ void RequestReAddArrangements();
 // The chapter preparation of every open arrangement before the burn screen: 1 when all are ready.
 int PrepareChaptersOfAllArrangements(bool flag);
 
-// Puts an arrangement on the component's disc (AddMovieToDisc, then AddDvdaToDisc); false without
-// the component or disc, or when the component refused.
-bool AddArrangementToDisc(ProjektInfo* arrangement);
+// Puts an arrangement on the component's disc: AddMovieToDisc, then (when that took it)
+// AddDvdaToDisc. The component's code: the first refusal, else the last call's; 0 when neither
+// export exists, 3 (bad argument) for a null arrangement or disc.
+int32_t AddArrangementToDisc(uint32_t disc, ProjektInfo* arrangement);
+// The disc project counts as changed, then the arrangement goes on its disc as above.
+int32_t AddArrangementToCurrentDisc(ProjektInfo* arrangement);
+// Takes an arrangement off the disc project's disc: RemoveMovieFromDisc, then (when that let it
+// go) RemoveDvdaFromDisc, each that exists marking the disc project changed first. The first
+// refusal, else the last call's code; 0 without the component or disc project.
+int32_t RemoveArrangementFromDisc(ProjektInfo* arrangement);
 // The disc host's entries of the new-project services: the disc project's name and folder, its
 // renaming, new movies put on the disc, the arrangement's disc mark.
 void ConnectDiscToNewProjects(bool connect);

@@ -15,6 +15,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
+#include "model/RequesterServices.h"
 #include "model/ObjectSearch.h"
 #include "preview/MonitorSize.h"
 #include "project/ProjectFileName.h"
@@ -26,6 +27,8 @@
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
+#include "views/FilmLoading.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "model/NewProjects.h"
@@ -88,17 +91,24 @@ const DiscChunkServices kServices = {
 
 constexpr int kMaxDiscMovies = 1000;
 
-// The file the person picks in a file dialog (proposed: the path given); empty when cancelled.
-std::string AskForFile(const char* title, const char* proposed) {
-    std::string chosen = proposed ? proposed : "";
-    win32::Question q;
-    q.kind = "FileDialog";
-    q.caption = title ? title : "";
-    q.text = chosen;
-    q.pathAnswer = &chosen;
-    q.defaultAnswer = IDCANCEL;
-    return win32::Ask(q) == IDOK ? chosen : std::string();
+// The file the person picks in the program's file dialog, proposed in the folder and under the
+// name of the path given; empty when cancelled.
+std::string AskForFile(UINT titleId, UINT filterId, const std::string& proposed, DWORD flags) {
+    char chosen[MAX_PATH] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    const std::filesystem::path p(proposed);
+    if (p.has_parent_path())
+        std::snprintf(folder, sizeof folder, "%s/", p.parent_path().c_str());
+    std::snprintf(name, sizeof name, "%s", p.filename().c_str());
+    if (!RunFileDialogID(chosen, titleId, folder, name, filterId, flags) || !chosen[0])
+        return {};
+    return chosen;
 }
+
+constexpr UINT IDS_SAVE_PROJECT_TITLE = 2704;
+constexpr UINT IDS_FILTER_DISC_PROJECTS = 2697;
+constexpr UINT IDS_FILTER_MOVIE_FILES = 8373;
+constexpr UINT IDS_LOAD_MOVIE_TITLE = 1525;
+constexpr UINT IDS_FILTER_MOVIES = 1517;
 
 std::string WithExtension(const std::string& path, const char* extension) {
     std::filesystem::path p(path);
@@ -117,7 +127,7 @@ std::string TitleOf(const std::string& path) {
 
 // The path the disc project is saved under: its folder and name with the extension, asked for
 // when wanted or when it was never saved. Empty when cancelled.
-std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, const char* title) {
+std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, UINT filterId) {
     std::string folder = disc->pi_DirName;
     if (folder.empty()) {
         char configured[MAX_PATH] = {};
@@ -128,7 +138,7 @@ std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, c
         folder += '/';
     std::string path = WithExtension(folder + (disc->pi_FileName[0] ? disc->pi_FileName : "Disc"), extension);
     if (ask || !disc->dpi_HasDiscProject) {
-        path = AskForFile(title, path.c_str());
+        path = AskForFile(IDS_SAVE_PROJECT_TITLE, filterId, path, FILE_DIALOG_FORCE_SAVE);
         if (path.empty())
             return {};
         path = WithExtension(path, extension);
@@ -323,8 +333,11 @@ std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask
         std::string found = file;
         if (!CoreFileExists(found.c_str()))
             found = beside + TitleOf(file);
-        if (!CoreFileExists(found.c_str()) && ask)
-            found = AskForFile(LoadResStringDefault(1525, "Charger film..."), file);
+        if (!CoreFileExists(found.c_str()) && ask) {
+            found = AskForFile(IDS_LOAD_MOVIE_TITLE, IDS_FILTER_MOVIES, file, 0);
+            if (!found.empty())
+                SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, FolderOf(found).c_str(), 0);
+        }
         if (!found.empty() && CoreFileExists(found.c_str()))
             files.push_back(found);
         else
@@ -379,6 +392,73 @@ int AskCloseOrAppend(const char* path, uint32_t flags) {
     }
 }
 
+namespace {
+
+constexpr UINT IDS_LOAD_PROJECT_TITLE = 1526;
+constexpr UINT IDS_FILTER_PROJECT_BACKUPS = 2698;
+constexpr UINT IDS_FILTER_PROJECTS_AND_MOVIES = 7350;
+
+// A project backup's name ends in "_" (the last character of its extension).
+bool IsProjectBackupName(const std::string& path) {
+    const std::string name = TitleOf(path);
+    return !name.empty() && name.back() == '_';
+}
+
+} // namespace
+
+int ChooseDiscProjectFile(bool ask, const char* initialPath, char* out, size_t outSize, uint32_t flags) {
+    if (out && outSize)
+        out[0] = '\0';
+    std::string chosen = initialPath ? initialPath : "";
+    if (ask) {
+        char folder[MAX_PATH] = {}, name[MAX_PATH] = {}, picked[MAX_PATH] = {};
+        if (!chosen.empty()) {
+            std::snprintf(folder, sizeof folder, "%s", FolderOf(chosen).c_str());
+            std::snprintf(name, sizeof name, "%s", TitleOf(chosen).c_str());
+        } else {
+            GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0);
+            std::snprintf(name, sizeof name, "%s", GetDiscProjectFileName());
+        }
+        const UINT filter =
+            (flags & DISC_LOAD_BACKUP_FILTER) ? IDS_FILTER_PROJECT_BACKUPS : IDS_FILTER_PROJECTS_AND_MOVIES;
+        if (!RunFileDialogID(picked, IDS_LOAD_PROJECT_TITLE, folder, name, filter, 0) || !picked[0])
+            return 0;
+        chosen = picked;
+        if (!CoreFileExists(chosen.c_str())) {
+            LogDiscMaker("%s does not exist: not opened", chosen.c_str());
+            return 0;
+        }
+        const CProjectFileName file(chosen.c_str());
+        // A movie file picked here is a film to edit, not a disc project.
+        if (file.IsMovieFile(TRUE)) {
+            views::OpenArrangementDocument(chosen.c_str(), -1, false);
+            return 0;
+        }
+        if (!file.IsProjectFile() && !file.IsDiscProjectFile() && !IsProjectBackupName(chosen)) {
+            LogDiscMaker("%s is neither a project nor a project backup: not opened", chosen.c_str());
+            return 0;
+        }
+        SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, FolderOf(chosen).c_str(), 0);
+        if (DiscardBackupRestore() != 0)
+            return 0;
+    }
+    if (chosen.empty() || !CoreFileExists(chosen.c_str())) {
+        if (!chosen.empty())
+            LogDiscMaker("%s does not exist: not opened", chosen.c_str());
+        return 0;
+    }
+    // A path cut short would name another file: refused.
+    if (out && chosen.size() >= outSize) {
+        LogDiscMaker("%s is too long: not opened", chosen.c_str());
+        return 0;
+    }
+    if (!AskCloseOrAppend(chosen.c_str(), flags))
+        return 0;
+    if (out)
+        std::snprintf(out, outSize, "%s", chosen.c_str());
+    return 1;
+}
+
 DiscProjectInfo* NewDiscProject(const char* name, bool withArrangement) {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
@@ -407,11 +487,10 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
         return nullptr;
     StopRunningPlayback();
     const ProjectFolderKept projectFolder;
-    std::string chosen = path ? path : "";
-    if (ask)
-        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
-    if (chosen.empty() || !CoreFileExists(chosen.c_str()) || !AskCloseOrAppend(chosen.c_str(), flags))
+    char picked[MAX_PATH] = {};
+    if (!ChooseDiscProjectFile(ask, path, picked, sizeof picked, flags))
         return nullptr;
+    std::string chosen = picked;
     const DiscEditTabAway away;
     DiscProjectInfo* disc = NewDiscProject(TitleOf(chosen).c_str());
     if (!disc)
@@ -448,14 +527,12 @@ DiscProjectInfo* LoadDiscProject(bool ask, const char* path, uint32_t flags) {
 DiscProjectInfo* OpenProjectOrDiscProject(bool ask, const char* path, uint32_t flags) {
     StopRunningPlayback();
     const ProjectFolderKept projectFolder;
-    std::string chosen = path ? path : "";
-    if (ask)
-        chosen = AskForFile(LoadResStringDefault(1526, "Charger Projet..."), chosen.c_str());
-    if (chosen.empty() || !CoreFileExists(chosen.c_str()))
+    // Appending asks nothing; a disc project goes on without a second question.
+    char picked[MAX_PATH] = {};
+    if (!ChooseDiscProjectFile(ask, path, picked, sizeof picked,
+                               (flags & DISC_LOAD_APPEND) ? flags | DISC_LOAD_NO_APPEND_QUESTION : flags))
         return nullptr;
-    // Asked once: a disc project goes on without a second question.
-    if (!(flags & DISC_LOAD_APPEND) && !AskCloseOrAppend(chosen.c_str(), flags))
-        return nullptr;
+    const std::string chosen = picked;
     if (CProjectFileName(chosen.c_str()).IsDiscProjectFile())
         return LoadDiscProject(false, chosen.c_str(), flags | DISC_LOAD_NO_APPEND_QUESTION);
     const DiscEditTabAway away;
@@ -492,7 +569,7 @@ bool SaveDiscProject(DiscProjectInfo* disc, bool ask, char* outPath) {
     ReAddArrangementsToDisc();
     const bool asked = ask || !disc->dpi_HasDiscProject;
     const std::string path =
-        TargetPath(disc, ask, ".DIP", LoadResStringDefault(2704, "Enregistrer projet..."));
+        TargetPath(disc, ask, ".DIP", IDS_FILTER_DISC_PROJECTS);
     if (path.empty() || RefusedOnCdRom(path))
         return false;
     if (asked)
@@ -522,7 +599,7 @@ bool SaveDiscProjectAsMovieFile(DiscProjectInfo* disc, bool ask, char* outPath, 
             return false;
         path = target;
     } else {
-        path = TargetPath(disc, ask, ".MFI", LoadResStringDefault(2704, "Enregistrer projet..."));
+        path = TargetPath(disc, ask, ".MFI", IDS_FILTER_MOVIE_FILES);
         if (path.empty() || RefusedOnCdRom(path))
             return false;
     }

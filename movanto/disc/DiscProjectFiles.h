@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,10 +34,18 @@ bool OpenStartUpFile(const char* path);
 #define DISC_LOAD_RESTORE 0x4u
 #define DISC_LOAD_APPEND 0x8u
 #define DISC_LOAD_NO_APPEND_QUESTION 0x10u
+#define DISC_LOAD_BACKUP_FILTER 0x20u // the file dialog offers the project backups
 // Before another project is opened over a changed or saved disc project (unless flags hold
 // DISC_LOAD_NO_APPEND_QUESTION): close the current one (1), add the new project's movies to it
 // (0, they are opened) or cancel (0).
 int AskCloseOrAppend(const char* path, uint32_t flags);
+// The file a disc project or project is opened from, into out (outSize characters): with ask the
+// file dialog (in the initial path's folder, else the project folder, under the disc project's
+// name) picks it. A movie file picked there opens as a document of its own and anything that is
+// neither a project, a ".DIP" nor a project backup is refused (both 0); the folder of a file
+// taken becomes the project folder, and an on-disc editing the person keeps going gives 0.
+// Without ask the initial path is taken. Then AskCloseOrAppend: 1 to go on, 0 when not.
+int ChooseDiscProjectFile(bool ask, const char* initialPath, char* out, size_t outSize, uint32_t flags);
 
 // The movie files a ".DIP" lists ([COMMON] "Movies", "Movie%d" "Moviefile"): each where it was
 // written, else the same name beside the ".DIP", else (with ask) the one the person picks; files

@@ -587,12 +587,9 @@ void CloseOnDiscEditing() {
         if (IsOnDiscArrangement(p))
             onDisc.push_back(p);
     std::vector<std::string> files;
-    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
-    auto remove = DiscMakerExport<PFN_DiscMovie>("RemoveMovieFromDisc");
     for (ProjektInfo* p : onDisc) {
         files.push_back(WithSlash(p->pi_DirName) + p->pi_FileName);
-        if (remove && handle)
-            remove(handle, p);
+        RemoveArrangementFromDisc(p);
         CloseProjekt(p);
     }
     // The media the closed movies took from the editing's folder are let go, so that the folder

@@ -436,7 +436,7 @@ int PhotoCommand(int argc, char** argv) {
     }
     for (const std::string& m : movies) {
         ProjektInfo* a = LoadMovie(m);
-        if (!a || !AddArrangementToDisc(a)) {
+        if (!a || AddArrangementToDisc(disc, a) != 0) {
             if (a)
                 std::fprintf(stderr, "movanto-disc: %s: not put on the disc\n", m.c_str());
             return 1;
@@ -601,7 +601,7 @@ int main(int argc, char** argv) {
             const std::string path = std::filesystem::absolute(m).string();
             ProjektInfo* a =
                 LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
-            if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || !AddArrangementToDisc(a)) {
+            if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || AddArrangementToDisc(disc, a) != 0) {
                 std::fprintf(stderr, "movanto-disc: %s: not a movie of the program that can be read\n", m.c_str());
                 return 1;
             }

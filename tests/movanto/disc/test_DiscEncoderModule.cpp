@@ -192,6 +192,46 @@ TEST(DiscEncoderModule, AspectFollowsTheMovieUntilSwitchedOffAndTheNormIsTold) {
     }
 }
 
+// A menu's frame, rate and aspect ratio written at once: taken only with the disc's own frame and
+// rate and one of the two aspect ratios; the menu preset then keeps what was set.
+TEST(DiscEncoderModule, AMenusFrameIsTheDiscsOwnAndItsPresetKeepsIt) {
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto status = Query<IWOXStatus>(e.get(), IID_IWOXStatus);
+    auto settings = Query<IWOXExportSettings>(e.get(), IID_IWOXExportSettings);
+    const struct {
+        int32_t width, height;
+        double rate, aspect;
+        HRESULT result;
+    } cases[] = {
+        {720, 576, 25.0, 16.0 / 9.0, S_OK},    {720, 576, 25.0, 4.0 / 3.0, S_OK},
+        {352, 576, 25.0, 16.0 / 9.0, S_FALSE}, {720, 480, 25.0, 16.0 / 9.0, S_FALSE},
+        {720, 576, 29.97, 4.0 / 3.0, S_FALSE}, {720, 576, 25.0, 1.5, S_FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.rate << " " << c.aspect);
+        ASSERT_EQ(status->SetStatus(nullptr, 0, 27), S_OK);
+        const McMpegStatus before = StatusOf(status.get());
+        ExportSettingValues v{};
+        v.esv_Size = sizeof v;
+        v.esv_Width = c.width;
+        v.esv_Height = c.height;
+        v.esv_FrameRate = c.rate;
+        v.esv_AspectRatio = c.aspect;
+        EXPECT_EQ(settings->DoWithSettings(&v, 0x710), c.result);
+        McMpegStatus after = StatusOf(status.get());
+        if (c.result == S_OK) {
+            EXPECT_EQ((after.mms_Wide & MCMPEG_WIDE) != 0, c.aspect > 1.5);
+            after.mms_Wide = before.mms_Wide;
+        }
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        const McMpegStatus set = StatusOf(status.get());
+        EXPECT_EQ(status->SetStatus(nullptr, 0, 68), S_OK);
+        const McMpegStatus kept = StatusOf(status.get());
+        EXPECT_EQ(std::memcmp(&set, &kept, sizeof set), 0);
+    }
+}
+
 TEST(DiscEncoderModule, FilesAreCutBetweenPacksAtTheDiscSize) {
     testsupport::ScopedTempDir dir;
     Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());

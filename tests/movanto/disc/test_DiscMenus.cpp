@@ -5,6 +5,14 @@
 
 #include "disc/DiscConversion.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscSizeEstimate.h"
+#include "disc/DiscTypes.h"
+#include "Formate/ExportInterfaces.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "core/Exceptions.h"
+#include "core/AppServices.h"
+#include "Formate/ExportJob.h"
+#include "project/SaveLinks.h"
 #include "model/ArrangementEditing.h"
 #include "model/Markers.h"
 #include "project/MovieDiscLink.h"
@@ -14,6 +22,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -328,6 +337,224 @@ TEST_F(DiscMenus, EncodingRefusesShortOptionsAndRestoresTheCallerCode) {
     EXPECT_FALSE(std::ifstream(dir.file("skip.mpg")).good());
 }
 
+
+// An exporter that notes what the menu set-up writes into its settings and which presets it loads.
+class MenuExporter final : public IWOXExportSettings, public IWOXParameter, public IWOXStatus {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXExportSettings))
+            *out = static_cast<IWOXExportSettings*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXParameter))
+            *out = static_cast<IWOXParameter*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXStatus))
+            *out = static_cast<IWOXStatus*>(this);
+        else
+            return E_NOINTERFACE;
+        ++refs;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP DoWithSettings(ExportSettingValues* v, uint32_t mode) override {
+        if (mode == 0x2001) {
+            v->esv_AutoAspect = v->esv_AutoAspectAllowed = autoAspect;
+            return S_OK;
+        }
+        if (mode == 0x1FF08) {
+            v->esv_Width = 1;
+            v->esv_Height = 1;
+            v->esv_Reserved[0] = norm;
+            return S_OK;
+        }
+        written.push_back({mode, *v});
+        return mode == 0x710 ? frameAnswer : S_OK;
+    }
+    STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParameter(uint32_t, uint32_t*, void*, uint32_t*, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetParameter(uint32_t, uint32_t, const void*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStatus(void*, int64_t*, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetStatus(const void* block, int64_t size, uint32_t code) override {
+        if (!block && size == 0)
+            presets.push_back(code);
+        return S_OK;
+    }
+    STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_OK; }
+
+    struct Write {
+        uint32_t mode;
+        ExportSettingValues values;
+    };
+    uint32_t autoAspect = 0x400;
+    int32_t norm = 1;
+    HRESULT frameAnswer = S_OK;
+    std::vector<Write> written;
+    std::vector<uint32_t> presets;
+    ULONG refs = 1;
+};
+
+// A menu's frame by the content format's size class in the exporter's norm (or the format's own
+// frame in its extended layout), its aspect the nearer of 16:9 and 4:3, the automatic aspect ratio
+// switched off first and the menu preset loaded last; an unknown size class or a refused frame
+// stops before the preset.
+TEST(DiscMenuEncoding, TheExporterIsSetToTheMenusFrameRateAndAspect) {
+    const double wide = 16.0 / 9.0, normal = 4.0 / 3.0;
+    const struct {
+        uint8_t layout;
+        uint32_t frameSize;
+        int32_t norm;
+        double aspect;
+        uint32_t autoAspect;
+        int32_t width, height;
+        double rate, written;
+    } cases[] = {
+        {0, 0, 1, 1.6, 0x400, 720, 576, 25.0, wide},
+        {0, 1, 2, 1.55, 0x400, 704, 480, 29.97, normal},
+        {0, 2, 1, normal, 0, 352, 576, 25.0, normal},
+        {0, 3, 2, wide, 0, 352, 240, 29.97, wide},
+        {0, 3, 1, 2.35, 0x400, 352, 288, 25.0, wide},
+        // the extended layout's own frame; a tie of the aspects is 4:3
+        {1, 7, 2, (wide + normal) / 2, 0, 1920, 1080, 23.976f, normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.layout) << " " << c.frameSize << " " << c.norm << " " << c.aspect);
+        MenuExporter e;
+        e.autoAspect = c.autoAspect;
+        e.norm = c.norm;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        format.layout = c.layout;
+        format.frameSize = c.frameSize;
+        format.width = 1920;
+        format.height = 1080;
+        format.rate = 23.976f;
+        ConfigureExportForDvdMenu(static_cast<IWOXExportSettings*>(&e), &format, c.aspect);
+        ASSERT_EQ(e.written.size(), c.autoAspect ? 2u : 1u);
+        if (c.autoAspect) {
+            EXPECT_EQ(e.written[0].mode, 0x2010u);
+            EXPECT_EQ(e.written[0].values.esv_AutoAspectAllowed, 0x400u);
+            EXPECT_EQ(e.written[0].values.esv_AutoAspect, 0u);
+        }
+        const ExportSettingValues& frame = e.written.back().values;
+        EXPECT_EQ(e.written.back().mode, 0x710u);
+        EXPECT_EQ(frame.esv_Width, c.width);
+        EXPECT_EQ(frame.esv_Height, c.height);
+        EXPECT_NEAR(frame.esv_FrameRate, c.rate, 1e-6);
+        EXPECT_DOUBLE_EQ(frame.esv_AspectRatio, c.written);
+        EXPECT_EQ(e.presets, std::vector<uint32_t>{68});
+        EXPECT_EQ(e.refs, 1u) << "every interface is released";
+    }
+    const auto refused = [](uint32_t frameSize, HRESULT frameAnswer, IUnknown* exporter, HRESULT expected) {
+        MenuExporter e;
+        e.frameAnswer = frameAnswer;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        format.frameSize = frameSize;
+        HRESULT code = S_OK;
+        try {
+            ConfigureExportForDvdMenu(exporter ? exporter : static_cast<IWOXExportSettings*>(&e), &format, 1.5);
+        } catch (const CInfoException& x) {
+            code = x.GetResult();
+        }
+        EXPECT_EQ(code, expected) << frameSize;
+        EXPECT_TRUE(e.presets.empty()) << frameSize;
+        EXPECT_EQ(e.refs, 1u) << frameSize;
+    };
+    refused(4, S_OK, nullptr, E_FAIL);
+    refused(0, S_FALSE, nullptr, E_FAIL);
+    // An exporter without the settings interface: the query's own code.
+    struct NoSettings : IUnknown {
+        STDMETHODIMP QueryInterface(REFIID, void** out) override {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+    } bare;
+    refused(0, S_OK, &bare, E_NOINTERFACE);
+}
+
+// The component's options: shorter than the host's record they are refused; otherwise copied
+// with the host's size.
+TEST(DiscMenuEncoding, EncodeOptionsShorterThanTheHostsRecordAreRefused) {
+    TEncodeOptions given{};
+    given.skip = 1;
+    given.muxHintEnabled = 1;
+    TEncodeOptions local{};
+    for (uint32_t size : {0u, 35u, uint32_t(sizeof given) - 1}) {
+        given.cbSize = size;
+        EXPECT_EQ(SetEncodeOptions(&local, &given), E_FAIL) << size;
+    }
+    given.cbSize = sizeof given + 8;
+    ASSERT_EQ(SetEncodeOptions(&local, &given), S_OK);
+    EXPECT_EQ(local.cbSize, sizeof local);
+    EXPECT_EQ(local.skip, 1);
+    EXPECT_EQ(local.muxHintEnabled, 1u);
+    EXPECT_EQ(SetEncodeOptions(nullptr, &given), E_FAIL);
+    EXPECT_EQ(SetEncodeOptions(&local, nullptr), E_FAIL);
+}
+
+// A menu's size estimate on the disc's MPEG module: the encoder's bytes for the menu's length,
+// taken with the exporter set to the menu; the module's settings are as before afterwards.
+TEST_F(DiscMenus, TheMenuEstimateLeavesTheEncodersSettingsAsTheyWere) {
+    ResetDiscTypes();
+    SetDiscModuleFactory(nullptr);
+    struct Reset {
+        ~Reset() { ResetDiscTypes(); }
+    } reset;
+    ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);
+    IWOXVideoExport* module = GetDiscEncoderModule();
+    ASSERT_NE(module, nullptr);
+    IWOXStatus* status = nullptr;
+    ASSERT_EQ(module->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)), S_OK);
+    const auto blob = [status] {
+        int64_t size = 0;
+        EXPECT_EQ(status->GetStatus(nullptr, &size, 0), S_OK);
+        std::vector<uint8_t> b(static_cast<size_t>(size));
+        EXPECT_EQ(status->GetStatus(b.data(), &size, 0), S_OK);
+        return b;
+    };
+    const std::vector<uint8_t> before = blob();
+    AddObject(menu, 0, 0, 96000);
+    menu->pi_AspectRatio = 16.0 / 9.0;
+    TEncodeOptions options{};
+    options.cbSize = sizeof options;
+    TContentFormat format{};
+    format.cbSize = sizeof format;
+    ASSERT_EQ(CBEncodeMenu(menu, nullptr, &options, &format), 0);
+    int64_t size = 0;
+    std::memcpy(&size, reinterpret_cast<const uint8_t*>(&format) + 32, sizeof size);
+    int32_t perSecond = 0;
+    ASSERT_TRUE(GetEncoderBytesPerSecond(&perSecond));
+    EXPECT_EQ(size, static_cast<int64_t>(perSecond) * 2);
+    EXPECT_TRUE(blob() == before) << "the module's settings were not put back";
+    status->Release();
+}
+
+// With "DebugMenuVipPath" set, every menu to encode is first saved there as a movie carrying a
+// disc project (a numbered continuation of an earlier copy goes); without it nothing is written.
+TEST_F(DiscMenus, AMenuToEncodeIsKeptWhereTheSettingsSay) {
+    testsupport::ScopedTempDir dir;
+    const std::string settings = dir.file("settings.ini"), copy = dir.file("MenuCopy.OVQ");
+    struct Forget {
+        ~Forget() { CNelk4App::SetSettingsFile(""); }
+    } forget;
+    CNelk4App::SetSettingsFile(settings.c_str());
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_pProject = menu;
+    // No exporter: the encoding fails, after the copy.
+    EXPECT_EQ(EncodeDvdMenu(job, nullptr, 4.0 / 3.0), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(VIPHasDiscProject(menu), 0);
+    std::ofstream(settings) << "[DiscMaker]\nDebugMenuVipPath=" << copy << "\n";
+    std::ofstream(dir.file("MenuCopy_01.OVQ")) << "old";
+    EXPECT_EQ(EncodeDvdMenu(job, nullptr, 4.0 / 3.0), E_FAIL);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("MenuCopy_01.OVQ")));
+    EXPECT_EQ(VIPHasDiscProject(menu), 1);
+    EXPECT_STREQ(menu->pi_FileName, "MenuCopy.OVQ");
+}
 
 // Excerpts of a movie whose main track holds two clips of 2 s (96000 samples each).
 class DiscMenuExcerpts : public DiscMenus {

@@ -18,6 +18,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "views/DocCommands.h"
+#include "project/ProjectFileName.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "shell/MainFrameCommands.h"
@@ -104,7 +105,8 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
     std::filesystem::create_directories(dir.file("project"));
     WriteFileText(dir.file("project/Moved.MFI"), "x");
     WriteFileText(dir.file("Here.MFI"), "x");
-    WriteFileText(dir.file("Picked.MFI"), "x");
+    std::filesystem::create_directories(dir.file("picked"));
+    WriteFileText(dir.file("picked/Picked.MFI"), "x");
     const std::string here = dir.file("Here.MFI");
     struct Case {
         const char* name;
@@ -118,7 +120,7 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
         {"huge.DIP", 2000000000, {here}, {}, {}},
         {"fewer.DIP", 3, {here}, {}, {here}},
         {"project/moved.DIP", 1, {"/old/place/Moved.MFI"}, {}, {dir.file("project/Moved.MFI")}},
-        {"gone.DIP", 2, {"/old/Gone.MFI", here}, {dir.file("Picked.MFI")}, {dir.file("Picked.MFI"), here}},
+        {"gone.DIP", 2, {"/old/Gone.MFI", here}, {dir.file("picked/Picked.MFI")}, {dir.file("picked/Picked.MFI"), here}},
         {"cancelled.DIP", 2, {"/old/Gone.MFI", here}, {}, {here}},
     };
     for (const Case& c : cases) {
@@ -126,6 +128,10 @@ TEST_F(DiscProjectFiles, TheMovieListFindsMovedFilesAndSkipsWhatIsGone) {
         answers = c.answers;
         EXPECT_EQ(ReadDiscProjectMovieFiles(Dip(c.name, c.movies, c.files).c_str(), true), c.found);
     }
+    // The folder of a movie picked by hand is the project folder from then on.
+    char folder[MAX_PATH] = {};
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0), S_OK);
+    EXPECT_EQ(std::string(folder), dir.file("picked") + "/");
     EXPECT_TRUE(ReadDiscProjectMovieFiles(dir.file("missing.DIP").c_str(), true).empty());
 }
 
@@ -176,9 +182,14 @@ TEST_F(DiscProjectFiles, ADiscProjectSavedAsDipOpensAgain) {
     // Never saved: the name is asked even without ask.
     answers = {dir.file("Summer")};
     char out[MAX_PATH] = {};
+    asked.clear();
     ASSERT_TRUE(SaveDiscProject(disc, false, out));
     EXPECT_EQ(std::string(out), dir.file("Summer.DIP"));
     EXPECT_EQ(disc->pi_ChangeCount, 0);
+    // The dialog proposed the project's own place with the disc projects' filter.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "FileDialog: " + dir.file("Holidays.DIP") +
+                            "\nProjets de disque (*.dip)|*.dip|Tous les fichiers (*.*)|*.*||");
     // The component's file is the ".DIP"; the project is named after the host's movie file.
     EXPECT_STREQ(GetDiscProjectFileName(), "Summer.MFI");
     std::string count;
@@ -774,6 +785,131 @@ TEST_F(DiscProjectFiles, OpeningOnTheBurnScreenHidesTheTabMeanwhileAndKeepsThePr
         char folder[MAX_PATH] = {};
         ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, sizeof folder, 0), S_OK);
         EXPECT_EQ(std::string(folder), projects);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The file an open takes from the file dialog: projects, ".DIP" files and project backups go on
+// (their folder becomes the project folder); a movie file opens as a film of its own and anything
+// else is refused, both leaving the disc project and the project folder alone. The dialog offers
+// the project backups only when asked to.
+TEST_F(DiscProjectFiles, TheFileChosenToOpenIsAProjectADipOrABackup) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterProjectLoaderServices();
+    FreeSampleBaseAtEnd freeBase;
+    Bind();
+    const std::string folder = dir.file("films") + "/", projects = dir.file("projects") + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(projects);
+    Dip("films/Other.DIP", 0, {});
+    WriteFileText(folder + "Film.OV_", "x");
+    WriteFileText(folder + "clip.mpg", "x");
+    WriteFileText(folder + "Fake.MFI", "not a movie file");
+    {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = "Trip.OVQ";
+        d.pd_Folder = folder.c_str();
+        ProjektInfo* trip = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(trip, nullptr);
+        ASSERT_EQ(SaveProjektFile(trip, (folder + "Trip.OVQ").c_str(), 1, 0), 1);
+        int shown = 0;
+        trip->pi_View = &shown;
+        ASSERT_NE(SaveVIPWithDiscProject(GetDiscProjectInfo(), (folder + "Summer.MFI").c_str(), 0), 0);
+        trip->pi_View = nullptr;
+        DeleteProjekt(trip);
+    }
+    // A movie file by its content (the fake one is none).
+    ASSERT_TRUE(CProjectFileName((folder + "Summer.MFI").c_str()).IsMovieFile(TRUE));
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    const struct {
+        const char* picked; // null: the dialog is cancelled
+        uint32_t flags;
+        int result;
+        const char* filter; // the dialog's filter begins so
+    } cases[] = {
+        {"Other.DIP", 0, 1, "Projets et films"},
+        {"Trip.OVQ", 0, 1, "Projets et films"},
+        {"Film.OV_", DISC_LOAD_BACKUP_FILTER, 1, "Copies de sauvegarde des projets"},
+        {"clip.mpg", 0, 0, "Projets et films"},
+        {"Fake.MFI", 0, 0, "Projets et films"},
+        {"Gone.OVQ", 0, 0, "Projets et films"},
+        {"Summer.MFI", 0, 0, "Projets et films"},
+        {nullptr, DISC_LOAD_BACKUP_FILTER, 0, "Copies de sauvegarde des projets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked ? c.picked : "cancelled");
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, projects.c_str(), 0), S_OK);
+        answers.clear();
+        if (c.picked)
+            answers.push_back(folder + c.picked);
+        asked.clear();
+        char out[MAX_PATH] = "left";
+        EXPECT_EQ(ChooseDiscProjectFile(true, nullptr, out, sizeof out, DISC_LOAD_NO_APPEND_QUESTION | c.flags),
+                  c.result);
+        EXPECT_EQ(std::string(out), c.result ? folder + c.picked : "");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].rfind("FileDialog: " + projects, 0), 0u) << asked[0];
+        EXPECT_NE(asked[0].find("\n" + std::string(c.filter)), std::string::npos) << asked[0];
+        char now[MAX_PATH] = {};
+        ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, now, sizeof now, 0), S_OK);
+        EXPECT_EQ(std::string(now), c.result ? folder : projects);
+        EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), handle);
+    }
+    // Without the dialog the path given is taken as it is, the proposal of the dialog is its file.
+    char out[MAX_PATH] = {};
+    EXPECT_EQ(ChooseDiscProjectFile(false, (folder + "Trip.OVQ").c_str(), out, sizeof out, DISC_LOAD_NO_APPEND_QUESTION),
+              1);
+    EXPECT_EQ(std::string(out), folder + "Trip.OVQ");
+    asked.clear();
+    EXPECT_EQ(ChooseDiscProjectFile(true, (folder + "Trip.OVQ").c_str(), out, sizeof out, 0), 0);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].rfind("FileDialog: " + folder + "Trip.OVQ\n", 0), 0u) << asked[0];
+}
+
+// An arrangement put on and taken off the disc: on the disc project's disc only the current-disc
+// road and the removal count as a change of the disc project; what the component refuses, or a
+// missing arrangement or disc, is its code.
+TEST_F(DiscProjectFiles, ArrangementsGoOnAndOffTheDiscAndTheRemovalCountsAsAChange) {
+    int first = 0, second = 0;
+    auto* a = reinterpret_cast<ProjektInfo*>(&first);
+    auto* b = reinterpret_cast<ProjektInfo*>(&second);
+    // Without the component nothing is taken off.
+    EXPECT_EQ(RemoveArrangementFromDisc(a), 0);
+    Bind();
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    auto movies = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscMovieCount");
+    ASSERT_NE(movies, nullptr);
+    const int32_t before = movies(handle);
+    using Step = int32_t (*)(ProjektInfo*);
+    const struct {
+        const char* what;
+        Step step;
+        ProjektInfo* arrangement;
+        int32_t result;
+        int32_t onDisc; // movies more than before
+        int32_t changeCount;
+    } steps[] = {
+        {"added to its disc", [](ProjektInfo* p) { return AddArrangementToDisc(GetDiscProjectHandle(GetDiscProjectInfo()), p); },
+         a, 0, 1, 0},
+        {"added to the current disc", &AddArrangementToCurrentDisc, b, 0, 2, 1},
+        {"removed", &RemoveArrangementFromDisc, a, 0, 1, 1},
+        {"removed again", &RemoveArrangementFromDisc, a, 1, 1, 1},
+        {"no arrangement", [](ProjektInfo*) { return AddArrangementToDisc(GetDiscProjectHandle(GetDiscProjectInfo()), nullptr); },
+         a, 3, 1, 0},
+        {"no disc", [](ProjektInfo* p) { return AddArrangementToDisc(0, p); }, a, 3, 1, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        disc->pi_ChangeCount = 0;
+        EXPECT_EQ(s.step(s.arrangement), s.result);
+        EXPECT_EQ(movies(handle), before + s.onDisc);
+        EXPECT_EQ(disc->pi_ChangeCount, s.changeCount);
     }
 }
 
