@@ -20,6 +20,7 @@
 #include <vector>
 
 class CWOXExplorerImageListManager;
+class CWOX_ToolBar;
 
 // One page button (and one user button).
 struct ExplorerPageInfo {
@@ -329,6 +330,19 @@ public:
     // without view handler, active list or place.
     int ApplyViewOfCurrentLocation();
 
+    // ---- the window of the page buttons ----
+    // The window holding the page buttons (none here: each screen has its own bars).
+    virtual CWOX_ToolBar* GetPageWindow() const { return nullptr; }
+    // The page control of that name and, in *window (may be null), the window holding it; null
+    // when there is none.
+    virtual CWnd* GetPageControl(const std::string& name, CWnd** window);
+    // Presses the remembered page button of the page window again (checked and redrawn); the
+    // view id is for the screens. False without remembered name or page window, or when the
+    // control is no skinned button.
+    virtual bool CheckRememberedButton(int viewId);
+    void SetRememberedButton(const std::string& name) { m_rememberedButton = name; }
+    const std::string& GetRememberedButton() const { return m_rememberedButton; }
+
     // ---- file lists made at run time inside the main window ----
     // The name of the dynamically added list of that index: "XXX_DYNAMIC_ADDED_WOXTLC_" and the
     // index in three digits ("000" for an index of four or more digits).
@@ -360,6 +374,7 @@ private:
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
     bool m_thumbnailsKeepAspect = false;
     bool m_contextMenusOff = false; // the file lists' context menus are suppressed
+    std::string m_rememberedButton; // the page button CheckRememberedButton presses again
     ExplorerMediaSources m_sources;
     ExplorerOnlineAlbum m_album;
     bool m_reshowingAfterAlbum = false;

@@ -128,7 +128,10 @@ public:
     static UINT FirstFreeControlId(HWND host);
 
     // The tab's tool bar of page buttons (null when its description has none).
-    CWOX_ToolBar* GetPageWindow() const;
+    CWOX_ToolBar* GetPageWindow() const override;
+    // The left column shows the tab's bar or the folder tree again (ShowLeftColumn), then the
+    // remembered button is pressed again.
+    bool CheckRememberedButton(int viewId) override;
     const std::string& GetToolBarName() const { return m_toolBarName; }
     // The page buttons the tool bar shows, in its description's order.
     std::vector<std::string> ShownPageButtons() const;

@@ -810,7 +810,22 @@ void CExplorerConfigZezaVCR::ToggleFolderTree() {
     m_folderTreeShown = button ? button->GetCheck() != FALSE : !m_folderTreeShown;
     if (ExplorerPageState* state = GetPageState())
         state->pageFlag = m_folderTreeShown;
-    ShowLeftColumn(-1);
+    CheckRememberedButton(-1);
+}
+
+CWnd* CExplorerConfigZezaVCR::GetPageControl(const std::string& name, CWnd** window) {
+    for (const auto& [id, bar] : m_toolBars)
+        if (CWnd* control = bar && !name.empty() ? bar->GetControlByName(name.c_str()) : nullptr) {
+            if (window)
+                *window = bar.get();
+            return control;
+        }
+    return CExplorerConfigZeza::GetPageControl(name, window);
+}
+
+bool CExplorerConfigZezaVCR::CheckRememberedButton(int viewId) {
+    ShowLeftColumn(viewId);
+    return true;
 }
 
 void CExplorerConfigZezaVCR::ShowLeftColumn(int viewId) {

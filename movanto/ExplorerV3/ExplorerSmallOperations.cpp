@@ -14,6 +14,7 @@
 
 #include "WOXBeautyDialogDesigner.h"
 #include "WOXLayoutManager.h"
+#include "WOXToolBar.h"
 #include "WOXUniButton.h"
 
 #include <cstdio>
@@ -134,6 +135,26 @@ int CExplorerConfigZeza::ApplyViewOfCurrentLocation() {
     if (location.find(':') == 2) // a two-letter scheme "xx::"
         location.erase(0, 4);
     return GetViewForPath(location);
+}
+
+// ---- the window of the page buttons ----
+
+CWnd* CExplorerConfigZeza::GetPageControl(const std::string& name, CWnd** window) {
+    CWOX_ToolBar* bar = GetPageWindow();
+    CWnd* control = bar && !name.empty() ? bar->GetControlByName(name.c_str()) : nullptr;
+    if (window)
+        *window = control ? bar : nullptr;
+    return control;
+}
+
+bool CExplorerConfigZeza::CheckRememberedButton(int) {
+    if (m_rememberedButton.empty())
+        return false;
+    auto* button = dynamic_cast<CWOX_UniButton*>(GetPageControl(m_rememberedButton, nullptr));
+    if (!button)
+        return false;
+    button->SetCheck(TRUE, TRUE);
+    return true;
 }
 
 // ---- file lists made at run time ----
