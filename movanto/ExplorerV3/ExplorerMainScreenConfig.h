@@ -122,6 +122,10 @@ public:
     // Opens the page of a button (page or user button) in the active list and makes it the
     // active button; false for an unknown button, one without location or without a list.
     bool PressPageButton(const std::string& buttonName);
+    // A bar button whose name begins with "IDC_BTN_EMBEDDED_BROWSER" opens the online catalogue,
+    // one beginning with "IDC_BTN_FENMAR" the photo management program; false (nothing run) for
+    // other names.
+    bool RunBarButton(const std::string& buttonName);
     // The description's file name of a tab's view.
     static std::string ViewDescriptionFile(int tabIndex);
     // The first control id from 101 below 0xE000 that no child of the window uses (0: none).

@@ -1,6 +1,7 @@
 #include "ConfigurationFixture.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
@@ -146,6 +147,37 @@ TEST_F(ExplorerSmallOperations, AClickOnAnOwnButtonRunsItsOperation) {
     // Names are compared whole and case-sensitively.
     EXPECT_FALSE(config.RunExplorerButton("idc_btn_fenmar"));
     EXPECT_FALSE(config.RunExplorerButton("IDC_BTN_FENMAR_2"));
+    frame.DestroyWindow();
+}
+
+// On the main screen's tab bars the two buttons are known by the beginning of their names.
+TEST_F(ExplorerSmallOperations, TabBarButtonsRunByTheirNamesBeginning) {
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    SetMainFrameHwnd(frame.GetSafeHwnd());
+    static int catalogue = 0;
+    TExplorerServices services{};
+    services.openOnlineCatalogue = [] { ++catalogue; };
+    SetExplorerServices(&services);
+    CExplorerConfigZezaHRTQ tab(0);
+    struct Case {
+        const char* button;
+        bool run;
+        std::vector<UINT> posted;
+        int catalogue;
+    };
+    const Case cases[] = {
+        {"IDC_BTN_FENMAR", true, {34634}, 0},           {"IDC_BTN_FENMAR_2", true, {34634}, 0},
+        {"IDC_BTN_EMBEDDED_BROWSER1", true, {}, 1},     {"IDC_BTN_EXPTUTORIAL", false, {}, 0},
+        {"IDC_BUTTON_MYOWN", false, {}, 0},             {"XIDC_BTN_FENMAR", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        catalogue = 0;
+        EXPECT_EQ(tab.RunBarButton(c.button), c.run);
+        EXPECT_EQ(PostedCommands(frame.GetSafeHwnd()), c.posted);
+        EXPECT_EQ(catalogue, c.catalogue);
+    }
     frame.DestroyWindow();
 }
 
