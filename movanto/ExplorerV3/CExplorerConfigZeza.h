@@ -318,6 +318,16 @@ public:
     // posted to the main frame when there is one.
     virtual void OnPhotoManagerButton();
 
+    // The list menu (882) of a right click on one of the file lists, at the point on the screen,
+    // unless the lists' context menus are switched off; the chosen command is carried out.
+    BOOL OnContextMenu(const CWOX_Sender& sender, POINT point) override;
+    // The list menu's items enabled, greyed and checked for what the active list shows now.
+    virtual void PrepareListMenu(HMENU popup);
+    // One command chosen in the list menu; false when nothing was done.
+    virtual bool HandleListCommand(unsigned command) { return DispatchCommand(command) != FALSE; }
+    // Shows the list menu at the point on the screen over the main window; the chosen command (0:
+    // none).
+    unsigned ShowListMenu(POINT screen);
     // Switches the context menus of the file lists on (true) or off; whether they were on before,
     // which the caller hands back afterwards to restore the state.
     bool EnableContextMenus(bool enable);

@@ -108,6 +108,8 @@ public:
     void OnOptionDropDown() override;
     // The options menu's items enabled or greyed for what the active list shows now.
     void PrepareOptionsMenu(HMENU popup);
+    void PrepareListMenu(HMENU popup) override { PrepareOptionsMenu(popup); }
+    bool HandleListCommand(unsigned command) override { return HandleOptionCommand(command); }
     // One command of the options menu: the list commands, and the folder shown as a user button.
     bool HandleOptionCommand(unsigned command);
 

@@ -4,6 +4,8 @@
 
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
+#include "ExplorerV3/ExplorerMenuRules.h"
+#include "ExplorerV3/ExplorerMenus.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
@@ -14,9 +16,11 @@
 
 #include "WOXBeautyDialogDesigner.h"
 #include "WOXLayoutManager.h"
+#include "WOXTLCBaseListbox.h"
 #include "WOXToolBar.h"
 #include "WOXUniButton.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +29,7 @@ constexpr UINT kFindOnlineMediaCommand = 34408;
 constexpr UINT kFirstTutorialCommand = 33338;
 constexpr UINT kPhotoManagerCommand = 34634;
 constexpr int kFolderTypeText = 1765;
+constexpr UINT kListMenu = 882;
 constexpr const char kDynamicListPrefix[] = "XXX_DYNAMIC_ADDED_WOXTLC_";
 constexpr const char kListPlaceholder[] = "IDC_STC_WOXTLC_PLACEHOLDER";
 
@@ -105,6 +110,49 @@ void CExplorerConfigZeza::OnEmbeddedBrowserButton() {
 
 void CExplorerConfigZeza::OnPhotoManagerButton() {
     PostToMainFrame(WM_COMMAND, kPhotoManagerCommand, 0);
+}
+
+BOOL CExplorerConfigZeza::OnContextMenu(const CWOX_Sender& sender, POINT point) {
+    auto* list = dynamic_cast<CWOXExplorerWoxtlcFileList*>(static_cast<CWOX_WOXTLCBaseListbox*>(sender.GetOwner()));
+    const std::vector<CWOXExplorerWoxtlcFileList*>& lists = GetFileLists();
+    if (!list || std::find(lists.begin(), lists.end(), list) == lists.end() || !ContextMenusEnabled())
+        return FALSE;
+    OnFileListFocused(list); // the commands act on the list clicked (a folder tree stays passive)
+    if (const unsigned command = ShowListMenu(point))
+        HandleListCommand(command);
+    return TRUE;
+}
+
+void CExplorerConfigZeza::PrepareListMenu(HMENU popup) {
+    const explorerv3::ExplorerMenuContext context = MenuContext();
+    for (int i = 0, count = ::GetMenuItemCount(popup); i < count; ++i) {
+        const UINT command = ::GetMenuItemID(popup, i);
+        if (command == 0 || command == UINT(-1))
+            continue;
+        const uint32_t state = explorerv3::ExplorerMenuItemState(command, context);
+        if (state & explorerv3::kMenuSetEnabled)
+            ::EnableMenuItem(popup, command, MF_BYCOMMAND | ((state & explorerv3::kMenuEnabled) ? MF_ENABLED : MF_GRAYED));
+        if (state & explorerv3::kMenuSetCheck)
+            ::CheckMenuItem(popup, command,
+                            MF_BYCOMMAND | ((state & explorerv3::kMenuChecked) ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+unsigned CExplorerConfigZeza::ShowListMenu(POINT screen) {
+    static const bool registered = (RegisterExplorerMenus(), true); // also on screens without the layout window
+    (void)registered;
+    CWOXExplorerMainWindow* main = GetMainWindow();
+    HMENU menu = main && main->GetSafeHwnd() ? ::LoadMenuA(nullptr, MAKEINTRESOURCEA(kListMenu)) : nullptr;
+    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    unsigned command = 0;
+    if (popup) {
+        PrepareListMenu(popup);
+        command = unsigned(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, screen.x, screen.y,
+                                            0, main->GetSafeHwnd(), nullptr));
+    }
+    if (menu)
+        ::DestroyMenu(menu);
+    return command;
 }
 
 bool CExplorerConfigZeza::EnableContextMenus(bool enable) {

@@ -15,6 +15,7 @@
 #include "WOXUniButton.h"
 
 #include <afxwin.h>
+#include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,52 @@ TEST_F(ExplorerSmallOperations, TheCurrentPlacesViewIsLookedUpWithoutItsScheme) 
     list.FillList("fs::" + here, nullptr);
     EXPECT_EQ(asking.ApplyViewOfCurrentLocation(), kViewDetails);
     asking.SetActiveFileList(nullptr);
+}
+
+// A right click on a list offers the list menu and carries out its choice for that list; while
+// the context menus are switched off nothing is offered.
+TEST_F(ExplorerSmallOperations, ARightClickOnAListOffersTheListMenuUnlessSwitchedOff) {
+    ASSERT_TRUE(MakeMainWindow());
+    CWOXExplorerWoxtlcFileList* list = config.GetFileList("IDC_WOXTLC2");
+    ASSERT_NE(list, nullptr);
+    list->SetExplorerListFolder("fs::" + dir.str() + "/");
+    list->SetViewMode(kViewList);
+    static std::vector<std::string> offered;
+    static std::string choice;
+    offered.clear();
+    const win32::AnswerHook old = win32::SetAnswerHook([](const win32::Question& q) {
+        if (q.kind != "Menu")
+            return 0;
+        offered = q.buttons;
+        for (size_t i = 0; i < q.buttons.size(); ++i)
+            if (q.buttons[i].rfind(choice, 0) == 0)
+                return int(i + 1);
+        return 0;
+    });
+    const CWOX_Sender sender(static_cast<CWOX_WOXTLCBaseListbox*>(list), 0);
+    choice = "Détails";
+    EXPECT_TRUE(config.OnContextMenu(sender, POINT{40, 80}));
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(list->GetViewMode(), kViewDetails);
+    EXPECT_EQ(config.GetActiveFileList(), list);
+
+    const bool was = config.EnableContextMenus(false);
+    offered.clear();
+    choice = "Liste";
+    EXPECT_FALSE(config.OnContextMenu(sender, POINT{40, 80}));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(list->GetViewMode(), kViewDetails);
+    config.EnableContextMenus(was);
+    EXPECT_TRUE(config.OnContextMenu(sender, POINT{40, 80}));
+    EXPECT_EQ(list->GetViewMode(), kViewList);
+
+    // A list of another configuration is left alone.
+    CExplorerConfigZeza other;
+    CWOXExplorerWoxtlcFileList stranger(&other);
+    offered.clear();
+    EXPECT_FALSE(config.OnContextMenu(CWOX_Sender(static_cast<CWOX_WOXTLCBaseListbox*>(&stranger), 0), POINT{}));
+    EXPECT_TRUE(offered.empty());
+    win32::SetAnswerHook(old);
 }
 
 TEST_F(ExplorerSmallOperations, DynamicListNamesCountOnInThreeDigits) {
