@@ -21,6 +21,7 @@
 
 class CWOXExplorerImageListManager;
 class CWOX_ToolBar;
+struct WOXControlDescription;
 
 // One page button (and one user button).
 struct ExplorerPageInfo {
@@ -343,9 +344,17 @@ public:
     // ---- the window of the page buttons ----
     // The window holding the page buttons (none here: each screen has its own bars).
     virtual CWOX_ToolBar* GetPageWindow() const { return nullptr; }
-    // The page control of that name and, in *window (may be null), the window holding it; null
-    // when there is none.
+    // The windows whose controls are page controls, in the order they are asked: the page window.
+    virtual std::vector<CWOX_ToolBar*> GetPageControlWindows() const;
+    // The page control of that name and, in *window (may be null), the window holding it: the
+    // first window that knows the name answers. Null when none does.
     virtual CWnd* GetPageControl(const std::string& name, CWnd** window);
+    virtual CWnd* FindPageControl(const std::string& name) { return GetPageControl(name, nullptr); }
+    // The control id of the named page control (-1: none).
+    virtual int GetPageControlId(const std::string& name, CWnd** window);
+    // The description of the named page control in its window's designer into *info (may be
+    // null); its index there, or -1.
+    virtual int GetPageControlInfo(const std::string& name, WOXControlDescription* info, CWnd** window);
     // Presses the remembered page button of the page window again (checked and redrawn); the
     // view id is for the screens. False without remembered name or page window, or when the
     // control is no skinned button.

@@ -813,14 +813,14 @@ void CExplorerConfigZezaVCR::ToggleFolderTree() {
     CheckRememberedButton(-1);
 }
 
-CWnd* CExplorerConfigZezaVCR::GetPageControl(const std::string& name, CWnd** window) {
+std::vector<CWOX_ToolBar*> CExplorerConfigZezaVCR::GetPageControlWindows() const {
+    std::vector<CWOX_ToolBar*> bars;
     for (const auto& [id, bar] : m_toolBars)
-        if (CWnd* control = bar && !name.empty() ? bar->GetControlByName(name.c_str()) : nullptr) {
-            if (window)
-                *window = bar.get();
-            return control;
-        }
-    return CExplorerConfigZeza::GetPageControl(name, window);
+        if (bar)
+            bars.push_back(bar.get());
+    if (m_pageWindow && std::find(bars.begin(), bars.end(), m_pageWindow) == bars.end())
+        bars.push_back(m_pageWindow);
+    return bars;
 }
 
 bool CExplorerConfigZezaVCR::CheckRememberedButton(int viewId) {
@@ -998,12 +998,10 @@ void CExplorerConfigZezaVCR::RestoreRecorderState() {
         m_activeButton = CExplorerConfigZezaHRTQ::GetOwnButtonName();
     // A bar that holds the active button shows and the button opens its page, as a click does;
     // else the import bar shows beside the kept location.
+    CWnd* holder = nullptr;
+    auto* button = dynamic_cast<CWOX_UniButton*>(GetPageControl(m_activeButton, &holder));
     for (const explorerv3::RecorderToolBarInfo& info : explorerv3::RecorderToolBars()) {
-        CWOX_ToolBar* bar = GetToolBar(info.viewId);
-        auto* button = bar && !m_activeButton.empty()
-                           ? dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(m_activeButton.c_str()))
-                           : nullptr;
-        if (!button)
+        if (!button || !holder || holder != GetToolBar(info.viewId))
             continue;
         ShowLeftColumn(info.viewId);
         button->SetCheck(TRUE, FALSE);

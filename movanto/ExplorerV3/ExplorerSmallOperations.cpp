@@ -187,12 +187,38 @@ int CExplorerConfigZeza::ApplyViewOfCurrentLocation() {
 
 // ---- the window of the page buttons ----
 
-CWnd* CExplorerConfigZeza::GetPageControl(const std::string& name, CWnd** window) {
-    CWOX_ToolBar* bar = GetPageWindow();
-    CWnd* control = bar && !name.empty() ? bar->GetControlByName(name.c_str()) : nullptr;
+std::vector<CWOX_ToolBar*> CExplorerConfigZeza::GetPageControlWindows() const {
+    if (CWOX_ToolBar* bar = GetPageWindow())
+        return {bar};
+    return {};
+}
+
+int CExplorerConfigZeza::GetPageControlInfo(const std::string& name, WOXControlDescription* info, CWnd** window) {
     if (window)
-        *window = control ? bar : nullptr;
+        *window = nullptr;
+    if (name.empty())
+        return -1;
+    for (CWOX_ToolBar* bar : GetPageControlWindows())
+        if (const int index = bar ? bar->GetDesigner().GetControlInfo(name.c_str(), info) : -1; index != -1) {
+            if (window)
+                *window = bar;
+            return index;
+        }
+    return -1;
+}
+
+CWnd* CExplorerConfigZeza::GetPageControl(const std::string& name, CWnd** window) {
+    WOXControlDescription info;
+    CWnd* holder = nullptr;
+    CWnd* control = GetPageControlInfo(name, &info, &holder) != -1 ? info.pControl : nullptr;
+    if (window)
+        *window = control ? holder : nullptr;
     return control;
+}
+
+int CExplorerConfigZeza::GetPageControlId(const std::string& name, CWnd** window) {
+    CWnd* control = GetPageControl(name, window);
+    return control && control->GetSafeHwnd() ? control->GetDlgCtrlID() : -1;
 }
 
 bool CExplorerConfigZeza::CheckRememberedButton(int) {

@@ -8,6 +8,7 @@
 
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 
+#include "WOXBeautyDialogDesigner.h"
 #include "WOXTLCView.h"
 #include "WOXToolBar.h"
 #include "WOXUniButton.h"
@@ -636,6 +637,14 @@ TEST_F(RecorderScreen, PageControlsComeFromEitherBarAndTheLeftColumnFollowsTheVi
         EXPECT_EQ(window, viewId ? static_cast<CWnd*>(vcr->GetToolBar(viewId)) : nullptr);
     }
     EXPECT_NE(vcr->GetPageControl("IDC_VIDEOFX", nullptr), nullptr);
+    CWnd* window = nullptr;
+    WOXControlDescription info;
+    EXPECT_NE(vcr->GetPageControlInfo("IDC_VIDEOFX", &info, &window), -1);
+    EXPECT_EQ(info.strName, "IDC_VIDEOFX");
+    EXPECT_EQ(window, vcr->GetToolBar(1394));
+    EXPECT_EQ(vcr->GetPageControlId("IDC_VIDEOFX", nullptr), vcr->GetPageControl("IDC_VIDEOFX", nullptr)->GetDlgCtrlID());
+    EXPECT_EQ(vcr->GetPageControlId("IDC_BUTTON_NONE", &window), -1);
+    EXPECT_EQ(window, nullptr);
 
     EXPECT_TRUE(vcr->CheckRememberedButton(1394));
     EXPECT_EQ(vcr->GetPageWindow(), vcr->GetToolBar(1394));
