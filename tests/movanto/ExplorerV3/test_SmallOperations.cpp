@@ -138,6 +138,15 @@ TEST_F(ExplorerSmallOperations, AClickOnAnOwnButtonRunsItsOperation) {
         EXPECT_EQ(internet, c.internet);
     }
 
+    // A press on the button released beside it is no click.
+    CWnd* tutorial = Control("IDC_BTN_EXPTUTORIAL");
+    tutorial->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    tutorial->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+    EXPECT_TRUE(PostedCommands(frame.GetSafeHwnd()).empty());
+    tutorial->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    tutorial->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
+    EXPECT_EQ(PostedCommands(frame.GetSafeHwnd()), std::vector<UINT>{33338});
+
     // Without a main frame nothing is posted; without the online services nothing opens.
     SetMainFrameHwnd(nullptr);
     SetExplorerServices(nullptr);
