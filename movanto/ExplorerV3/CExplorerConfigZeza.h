@@ -374,9 +374,9 @@ public:
     // False without layout manager.
     virtual bool RemoveDynamicLists();
     // Places the lists, in name order, in a grid of columns x rows cells over the control
-    // "IDC_STC_WOXTLC_PLACEHOLDER" (row by row, in whole percents of it); lists beyond the grid
-    // get a rectangle of no size. False without layout manager, for fewer than one column or row,
-    // or with fewer lists than cells.
+    // "IDC_STC_WOXTLC_PLACEHOLDER" (the main window itself without one), row by row, in whole
+    // percents of it; lists beyond the grid get a rectangle of no size. False without layout
+    // manager, for fewer than one column or row, or with fewer lists than cells.
     virtual bool ArrangeDynamicLists(int columns, int rows);
 
 protected:
