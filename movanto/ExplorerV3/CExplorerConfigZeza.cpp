@@ -240,7 +240,9 @@ void CExplorerConfigZeza::CreateExplorerImageLists(HWND owner) {
 BOOL CExplorerConfigZeza::InitMainWindow(CWnd* window) {
     if (window)
         CreateExplorerImageLists(window->GetSafeHwnd());
-    return CWOXExplorerConfig::InitMainWindow(window);
+    const BOOL made = CWOXExplorerConfig::InitMainWindow(window);
+    ListenToOwnButtons();
+    return made;
 }
 
 int CExplorerConfigZeza::GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large,
@@ -365,6 +367,7 @@ void CExplorerConfigZeza::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, 
 void CExplorerConfigZeza::OnFileListViewChanging(CWOXExplorerWoxtlcFileList* list, int mode) {
     if (!list || mode != kViewPictures)
         return;
+    EndListProgress();
     LoadListIcons(list, TRUE, TRUE);
     SIZE size{};
     if (GetListItemSize(&size, TRUE))
@@ -482,6 +485,7 @@ BOOL CExplorerConfigZeza::OnFileListFocused(CWOXExplorerWoxtlcFileList* list) {
 }
 
 BOOL CExplorerConfigZeza::NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) {
+    EndListProgress();
     const BOOL result = CWOXExplorerConfig::NavigateFileList(path, list);
     const std::string place = explorer::SchemeOf(path) == kSchemeFileSystem ? path.substr(4) : path;
     explorerv3::ShowFolderHelp(place, path);

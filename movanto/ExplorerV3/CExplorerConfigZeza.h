@@ -20,6 +20,8 @@
 #include <vector>
 
 class CWOXExplorerImageListManager;
+class CWOX_ToolBar;
+struct WOXControlDescription;
 
 // One page button (and one user button).
 struct ExplorerPageInfo {
@@ -295,6 +297,88 @@ public:
     // The folder watch paused on request of the program (our own pastes are not refreshed twice).
     BOOL SetFolderWatchSuspended(BOOL suspend);
 
+    // ---- the explorer's own buttons and small operations (ExplorerSmallOperations.cpp) ----
+    // A release on one of the explorer's own buttons (ExplorerButtonOperationOf) is its click and
+    // runs its operation; the other buttons are the base's (browse up, previous, next).
+    void OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint point) override;
+    // Runs the operation of the button of that name; false when the name is none of the
+    // explorer's own buttons (nothing is run).
+    bool RunExplorerButton(const std::string& controlName);
+    // The program's internet page (nothing opens in a program without online services).
+    virtual void OnInternetButton();
+    // The online media catalogue's search for media of the project: document command 34408,
+    // posted to the main frame.
+    virtual void OnOnlineButton();
+    virtual void OnOneClickButton() {}
+    // The first tutorial video: command 33338, posted to the main frame when there is one.
+    virtual void OnTutorialButton();
+    // The online media catalogue (ExplorerOpenOnlineCatalogue).
+    virtual void OnEmbeddedBrowserButton();
+    virtual void OnArrangerButton() {}
+    // The photo management program (its start, or the offer of its download): command 34634,
+    // posted to the main frame when there is one.
+    virtual void OnPhotoManagerButton();
+
+    // The list menu (882) of a right click on one of the file lists, at the point on the screen,
+    // unless the lists' context menus are switched off; the chosen command is carried out.
+    BOOL OnContextMenu(const CWOX_Sender& sender, POINT point) override;
+    // The list menu's items enabled, greyed and checked for what the active list shows now.
+    virtual void PrepareListMenu(HMENU popup);
+    // One command chosen in the list menu; false when nothing was done.
+    virtual bool HandleListCommand(unsigned command) { return DispatchCommand(command) != FALSE; }
+    // Shows the list menu at the point on the screen over the main window; the chosen command (0:
+    // none).
+    unsigned ShowListMenu(POINT screen);
+    // Switches the context menus of the file lists on (true) or off; whether they were on before,
+    // which the caller hands back afterwards to restore the state.
+    bool EnableContextMenus(bool enable);
+    bool ContextMenusEnabled() const { return !m_contextMenusOff; }
+    // A running progress of the lists (the status bar's) ends.
+    void EndListProgress();
+    // The type column's text of folders: "Dossier".
+    void GetFolderTypeText(std::string* text) const override;
+    // The view the active list's place keeps (its scheme "xx::" taken off before the look-up); -1
+    // without view handler, active list or place.
+    int ApplyViewOfCurrentLocation();
+
+    // ---- the window of the page buttons ----
+    // The window holding the page buttons (none here: each screen has its own bars).
+    virtual CWOX_ToolBar* GetPageWindow() const { return nullptr; }
+    // The windows whose controls are page controls, in the order they are asked: the page window.
+    virtual std::vector<CWOX_ToolBar*> GetPageControlWindows() const;
+    // The page control of that name and, in *window (may be null), the window holding it: the
+    // first window that knows the name answers. Null when none does.
+    virtual CWnd* GetPageControl(const std::string& name, CWnd** window);
+    virtual CWnd* FindPageControl(const std::string& name) { return GetPageControl(name, nullptr); }
+    // The control id of the named page control (-1: none).
+    virtual int GetPageControlId(const std::string& name, CWnd** window);
+    // The description of the named page control in its window's designer into *info (may be
+    // null); its index there, or -1.
+    virtual int GetPageControlInfo(const std::string& name, WOXControlDescription* info, CWnd** window);
+    // Presses the remembered page button of the page window again (checked and redrawn); the
+    // view id is for the screens. False without remembered name or page window, or when the
+    // control is no skinned button.
+    virtual bool CheckRememberedButton(int viewId);
+    void SetRememberedButton(const std::string& name) { m_rememberedButton = name; }
+    const std::string& GetRememberedButton() const { return m_rememberedButton; }
+
+    // ---- file lists made at run time inside the main window ----
+    // The name of the dynamically added list of that index: "XXX_DYNAMIC_ADDED_WOXTLC_" and the
+    // index in three digits ("000" for an index of four or more digits).
+    static std::string DynamicListName(int index);
+    // Makes count further lists with their windows, numbered on from the lists there are; each is
+    // known to the main window's designer by its name, so that rules can place it. A list that
+    // cannot be made is skipped (its number is not used again). True.
+    virtual bool AddDynamicList(int count);
+    // Takes every layout rule that places one of the file lists out of the current layout set.
+    // False without layout manager.
+    virtual bool RemoveDynamicLists();
+    // Places the lists, in name order, in a grid of columns x rows cells over the control
+    // "IDC_STC_WOXTLC_PLACEHOLDER" (the main window itself without one), row by row, in whole
+    // percents of it; lists beyond the grid get a rectangle of no size. False without layout
+    // manager, for fewer than one column or row, or with fewer lists than cells.
+    virtual bool ArrangeDynamicLists(int columns, int rows);
+
 protected:
     void SetCurrentLocation(const std::string& location) { m_currentLocation = location; }
 
@@ -308,6 +392,8 @@ private:
     std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
     std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
     bool m_thumbnailsKeepAspect = false;
+    bool m_contextMenusOff = false; // the file lists' context menus are suppressed
+    std::string m_rememberedButton; // the page button CheckRememberedButton presses again
     ExplorerMediaSources m_sources;
     ExplorerOnlineAlbum m_album;
     bool m_reshowingAfterAlbum = false;
@@ -323,4 +409,6 @@ private:
     bool OpenInActiveList(const std::string& location);
     // Tells the person the place is not there and shows the current place in the box again.
     void AnswerMissingPlace(const std::string& text);
+    // The configuration hears the clicks of the explorer's own buttons the main window has.
+    void ListenToOwnButtons();
 };

@@ -4,6 +4,7 @@
 #include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerLayoutWindow.h"
+#include "ExplorerV3/ExplorerServices.h"
 #include "ExplorerV3/ExplorerMainScreenConfig.h"
 #include "ExplorerV3/ExplorerSubWindows.h"
 #include "Formate/audioimport/AlbumImportServices.h"
@@ -468,7 +469,12 @@ int SetMainFrameMouseMode(int mode) {
     return SetArrangerMouseMode(mode);
 }
 
-void ExplorerOpenOnlineCatalogue() {}
+void ExplorerOpenOnlineCatalogue() {
+    if (void (*open)() = ExplorerServices().openOnlineCatalogue)
+        open();
+    else
+        NoteAbsentNeighbour("online media catalogue", 0);
+}
 
 // ---- Sub-page commands ----
 

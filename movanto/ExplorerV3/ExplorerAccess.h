@@ -109,7 +109,7 @@ int ExplorerClickCdromButton();
 bool ExplorerSelectPageButton(const char* buttonName);
 // The arranger's mouse mode, as the main frame's switch answers.
 int SetMainFrameMouseMode(int mode);
-// The online media catalogue is not part of this program: nothing opens.
+// The online media catalogue's dialog; in a program without it nothing opens (noted once).
 void ExplorerOpenOnlineCatalogue();
 
 // ---- Sub-page commands of the object menus (52600 to 52639) ----

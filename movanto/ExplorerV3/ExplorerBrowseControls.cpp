@@ -65,18 +65,7 @@ void CExplorerConfigZezaHRTQ::OnDriveSelected(int index) {
 }
 
 void CExplorerConfigZezaHRTQ::PrepareOptionsMenu(HMENU popup) {
-    const explorerv3::ExplorerMenuContext context = MenuContext();
-    for (int i = 0, count = ::GetMenuItemCount(popup); i < count; ++i) {
-        const UINT command = ::GetMenuItemID(popup, i);
-        if (command == 0 || command == UINT(-1))
-            continue;
-        const uint32_t state = explorerv3::ExplorerMenuItemState(command, context);
-        if (state & explorerv3::kMenuSetEnabled)
-            ::EnableMenuItem(popup, command, MF_BYCOMMAND | ((state & explorerv3::kMenuEnabled) ? MF_ENABLED : MF_GRAYED));
-        if (state & explorerv3::kMenuSetCheck)
-            ::CheckMenuItem(popup, command,
-                            MF_BYCOMMAND | ((state & explorerv3::kMenuChecked) ? MF_CHECKED : MF_UNCHECKED));
-    }
+    CExplorerConfigZeza::PrepareListMenu(popup);
     if (!IsFileListPage())
         ::EnableMenuItem(popup, kFolderAsLink, MF_BYCOMMAND | MF_GRAYED);
 }

@@ -39,7 +39,12 @@ void CExplorerConfigZezaHRTQ::ToggleFolderTree() {
     m_folderTreeShown = button->GetCheck() != FALSE;
     if (ExplorerPageState* state = GetPageState())
         state->pageFlag = m_folderTreeShown;
+    CheckRememberedButton(-1);
+}
+
+bool CExplorerConfigZezaHRTQ::CheckRememberedButton(int viewId) {
     ShowLeftColumn();
+    return CExplorerConfigZeza::CheckRememberedButton(viewId);
 }
 
 void CExplorerConfigZezaHRTQ::ShowLeftColumn() {

@@ -616,8 +616,20 @@ void CExplorerConfigZezaHRTQ::woxtbButtonPressed(const CWOX_Sender& sender, std:
     std::string page = name;
     if (std::string own = explorerv3::PressedBarButtonName(sender, GetPageWindow()); !own.empty())
         page = own;
+    if (RunBarButton(page))
+        return;
     if (!PressPageButton(page))
         MarkActiveButton();
+}
+
+bool CExplorerConfigZezaHRTQ::RunBarButton(const std::string& buttonName) {
+    if (buttonName.rfind("IDC_BTN_EMBEDDED_BROWSER", 0) == 0)
+        OnEmbeddedBrowserButton();
+    else if (buttonName.rfind("IDC_BTN_FENMAR", 0) == 0)
+        OnPhotoManagerButton();
+    else
+        return false;
+    return true;
 }
 
 void CExplorerConfigZezaHRTQ::woxtbButtonReleased(const CWOX_Sender& sender, std::string name, UINT flags,

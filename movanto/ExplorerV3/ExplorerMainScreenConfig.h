@@ -108,6 +108,8 @@ public:
     void OnOptionDropDown() override;
     // The options menu's items enabled or greyed for what the active list shows now.
     void PrepareOptionsMenu(HMENU popup);
+    void PrepareListMenu(HMENU popup) override { PrepareOptionsMenu(popup); }
+    bool HandleListCommand(unsigned command) override { return HandleOptionCommand(command); }
     // One command of the options menu: the list commands, and the folder shown as a user button.
     bool HandleOptionCommand(unsigned command);
 
@@ -122,13 +124,20 @@ public:
     // Opens the page of a button (page or user button) in the active list and makes it the
     // active button; false for an unknown button, one without location or without a list.
     bool PressPageButton(const std::string& buttonName);
+    // A bar button whose name begins with "IDC_BTN_EMBEDDED_BROWSER" opens the online catalogue,
+    // one beginning with "IDC_BTN_FENMAR" the photo management program; false (nothing run) for
+    // other names.
+    bool RunBarButton(const std::string& buttonName);
     // The description's file name of a tab's view.
     static std::string ViewDescriptionFile(int tabIndex);
     // The first control id from 101 below 0xE000 that no child of the window uses (0: none).
     static UINT FirstFreeControlId(HWND host);
 
     // The tab's tool bar of page buttons (null when its description has none).
-    CWOX_ToolBar* GetPageWindow() const;
+    CWOX_ToolBar* GetPageWindow() const override;
+    // The left column shows the tab's bar or the folder tree again (ShowLeftColumn), then the
+    // remembered button is pressed again.
+    bool CheckRememberedButton(int viewId) override;
     const std::string& GetToolBarName() const { return m_toolBarName; }
     // The page buttons the tool bar shows, in its description's order.
     std::vector<std::string> ShownPageButtons() const;

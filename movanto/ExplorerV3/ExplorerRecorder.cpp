@@ -810,7 +810,22 @@ void CExplorerConfigZezaVCR::ToggleFolderTree() {
     m_folderTreeShown = button ? button->GetCheck() != FALSE : !m_folderTreeShown;
     if (ExplorerPageState* state = GetPageState())
         state->pageFlag = m_folderTreeShown;
-    ShowLeftColumn(-1);
+    CheckRememberedButton(-1);
+}
+
+std::vector<CWOX_ToolBar*> CExplorerConfigZezaVCR::GetPageControlWindows() const {
+    std::vector<CWOX_ToolBar*> bars;
+    for (const auto& [id, bar] : m_toolBars)
+        if (bar)
+            bars.push_back(bar.get());
+    if (m_pageWindow && std::find(bars.begin(), bars.end(), m_pageWindow) == bars.end())
+        bars.push_back(m_pageWindow);
+    return bars;
+}
+
+bool CExplorerConfigZezaVCR::CheckRememberedButton(int viewId) {
+    ShowLeftColumn(viewId);
+    return true;
 }
 
 void CExplorerConfigZezaVCR::ShowLeftColumn(int viewId) {
@@ -983,12 +998,10 @@ void CExplorerConfigZezaVCR::RestoreRecorderState() {
         m_activeButton = CExplorerConfigZezaHRTQ::GetOwnButtonName();
     // A bar that holds the active button shows and the button opens its page, as a click does;
     // else the import bar shows beside the kept location.
+    CWnd* holder = nullptr;
+    auto* button = dynamic_cast<CWOX_UniButton*>(GetPageControl(m_activeButton, &holder));
     for (const explorerv3::RecorderToolBarInfo& info : explorerv3::RecorderToolBars()) {
-        CWOX_ToolBar* bar = GetToolBar(info.viewId);
-        auto* button = bar && !m_activeButton.empty()
-                           ? dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(m_activeButton.c_str()))
-                           : nullptr;
-        if (!button)
+        if (!button || !holder || holder != GetToolBar(info.viewId))
             continue;
         ShowLeftColumn(info.viewId);
         button->SetCheck(TRUE, FALSE);

@@ -188,7 +188,11 @@ public:
 
     // ---- the left column ----
     CWOX_ToolBar* GetToolBar(int viewId) const;
-    CWOX_ToolBar* GetPageWindow() const { return m_pageWindow; }
+    CWOX_ToolBar* GetPageWindow() const override { return m_pageWindow; }
+    // The page controls are those of the two tab tool bars (1391 first), then of the page window.
+    std::vector<CWOX_ToolBar*> GetPageControlWindows() const override;
+    // Shows the tool bar of the view (-1, 0: the current one) or the folder tree (ShowLeftColumn).
+    bool CheckRememberedButton(int viewId) override;
     // Shows the tool bar of the view (-1, 0: the current one) or the folder tree, and places the
     // file list beside the column.
     void ShowLeftColumn(int viewId);

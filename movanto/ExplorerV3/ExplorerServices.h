@@ -49,6 +49,11 @@ struct TExplorerServices {
     // Online services: a new scanner of the online photo album, the caller's (none: a scanner
     // that never connects, the album stays unavailable).
     COAScanner* (*createAlbumScanner)();
+    // Online services: the online media catalogue's dialog, modal over the main frame (none:
+    // nothing opens).
+    void (*openOnlineCatalogue)();
+    // The program's internet page (none: nothing opens).
+    void (*openInternetPage)();
 };
 
 // Replaces the whole table (null: every entry empty); the table is copied.

@@ -8,8 +8,10 @@
 
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 
+#include "WOXBeautyDialogDesigner.h"
 #include "WOXTLCView.h"
 #include "WOXToolBar.h"
+#include "WOXUniButton.h"
 
 #include <gtest/gtest.h>
 
@@ -617,6 +619,65 @@ TEST_F(RecorderScreen, UserButtonsAreAddedMovedRemovedAndComeBackInTheirOrder) {
     ASSERT_NE(vcr, nullptr);
     EXPECT_EQ(UserButtons(1391), std::vector<std::string>({"Holiday", "Clips"}));
     EXPECT_LT(Top("IDC_USER_BUTTON_00100"), Top("IDC_USER_BUTTON_00099"));
+}
+
+// A page control is looked up in both tab bars, the bar that has it answering as its window; the
+// left column then follows a view id (-1 and 0 keep the bar shown).
+TEST_F(RecorderScreen, PageControlsComeFromEitherBarAndTheLeftColumnFollowsTheView) {
+    CExplorerConfigZezaVCR* vcr = Open();
+    ASSERT_NE(vcr, nullptr);
+    ASSERT_NE(vcr->GetToolBar(1394), nullptr);
+    const std::pair<const char*, int> cases[] = {
+        {"IDC_BUTTON_DATABASE", 1391}, {"IDC_VIDEOFX", 1394}, {"IDC_BUTTON_NONE", 0}, {"", 0}};
+    for (const auto& [name, viewId] : cases) {
+        SCOPED_TRACE(name);
+        CWnd* window = &owner;
+        CWnd* control = vcr->GetPageControl(name, &window);
+        EXPECT_EQ(control != nullptr, viewId != 0);
+        EXPECT_EQ(window, viewId ? static_cast<CWnd*>(vcr->GetToolBar(viewId)) : nullptr);
+    }
+    EXPECT_NE(vcr->GetPageControl("IDC_VIDEOFX", nullptr), nullptr);
+    CWnd* window = nullptr;
+    WOXControlDescription info;
+    EXPECT_NE(vcr->GetPageControlInfo("IDC_VIDEOFX", &info, &window), -1);
+    EXPECT_EQ(info.strName, "IDC_VIDEOFX");
+    EXPECT_EQ(window, vcr->GetToolBar(1394));
+    EXPECT_EQ(vcr->GetPageControlId("IDC_VIDEOFX", nullptr), vcr->GetPageControl("IDC_VIDEOFX", nullptr)->GetDlgCtrlID());
+    EXPECT_EQ(vcr->GetPageControlId("IDC_BUTTON_NONE", &window), -1);
+    EXPECT_EQ(window, nullptr);
+
+    EXPECT_TRUE(vcr->CheckRememberedButton(1394));
+    EXPECT_EQ(vcr->GetPageWindow(), vcr->GetToolBar(1394));
+    EXPECT_TRUE(vcr->GetToolBar(1394)->IsWindowVisible());
+    EXPECT_FALSE(vcr->GetToolBar(1391)->IsWindowVisible());
+    for (int keep : {-1, 0}) {
+        vcr->CheckRememberedButton(keep);
+        EXPECT_EQ(vcr->GetPageWindow(), vcr->GetToolBar(1394)) << keep;
+    }
+    vcr->CheckRememberedButton(1391);
+    EXPECT_TRUE(vcr->GetToolBar(1391)->IsWindowVisible());
+    EXPECT_FALSE(vcr->GetToolBar(1394)->IsWindowVisible());
+
+    // The easy body presses the remembered button wherever the page controls are found.
+    auto* records = dynamic_cast<CWOX_UniButton*>(vcr->GetPageControl("IDC_RECORDS", nullptr));
+    ASSERT_NE(records, nullptr);
+    records->SetCheck(FALSE, FALSE);
+    vcr->SetRememberedButton("IDC_RECORDS");
+    EXPECT_TRUE(vcr->CExplorerConfigZeza::CheckRememberedButton(0));
+    EXPECT_TRUE(records->GetCheck());
+    vcr->SetRememberedButton("IDC_BUTTON_NONE");
+    EXPECT_FALSE(vcr->CExplorerConfigZeza::CheckRememberedButton(0));
+}
+
+// The easy configuration presses its remembered page button again, on a page window only.
+TEST(RememberedButton, PressedOnlyWithANameAndAPageWindow) {
+    CExplorerConfigZeza easy;
+    EXPECT_FALSE(easy.CheckRememberedButton(0)); // no name
+    easy.SetRememberedButton("IDC_BUTTON_MYOWN");
+    EXPECT_FALSE(easy.CheckRememberedButton(0)); // no page window
+    CWnd* window = reinterpret_cast<CWnd*>(1);
+    EXPECT_EQ(easy.GetPageControl("IDC_BUTTON_MYOWN", &window), nullptr);
+    EXPECT_EQ(window, nullptr);
 }
 
 } // namespace

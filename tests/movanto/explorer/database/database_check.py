@@ -303,11 +303,13 @@ def check_categories(env):
 
 
 def check_program_configuration(env):
-    """The program's own explorer configuration lists the database's nodes as the engine does."""
+    """The program's own explorer configuration lists the database's nodes as the engine does; its
+    folders (kind 2) are typed "Dossier" where the engine leaves the type empty."""
     for components in ((), ("Vidéos", "Catégories", "Urlaub", "Strand")):
         location = "db::\n" + "".join(c + "\n" for c in components)
         r = run([DEMO, "--screen", "easy", "--list", location], env)
         _ours, plain = listing(env, *components)
+        plain = [row[:2] + ["Dossier" if row[0] == "2" else row[2]] + row[3:] for row in plain]
         easy = [line.split("\t") for line in r.stdout.splitlines() if line]
         check(r.returncode == 0 and plain and [row[:len(plain[0])] for row in easy] == plain,
               "the program's configuration lists %r: %s %s, engine %s" % (components, easy, r.stderr, plain))
