@@ -449,7 +449,7 @@ SampleInfo* FindMainVideoTrack(ProjektInfo* movie) {
         int64_t pictureLength = 0, videoLength = 0;
         int32_t pictures = 0;
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
-            if (o->ple_Flags & 0x80000u)
+            if (o->ple_Flags2 & PLE2_STYLE_ELEMENT) // the style wizard's elements are not the movie
                 continue;
             const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
             const uint32_t kind = modelwalk::KindOf(o);

@@ -222,6 +222,24 @@ TEST_F(DiscMenus, NewMenuIsAnAuxiliaryArrangementOfSixteenTracks) {
     EXPECT_EQ(CBCloseMenuArrangement(nullptr), 1);
 }
 
+// The movie's main video track is the one with the most video; what the style wizard attached
+// to it (marked in the second flag word) does not count, a mark in the first word means nothing.
+TEST_F(DiscMenus, TheMainVideoTrackLeavesOutTheStyleWizardsElements) {
+    ProjektInfo* movie = NewArrangement(2, 480000);
+    ASSERT_NE(movie, nullptr);
+    SampleInfo video{};
+    video.si_Flags = SI_VIDEO;
+    PlayListEntry* element = AddObject(movie, 0, 0, 300000);
+    PlayListEntry* clip = AddObject(movie, 1, 0, 100000);
+    element->ple_Sample = clip->ple_Sample = &video;
+    element->ple_Flags2 |= PLE2_STYLE_ELEMENT;
+    EXPECT_EQ(FindMainVideoTrack(movie), Track(movie, 1));
+    element->ple_Flags2 &= ~PLE2_STYLE_ELEMENT;
+    element->ple_Flags |= 0x80000u;
+    EXPECT_EQ(FindMainVideoTrack(movie), Track(movie, 0));
+    element->ple_Sample = clip->ple_Sample = nullptr;
+}
+
 TEST(DiscMenuAspect, NearestOfTheTwo) {
     struct Case {
         double aspect, expected;
