@@ -157,6 +157,19 @@ TEST_F(VariantExport, StillPictureSegments) {
     }
 }
 
+// Four seconds of one still: one picture for its 100 frames, then the 100 frames, each with its sound.
+TEST_F(VariantExport, AHundredFrameStillIsHandedOverOnce) {
+    ProjektInfo* a = ToneMovie("synth 4 sine 440");
+    ASSERT_NE(a, nullptr);
+    VariantExporter e;
+    ASSERT_EQ(Export(a, e, 4 * 44100, VSI_CAP_MODULE_1000), S_OK);
+    EXPECT_EQ(e.Count("SetStillImage 100"), 1u);
+    EXPECT_EQ(e.Count("WriteStillFrame"), 100u);
+    EXPECT_EQ(e.Count("WriteVideoFrame"), 0u);
+    ASSERT_EQ(e.stillIndexes.size(), 100u);
+    EXPECT_EQ(e.stillIndexes.back(), 99u);
+}
+
 // Each segment of the plan brings its own picture, the frame on a cut the picture after it; in
 // the video pre-pass the frames carry the pre-pass flag, and the main pass gives the pictures again.
 TEST_F(VariantExport, StillPicturesPerSegmentAndPass) {
