@@ -655,12 +655,16 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     // values and keys are written, so the default placement read for the tracker's rectangle
     // serves the rectangle shown and the key (WriteCropKeyframe holds on).
     const bool writesKey = rebinds && m_fullScreen && !HasGeneratedMove();
+    // Its crop goes back to the whole media too: the dragged one is held, not written, while the
+    // object shows the whole media.
     if (writesKey)
         m_camera.HoldDefaultPlacement(true);
-    m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old, apply);
+    m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old,
+                                 writesKey ? apply | SIZEPOS_SRC_DEFER : apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);
     if (keyed && !RepeatMoveForDrag(v))
         WriteCropKeyframe(v, nullptr, writesKey);
+    m_camera.FlushSrcRect();
     if (writesKey)
         m_camera.HoldDefaultPlacement(false);
     return v;

@@ -153,6 +153,11 @@ CEffFlags GetEffectiveActiveEffects(const PlayListEntry* object, uint32_t mode) 
     return active;
 }
 
+bool EffectOnChangesFlags(const PlayListEntry* object) {
+    return object && (WordRef(const_cast<PlayListEntry*>(object)->ple_Flags).load(std::memory_order_acquire) &
+                      kFlagClearedByEffectOn) != 0;
+}
+
 void SFXSetActive(PlayListEntry* object, EffectParamId id) {
     if (!object)
         return;

@@ -32,6 +32,8 @@ bool IsObjectEffectNeutral(const PlayListEntry* object, EffectParamId id, uint32
 CEffFlags GetEffectiveActiveEffects(const PlayListEntry* object, uint32_t mode);
 
 void SFXSetActive(PlayListEntry* object, EffectParamId id);
+// Switching an effect on would change the object's flags besides its switch (a flag it clears is set).
+bool EffectOnChangesFlags(const PlayListEntry* object);
 void SFXSetPassive(PlayListEntry* object, EffectParamId id);
 // Stores the value (event 31 when it changed); with sync the switch follows the value.
 void SFXSetValue(PlayListEntry* object, const EffectParamId& id, const int32_t& value, int32_t sync);

@@ -250,6 +250,7 @@ double CSizePos::PixelAspect() const {
 
 void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track,
                          int32_t position) {
+    FlushSrcRect();
     m_object = object;
     m_arrangement = arrangement ? arrangement : (object ? FindArrangementOfObject(object) : nullptr);
     m_track =
@@ -280,8 +281,13 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
     if (!m_placementHeld || !placementStands)
         m_placementKnown = false;
     ForgetReading();
-    GetPLECropRectClipped(&m_srcRect, m_object);
     m_aspectStale = true;
+    if (m_cropHeld) {
+        m_srcRect = m_heldCrop;
+        m_aspect = m_heldCropAspect;
+        return;
+    }
+    GetPLECropRectClipped(&m_srcRect, m_object);
     m_aspect = GetPLEDisplayAspect(m_object);
 }
 
@@ -355,6 +361,7 @@ RECT CSizePos::ViewToFrameRect(const RECT& r) const {
 // ---- Destination rectangle ----
 
 RECT CSizePos::ReadDstRect() const {
+    FlushSrcRect();
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return kZero;
@@ -440,6 +447,7 @@ void CSizePos::ApplyDstRect() {
 RECT CSizePos::RoundedDefaultPlacement() const {
     if (m_placementHeld && m_placementKnown)
         return m_heldPlacement;
+    FlushSrcRect();
     const SIZE f = GetFrameSize();
     DRECT d;
     GetPLEPosRectD(&d, m_object, m_arrangement, m_position, f, PictureAspect(), nullptr,
@@ -923,14 +931,34 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     if (PlacementFollowsCrop())
         m_placementKnown = false;
     RECT old;
-    GetPLECropRectClipped(&old, m_object);
-    if (!Same(old, r)) {
-        SetPLECropRect(m_object, r);
-        // The crop is read into the frame and default placement, not into the values.
-        if (m_reading)
-            m_reading->PlacementChanged();
+    const bool held = m_cropHeld;
+    if (held) {
+        // The object's crop is off: what is written is what differs from it.
+        old = m_heldCrop;
+        m_cropHeld = false;
+    } else {
+        GetPLECropRectClipped(&old, m_object);
     }
-    GetPLECropRectClipped(&m_srcRect, m_object);
+    RECT stored;
+    if (!held && CanDeferCrop(flags)) {
+        // Written, the crop would be on at the clipped rectangle, or off (as it is).
+        if (GetPLECropRectToStore(&stored, m_object, r)) {
+            m_cropHeld = true;
+            m_heldCrop = stored;
+            m_heldCropAspect = GetPLEDisplayAspectWithCrop(m_object, stored);
+            m_srcRect = stored;
+        } else {
+            m_srcRect = RECT{0, 0, m.cx, m.cy};
+        }
+    } else {
+        if (held ? !Same(r, RECT{0, 0, m.cx, m.cy}) : !Same(old, r)) {
+            SetPLECropRect(m_object, r);
+            // The crop is read into the frame and default placement, not into the values.
+            if (m_reading)
+                m_reading->PlacementChanged();
+        }
+        GetPLECropRectClipped(&m_srcRect, m_object);
+    }
     if (!Same(m_srcRect, old)) {
         m_aspectStale = !SameAspect(W(old), H(old), W(m_srcRect), H(m_srcRect));
         if (flags & SIZEPOS_SRC_FOLLOW)
@@ -939,6 +967,32 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     if (!(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW))
         m_dstRect = ReadDstRect();
     return m_dstRect;
+}
+
+bool CSizePos::CanDeferCrop(uint32_t flags) const {
+    if (!(flags & SIZEPOS_SRC_DEFER) || !(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW) ||
+        !m_object || PlacementFollowsCrop() || IsObjectEffectActive(m_object, FX_CROP, 0) ||
+        IsRubberCurveActive(m_object, FX_CROP, 0) || EffectOnChangesFlags(m_object))
+        return false;
+    // Off as writing the whole media leaves it: the default edges, the whole media its crop.
+    for (EffectParamId id = FX_CROP; id <= FX_CROP_BOTTOM; ++id)
+        if (LoadEffectValue(m_object, id) != GetSFXDefaultValue(id, 0))
+            return false;
+    const SIZE m = MediaSize();
+    if (m.cx <= 0 || m.cy <= 0 || m.cx > 65535 || m.cy > 65535)
+        return false;
+    RECT whole;
+    GetPLECropRectInMedia(&whole, m_object);
+    return Same(whole, RECT{0, 0, m.cx, m.cy});
+}
+
+void CSizePos::FlushSrcRect() const {
+    if (!m_cropHeld)
+        return;
+    m_cropHeld = false;
+    SetPLECropRect(m_object, m_heldCrop);
+    if (m_reading)
+        m_reading->PlacementChanged();
 }
 
 void CSizePos::FollowSrcRectChange(const RECT& n, const RECT& o) {

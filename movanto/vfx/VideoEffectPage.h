@@ -40,6 +40,12 @@ struct RubberCurveGroup;
 #define SIZEPOS_SRC_SHIFT_INSIDE 0x2u
 // The destination rectangle is not read again: the caller binds the model again before it asks.
 #define SIZEPOS_SRC_NO_READ 0x4u
+// With SIZEPOS_SRC_NO_READ, for a caller that binds the model again and shows the whole media
+// next: while the object's crop is off, a crop is not written but held, the model taking it as
+// written (RebindAt reads it back, the display aspect with it); the next source rectangle set
+// writes only what then differs from the object, and FlushSrcRect or any read of the object
+// writes a held crop first.
+#define SIZEPOS_SRC_DEFER 0x8u
 
 // Double quadrangle: corners as doubles in the order of Quadrangle.
 using QuadrangleD = DQUAD;
@@ -131,6 +137,8 @@ public:
                              uint32_t applyFlags);
     RECT CalcSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect) const;
     RECT ApplySrcRect(const RECT& r, uint32_t applyFlags);
+    // A crop held by SIZEPOS_SRC_DEFER written to the object.
+    void FlushSrcRect() const;
     void FitSrcRectToSrcImage(RECT* r, double aspect, int handle) const;
     void ConstrainSrcRectToHandle(RECT* newRect, const RECT& oldRect, int handle) const;
     void ClampSrcRectToMedia(RECT* r) const;
@@ -175,6 +183,8 @@ private:
     // The default placement reads the crop (a title's).
     bool PlacementFollowsCrop() const;
     bool Bound() const;
+    // SIZEPOS_SRC_DEFER may hold the crop: the object's crop is off, as writing the whole media leaves it.
+    bool CanDeferCrop(uint32_t applyFlags) const;
     // The quadrangle written to the object, as static values or as keyframes at the position.
     void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
     // The held reading of the bound object at the position and frame (made anew when it is for
@@ -198,4 +208,8 @@ private:
     mutable bool m_placementKnown = false;
     mutable RECT m_heldPlacement{};
     mutable std::optional<CPosRectReading> m_reading;
+    // A crop held by SIZEPOS_SRC_DEFER (clipped to the media) and the display aspect with it.
+    mutable bool m_cropHeld = false;
+    RECT m_heldCrop{};
+    double m_heldCropAspect = 0.0;
 };

@@ -117,8 +117,11 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
                 RoundToInt((double(rect.bottom) - from.top) * sy, 0.5) + to.top};
 }
 
-void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t mediaWidth,
-                       int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass) {
+namespace {
+
+// CalcPLEOutputRect; crop (may be null) stands for the crop effect on at that rectangle.
+void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t mediaWidth, int32_t mediaHeight,
+                    uint32_t mode, SIZE target, uint32_t bypass, const RECT* cropOn) {
     if (!out)
         return;
     if (mediaWidth <= 0 || mediaHeight <= 0) {
@@ -129,10 +132,14 @@ void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t m
     SIZE size{mediaWidth, mediaHeight};
     bool cropped = false;
     if (object && !IsRubberCurveActive(object, FX_CROP, int32_t(bypass))) {
-        if ((fmt & OUTPUT_RECT_CROP) && IsObjectEffectActive(object, FX_CROP, bypass)) {
+        if ((fmt & OUTPUT_RECT_CROP) && (cropOn ? !IsEffectBypassed(object, FX_CROP, bypass)
+                                                : IsObjectEffectActive(object, FX_CROP, bypass) != 0)) {
             cropped = true;
             RECT crop;
-            GetPLECropRect(&crop, object);
+            if (cropOn)
+                crop = *cropOn;
+            else
+                GetPLECropRect(&crop, object);
             if (IsValidRect(crop))
                 rect = Intersect(rect, crop);
         } else {
@@ -162,7 +169,8 @@ void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t m
     *out = rect;
 }
 
-void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass) {
+void GetOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass,
+                   const RECT* cropOn) {
     if (!out)
         return;
     *out = kEmpty;
@@ -172,8 +180,23 @@ void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE targ
     GetPLEMediaSize(&media, object);
     if (media.cx <= 0 || media.cy <= 0)
         return;
-    CalcPLEOutputRect(out, object->ple_FXFlags | OUTPUT_RECT_CROP, object, media.cx, media.cy, mode, target,
-                      bypass);
+    CalcOutputRect(out, object->ple_FXFlags | OUTPUT_RECT_CROP, object, media.cx, media.cy, mode, target, bypass,
+                   cropOn);
+}
+
+} // namespace
+
+void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t mediaWidth,
+                       int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass) {
+    CalcOutputRect(out, fmt, object, mediaWidth, mediaHeight, mode, target, bypass, nullptr);
+}
+
+void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass) {
+    GetOutputRect(out, object, mode, target, bypass, nullptr);
+}
+
+void GetPLEOutputRectWithCrop(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, const RECT& crop) {
+    GetOutputRect(out, object, mode, target, 0, &crop);
 }
 
 void GetPLECropRectInMedia(RECT* out, PlayListEntry* object) {
@@ -377,19 +400,30 @@ void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge) {
     SFXSetValue(object, effectId, value, 0);
 }
 
+bool GetPLECropRectToStore(RECT* out, PlayListEntry* object, const RECT& wanted) {
+    SIZE media{0, 0};
+    if (object)
+        GetPLEMediaSize(&media, object);
+    const RECT rect = Intersect(wanted, RECT{0, 0, media.cx, media.cy});
+    if (out)
+        *out = rect;
+    RECT whole;
+    GetPLECropRectInMedia(&whole, object);
+    return !(SameRect(rect, whole) || W(rect) <= 0 || H(rect) <= 0);
+}
+
 void SetPLECropRect(PlayListEntry* object, const RECT& wanted) {
     if (!object)
         return;
     SIZE media;
     GetPLEMediaSize(&media, object);
-    const RECT rect = Intersect(wanted, RECT{0, 0, media.cx, media.cy});
+    RECT rect;
+    const bool on = GetPLECropRectToStore(&rect, object, wanted);
     RECT current;
     GetPLEOutputRect(&current, object, 0, media, 0);
     if (!SameRect(rect, current))
         InvalidatePLEBitmapCache(object, PLE_BITMAPS_FRAME);
-    RECT whole;
-    GetPLECropRectInMedia(&whole, object);
-    if (SameRect(rect, whole) || W(rect) <= 0 || H(rect) <= 0) {
+    if (!on) {
         for (EffectParamId id = FX_CROP; id <= FX_CROP_BOTTOM; ++id)
             SFXSetValue(object, id, GetSFXDefaultValue(id, 0), 0);
         SFXSetPassive(object, FX_CROP);

@@ -40,6 +40,8 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
 void CalcPLEOutputRect(RECT* out, uint32_t format, PlayListEntry* object, int32_t mediaWidth,
                        int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass);
 void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass);
+// GetPLEOutputRect (nothing bypassed) as it would be with the crop effect on at the rectangle.
+void GetPLEOutputRectWithCrop(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, const RECT& crop);
 void GetPLECropRectInMedia(RECT* out, PlayListEntry* object);
 void GetPLERotatedOutputSize(SIZE* out, PlayListEntry* object, SIZE size);
 
@@ -61,6 +63,10 @@ int32_t GetPLECropBottom(const PlayListEntry* object);
 void GetPLECropRect(RECT* out, const PlayListEntry* object);
 void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge);
 void SetPLECropRect(PlayListEntry* object, const RECT& rect);
+// What SetPLECropRect makes of the rectangle: out (may be null) the rectangle clipped to the
+// media; true when the crop is stored and switched on, false when it is switched off (the whole
+// media or nothing).
+bool GetPLECropRectToStore(RECT* out, PlayListEntry* object, const RECT& rect);
 void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominator);
 
 // The crop rectangle in unrotated media pixels: the crop effect's edges when it is on, else the

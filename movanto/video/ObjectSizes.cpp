@@ -321,15 +321,31 @@ double CalcDisplayAspectForSize(PlayListEntry* object, SIZE size) {
     return RotateAspect(p, Turn(object)) * r;
 }
 
-double GetPLEDisplayAspect(PlayListEntry* object) {
+namespace {
+
+double DisplayAspect(PlayListEntry* object, const RECT* cropOn) {
     if (!object)
         return 0.0;
     SIZE original;
     GetPLEOriginalSize(&original, object);
+    const SIZE target = SwapSizeForRotation(original, Turn(object));
+    const uint32_t mode = object->ple_FXFlags & ~PLE_FX_CROP_PICTURE;
     RECT r;
-    GetPLEOutputRect(&r, object, object->ple_FXFlags & ~PLE_FX_CROP_PICTURE,
-                     SwapSizeForRotation(original, Turn(object)), 0);
+    if (cropOn)
+        GetPLEOutputRectWithCrop(&r, object, mode, target, *cropOn);
+    else
+        GetPLEOutputRect(&r, object, mode, target, 0);
     return CalcDisplayAspectForSize(object, SIZE{r.right - r.left, r.bottom - r.top});
+}
+
+} // namespace
+
+double GetPLEDisplayAspect(PlayListEntry* object) {
+    return DisplayAspect(object, nullptr);
+}
+
+double GetPLEDisplayAspectWithCrop(PlayListEntry* object, const RECT& crop) {
+    return DisplayAspect(object, &crop);
 }
 
 void SetPLEForceFit(PlayListEntry* object, bool on) {

@@ -64,6 +64,8 @@ SIZE GetPLEPictureSize(PlayListEntry* object);
 // --- Display aspects ---
 double CalcDisplayAspectForSize(PlayListEntry* object, SIZE size);
 double GetPLEDisplayAspect(PlayListEntry* object);
+// The display aspect the object would have with the crop effect on at the rectangle.
+double GetPLEDisplayAspectWithCrop(PlayListEntry* object, const RECT& crop);
 void SetPLEForceFit(PlayListEntry* object, bool on);
 
 // Registers the engine's answers to the model's render facts (original size, output rectangle).

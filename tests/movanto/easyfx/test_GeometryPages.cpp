@@ -18,6 +18,7 @@
 #include "model/RubberCurvesPoints.h"
 #include "model/UndoHistory.h"
 #include "objects/SizePositionGeometry.h"
+#include "video/ObjectRects.h"
 #include "video/PlacementParameters.h"
 
 #include <gtest/gtest.h>
@@ -653,6 +654,98 @@ TEST_F(GeometryPagesTest, ADragWritesWhatADragReadingEveryPointAfreshWrites) {
             page.GetCameraModel().FreeKeyframes();
             page.BindWithoutWindow(nullptr, nullptr);
         }
+    }
+}
+
+TEST_F(GeometryPagesTest, AKeyStepWithItsCropHeldWritesWhatTheStepWritingTheCropWrites) {
+    // The key step of the movement page on two like objects: the dragged crop held on one, written
+    // (and the whole media written back) on the other. Pixels that are not square and a quarter
+    // turn shape the display aspect the held crop must give; a drag to the whole media or past it
+    // leaves the crop off; binding again writes a held crop.
+    const struct {
+        const char* what;
+        LONG w, h;
+        double aspect; // of the media; 0: square pixels
+        uint32_t turn;
+        int handle;
+        RECT view;
+        bool bindAgain;
+    } cases[] = {
+        {"corner", 1920, 1080, 0.0, 0, 2, {0, 0, 300, 170}, false},
+        {"edge, wide pixels", 720, 576, 16.0 / 9.0, 0, 5, {10, 4, 301, 211}, false},
+        {"corner, turned", 720, 576, 16.0 / 9.0, 1, 0, {40, 12, 384, 216}, false},
+        {"move, turned", 1440, 1080, 16.0 / 9.0, 3, 8, {13, 7, 250, 180}, false},
+        {"the whole media", 1920, 1080, 0.0, 0, 2, {0, 0, 384, 216}, false},
+        {"past the media", 720, 576, 4.0 / 3.0, 0, 2, {-20, -9, 420, 230}, false},
+        {"bound again", 720, 576, 16.0 / 9.0, 0, 2, {5, 3, 290, 160}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* objects[2] = {AddMedia(0, 10, SI_PICTURE, c.w, c.h), AddMedia(20, 30, SI_PICTURE, c.w, c.h)};
+        CSizePos models[2];
+        for (int i = 0; i < 2; ++i) {
+            if (c.aspect > 0.0)
+                sources[media.size() - 2 + i].pi_AspectRatio = c.aspect;
+            objects[i]->ple_FXFlags |= c.turn;
+            models[i].SetModeFlags(SIZEPOS_SOURCE_VIEW);
+            models[i].SetViewRect(RECT{0, 0, 384, 216});
+        }
+        // Steps of one drag: each key after the first starts from the one before, whose aspect the
+        // dragged crop's display aspect then decides to keep or not.
+        for (int n = 0; n < 4; ++n) {
+            SCOPED_TRACE(n);
+            const RECT view{c.view.left + n % 2, c.view.top, c.view.right - n, c.view.bottom - n / 2};
+            RECT src[2], shown[2], rebound[2], dst[2], crop[2];
+            double keep[2] = {};
+            uint32_t fxFlags[2] = {}, flags[2] = {};
+            int32_t cropOn[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                PlayListEntry* o = objects[i];
+                CSizePos& s = models[i];
+                const int32_t p = o->ple_StartZeit + 2 * kSecond;
+                if (n == 0)
+                    s.SetObject(o, arrangement, nullptr, p);
+                s.HoldDefaultPlacement(true);
+                const uint32_t defer = i == 0 ? SIZEPOS_SRC_DEFER : 0;
+                s.SetSrcRectForHandle(view, 0.0, c.handle, s.GetSrcRect(0), SIZEPOS_SRC_NO_READ | defer);
+                src[i] = s.GetSrcRect(SIZEPOS_UNITS_FRAME);
+                shown[i] = s.GetSrcRect(SIZEPOS_UNITS_VIEW);
+                if (c.bindAgain && n == 3) {
+                    s.SetObject(o, arrangement, nullptr, p);
+                    rebound[i] = dst[i] = s.GetSrcRect(SIZEPOS_UNITS_FRAME);
+                } else {
+                    ResetPlacementParameters(o);
+                    s.RebindAt(o, arrangement, p, true);
+                    s.HoldDefaultPlacement(true);
+                    rebound[i] = s.GetSrcRect(SIZEPOS_UNITS_FRAME);
+                    s.SetSrcRect(RECT{0, 0, c.w, c.h}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+                    dst[i] = s.GetDstRect(0, 0);
+                    s.SetDstRectAtKey(s.CalcDstRectForSrcRect(s.ViewToSrcRect(shown[i])), p, 0, 0, 0, 0);
+                }
+                s.HoldDefaultPlacement(false);
+                s.FlushSrcRect();
+                if (n == 3)
+                    keep[i] = s.GetKeepAspectRatio();
+                GetPLECropRectClipped(&crop[i], o);
+                cropOn[i] = IsObjectEffectActive(o, FX_CROP, 0);
+                fxFlags[i] = o->ple_FXFlags;
+                flags[i] = o->ple_Flags;
+            }
+            ExpectRect(src[0], src[1].left, src[1].top, src[1].right, src[1].bottom);
+            ExpectRect(shown[0], shown[1].left, shown[1].top, shown[1].right, shown[1].bottom);
+            ExpectRect(rebound[0], rebound[1].left, rebound[1].top, rebound[1].right, rebound[1].bottom);
+            ExpectRect(dst[0], dst[1].left, dst[1].top, dst[1].right, dst[1].bottom);
+            ExpectRect(crop[0], crop[1].left, crop[1].top, crop[1].right, crop[1].bottom);
+            EXPECT_EQ(keep[0], keep[1]);
+            EXPECT_EQ(cropOn[0], cropOn[1]);
+            EXPECT_EQ(fxFlags[0], fxFlags[1]);
+            EXPECT_EQ(flags[0], flags[1]);
+            for (EffectParamId id = FX_CROP; id <= FX_CROP_BOTTOM; ++id)
+                EXPECT_EQ(LoadEffectValue(objects[0], id), LoadEffectValue(objects[1], id));
+            EXPECT_EQ(CurveDump(objects[0]), CurveDump(objects[1]));
+        }
+        for (CSizePos& s : models)
+            s.FreeKeyframes();
     }
 }
 
