@@ -392,6 +392,32 @@ bool SetRubberPointKnown(PlayListEntry* object, int32_t id, int32_t timelinePos,
     return SetPoint(object, id, timelinePos, value, nullptr, nullptr, valueAt);
 }
 
+bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value) {
+    if (!object || object->ple_EndSample <= object->ple_StartSample || value == RUBBER_NO_VALUE)
+        return false;
+    const RubberCurve* curve = CurveOf(object, id);
+    if (!curve)
+        return false;
+    // A value that would switch the curve on is a change.
+    if (!IsRubberCurveActive(object, id, 0)) {
+        const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
+        if (def == RUBBER_NO_VALUE || value != def)
+            return false;
+    }
+    const int32_t vmin = GetSFXMinValue(curve->rc_EffectId), vmax = GetSFXMaxValue(curve->rc_EffectId);
+    if (value < vmin || value > std::max(vmin, vmax))
+        return false;
+    const double factor = GetCurveStretchFactor(object);
+    const int32_t at = TimelinePosToPointPos(object, timelinePos, factor);
+    int32_t lo = 0, hi = 0;
+    if (!PointSpan(object, factor, &lo, &hi) || at < lo || at > hi)
+        return false;
+    // The point SetRubberPoint would move: already there with the value and its place in the span.
+    const RubberPoint* p = NearestPoint(curve, at);
+    return p && LoadPointPosition(p) == at && LoadPointValue(p) == value &&
+           p->rp_RelPosition == (static_cast<double>(at) - lo) / (static_cast<double>(hi) - lo);
+}
+
 namespace {
 
 // The index of the point at the position, else of the last one before it, else 0; -1 for a

@@ -485,9 +485,13 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
             SetPLEPosRectAt(m_object, m_arrangement, m_position, f, PictureAspect(), d);
     }
     // Default corner keys switch no curve on, so the quadrangle's use and with it the frame and the
-    // default placement stay as the reading has them.
-    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3; ++id)
-        SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
+    // default placement stay as the reading has them. A key already there (the step before of a
+    // drag) is left as it is.
+    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3; ++id) {
+        const int32_t value = GetSFXDefaultValue(EffectParamId(id), 0);
+        if (!RubberPointHolds(m_object, id, m_position, value))
+            SetRubberPoint(m_object, id, m_position, value);
+    }
     RebuildKeyframes();
 }
 
