@@ -26,6 +26,7 @@ struct CopyExportBench {
     std::string ourName;       // the benchmark of movanto-export ("BM_MovantoExportDvCopy")
     std::string label;         // the printed figure's subject
     std::string peerLabel;     // the printed second figure's peer
+    std::string clipFilter = ""; // ffmpeg's video filter for the clip's pictures, if any
 };
 
 inline int RunCopyExportBench(const CopyExportBench& b, int argc, char** argv) {
@@ -41,11 +42,18 @@ inline int RunCopyExportBench(const CopyExportBench& b, int argc, char** argv) {
                           << "\nsource " << b.cut << " " << kSeconds << "s\n";
     if (RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=" + std::to_string(kSeconds) +
                    ":r=25:s=720x576 -f lavfi -i sine=d=" + std::to_string(kSeconds) + ":r=48000 -ac 2 " +
-                   b.clipArguments + " '" + clip + "'") != 0 ||
+                   (b.clipFilter.empty() ? "" : "-vf '" + b.clipFilter + "' ") + b.clipArguments + " '" + clip +
+                   "'") != 0 ||
         RunCommand("MOVANTO_HEADLESS=1 '" MOVANTO_EDIT_PATH "' --save '" + movie + "' new:2:48000 '" + script +
                    "' >/dev/null") != 0) {
         std::fprintf(stderr, "the clip or the movie could not be made\n");
         return 1;
+    }
+    if (FILE* f = std::fopen(clip.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        const long bytes = std::ftell(f);
+        std::fclose(f);
+        std::printf("the %d s clip: %.1f MB, %.2f Mbit/s\n", kSeconds, bytes / 1e6, bytes * 8.0 / kSeconds / 1e6);
     }
     std::vector<double> ours, peer, copy;
     benchmark::RegisterBenchmark("BM_CpOfTheSource", [&](benchmark::State& state) {

@@ -3,13 +3,15 @@
 // movanto-export --gop-copy, the path of a movie made only of unchanged stretches: every GOP
 // copied as stored but the two the cut goes through, the sound copied as stored, beside `cp` of
 // the source (target: within 4x); ffmpeg's stream copy of the same stream into a DVD program
-// stream is timed too, as the nearest outside program that also rewrites the packets.
+// stream is timed too, as the nearest outside program that also rewrites the packets. The
+// pictures carry grain, so that the stream runs at the rate a DVD's video has (about 6 Mbit/s)
+// instead of the fraction a plain test picture needs.
 #include "CopyExportBench.h"
 
 int main(int argc, char** argv) {
     return RunCopyExportBench(
         {"mpegsmart", ".mpg", "-target pal-dvd -aspect 4:3 -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000",
          "30.2s", "-c copy -f dvd", "--gop-copy", "BM_MovantoExportMpegSmart",
-         "MPEG smart rendering of a 60 s MPEG-2 movie with one cut", "ffmpeg -c copy -f dvd"},
+         "MPEG smart rendering of a 60 s MPEG-2 movie with one cut", "ffmpeg -c copy -f dvd", "noise=alls=12:allf=t"},
         argc, argv);
 }
