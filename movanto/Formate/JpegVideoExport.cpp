@@ -57,12 +57,22 @@ bool IsPacked422(uint32_t c) {
 }
 
 // Packed 4:2:2 pictures carry video levels (luma 16 to 235, chroma 16 to 240 about 128); a JPEG
-// holds the full range (JFIF). The planes are stretched in place, clamped.
+// holds the full range (JFIF). The planes are stretched in place, clamped, through a table of the
+// 256 values made once.
 void VideoLevelsToFullRange(uint8_t* plane, size_t count, bool luma) {
-    for (size_t i = 0; i < count; ++i) {
-        const double v = luma ? (plane[i] - 16.0) * 255.0 / 219.0 : (plane[i] - 128.0) * 255.0 / 224.0 + 128.0;
-        plane[i] = uint8_t(std::clamp(v + 0.5, 0.0, 255.0));
-    }
+    struct Tables {
+        uint8_t luma[256], chroma[256];
+        Tables() {
+            for (int i = 0; i < 256; ++i) {
+                luma[i] = uint8_t(std::clamp((i - 16.0) * 255.0 / 219.0 + 0.5, 0.0, 255.0));
+                chroma[i] = uint8_t(std::clamp((i - 128.0) * 255.0 / 224.0 + 128.0 + 0.5, 0.0, 255.0));
+            }
+        }
+    };
+    static const Tables tables;
+    const uint8_t* table = luma ? tables.luma : tables.chroma;
+    for (size_t i = 0; i < count; ++i)
+        plane[i] = table[plane[i]];
 }
 
 // A chunk of 16-byte header and data at the current position.
