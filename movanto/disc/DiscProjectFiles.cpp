@@ -411,19 +411,16 @@ int ChooseDiscProjectFile(bool ask, const char* initialPath, char* out, size_t o
         out[0] = '\0';
     std::string chosen = initialPath ? initialPath : "";
     if (ask) {
-        char folder[MAX_PATH] = {}, name[MAX_PATH] = {}, picked[MAX_PATH] = {};
-        if (!chosen.empty()) {
-            std::snprintf(folder, sizeof folder, "%s", FolderOf(chosen).c_str());
-            std::snprintf(name, sizeof name, "%s", TitleOf(chosen).c_str());
-        } else {
+        if (chosen.empty()) {
+            char folder[MAX_PATH] = {};
             GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, GetCurrentArrangement(), folder, sizeof folder, 0);
-            std::snprintf(name, sizeof name, "%s", GetDiscProjectFileName());
+            chosen = (std::filesystem::path(folder) / GetDiscProjectFileName()).string();
         }
         const UINT filter =
             (flags & DISC_LOAD_BACKUP_FILTER) ? IDS_FILTER_PROJECT_BACKUPS : IDS_FILTER_PROJECTS_AND_MOVIES;
-        if (!RunFileDialogID(picked, IDS_LOAD_PROJECT_TITLE, folder, name, filter, 0) || !picked[0])
+        chosen = AskForFile(IDS_LOAD_PROJECT_TITLE, filter, chosen, 0);
+        if (chosen.empty())
             return 0;
-        chosen = picked;
         if (!CoreFileExists(chosen.c_str())) {
             LogDiscMaker("%s does not exist: not opened", chosen.c_str());
             return 0;
