@@ -168,6 +168,7 @@ private:
     int32_t m_width = 0, m_height = 0;
     int64_t m_rangeStart = -1, m_rangeLength = -1;
     std::vector<uint8_t> m_frameBuffer, m_fieldBuffer;
+    std::vector<uint8_t> m_packedFrame; // a YUY2 source picture packed behind its header
     IWOXVideoAllocator* m_allocator = nullptr;
     std::unique_ptr<ExportResampler> m_resampler;
     CExportSegmenter m_segmenter;
