@@ -625,12 +625,13 @@ bool CZezaFx_MoveSubPage::WriteCropKeyframe(const RECT& viewRect, RECT* shown, b
         return false;
     const int32_t p = RegionPosition();
     // As ResetCameraAt, without the reads that the whole media and the key below make again. The
-    // reset writes the size and position values only: a placement the camera holds stays.
-    ResetPlacementParameters(m_object);
-    m_camera.RebindAt(m_object, m_arrangement, p, placementHeld);
+    // reset writes the size and position values only: a placement the camera holds stays, and its
+    // reading too when the values were neutral already (as the step before of a drag left them).
+    const bool readingStands = placementHeld && !ResetPlacementParameters(m_object);
+    m_camera.RebindAt(m_object, m_arrangement, p, placementHeld, readingStands);
     // From here on only the camera writes the object (the whole media, then placement keys): the
     // default placement is read once, the values again only where written.
-    m_camera.HoldDefaultPlacement(true);
+    m_camera.HoldDefaultPlacement(true, readingStands);
     ShowWholeMedia();
     SetCropKeyframe(p, m_camera.ViewToSrcRect(viewRect), SIZEPOS_UNITS_FRAME, 0);
     if (shown)
@@ -657,8 +658,12 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     const bool writesKey = rebinds && m_fullScreen && !HasGeneratedMove();
     // Its crop goes back to the whole media too: the dragged one is held, not written, while the
     // object shows the whole media.
-    if (writesKey)
+    if (writesKey) {
         m_camera.HoldDefaultPlacement(true);
+        // The step before of a drag left the object as the camera knows it, unless something else
+        // wrote it since.
+        m_camera.ResumeHeldRun();
+    }
     m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old,
                                  writesKey ? apply | SIZEPOS_SRC_DEFER : apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);

@@ -258,6 +258,8 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     m_position = position > 0 ? position : (object ? object->ple_StartZeit : -1);
     m_placementKnown = false;
     ForgetReading();
+    m_kept.image.Clear();
+    m_kept.reading.reset();
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -267,7 +269,8 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     RebuildKeyframes();
 }
 
-void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands) {
+void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands,
+                        bool readingStands) {
     const SIZE f = GetFrameSize();
     if (!object || object != m_object || !arrangement || arrangement != m_arrangement || f.cx <= 0 ||
         f.cy <= 0 || !m_keyframes || m_keyframes->object != object ||
@@ -280,7 +283,8 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
     // the caller says nothing it reads was written.
     if (!m_placementHeld || !placementStands)
         m_placementKnown = false;
-    ForgetReading();
+    if (!readingStands || !m_placementHeld)
+        ForgetReading();
     m_aspectStale = true;
     if (m_cropHeld) {
         m_srcRect = m_heldCrop;
@@ -291,11 +295,13 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
     m_aspect = GetPLEDisplayAspect(m_object);
 }
 
-void CSizePos::HoldDefaultPlacement(bool hold) {
+void CSizePos::HoldDefaultPlacement(bool hold, bool readingStands) {
     if (!hold || !m_placementHeld)
         m_placementKnown = false;
+    const bool keep = hold && m_placementHeld && readingStands;
     m_placementHeld = hold;
-    ForgetReading();
+    if (!keep)
+        ForgetReading();
 }
 
 bool CSizePos::PlacementFollowsCrop() const {
@@ -314,6 +320,38 @@ CPosRectReading* CSizePos::HeldReading() const {
     if (!m_reading || !m_reading->IsFor(m_object, arrangement, m_position, f, aspect))
         m_reading.emplace(m_object, arrangement, m_position, f, aspect);
     return &*m_reading;
+}
+
+bool CSizePos::ResumeHeldRun() {
+    m_resumed = false;
+    const SIZE f = GetFrameSize();
+    if (!m_placementHeld || m_cropHeld || !m_kept.reading || !Bound() || PlacementFollowsCrop() ||
+        m_kept.frame.cx != f.cx || m_kept.frame.cy != f.cy || m_kept.aspect != PictureAspect() ||
+        !m_kept.image.Matches(m_object, m_arrangement))
+        return false;
+    m_reading = m_kept.reading;
+    if (m_kept.placementKnown) {
+        m_heldPlacement = m_kept.placement;
+        m_placementKnown = true;
+    }
+    m_resumed = true;
+    return true;
+}
+
+void CSizePos::KeepHeldReading() {
+    m_kept.image.Clear();
+    m_kept.reading.reset();
+    // A title's size is its picture's, which the image does not hold.
+    if (!m_placementHeld || !m_reading || m_cropHeld || m_reading->Arrangement() != m_arrangement ||
+        PlacementFollowsCrop())
+        return;
+    m_kept.reading = m_reading;
+    m_kept.placementKnown = m_placementKnown;
+    m_kept.placement = m_heldPlacement;
+    m_kept.position = m_position;
+    m_kept.frame = GetFrameSize();
+    m_kept.aspect = PictureAspect();
+    m_kept.image.Take(m_object, m_arrangement);
 }
 
 void CSizePos::SetViewRect(const RECT& rect) {
@@ -486,8 +524,9 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
     }
     // Default corner keys switch no curve on, so the quadrangle's use and with it the frame and the
     // default placement stay as the reading has them. A key already there (the step before of a
-    // drag) is left as it is.
-    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3; ++id) {
+    // drag) is left as it is; a run resumed at the last write's position has them in place.
+    const bool cornersStand = m_resumed && m_position == m_kept.position;
+    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3 && !cornersStand; ++id) {
         const int32_t value = GetSFXDefaultValue(EffectParamId(id), 0);
         if (!RubberPointHolds(m_object, id, m_position, value))
             SetRubberPoint(m_object, id, m_position, value);
@@ -503,6 +542,8 @@ void CSizePos::SetDstRectAtKey(const RECT& r, int32_t position, int positionUnit
     const bool written = Bound() && f.cx > 0 && f.cy > 0;
     ApplyDstRectAtKey(d);
     m_dstRect = ReadDstRect();
+    if (written)
+        KeepHeldReading();
     // A written key has rebuilt the merged keyframe list already.
     if (!written)
         UpdateKeyframeTimes();

@@ -12,6 +12,7 @@
 #include "model/records/Forward.h"
 #include "video/CPosSizeValues.h"
 #include "video/GeometryTypes.h"
+#include "vfx/ObjectStateImage.h"
 
 #include <windows.h>
 
@@ -83,15 +84,25 @@ public:
     // or arrangement, or no frame, binds in full.
     // placementStands: a held default placement stays known (the caller vouches that only what
     // the hold allows was written since it was read).
-    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands = false);
+    // readingStands: while held, the held reading stays too (the caller vouches that nothing was
+    // written since this model last wrote or read the object).
+    void RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, bool placementStands = false,
+                  bool readingStands = false);
     // While held, the object's default placement is read once and kept until the object is bound
     // again in full (for a title also until the source rectangle is set: its placement is its
     // cropped size), and the destination rectangle is read through one reading that follows this
     // model's own writes (each value read again only once written): for a run of operations that
     // write only the crop and placement keys, with nothing else writing the object meanwhile but
     // its size and position values (which the default placement does not read). Holding again
-    // while held keeps the placement known and reads the rectangle anew.
-    void HoldDefaultPlacement(bool hold);
+    // while held keeps the placement known and reads the rectangle anew, unless readingStands (as
+    // RebindAt's).
+    void HoldDefaultPlacement(bool hold, bool readingStands = false);
+    // The next held run (the next step of a drag) goes on from what the last held key write left:
+    // when the object, its sample, its curves and the arrangement's frame still match the image
+    // kept at that write, the reading and default placement kept with it serve again, and a key
+    // written at the same position finds its corner keys in place. False (nothing taken over)
+    // when anything differs or nothing was kept.
+    bool ResumeHeldRun();
     void SetViewRect(const RECT& rect);
     const RECT& GetViewRect() const { return m_viewRect; }
     SIZE GetFrameSize() const;
@@ -190,7 +201,13 @@ private:
     // The held reading of the bound object at the position and frame (made anew when it is for
     // another); null when not held.
     CPosRectReading* HeldReading() const;
-    void ForgetReading() const { m_reading.reset(); }
+    void ForgetReading() const {
+        m_reading.reset();
+        m_resumed = false;
+    }
+    // At the end of a held key write: the reading and the default placement are kept with an image
+    // of the object for ResumeHeldRun.
+    void KeepHeldReading();
 
     PlayListEntry* m_object = nullptr;
     ProjektInfo* m_arrangement = nullptr;
@@ -212,4 +229,16 @@ private:
     mutable bool m_cropHeld = false;
     RECT m_heldCrop{};
     double m_heldCropAspect = 0.0;
+    struct KeptReading {
+        std::optional<CPosRectReading> reading;
+        bool placementKnown = false;
+        RECT placement{};
+        int32_t position = -1;
+        SIZE frame{};
+        double aspect = 0.0;
+        ObjectStateImage image;
+    };
+    KeptReading m_kept;
+    // The held reading is the one kept at the last key write, followed since by this model alone.
+    mutable bool m_resumed = false;
 };

@@ -7,19 +7,23 @@
 
 namespace {
 
-void ResetToNeutral(PlayListEntry* object, int32_t id) {
+bool ResetToNeutral(PlayListEntry* object, int32_t id, int32_t value) {
+    const bool changed = object->ple_FXActive.AtomicIsSet(id) || object->ple_FXValues[id] != value;
     SFXSetPassive(object, id);
-    object->ple_FXValues[id] = GetSFXDefaultValue(id, 0);
+    object->ple_FXValues[id] = value;
+    return changed;
 }
 
 } // namespace
 
-void ResetPlacementParameters(PlayListEntry* object) {
+bool ResetPlacementParameters(PlayListEntry* object) {
     if (!object)
-        return;
+        return false;
+    bool changed = false;
+    // The horizontal and vertical position go to 0 (centred), the others to their defaults.
     for (int32_t id : {9, 10, 6, 7, 8})
-        ResetToNeutral(object, id);
-    object->ple_FXValues[6] = object->ple_FXValues[7] = 0;
+        changed |= ResetToNeutral(object, id, id == 6 || id == 7 ? 0 : GetSFXDefaultValue(id, 0));
+    return changed;
 }
 
 void ResetObjectPlacement(PlayListEntry* object) {

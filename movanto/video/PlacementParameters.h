@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // 9, 10, 6, 7 and 8 switched off at their neutral values (0 for the position).
-void ResetPlacementParameters(PlayListEntry* object);
+// True when it changed a value or switch (false: the parameters were neutral already).
+bool ResetPlacementParameters(PlayListEntry* object);
 // The same, and the corner curve 101 off with the corner offsets 101..104 at their neutral value.
 void ResetObjectPlacement(PlayListEntry* object);
 // For the tracker code's low four bits 1 to 8 (1..4 the corners left-top, right-top, right-bottom,

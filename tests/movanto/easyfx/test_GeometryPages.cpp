@@ -657,6 +657,82 @@ TEST_F(GeometryPagesTest, ADragWritesWhatADragReadingEveryPointAfreshWrites) {
     }
 }
 
+// A drag step goes on from what the step before left while nothing else wrote the object: its
+// keys and placement are those of a step whose camera is bound afresh before it, whatever was
+// written between the steps.
+TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWroteTheObject) {
+    const struct {
+        const char* what;
+        void (*change)(PlayListEntry* o, ProjektInfo* arrangement, int32_t key);
+    } cases[] = {
+        {"nothing", [](PlayListEntry*, ProjektInfo*, int32_t) {}},
+        {"a corner key moved",
+         [](PlayListEntry* o, ProjektInfo*, int32_t key) {
+             ASSERT_TRUE(SetRubberPoint(o, FX_3D_VIDEO_LEFT, key, GetSFXDefaultValue(FX_3D_VIDEO_LEFT, 0) + 900));
+         }},
+        {"the width key rewritten",
+         [](PlayListEntry* o, ProjektInfo*, int32_t key) { ASSERT_TRUE(SetRubberPoint(o, RFX_WIDTH, key, 9000)); }},
+        {"a static width switched on",
+         [](PlayListEntry* o, ProjektInfo*, int32_t) {
+             o->ple_FXValues[RFX_WIDTH] = 4000;
+             o->ple_FXActive.AtomicSetBit(RFX_WIDTH);
+         }},
+        {"the media's aspect", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_PI->pi_AspectRatio = 4.0 / 3.0; }},
+        {"a quarter turn", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_FXFlags = (o->ple_FXFlags & ~3u) | 1u; }},
+        {"the frame's margins",
+         [](PlayListEntry*, ProjektInfo* a, int32_t) {
+             a->pi_AntiCropOn = 1;
+             for (int32_t& m : a->pi_AntiCropMargins)
+                 m = 6;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* objects[2] = {AddMedia(0, 10, SI_PICTURE), AddMedia(20, 30, SI_PICTURE)};
+        CZezaFx_MoveSubPage pages[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].BindWithoutWindow(arrangement, objects[i]);
+            pages[i].SetCropAspect(0.0);
+            pages[i].RunMoveWithoutWindow(MOVE_ZOOM_IN);
+            pages[i].GetCameraModel().ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
+            pages[i].GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
+        }
+        const Quadrangle whole = QuadrangleFromRect(RECT{0, 0, 384, 216});
+        for (int n = 0; n < 5; ++n) {
+            SCOPED_TRACE(n);
+            const RECT r{n % 2, n % 3, 300 + n, 170 + n % 4};
+            Quadrangle dragged[2];
+            for (int i = 0; i < 2; ++i) {
+                int32_t key = -1;
+                ASSERT_TRUE(pages[i].GetCameraModel().FirstSelectedKeyframe(&key));
+                if (n == 2)
+                    c.change(objects[i], arrangement, key); // the arrangement's settings are shared alike
+                if (i == 1) {
+                    CSizePos& camera = pages[1].GetCameraModel();
+                    camera.SetObject(objects[1], arrangement, nullptr, camera.GetPosition());
+                }
+                dragged[i] = QuadrangleFromRect(r);
+                pages[i].TrackerQuadChanged(2, whole, &dragged[i], false);
+            }
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(dragged[0].pt[k].x, dragged[1].pt[k].x);
+                EXPECT_EQ(dragged[0].pt[k].y, dragged[1].pt[k].y);
+            }
+            EXPECT_EQ(CurveDump(objects[0]), CurveDump(objects[1]));
+            for (int32_t t : {0, 48000 * 2, 48000 * 9}) {
+                const RECT a = ShownAt(objects[0], objects[0]->ple_StartZeit + t);
+                const RECT b = ShownAt(objects[1], objects[1]->ple_StartZeit + t);
+                ExpectRect(a, b.left, b.top, b.right, b.bottom);
+            }
+        }
+        arrangement->pi_AntiCropOn = 0;
+        for (CZezaFx_MoveSubPage& page : pages) {
+            page.GetCameraModel().FreeKeyframes();
+            page.BindWithoutWindow(nullptr, nullptr);
+        }
+    }
+}
+
 TEST_F(GeometryPagesTest, AKeyStepWithItsCropHeldWritesWhatTheStepWritingTheCropWrites) {
     // The key step of the movement page on two like objects: the dragged crop held on one, written
     // (and the whole media written back) on the other. Pixels that are not square and a quarter

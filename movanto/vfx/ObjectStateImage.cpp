@@ -1,0 +1,96 @@
+#include "vfx/ObjectStateImage.h"
+
+#include "RuViCore/CoreLists.h"
+#include "model/PlayListEntry.h"
+#include "model/RubberRecords.h"
+#include "model/records/CountedList.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "video/CPosSizeValues.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+template <typename T> int64_t Relaxed(const T& field) {
+    return int64_t(std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed));
+}
+
+// The curves as one row of numbers: per curve its address, effect, point count and flags, then
+// per point its place and value and its share of the source span; the row ends with a mark of its
+// own, so that a curve more or less is a difference. Row(n) takes them one by one and answers
+// false to stop.
+template <typename Row> bool WalkCurves(const PlayListEntry* object, Row&& row) {
+    // Points may be linked on another thread: the lists are walked under their lock.
+    CListAccess access;
+    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
+        if (!row(reinterpret_cast<intptr_t>(c)) ||
+            !row(int64_t(uint32_t(c->rc_EffectId)) << 32 | uint32_t(c->rc_Points.count)) ||
+            !row(Relaxed(c->rc_Flags)))
+            return false;
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
+            int64_t share;
+            std::memcpy(&share, &p->rp_RelPosition, sizeof share);
+            if (!row(Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value))) || !row(share))
+                return false;
+        }
+    }
+    return row(INT64_MIN);
+}
+
+// The object's record up to its view caches: what follows them (the caches, the drag and mix
+// figures, fades, cross-fades, the label) is no part of its geometry, and the mix writes some of it
+// while it plays.
+size_t RecordLength(const PlayListEntry* object) {
+    return size_t(reinterpret_cast<const unsigned char*>(&object->ple_PreviewBitmap) -
+                  reinterpret_cast<const unsigned char*>(object));
+}
+
+} // namespace
+
+ObjectStateImage::Settings ObjectStateImage::SettingsOf(const PlayListEntry* object, const ProjektInfo* arrangement) {
+    Settings s{};
+    s.frame[0] = arrangement->pi_Res[0], s.frame[1] = arrangement->pi_Res[1];
+    for (int i = 0; i < 4; ++i)
+        s.margins[i] = arrangement->pi_AntiCropMargins[i];
+    s.margins[4] = arrangement->pi_AntiCropOn;
+    s.sampleKind = object->ple_Sample ? object->ple_Sample->si_Flags : 0;
+    if (const ProjektInfo* m = object->ple_PI) {
+        s.media = m;
+        s.mediaSize[0] = m->pi_Res[0], s.mediaSize[1] = m->pi_Res[1];
+        s.mediaAspect = m->pi_AspectRatio;
+        s.mediaType = m->pi_Type;
+        const SampleInfo* first = CountedListFirst<SampleInfo>(m->pi_SampleInfoList);
+        s.mediaKinds[0] = first ? first->si_Flags : 0;
+        s.mediaKinds[1] = m->pi_SampleFlags;
+    }
+    s.compat = UsesCompatibilityGeometry(object);
+    return s;
+}
+
+void ObjectStateImage::Take(const PlayListEntry* object, const ProjektInfo* arrangement) {
+    m_object = nullptr;
+    if (!object || !arrangement)
+        return;
+    m_arrangement = arrangement;
+    m_settings = SettingsOf(object, arrangement);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(object);
+    m_record.assign(bytes, bytes + RecordLength(object));
+    m_curves.clear();
+    WalkCurves(object, [this](int64_t n) {
+        m_curves.push_back(n);
+        return true;
+    });
+    m_object = object;
+}
+
+bool ObjectStateImage::Matches(const PlayListEntry* object, const ProjektInfo* arrangement) const {
+    if (!m_object || object != m_object || arrangement != m_arrangement ||
+        std::memcmp(object, m_record.data(), m_record.size()) != 0 ||
+        !(SettingsOf(object, arrangement) == m_settings))
+        return false;
+    const int64_t* at = m_curves.data();
+    const int64_t* const end = at + m_curves.size();
+    return WalkCurves(object, [&](int64_t n) { return at != end && *at++ == n; }) && at == end;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What the geometry of a picture or video object is read from, kept as it was when taken: the
+// object's record (but for its view caches and what follows them), its sample's kind, its media's frame size, aspect and kind, the arrangement's
+// frame and margin settings, the compatibility geometry's claim on the object and the place, value
+// and span share of every point of every curve of the object. Something read from the object while
+// the image was taken still holds while the object matches it; any difference, also one that would
+// not change what was read, makes it read again. (A title's picture size comes from elsewhere: the
+// image does not cover titles.)
+#include "model/Forward.h"
+#include "model/records/Forward.h"
+
+#include <cstdint>
+#include <vector>
+
+class ObjectStateImage {
+public:
+    // The object as it is now (the buffers keep their room: taking it again allocates nothing
+    // while the object has no more curve points than before).
+    void Take(const PlayListEntry* object, const ProjektInfo* arrangement);
+    // The object and arrangement are the ones taken and nothing of them differs from the image.
+    bool Matches(const PlayListEntry* object, const ProjektInfo* arrangement) const;
+    void Clear() { m_object = nullptr; }
+
+private:
+    // The numbers of the image besides the records.
+    struct Settings {
+        int32_t frame[2];
+        int32_t margins[5];
+        uint32_t sampleKind;
+        const ProjektInfo* media;
+        int32_t mediaSize[2];
+        double mediaAspect;
+        int32_t mediaType;
+        uint32_t mediaKinds[2];
+        bool compat;
+        bool operator==(const Settings&) const = default;
+    };
+    static Settings SettingsOf(const PlayListEntry* object, const ProjektInfo* arrangement);
+
+    const PlayListEntry* m_object = nullptr;
+    const ProjektInfo* m_arrangement = nullptr;
+    Settings m_settings{};
+    std::vector<unsigned char> m_record;
+    std::vector<int64_t> m_curves;
+};
