@@ -8,6 +8,7 @@
 #include "model/records/SampleInfo.h"
 #include "video/CPosSizeValues.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -77,11 +78,15 @@ void ObjectStateImage::Take(const PlayListEntry* object, const ProjektInfo* arra
     m_settings = SettingsOf(object, arrangement);
     const auto* bytes = reinterpret_cast<const unsigned char*>(object);
     m_record.assign(bytes, bytes + RecordLength(object));
-    m_curves.clear();
-    WalkCurves(object, [this](int64_t n) {
-        m_curves.push_back(n);
+    // The row is written in place; the buffer grows (rarely) when a row is longer than any before.
+    size_t n = 0;
+    WalkCurves(object, [this, &n](int64_t v) {
+        if (n == m_curves.size())
+            m_curves.resize(std::max<size_t>(64, 2 * n));
+        m_curves[n++] = v;
         return true;
     });
+    m_length = n;
     m_object = object;
 }
 
@@ -91,6 +96,6 @@ bool ObjectStateImage::Matches(const PlayListEntry* object, const ProjektInfo* a
         !(SettingsOf(object, arrangement) == m_settings))
         return false;
     const int64_t* at = m_curves.data();
-    const int64_t* const end = at + m_curves.size();
+    const int64_t* const end = at + m_length;
     return WalkCurves(object, [&](int64_t n) { return at != end && *at++ == n; }) && at == end;
 }

@@ -9,6 +9,7 @@
 #include "model/Forward.h"
 #include "model/records/Forward.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,5 +42,6 @@ private:
     const ProjektInfo* m_arrangement = nullptr;
     Settings m_settings{};
     std::vector<unsigned char> m_record;
-    std::vector<int64_t> m_curves;
+    std::vector<int64_t> m_curves; // the curves' row in its first m_length numbers
+    size_t m_length = 0;
 };
