@@ -317,8 +317,10 @@ CPosRectReading* CSizePos::HeldReading() const {
     ProjektInfo* arrangement = FindArrangementOfObject(m_object);
     const SIZE f = GetFrameSize();
     const double aspect = PictureAspect();
-    if (!m_reading || !m_reading->IsFor(m_object, arrangement, m_position, f, aspect))
+    if (!m_reading || !m_reading->IsFor(m_object, arrangement, m_position, f, aspect)) {
         m_reading.emplace(m_object, arrangement, m_position, f, aspect);
+        m_asKept = false;
+    }
     return &*m_reading;
 }
 
@@ -334,7 +336,7 @@ bool CSizePos::ResumeHeldRun() {
         m_heldPlacement = m_kept.placement;
         m_placementKnown = true;
     }
-    m_resumed = true;
+    m_resumed = m_asKept = true;
     return true;
 }
 
@@ -348,6 +350,7 @@ void CSizePos::KeepHeldReading() {
     m_kept.reading = m_reading;
     m_kept.placementKnown = m_placementKnown;
     m_kept.placement = m_heldPlacement;
+    m_kept.dstRect = m_dstRect;
     m_kept.position = m_position;
     m_kept.frame = GetFrameSize();
     m_kept.aspect = PictureAspect();
@@ -403,8 +406,12 @@ RECT CSizePos::ReadDstRect() const {
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return kZero;
-    if (CPosRectReading* reading = HeldReading())
+    if (CPosRectReading* reading = HeldReading()) {
+        // Taken up again and written by nobody since: what the last key write read.
+        if (m_asKept && reading->Position() == m_kept.position)
+            return m_kept.dstRect;
         return DstRectFromPosRect(m_object, reading->Read(0), f);
+    }
     return CalcObjectDstRect(m_object, m_track, m_position, f, PictureAspect());
 }
 
@@ -509,6 +516,7 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
         ForgetReading(); // the object lies in another arrangement than the bound one
         reading = nullptr;
     }
+    m_asKept = false;
     if (Same(m, RoundedDefaultPlacement())) {
         for (int32_t id : {6, 7, 9, 10}) {
             SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
@@ -1001,6 +1009,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             // The crop is read into the frame and default placement, not into the values.
             if (m_reading)
                 m_reading->PlacementChanged();
+            m_asKept = false;
         }
         GetPLECropRectClipped(&m_srcRect, m_object);
     }
@@ -1038,6 +1047,7 @@ void CSizePos::FlushSrcRect() const {
     SetPLECropRect(m_object, m_heldCrop);
     if (m_reading)
         m_reading->PlacementChanged();
+    m_asKept = false;
 }
 
 void CSizePos::FollowSrcRectChange(const RECT& n, const RECT& o) {

@@ -203,7 +203,7 @@ private:
     CPosRectReading* HeldReading() const;
     void ForgetReading() const {
         m_reading.reset();
-        m_resumed = false;
+        m_resumed = m_asKept = false;
     }
     // At the end of a held key write: the reading and the default placement are kept with an image
     // of the object for ResumeHeldRun.
@@ -233,6 +233,7 @@ private:
         std::optional<CPosRectReading> reading;
         bool placementKnown = false;
         RECT placement{};
+        RECT dstRect{}; // what the write read last
         int32_t position = -1;
         SIZE frame{};
         double aspect = 0.0;
@@ -241,4 +242,6 @@ private:
     KeptReading m_kept;
     // The held reading is the one kept at the last key write, followed since by this model alone.
     mutable bool m_resumed = false;
+    // ... and nothing was written through it since.
+    mutable bool m_asKept = false;
 };
