@@ -448,7 +448,8 @@ RECT CSizePos::GetDstRect(int positionUnits, int sizeUnits) const {
 RECT CSizePos::CalcDstRect(const RECT& r, int positionUnits, int sizeUnits, uint32_t fitFlags) {
     const SIZE f = GetFrameSize();
     const RECT& s = m_dstRect;
-    const RECT p = PercentToFrameRect(r, f, s);
+    const bool percent = positionUnits == SIZEPOS_UNITS_PERCENT || sizeUnits == SIZEPOS_UNITS_PERCENT;
+    const RECT p = percent ? PercentToFrameRect(r, f, s) : RECT{};
     const RECT d = (positionUnits == 2 || sizeUnits == 2) ? ViewToFrameRect(r) : s;
     RECT out = d;
     if (positionUnits == SIZEPOS_UNITS_FRAME)
