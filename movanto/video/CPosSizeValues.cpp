@@ -50,11 +50,11 @@ double GetFXFactor(const PlayListEntry* object, int32_t id) {
 }
 
 int32_t ToSigned16Offset(double factor) {
-    return RoundToInt(factor * 32768.0, 0.5) - 32768;
+    return RoundHalfToInt(factor * 32768.0) - 32768;
 }
 
 int32_t OffsetToFXValue(double offset) {
-    return RoundToInt(offset * 32767.0, 0.5);
+    return RoundHalfToInt(offset * 32767.0);
 }
 
 FXValueParts ReadFXValueParts(PlayListEntry* o, int32_t position, int32_t id, uint32_t bypass) {
@@ -179,7 +179,7 @@ void RoundUnlessAnimated(double* left, double* top, double* width, double* heigh
     if (flags & POSRECT_KEEP_FRACTIONS)
         return;
     const bool keep = IsVideoEngineFlagSet(VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
-    auto r = [](double v) { return double(RoundToInt64(v, 0.5)); };
+    auto r = [](double v) { return double(RoundHalfToInt64(v)); };
     if (!keep || !(animated & (1 | 4)))
         *left = r(*left);
     if (!keep || !(animated & (2 | 8)))

@@ -10,6 +10,7 @@
 #include "video/AntiCropping.h"
 #include "video/JpxEngine.h"
 #include "video/ObjectSizes.h"
+#include "video/PixelRects.h"
 #include "video/SampleGeometry.h"
 
 #include <algorithm>
@@ -111,10 +112,10 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
         return;
     }
     const double sx = double(W(to)) / double(W(from)), sy = double(H(to)) / double(H(from));
-    *out = RECT{RoundToInt((double(rect.left) - from.left) * sx, 0.5) + to.left,
-                RoundToInt((double(rect.top) - from.top) * sy, 0.5) + to.top,
-                RoundToInt((double(rect.right) - from.left) * sx, 0.5) + to.left,
-                RoundToInt((double(rect.bottom) - from.top) * sy, 0.5) + to.top};
+    *out = RECT{RoundHalfToInt((double(rect.left) - from.left) * sx) + to.left,
+                RoundHalfToInt((double(rect.top) - from.top) * sy) + to.top,
+                RoundHalfToInt((double(rect.right) - from.left) * sx) + to.left,
+                RoundHalfToInt((double(rect.bottom) - from.top) * sy) + to.top};
 }
 
 namespace {
@@ -163,8 +164,8 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     if (target.cx > 0 && target.cy > 0 && size.cx > 0 && size.cy > 0 &&
         (target.cx != size.cx || target.cy != size.cy)) {
         const double sx = double(target.cx) / size.cx, sy = double(target.cy) / size.cy;
-        rect = RECT{RoundToInt(rect.left * sx, 0.5), RoundToInt(rect.top * sy, 0.5),
-                    RoundToInt(rect.right * sx, 0.5), RoundToInt(rect.bottom * sy, 0.5)};
+        rect = RECT{RoundHalfToInt(rect.left * sx), RoundHalfToInt(rect.top * sy), RoundHalfToInt(rect.right * sx),
+                    RoundHalfToInt(rect.bottom * sy)};
     }
     *out = rect;
 }
@@ -256,11 +257,11 @@ void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double a, const RECT&
         if (size.cx <= 0 || size.cy <= 0)
             return;
         if (!(object->ple_TitleLayout & PLE_TITLE_KEEP_WIDTH)) {
-            out->left = rect.left + RoundToInt(double(W(rect) - size.cx) * 0.5, 0.5);
+            out->left = rect.left + RoundHalfToInt(double(W(rect) - size.cx) * 0.5);
             out->right = out->left + size.cx;
         }
         if (!(object->ple_TitleLayout & PLE_TITLE_KEEP_HEIGHT)) {
-            out->top = rect.top + RoundToInt(double(H(rect) - size.cy) * 0.5, 0.5);
+            out->top = rect.top + RoundHalfToInt(double(H(rect) - size.cy) * 0.5);
             out->bottom = out->top + size.cy;
         }
         return;

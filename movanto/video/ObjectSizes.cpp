@@ -11,6 +11,7 @@
 #include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
 #include "video/PhotoProjects.h"
+#include "video/PixelRects.h"
 #include "video/SampleGeometry.h"
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
@@ -197,9 +198,9 @@ void GetSquarePixelSize(SIZE* out, SIZE size, double displayAspect) {
     const double p = CalcPixelAspect(size, displayAspect);
     *out = size;
     if (p > 1.0)
-        out->cx = RoundToInt(p * size.cx, 0.5);
+        out->cx = RoundHalfToInt(p * size.cx);
     else if (p < 1.0)
-        out->cy = RoundToInt(size.cy / p, 0.5);
+        out->cy = RoundHalfToInt(size.cy / p);
 }
 
 double RotateAspect(double aspect, uint32_t turn) {
