@@ -234,7 +234,9 @@ PosRectBasis ReadPosRectBasis(PlayListEntry* o, ProjektInfo* arrangement, SIZE f
     b.l = b.frame.left, b.t = b.frame.top, b.w = double(b.frame.right) - b.frame.left,
     b.h = double(b.frame.bottom) - b.frame.top;
     if (o && frameSize.cx > 0 && frameSize.cy > 0) {
-        if (IsQuadInUse(o, nullptr, bypass))
+        // The quadrangle only keeps the fractions of a rectangle that would be rounded: the
+        // default placement alone is never rounded here.
+        if (!(flags & (POSRECT_KEEP_FRACTIONS | POSRECT_PLACEMENT_ONLY)) && IsQuadInUse(o, nullptr, bypass))
             flags |= POSRECT_KEEP_FRACTIONS;
         const uint32_t kind = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
         if (kind & SFX_KINDS_VIDEO) {
@@ -456,11 +458,14 @@ DRECT CPosRectReading::Read(uint32_t flags) {
         GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
         return r;
     }
-    PosRectBasis b = Basis();
-    b.flags |= flags;
-    double l, t, w, h;
-    uint32_t animated = 0;
-    ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
+    // As ApplyPosRectValues with the values known, which are never the compatibility geometry's.
+    const PosRectBasis& b = Basis();
+    flags |= b.flags;
+    double l = b.l, t = b.t, w = b.w, h = b.h;
+    if (b.placed && !(flags & POSRECT_PLACEMENT_ONLY)) {
+        const RECT& f = b.frame;
+        Values().Apply(&l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top, flags);
+    }
     return DRECT{l, t, l + w, t + h};
 }
 
@@ -477,12 +482,17 @@ void CPosRectReading::Stored(int32_t id, int32_t curveValue) {
         m_stale |= 1u << i;
         return;
     }
-    // As ReadFXValueParts, the curve's value at the position being the one given.
+    // As ReadFXValueParts, the curve's value at the position being the one given. A point write
+    // leaves the static value as it is and an active curve on: parts read since keep the rest.
     FXValueParts p;
-    p.active = Active(m_o, id, 0);
-    if (p.active)
-        p.stat = LoadEffectValue(m_o, id);
-    p.curve = CurveOn(m_o, id, 0);
+    if (!(m_stale & (1u << i)) && m_parts[i].curve) {
+        p = m_parts[i];
+    } else {
+        p.active = Active(m_o, id, 0);
+        if (p.active)
+            p.stat = LoadEffectValue(m_o, id);
+        p.curve = CurveOn(m_o, id, 0);
+    }
     if (p.curve)
         p.curveValue = curveValue;
     m_parts[i] = p;
