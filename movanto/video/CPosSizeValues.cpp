@@ -148,19 +148,33 @@ uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo*, in
     return SetPlainValue(id, ReadFXValueParts(o, position, id, bypass));
 }
 
+namespace {
+
+// The five values in the order the readings keep them, with their fields and animated bits.
+constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION};
+constexpr double CPosSizeValues::* kValueFields[5] = {&CPosSizeValues::m_width, &CPosSizeValues::m_height,
+                                                      &CPosSizeValues::m_depth, &CPosSizeValues::m_x,
+                                                      &CPosSizeValues::m_y};
+constexpr uint32_t kValueBits[5] = {4u, 8u, 12u, 1u, 2u};
+
+int ValueSlot(int32_t id) {
+    for (int i = 0; i < 5; ++i)
+        if (kValueIds[i] == id)
+            return i;
+    return -1;
+}
+
+// SetPlainValue for the value in that slot.
+uint32_t SetSlotValue(CPosSizeValues& v, int slot, const FXValueParts& parts) {
+    v.*kValueFields[slot] = slot >= 3 ? parts.Value() / 32767.0 : parts.Factor();
+    return parts.curve ? kValueBits[slot] : 0u;
+}
+
+} // namespace
+
 uint32_t CPosSizeValues::SetPlainValue(int32_t id, const FXValueParts& parts) {
-    double* field = nullptr;
-    uint32_t bits = 0;
-    switch (id) {
-    case RFX_WIDTH: field = &m_width, bits = 4u; break;
-    case RFX_HEIGHT: field = &m_height, bits = 8u; break;
-    case RFX_Z_POSITION: field = &m_depth, bits = 12u; break;
-    case RFX_X_POSITION: field = &m_x, bits = 1u; break;
-    case RFX_Y_POSITION: field = &m_y, bits = 2u; break;
-    default: return 0u;
-    }
-    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION) ? parts.Value() / 32767.0 : parts.Factor();
-    return parts.curve ? bits : 0u;
+    const int slot = ValueSlot(id);
+    return slot < 0 ? 0u : SetSlotValue(*this, slot, parts);
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
@@ -430,17 +444,6 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
-namespace {
-constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION};
-
-int ValueSlot(int32_t id) {
-    for (int i = 0; i < 5; ++i)
-        if (kValueIds[i] == id)
-            return i;
-    return -1;
-}
-} // namespace
-
 bool CPosRectReading::Compat() {
     if (m_current)
         return false;
@@ -496,11 +499,10 @@ void CPosRectReading::Stored(int32_t id, int32_t curveValue) {
     if (p.curve)
         p.curveValue = curveValue;
     m_parts[i] = p;
-    m_animatedBits[i] = m_values.SetPlainValue(id, p);
+    m_animatedBits[i] = SetSlotValue(m_values, i, p);
     m_stale &= ~(1u << i);
-    m_values.m_animated = 0;
-    for (uint32_t bits : m_animatedBits)
-        m_values.m_animated |= bits;
+    m_values.m_animated = m_animatedBits[0] | m_animatedBits[1] | m_animatedBits[2] | m_animatedBits[3] |
+                          m_animatedBits[4];
 }
 
 const FXValueParts& CPosRectReading::Parts(int32_t id) {
@@ -546,7 +548,7 @@ const CPosSizeValues& CPosRectReading::Values() {
         for (int i = 0; i < 5; ++i) {
             if (m_stale & (1u << i)) {
                 m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
-                m_animatedBits[i] = m_values.SetPlainValue(kValueIds[i], m_parts[i]);
+                m_animatedBits[i] = SetSlotValue(m_values, i, m_parts[i]);
             }
             m_values.m_animated |= m_animatedBits[i];
         }
