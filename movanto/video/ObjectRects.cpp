@@ -61,6 +61,17 @@ RECT JpxRegion(const PlayListEntry* object, uint32_t bypass) {
     return region;
 }
 
+// IsValidRect, for this file's own calls.
+bool ValidRect(const RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left && r.bottom >= r.top;
+}
+
+// The crop effect's edges, for an object whose crop is known to be on.
+RECT CropEdges(const PlayListEntry* object) {
+    return RECT{object->ple_FXValues[FX_CROP] + 32768, object->ple_FXValues[FX_CROP_TOP] + 32768,
+                object->ple_FXValues[FX_CROP_RIGHT] + 32768, object->ple_FXValues[FX_CROP_BOTTOM] + 32768};
+}
+
 } // namespace
 
 void SetVideoRenderStretchThreshold(int32_t value) {
@@ -136,12 +147,10 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
         if ((fmt & OUTPUT_RECT_CROP) && (cropOn ? !IsEffectBypassed(object, FX_CROP, bypass)
                                                 : IsObjectEffectActive(object, FX_CROP, bypass) != 0)) {
             cropped = true;
-            RECT crop;
-            if (cropOn)
-                crop = *cropOn;
-            else
-                GetPLECropRect(&crop, object);
-            if (IsValidRect(crop))
+            // On with the bypass asked, the crop is on without it too: its edges as GetPLECropRect
+            // gives them.
+            const RECT crop = cropOn ? *cropOn : CropEdges(object);
+            if (ValidRect(crop))
                 rect = Intersect(rect, crop);
         } else {
             const RECT region = JpxRegion(object, bypass);
@@ -304,8 +313,7 @@ void GetPLEPlacementRectForMode(RECT* out, PlayListEntry* object, uint32_t flags
 }
 
 bool IsValidRect(const RECT& r) {
-    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left &&
-           r.bottom >= r.top;
+    return ValidRect(r);
 }
 
 namespace {
@@ -333,8 +341,7 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object) {
     if (!out)
         return;
     if (object && IsObjectEffectActive(object, FX_CROP, 0))
-        *out = RECT{GetPLECropLeft(object), GetPLECropTop(object), GetPLECropRight(object),
-                    GetPLECropBottom(object)};
+        *out = CropEdges(object);
     else
         *out = RECT{-1, -1, -1, -1};
 }
