@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -522,22 +523,32 @@ RECT CPosRectReading::Frame() {
     return f;
 }
 
+namespace {
+
+// The x (horizontal) or y offset that puts the rectangle's left or top edge at the pixels.
+double OffsetForEdge(const DRECT& r, const RECT& f, double pixels, bool horizontal) {
+    if (horizontal) {
+        const double fw = double(f.right) - f.left;
+        if (fw == 0.0)
+            return 0.0;
+        return ((r.left + r.right) / 2.0 + (pixels - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    }
+    const double fh = double(f.bottom) - f.top;
+    if (fh == 0.0)
+        return 0.0;
+    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (pixels - r.top))) / fh;
+}
+
+} // namespace
+
 double CPosRectReading::XOffsetForLeft(double x) {
     const DRECT r = Read(0);
-    const RECT f = Frame();
-    const double fw = double(f.right) - f.left;
-    if (fw == 0.0)
-        return 0.0;
-    return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    return OffsetForEdge(r, Frame(), x, true);
 }
 
 double CPosRectReading::YOffsetForTop(double y) {
     const DRECT r = Read(0);
-    const RECT f = Frame();
-    const double fh = double(f.bottom) - f.top;
-    if (fh == 0.0)
-        return 0.0;
-    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+    return OffsetForEdge(r, Frame(), y, false);
 }
 
 const CPosSizeValues& CPosRectReading::Values() {
@@ -661,17 +672,22 @@ bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t
 namespace {
 
 // The keyframe form of the width or height setter. The rectangle is read again after the write
-// only when the caller wants the result: the rectangle setter below throws it away.
-double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool result) {
+// only when the caller wants the result: the rectangle setter below throws it away. known (may be
+// null) is the rectangle with its fractions as a read now would give it, as far as this value's
+// side goes; read (may be null) gets the last such rectangle read before the write.
+double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool result,
+                       const DRECT* known = nullptr, std::optional<DRECT>* read = nullptr) {
     PlayListEntry* o = reader.Object();
     const int32_t position = reader.Position();
     auto size = [&](uint32_t flags) {
         const DRECT r = reader.Read(flags);
+        if (read && flags == POSRECT_KEEP_FRACTIONS)
+            *read = r;
         return id == RFX_WIDTH ? Width(r) : Height(r);
     };
     if (!o || !std::isfinite(wanted))
         return 0.0;
-    double r = size(POSRECT_KEEP_FRACTIONS);
+    double r = known ? (id == RFX_WIDTH ? Width(*known) : Height(*known)) : size(POSRECT_KEEP_FRACTIONS);
     bool switchedOff = false;
     if (std::fabs(r) < 1e-6 && reader.Parts(id).curve && reader.Parts(id).curveValue == -32768) {
         SetRubberCurvePassive(o, id);
@@ -691,12 +707,17 @@ double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool 
     return result ? size(0) : 0.0;
 }
 
-// The keyframe form of the left or top setter; the edge read again only when wanted.
-double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, bool result) {
+// The keyframe form of the left or top setter; the edge read again only when wanted. known and
+// read as for the size, of the rounded rectangle.
+double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, bool result,
+                       const DRECT* known = nullptr, std::optional<DRECT>* read = nullptr) {
     PlayListEntry* o = reader.Object();
     const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
-    // The offset reads the rectangle, which leaves the value's parts current.
-    const double offset = horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels);
+    // The rectangle read here leaves the value's parts current.
+    const DRECT r = known ? *known : reader.Read(0);
+    if (read)
+        *read = r;
+    const double offset = OffsetForEdge(r, reader.Frame(), pixels, horizontal);
     int32_t valueAt = RUBBER_NO_VALUE;
     if (o && std::isfinite(offset)) {
         const FXValueParts& parts = reader.Parts(id);
@@ -705,8 +726,8 @@ double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, 
     reader.Stored(id, valueAt);
     if (!result)
         return 0.0;
-    const DRECT r = reader.Read(0);
-    return horizontal ? r.left : r.top;
+    const DRECT after = reader.Read(0);
+    return horizontal ? after.left : after.top;
 }
 
 } // namespace
@@ -744,8 +765,11 @@ double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, S
 }
 
 // Width, height, left and top in this order: left and top come from the rectangle after the
-// resize. The setters' own results are not needed here, so the rectangle is read once per write,
-// and the frame and default placement once for all four.
+// resize. The setters' own results are not needed here, and a write changes only its own side of
+// the rectangle: the width's write leaves the height and the vertical place as they were, the
+// left's the top and the height, and their roundings. So the rectangle read for the width serves
+// the height, the one read for the left serves the top, and the frame and default placement are
+// read once for all four.
 void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                      const DRECT& rect) {
     CPosRectReading reading(o, arr, position, frame, aspect);
@@ -770,14 +794,19 @@ void SetPLEPosRectAt(CPosRectReading& reader, const DRECT& rect) {
         reader.Forget();
         return true;
     };
+    std::optional<DRECT> fractions, rounded;
     if (!compat(&TCompatGeometry::setWidthAt, Width(rect)))
-        SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false);
+        SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false, nullptr, &fractions);
+    else
+        fractions.reset();
     if (!compat(&TCompatGeometry::setHeightAt, Height(rect)))
-        SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false);
+        SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false, fractions ? &*fractions : nullptr);
     if (!compat(&TCompatGeometry::setLeftAt, rect.left))
-        SetEdgePixelsAt(reader, rect.left, true, false);
+        SetEdgePixelsAt(reader, rect.left, true, false, nullptr, &rounded);
+    else
+        rounded.reset();
     if (!compat(&TCompatGeometry::setTopAt, rect.top))
-        SetEdgePixelsAt(reader, rect.top, false, false);
+        SetEdgePixelsAt(reader, rect.top, false, false, rounded ? &*rounded : nullptr);
 }
 
 namespace {
