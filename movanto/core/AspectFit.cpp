@@ -13,7 +13,17 @@ void FitRectToAspect(RECT* out, const RECT& src, double a, uint32_t flags) {
         return;
     }
     const double g = double(w) / double(h);
-    auto round = [](double v) { return int64_t(std::llround(std::clamp(v, -9.0e18, 9.0e18))); };
+    // Half away from zero, as llround: the truncated value and the exact remainder beside it.
+    auto round = [](double v) {
+        const double c = std::clamp(v, -9.0e18, 9.0e18);
+        int64_t t = int64_t(c);
+        const double rest = c - double(t);
+        if (rest >= 0.5)
+            ++t;
+        else if (rest <= -0.5)
+            --t;
+        return t;
+    };
     bool keepWidth;
     switch (flags & 3) {
     case FIT_INSIDE:

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,11 +51,11 @@ double GetFXFactor(const PlayListEntry* object, int32_t id) {
 }
 
 int32_t ToSigned16Offset(double factor) {
-    return RoundToInt(factor * 32768.0, 0.5) - 32768;
+    return RoundHalfToInt(factor * 32768.0) - 32768;
 }
 
 int32_t OffsetToFXValue(double offset) {
-    return RoundToInt(offset * 32767.0, 0.5);
+    return RoundHalfToInt(offset * 32767.0);
 }
 
 FXValueParts ReadFXValueParts(PlayListEntry* o, int32_t position, int32_t id, uint32_t bypass) {
@@ -148,19 +149,33 @@ uint32_t CPosSizeValues::ReadPlainValue(PlayListEntry* o, const ProjektInfo*, in
     return SetPlainValue(id, ReadFXValueParts(o, position, id, bypass));
 }
 
+namespace {
+
+// The five values in the order the readings keep them, with their fields and animated bits.
+constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION};
+constexpr double CPosSizeValues::* kValueFields[5] = {&CPosSizeValues::m_width, &CPosSizeValues::m_height,
+                                                      &CPosSizeValues::m_depth, &CPosSizeValues::m_x,
+                                                      &CPosSizeValues::m_y};
+constexpr uint32_t kValueBits[5] = {4u, 8u, 12u, 1u, 2u};
+
+int ValueSlot(int32_t id) {
+    for (int i = 0; i < 5; ++i)
+        if (kValueIds[i] == id)
+            return i;
+    return -1;
+}
+
+// SetPlainValue for the value in that slot.
+uint32_t SetSlotValue(CPosSizeValues& v, int slot, const FXValueParts& parts) {
+    v.*kValueFields[slot] = slot >= 3 ? parts.Value() / 32767.0 : parts.Factor();
+    return parts.curve ? kValueBits[slot] : 0u;
+}
+
+} // namespace
+
 uint32_t CPosSizeValues::SetPlainValue(int32_t id, const FXValueParts& parts) {
-    double* field = nullptr;
-    uint32_t bits = 0;
-    switch (id) {
-    case RFX_WIDTH: field = &m_width, bits = 4u; break;
-    case RFX_HEIGHT: field = &m_height, bits = 8u; break;
-    case RFX_Z_POSITION: field = &m_depth, bits = 12u; break;
-    case RFX_X_POSITION: field = &m_x, bits = 1u; break;
-    case RFX_Y_POSITION: field = &m_y, bits = 2u; break;
-    default: return 0u;
-    }
-    *field = (id == RFX_X_POSITION || id == RFX_Y_POSITION) ? parts.Value() / 32767.0 : parts.Factor();
-    return parts.curve ? bits : 0u;
+    const int slot = ValueSlot(id);
+    return slot < 0 ? 0u : SetSlotValue(*this, slot, parts);
 }
 
 void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
@@ -179,7 +194,7 @@ void RoundUnlessAnimated(double* left, double* top, double* width, double* heigh
     if (flags & POSRECT_KEEP_FRACTIONS)
         return;
     const bool keep = IsVideoEngineFlagSet(VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
-    auto r = [](double v) { return double(RoundToInt64(v, 0.5)); };
+    auto r = [](double v) { return double(RoundHalfToInt64(v)); };
     if (!keep || !(animated & (1 | 4)))
         *left = r(*left);
     if (!keep || !(animated & (2 | 8)))
@@ -234,7 +249,9 @@ PosRectBasis ReadPosRectBasis(PlayListEntry* o, ProjektInfo* arrangement, SIZE f
     b.l = b.frame.left, b.t = b.frame.top, b.w = double(b.frame.right) - b.frame.left,
     b.h = double(b.frame.bottom) - b.frame.top;
     if (o && frameSize.cx > 0 && frameSize.cy > 0) {
-        if (IsQuadInUse(o, nullptr, bypass))
+        // The quadrangle only keeps the fractions of a rectangle that would be rounded: the
+        // default placement alone is never rounded here.
+        if (!(flags & (POSRECT_KEEP_FRACTIONS | POSRECT_PLACEMENT_ONLY)) && IsQuadInUse(o, nullptr, bypass))
             flags |= POSRECT_KEEP_FRACTIONS;
         const uint32_t kind = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
         if (kind & SFX_KINDS_VIDEO) {
@@ -428,17 +445,6 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
-namespace {
-constexpr int32_t kValueIds[5] = {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION, RFX_X_POSITION, RFX_Y_POSITION};
-
-int ValueSlot(int32_t id) {
-    for (int i = 0; i < 5; ++i)
-        if (kValueIds[i] == id)
-            return i;
-    return -1;
-}
-} // namespace
-
 bool CPosRectReading::Compat() {
     if (m_current)
         return false;
@@ -456,11 +462,14 @@ DRECT CPosRectReading::Read(uint32_t flags) {
         GetPLEPosRectD(&r, m_o, m_arrangement, m_position, m_frame, m_aspect, nullptr, flags, 0);
         return r;
     }
-    PosRectBasis b = Basis();
-    b.flags |= flags;
-    double l, t, w, h;
-    uint32_t animated = 0;
-    ApplyPosRectValues(b, m_o, m_arrangement, m_position, 0, &l, &t, &w, &h, &animated, &Values());
+    // As ApplyPosRectValues with the values known, which are never the compatibility geometry's.
+    const PosRectBasis& b = Basis();
+    flags |= b.flags;
+    double l = b.l, t = b.t, w = b.w, h = b.h;
+    if (b.placed && !(flags & POSRECT_PLACEMENT_ONLY)) {
+        const RECT& f = b.frame;
+        Values().Apply(&l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top, flags);
+    }
     return DRECT{l, t, l + w, t + h};
 }
 
@@ -477,20 +486,24 @@ void CPosRectReading::Stored(int32_t id, int32_t curveValue) {
         m_stale |= 1u << i;
         return;
     }
-    // As ReadFXValueParts, the curve's value at the position being the one given.
+    // As ReadFXValueParts, the curve's value at the position being the one given. A point write
+    // leaves the static value as it is and an active curve on: parts read since keep the rest.
     FXValueParts p;
-    p.active = Active(m_o, id, 0);
-    if (p.active)
-        p.stat = LoadEffectValue(m_o, id);
-    p.curve = CurveOn(m_o, id, 0);
+    if (!(m_stale & (1u << i)) && m_parts[i].curve) {
+        p = m_parts[i];
+    } else {
+        p.active = Active(m_o, id, 0);
+        if (p.active)
+            p.stat = LoadEffectValue(m_o, id);
+        p.curve = CurveOn(m_o, id, 0);
+    }
     if (p.curve)
         p.curveValue = curveValue;
     m_parts[i] = p;
-    m_animatedBits[i] = m_values.SetPlainValue(id, p);
+    m_animatedBits[i] = SetSlotValue(m_values, i, p);
     m_stale &= ~(1u << i);
-    m_values.m_animated = 0;
-    for (uint32_t bits : m_animatedBits)
-        m_values.m_animated |= bits;
+    m_values.m_animated = m_animatedBits[0] | m_animatedBits[1] | m_animatedBits[2] | m_animatedBits[3] |
+                          m_animatedBits[4];
 }
 
 const FXValueParts& CPosRectReading::Parts(int32_t id) {
@@ -510,22 +523,32 @@ RECT CPosRectReading::Frame() {
     return f;
 }
 
+namespace {
+
+// The x (horizontal) or y offset that puts the rectangle's left or top edge at the pixels.
+double OffsetForEdge(const DRECT& r, const RECT& f, double pixels, bool horizontal) {
+    if (horizontal) {
+        const double fw = double(f.right) - f.left;
+        if (fw == 0.0)
+            return 0.0;
+        return ((r.left + r.right) / 2.0 + (pixels - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    }
+    const double fh = double(f.bottom) - f.top;
+    if (fh == 0.0)
+        return 0.0;
+    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (pixels - r.top))) / fh;
+}
+
+} // namespace
+
 double CPosRectReading::XOffsetForLeft(double x) {
     const DRECT r = Read(0);
-    const RECT f = Frame();
-    const double fw = double(f.right) - f.left;
-    if (fw == 0.0)
-        return 0.0;
-    return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+    return OffsetForEdge(r, Frame(), x, true);
 }
 
 double CPosRectReading::YOffsetForTop(double y) {
     const DRECT r = Read(0);
-    const RECT f = Frame();
-    const double fh = double(f.bottom) - f.top;
-    if (fh == 0.0)
-        return 0.0;
-    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+    return OffsetForEdge(r, Frame(), y, false);
 }
 
 const CPosSizeValues& CPosRectReading::Values() {
@@ -536,7 +559,7 @@ const CPosSizeValues& CPosRectReading::Values() {
         for (int i = 0; i < 5; ++i) {
             if (m_stale & (1u << i)) {
                 m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
-                m_animatedBits[i] = m_values.SetPlainValue(kValueIds[i], m_parts[i]);
+                m_animatedBits[i] = SetSlotValue(m_values, i, m_parts[i]);
             }
             m_values.m_animated |= m_animatedBits[i];
         }
@@ -649,17 +672,22 @@ bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t
 namespace {
 
 // The keyframe form of the width or height setter. The rectangle is read again after the write
-// only when the caller wants the result: the rectangle setter below throws it away.
-double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool result) {
+// only when the caller wants the result: the rectangle setter below throws it away. known (may be
+// null) is the rectangle with its fractions as a read now would give it, as far as this value's
+// side goes; read (may be null) gets the last such rectangle read before the write.
+double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool result,
+                       const DRECT* known = nullptr, std::optional<DRECT>* read = nullptr) {
     PlayListEntry* o = reader.Object();
     const int32_t position = reader.Position();
     auto size = [&](uint32_t flags) {
         const DRECT r = reader.Read(flags);
+        if (read && flags == POSRECT_KEEP_FRACTIONS)
+            *read = r;
         return id == RFX_WIDTH ? Width(r) : Height(r);
     };
     if (!o || !std::isfinite(wanted))
         return 0.0;
-    double r = size(POSRECT_KEEP_FRACTIONS);
+    double r = known ? (id == RFX_WIDTH ? Width(*known) : Height(*known)) : size(POSRECT_KEEP_FRACTIONS);
     bool switchedOff = false;
     if (std::fabs(r) < 1e-6 && reader.Parts(id).curve && reader.Parts(id).curveValue == -32768) {
         SetRubberCurvePassive(o, id);
@@ -679,12 +707,17 @@ double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool 
     return result ? size(0) : 0.0;
 }
 
-// The keyframe form of the left or top setter; the edge read again only when wanted.
-double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, bool result) {
+// The keyframe form of the left or top setter; the edge read again only when wanted. known and
+// read as for the size, of the rounded rectangle.
+double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, bool result,
+                       const DRECT* known = nullptr, std::optional<DRECT>* read = nullptr) {
     PlayListEntry* o = reader.Object();
     const int32_t id = horizontal ? RFX_X_POSITION : RFX_Y_POSITION;
-    // The offset reads the rectangle, which leaves the value's parts current.
-    const double offset = horizontal ? reader.XOffsetForLeft(pixels) : reader.YOffsetForTop(pixels);
+    // The rectangle read here leaves the value's parts current.
+    const DRECT r = known ? *known : reader.Read(0);
+    if (read)
+        *read = r;
+    const double offset = OffsetForEdge(r, reader.Frame(), pixels, horizontal);
     int32_t valueAt = RUBBER_NO_VALUE;
     if (o && std::isfinite(offset)) {
         const FXValueParts& parts = reader.Parts(id);
@@ -693,8 +726,8 @@ double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, 
     reader.Stored(id, valueAt);
     if (!result)
         return 0.0;
-    const DRECT r = reader.Read(0);
-    return horizontal ? r.left : r.top;
+    const DRECT after = reader.Read(0);
+    return horizontal ? after.left : after.top;
 }
 
 } // namespace
@@ -732,8 +765,11 @@ double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, S
 }
 
 // Width, height, left and top in this order: left and top come from the rectangle after the
-// resize. The setters' own results are not needed here, so the rectangle is read once per write,
-// and the frame and default placement once for all four.
+// resize. The setters' own results are not needed here, and a write changes only its own side of
+// the rectangle: the width's write leaves the height and the vertical place as they were, the
+// left's the top and the height, and their roundings. So the rectangle read for the width serves
+// the height, the one read for the left serves the top, and the frame and default placement are
+// read once for all four.
 void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                      const DRECT& rect) {
     CPosRectReading reading(o, arr, position, frame, aspect);
@@ -758,14 +794,19 @@ void SetPLEPosRectAt(CPosRectReading& reader, const DRECT& rect) {
         reader.Forget();
         return true;
     };
+    std::optional<DRECT> fractions, rounded;
     if (!compat(&TCompatGeometry::setWidthAt, Width(rect)))
-        SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false);
+        SetSizePixelsAt(reader, Width(rect), RFX_WIDTH, false, nullptr, &fractions);
+    else
+        fractions.reset();
     if (!compat(&TCompatGeometry::setHeightAt, Height(rect)))
-        SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false);
+        SetSizePixelsAt(reader, Height(rect), RFX_HEIGHT, false, fractions ? &*fractions : nullptr);
     if (!compat(&TCompatGeometry::setLeftAt, rect.left))
-        SetEdgePixelsAt(reader, rect.left, true, false);
+        SetEdgePixelsAt(reader, rect.left, true, false, nullptr, &rounded);
+    else
+        rounded.reset();
     if (!compat(&TCompatGeometry::setTopAt, rect.top))
-        SetEdgePixelsAt(reader, rect.top, false, false);
+        SetEdgePixelsAt(reader, rect.top, false, false, rounded ? &*rounded : nullptr);
 }
 
 namespace {

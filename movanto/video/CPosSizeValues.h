@@ -184,7 +184,8 @@ public:
     // This value was written: it is read again, the others are kept.
     void Changed(int32_t effectId);
     // This value's curve was written at the reading's position and its value there is known
-    // (RUBBER_NO_VALUE: not known, as Changed): the value's other parts are read again.
+    // (RUBBER_NO_VALUE: not known, as Changed). The value's other parts are read again, unless
+    // the reading had them since its last read with the curve on: a point write keeps them.
     void Stored(int32_t effectId, int32_t curveValue);
     // Something the frame or default placement depends on was written: read again.
     void PlacementChanged() {

@@ -10,6 +10,7 @@
 #include "video/AntiCropping.h"
 #include "video/JpxEngine.h"
 #include "video/ObjectSizes.h"
+#include "video/PixelRects.h"
 #include "video/SampleGeometry.h"
 
 #include <algorithm>
@@ -58,6 +59,17 @@ RECT JpxRegion(const PlayListEntry* object, uint32_t bypass) {
     RECT region = kEmpty;
     GetJpxRegionRect(&region, object, bypass);
     return region;
+}
+
+// IsValidRect, for this file's own calls.
+bool ValidRect(const RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left && r.bottom >= r.top;
+}
+
+// The crop effect's edges, for an object whose crop is known to be on.
+RECT CropEdges(const PlayListEntry* object) {
+    return RECT{object->ple_FXValues[FX_CROP] + 32768, object->ple_FXValues[FX_CROP_TOP] + 32768,
+                object->ple_FXValues[FX_CROP_RIGHT] + 32768, object->ple_FXValues[FX_CROP_BOTTOM] + 32768};
 }
 
 } // namespace
@@ -111,10 +123,10 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
         return;
     }
     const double sx = double(W(to)) / double(W(from)), sy = double(H(to)) / double(H(from));
-    *out = RECT{RoundToInt((double(rect.left) - from.left) * sx, 0.5) + to.left,
-                RoundToInt((double(rect.top) - from.top) * sy, 0.5) + to.top,
-                RoundToInt((double(rect.right) - from.left) * sx, 0.5) + to.left,
-                RoundToInt((double(rect.bottom) - from.top) * sy, 0.5) + to.top};
+    *out = RECT{RoundHalfToInt((double(rect.left) - from.left) * sx) + to.left,
+                RoundHalfToInt((double(rect.top) - from.top) * sy) + to.top,
+                RoundHalfToInt((double(rect.right) - from.left) * sx) + to.left,
+                RoundHalfToInt((double(rect.bottom) - from.top) * sy) + to.top};
 }
 
 namespace {
@@ -135,12 +147,10 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
         if ((fmt & OUTPUT_RECT_CROP) && (cropOn ? !IsEffectBypassed(object, FX_CROP, bypass)
                                                 : IsObjectEffectActive(object, FX_CROP, bypass) != 0)) {
             cropped = true;
-            RECT crop;
-            if (cropOn)
-                crop = *cropOn;
-            else
-                GetPLECropRect(&crop, object);
-            if (IsValidRect(crop))
+            // On with the bypass asked, the crop is on without it too: its edges as GetPLECropRect
+            // gives them.
+            const RECT crop = cropOn ? *cropOn : CropEdges(object);
+            if (ValidRect(crop))
                 rect = Intersect(rect, crop);
         } else {
             const RECT region = JpxRegion(object, bypass);
@@ -163,8 +173,8 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     if (target.cx > 0 && target.cy > 0 && size.cx > 0 && size.cy > 0 &&
         (target.cx != size.cx || target.cy != size.cy)) {
         const double sx = double(target.cx) / size.cx, sy = double(target.cy) / size.cy;
-        rect = RECT{RoundToInt(rect.left * sx, 0.5), RoundToInt(rect.top * sy, 0.5),
-                    RoundToInt(rect.right * sx, 0.5), RoundToInt(rect.bottom * sy, 0.5)};
+        rect = RECT{RoundHalfToInt(rect.left * sx), RoundHalfToInt(rect.top * sy), RoundHalfToInt(rect.right * sx),
+                    RoundHalfToInt(rect.bottom * sy)};
     }
     *out = rect;
 }
@@ -256,11 +266,11 @@ void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double a, const RECT&
         if (size.cx <= 0 || size.cy <= 0)
             return;
         if (!(object->ple_TitleLayout & PLE_TITLE_KEEP_WIDTH)) {
-            out->left = rect.left + RoundToInt(double(W(rect) - size.cx) * 0.5, 0.5);
+            out->left = rect.left + RoundHalfToInt(double(W(rect) - size.cx) * 0.5);
             out->right = out->left + size.cx;
         }
         if (!(object->ple_TitleLayout & PLE_TITLE_KEEP_HEIGHT)) {
-            out->top = rect.top + RoundToInt(double(H(rect) - size.cy) * 0.5, 0.5);
+            out->top = rect.top + RoundHalfToInt(double(H(rect) - size.cy) * 0.5);
             out->bottom = out->top + size.cy;
         }
         return;
@@ -303,8 +313,7 @@ void GetPLEPlacementRectForMode(RECT* out, PlayListEntry* object, uint32_t flags
 }
 
 bool IsValidRect(const RECT& r) {
-    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left &&
-           r.bottom >= r.top;
+    return ValidRect(r);
 }
 
 namespace {
@@ -332,8 +341,7 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object) {
     if (!out)
         return;
     if (object && IsObjectEffectActive(object, FX_CROP, 0))
-        *out = RECT{GetPLECropLeft(object), GetPLECropTop(object), GetPLECropRight(object),
-                    GetPLECropBottom(object)};
+        *out = CropEdges(object);
     else
         *out = RECT{-1, -1, -1, -1};
 }

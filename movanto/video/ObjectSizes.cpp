@@ -11,6 +11,7 @@
 #include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
 #include "video/PhotoProjects.h"
+#include "video/PixelRects.h"
 #include "video/SampleGeometry.h"
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
@@ -35,6 +36,37 @@ uint32_t SampleKind(const PlayListEntry* object) {
 
 uint32_t Turn(const PlayListEntry* object) {
     return object ? object->ple_FXFlags & PLE_FX_ROTATION_MASK : 0;
+}
+
+// The public answers below, for the calls from this file (which the compiler may then inline).
+bool AspectKnown(double aspect) {
+    return aspect >= 0.1 && aspect <= 10.0; // NaN fails both
+}
+
+double PixelAspectOf(SIZE size, double displayAspect) {
+    if (IsEmpty(size) || !AspectKnown(displayAspect))
+        return 1.0;
+    const double p = displayAspect / (double(size.cx) / double(size.cy));
+    return std::fabs(p - 1.0) < 1e-6 ? 1.0 : p;
+}
+
+SIZE MediaSizeOf(PlayListEntry* object) {
+    if (SampleKind(object) & SI_TITLE)
+        return GetPLEPictureSize(object);
+    // The measured size once it is there (EnsurePLEOriginalSize has nothing to do then).
+    if (!object || ((object->ple_OrigSize[0] == 0 || object->ple_OrigSize[1] == 0) && !EnsurePLEOriginalSize(object)))
+        return SIZE{0, 0};
+    return SIZE{object->ple_OrigSize[0], object->ple_OrigSize[1]};
+}
+
+double DisplayAspectForSize(PlayListEntry* object, SIZE size) {
+    if (!object || IsEmpty(size))
+        return 0.0;
+    const double r = double(size.cx) / double(size.cy);
+    const double p = PixelAspectOf(MediaSizeOf(object), GetPLEAspectRatio(object));
+    if (p == 1.0)
+        return r;
+    return RotateAspect(p, Turn(object)) * r;
 }
 
 } // namespace
@@ -163,7 +195,7 @@ void GetLargestPreviewSize(SIZE* out) {
 }
 
 bool IsAspectKnown(double aspect) {
-    return aspect >= 0.1 && aspect <= 10.0; // NaN fails both
+    return AspectKnown(aspect);
 }
 
 bool IsAspectOfSize(int32_t width, int32_t height, double aspect) {
@@ -185,21 +217,18 @@ bool AreSizesSameAspect(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
 }
 
 double CalcPixelAspect(SIZE size, double displayAspect) {
-    if (IsEmpty(size) || !IsAspectKnown(displayAspect))
-        return 1.0;
-    const double p = displayAspect / (double(size.cx) / double(size.cy));
-    return std::fabs(p - 1.0) < 1e-6 ? 1.0 : p;
+    return PixelAspectOf(size, displayAspect);
 }
 
 void GetSquarePixelSize(SIZE* out, SIZE size, double displayAspect) {
     if (!out)
         return;
-    const double p = CalcPixelAspect(size, displayAspect);
+    const double p = PixelAspectOf(size, displayAspect);
     *out = size;
     if (p > 1.0)
-        out->cx = RoundToInt(p * size.cx, 0.5);
+        out->cx = RoundHalfToInt(p * size.cx);
     else if (p < 1.0)
-        out->cy = RoundToInt(size.cy / p, 0.5);
+        out->cy = RoundHalfToInt(size.cy / p);
 }
 
 double RotateAspect(double aspect, uint32_t turn) {
@@ -276,16 +305,8 @@ bool EnsurePLEOriginalSize(PlayListEntry* object) {
 }
 
 void GetPLEMediaSize(SIZE* out, PlayListEntry* object) {
-    if (!out)
-        return;
-    if (SampleKind(object) & SI_TITLE) {
-        *out = GetPLEPictureSize(object);
-        return;
-    }
-    if (object && EnsurePLEOriginalSize(object))
-        *out = SIZE{object->ple_OrigSize[0], object->ple_OrigSize[1]};
-    else
-        *out = SIZE{0, 0};
+    if (out)
+        *out = MediaSizeOf(object);
 }
 
 void GetPLEOriginalSize(SIZE* out, PlayListEntry* object) {
@@ -298,8 +319,7 @@ void GetPLEOriginalSize(SIZE* out, PlayListEntry* object) {
     ProjektInfo* source = object->ple_PI;
     if ((kinds & SI_PICTURE) && !(kinds & SI_VIDEO) && source &&
         (source->pi_Res[0] <= 0 || source->pi_Res[1] <= 0)) {
-        SIZE media;
-        GetPLEMediaSize(&media, object);
+        const SIZE media = MediaSizeOf(object);
         source->pi_Res[0] = media.cx;
         source->pi_Res[1] = media.cy;
     }
@@ -310,15 +330,7 @@ void GetPLEOriginalSize(SIZE* out, PlayListEntry* object) {
 }
 
 double CalcDisplayAspectForSize(PlayListEntry* object, SIZE size) {
-    if (!object || IsEmpty(size))
-        return 0.0;
-    const double r = double(size.cx) / double(size.cy);
-    SIZE media;
-    GetPLEMediaSize(&media, object);
-    const double p = CalcPixelAspect(media, GetPLEAspectRatio(object));
-    if (p == 1.0)
-        return r;
-    return RotateAspect(p, Turn(object)) * r;
+    return DisplayAspectForSize(object, size);
 }
 
 namespace {
@@ -335,7 +347,7 @@ double DisplayAspect(PlayListEntry* object, const RECT* cropOn) {
         GetPLEOutputRectWithCrop(&r, object, mode, target, *cropOn);
     else
         GetPLEOutputRect(&r, object, mode, target, 0);
-    return CalcDisplayAspectForSize(object, SIZE{r.right - r.left, r.bottom - r.top});
+    return DisplayAspectForSize(object, SIZE{r.right - r.left, r.bottom - r.top});
 }
 
 } // namespace

@@ -14,7 +14,7 @@ void RoundRectToPixels(double x, double y, double width, double height, RECT* ou
     } else if (mode == 0.0) {
         *out = RECT{RoundToInt(x, 1.0), RoundToInt(y, 1.0), RoundToInt(right, 0.0), RoundToInt(bottom, 0.0)};
     } else {
-        *out = RECT{RoundToInt(x, 0.5), RoundToInt(y, 0.5), RoundToInt(right, 0.5), RoundToInt(bottom, 0.5)};
+        *out = RECT{RoundHalfToInt(x), RoundHalfToInt(y), RoundHalfToInt(right), RoundHalfToInt(bottom)};
     }
 }
 

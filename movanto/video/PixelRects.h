@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 // mode 1.0 encloses (left and top down, right and bottom up), 0.0 stays inside (left and top up,
 // right and bottom down), any other mode rounds every edge to the nearest pixel.
 void RoundRectToPixels(double x, double y, double width, double height, RECT* out, double mode);
@@ -25,3 +27,21 @@ void InflateDoubleRect(DoubleRect* rect, double dLeft, double dTop, double dRigh
 DoubleRect* FlipDoubleRect(DoubleRect* out, int width, int height, const DoubleRect* in);
 // Whether the size already was a multiple; with apply both dimensions are rounded down to it.
 bool RoundSizeToMultiple(SIZE* size, bool apply, int multiple);
+
+// RoundToInt(value, 0.5) and RoundToInt64(value, 0.5) inline, for the geometry's inner loops: half
+// away from zero after adding the half, NaN and values past the top to the largest value, values
+// at or past the bottom to the smallest.
+inline int32_t RoundHalfToInt(double value) {
+    if (!(value < 2147483647.0))
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(int64_t(value >= 0.0 ? value + 0.5 : value - 0.5));
+}
+inline int64_t RoundHalfToInt64(double value) {
+    if (!(value < 9.223372e18))
+        return INT64_MAX;
+    if (value <= -9.223372e18)
+        return INT64_MIN;
+    return int64_t(value >= 0.0 ? value + 0.5 : value - 0.5);
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 struct FitCase {
@@ -62,6 +66,42 @@ TEST(AspectFit, TheLayoutAndThumbnailWayKeepsItsResults) {
         {{0, 0, 0, 10}, 1.0, FIT_INSIDE_TRUNCATED, {0, 0, 0, 0}},
     };
     ExpectFits(cases, std::size(cases));
+}
+
+// The computed side and the centring round half away from zero as llround does, also where half
+// the difference is negative (covering) or lands on a half exactly: every rectangle of a small
+// range of sizes and offsets against a handful of aspects, in every mode.
+TEST(AspectFit, RoundsAsLlroundDoes) {
+    const double aspects[] = {1.0, 0.5, 1.5, 4.0 / 3.0, 16.0 / 9.0, 2.35, 0.3, 7.0, 1.0 / 3.0, 2.5};
+    auto round = [](double v) { return int64_t(std::llround(v)); };
+    for (uint32_t flags : {FIT_INSIDE, FIT_COVER, FIT_KEEP_WIDTH, FIT_KEEP_HEIGHT}) {
+        for (double a : aspects) {
+            for (LONG w = 1; w <= 40; ++w) {
+                for (LONG h = 1; h <= 40; h += 3) {
+                    const RECT src{-7, 3, -7 + w, 3 + h};
+                    const double g = double(w) / double(h);
+                    const bool keepWidth = flags == FIT_INSIDE  ? a > g
+                                           : flags == FIT_COVER ? a < g
+                                                                : flags == FIT_KEEP_WIDTH;
+                    RECT want = src;
+                    if (keepWidth) {
+                        const int64_t nh = std::max<int64_t>(round(w / a), 1);
+                        want.top = LONG(src.top + round(double(h - nh) * 0.5));
+                        want.bottom = LONG(want.top + nh);
+                    } else {
+                        const int64_t nw = std::max<int64_t>(round(h * a), 1);
+                        want.left = LONG(src.left + round(double(w - nw) * 0.5));
+                        want.right = LONG(want.left + nw);
+                    }
+                    RECT r;
+                    FitRectToAspect(&r, src, a, flags);
+                    ASSERT_TRUE(r.left == want.left && r.top == want.top && r.right == want.right &&
+                                r.bottom == want.bottom)
+                        << "flags " << flags << " aspect " << a << " size " << w << " x " << h;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

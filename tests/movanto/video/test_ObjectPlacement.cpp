@@ -376,4 +376,31 @@ TEST(ObjectPlacement, ARectangleAtAKeyWritesWhatTheFourSettersWriteInTurn) {
             EXPECT_NEAR(r.right, rect.right, 0.1) << what;
             EXPECT_NEAR(r.bottom, rect.bottom, 0.1) << what;
         }
+    // One reading kept over all the rectangles in turn (as a drag keeps it) writes what a reading
+    // made afresh for each writes, and reads what the object then gives.
+    for (Start start : {kFresh, kKeyed, kNoWidth, kTurned, kCorners}) {
+        Video held, fresh;
+        prepare(held, start);
+        prepare(fresh, start);
+        CPosRectReading reading(&held.o, nullptr, kAt, kPal, kPalAspect);
+        for (const DRECT& rect : rects) {
+            SetPLEPosRectAt(reading, rect);
+            SetPLEPosRectAt(&fresh.o, nullptr, kAt, kPal, kPalAspect, rect);
+            const std::string what = "held, start " + std::to_string(start) + " rect " + std::to_string(rect.left);
+            for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_X_POSITION, RFX_Y_POSITION}) {
+                EXPECT_EQ(IsRubberCurveActive(&held.o, id, 0), IsRubberCurveActive(&fresh.o, id, 0)) << what << " " << id;
+                for (int32_t at : {0, kAt, kOther})
+                    EXPECT_EQ(GetRubberValueAt(&held.o, at, id), GetRubberValueAt(&fresh.o, at, id))
+                        << what << " curve " << id << " at " << at;
+            }
+            for (uint32_t flags : {0u, POSRECT_KEEP_FRACTIONS}) {
+                DRECT want;
+                GetPLEPosRectD(&want, &held.o, nullptr, kAt, kPal, kPalAspect, nullptr, flags, 0);
+                const DRECT got = reading.Read(flags);
+                EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                            got.bottom == want.bottom)
+                    << what << " flags " << flags;
+            }
+        }
+    }
 }

@@ -1,10 +1,14 @@
 #include "video/PixelRects.h"
 
+#include "RuViCore/NumericHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -101,6 +105,31 @@ TEST(PixelRects, SmallOperationsAnswerNullPointers) {
     EXPECT_EQ(r.right, 16.0);
     EXPECT_EQ(r.bottom, 6.0);
     InflateDoubleRect(nullptr, 1, 1, 1, 1);
+}
+
+// The inline half rounding gives what RoundToInt and RoundToInt64 give with mode 0.5: at and next
+// to the halves, on both sides of zero, at the ends of the ranges and beyond them, and for NaN.
+TEST(PixelRects, InlineHalfRoundingIsRoundToIntsHalfMode) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                             -0.49999999999999994, 2.4999999999999996, -2.4999999999999996, 1e-300,
+                             -1e-300, 2147483646.5, 2147483646.4999998, 2147483647.0, 2147483647.4,
+                             -2147483647.5, -2147483647.4999998, -2147483648.0, -2147483648.4, 4503599627370495.5,
+                             -4503599627370495.5, 4503599627370497.0, 9.223372e18, 9.2233719e18, -9.223372e18,
+                             -9.2233719e18, 1e300, -1e300, inf, -inf, std::nan("")};
+    for (double v : values) {
+        SCOPED_TRACE(::testing::Message() << std::setprecision(17) << v);
+        EXPECT_EQ(RoundHalfToInt(v), RoundToInt(v, 0.5));
+        EXPECT_EQ(RoundHalfToInt64(v), RoundToInt64(v, 0.5));
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> spread(-5000.0, 5000.0);
+    for (int i = 0; i < 2000; ++i) {
+        // Quarters land on the halves exactly; the others anywhere.
+        const double v = i % 2 ? std::round(spread(random) * 4.0) / 4.0 : spread(random);
+        ASSERT_EQ(RoundHalfToInt(v), RoundToInt(v, 0.5)) << std::setprecision(17) << v;
+        ASSERT_EQ(RoundHalfToInt64(v * 1e12), RoundToInt64(v * 1e12, 0.5)) << std::setprecision(17) << v;
+    }
 }
 
 } // namespace
