@@ -260,6 +260,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
+    m_kept.displayAspectKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -340,7 +341,21 @@ bool CSizePos::ResumeHeldRun() {
     return true;
 }
 
+double CSizePos::ObjectDisplayAspect() const {
+    if (m_resumed && m_kept.displayAspectKnown)
+        return m_kept.displayAspect;
+    const double a = GetPLEDisplayAspect(m_object);
+    if (m_resumed) {
+        m_kept.displayAspect = a;
+        m_kept.displayAspectKnown = true;
+    }
+    return a;
+}
+
 void CSizePos::KeepHeldReading() {
+    // A display aspect worked out in a run that went on unbroken until here is the object's now.
+    if (!m_resumed)
+        m_kept.displayAspectKnown = false;
     m_kept.image.Clear();
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
@@ -572,7 +587,7 @@ RECT CSizePos::CalcDstRectForSrcRect(const RECT& src) const {
     const RECT rs = RotateInSize(src, media, Rotation());
     RECT target = RoundedDefaultPlacement();
     const double aspect =
-        double(W(rs)) / std::max<LONG>(H(rs), 1) * CalcPixelAspect(media, GetPLEDisplayAspect(m_object));
+        double(W(rs)) / std::max<LONG>(H(rs), 1) * CalcPixelAspect(media, ObjectDisplayAspect());
     RECT fitted;
     FitRectToAspect(&fitted, target, aspect / PixelAspect(), FIT_INSIDE);
     if (!Empty(fitted))
@@ -936,7 +951,7 @@ RECT CSizePos::CalcSrcRectForHandle(const RECT& d, double aspect, int handle, co
     const RECT before = Empty(old) ? r : old;
     ConstrainSrcRectToHandle(&r, before, handle);
     if (aspect > 0.0 && m_object) {
-        aspect /= CalcPixelAspect(MediaSize(), GetPLEDisplayAspect(m_object));
+        aspect /= CalcPixelAspect(MediaSize(), ObjectDisplayAspect());
         RECT fitted;
         FitRectToAspect(&fitted, r, aspect, GetAspectFitFlagsForHandle(r, before, handle));
         if (!Empty(fitted))
@@ -956,7 +971,7 @@ void CSizePos::SetSrcRect(const RECT& rect, double aspect, int units, uint32_t a
     RECT r = SrcRectFromUnits(rect, units);
     if (aspect > 0.0 && m_object) {
         aspect = AspectForRotation(aspect, uint32_t((4 - Rotation()) % 4));
-        aspect /= CalcPixelAspect(MediaSize(), GetPLEDisplayAspect(m_object));
+        aspect /= CalcPixelAspect(MediaSize(), ObjectDisplayAspect());
         RECT fitted;
         FitRectToAspect(&fitted, r, aspect, fitFlags);
         if (!Empty(fitted))
@@ -1010,7 +1025,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             // The crop is read into the frame and default placement, not into the values.
             if (m_reading)
                 m_reading->PlacementChanged();
-            m_asKept = false;
+            m_asKept = m_kept.displayAspectKnown = false;
         }
         GetPLECropRectClipped(&m_srcRect, m_object);
     }
@@ -1048,7 +1063,7 @@ void CSizePos::FlushSrcRect() const {
     SetPLECropRect(m_object, m_heldCrop);
     if (m_reading)
         m_reading->PlacementChanged();
-    m_asKept = false;
+    m_asKept = m_kept.displayAspectKnown = false;
 }
 
 void CSizePos::FollowSrcRectChange(const RECT& n, const RECT& o) {

@@ -208,6 +208,10 @@ private:
     // At the end of a held key write: the reading and the default placement are kept with an image
     // of the object for ResumeHeldRun.
     void KeepHeldReading();
+    // GetPLEDisplayAspect of the object; in a run taken up again the one worked out first in the
+    // run or in the run before it (the size and position values and their keys do not change it;
+    // a crop written does).
+    double ObjectDisplayAspect() const;
 
     PlayListEntry* m_object = nullptr;
     ProjektInfo* m_arrangement = nullptr;
@@ -234,12 +238,14 @@ private:
         bool placementKnown = false;
         RECT placement{};
         RECT dstRect{}; // what the write read last
+        bool displayAspectKnown = false;
+        double displayAspect = 0.0;
         int32_t position = -1;
         SIZE frame{};
         double aspect = 0.0;
         ObjectStateImage image;
     };
-    KeptReading m_kept;
+    mutable KeptReading m_kept;
     // The held reading is the one kept at the last key write, followed since by this model alone.
     mutable bool m_resumed = false;
     // ... and nothing was written through it since.

@@ -733,6 +733,39 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
     }
 }
 
+// A run taken up again keeps the object's display aspect until the crop is written: then the
+// key rectangle for a source rectangle follows the new crop as a model bound afresh finds it.
+TEST_F(GeometryPagesTest, ARunTakenUpAgainFollowsACropItWrites) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE, 720, 576);
+    sources.back().pi_AspectRatio = 16.0 / 9.0;
+    const int32_t p = o->ple_StartZeit + 2 * kSecond;
+    CSizePos s;
+    s.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+    s.SetObject(o, arrangement, nullptr, p);
+    s.HoldDefaultPlacement(true);
+    // The first key makes the curves; the second finds them all and is kept.
+    s.SetDstRectAtKey(RECT{100, 50, 1700, 950}, p, 0, 0, 0, 0);
+    s.SetDstRectAtKey(RECT{100, 50, 1700, 950}, p, 0, 0, 0, 0);
+    s.HoldDefaultPlacement(false);
+    s.HoldDefaultPlacement(true);
+    ASSERT_TRUE(s.ResumeHeldRun());
+    const RECT src{60, 40, 420, 300};
+    const RECT before = s.CalcDstRectForSrcRect(src);
+    // A crop of another shape, written (not held): the display aspect changes with it.
+    s.SetSrcRect(RECT{0, 0, 360, 576}, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_NO_READ, 0);
+    const RECT after = s.CalcDstRectForSrcRect(src);
+    s.HoldDefaultPlacement(false);
+    CSizePos fresh;
+    fresh.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+    fresh.SetObject(o, arrangement, nullptr, p);
+    const RECT expected = fresh.CalcDstRectForSrcRect(src);
+    ExpectRect(after, expected.left, expected.top, expected.right, expected.bottom);
+    EXPECT_FALSE(after.right - after.left == before.right - before.left &&
+                 after.bottom - after.top == before.bottom - before.top);
+    s.FreeKeyframes();
+    fresh.FreeKeyframes();
+}
+
 TEST_F(GeometryPagesTest, AKeyStepWithItsCropHeldWritesWhatTheStepWritingTheCropWrites) {
     // The key step of the movement page on two like objects: the dragged crop held on one, written
     // (and the whole media written back) on the other. Pixels that are not square and a quarter
