@@ -10,7 +10,9 @@
 #include "model/Forward.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -26,6 +28,62 @@ inline bool ValidId(int32_t id) {
 // The switch bits of ple_CurveActive, one atomic bit operation per change.
 inline bool CurveBit(const PlayListEntry* object, int32_t id) {
     return object->ple_CurveActive.AtomicIsSet(id);
+}
+
+inline bool ObjectHasCurves(const PlayListEntry* object) {
+    return object->ple_CurveList.count > 0 && CountedListFirst<RubberCurve>(object->ple_CurveList);
+}
+
+// IsRubberCurveActive without a bypass query (mode 0).
+inline bool CurveSwitchedOn(const PlayListEntry* object, int32_t id) {
+    return object && ValidId(id) && id != RUBBER_NO_CURVE_ID && CurveBit(object, id) && ObjectHasCurves(object);
+}
+
+// --- Position conversions (the public ones in RubberCurves.h are these) ---
+
+inline bool IsUnitFactor(double factor) {
+    return std::fabs(factor - 1.0) < 1e-6;
+}
+
+// Truncated toward zero, held inside the 32-bit range.
+inline int32_t TruncSaturate(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t Saturate(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t ToPointPos(int32_t sourcePos, double factor) {
+    return IsUnitFactor(factor) ? sourcePos : TruncSaturate(sourcePos * factor);
+}
+
+inline int32_t ToSourcePos(int32_t pointPos, double factor) {
+    return IsUnitFactor(factor) || factor == 0.0 ? pointPos : TruncSaturate(pointPos / factor);
+}
+
+inline int32_t TimelineToPointPos(const PlayListEntry* object, int32_t timelinePos, double factor) {
+    const int64_t source =
+        object ? static_cast<int64_t>(object->ple_StartSample) + timelinePos - object->ple_StartZeit
+               : timelinePos;
+    return ToPointPos(Saturate(source), factor);
+}
+
+inline int32_t PointToTimelinePos(const PlayListEntry* object, int32_t pointPos, double factor) {
+    const int32_t source = ToSourcePos(pointPos, factor);
+    if (!object)
+        return source;
+    return Saturate(static_cast<int64_t>(object->ple_StartZeit) + source - object->ple_StartSample);
 }
 inline void SetCurveBit(PlayListEntry* object, int32_t id, bool on) {
     if (on)
@@ -117,7 +175,9 @@ void PointsChanged(RubberCurve* curve);
 // null) tells whether the array's copies were those of the points when it was looked up.
 std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current = nullptr);
 // The factor's conversion keeps the order of positions (the array may be searched).
-bool FactorKeepsOrder(double factor);
+inline bool FactorKeepsOrder(double factor) {
+    return IsUnitFactor(factor) || factor == 0.0 || factor > 0.0;
+}
 
 // The parameter's default (fallback when it has none).
 int32_t DefaultValue(int32_t id, int32_t fallback);
@@ -128,29 +188,27 @@ void SendCurveEvent(ProjektInfo* arrangement, PlayListEntry* object, int32_t eve
 // Drops the cached bitmaps a curve switch makes stale (picture and title objects).
 void RefreshCurveCaches(PlayListEntry* object, int32_t id);
 // The source span in point positions; false when it is empty.
-bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi);
+inline bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi) {
+    *lo = ToPointPos(object->ple_StartSample, factor);
+    *hi = ToPointPos(object->ple_EndSample, factor);
+    return *lo < *hi;
+}
 
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
 public:
-    explicit PointArray(const RubberCurve* curve) : m_curve(curve) {
+    // linksOwner: the caller is the thread that changes the curve's links (a writer looking up
+    // the point it is about to write), so they cannot change while a short curve is walked and
+    // no lock is needed for the walk. The index's array is always made under the lock.
+    explicit PointArray(const RubberCurve* curve, bool linksOwner = false) : m_curve(curve) {
+        if (linksOwner && WalkShort(curve))
+            return;
         {
             // The links may be changing on another thread: they are read under the list lock. A
             // short curve (a single move's two keys) is walked, cheaper than its index's array.
             CListAccess access;
-            if (curve->rc_Points.count <= kShort) {
-                int32_t n = 0;
-                for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && n <= kShort;
-                     p = CountedListNext(p))
-                    if (n < kShort)
-                        m_short[n++] = p;
-                    else
-                        n = kShort + 1; // more than counted: the index's array after all
-                if (n <= kShort) {
-                    m_shortCount = n;
-                    return;
-                }
-            }
+            if (!linksOwner && WalkShort(curve))
+                return;
             m_snapshot = GetPointSnapshot(curve, &m_current);
         }
         if (m_snapshot)
@@ -213,6 +271,21 @@ public:
     int32_t Nearest(int64_t x) const;
 
 private:
+    // The points of a curve of at most kShort points; false for a longer one.
+    bool WalkShort(const RubberCurve* curve) {
+        if (curve->rc_Points.count > kShort)
+            return false;
+        int32_t n = 0;
+        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && n <= kShort; p = CountedListNext(p))
+            if (n < kShort)
+                m_short[n++] = p;
+            else
+                n = kShort + 1; // more than counted: the index's array after all
+        if (n > kShort)
+            return false;
+        m_shortCount = n;
+        return true;
+    }
     template <typename At> int32_t Search(int32_t from, At at) const {
         int32_t lo = from, hi = Count();
         while (lo < hi) {

@@ -310,24 +310,34 @@ void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta) {
     StorePointValue(point, Clamp64(v, -kPointValueLimit, kPointValueLimit));
 }
 
-RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position) {
-    if (!curve)
-        return nullptr;
-    const PointArray points(curve);
+namespace {
+
+// NearestPoint; linksOwner as for PointArray.
+RubberPoint* Nearest(const RubberCurve* curve, int32_t position, bool linksOwner) {
+    const PointArray points(curve, linksOwner);
     const int32_t i = points.Failed() ? -1 : points.Nearest(position);
     return i < 0 ? nullptr : points[i];
 }
 
-RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create) {
-    if (!curve)
-        return nullptr;
-    RubberPoint* p = NearestPoint(curve, position);
+// FindOrCreatePointNear; linksOwner as for PointArray.
+RubberPoint* CatchOrCreate(RubberCurve* curve, int32_t position, int create, bool linksOwner) {
+    RubberPoint* p = Nearest(curve, position, linksOwner);
     if (p && Distance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
         return p;
     if (!create)
         return nullptr;
     return InsertRubberPoint(curve, position, GetCurveDefaultValue(curve), 0, 0.0, 0, 0,
                              RUBBER_POINT_NO_RELPOS);
+}
+
+} // namespace
+
+RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position) {
+    return curve ? Nearest(curve, position, false) : nullptr;
+}
+
+RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create) {
+    return curve ? CatchOrCreate(curve, position, create, false) : nullptr;
 }
 
 RubberPoint* FindPointAt(PlayListEntry* object, RubberCurve* curve, int32_t timelinePos, int create) {
@@ -347,12 +357,12 @@ namespace {
 // with a factor that keeps the order, so the search lands on it.
 bool PointSettlesValue(const PlayListEntry* object, const RubberPoint* point, int32_t timelinePos,
                        double factor) {
-    if (!FactorKeepsOrder(factor) || PointPosToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
+    if (!FactorKeepsOrder(factor) || PointToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
         return false;
     const auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node));
     const RubberPoint* next = CountedListNext(point);
-    return (!prev || PointPosToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
-           (!next || PointPosToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
+    return (!prev || PointToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
+           (!next || PointToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
 }
 
 bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
@@ -364,15 +374,16 @@ bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t va
     RubberCurve* curve = FindRubberCurveChecked(object, id, plugin, param, 1);
     if (!curve)
         return false;
-    // As FindPointAt and MovePointClamped, with the stretch factor read once.
+    // As FindPointAt and MovePointClamped, with the stretch factor read once. This writes the
+    // curve: its links change on this thread only.
     const double factor = GetCurveStretchFactor(object);
-    RubberPoint* point = FindOrCreatePointNear(curve, TimelinePosToPointPos(object, timelinePos, factor), 1);
+    RubberPoint* point = CatchOrCreate(curve, TimelineToPointPos(object, timelinePos, factor), 1, true);
     if (!point)
         return false;
     MoveClamped(object, curve, point, LoadPointPosition(point), value, factor);
     if (valueAt && PointSettlesValue(object, point, timelinePos, factor))
         *valueAt = LoadPointValue(point);
-    if (!IsRubberCurveActive(object, id, 0)) {
+    if (!CurveSwitchedOn(object, id)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
         if (def == RUBBER_NO_VALUE || value != def)
             SetRubberCurveActive(object, id, plugin, param);
@@ -399,7 +410,7 @@ bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, in
     if (!curve)
         return false;
     // A value that would switch the curve on is a change.
-    if (!IsRubberCurveActive(object, id, 0)) {
+    if (!CurveSwitchedOn(object, id)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
         if (def == RUBBER_NO_VALUE || value != def)
             return false;
@@ -408,12 +419,13 @@ bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, in
     if (value < vmin || value > std::max(vmin, vmax))
         return false;
     const double factor = GetCurveStretchFactor(object);
-    const int32_t at = TimelinePosToPointPos(object, timelinePos, factor);
+    const int32_t at = TimelineToPointPos(object, timelinePos, factor);
     int32_t lo = 0, hi = 0;
     if (!PointSpan(object, factor, &lo, &hi) || at < lo || at > hi)
         return false;
     // The point SetRubberPoint would move: already there with the value and its place in the span.
-    const RubberPoint* p = NearestPoint(curve, at);
+    // Asked by the writer about to write the curve, whose links change on its thread only.
+    const RubberPoint* p = Nearest(curve, at, true);
     return p && LoadPointPosition(p) == at && LoadPointValue(p) == value &&
            p->rp_RelPosition == (static_cast<double>(at) - lo) / (static_cast<double>(hi) - lo);
 }
