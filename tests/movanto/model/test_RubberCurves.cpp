@@ -606,6 +606,79 @@ TEST_F(RubberCurveTest, GroupKeyframesAreTheSortedUnionOfTheCurvesPoints) {
     }
 }
 
+// A rebuild after any change of what the merged list is made of gives the list a new group makes,
+// also when the change is made behind the curve functions' back (a flag or position written by
+// hand); a store of a value alone changes nothing in it.
+TEST_F(RubberCurveTest, ARebuiltKeyframeListIsTheOneANewGroupMakesAfterEveryChange) {
+    struct Change {
+        const char* what;
+        void (*make)(PlayListEntry* o, RubberCurve* six, RubberCurve* seven);
+    };
+    const Change changes[] = {
+        {"a value stored", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             StorePointValue(six, CountedListFirst<RubberPoint>(six->rc_Points), 99);
+         }},
+        {"a position stored", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             StorePointPosition(seven, CountedListFirst<RubberPoint>(seven->rc_Points), 150);
+         }},
+        {"a position written by hand", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             CountedListFirst<RubberPoint>(six->rc_Points)->rp_Position = 120;
+         }},
+        {"a point selected", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             SelectPoint(CountedListLast<RubberPoint>(seven->rc_Points), 1);
+         }},
+        {"a selection written by hand", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             CountedListFirst<RubberPoint>(six->rc_Points)->rp_Flags |= RP_SELECTED;
+         }},
+        {"a point added", [](PlayListEntry* o, RubberCurve* six, RubberCurve*) {
+             AddCurvePoint(o, six, 700, 1, 0, 0.0, 0, 0, -1.0, 0);
+         }},
+        {"a point appended to the first curve", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             AppendRubberPoint(six, 900, 1, 0, -1.0);
+         }},
+        {"a point deleted", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             DeleteCurvePoint(CountedListLast<RubberPoint>(seven->rc_Points), seven);
+         }},
+        {"a listed curve made", [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+             AddCurvePoint(o, FindRubberCurve(o, 9, 1), 300, 1, 0, 0.0, 0, 0, -1.0, 0);
+         }},
+        {"a curve deleted", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { DeleteRubberCurve(o, 7); }},
+        {"the object moved", [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+             o->ple_StartZeit += 40;
+             o->ple_EndZeit += 40;
+         }},
+        {"the source start moved", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_StartSample += 10; }},
+        {"stretched", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_TimeFactor = 2.0f; }},
+    };
+    const int32_t ids[] = {6, 7, 9};
+    const auto keys = [](const RubberCurveGroup* g) {
+        std::vector<std::pair<int32_t, uint32_t>> v;
+        for (const RubberKeyframe& k : g->merged)
+            v.emplace_back(k.position, k.flags);
+        return v;
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* o = MakeObject(0, 10000, 1000);
+        RubberCurve* six = FindRubberCurve(o, 6, 1);
+        RubberCurve* seven = FindRubberCurve(o, 7, 1);
+        for (int32_t at : {100, 500})
+            for (RubberCurve* curve : {six, seven})
+                ASSERT_NE(AddCurvePoint(o, curve, at, at / 10, 0, 0.0, 0, 0, -1.0, 0), nullptr);
+        RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(group, nullptr);
+        BuildMergedKeyframeList(group); // nothing changed: the same list
+        c.make(o, six, seven);
+        BuildMergedKeyframeList(group);
+        RubberCurveGroup* fresh = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(keys(group), keys(fresh));
+        EXPECT_EQ(group->allCurves, fresh->allCurves);
+        FreeRubberCurveGroup(&fresh);
+        FreeRubberCurveGroup(&group);
+    }
+}
+
 // The first selected keyframe is the earliest place of any selected point of the listed curves,
 // stretched or not and with a factor that turns the order round, wherever on the curves the
 // selected points lie (the earliest one not on the first curve, nor first on its own).
@@ -767,8 +840,9 @@ TEST_F(RubberCurveTest, ACurveHoldsAValueExactlyWhereWritingItChangesNothing) {
         const bool holds = RubberPointHolds(o, id, c.t, value);
         EXPECT_EQ(holds, c.holds);
         SetRubberPoint(o, id, c.t, value);
-        if (holds)
+        if (holds) {
             EXPECT_TRUE(state() == before);
+        }
     }
     // A point whose place in the span is not the one a write gives is rewritten by the write.
     PlayListEntry* o = MakeObject(0, 1000, 1000);
