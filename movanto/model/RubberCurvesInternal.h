@@ -30,13 +30,9 @@ inline bool CurveBit(const PlayListEntry* object, int32_t id) {
     return object->ple_CurveActive.AtomicIsSet(id);
 }
 
-inline bool ObjectHasCurves(const PlayListEntry* object) {
-    return object->ple_CurveList.count > 0 && CountedListFirst<RubberCurve>(object->ple_CurveList);
-}
-
 // IsRubberCurveActive without a bypass query (mode 0).
 inline bool CurveSwitchedOn(const PlayListEntry* object, int32_t id) {
-    return object && ValidId(id) && id != RUBBER_NO_CURVE_ID && CurveBit(object, id) && ObjectHasCurves(object);
+    return IsRubberCurveActive(object, id, 0) != 0;
 }
 
 // --- Position conversions (the public ones in RubberCurves.h are these) ---

@@ -149,16 +149,6 @@ void PointStored(const RubberCurve* curve) {
 
 } // namespace rubbercurves
 
-int32_t LoadPointPosition(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Position)
-        .load(std::memory_order_acquire);
-}
-
-int32_t LoadPointValue(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value)
-        .load(std::memory_order_acquire);
-}
-
 namespace {
 
 // A store of the value already there changes nothing a reader could see: it is left out, and the
@@ -187,10 +177,6 @@ void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position
 
 void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value) {
     StorePointField(curve, point->rp_Value, value);
-}
-
-uint32_t LoadCurveFlags(const RubberCurve* curve) {
-    return CurveFlagsRef(curve).load(std::memory_order_acquire);
 }
 
 double GetCurveStretchFactor(const PlayListEntry* object) {
