@@ -190,20 +190,54 @@ inline bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, i
     return *lo < *hi;
 }
 
+// Curves of at most this many points are walked rather than looked up in their index.
+inline constexpr int32_t kShort = 2;
+
+// The points of a curve of at most kShort points in list order, and their count; -1 for a
+// longer curve (also one with more points than it counts).
+inline int32_t WalkShortCurve(const RubberCurve* curve, RubberPoint** points) {
+    if (curve->rc_Points.count > kShort)
+        return -1;
+    int32_t n = 0;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+        if (n == kShort)
+            return -1;
+        points[n++] = p;
+    }
+    return n;
+}
+
+inline int64_t PositionDistance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// The first of n positions in list order of the smallest distance to x, as the lookups find it
+// (of the points at the position before x the first); -1 for none.
+inline int32_t NearestOfFew(const int64_t* at, int32_t n, int64_t x) {
+    if (n == 0)
+        return -1;
+    int32_t k = 0;
+    while (k < n && at[k] < x)
+        ++k;
+    if (k == 0)
+        return 0;
+    int32_t left = 0;
+    while (at[left] < at[k - 1])
+        ++left;
+    if (k == n)
+        return left;
+    return PositionDistance(at[left], x) <= PositionDistance(at[k], x) ? left : k;
+}
+
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
 public:
-    // linksOwner: the caller is the thread that changes the curve's links (a writer looking up
-    // the point it is about to write), so they cannot change while a short curve is walked and
-    // no lock is needed for the walk. The index's array is always made under the lock.
-    explicit PointArray(const RubberCurve* curve, bool linksOwner = false) : m_curve(curve) {
-        if (linksOwner && WalkShort(curve))
-            return;
+    explicit PointArray(const RubberCurve* curve) : m_curve(curve) {
         {
             // The links may be changing on another thread: they are read under the list lock. A
             // short curve (a single move's two keys) is walked, cheaper than its index's array.
             CListAccess access;
-            if (!linksOwner && WalkShort(curve))
+            if (WalkShort(curve))
                 return;
             m_snapshot = GetPointSnapshot(curve, &m_current);
         }
@@ -269,15 +303,8 @@ public:
 private:
     // The points of a curve of at most kShort points; false for a longer one.
     bool WalkShort(const RubberCurve* curve) {
-        if (curve->rc_Points.count > kShort)
-            return false;
-        int32_t n = 0;
-        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && n <= kShort; p = CountedListNext(p))
-            if (n < kShort)
-                m_short[n++] = p;
-            else
-                n = kShort + 1; // more than counted: the index's array after all
-        if (n > kShort)
+        const int32_t n = WalkShortCurve(curve, m_short);
+        if (n < 0)
             return false;
         m_shortCount = n;
         return true;
@@ -308,8 +335,6 @@ private:
         return from + static_cast<int32_t>(base - first) + (pred(*base) ? 0 : 1);
     }
     void Renew() const;
-
-    static constexpr int32_t kShort = 2;
 
     const RubberCurve* m_curve;
     RubberPoint* m_short[kShort] = {};

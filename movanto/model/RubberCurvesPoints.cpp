@@ -23,10 +23,6 @@ namespace {
 
 constexpr int32_t kPointValueLimit = 32767;
 
-int64_t Distance(int64_t a, int64_t b) {
-    return a > b ? a - b : b - a;
-}
-
 int32_t Clamp64(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::max(lo, std::min(hi, v)));
 }
@@ -74,17 +70,7 @@ int32_t PointArray::Nearest(int64_t x) const {
         int64_t at[kShort];
         for (int32_t i = 0; i < n; ++i)
             at[i] = LoadPointPosition(m_short[i]);
-        int32_t k = 0;
-        while (k < n && at[k] < x)
-            ++k;
-        if (k == 0)
-            return 0;
-        int32_t left = 0;
-        while (at[left] < at[k - 1])
-            ++left;
-        if (k == n)
-            return left;
-        return Distance(at[left], x) <= Distance(at[k], x) ? left : k;
+        return NearestOfFew(at, n, x);
     }
     const int32_t k = LowerBound(x);
     if (k == 0)
@@ -93,7 +79,7 @@ int32_t PointArray::Nearest(int64_t x) const {
     const int32_t left = LowerBound(Position(k - 1));
     if (k == n)
         return left;
-    return Distance(Position(left), x) <= Distance(Position(k), x) ? left : k;
+    return PositionDistance(Position(left), x) <= PositionDistance(Position(k), x) ? left : k;
 }
 
 } // namespace rubbercurves
@@ -312,17 +298,27 @@ void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta) {
 
 namespace {
 
-// NearestPoint; linksOwner as for PointArray.
+// NearestPoint. linksOwner: asked by the thread that changes the curve's links (a writer looking
+// up the point it is about to write), so they cannot change while a short curve is walked and it
+// is walked without the list lock; the index's array is made under the lock as always.
 RubberPoint* Nearest(const RubberCurve* curve, int32_t position, bool linksOwner) {
-    const PointArray points(curve, linksOwner);
+    RubberPoint* few[kShort];
+    if (const int32_t n = linksOwner ? WalkShortCurve(curve, few) : -1; n >= 0) {
+        int64_t at[kShort];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = LoadPointPosition(few[i]);
+        const int32_t i = NearestOfFew(at, n, position);
+        return i < 0 ? nullptr : few[i];
+    }
+    const PointArray points(curve);
     const int32_t i = points.Failed() ? -1 : points.Nearest(position);
     return i < 0 ? nullptr : points[i];
 }
 
-// FindOrCreatePointNear; linksOwner as for PointArray.
+// FindOrCreatePointNear; linksOwner as for Nearest.
 RubberPoint* CatchOrCreate(RubberCurve* curve, int32_t position, int create, bool linksOwner) {
     RubberPoint* p = Nearest(curve, position, linksOwner);
-    if (p && Distance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
+    if (p && PositionDistance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
         return p;
     if (!create)
         return nullptr;
@@ -484,7 +480,7 @@ RubberPoint* NextPointAfter(const RubberCurve* curve, int32_t position) {
         return nullptr;
     const int32_t n = points.Count();
     const int32_t p = points.Position(i);
-    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+    if (PositionDistance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
         if (position < p)
             return points[i];
         return i + 1 < n && position < points.Position(i + 1) ? points[i + 1] : nullptr;
@@ -502,7 +498,7 @@ RubberPoint* PrevPointBefore(const RubberCurve* curve, int32_t position) {
     if (i < 0)
         return nullptr;
     const int32_t p = points.Position(i);
-    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+    if (PositionDistance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
         if (position > p)
             return points[i];
         return i > 0 && position > points.Position(i - 1) ? points[i - 1] : nullptr;
@@ -551,7 +547,7 @@ RubberPoint* FindPointNear(PlayListEntry* object, int32_t id, int32_t position, 
     if (!curve)
         return nullptr;
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-        if (Distance(LoadPointPosition(p), position) < tolerance)
+        if (PositionDistance(LoadPointPosition(p), position) < tolerance)
             return p;
     return nullptr;
 }
