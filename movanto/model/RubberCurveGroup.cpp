@@ -37,14 +37,7 @@ template <typename Visit>
 bool ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
     if (!HasCurves(group))
         return false;
-    static_assert(PLE_FX_COUNT <= 128);
-    uint64_t wanted[2] = {0, 0};
-    bool listable = true;
-    for (int32_t i = 0; i < group->curveCount; ++i)
-        if (const int32_t id = group->curveIds[i]; id >= 0 && id < PLE_FX_COUNT)
-            wanted[id >> 6] |= uint64_t{1} << (id & 63);
-        else
-            listable = false;
+    uint64_t wanted[2] = {group->listedIds[0], group->listedIds[1]};
     for (auto* c = CountedListFirst<RubberCurve>(group->object->ple_CurveList); c && (wanted[0] | wanted[1]);
          c = CountedListNext(c)) {
         const int32_t id = c->rc_EffectId;
@@ -56,7 +49,7 @@ bool ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
             visit(c);
         }
     }
-    return listable && !(wanted[0] | wanted[1]);
+    return group->idsListable && !(wanted[0] | wanted[1]);
 }
 
 // The curve's point at an arrangement position, as the merged list gives it.
@@ -270,6 +263,12 @@ RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, 
         }
         std::copy(ids, ids + count, group->curveIds);
     }
+    static_assert(PLE_FX_COUNT <= 128);
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t id = ids[i]; id >= 0 && id < PLE_FX_COUNT)
+            group->listedIds[id >> 6] |= uint64_t{1} << (id & 63);
+        else
+            group->idsListable = false;
     if (object)
         BuildMergedKeyframeList(group);
     return group;

@@ -28,7 +28,10 @@ struct RubberCurveGroup {
     PlayListEntry* object = nullptr;
     SampleInfo* track = nullptr;
     int32_t curveCount = 0;
-    int32_t* curveIds = nullptr; // the group's own copy
+    int32_t* curveIds = nullptr; // the group's own copy, fixed when the group is made
+    // The listed ids as bits, and whether every listed id is a parameter's (made with the group).
+    uint64_t listedIds[2] = {0, 0};
+    bool idsListable = true;
     // The merged keyframe list, ascending; empty when no curve has a point. Rebuilt in place, so a
     // rebuild that finds the points the one before it found allocates nothing.
     std::vector<RubberKeyframe> merged;
