@@ -133,9 +133,18 @@ struct LeaderIds {
     }
 };
 
-const LeaderIds& Leaders() {
+std::atomic<const LeaderIds*> g_leaders{nullptr};
+
+// Made on first use, apart from the callers: their quick path needs no frame of its own.
+[[gnu::noinline, gnu::cold]] const LeaderIds& MakeLeaders() {
     static const LeaderIds leaders;
+    g_leaders.store(&leaders, std::memory_order_release);
     return leaders;
+}
+
+inline const LeaderIds& Leaders() {
+    const LeaderIds* leaders = g_leaders.load(std::memory_order_acquire);
+    return leaders ? *leaders : MakeLeaders();
 }
 
 } // namespace
