@@ -26,13 +26,10 @@ inline int32_t RoundToInt(double value, double mode) {
         return 2147483647;
     if (value <= -2147483648.0)
         return INT32_MIN;
-    // The offset may carry the sum just past the range; truncate in 64 bits and clamp.
-    const int64_t t = static_cast<int64_t>(value + numerichelpers::RoundingOffset(value, mode));
-    if (t > 2147483647)
-        return 2147483647;
-    if (t < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(t);
+    // Inside the range the offset (less than 1 either way) leaves a sum that truncates to a 32-bit
+    // value: below 2147483647 plus 0.999999 stays under 2147483648, above -2147483648 minus
+    // 0.999999 over -2147483649.
+    return static_cast<int32_t>(value + numerichelpers::RoundingOffset(value, mode));
 }
 int32_t RoundToIntForward(double value, double mode);
 // The same for 64 bits, saturating from +-9.223372e18 (NaN gives the largest value).
