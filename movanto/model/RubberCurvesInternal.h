@@ -262,11 +262,16 @@ public:
             return m_short[i];
         return m_snapshot ? m_snapshot->points[static_cast<size_t>(i)] : m_walked[static_cast<size_t>(i)];
     }
-    // While no point changed since the array was made its copies are read, else the points.
+    // A short curve's positions and values as its walk loaded them; while no point changed since
+    // the index's array was made its copies are read, else the points.
     int32_t Position(int32_t i) const {
+        if (m_shortCount >= 0)
+            return m_shortPositions[i];
         return m_current ? m_snapshot->positions[static_cast<size_t>(i)] : LoadPointPosition((*this)[i]);
     }
     int32_t Value(int32_t i) const {
+        if (m_shortCount >= 0)
+            return m_shortValues[i];
         return m_current ? m_snapshot->values[static_cast<size_t>(i)] : LoadPointValue((*this)[i]);
     }
     // The first index in [from, Count()) whose position satisfies pred, for a pred that is false
@@ -276,7 +281,7 @@ public:
     template <typename Pred> int32_t Partition(int32_t from, Pred pred) const {
         if (m_shortCount >= 0) {
             int32_t i = from;
-            while (i < m_shortCount && !pred(LoadPointPosition(m_short[i])))
+            while (i < m_shortCount && !pred(m_shortPositions[i]))
                 ++i;
             return i;
         }
@@ -301,11 +306,16 @@ public:
     int32_t Nearest(int64_t x) const;
 
 private:
-    // The points of a curve of at most kShort points; false for a longer one.
+    // The points of a curve of at most kShort points, their positions and values loaded once;
+    // false for a longer curve.
     bool WalkShort(const RubberCurve* curve) {
         const int32_t n = WalkShortCurve(curve, m_short);
         if (n < 0)
             return false;
+        for (int32_t i = 0; i < n; ++i) {
+            m_shortPositions[i] = LoadPointPosition(m_short[i]);
+            m_shortValues[i] = LoadPointValue(m_short[i]);
+        }
         m_shortCount = n;
         return true;
     }
@@ -338,6 +348,8 @@ private:
 
     const RubberCurve* m_curve;
     RubberPoint* m_short[kShort] = {};
+    int32_t m_shortPositions[kShort] = {};
+    int32_t m_shortValues[kShort] = {};
     int32_t m_shortCount = -1; // the points of a short curve, walked; -1 for the other ways
     bool m_current = false;
     std::shared_ptr<const PointSnapshot> m_snapshot;

@@ -66,10 +66,10 @@ int32_t PointArray::Nearest(int64_t x) const {
     if (n == 0)
         return -1;
     if (m_shortCount >= 0) {
-        // The same rule over the walked points' positions, each loaded once.
+        // The same rule over the walked points' positions.
         int64_t at[kShort];
         for (int32_t i = 0; i < n; ++i)
-            at[i] = LoadPointPosition(m_short[i]);
+            at[i] = m_shortPositions[i];
         return NearestOfFew(at, n, x);
     }
     const int32_t k = LowerBound(x);
