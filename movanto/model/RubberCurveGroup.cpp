@@ -197,7 +197,8 @@ void NoteSources(RubberCurveGroup* group, double factor) {
         ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             sources.push_back(RubberKeyframeSource{curve, 0, 0});
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-                sources.push_back(RubberKeyframeSource{nullptr, LoadPointPosition(p), p->rp_Flags & RP_SELECTED});
+                sources.push_back(
+                    RubberKeyframeSource{nullptr, LoadPointPosition(p), p->rp_Flags & RP_SELECTED});
         });
     } catch (const std::bad_alloc&) {
         sources.clear();
@@ -222,16 +223,16 @@ void MergeKeyframes(RubberCurveGroup* group, double factor) {
         // Sorted and merged below: the order of the curves makes no difference.
         group->allCurves = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
             for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-                merged.push_back(RubberKeyframe{PlaceOf(p, group->object, factor), p->rp_Flags & RP_SELECTED});
+                merged.push_back(
+                    RubberKeyframe{PlaceOf(p, group->object, factor), p->rp_Flags & RP_SELECTED});
         });
     } catch (const std::bad_alloc&) {
         merged.clear();
         group->allCurves = false;
         return;
     }
-    std::sort(merged.begin(), merged.end(), [](const RubberKeyframe& a, const RubberKeyframe& b) {
-        return a.position < b.position;
-    });
+    std::sort(merged.begin(), merged.end(),
+              [](const RubberKeyframe& a, const RubberKeyframe& b) { return a.position < b.position; });
     // One point per position, selected when any of its source points is.
     size_t out = 0;
     for (size_t i = 0; i < merged.size(); ++i) {

@@ -63,8 +63,9 @@ inline int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int3
                                    const GUID* plugin = nullptr, const GUID* param = nullptr) {
     (void)plugin, (void)param;
     // The switch bit first: most parameters of an object have no curve switched on.
-    if (!object || id < 0 || id >= PLE_FX_COUNT || id == RUBBER_NO_CURVE_ID || !object->ple_CurveActive.AtomicIsSet(id) ||
-        object->ple_CurveList.count <= 0 || !CountedListFirst<RubberCurve>(object->ple_CurveList))
+    if (!object || id < 0 || id >= PLE_FX_COUNT || id == RUBBER_NO_CURVE_ID ||
+        !object->ple_CurveActive.AtomicIsSet(id) || object->ple_CurveList.count <= 0 ||
+        !CountedListFirst<RubberCurve>(object->ple_CurveList))
         return 0;
     const uint32_t query = static_cast<uint32_t>(mode);
     return (query & SFX_MODE_BYPASS) && IsEffectBypassed(object, id, query) ? 0 : 1;
@@ -145,15 +146,18 @@ bool DeleteSelectedPointsOfSelectedObjects(ProjektInfo* arrangement);
 // without an index of its own) makes every curve's copy stale.
 
 inline int32_t LoadPointPosition(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Position).load(std::memory_order_acquire);
+    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Position)
+        .load(std::memory_order_acquire);
 }
 inline int32_t LoadPointValue(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value).load(std::memory_order_acquire);
+    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value)
+        .load(std::memory_order_acquire);
 }
 void StorePointPosition(RubberPoint* point, int32_t position);
 void StorePointValue(RubberPoint* point, int32_t value);
 void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position);
 void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value);
 inline uint32_t LoadCurveFlags(const RubberCurve* curve) {
-    return std::atomic_ref<uint32_t>(const_cast<RubberCurve*>(curve)->rc_Flags).load(std::memory_order_acquire);
+    return std::atomic_ref<uint32_t>(const_cast<RubberCurve*>(curve)->rc_Flags)
+        .load(std::memory_order_acquire);
 }

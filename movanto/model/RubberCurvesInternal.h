@@ -29,6 +29,12 @@ inline bool ValidId(int32_t id) {
 inline bool CurveBit(const PlayListEntry* object, int32_t id) {
     return object->ple_CurveActive.AtomicIsSet(id);
 }
+inline void SetCurveBit(PlayListEntry* object, int32_t id, bool on) {
+    if (on)
+        object->ple_CurveActive.AtomicSetBit(id);
+    else
+        object->ple_CurveActive.AtomicClearBit(id);
+}
 
 // IsRubberCurveActive without a bypass query (mode 0).
 inline bool CurveSwitchedOn(const PlayListEntry* object, int32_t id) {
@@ -80,12 +86,6 @@ inline int32_t PointToTimelinePos(const PlayListEntry* object, int32_t pointPos,
     if (!object)
         return source;
     return Saturate(static_cast<int64_t>(object->ple_StartZeit) + source - object->ple_StartSample);
-}
-inline void SetCurveBit(PlayListEntry* object, int32_t id, bool on) {
-    if (on)
-        object->ple_CurveActive.AtomicSetBit(id);
-    else
-        object->ple_CurveActive.AtomicClearBit(id);
 }
 
 inline std::atomic_ref<uint32_t> CurveFlagsRef(const RubberCurve* curve) {

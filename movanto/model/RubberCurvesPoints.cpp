@@ -353,7 +353,8 @@ namespace {
 // with a factor that keeps the order, so the search lands on it.
 bool PointSettlesValue(const PlayListEntry* object, const RubberPoint* point, int32_t timelinePos,
                        double factor) {
-    if (!FactorKeepsOrder(factor) || PointToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
+    if (!FactorKeepsOrder(factor) ||
+        PointToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
         return false;
     const auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node));
     const RubberPoint* next = CountedListNext(point);

@@ -615,39 +615,46 @@ TEST_F(RubberCurveTest, ARebuiltKeyframeListIsTheOneANewGroupMakesAfterEveryChan
         void (*make)(PlayListEntry* o, RubberCurve* six, RubberCurve* seven);
     };
     const Change changes[] = {
-        {"a value stored", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+        {"a value stored",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
              StorePointValue(six, CountedListFirst<RubberPoint>(six->rc_Points), 99);
          }},
-        {"a position stored", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+        {"a position stored",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
              StorePointPosition(seven, CountedListFirst<RubberPoint>(seven->rc_Points), 150);
          }},
-        {"a position written by hand", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+        {"a position written by hand",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
              CountedListFirst<RubberPoint>(six->rc_Points)->rp_Position = 120;
          }},
-        {"a point selected", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+        {"a point selected",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
              SelectPoint(CountedListLast<RubberPoint>(seven->rc_Points), 1);
          }},
-        {"a selection written by hand", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+        {"a selection written by hand",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
              CountedListFirst<RubberPoint>(six->rc_Points)->rp_Flags |= RP_SELECTED;
          }},
-        {"a point added", [](PlayListEntry* o, RubberCurve* six, RubberCurve*) {
-             AddCurvePoint(o, six, 700, 1, 0, 0.0, 0, 0, -1.0, 0);
-         }},
-        {"a point appended to the first curve", [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
-             AppendRubberPoint(six, 900, 1, 0, -1.0);
-         }},
-        {"a point deleted", [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+        {"a point added", [](PlayListEntry* o, RubberCurve* six,
+                             RubberCurve*) { AddCurvePoint(o, six, 700, 1, 0, 0.0, 0, 0, -1.0, 0); }},
+        {"a point appended to the first curve",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) { AppendRubberPoint(six, 900, 1, 0, -1.0); }},
+        {"a point deleted",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
              DeleteCurvePoint(CountedListLast<RubberPoint>(seven->rc_Points), seven);
          }},
-        {"a listed curve made", [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+        {"a listed curve made",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
              AddCurvePoint(o, FindRubberCurve(o, 9, 1), 300, 1, 0, 0.0, 0, 0, -1.0, 0);
          }},
         {"a curve deleted", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { DeleteRubberCurve(o, 7); }},
-        {"the object moved", [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+        {"the object moved",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
              o->ple_StartZeit += 40;
              o->ple_EndZeit += 40;
          }},
-        {"the source start moved", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_StartSample += 10; }},
+        {"the source start moved",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_StartSample += 10; }},
         {"stretched", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_TimeFactor = 2.0f; }},
     };
     const int32_t ids[] = {6, 7, 9};
