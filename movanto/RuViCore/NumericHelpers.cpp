@@ -7,22 +7,6 @@
 
 namespace {
 
-// The amount added (for x >= 0) or subtracted (x < 0) before truncation.
-double RoundingOffset(double x, double mode) {
-    if (x >= 0.0) {
-        if (mode == 0.0)
-            return 0.000001;
-        if (mode == 1.0)
-            return 0.999999;
-        return 0.5;
-    }
-    if (mode == 0.0)
-        return -0.999999;
-    if (mode == 1.0)
-        return -0.000001;
-    return -0.5;
-}
-
 // A double to LONG without undefined behaviour: NaN and values outside the range saturate.
 LONG SaturateToLong(double v) {
     if (std::isnan(v) || v <= -2147483648.0)
@@ -34,21 +18,6 @@ LONG SaturateToLong(double v) {
 
 } // namespace
 
-int32_t RoundToInt(double value, double mode) {
-    if (std::isnan(value) || value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    // The offset may carry the sum just past the range; truncate in 64 bits and clamp.
-    const double sum = value + RoundingOffset(value, mode);
-    const int64_t t = static_cast<int64_t>(sum);
-    if (t > 2147483647)
-        return 2147483647;
-    if (t < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(t);
-}
-
 int32_t RoundToIntForward(double value, double mode) {
     return RoundToInt(value, mode);
 }
@@ -58,7 +27,7 @@ int64_t RoundToInt64(double value, double mode) {
         return std::numeric_limits<int64_t>::max();
     if (value <= -9.223372e18)
         return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value + RoundingOffset(value, mode));
+    return static_cast<int64_t>(value + numerichelpers::RoundingOffset(value, mode));
 }
 
 double RoundToMultiple(double value, double step, double mode) {

@@ -4,12 +4,33 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
+
+namespace numerichelpers {
+
+// The amount added (for x >= 0) or subtracted (x < 0) before truncation.
+inline double RoundingOffset(double x, double mode) {
+    if (x >= 0.0)
+        return mode == 0.0 ? 0.000001 : mode == 1.0 ? 0.999999 : 0.5;
+    return mode == 0.0 ? -0.999999 : mode == 1.0 ? -0.000001 : -0.5;
+}
+
+} // namespace numerichelpers
 
 // Rounding modes: 0.0 rounds down, 1.0 rounds up (each treating a value within 0.000001 of an
 // integer as that integer), any other value rounds halves away from zero (callers pass 0.5).
 // Values at or beyond the 32-bit range, and NaN, give 2147483647 / -2147483648.
-int32_t RoundToInt(double value, double mode);
+inline int32_t RoundToInt(double value, double mode) {
+    if (std::isnan(value) || value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    // Inside the range the offset (less than 1 either way) leaves a sum that truncates to a 32-bit
+    // value: below 2147483647 plus 0.999999 stays under 2147483648, above -2147483648 minus
+    // 0.999999 over -2147483649.
+    return static_cast<int32_t>(value + numerichelpers::RoundingOffset(value, mode));
+}
 int32_t RoundToIntForward(double value, double mode);
 // The same for 64 bits, saturating from +-9.223372e18 (NaN gives the largest value).
 int64_t RoundToInt64(double value, double mode);

@@ -122,12 +122,41 @@ CEffFlags LoadEffectFlags(const CEffFlags& flags) {
     return flags.AtomicLoad();
 }
 
+namespace {
+
+// The leader of every id, looked up once: the table's leaders never change.
+struct LeaderIds {
+    EffectParamId ids[EFFECT_PARAM_COUNT];
+    LeaderIds() {
+        for (EffectParamId id = 0; id < EFFECT_PARAM_COUNT; ++id)
+            ids[id] = GetEffectLeaderId(id);
+    }
+};
+
+std::atomic<const LeaderIds*> g_leaders{nullptr};
+
+// Made on first use, apart from the callers: their quick path needs no frame of its own.
+[[gnu::noinline, gnu::cold]] const LeaderIds& MakeLeaders() {
+    static const LeaderIds leaders;
+    g_leaders.store(&leaders, std::memory_order_release);
+    return leaders;
+}
+
+inline const LeaderIds& Leaders() {
+    const LeaderIds* leaders = g_leaders.load(std::memory_order_acquire);
+    return leaders ? *leaders : MakeLeaders();
+}
+
+} // namespace
+
 int32_t IsObjectEffectActive(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
     if (!object || !IsValidEffectParamId(id))
         return 0;
-    if (IsEffectBypassed(object, id, mode))
+    // As IsEffectBypassed, with the leader looked up once.
+    const EffectParamId leader = Leaders().ids[id];
+    if ((mode & SFX_MODE_BYPASS) && object->ple_FXBypass.AtomicIsSet(leader))
         return 0;
-    return object->ple_FXActive.AtomicIsSet(GetEffectLeaderId(id)) ? 1 : 0;
+    return object->ple_FXActive.AtomicIsSet(leader) ? 1 : 0;
 }
 
 int32_t IsObjectEffectActiveForRender(const PlayListEntry* object, EffectParamId id) {

@@ -37,14 +37,7 @@ template <typename Visit>
 bool ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
     if (!HasCurves(group))
         return false;
-    static_assert(PLE_FX_COUNT <= 128);
-    uint64_t wanted[2] = {0, 0};
-    bool listable = true;
-    for (int32_t i = 0; i < group->curveCount; ++i)
-        if (const int32_t id = group->curveIds[i]; id >= 0 && id < PLE_FX_COUNT)
-            wanted[id >> 6] |= uint64_t{1} << (id & 63);
-        else
-            listable = false;
+    uint64_t wanted[2] = {group->listedIds[0], group->listedIds[1]};
     for (auto* c = CountedListFirst<RubberCurve>(group->object->ple_CurveList); c && (wanted[0] | wanted[1]);
          c = CountedListNext(c)) {
         const int32_t id = c->rc_EffectId;
@@ -56,7 +49,7 @@ bool ForEachListedCurveOnce(const RubberCurveGroup* group, Visit visit) {
             visit(c);
         }
     }
-    return listable && !(wanted[0] | wanted[1]);
+    return group->idsListable && !(wanted[0] | wanted[1]);
 }
 
 // The curve's point at an arrangement position, as the merged list gives it.
@@ -80,6 +73,11 @@ int32_t PositionOf(const RubberKeyframe* k) {
 
 bool Before(const RubberKeyframe& k, int32_t position) {
     return k.position < position;
+}
+
+// The timeline position of a point as the merged list holds it.
+int32_t PlaceOf(const RubberPoint* p, const PlayListEntry* object, double factor) {
+    return rubbercurves::PointToTimelinePos(object, LoadPointPosition(p), factor);
 }
 
 // The first selected point of any listed curve after the position (every point when all is set).
@@ -135,7 +133,7 @@ bool MergeSharedPositions(RubberCurveGroup* group, double factor) {
         const bool making = merged.empty();
         size_t at = 0;
         for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
-            const int32_t position = GetPointTimelinePos(p, group->object, factor);
+            const int32_t position = PlaceOf(p, group->object, factor);
             const uint32_t selected = p->rp_Flags & RP_SELECTED;
             if (making) {
                 if (!merged.empty() && merged.back().position > position) {
@@ -160,6 +158,92 @@ bool MergeSharedPositions(RubberCurveGroup* group, double factor) {
     return shared;
 }
 
+// The curves and points the merged list would be made from now are those it was made from.
+bool SourcesStand(const RubberCurveGroup* group, double factor) {
+    const auto& from = group->madeFrom;
+    const PlayListEntry* object = group->object;
+    if (!from.made || from.object != object || from.startZeit != object->ple_StartZeit ||
+        from.startSample != object->ple_StartSample || !(from.factor == factor))
+        return false;
+    const std::vector<RubberKeyframeSource>& sources = from.sources;
+    size_t i = 0;
+    bool same = true;
+    const bool all = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+        if (!same)
+            return;
+        if (i == sources.size() || sources[i].record != curve) {
+            same = false;
+            return;
+        }
+        ++i;
+        for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p), ++i)
+            if (i == sources.size() || sources[i].record || sources[i].position != LoadPointPosition(p) ||
+                sources[i].selected != (p->rp_Flags & RP_SELECTED)) {
+                same = false;
+                return;
+            }
+    });
+    return same && i == sources.size() && all == group->allCurves;
+}
+
+// Notes what the list was just made from; nothing is kept when memory is out.
+void NoteSources(RubberCurveGroup* group, double factor) {
+    auto& from = group->madeFrom;
+    std::vector<RubberKeyframeSource>& sources = from.sources;
+    sources.clear();
+    from.made = false;
+    const PlayListEntry* object = group->object;
+    try {
+        ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+            sources.push_back(RubberKeyframeSource{curve, 0, 0});
+            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                sources.push_back(
+                    RubberKeyframeSource{nullptr, LoadPointPosition(p), p->rp_Flags & RP_SELECTED});
+        });
+    } catch (const std::bad_alloc&) {
+        sources.clear();
+        return;
+    }
+    from.object = object;
+    from.startZeit = object->ple_StartZeit;
+    from.startSample = object->ple_StartSample;
+    from.factor = factor;
+    from.made = true;
+}
+
+// The merged list made anew.
+void MergeKeyframes(RubberCurveGroup* group, double factor) {
+    std::vector<RubberKeyframe>& merged = group->merged;
+    merged.clear();
+    group->allCurves = false;
+    try {
+        if (MergeSharedPositions(group, factor))
+            return;
+        merged.clear();
+        // Sorted and merged below: the order of the curves makes no difference.
+        group->allCurves = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
+            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                merged.push_back(
+                    RubberKeyframe{PlaceOf(p, group->object, factor), p->rp_Flags & RP_SELECTED});
+        });
+    } catch (const std::bad_alloc&) {
+        merged.clear();
+        group->allCurves = false;
+        return;
+    }
+    std::sort(merged.begin(), merged.end(),
+              [](const RubberKeyframe& a, const RubberKeyframe& b) { return a.position < b.position; });
+    // One point per position, selected when any of its source points is.
+    size_t out = 0;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (out > 0 && merged[out - 1].position == merged[i].position)
+            merged[out - 1].flags |= merged[i].flags;
+        else
+            merged[out++] = merged[i];
+    }
+    merged.resize(out);
+}
+
 } // namespace
 
 RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
@@ -180,6 +264,12 @@ RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, 
         }
         std::copy(ids, ids + count, group->curveIds);
     }
+    static_assert(PLE_FX_COUNT <= 128);
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t id = ids[i]; id >= 0 && id < PLE_FX_COUNT)
+            group->listedIds[id >> 6] |= uint64_t{1} << (id & 63);
+        else
+            group->idsListable = false;
     if (object)
         BuildMergedKeyframeList(group);
     return group;
@@ -196,39 +286,17 @@ void FreeRubberCurveGroup(RubberCurveGroup** group) {
 void BuildMergedKeyframeList(RubberCurveGroup* group) {
     if (!group)
         return;
-    std::vector<RubberKeyframe>& merged = group->merged;
-    merged.clear();
-    group->allCurves = false;
-    if (!group->object)
-        return;
-    const double factor = GetCurveStretchFactor(group->object);
-    try {
-        if (MergeSharedPositions(group, factor))
-            return;
-        merged.clear();
-        // Sorted and merged below: the order of the curves makes no difference.
-        group->allCurves = ForEachListedCurveOnce(group, [&](RubberCurve* curve) {
-            for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-                merged.push_back(
-                    RubberKeyframe{GetPointTimelinePos(p, group->object, factor), p->rp_Flags & RP_SELECTED});
-        });
-    } catch (const std::bad_alloc&) {
-        merged.clear();
+    if (!group->object) {
+        group->merged.clear();
         group->allCurves = false;
+        group->madeFrom.made = false;
         return;
     }
-    std::sort(merged.begin(), merged.end(), [](const RubberKeyframe& a, const RubberKeyframe& b) {
-        return a.position < b.position;
-    });
-    // One point per position, selected when any of its source points is.
-    size_t out = 0;
-    for (size_t i = 0; i < merged.size(); ++i) {
-        if (out > 0 && merged[out - 1].position == merged[i].position)
-            merged[out - 1].flags |= merged[i].flags;
-        else
-            merged[out++] = merged[i];
-    }
-    merged.resize(out);
+    const double factor = GetCurveStretchFactor(group->object);
+    if (SourcesStand(group, factor))
+        return;
+    MergeKeyframes(group, factor);
+    NoteSources(group, factor);
 }
 
 int32_t GroupKeyframeCount(const RubberCurveGroup* group) {

@@ -16,16 +16,37 @@ struct RubberKeyframe {
     uint32_t flags;
 };
 
+// What a merged list was made from: a listed curve the object had (record), or a point of the curve
+// before it in the list (record null, its position and selection).
+struct RubberKeyframeSource {
+    const void* record;
+    int32_t position;
+    uint32_t selected;
+};
+
 struct RubberCurveGroup {
     PlayListEntry* object = nullptr;
     SampleInfo* track = nullptr;
     int32_t curveCount = 0;
-    int32_t* curveIds = nullptr; // the group's own copy
+    int32_t* curveIds = nullptr; // the group's own copy, fixed when the group is made
+    // The listed ids as bits, and whether every listed id is a parameter's (made with the group).
+    uint64_t listedIds[2] = {0, 0};
+    bool idsListable = true;
     // The merged keyframe list, ascending; empty when no curve has a point. Rebuilt in place, so a
     // rebuild that finds the points the one before it found allocates nothing.
     std::vector<RubberKeyframe> merged;
     // Every listed id had a curve of the object when the list was last built.
     bool allCurves = false;
+    // The curves and points the list was made from, in the order they were visited, with the
+    // object, its placement and its stretch factor then: a rebuild that finds them all as they were
+    // keeps the list (a drag that writes key values moves no point). Valid while made is set.
+    struct {
+        bool made = false;
+        const PlayListEntry* object = nullptr;
+        int32_t startZeit = 0, startSample = 0;
+        double factor = 0.0;
+        std::vector<RubberKeyframeSource> sources;
+    } madeFrom;
 };
 
 // A new group of the curves (the ids copied); null when it cannot be had. The merged list is built
@@ -33,7 +54,8 @@ struct RubberCurveGroup {
 RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
                                       int32_t count);
 void FreeRubberCurveGroup(RubberCurveGroup** group);
-// Rebuilds the merged list from the object's curves.
+// Rebuilds the merged list from the object's curves (kept as it is when no listed curve came, went,
+// or gained, lost, moved or selected a point since, and the object's placement and factor stand).
 void BuildMergedKeyframeList(RubberCurveGroup* group);
 
 int32_t GroupKeyframeCount(const RubberCurveGroup* group);

@@ -74,15 +74,6 @@ RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUI
     return FindRubberCurve(object, id, create);
 }
 
-int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int32_t mode, const GUID* plugin,
-                            const GUID* param) {
-    (void)plugin, (void)param;
-    // The switch bit first: most parameters of an object have no curve switched on.
-    if (!object || !ValidId(id) || id == RUBBER_NO_CURVE_ID || !CurveBit(object, id) || !HasCurves(object))
-        return 0;
-    return IsEffectBypassed(object, id, static_cast<uint32_t>(mode)) ? 0 : 1;
-}
-
 void SetRubberCurveActive(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param) {
     if (!object || !ValidId(id) || CurveBit(object, id))
         return;

@@ -9,9 +9,12 @@
 #pragma once
 
 #include "com/guid.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
 #include "model/RubberRecords.h"
 #include "model/Forward.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The effect parameter that never has a curve (video plug-in parameters).
@@ -54,9 +57,19 @@ bool CopyAllCurvesToNewList(TCountedList* list, const TCountedList* source);
 RubberCurve* FindRubberCurve(PlayListEntry* object, int32_t id, int create);
 RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param,
                                     int create);
-// 0 or 1: the switch bit of the id (0 when bypassed under the query mode's bit 0x1).
-int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int32_t mode,
-                            const GUID* plugin = nullptr, const GUID* param = nullptr);
+// 0 or 1: the switch bit of the id (0 when bypassed under the query mode's bit 0x1), for an object
+// with curves.
+inline int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int32_t mode,
+                                   const GUID* plugin = nullptr, const GUID* param = nullptr) {
+    (void)plugin, (void)param;
+    // The switch bit first: most parameters of an object have no curve switched on.
+    if (!object || id < 0 || id >= PLE_FX_COUNT || id == RUBBER_NO_CURVE_ID ||
+        !object->ple_CurveActive.AtomicIsSet(id) || object->ple_CurveList.count <= 0 ||
+        !CountedListFirst<RubberCurve>(object->ple_CurveList))
+        return 0;
+    const uint32_t query = static_cast<uint32_t>(mode);
+    return (query & SFX_MODE_BYPASS) && IsEffectBypassed(object, id, query) ? 0 : 1;
+}
 void SetRubberCurveActive(PlayListEntry* object, int32_t id, const GUID* plugin = nullptr,
                           const GUID* param = nullptr);
 void SetRubberCurvePassive(PlayListEntry* object, int32_t id, const GUID* plugin = nullptr,
@@ -132,10 +145,19 @@ bool DeleteSelectedPointsOfSelectedObjects(ProjektInfo* arrangement);
 // given the point's curve makes only that curve's copy stale; one without it (or given a curve
 // without an index of its own) makes every curve's copy stale.
 
-int32_t LoadPointPosition(const RubberPoint* point);
-int32_t LoadPointValue(const RubberPoint* point);
+inline int32_t LoadPointPosition(const RubberPoint* point) {
+    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Position)
+        .load(std::memory_order_acquire);
+}
+inline int32_t LoadPointValue(const RubberPoint* point) {
+    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value)
+        .load(std::memory_order_acquire);
+}
 void StorePointPosition(RubberPoint* point, int32_t position);
 void StorePointValue(RubberPoint* point, int32_t value);
 void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position);
 void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value);
-uint32_t LoadCurveFlags(const RubberCurve* curve);
+inline uint32_t LoadCurveFlags(const RubberCurve* curve) {
+    return std::atomic_ref<uint32_t>(const_cast<RubberCurve*>(curve)->rc_Flags)
+        .load(std::memory_order_acquire);
+}

@@ -15,12 +15,8 @@ using namespace rubbercurves;
 
 namespace {
 
-bool IsUnit(double factor) {
-    return std::fabs(factor - 1.0) < 1e-6;
-}
-
 // A source position to a point position, held in the 32-bit range.
-int32_t ToPointPos(double source, double factor) {
+int32_t RoundedPointPos(double source, double factor) {
     return SourcePosToPointPos(RoundToInt(source, 0.5), factor);
 }
 
@@ -49,14 +45,14 @@ void AdaptRubberCurvesToObject(PlayListEntry* object, const PlayListEntry* previ
             // Points without a relative position stay where they are.
             if (p->rp_RelPosition < 0.0)
                 continue;
-            StorePointPosition(c, p, ToPointPos(span * p->rp_RelPosition + object->ple_StartSample, f));
+            StorePointPosition(c, p, RoundedPointPos(span * p->rp_RelPosition + object->ple_StartSample, f));
         }
         PointsChanged(c);
     }
 }
 
 void ScaleObjectCurvePositions(PlayListEntry* object, double factor) {
-    if (!object || IsUnit(factor) || object->ple_CurveList.count <= 0)
+    if (!object || IsUnitFactor(factor) || object->ple_CurveList.count <= 0)
         return;
     for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
         if (LoadCurveFlags(c) & (RC_RELATIVE | RC_FOLLOWS_TRANSITION))
@@ -78,12 +74,12 @@ void RemapCurvesToRange(TCountedList* curves, int32_t oldStart, int32_t oldEnd, 
             if (s > middle) {
                 // Late points keep their distance to the end.
                 const int64_t moved = s - oldEnd + newEnd;
-                StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
+                StorePointPosition(c, p, RoundedPointPos(static_cast<double>(moved), newFactor));
                 p->rp_RelPosition =
                     (static_cast<double>(moved) - newStart) / (static_cast<double>(newEnd) - newStart);
             } else {
                 const int64_t moved = s - oldStart + newStart;
-                StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
+                StorePointPosition(c, p, RoundedPointPos(static_cast<double>(moved), newFactor));
             }
         }
         PointsChanged(c);
@@ -98,7 +94,7 @@ void ShiftCurvesToRange(TCountedList* curves, int32_t oldStart, double oldFactor
         for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
             const int64_t moved = static_cast<int64_t>(PointPosToSourcePos(LoadPointPosition(p), oldFactor)) -
                                   oldStart + newStart;
-            StorePointPosition(c, p, ToPointPos(static_cast<double>(moved), newFactor));
+            StorePointPosition(c, p, RoundedPointPos(static_cast<double>(moved), newFactor));
         }
         PointsChanged(c);
     }

@@ -10,7 +10,9 @@
 #include "model/Forward.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -32,6 +34,58 @@ inline void SetCurveBit(PlayListEntry* object, int32_t id, bool on) {
         object->ple_CurveActive.AtomicSetBit(id);
     else
         object->ple_CurveActive.AtomicClearBit(id);
+}
+
+// IsRubberCurveActive without a bypass query (mode 0).
+inline bool CurveSwitchedOn(const PlayListEntry* object, int32_t id) {
+    return IsRubberCurveActive(object, id, 0) != 0;
+}
+
+// --- Position conversions (the public ones in RubberCurves.h are these) ---
+
+inline bool IsUnitFactor(double factor) {
+    return std::fabs(factor - 1.0) < 1e-6;
+}
+
+// Truncated toward zero, held inside the 32-bit range.
+inline int32_t TruncSaturate(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t Saturate(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t ToPointPos(int32_t sourcePos, double factor) {
+    return IsUnitFactor(factor) ? sourcePos : TruncSaturate(sourcePos * factor);
+}
+
+inline int32_t ToSourcePos(int32_t pointPos, double factor) {
+    return IsUnitFactor(factor) || factor == 0.0 ? pointPos : TruncSaturate(pointPos / factor);
+}
+
+inline int32_t TimelineToPointPos(const PlayListEntry* object, int32_t timelinePos, double factor) {
+    const int64_t source =
+        object ? static_cast<int64_t>(object->ple_StartSample) + timelinePos - object->ple_StartZeit
+               : timelinePos;
+    return ToPointPos(Saturate(source), factor);
+}
+
+inline int32_t PointToTimelinePos(const PlayListEntry* object, int32_t pointPos, double factor) {
+    const int32_t source = ToSourcePos(pointPos, factor);
+    if (!object)
+        return source;
+    return Saturate(static_cast<int64_t>(object->ple_StartZeit) + source - object->ple_StartSample);
 }
 
 inline std::atomic_ref<uint32_t> CurveFlagsRef(const RubberCurve* curve) {
@@ -117,7 +171,9 @@ void PointsChanged(RubberCurve* curve);
 // null) tells whether the array's copies were those of the points when it was looked up.
 std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, bool* current = nullptr);
 // The factor's conversion keeps the order of positions (the array may be searched).
-bool FactorKeepsOrder(double factor);
+inline bool FactorKeepsOrder(double factor) {
+    return IsUnitFactor(factor) || factor == 0.0 || factor > 0.0;
+}
 
 // The parameter's default (fallback when it has none).
 int32_t DefaultValue(int32_t id, int32_t fallback);
@@ -128,7 +184,50 @@ void SendCurveEvent(ProjektInfo* arrangement, PlayListEntry* object, int32_t eve
 // Drops the cached bitmaps a curve switch makes stale (picture and title objects).
 void RefreshCurveCaches(PlayListEntry* object, int32_t id);
 // The source span in point positions; false when it is empty.
-bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi);
+inline bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi) {
+    *lo = ToPointPos(object->ple_StartSample, factor);
+    *hi = ToPointPos(object->ple_EndSample, factor);
+    return *lo < *hi;
+}
+
+// Curves of at most this many points are walked rather than looked up in their index.
+inline constexpr int32_t kShort = 2;
+
+// The points of a curve of at most kShort points in list order, and their count; -1 for a
+// longer curve (also one with more points than it counts).
+inline int32_t WalkShortCurve(const RubberCurve* curve, RubberPoint** points) {
+    if (curve->rc_Points.count > kShort)
+        return -1;
+    int32_t n = 0;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+        if (n == kShort)
+            return -1;
+        points[n++] = p;
+    }
+    return n;
+}
+
+inline int64_t PositionDistance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// The first of n positions in list order of the smallest distance to x, as the lookups find it
+// (of the points at the position before x the first); -1 for none.
+inline int32_t NearestOfFew(const int64_t* at, int32_t n, int64_t x) {
+    if (n == 0)
+        return -1;
+    int32_t k = 0;
+    while (k < n && at[k] < x)
+        ++k;
+    if (k == 0)
+        return 0;
+    int32_t left = 0;
+    while (at[left] < at[k - 1])
+        ++left;
+    if (k == n)
+        return left;
+    return PositionDistance(at[left], x) <= PositionDistance(at[k], x) ? left : k;
+}
 
 // The points of a curve as an array: the curve's own index, or a walk of the list.
 class PointArray {
@@ -138,19 +237,8 @@ public:
             // The links may be changing on another thread: they are read under the list lock. A
             // short curve (a single move's two keys) is walked, cheaper than its index's array.
             CListAccess access;
-            if (curve->rc_Points.count <= kShort) {
-                int32_t n = 0;
-                for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && n <= kShort;
-                     p = CountedListNext(p))
-                    if (n < kShort)
-                        m_short[n++] = p;
-                    else
-                        n = kShort + 1; // more than counted: the index's array after all
-                if (n <= kShort) {
-                    m_shortCount = n;
-                    return;
-                }
-            }
+            if (WalkShort(curve))
+                return;
             m_snapshot = GetPointSnapshot(curve, &m_current);
         }
         if (m_snapshot)
@@ -174,11 +262,16 @@ public:
             return m_short[i];
         return m_snapshot ? m_snapshot->points[static_cast<size_t>(i)] : m_walked[static_cast<size_t>(i)];
     }
-    // While no point changed since the array was made its copies are read, else the points.
+    // A short curve's positions and values as its walk loaded them; while no point changed since
+    // the index's array was made its copies are read, else the points.
     int32_t Position(int32_t i) const {
+        if (m_shortCount >= 0)
+            return m_shortPositions[i];
         return m_current ? m_snapshot->positions[static_cast<size_t>(i)] : LoadPointPosition((*this)[i]);
     }
     int32_t Value(int32_t i) const {
+        if (m_shortCount >= 0)
+            return m_shortValues[i];
         return m_current ? m_snapshot->values[static_cast<size_t>(i)] : LoadPointValue((*this)[i]);
     }
     // The first index in [from, Count()) whose position satisfies pred, for a pred that is false
@@ -188,7 +281,7 @@ public:
     template <typename Pred> int32_t Partition(int32_t from, Pred pred) const {
         if (m_shortCount >= 0) {
             int32_t i = from;
-            while (i < m_shortCount && !pred(LoadPointPosition(m_short[i])))
+            while (i < m_shortCount && !pred(m_shortPositions[i]))
                 ++i;
             return i;
         }
@@ -213,6 +306,19 @@ public:
     int32_t Nearest(int64_t x) const;
 
 private:
+    // The points of a curve of at most kShort points, their positions and values loaded once;
+    // false for a longer curve.
+    bool WalkShort(const RubberCurve* curve) {
+        const int32_t n = WalkShortCurve(curve, m_short);
+        if (n < 0)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            m_shortPositions[i] = LoadPointPosition(m_short[i]);
+            m_shortValues[i] = LoadPointValue(m_short[i]);
+        }
+        m_shortCount = n;
+        return true;
+    }
     template <typename At> int32_t Search(int32_t from, At at) const {
         int32_t lo = from, hi = Count();
         while (lo < hi) {
@@ -240,10 +346,10 @@ private:
     }
     void Renew() const;
 
-    static constexpr int32_t kShort = 2;
-
     const RubberCurve* m_curve;
     RubberPoint* m_short[kShort] = {};
+    int32_t m_shortPositions[kShort] = {};
+    int32_t m_shortValues[kShort] = {};
     int32_t m_shortCount = -1; // the points of a short curve, walked; -1 for the other ways
     bool m_current = false;
     std::shared_ptr<const PointSnapshot> m_snapshot;

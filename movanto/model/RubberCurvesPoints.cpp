@@ -23,10 +23,6 @@ namespace {
 
 constexpr int32_t kPointValueLimit = 32767;
 
-int64_t Distance(int64_t a, int64_t b) {
-    return a > b ? a - b : b - a;
-}
-
 int32_t Clamp64(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::max(lo, std::min(hi, v)));
 }
@@ -70,21 +66,11 @@ int32_t PointArray::Nearest(int64_t x) const {
     if (n == 0)
         return -1;
     if (m_shortCount >= 0) {
-        // The same rule over the walked points' positions, each loaded once.
+        // The same rule over the walked points' positions.
         int64_t at[kShort];
         for (int32_t i = 0; i < n; ++i)
-            at[i] = LoadPointPosition(m_short[i]);
-        int32_t k = 0;
-        while (k < n && at[k] < x)
-            ++k;
-        if (k == 0)
-            return 0;
-        int32_t left = 0;
-        while (at[left] < at[k - 1])
-            ++left;
-        if (k == n)
-            return left;
-        return Distance(at[left], x) <= Distance(at[k], x) ? left : k;
+            at[i] = m_shortPositions[i];
+        return NearestOfFew(at, n, x);
     }
     const int32_t k = LowerBound(x);
     if (k == 0)
@@ -93,7 +79,7 @@ int32_t PointArray::Nearest(int64_t x) const {
     const int32_t left = LowerBound(Position(k - 1));
     if (k == n)
         return left;
-    return Distance(Position(left), x) <= Distance(Position(k), x) ? left : k;
+    return PositionDistance(Position(left), x) <= PositionDistance(Position(k), x) ? left : k;
 }
 
 } // namespace rubbercurves
@@ -310,24 +296,44 @@ void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta) {
     StorePointValue(point, Clamp64(v, -kPointValueLimit, kPointValueLimit));
 }
 
-RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position) {
-    if (!curve)
-        return nullptr;
+namespace {
+
+// NearestPoint. linksOwner: asked by the thread that changes the curve's links (a writer looking
+// up the point it is about to write), so they cannot change while a short curve is walked and it
+// is walked without the list lock; the index's array is made under the lock as always.
+RubberPoint* Nearest(const RubberCurve* curve, int32_t position, bool linksOwner) {
+    RubberPoint* few[kShort];
+    if (const int32_t n = linksOwner ? WalkShortCurve(curve, few) : -1; n >= 0) {
+        int64_t at[kShort];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = LoadPointPosition(few[i]);
+        const int32_t i = NearestOfFew(at, n, position);
+        return i < 0 ? nullptr : few[i];
+    }
     const PointArray points(curve);
     const int32_t i = points.Failed() ? -1 : points.Nearest(position);
     return i < 0 ? nullptr : points[i];
 }
 
-RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create) {
-    if (!curve)
-        return nullptr;
-    RubberPoint* p = NearestPoint(curve, position);
-    if (p && Distance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
+// FindOrCreatePointNear; linksOwner as for Nearest.
+RubberPoint* CatchOrCreate(RubberCurve* curve, int32_t position, int create, bool linksOwner) {
+    RubberPoint* p = Nearest(curve, position, linksOwner);
+    if (p && PositionDistance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
         return p;
     if (!create)
         return nullptr;
     return InsertRubberPoint(curve, position, GetCurveDefaultValue(curve), 0, 0.0, 0, 0,
                              RUBBER_POINT_NO_RELPOS);
+}
+
+} // namespace
+
+RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position) {
+    return curve ? Nearest(curve, position, false) : nullptr;
+}
+
+RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create) {
+    return curve ? CatchOrCreate(curve, position, create, false) : nullptr;
 }
 
 RubberPoint* FindPointAt(PlayListEntry* object, RubberCurve* curve, int32_t timelinePos, int create) {
@@ -347,12 +353,13 @@ namespace {
 // with a factor that keeps the order, so the search lands on it.
 bool PointSettlesValue(const PlayListEntry* object, const RubberPoint* point, int32_t timelinePos,
                        double factor) {
-    if (!FactorKeepsOrder(factor) || PointPosToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
+    if (!FactorKeepsOrder(factor) ||
+        PointToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
         return false;
     const auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node));
     const RubberPoint* next = CountedListNext(point);
-    return (!prev || PointPosToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
-           (!next || PointPosToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
+    return (!prev || PointToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
+           (!next || PointToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
 }
 
 bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
@@ -364,15 +371,16 @@ bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t va
     RubberCurve* curve = FindRubberCurveChecked(object, id, plugin, param, 1);
     if (!curve)
         return false;
-    // As FindPointAt and MovePointClamped, with the stretch factor read once.
+    // As FindPointAt and MovePointClamped, with the stretch factor read once. This writes the
+    // curve: its links change on this thread only.
     const double factor = GetCurveStretchFactor(object);
-    RubberPoint* point = FindOrCreatePointNear(curve, TimelinePosToPointPos(object, timelinePos, factor), 1);
+    RubberPoint* point = CatchOrCreate(curve, TimelineToPointPos(object, timelinePos, factor), 1, true);
     if (!point)
         return false;
     MoveClamped(object, curve, point, LoadPointPosition(point), value, factor);
     if (valueAt && PointSettlesValue(object, point, timelinePos, factor))
         *valueAt = LoadPointValue(point);
-    if (!IsRubberCurveActive(object, id, 0)) {
+    if (!CurveSwitchedOn(object, id)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
         if (def == RUBBER_NO_VALUE || value != def)
             SetRubberCurveActive(object, id, plugin, param);
@@ -399,7 +407,7 @@ bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, in
     if (!curve)
         return false;
     // A value that would switch the curve on is a change.
-    if (!IsRubberCurveActive(object, id, 0)) {
+    if (!CurveSwitchedOn(object, id)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
         if (def == RUBBER_NO_VALUE || value != def)
             return false;
@@ -408,12 +416,13 @@ bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, in
     if (value < vmin || value > std::max(vmin, vmax))
         return false;
     const double factor = GetCurveStretchFactor(object);
-    const int32_t at = TimelinePosToPointPos(object, timelinePos, factor);
+    const int32_t at = TimelineToPointPos(object, timelinePos, factor);
     int32_t lo = 0, hi = 0;
     if (!PointSpan(object, factor, &lo, &hi) || at < lo || at > hi)
         return false;
     // The point SetRubberPoint would move: already there with the value and its place in the span.
-    const RubberPoint* p = NearestPoint(curve, at);
+    // Asked by the writer about to write the curve, whose links change on its thread only.
+    const RubberPoint* p = Nearest(curve, at, true);
     return p && LoadPointPosition(p) == at && LoadPointValue(p) == value &&
            p->rp_RelPosition == (static_cast<double>(at) - lo) / (static_cast<double>(hi) - lo);
 }
@@ -472,7 +481,7 @@ RubberPoint* NextPointAfter(const RubberCurve* curve, int32_t position) {
         return nullptr;
     const int32_t n = points.Count();
     const int32_t p = points.Position(i);
-    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+    if (PositionDistance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
         if (position < p)
             return points[i];
         return i + 1 < n && position < points.Position(i + 1) ? points[i + 1] : nullptr;
@@ -490,7 +499,7 @@ RubberPoint* PrevPointBefore(const RubberCurve* curve, int32_t position) {
     if (i < 0)
         return nullptr;
     const int32_t p = points.Position(i);
-    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+    if (PositionDistance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
         if (position > p)
             return points[i];
         return i > 0 && position > points.Position(i - 1) ? points[i - 1] : nullptr;
@@ -539,7 +548,7 @@ RubberPoint* FindPointNear(PlayListEntry* object, int32_t id, int32_t position, 
     if (!curve)
         return nullptr;
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-        if (Distance(LoadPointPosition(p), position) < tolerance)
+        if (PositionDistance(LoadPointPosition(p), position) < tolerance)
             return p;
     return nullptr;
 }

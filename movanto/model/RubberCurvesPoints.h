@@ -18,7 +18,8 @@ bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int3
 bool SetRubberPointKnown(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, int32_t* valueAt);
 // The curve of the id already holds the value at the timeline position as SetRubberPoint would leave
 // it: the point it would move lies there with the value, and the curve is on or the value its
-// default. SetRubberPoint then changes nothing (but for its event).
+// default. SetRubberPoint then changes nothing (but for its event). Like SetRubberPoint, asked on the
+// thread that writes the curve.
 bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value);
 // scale set: position is a source position (multiplied by f). relPosition < 0: computed.
 RubberPoint* AddCurvePoint(PlayListEntry* object, RubberCurve* curve, int32_t position, int32_t value,

@@ -18,48 +18,23 @@ namespace {
 // changed any curve, and every point array's copies are current only while it stands still.
 std::atomic<uint64_t> g_pointEpoch{0};
 
-constexpr double kUnitTolerance = 1e-6;
-
-bool IsUnit(double factor) {
-    return std::fabs(factor - 1.0) < kUnitTolerance;
-}
-
-// Truncated toward zero, held inside the 32-bit range.
-int32_t TruncSaturate(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-int32_t Saturate(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 struct TimelineAccess {
     const PlayListEntry* object;
     double factor;
     const PointArray& points;
-    int32_t Position(int32_t i) const { return PointPosToTimelinePos(object, points.Position(i), factor); }
+    int32_t Position(int32_t i) const { return PointToTimelinePos(object, points.Position(i), factor); }
 };
 
 // The first index in [from, count) whose timeline position is at or after t (count for none).
 int32_t FirstAtOrAfter(const TimelineAccess& at, int32_t from, int32_t t) {
     const PointArray& points = at.points;
-    if (IsUnit(at.factor) && t != std::numeric_limits<int32_t>::min()) {
+    if (IsUnitFactor(at.factor) && t != std::numeric_limits<int32_t>::min()) {
         // Unstretched: the timeline position at or after t is a point position at or after this.
         const int64_t x = static_cast<int64_t>(t) - at.object->ple_StartZeit + at.object->ple_StartSample;
         return points.Partition(from, [x](int32_t p) { return p >= x; });
     }
     return points.Partition(from,
-                            [&](int32_t p) { return PointPosToTimelinePos(at.object, p, at.factor) >= t; });
+                            [&](int32_t p) { return PointToTimelinePos(at.object, p, at.factor) >= t; });
 }
 
 // The walk over the points as the linear rule states it, for factors that do not keep the
@@ -172,27 +147,7 @@ void PointStored(const RubberCurve* curve) {
         g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool FactorKeepsOrder(double factor) {
-    return IsUnit(factor) || factor == 0.0 || factor > 0.0;
-}
-
-bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi) {
-    *lo = SourcePosToPointPos(object->ple_StartSample, factor);
-    *hi = SourcePosToPointPos(object->ple_EndSample, factor);
-    return *lo < *hi;
-}
-
 } // namespace rubbercurves
-
-int32_t LoadPointPosition(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Position)
-        .load(std::memory_order_acquire);
-}
-
-int32_t LoadPointValue(const RubberPoint* point) {
-    return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value)
-        .load(std::memory_order_acquire);
-}
 
 namespace {
 
@@ -224,16 +179,12 @@ void StorePointValue(RubberCurve* curve, RubberPoint* point, int32_t value) {
     StorePointField(curve, point->rp_Value, value);
 }
 
-uint32_t LoadCurveFlags(const RubberCurve* curve) {
-    return CurveFlagsRef(curve).load(std::memory_order_acquire);
-}
-
 double GetCurveStretchFactor(const PlayListEntry* object) {
     return GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, nullptr);
 }
 
 int32_t SourcePosToPointPos(int32_t sourcePos, double factor) {
-    return IsUnit(factor) ? sourcePos : TruncSaturate(sourcePos * factor);
+    return ToPointPos(sourcePos, factor);
 }
 
 int32_t SourcePosToPointPos(const PlayListEntry* object, int32_t sourcePos) {
@@ -241,7 +192,7 @@ int32_t SourcePosToPointPos(const PlayListEntry* object, int32_t sourcePos) {
 }
 
 int32_t PointPosToSourcePos(int32_t pointPos, double factor) {
-    return IsUnit(factor) || factor == 0.0 ? pointPos : TruncSaturate(pointPos / factor);
+    return ToSourcePos(pointPos, factor);
 }
 
 int32_t PointPosToSourcePos(const PlayListEntry* object, int32_t pointPos) {
@@ -249,7 +200,7 @@ int32_t PointPosToSourcePos(const PlayListEntry* object, int32_t pointPos) {
 }
 
 int32_t GetPointSourcePos(const RubberPoint* point, double factor) {
-    return point ? PointPosToSourcePos(LoadPointPosition(point), factor) : -1;
+    return point ? ToSourcePos(LoadPointPosition(point), factor) : -1;
 }
 
 int32_t GetPointSourcePos(const RubberPoint* point, const PlayListEntry* object) {
@@ -257,10 +208,7 @@ int32_t GetPointSourcePos(const RubberPoint* point, const PlayListEntry* object)
 }
 
 int32_t TimelinePosToPointPos(const PlayListEntry* object, int32_t timelinePos, double factor) {
-    const int64_t source =
-        object ? static_cast<int64_t>(object->ple_StartSample) + timelinePos - object->ple_StartZeit
-               : timelinePos;
-    return SourcePosToPointPos(Saturate(source), factor);
+    return TimelineToPointPos(object, timelinePos, factor);
 }
 
 int32_t TimelinePosToPointPos(const PlayListEntry* object, int32_t timelinePos) {
@@ -268,14 +216,11 @@ int32_t TimelinePosToPointPos(const PlayListEntry* object, int32_t timelinePos) 
 }
 
 int32_t PointPosToTimelinePos(const PlayListEntry* object, int32_t pointPos, double factor) {
-    const int32_t source = PointPosToSourcePos(pointPos, factor);
-    if (!object)
-        return source;
-    return Saturate(static_cast<int64_t>(object->ple_StartZeit) + source - object->ple_StartSample);
+    return PointToTimelinePos(object, pointPos, factor);
 }
 
 int32_t GetPointTimelinePos(const RubberPoint* point, const PlayListEntry* object, double factor) {
-    return point ? PointPosToTimelinePos(object, LoadPointPosition(point), factor) : -1;
+    return point ? PointToTimelinePos(object, LoadPointPosition(point), factor) : -1;
 }
 
 int32_t GetPointTimelinePos(const RubberPoint* point, const PlayListEntry* object) {

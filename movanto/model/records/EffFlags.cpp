@@ -89,12 +89,6 @@ bool CEffFlags::Intersects(const CEffFlags& other) const {
     return false;
 }
 
-bool CEffFlags::IsSet(int32_t n) const {
-    if (n < 0 || n >= kBits)
-        return false;
-    return (m_Words[n / 32] >> (n % 32)) & 1u;
-}
-
 namespace {
 
 std::atomic_ref<uint32_t> WordRef(const uint32_t& word) {
@@ -115,12 +109,6 @@ void CEffFlags::AtomicClearBit(int32_t n) {
     if (n < 0 || n >= kBits)
         return;
     WordRef(m_Words[n / 32]).fetch_and(~(1u << (n % 32)), std::memory_order_release);
-}
-
-bool CEffFlags::AtomicIsSet(int32_t n) const {
-    if (n < 0 || n >= kBits)
-        return false;
-    return (WordRef(m_Words[n / 32]).load(std::memory_order_acquire) >> (n % 32)) & 1u;
 }
 
 CEffFlags CEffFlags::AtomicLoad() const {

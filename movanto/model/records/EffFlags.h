@@ -3,6 +3,7 @@
 // The video-effect code owns the meaning of the bits; the set itself is a plain value.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CEffFlags {
@@ -49,6 +50,24 @@ private:
 };
 
 static_assert(sizeof(CEffFlags) == 16, "four 32-bit words");
+
+// A negative n becomes a number far above the bits.
+inline bool CEffFlags::IsSet(int32_t n) const {
+    const uint32_t bit = static_cast<uint32_t>(n);
+    if (bit >= kBits)
+        return false;
+    return (m_Words[bit / 32] >> (bit % 32)) & 1u;
+}
+
+inline bool CEffFlags::AtomicIsSet(int32_t n) const {
+    const uint32_t bit = static_cast<uint32_t>(n);
+    if (bit >= kBits)
+        return false;
+    // A const set shared with readers is never placed in read-only memory: it is only read here.
+    const uint32_t word =
+        std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_Words[bit / 32])).load(std::memory_order_acquire);
+    return (word >> (bit % 32)) & 1u;
+}
 
 // The program-wide initial flag set that every new object and track copies. Empty until the
 // effect code sets it.

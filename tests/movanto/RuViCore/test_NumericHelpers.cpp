@@ -36,6 +36,11 @@ TEST(NumericHelpersTest, RoundToIntModes) {
         {-3e9, 0.5, INT_MIN},
         {2147483646.7, 1, INT_MAX},
         {-2147483647.6, 0.5, INT_MIN},
+        // The doubles next to the range's ends, rounded away from zero as far as a mode goes.
+        {std::nextafter(2147483647.0, 0.0), 1, INT_MAX},
+        {std::nextafter(2147483647.0, 0.0), 0.5, INT_MAX},
+        {std::nextafter(-2147483648.0, 0.0), 0, INT_MIN},
+        {std::nextafter(-2147483648.0, 0.0), 0.5, INT_MIN},
     };
     for (const RoundCase& c : cases) {
         EXPECT_EQ(RoundToInt(c.value, c.mode), c.expected) << c.value << " mode " << c.mode;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(EffFlagsTest, BitNumbersMapToWordsAndOutOfRangeGivesTheEmptySet) {
@@ -13,6 +15,16 @@ TEST(EffFlagsTest, BitNumbersMapToWordsAndOutOfRangeGivesTheEmptySet) {
     EXPECT_FALSE(CEffFlags::FromFlagNumber(90).IsSet(91));
     for (int n : {-1, 128, 1000})
         EXPECT_FALSE(CEffFlags::FromFlagNumber(n).Any()) << n;
+    // Every bit set: a number outside 0..127 reads none, plain or atomic.
+    const CEffFlags all = CEffFlags().Not();
+    for (int n : {-1, -32, -128, INT32_MIN, 128, 160, INT32_MAX}) {
+        EXPECT_FALSE(all.IsSet(n)) << n;
+        EXPECT_FALSE(all.AtomicIsSet(n)) << n;
+    }
+    for (int n : {0, 31, 32, 127}) {
+        EXPECT_TRUE(all.IsSet(n)) << n;
+        EXPECT_TRUE(all.AtomicIsSet(n)) << n;
+    }
     EXPECT_EQ(CEffFlags(0x5u, 2).Word(2), 0x5u);
     for (int index : {-1, 4})
         EXPECT_FALSE(CEffFlags(0xFFu, index).Any()) << index;

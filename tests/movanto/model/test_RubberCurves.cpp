@@ -606,6 +606,86 @@ TEST_F(RubberCurveTest, GroupKeyframesAreTheSortedUnionOfTheCurvesPoints) {
     }
 }
 
+// A rebuild after any change of what the merged list is made of gives the list a new group makes,
+// also when the change is made behind the curve functions' back (a flag or position written by
+// hand); a store of a value alone changes nothing in it.
+TEST_F(RubberCurveTest, ARebuiltKeyframeListIsTheOneANewGroupMakesAfterEveryChange) {
+    struct Change {
+        const char* what;
+        void (*make)(PlayListEntry* o, RubberCurve* six, RubberCurve* seven);
+    };
+    const Change changes[] = {
+        {"a value stored",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             StorePointValue(six, CountedListFirst<RubberPoint>(six->rc_Points), 99);
+         }},
+        {"a position stored",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             StorePointPosition(seven, CountedListFirst<RubberPoint>(seven->rc_Points), 150);
+         }},
+        {"a position written by hand",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             CountedListFirst<RubberPoint>(six->rc_Points)->rp_Position = 120;
+         }},
+        {"a point selected",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             SelectPoint(CountedListLast<RubberPoint>(seven->rc_Points), 1);
+         }},
+        {"a selection written by hand",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) {
+             CountedListFirst<RubberPoint>(six->rc_Points)->rp_Flags |= RP_SELECTED;
+         }},
+        {"a point added", [](PlayListEntry* o, RubberCurve* six,
+                             RubberCurve*) { AddCurvePoint(o, six, 700, 1, 0, 0.0, 0, 0, -1.0, 0); }},
+        {"a point appended to the first curve",
+         [](PlayListEntry*, RubberCurve* six, RubberCurve*) { AppendRubberPoint(six, 900, 1, 0, -1.0); }},
+        {"a point deleted",
+         [](PlayListEntry*, RubberCurve*, RubberCurve* seven) {
+             DeleteCurvePoint(CountedListLast<RubberPoint>(seven->rc_Points), seven);
+         }},
+        {"a listed curve made",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+             AddCurvePoint(o, FindRubberCurve(o, 9, 1), 300, 1, 0, 0.0, 0, 0, -1.0, 0);
+         }},
+        {"a curve deleted", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { DeleteRubberCurve(o, 7); }},
+        {"the object moved",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) {
+             o->ple_StartZeit += 40;
+             o->ple_EndZeit += 40;
+         }},
+        {"the source start moved",
+         [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_StartSample += 10; }},
+        {"stretched", [](PlayListEntry* o, RubberCurve*, RubberCurve*) { o->ple_TimeFactor = 2.0f; }},
+    };
+    const int32_t ids[] = {6, 7, 9};
+    const auto keys = [](const RubberCurveGroup* g) {
+        std::vector<std::pair<int32_t, uint32_t>> v;
+        for (const RubberKeyframe& k : g->merged)
+            v.emplace_back(k.position, k.flags);
+        return v;
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* o = MakeObject(0, 10000, 1000);
+        RubberCurve* six = FindRubberCurve(o, 6, 1);
+        RubberCurve* seven = FindRubberCurve(o, 7, 1);
+        for (int32_t at : {100, 500})
+            for (RubberCurve* curve : {six, seven})
+                ASSERT_NE(AddCurvePoint(o, curve, at, at / 10, 0, 0.0, 0, 0, -1.0, 0), nullptr);
+        RubberCurveGroup* group = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(group, nullptr);
+        BuildMergedKeyframeList(group); // nothing changed: the same list
+        c.make(o, six, seven);
+        BuildMergedKeyframeList(group);
+        RubberCurveGroup* fresh = NewRubberCurveGroup(o, nullptr, ids, int32_t(std::size(ids)));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(keys(group), keys(fresh));
+        EXPECT_EQ(group->allCurves, fresh->allCurves);
+        FreeRubberCurveGroup(&fresh);
+        FreeRubberCurveGroup(&group);
+    }
+}
+
 // The first selected keyframe is the earliest place of any selected point of the listed curves,
 // stretched or not and with a factor that turns the order round, wherever on the curves the
 // selected points lie (the earliest one not on the first curve, nor first on its own).
@@ -707,6 +787,80 @@ TEST_F(RubberCurveTest, AWriteThatSettlesTheValueAtItsPositionSaysWhatReadsThere
                 else if (!c.settles)
                     EXPECT_EQ(known, RUBBER_NO_VALUE);
             }
+}
+
+// A curve holds a value at a position when writing it there would change nothing: the point the
+// write catches lies there with the value and its place in the span, and the value leaves the
+// switch as it is. Whatever it claims, the write then leaves every point and the switch alone.
+TEST_F(RubberCurveTest, ACurveHoldsAValueExactlyWhereWritingItChangesNothing) {
+    constexpr int32_t id = FX_3D_VIDEO_LEFT;
+    const int32_t def = GetSFXDefaultValue(id, 0);
+    const int32_t top = std::max(GetSFXMinValue(id), GetSFXMaxValue(id));
+    ASSERT_LT(def + 5, top);
+    struct Case {
+        const char* what;
+        std::vector<int32_t> at; // timeline positions written first, each with def + 5 (def when off)
+        bool on;                 // the curve switched on
+        int32_t t, value;        // asked; value relative to def, or top + 1 for above the range
+        float factor;
+        bool holds;
+    };
+    const int32_t above = 1 << 20;
+    const Case cases[] = {
+        {"there with the value", {1100, 1600}, true, 1100, 5, 1.0f, true},
+        {"the last point", {1100, 1600}, true, 1600, 5, 1.0f, true},
+        {"another value", {1100, 1600}, true, 1100, 6, 1.0f, false},
+        {"caught beside", {1100, 1600}, true, 1120, 5, 1.0f, false},
+        {"between", {1100, 1600}, true, 1300, 5, 1.0f, false},
+        {"a longer curve", {1100, 1300, 1500, 1700}, true, 1500, 5, 1.0f, true},
+        {"a longer curve, another value", {1100, 1300, 1500, 1700}, true, 1500, 4, 1.0f, false},
+        {"off, the default there", {1100, 1600}, false, 1100, 0, 1.0f, true},
+        {"off, a value that switches it on", {1100, 1600}, false, 1100, 5, 1.0f, false},
+        {"above the range", {1100, 1600}, true, 1100, above, 1.0f, false},
+        {"past the end", {1100, 1600}, true, 2100, 5, 1.0f, false},
+        {"stretched", {1100, 1600}, true, 1600, 5, 2.0f, true},
+        {"stretched, another value", {1100, 1600}, true, 1600, 7, 2.0f, false},
+        {"no points", {}, true, 1100, 5, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* o = MakeObject(0, 1000, 1000, nullptr, c.factor);
+        RubberCurve* curve = FindRubberCurve(o, id, 1);
+        for (int32_t t : c.at)
+            ASSERT_TRUE(SetRubberPoint(o, id, t, c.on ? def + 5 : def));
+        if (c.on)
+            SetRubberCurveActive(o, id);
+        const int32_t value = c.value == above ? top + 1 : def + c.value;
+        struct State {
+            std::vector<std::pair<int32_t, int32_t>> points;
+            std::vector<double> places;
+            int32_t on;
+            bool operator==(const State&) const = default;
+        };
+        const auto state = [&] {
+            State s{Points(curve), {}, IsRubberCurveActive(o, id, 0)};
+            for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                s.places.push_back(p->rp_RelPosition);
+            return s;
+        };
+        const State before = state();
+        const bool holds = RubberPointHolds(o, id, c.t, value);
+        EXPECT_EQ(holds, c.holds);
+        SetRubberPoint(o, id, c.t, value);
+        if (holds) {
+            EXPECT_TRUE(state() == before);
+        }
+    }
+    // A point whose place in the span is not the one a write gives is rewritten by the write.
+    PlayListEntry* o = MakeObject(0, 1000, 1000);
+    ASSERT_TRUE(SetRubberPoint(o, id, 1100, def + 5));
+    ASSERT_TRUE(RubberPointHolds(o, id, 1100, def + 5));
+    RubberPoint* first = CountedListFirst<RubberPoint>(FindRubberCurve(o, id, 0)->rc_Points);
+    ASSERT_NE(first, nullptr);
+    first->rp_RelPosition = 0.5;
+    EXPECT_FALSE(RubberPointHolds(o, id, 1100, def + 5));
+    EXPECT_FALSE(RubberPointHolds(nullptr, id, 1100, def + 5));
+    EXPECT_FALSE(RubberPointHolds(o, id + 1, 1100, def)); // no curve
 }
 
 // Short curves are walked, longer ones looked up in their index: around the boundary every

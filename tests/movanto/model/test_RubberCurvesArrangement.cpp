@@ -89,7 +89,8 @@ TEST_F(RubberCurveArrangementTest, SelectedPointsOfEditCurvesAreDeleted) {
 }
 
 // The same for a curve of one and then two points (walked) and then three (looked up in its
-// index) while the writing thread moves its points and links the next one.
+// index) while the writing thread moves its points, writes keys on them (walking the short curve
+// itself) and links the next one.
 TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItChanges) {
     PlayListEntry* o = LongObject();
     ASSERT_NE(o, nullptr);
@@ -110,7 +111,15 @@ TEST_F(RubberCurveArrangementTest, ReadersOfAShortCurveSeeOldOrNewValuesWhileItC
         if (round == 10000 || round == 20000)
             points.push_back(AppendRubberPoint(c, 1000 * int32_t(points.size()) + 100, 200, 0, -1.0));
         RubberPoint* q = points[size_t(round) % points.size()];
-        MovePointClamped(o, c, q, LoadPointPosition(q) + (round % 2 ? 7 : -7), round % 3 ? 100 : 200);
+        const int32_t value = round % 3 ? 100 : 200;
+        if (round % 5 == 0) {
+            const int32_t t = GetPointTimelinePos(q, o);
+            if (!RubberPointHolds(o, RFX_PANORAMA, t, value)) {
+                EXPECT_TRUE(SetRubberPoint(o, RFX_PANORAMA, t, value));
+            }
+            continue;
+        }
+        MovePointClamped(o, c, q, LoadPointPosition(q) + (round % 2 ? 7 : -7), value);
     }
     done.store(true);
     reader.join();
