@@ -153,6 +153,9 @@ inline int32_t LoadPointValue(const RubberPoint* point) {
     return std::atomic_ref<int32_t>(const_cast<RubberPoint*>(point)->rp_Value)
         .load(std::memory_order_acquire);
 }
+// Points linked into, unlinked from or moved within a curve's list so far, on any curve (a count
+// that only grows; the list code reports each change of links).
+uint64_t RubberPointLinkChanges();
 void StorePointPosition(RubberPoint* point, int32_t position);
 void StorePointValue(RubberPoint* point, int32_t value);
 void StorePointPosition(RubberCurve* curve, RubberPoint* point, int32_t position);

@@ -33,6 +33,16 @@ void RemoveAndFree(TCountedList* list, RubberCurve* curve) {
 
 } // namespace
 
+namespace {
+
+std::atomic<uint64_t> g_linkChanges{0};
+
+} // namespace
+
+uint64_t RubberPointLinkChanges() {
+    return g_linkChanges.load(std::memory_order_relaxed);
+}
+
 namespace rubbercurves {
 
 void MakeListReady(TCountedList* list) {
@@ -41,6 +51,7 @@ void MakeListReady(TCountedList* list) {
 }
 
 void PointsChanged(RubberCurve* curve) {
+    g_linkChanges.fetch_add(1, std::memory_order_relaxed);
     if (RubberCurveIndex* index = OwnIndex(curve))
         index->generation.fetch_add(1, std::memory_order_acq_rel);
 }

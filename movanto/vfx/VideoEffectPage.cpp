@@ -260,7 +260,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
-    m_kept.displayAspectKnown = false;
+    m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -355,7 +355,7 @@ double CSizePos::ObjectDisplayAspect() const {
 void CSizePos::KeepHeldReading() {
     // A display aspect worked out in a run that went on unbroken until here is the object's now.
     if (!m_resumed)
-        m_kept.displayAspectKnown = false;
+        m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
     m_kept.image.Clear();
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
@@ -533,6 +533,11 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
         reading = nullptr;
     }
     m_asKept = false;
+    // Taken up again at the last write's position, the writes land on the points that write left
+    // there: unless one links a point (or makes a curve) the keyframe list stays as it is.
+    const bool cornersStand = m_resumed && m_position == m_kept.position;
+    const uint64_t links = RubberPointLinkChanges();
+    const int32_t curves = m_object->ple_CurveList.count;
     if (Same(m, RoundedDefaultPlacement())) {
         for (int32_t id : {6, 7, 9, 10}) {
             SetRubberPoint(m_object, id, m_position, GetSFXDefaultValue(EffectParamId(id), 0));
@@ -549,13 +554,14 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
     // Default corner keys switch no curve on, so the quadrangle's use and with it the frame and the
     // default placement stay as the reading has them. A key already there (the step before of a
     // drag) is left as it is; a run resumed at the last write's position has them in place.
-    const bool cornersStand = m_resumed && m_position == m_kept.position;
     for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3 && !cornersStand; ++id) {
         const int32_t value = GetSFXDefaultValue(EffectParamId(id), 0);
         if (!RubberPointHolds(m_object, id, m_position, value))
             SetRubberPoint(m_object, id, m_position, value);
     }
-    RebuildKeyframes();
+    if (!cornersStand || !m_resumed || RubberPointLinkChanges() != links || m_object->ple_CurveList.count != curves ||
+        !m_keyframes || m_keyframes->object != m_object || m_keyframes->track != m_track)
+        RebuildKeyframes();
 }
 
 void CSizePos::SetDstRectAtKey(const RECT& r, int32_t position, int positionUnits, int sizeUnits,
@@ -1025,7 +1031,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             // The crop is read into the frame and default placement, not into the values.
             if (m_reading)
                 m_reading->PlacementChanged();
-            m_asKept = m_kept.displayAspectKnown = false;
+            m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
         }
         GetPLECropRectClipped(&m_srcRect, m_object);
     }
@@ -1040,8 +1046,21 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
 }
 
 bool CSizePos::CanDeferCrop(uint32_t flags) const {
-    if (!(flags & SIZEPOS_SRC_DEFER) || !(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW) ||
-        !m_object || PlacementFollowsCrop() || IsObjectEffectActive(m_object, FX_CROP, 0) ||
+    if (!(flags & SIZEPOS_SRC_DEFER) || !(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW) || !m_object)
+        return false;
+    // The rest asks the object's crop alone: as the display aspect.
+    if (m_resumed && m_kept.cropOffKnown)
+        return m_kept.cropOff;
+    const bool off = CropIsOff();
+    if (m_resumed) {
+        m_kept.cropOff = off;
+        m_kept.cropOffKnown = true;
+    }
+    return off;
+}
+
+bool CSizePos::CropIsOff() const {
+    if (PlacementFollowsCrop() || IsObjectEffectActive(m_object, FX_CROP, 0) ||
         IsRubberCurveActive(m_object, FX_CROP, 0) || EffectOnChangesFlags(m_object))
         return false;
     // Off as writing the whole media leaves it: the default edges, the whole media its crop.
@@ -1063,7 +1082,7 @@ void CSizePos::FlushSrcRect() const {
     SetPLECropRect(m_object, m_heldCrop);
     if (m_reading)
         m_reading->PlacementChanged();
-    m_asKept = m_kept.displayAspectKnown = false;
+    m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
 }
 
 void CSizePos::FollowSrcRectChange(const RECT& n, const RECT& o) {

@@ -196,6 +196,8 @@ private:
     bool Bound() const;
     // SIZEPOS_SRC_DEFER may hold the crop: the object's crop is off, as writing the whole media leaves it.
     bool CanDeferCrop(uint32_t applyFlags) const;
+    // The object's crop is off as writing the whole media leaves it (for a title never).
+    bool CropIsOff() const;
     // The quadrangle written to the object, as static values or as keyframes at the position.
     void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
     // The held reading of the bound object at the position and frame (made anew when it is for
@@ -210,7 +212,7 @@ private:
     void KeepHeldReading();
     // GetPLEDisplayAspect of the object; in a run taken up again the one worked out first in the
     // run or in the run before it (the size and position values and their keys do not change it;
-    // a crop written does).
+    // a crop written does). CanDeferCrop keeps its answer alike.
     double ObjectDisplayAspect() const;
 
     PlayListEntry* m_object = nullptr;
@@ -238,8 +240,12 @@ private:
         bool placementKnown = false;
         RECT placement{};
         RECT dstRect{}; // what the write read last
+        // Worked out from the object's crop and media in a run taken up again, until a crop is
+        // written (ObjectDisplayAspect, CanDeferCrop).
         bool displayAspectKnown = false;
         double displayAspect = 0.0;
+        bool cropOffKnown = false;
+        bool cropOff = false;
         int32_t position = -1;
         SIZE frame{};
         double aspect = 0.0;

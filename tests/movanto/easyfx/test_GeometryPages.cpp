@@ -719,6 +719,15 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
                 EXPECT_EQ(dragged[0].pt[k].y, dragged[1].pt[k].y);
             }
             EXPECT_EQ(CurveDump(objects[0]), CurveDump(objects[1]));
+            // The pages' keyframe lists, relative to the objects' starts, with their flags.
+            std::vector<std::pair<int32_t, uint32_t>> keys[2];
+            for (int i = 0; i < 2; ++i) {
+                const CSizePos& camera = pages[i].GetCameraModel();
+                uint32_t flags = 0;
+                for (int32_t k = camera.FirstKeyframe(&flags); k >= 0; k = camera.NextKeyframe(k, &flags))
+                    keys[i].emplace_back(k - objects[i]->ple_StartZeit, flags);
+            }
+            EXPECT_EQ(keys[0], keys[1]);
             for (int32_t t : {0, 48000 * 2, 48000 * 9}) {
                 const RECT a = ShownAt(objects[0], objects[0]->ple_StartZeit + t);
                 const RECT b = ShownAt(objects[1], objects[1]->ple_StartZeit + t);
@@ -733,8 +742,9 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
     }
 }
 
-// A run taken up again keeps the object's display aspect until the crop is written: then the
-// key rectangle for a source rectangle follows the new crop as a model bound afresh finds it.
+// A run taken up again keeps what it worked out of the object's crop until it writes a crop:
+// then the key rectangle for a source rectangle follows the new crop as a model bound afresh
+// finds it, and a crop that is on is written, not held.
 TEST_F(GeometryPagesTest, ARunTakenUpAgainFollowsACropItWrites) {
     PlayListEntry* o = AddMedia(0, 10, SI_PICTURE, 720, 576);
     sources.back().pi_AspectRatio = 16.0 / 9.0;
@@ -751,9 +761,18 @@ TEST_F(GeometryPagesTest, ARunTakenUpAgainFollowsACropItWrites) {
     ASSERT_TRUE(s.ResumeHeldRun());
     const RECT src{60, 40, 420, 300};
     const RECT before = s.CalcDstRectForSrcRect(src);
+    // The crop is off: a deferred crop is held.
+    s.SetSrcRectForHandle(RECT{0, 0, 200, 150}, 0.0, 2, s.GetSrcRect(0), SIZEPOS_SRC_NO_READ | SIZEPOS_SRC_DEFER);
     // A crop of another shape, written (not held): the display aspect changes with it.
     s.SetSrcRect(RECT{0, 0, 360, 576}, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_NO_READ, 0);
     const RECT after = s.CalcDstRectForSrcRect(src);
+    // The crop is on now: a deferred crop is written.
+    s.SetSrcRectForHandle(RECT{0, 0, 100, 120}, 0.0, 2, s.GetSrcRect(0), SIZEPOS_SRC_NO_READ | SIZEPOS_SRC_DEFER);
+    RECT crop;
+    GetPLECropRectClipped(&crop, o);
+    const RECT asked = s.GetSrcRect(SIZEPOS_UNITS_FRAME);
+    ExpectRect(crop, asked.left, asked.top, asked.right, asked.bottom);
+    s.SetSrcRect(RECT{0, 0, 360, 576}, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_NO_READ, 0);
     s.HoldDefaultPlacement(false);
     CSizePos fresh;
     fresh.SetModeFlags(SIZEPOS_SOURCE_VIEW);
