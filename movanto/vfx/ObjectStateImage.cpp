@@ -19,7 +19,7 @@ template <typename T> int64_t Relaxed(const T& field) {
 }
 
 // The curves as one row of numbers: per curve its address, effect, point count and flags, then
-// per point its place and value and its share of the source span; the row ends with a mark of its
+// per point its place and value, its flags and its share of the source span; the row ends with a mark of its
 // own, so that a curve more or less is a difference. Row(n) takes them one by one and answers
 // false to stop.
 template <typename Row> bool WalkCurves(const PlayListEntry* object, Row&& row) {
@@ -33,7 +33,8 @@ template <typename Row> bool WalkCurves(const PlayListEntry* object, Row&& row) 
         for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
             int64_t share;
             std::memcpy(&share, &p->rp_RelPosition, sizeof share);
-            if (!row(Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value))) || !row(share))
+            if (!row(Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value))) || !row(Relaxed(p->rp_Flags)) ||
+                !row(share))
                 return false;
         }
     }
@@ -66,28 +67,76 @@ ObjectStateImage::Settings ObjectStateImage::SettingsOf(const PlayListEntry* obj
         s.mediaKinds[0] = first ? first->si_Flags : 0;
         s.mediaKinds[1] = m->pi_SampleFlags;
     }
-    s.compat = UsesCompatibilityGeometry(object);
+    s.compat = GetCompatGeometryServices();
     return s;
+}
+
+void ObjectStateImage::TakeRecord(const PlayListEntry* object, const ProjektInfo* arrangement) {
+    m_arrangement = arrangement;
+    m_settings = SettingsOf(object, arrangement);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(object);
+    m_record.assign(bytes, bytes + RecordLength(object));
 }
 
 void ObjectStateImage::Take(const PlayListEntry* object, const ProjektInfo* arrangement) {
     m_object = nullptr;
     if (!object || !arrangement)
         return;
-    m_arrangement = arrangement;
-    m_settings = SettingsOf(object, arrangement);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(object);
-    m_record.assign(bytes, bytes + RecordLength(object));
-    // The row is written in place; the buffer grows (rarely) when a row is longer than any before.
+    TakeRecord(object, arrangement);
+    // The row is written in place; the buffers grow (rarely) when a row is longer than any before.
     size_t n = 0;
-    WalkCurves(object, [this, &n](int64_t v) {
+    m_curveAt.clear();
+    const bool walked = WalkCurves(object, [this, &n](int64_t v) {
         if (n == m_curves.size())
             m_curves.resize(std::max<size_t>(64, 2 * n));
         m_curves[n++] = v;
         return true;
     });
+    // Where each curve's numbers start: three of its own, three for each point linked.
+    CListAccess access;
+    size_t at = 0;
+    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); walked && c; c = CountedListNext(c)) {
+        m_curveAt.push_back(CurveAt{c, c->rc_EffectId, at});
+        at += 3;
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+            at += 3;
+    }
+    m_curveCount = object->ple_CurveList.count;
     m_length = n;
     m_object = object;
+}
+
+bool ObjectStateImage::Refresh(const PlayListEntry* object, const ProjektInfo* arrangement, uint64_t effects) {
+    if (!m_object || object != m_object || !arrangement || object->ple_CurveList.count != m_curveCount ||
+        m_curveAt.size() != size_t(m_curveCount)) {
+        m_object = nullptr;
+        return false;
+    }
+    TakeRecord(object, arrangement);
+    CListAccess access;
+    for (const CurveAt& c : m_curveAt) {
+        if (c.effect < 0 || c.effect >= 64 || !(effects >> c.effect & 1))
+            continue;
+        int64_t* row = m_curves.data() + c.row;
+        const int64_t counted = int64_t(uint32_t(c.curve->rc_EffectId)) << 32 | uint32_t(c.curve->rc_Points.count);
+        if (row[0] != reinterpret_cast<intptr_t>(c.curve) || row[1] != counted) {
+            m_object = nullptr;
+            return false;
+        }
+        row[2] = Relaxed(c.curve->rc_Flags);
+        row += 3;
+        const int64_t* const end = m_curves.data() + m_length;
+        for (auto* p = CountedListFirst<RubberPoint>(c.curve->rc_Points); p; p = CountedListNext(p)) {
+            if (end - row < 3) {
+                m_object = nullptr;
+                return false;
+            }
+            *row++ = Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value));
+            *row++ = Relaxed(p->rp_Flags);
+            std::memcpy(row++, &p->rp_RelPosition, sizeof(int64_t));
+        }
+    }
+    return true;
 }
 
 bool ObjectStateImage::Matches(const PlayListEntry* object, const ProjektInfo* arrangement) const {

@@ -260,7 +260,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
-    m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -338,6 +338,8 @@ bool CSizePos::ResumeHeldRun() {
         m_placementKnown = true;
     }
     m_resumed = m_asKept = true;
+    m_kept.elsewhere = false;
+    m_kept.links = RubberPointLinkChanges();
     return true;
 }
 
@@ -356,12 +358,18 @@ void CSizePos::KeepHeldReading() {
     // A display aspect worked out in a run that went on unbroken until here is the object's now.
     if (!m_resumed)
         m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
-    m_kept.image.Clear();
+    // A run taken up again that wrote nothing but the size and position values and their points
+    // (linking none) changed the object only there and in its record.
+    const bool refresh = m_resumed && !m_kept.elsewhere && m_kept.links == RubberPointLinkChanges();
+    if (!refresh)
+        m_kept.selectedKnown = false;
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
     if (!m_placementHeld || !m_reading || m_cropHeld || m_reading->Arrangement() != m_arrangement ||
-        PlacementFollowsCrop())
+        PlacementFollowsCrop()) {
+        m_kept.image.Clear();
         return;
+    }
     m_kept.reading = m_reading;
     m_kept.placementKnown = m_placementKnown;
     m_kept.placement = m_heldPlacement;
@@ -369,7 +377,10 @@ void CSizePos::KeepHeldReading() {
     m_kept.position = m_position;
     m_kept.frame = GetFrameSize();
     m_kept.aspect = PictureAspect();
-    m_kept.image.Take(m_object, m_arrangement);
+    static constexpr uint64_t kValues = 1ull << RFX_X_POSITION | 1ull << RFX_Y_POSITION | 1ull << RFX_Z_POSITION |
+                                        1ull << RFX_WIDTH | 1ull << RFX_HEIGHT;
+    if (!refresh || !m_kept.image.Refresh(m_object, m_arrangement, kValues))
+        m_kept.image.Take(m_object, m_arrangement);
 }
 
 void CSizePos::SetViewRect(const RECT& rect) {
@@ -556,8 +567,10 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
     // drag) is left as it is; a run resumed at the last write's position has them in place.
     for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_LEFT + 3 && !cornersStand; ++id) {
         const int32_t value = GetSFXDefaultValue(EffectParamId(id), 0);
-        if (!RubberPointHolds(m_object, id, m_position, value))
+        if (!RubberPointHolds(m_object, id, m_position, value)) {
             SetRubberPoint(m_object, id, m_position, value);
+            m_kept.elsewhere = true;
+        }
     }
     if (!cornersStand || !m_resumed || RubberPointLinkChanges() != links || m_object->ple_CurveList.count != curves ||
         !m_keyframes || m_keyframes->object != m_object || m_keyframes->track != m_track)
@@ -1032,6 +1045,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             if (m_reading)
                 m_reading->PlacementChanged();
             m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+            m_kept.elsewhere = true;
         }
         GetPLECropRectClipped(&m_srcRect, m_object);
     }
@@ -1083,6 +1097,7 @@ void CSizePos::FlushSrcRect() const {
     if (m_reading)
         m_reading->PlacementChanged();
     m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+    m_kept.elsewhere = true;
 }
 
 void CSizePos::FollowSrcRectChange(const RECT& n, const RECT& o) {
@@ -1166,6 +1181,7 @@ double CSizePos::GetKeepAspectRatio() {
 // The group is kept while the object and track stay the same: its merged list is rebuilt in place,
 // so re-reading the object step by step during a drag allocates nothing.
 void CSizePos::RebuildKeyframes() {
+    m_kept.selectedKnown = false;
     if (m_keyframes && m_object && m_keyframes->object == m_object && m_keyframes->track == m_track) {
         BuildMergedKeyframeList(m_keyframes);
         return;
@@ -1175,6 +1191,7 @@ void CSizePos::RebuildKeyframes() {
 }
 
 void CSizePos::FreeKeyframes() {
+    m_kept.selectedKnown = false;
     FreeRubberCurveGroup(&m_keyframes);
 }
 
@@ -1203,6 +1220,7 @@ int32_t CSizePos::GetKeyframeCount() const {
 }
 
 int32_t CSizePos::SetKeyframeCurveFlags(uint32_t bits) {
+    m_kept.selectedKnown = false;
     ForgetReading();
     return GroupSetCurveFlags(m_keyframes, bits);
 }
@@ -1212,16 +1230,19 @@ uint32_t CSizePos::GetKeyframeCurveFlags() const {
 }
 
 void CSizePos::ClearKeyframeCurveFlags(uint32_t bits) {
+    m_kept.selectedKnown = false;
     ForgetReading();
     GroupClearCurveFlags(m_keyframes, bits);
 }
 
 void CSizePos::SetKeyframeCurvesActive(bool on) {
+    m_kept.selectedKnown = false;
     ForgetReading();
     GroupSetCurvesActive(m_keyframes, on);
 }
 
 bool CSizePos::MoveKeyframe(int32_t from, int32_t to) {
+    m_kept.selectedKnown = false;
     ForgetReading();
     if (!GroupMoveKeyframe(m_keyframes, from, to))
         return false;
@@ -1230,16 +1251,19 @@ bool CSizePos::MoveKeyframe(int32_t from, int32_t to) {
 }
 
 void CSizePos::DeleteKeyframe(int32_t position) {
+    m_kept.selectedKnown = false;
     ForgetReading();
     GroupDeleteKeyframe(m_keyframes, position);
 }
 
 void CSizePos::DeleteAllKeyframes() {
+    m_kept.selectedKnown = false;
     ForgetReading();
     GroupDeleteAllKeyframes(m_keyframes);
 }
 
 void CSizePos::UpdateKeyframeTimes() {
+    m_kept.selectedKnown = false;
     // The curves keep their points in the object's source time and every reader converts them with
     // the object's stretch factor of the moment: only the merged list holds times of its own.
     if (m_keyframes)
@@ -1251,11 +1275,30 @@ void CSizePos::RefreshKeyframeCurves() {
 }
 
 int32_t CSizePos::SelectKeyframe(int32_t position) {
+    m_kept.selectedKnown = false;
     return GroupSelectKeyframe(m_keyframes, position);
 }
 
 bool CSizePos::FirstSelectedKeyframe(int32_t* position) const {
-    return GroupFirstSelectedKeyframe(m_keyframes, position);
+    // In a run taken up again the answer stands while no point is linked: the run's writes move
+    // no point and select none.
+    const uint64_t links = RubberPointLinkChanges();
+    if (m_resumed && m_kept.selectedKnown && m_kept.selectedLinks == links) {
+        if (position && m_kept.selected)
+            *position = m_kept.selectedAt;
+        return m_kept.selected;
+    }
+    int32_t at = -1;
+    const bool found = GroupFirstSelectedKeyframe(m_keyframes, &at);
+    if (m_resumed) {
+        m_kept.selectedKnown = true;
+        m_kept.selected = found;
+        m_kept.selectedAt = at;
+        m_kept.selectedLinks = links;
+    }
+    if (position && found)
+        *position = at;
+    return found;
 }
 
 bool CSizePos::NextSelectedKeyframe(int32_t after, int32_t* position) const {

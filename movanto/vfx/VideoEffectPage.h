@@ -246,6 +246,16 @@ private:
         double displayAspect = 0.0;
         bool cropOffKnown = false;
         bool cropOff = false;
+        // Since the run was taken up again: something besides the size and position values and
+        // their points written (a crop, a corner key), and the count of point links then.
+        bool elsewhere = false;
+        uint64_t links = 0;
+        // FirstSelectedKeyframe's answer in the run (or the run before it) and the count of point
+        // links then; the keyframe operations forget it.
+        bool selectedKnown = false;
+        bool selected = false;
+        int32_t selectedAt = -1;
+        uint64_t selectedLinks = 0;
         int32_t position = -1;
         SIZE frame{};
         double aspect = 0.0;

@@ -129,6 +129,10 @@ void SetCompatGeometryServices(const TCompatGeometry* geometry) {
     g_Compat.store(geometry);
 }
 
+const TCompatGeometry* GetCompatGeometryServices() {
+    return g_Compat.load();
+}
+
 bool UsesCompatibilityGeometry(const PlayListEntry* object) {
     return CompatOf(object) != nullptr;
 }

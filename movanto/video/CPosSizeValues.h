@@ -92,6 +92,7 @@ struct TCompatGeometry {
 };
 // Null takes the geometry away again.
 void SetCompatGeometryServices(const TCompatGeometry* geometry);
+const TCompatGeometry* GetCompatGeometryServices();
 bool UsesCompatibilityGeometry(const PlayListEntry* object);
 
 void CalcPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,

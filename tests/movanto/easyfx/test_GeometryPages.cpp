@@ -679,6 +679,12 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
          }},
         {"the media's aspect", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_PI->pi_AspectRatio = 4.0 / 3.0; }},
         {"a quarter turn", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_FXFlags = (o->ple_FXFlags & ~3u) | 1u; }},
+        {"the other key selected",
+         [](PlayListEntry* o, ProjektInfo*, int32_t) {
+             for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c))
+                 for (auto* q = CountedListFirst<RubberPoint>(c->rc_Points); q; q = CountedListNext(q))
+                     q->rp_Flags ^= RP_SELECTED;
+         }},
         {"the frame's margins",
          [](PlayListEntry*, ProjektInfo* a, int32_t) {
              a->pi_AntiCropOn = 1;
