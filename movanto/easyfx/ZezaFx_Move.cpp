@@ -655,7 +655,8 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     // A step that writes the key at once: until the key stands only the crop and the placement
     // values and keys are written, so the default placement read for the tracker's rectangle
     // serves the rectangle shown and the key (WriteCropKeyframe holds on).
-    const bool writesKey = rebinds && m_fullScreen && !HasGeneratedMove();
+    const bool generated = keyed && HasGeneratedMove();
+    const bool writesKey = rebinds && m_fullScreen && !generated;
     // Its crop goes back to the whole media too: the dragged one is held, not written, while the
     // object shows the whole media.
     if (writesKey) {
@@ -667,7 +668,7 @@ RECT CZezaFx_MoveSubPage::CropFromTrackerRect(const RECT& viewRect, int handle, 
     m_camera.SetSrcRectForHandle(viewRect, RegionAspect(), whole ? -1 : handle, old,
                                  writesKey ? apply | SIZEPOS_SRC_DEFER : apply);
     const RECT v = m_camera.GetSrcRect(SIZEPOS_UNITS_VIEW);
-    if (keyed && !RepeatMoveForDrag(v))
+    if (keyed && !(generated && RepeatMoveForDrag(v)))
         WriteCropKeyframe(v, nullptr, writesKey);
     m_camera.FlushSrcRect();
     if (writesKey)

@@ -5,25 +5,34 @@
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-bool ResetToNeutral(PlayListEntry* object, int32_t id, int32_t value) {
-    const bool changed = object->ple_FXActive.AtomicIsSet(id) || object->ple_FXValues[id] != value;
-    SFXSetPassive(object, id);
-    object->ple_FXValues[id] = value;
-    return changed;
+constexpr int32_t kPlacementIds[] = {9, 10, 6, 7, 8};
+
+// The horizontal and vertical position go to 0 (centred), the others to their defaults.
+int32_t NeutralValue(int32_t id) {
+    return id == 6 || id == 7 ? 0 : GetSFXDefaultValue(id, 0);
+}
+
+bool IsNeutral(const PlayListEntry* object, int32_t id) {
+    return !object->ple_FXActive.AtomicIsSet(id) && object->ple_FXValues[id] == NeutralValue(id);
 }
 
 } // namespace
 
 bool ResetPlacementParameters(PlayListEntry* object) {
-    if (!object)
+    // Neutral already (as a drag's step before leaves it): nothing to write.
+    if (!object || std::all_of(std::begin(kPlacementIds), std::end(kPlacementIds),
+                               [object](int32_t id) { return IsNeutral(object, id); }))
         return false;
-    bool changed = false;
-    // The horizontal and vertical position go to 0 (centred), the others to their defaults.
-    for (int32_t id : {9, 10, 6, 7, 8})
-        changed |= ResetToNeutral(object, id, id == 6 || id == 7 ? 0 : GetSFXDefaultValue(id, 0));
-    return changed;
+    for (int32_t id : kPlacementIds) {
+        SFXSetPassive(object, id);
+        object->ple_FXValues[id] = NeutralValue(id);
+    }
+    return true;
 }
 
 void ResetObjectPlacement(PlayListEntry* object) {

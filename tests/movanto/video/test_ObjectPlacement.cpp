@@ -1,6 +1,7 @@
 // Position and size values of objects, their quadrangles with corner offsets and turns, and the
 // drags that write them back.
 #include "video/CPosSizeValues.h"
+#include "video/PlacementParameters.h"
 #include "video/ObjectQuad.h"
 #include "video/QuadGeometry.h"
 #include "video/RotationValues.h"
@@ -90,6 +91,30 @@ TEST(ObjectPlacement, EffectValuesPlaceTheObject) {
     Video v;
     GetPLEPosRectD(&r, &v.o, nullptr, 0, SIZE{0, 0}, kPalAspect);
     EXPECT_EQ(r.right, 0.0);
+}
+
+// The reset answers whether it changed anything: a neutral object is left as it is.
+TEST(ObjectPlacement, AResetSaysWhetherItChangedTheValues) {
+    const struct {
+        EffectParamId id;
+        int32_t value;
+        bool active;
+    } cases[] = {{RFX_WIDTH, -1000, true},     {RFX_HEIGHT, 5, false},   {RFX_X_POSITION, 0, true},
+                 {RFX_Y_POSITION, 700, false}, {RFX_Z_POSITION, 3, true}};
+    for (const auto& c : cases) {
+        Video v;
+        EXPECT_FALSE(ResetPlacementParameters(&v.o)) << c.id; // new objects are neutral
+        v.o.ple_FXValues[c.id] = c.value;
+        if (c.active)
+            SFXSetActive(&v.o, c.id);
+        EXPECT_TRUE(ResetPlacementParameters(&v.o)) << c.id;
+        EXPECT_FALSE(IsObjectEffectActive(&v.o, c.id, 0)) << c.id;
+        EXPECT_EQ(v.o.ple_FXValues[RFX_X_POSITION], 0);
+        EXPECT_EQ(v.o.ple_FXValues[RFX_Y_POSITION], 0);
+        EXPECT_EQ(v.o.ple_FXValues[RFX_WIDTH], GetSFXDefaultValue(RFX_WIDTH, 0));
+        EXPECT_FALSE(ResetPlacementParameters(&v.o)) << c.id;
+    }
+    EXPECT_FALSE(ResetPlacementParameters(nullptr));
 }
 
 TEST(ObjectPlacement, PixelSettersStoreTheValues) {
