@@ -226,9 +226,17 @@ bool CSizePos::Bound() const {
 }
 
 SIZE CSizePos::MediaSize() const {
+    // Asked again and again in a step: a run taken up again keeps the size it found first (the
+    // run writes nothing it is made of).
+    if (m_resumed && m_kept.mediaKnown)
+        return m_kept.media;
     SIZE s{0, 0};
     if (m_object)
         GetPLEMediaSize(&s, m_object);
+    if (m_resumed) {
+        m_kept.media = s;
+        m_kept.mediaKnown = true;
+    }
     return s;
 }
 
@@ -260,7 +268,7 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
-    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = false;
+    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = m_kept.mediaKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -362,7 +370,7 @@ void CSizePos::KeepHeldReading() {
     // (linking none) changed the object only there and in its record.
     const bool refresh = m_resumed && !m_kept.elsewhere && m_kept.links == RubberPointLinkChanges();
     if (!refresh)
-        m_kept.selectedKnown = false;
+        m_kept.selectedKnown = m_kept.mediaKnown = false;
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
     if (!m_placementHeld || !m_reading || m_cropHeld || m_reading->Arrangement() != m_arrangement ||

@@ -252,6 +252,8 @@ private:
         uint64_t links = 0;
         // FirstSelectedKeyframe's answer in the run (or the run before it) and the count of point
         // links then; the keyframe operations forget it.
+        bool mediaKnown = false; // MediaSize's answer in the run (or the run before it)
+        SIZE media{};
         bool selectedKnown = false;
         bool selected = false;
         int32_t selectedAt = -1;
