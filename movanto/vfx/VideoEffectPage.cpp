@@ -113,17 +113,26 @@ RECT PercentToFrameRect(const RECT& p, SIZE size, const RECT& cur) {
     return out;
 }
 
-RECT MirrorRectForObject(const PlayListEntry* object, const RECT& r, SIZE frame) {
+namespace {
+
+RECT MirrorRect(const RECT& r, SIZE frame, bool horizontal, bool vertical) {
     RECT out = r;
-    if (object && IsObjectEffectActive(object, FX_MIRROR_HORIZ, 0)) {
+    if (horizontal) {
         out.left = frame.cx - r.right;
         out.right = frame.cx - r.left;
     }
-    if (object && IsObjectEffectActive(object, FX_MIRROR_VERT, 0)) {
+    if (vertical) {
         out.top = frame.cy - r.bottom;
         out.bottom = frame.cy - r.top;
     }
     return out;
+}
+
+} // namespace
+
+RECT MirrorRectForObject(const PlayListEntry* object, const RECT& r, SIZE frame) {
+    return MirrorRect(r, frame, object && IsObjectEffectActive(object, FX_MIRROR_HORIZ, 0),
+                      object && IsObjectEffectActive(object, FX_MIRROR_VERT, 0));
 }
 
 QuadrangleD MirrorQuadForObject(const PlayListEntry* object, const QuadrangleD& q, SIZE frame) {
@@ -245,6 +254,9 @@ int CSizePos::Rotation() const {
 }
 
 double CSizePos::PictureAspect() const {
+    // A run taken up again was found at this aspect, which nothing in the run writes.
+    if (m_resumed)
+        return m_kept.aspect;
     const double a = m_arrangement ? GetSampleAspectRatio(m_arrangement) : 0.0;
     if (a > 0.0)
         return a;
@@ -268,7 +280,8 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
-    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = m_kept.mediaKnown = false;
+    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = m_kept.mediaKnown =
+        m_kept.mirrorKnown = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -322,8 +335,10 @@ bool CSizePos::PlacementFollowsCrop() const {
 CPosRectReading* CSizePos::HeldReading() const {
     if (!m_placementHeld)
         return nullptr;
-    // The arrangement the object lies in, as the unheld read finds it.
-    ProjektInfo* arrangement = FindArrangementOfObject(m_object);
+    // The arrangement the object lies in, as the unheld read finds it (in a run taken up again the
+    // one its reading was found in: nothing in the run moves the object).
+    ProjektInfo* arrangement =
+        m_resumed && m_reading ? m_reading->Arrangement() : FindArrangementOfObject(m_object);
     const SIZE f = GetFrameSize();
     const double aspect = PictureAspect();
     if (!m_reading || !m_reading->IsFor(m_object, arrangement, m_position, f, aspect)) {
@@ -334,7 +349,7 @@ CPosRectReading* CSizePos::HeldReading() const {
 }
 
 bool CSizePos::ResumeHeldRun() {
-    m_resumed = false;
+    m_resumed = m_asKept = false;
     const SIZE f = GetFrameSize();
     if (!m_placementHeld || m_cropHeld || !m_kept.reading || !Bound() || PlacementFollowsCrop() ||
         m_kept.frame.cx != f.cx || m_kept.frame.cy != f.cy || m_kept.aspect != PictureAspect() ||
@@ -349,6 +364,18 @@ bool CSizePos::ResumeHeldRun() {
     m_kept.elsewhere = false;
     m_kept.links = RubberPointLinkChanges();
     return true;
+}
+
+RECT CSizePos::Mirrored(const RECT& r, SIZE frame) const {
+    if (!m_resumed)
+        return MirrorRectForObject(m_object, r, frame);
+    // The mirror switches, as a run taken up again found them first (nothing in the run sets them).
+    if (!m_kept.mirrorKnown) {
+        m_kept.mirrorH = m_object && IsObjectEffectActive(m_object, FX_MIRROR_HORIZ, 0);
+        m_kept.mirrorV = m_object && IsObjectEffectActive(m_object, FX_MIRROR_VERT, 0);
+        m_kept.mirrorKnown = true;
+    }
+    return MirrorRect(r, frame, m_kept.mirrorH, m_kept.mirrorV);
 }
 
 double CSizePos::ObjectDisplayAspect() const {
@@ -370,7 +397,7 @@ void CSizePos::KeepHeldReading() {
     // (linking none) changed the object only there and in its record.
     const bool refresh = m_resumed && !m_kept.elsewhere && m_kept.links == RubberPointLinkChanges();
     if (!refresh)
-        m_kept.selectedKnown = m_kept.mediaKnown = false;
+        m_kept.selectedKnown = m_kept.mediaKnown = m_kept.mirrorKnown = false;
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
     if (!m_placementHeld || !m_reading || m_cropHeld || m_reading->Arrangement() != m_arrangement ||
@@ -440,11 +467,14 @@ RECT CSizePos::ReadDstRect() const {
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return kZero;
+    // Taken up again and written by nobody since: what the last key write read, at its position.
+    if (m_asKept && m_position == m_kept.position)
+        return m_kept.dstRect;
     if (CPosRectReading* reading = HeldReading()) {
-        // Taken up again and written by nobody since: what the last key write read.
-        if (m_asKept && reading->Position() == m_kept.position)
-            return m_kept.dstRect;
-        return DstRectFromPosRect(m_object, reading->Read(0), f);
+        const DRECT d = reading->Read(0);
+        RECT r;
+        RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
+        return Mirrored(r, f);
     }
     return CalcObjectDstRect(m_object, m_track, m_position, f, PictureAspect());
 }
@@ -545,7 +575,7 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return;
-    const RECT m = MirrorRectForObject(m_object, rect, f);
+    const RECT m = Mirrored(rect, f);
     CPosRectReading* reading = HeldReading();
     if (reading && !reading->IsFor(m_object, m_arrangement, m_position, f, PictureAspect())) {
         ForgetReading(); // the object lies in another arrangement than the bound one

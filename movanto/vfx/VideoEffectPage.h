@@ -214,6 +214,8 @@ private:
     // run or in the run before it (the size and position values and their keys do not change it;
     // a crop written does). CanDeferCrop keeps its answer alike.
     double ObjectDisplayAspect() const;
+    // MirrorRectForObject for the bound object (its switches kept in a run taken up again).
+    RECT Mirrored(const RECT& r, SIZE frame) const;
 
     PlayListEntry* m_object = nullptr;
     ProjektInfo* m_arrangement = nullptr;
@@ -254,6 +256,9 @@ private:
         // links then; the keyframe operations forget it.
         bool mediaKnown = false; // MediaSize's answer in the run (or the run before it)
         SIZE media{};
+        bool mirrorKnown = false; // the mirror switches alike
+        bool mirrorH = false;
+        bool mirrorV = false;
         bool selectedKnown = false;
         bool selected = false;
         int32_t selectedAt = -1;

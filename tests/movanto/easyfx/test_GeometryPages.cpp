@@ -679,6 +679,7 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
          }},
         {"the media's aspect", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_PI->pi_AspectRatio = 4.0 / 3.0; }},
         {"a quarter turn", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_FXFlags = (o->ple_FXFlags & ~3u) | 1u; }},
+        {"mirrored", [](PlayListEntry* o, ProjektInfo*, int32_t) { o->ple_FXActive.AtomicSetBit(FX_MIRROR_HORIZ); }},
         {"the other key selected",
          [](PlayListEntry* o, ProjektInfo*, int32_t) {
              for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c))
