@@ -31,10 +31,6 @@ void RemoveAndFree(TCountedList* list, RubberCurve* curve) {
     FreeRubberCurve(&curve);
 }
 
-} // namespace
-
-namespace {
-
 std::atomic<uint64_t> g_linkChanges{0};
 
 } // namespace

@@ -18,25 +18,35 @@ template <typename T> int64_t Relaxed(const T& field) {
     return int64_t(std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed));
 }
 
+// A point's numbers in the curves' row: its place and value, its flags, its share of the span.
+constexpr size_t kPointNumbers = 3;
+
+int64_t PlaceNumber(const RubberPoint* p) {
+    return Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value));
+}
+
+int64_t ShareNumber(const RubberPoint* p) {
+    int64_t share;
+    std::memcpy(&share, &p->rp_RelPosition, sizeof share);
+    return share;
+}
+
 // The curves as one row of numbers: per curve its address, effect, point count and flags, then
-// per point its place and value, its flags and its share of the source span; the row ends with a mark of its
-// own, so that a curve more or less is a difference. Row(n) takes them one by one and answers
-// false to stop.
-template <typename Row> bool WalkCurves(const PlayListEntry* object, Row&& row) {
+// each point's numbers; the row ends with a mark of its own, so that a curve more or less is a
+// difference. Curve(c) hears of each curve before its numbers; Row(n) takes the numbers one by
+// one and answers false to stop.
+template <typename Curve, typename Row> bool WalkCurves(const PlayListEntry* object, Curve&& curve, Row&& row) {
     // Points may be linked on another thread: the lists are walked under their lock.
     CListAccess access;
     for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
+        curve(c);
         if (!row(reinterpret_cast<intptr_t>(c)) ||
             !row(int64_t(uint32_t(c->rc_EffectId)) << 32 | uint32_t(c->rc_Points.count)) ||
             !row(Relaxed(c->rc_Flags)))
             return false;
-        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
-            int64_t share;
-            std::memcpy(&share, &p->rp_RelPosition, sizeof share);
-            if (!row(Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value))) || !row(Relaxed(p->rp_Flags)) ||
-                !row(share))
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+            if (!row(PlaceNumber(p)) || !row(Relaxed(p->rp_Flags)) || !row(ShareNumber(p)))
                 return false;
-        }
     }
     return row(INT64_MIN);
 }
@@ -86,21 +96,14 @@ void ObjectStateImage::Take(const PlayListEntry* object, const ProjektInfo* arra
     // The row is written in place; the buffers grow (rarely) when a row is longer than any before.
     size_t n = 0;
     m_curveAt.clear();
-    const bool walked = WalkCurves(object, [this, &n](int64_t v) {
-        if (n == m_curves.size())
-            m_curves.resize(std::max<size_t>(64, 2 * n));
-        m_curves[n++] = v;
-        return true;
-    });
-    // Where each curve's numbers start: three of its own, three for each point linked.
-    CListAccess access;
-    size_t at = 0;
-    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); walked && c; c = CountedListNext(c)) {
-        m_curveAt.push_back(CurveAt{c, c->rc_EffectId, at});
-        at += 3;
-        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
-            at += 3;
-    }
+    WalkCurves(
+        object, [this, &n](const RubberCurve* c) { m_curveAt.push_back(CurveAt{c, c->rc_EffectId, n}); },
+        [this, &n](int64_t v) {
+            if (n == m_curves.size())
+                m_curves.resize(std::max<size_t>(64, 2 * n));
+            m_curves[n++] = v;
+            return true;
+        });
     m_curveCount = object->ple_CurveList.count;
     m_length = n;
     m_object = object;
@@ -127,13 +130,13 @@ bool ObjectStateImage::Refresh(const PlayListEntry* object, const ProjektInfo* a
         row += 3;
         const int64_t* const end = m_curves.data() + m_length;
         for (auto* p = CountedListFirst<RubberPoint>(c.curve->rc_Points); p; p = CountedListNext(p)) {
-            if (end - row < 3) {
+            if (size_t(end - row) < kPointNumbers) {
                 m_object = nullptr;
                 return false;
             }
-            *row++ = Relaxed(p->rp_Position) << 32 | uint32_t(Relaxed(p->rp_Value));
+            *row++ = PlaceNumber(p);
             *row++ = Relaxed(p->rp_Flags);
-            std::memcpy(row++, &p->rp_RelPosition, sizeof(int64_t));
+            *row++ = ShareNumber(p);
         }
     }
     return true;
@@ -146,5 +149,7 @@ bool ObjectStateImage::Matches(const PlayListEntry* object, const ProjektInfo* a
         return false;
     const int64_t* at = m_curves.data();
     const int64_t* const end = at + m_length;
-    return WalkCurves(object, [&](int64_t n) { return at != end && *at++ == n; }) && at == end;
+    return WalkCurves(
+               object, [](const RubberCurve*) {}, [&](int64_t n) { return at != end && *at++ == n; }) &&
+           at == end;
 }

@@ -156,11 +156,16 @@ QuadrangleD MirrorQuadForObject(const PlayListEntry* object, const QuadrangleD& 
 
 namespace {
 
-// The destination rectangle in whole pixels from the object's unrounded one.
-RECT DstRectFromPosRect(const PlayListEntry* object, const DRECT& d, SIZE frame) {
+// The object's unrounded rectangle in whole pixels, not yet mirrored.
+RECT PixelRectFromPosRect(const DRECT& d) {
     RECT r;
     RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
-    return MirrorRectForObject(object, r, frame);
+    return r;
+}
+
+// The destination rectangle in whole pixels from the object's unrounded one.
+RECT DstRectFromPosRect(const PlayListEntry* object, const DRECT& d, SIZE frame) {
+    return MirrorRectForObject(object, PixelRectFromPosRect(d), frame);
 }
 
 } // namespace
@@ -470,12 +475,8 @@ RECT CSizePos::ReadDstRect() const {
     // Taken up again and written by nobody since: what the last key write read, at its position.
     if (m_asKept && m_position == m_kept.position)
         return m_kept.dstRect;
-    if (CPosRectReading* reading = HeldReading()) {
-        const DRECT d = reading->Read(0);
-        RECT r;
-        RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
-        return Mirrored(r, f);
-    }
+    if (CPosRectReading* reading = HeldReading())
+        return Mirrored(PixelRectFromPosRect(reading->Read(0)), f);
     return CalcObjectDstRect(m_object, m_track, m_position, f, PictureAspect());
 }
 
@@ -610,7 +611,7 @@ void CSizePos::ApplyDstRectAtKey(const RECT& rect) {
             m_kept.elsewhere = true;
         }
     }
-    if (!cornersStand || !m_resumed || RubberPointLinkChanges() != links || m_object->ple_CurveList.count != curves ||
+    if (!cornersStand || RubberPointLinkChanges() != links || m_object->ple_CurveList.count != curves ||
         !m_keyframes || m_keyframes->object != m_object || m_keyframes->track != m_track)
         RebuildKeyframes();
 }
