@@ -156,7 +156,7 @@ void BM_LoadDecorationContent(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-BENCHMARK(BM_TrackerDragStep)->Iterations(10);
+BENCHMARK(BM_TrackerDragStep)->Iterations(40);
 BENCHMARK(BM_SampleKeyColours)->Iterations(10);
 BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
 
@@ -165,10 +165,10 @@ BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
 int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
         if (g_drag.peerMs > 0)
-            std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f "
+            std::printf("movement page drag step: ours %.3f us, SetSrcRectForHandle %.3f us, ratio %.2f "
                         "(goal <= 2.0; both sides our own code, no outside peer); "
                         "%ld allocations in the five steps after the first (goal 0)\n",
-                        g_drag.oursMs, g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
+                        1000 * g_drag.oursMs, 1000 * g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
         if (g_sample.peerMs > 0)
             std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
                         "(goal <= 1.5)\n",
