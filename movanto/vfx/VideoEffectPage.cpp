@@ -939,14 +939,19 @@ void CSizePos::FitSrcRectToSrcImage(RECT* r, double aspect, int handle) const {
         return;
     const SIZE m = MediaSize();
     const RECT image{0, 0, m.cx, m.cy};
-    RECT largest = image;
-    if (aspect >= 0.1 && aspect <= 10.0) {
-        FitRectToAspect(&largest, image, aspect, FIT_INSIDE);
-        if (Empty(largest))
-            largest = image;
+    // The largest rectangle of the aspect inside the image bounds the edge handles only.
+    LONG maxW = m.cx, maxH = m.cy;
+    bool tooLarge = false;
+    if (handle >= 4 && handle <= 7) {
+        RECT largest = image;
+        if (aspect >= 0.1 && aspect <= 10.0) {
+            FitRectToAspect(&largest, image, aspect, FIT_INSIDE);
+            if (Empty(largest))
+                largest = image;
+        }
+        maxW = W(largest), maxH = H(largest);
+        tooLarge = W(*r) > maxW || H(*r) > maxH;
     }
-    const LONG maxW = W(largest), maxH = H(largest);
-    const bool tooLarge = W(*r) > maxW || H(*r) > maxH;
     switch (handle) {
     case -1:
     case 0:
