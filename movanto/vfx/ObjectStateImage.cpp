@@ -110,12 +110,13 @@ void ObjectStateImage::Take(const PlayListEntry* object, const ProjektInfo* arra
 }
 
 bool ObjectStateImage::Refresh(const PlayListEntry* object, const ProjektInfo* arrangement, uint64_t effects) {
-    if (!m_object || object != m_object || !arrangement || object->ple_CurveList.count != m_curveCount ||
-        m_curveAt.size() != size_t(m_curveCount)) {
+    if (!m_object || object != m_object || arrangement != m_arrangement ||
+        object->ple_CurveList.count != m_curveCount || m_curveAt.size() != size_t(m_curveCount) ||
+        m_record.size() != RecordLength(object)) {
         m_object = nullptr;
         return false;
     }
-    TakeRecord(object, arrangement);
+    std::memcpy(m_record.data(), object, m_record.size());
     CListAccess access;
     for (const CurveAt& c : m_curveAt) {
         if (c.effect < 0 || c.effect >= 64 || !(effects >> c.effect & 1))

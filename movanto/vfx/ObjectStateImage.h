@@ -21,11 +21,12 @@ public:
     // The object as it is now (the buffers keep their room: taking it again allocates nothing
     // while the object has no more curves and points than before).
     void Take(const PlayListEntry* object, const ProjektInfo* arrangement);
-    // As Take, for an object that changed since it was taken only in its record, the
-    // arrangement's settings and the values, flags and span shares of the points of the curves of the
-    // effects whose bits are set (bit n: effect n; no point linked or unlinked, no curve made or
-    // removed): only those are taken again. False, with the image cleared, when the curves' counts
-    // say otherwise.
+    // As Take, for an object in the same arrangement that changed since it was taken only in its
+    // record and the values, flags and span shares of the points of the curves of the effects
+    // whose bits are set (bit n: effect n; no point linked or unlinked, no curve made or removed):
+    // only those are taken again; the other numbers (the arrangement's frame and margins, the
+    // sample's kind, the media, the compatibility geometry) are kept as they are. False, with the
+    // image cleared, when the arrangement or the curves' counts say otherwise.
     bool Refresh(const PlayListEntry* object, const ProjektInfo* arrangement, uint64_t effects);
     // The object and arrangement are the ones taken and nothing of them differs from the image.
     bool Matches(const PlayListEntry* object, const ProjektInfo* arrangement) const;
