@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -427,11 +428,16 @@ bool LoadDecorationPackage(const std::string& package, DecorationContent* conten
 
 namespace {
 
+// A profile's number as a rectangle edge: one out of range stops at the range's end.
+LONG ClampedLong(long v) {
+    return LONG(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
 RECT ProfileRect(const char* key, const std::string& file) {
     RECT r{};
     long v[4] = {};
     if (std::sscanf(Profile("easyfx", key, file).c_str(), "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) == 4)
-        r = RECT{v[0], v[1], v[2], v[3]};
+        r = RECT{ClampedLong(v[0]), ClampedLong(v[1]), ClampedLong(v[2]), ClampedLong(v[3])};
     return r;
 }
 

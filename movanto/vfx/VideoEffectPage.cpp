@@ -242,16 +242,12 @@ bool CSizePos::Bound() const {
 SIZE CSizePos::MediaSize() const {
     // Asked again and again in a step: a run taken up again keeps the size it found first (the
     // run writes nothing it is made of).
-    if (m_resumed && m_kept.mediaKnown)
-        return m_kept.media;
-    SIZE s{0, 0};
-    if (m_object)
-        GetPLEMediaSize(&s, m_object);
-    if (m_resumed) {
-        m_kept.media = s;
-        m_kept.mediaKnown = true;
-    }
-    return s;
+    return m_kept.media.Get(m_resumed, [this] {
+        SIZE s{0, 0};
+        if (m_object)
+            GetPLEMediaSize(&s, m_object);
+        return s;
+    });
 }
 
 int CSizePos::Rotation() const {
@@ -270,7 +266,7 @@ double CSizePos::PictureAspect() const {
 }
 
 double CSizePos::PixelAspect() const {
-    return CalcPixelAspect(GetFrameSize(), PictureAspect());
+    return m_kept.pixelAspect.Get(m_resumed, [this] { return CalcPixelAspect(GetFrameSize(), PictureAspect()); });
 }
 
 void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track,
@@ -285,8 +281,8 @@ void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, Sample
     ForgetReading();
     m_kept.image.Clear();
     m_kept.reading.reset();
-    m_kept.displayAspectKnown = m_kept.cropOffKnown = m_kept.selectedKnown = m_kept.mediaKnown =
-        m_kept.mirrorKnown = false;
+    m_kept.displayAspect.known = m_kept.cropOff.known = m_kept.selectedKnown = m_kept.media.known =
+        m_kept.mirror.known = m_kept.pixelAspect.known = false;
     if (!Bound())
         return;
     GetPLECropRectClipped(&m_srcRect, object);
@@ -375,34 +371,26 @@ RECT CSizePos::Mirrored(const RECT& r, SIZE frame) const {
     if (!m_resumed)
         return MirrorRectForObject(m_object, r, frame);
     // The mirror switches, as a run taken up again found them first (nothing in the run sets them).
-    if (!m_kept.mirrorKnown) {
-        m_kept.mirrorH = m_object && IsObjectEffectActive(m_object, FX_MIRROR_HORIZ, 0);
-        m_kept.mirrorV = m_object && IsObjectEffectActive(m_object, FX_MIRROR_VERT, 0);
-        m_kept.mirrorKnown = true;
-    }
-    return MirrorRect(r, frame, m_kept.mirrorH, m_kept.mirrorV);
+    const MirrorSwitches m = m_kept.mirror.Get(true, [this] {
+        return MirrorSwitches{m_object && IsObjectEffectActive(m_object, FX_MIRROR_HORIZ, 0),
+                              m_object && IsObjectEffectActive(m_object, FX_MIRROR_VERT, 0)};
+    });
+    return MirrorRect(r, frame, m.horizontal, m.vertical);
 }
 
 double CSizePos::ObjectDisplayAspect() const {
-    if (m_resumed && m_kept.displayAspectKnown)
-        return m_kept.displayAspect;
-    const double a = GetPLEDisplayAspect(m_object);
-    if (m_resumed) {
-        m_kept.displayAspect = a;
-        m_kept.displayAspectKnown = true;
-    }
-    return a;
+    return m_kept.displayAspect.Get(m_resumed, [this] { return GetPLEDisplayAspect(m_object); });
 }
 
 void CSizePos::KeepHeldReading() {
     // A display aspect worked out in a run that went on unbroken until here is the object's now.
     if (!m_resumed)
-        m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+        m_kept.displayAspect.known = m_kept.cropOff.known = false;
     // A run taken up again that wrote nothing but the size and position values and their points
     // (linking none) changed the object only there and in its record.
     const bool refresh = m_resumed && !m_kept.elsewhere && m_kept.links == RubberPointLinkChanges();
     if (!refresh)
-        m_kept.selectedKnown = m_kept.mediaKnown = m_kept.mirrorKnown = false;
+        m_kept.selectedKnown = m_kept.media.known = m_kept.mirror.known = m_kept.pixelAspect.known = false;
     m_kept.reading.reset();
     // A title's size is its picture's, which the image does not hold.
     if (!m_placementHeld || !m_reading || m_cropHeld || m_reading->Arrangement() != m_arrangement ||
@@ -1088,7 +1076,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             // The crop is read into the frame and default placement, not into the values.
             if (m_reading)
                 m_reading->PlacementChanged();
-            m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+            m_asKept = m_kept.displayAspect.known = m_kept.cropOff.known = false;
             m_kept.elsewhere = true;
         }
         GetPLECropRectClipped(&m_srcRect, m_object);
@@ -1107,14 +1095,7 @@ bool CSizePos::CanDeferCrop(uint32_t flags) const {
     if (!(flags & SIZEPOS_SRC_DEFER) || !(flags & SIZEPOS_SRC_NO_READ) || (flags & SIZEPOS_SRC_FOLLOW) || !m_object)
         return false;
     // The rest asks the object's crop alone: as the display aspect.
-    if (m_resumed && m_kept.cropOffKnown)
-        return m_kept.cropOff;
-    const bool off = CropIsOff();
-    if (m_resumed) {
-        m_kept.cropOff = off;
-        m_kept.cropOffKnown = true;
-    }
-    return off;
+    return m_kept.cropOff.Get(m_resumed, [this] { return CropIsOff(); });
 }
 
 bool CSizePos::CropIsOff() const {
@@ -1140,7 +1121,7 @@ void CSizePos::FlushSrcRect() const {
     SetPLECropRect(m_object, m_heldCrop);
     if (m_reading)
         m_reading->PlacementChanged();
-    m_asKept = m_kept.displayAspectKnown = m_kept.cropOffKnown = false;
+    m_asKept = m_kept.displayAspect.known = m_kept.cropOff.known = false;
     m_kept.elsewhere = true;
 }
 

@@ -237,6 +237,24 @@ private:
     mutable bool m_cropHeld = false;
     RECT m_heldCrop{};
     double m_heldCropAspect = 0.0;
+    // An answer worked out from the object in a run taken up again, kept until forgotten; outside
+    // such a run it is worked out at every question.
+    template <typename T> struct KeptAnswer {
+        bool known = false;
+        T value{};
+        template <typename Work> T Get(bool resumed, Work&& work) {
+            if (resumed && known)
+                return value;
+            const T v = work();
+            if (resumed)
+                value = v, known = true;
+            return v;
+        }
+    };
+    struct MirrorSwitches {
+        bool horizontal = false;
+        bool vertical = false;
+    };
     struct KeptReading {
         std::optional<CPosRectReading> reading;
         bool placementKnown = false;
@@ -244,21 +262,19 @@ private:
         RECT dstRect{}; // what the write read last
         // Worked out from the object's crop and media in a run taken up again, until a crop is
         // written (ObjectDisplayAspect, CanDeferCrop).
-        bool displayAspectKnown = false;
-        double displayAspect = 0.0;
-        bool cropOffKnown = false;
-        bool cropOff = false;
+        KeptAnswer<double> displayAspect;
+        KeptAnswer<bool> cropOff;
         // Since the run was taken up again: something besides the size and position values and
         // their points written (a crop, a corner key), and the count of point links then.
         bool elsewhere = false;
         uint64_t links = 0;
+        // Kept in the run (or the run before it): MediaSize's answer, the mirror switches, the
+        // pixel aspect of the frame.
+        KeptAnswer<SIZE> media;
+        KeptAnswer<MirrorSwitches> mirror;
+        KeptAnswer<double> pixelAspect;
         // FirstSelectedKeyframe's answer in the run (or the run before it) and the count of point
         // links then; the keyframe operations forget it.
-        bool mediaKnown = false; // MediaSize's answer in the run (or the run before it)
-        SIZE media{};
-        bool mirrorKnown = false; // the mirror switches alike
-        bool mirrorH = false;
-        bool mirrorV = false;
         bool selectedKnown = false;
         bool selected = false;
         int32_t selectedAt = -1;
