@@ -749,6 +749,56 @@ TEST_F(GeometryPagesTest, ADragStepGoesOnFromTheStepBeforeOnlyWhileNothingElseWr
     }
 }
 
+// What a drag run kept of the object serves that run alone: once the drag step is over, a change
+// to the object and a new binding give the answers a model bound afresh gives.
+TEST_F(GeometryPagesTest, AfterADragTheCameraAnswersAsOneBoundAfresh) {
+    const struct {
+        const char* what;
+        void (*change)(PlayListEntry* o);
+    } cases[] = {
+        {"the media's aspect", [](PlayListEntry* o) { o->ple_PI->pi_AspectRatio = 4.0 / 3.0; }},
+        {"the media's size", [](PlayListEntry* o) { o->ple_PI->pi_Res[0] = 1440; }},
+        {"a quarter turn", [](PlayListEntry* o) { o->ple_FXFlags = (o->ple_FXFlags & ~3u) | 1u; }},
+        {"mirrored", [](PlayListEntry* o) { o->ple_FXActive.AtomicSetBit(FX_MIRROR_HORIZ); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+        CZezaFx_MoveSubPage page;
+        page.BindWithoutWindow(arrangement, o);
+        page.SetCropAspect(0.0);
+        page.RunMoveWithoutWindow(MOVE_ZOOM_IN);
+        page.GetCameraModel().ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
+        page.GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
+        const Quadrangle whole = QuadrangleFromRect(RECT{0, 0, 384, 216});
+        for (int n = 0; n < 3; ++n) {
+            Quadrangle dragged = QuadrangleFromRect(RECT{n, 0, 300 + n, 170});
+            page.TrackerQuadChanged(2, whole, &dragged, false);
+        }
+        c.change(o);
+        CSizePos& camera = page.GetCameraModel();
+        const int32_t p = camera.GetPosition();
+        CSizePos fresh;
+        fresh.SetModeFlags(camera.GetModeFlags());
+        fresh.SetViewRect(RECT{0, 0, 384, 216});
+        fresh.SetObject(o, arrangement, nullptr, p);
+        // Asked before binding again: worked out of the object as it is now.
+        const RECT src{40, 30, 600, 400};
+        const RECT asked = camera.CalcDstRectForSrcRect(src), expected = fresh.CalcDstRectForSrcRect(src);
+        ExpectRect(asked, expected.left, expected.top, expected.right, expected.bottom);
+        camera.SetObject(o, arrangement, nullptr, p);
+        for (const auto& [ours, theirs] :
+             {std::pair{camera.GetSrcRect(SIZEPOS_UNITS_PERCENT), fresh.GetSrcRect(SIZEPOS_UNITS_PERCENT)},
+              std::pair{camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME),
+                        fresh.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)},
+              std::pair{camera.CalcDstRectForSrcRect(src), fresh.CalcDstRectForSrcRect(src)}})
+            ExpectRect(ours, theirs.left, theirs.top, theirs.right, theirs.bottom);
+        camera.FreeKeyframes();
+        fresh.FreeKeyframes();
+        page.BindWithoutWindow(nullptr, nullptr);
+    }
+}
+
 // A run taken up again keeps what it worked out of the object's crop until it writes a crop:
 // then the key rectangle for a source rectangle follows the new crop as a model bound afresh
 // finds it, and a crop that is on is written, not held.
