@@ -314,7 +314,7 @@ void CSizePos::RebindAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t
         m_aspect = m_heldCropAspect;
         return;
     }
-    GetPLECropRectClipped(&m_srcRect, m_object);
+    m_srcRect = ClippedCrop();
     m_aspect = GetPLEDisplayAspect(m_object);
 }
 
@@ -1057,12 +1057,21 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
         old = m_heldCrop;
         m_cropHeld = false;
     } else {
-        GetPLECropRectClipped(&old, m_object);
+        old = ClippedCrop();
     }
     RECT stored;
     if (!held && CanDeferCrop(flags)) {
         // Written, the crop would be on at the clipped rectangle, or off (as it is).
-        if (GetPLECropRectToStore(&stored, m_object, r)) {
+        bool on;
+        if (KeptCropOff()) {
+            // The object's crop in its media is the whole media: any other part of it is on.
+            const RECT whole{0, 0, m.cx, m.cy};
+            stored = IntersectOrZero(r, whole);
+            on = !Empty(stored) && !Same(stored, whole);
+        } else {
+            on = GetPLECropRectToStore(&stored, m_object, r);
+        }
+        if (on) {
             m_cropHeld = true;
             m_heldCrop = stored;
             m_heldCropAspect = GetPLEDisplayAspectWithCrop(m_object, stored);
@@ -1079,7 +1088,7 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
             m_asKept = m_kept.displayAspect.known = m_kept.cropOff.known = false;
             m_kept.elsewhere = true;
         }
-        GetPLECropRectClipped(&m_srcRect, m_object);
+        m_srcRect = ClippedCrop();
     }
     if (!Same(m_srcRect, old)) {
         m_aspectStale = !SameAspect(W(old), H(old), W(m_srcRect), H(m_srcRect));
@@ -1096,6 +1105,17 @@ bool CSizePos::CanDeferCrop(uint32_t flags) const {
         return false;
     // The rest asks the object's crop alone: as the display aspect.
     return m_kept.cropOff.Get(m_resumed, [this] { return CropIsOff(); });
+}
+
+RECT CSizePos::ClippedCrop() const {
+    // Off, the crop is the whole media (its effect is off).
+    if (KeptCropOff()) {
+        const SIZE m = MediaSize();
+        return RECT{0, 0, m.cx, m.cy};
+    }
+    RECT r;
+    GetPLECropRectClipped(&r, m_object);
+    return r;
 }
 
 bool CSizePos::CropIsOff() const {

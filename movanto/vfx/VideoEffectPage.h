@@ -198,6 +198,10 @@ private:
     bool CanDeferCrop(uint32_t applyFlags) const;
     // The object's crop is off as writing the whole media leaves it (for a title never).
     bool CropIsOff() const;
+    // A run taken up again found the object's crop off, and nothing wrote a crop since.
+    bool KeptCropOff() const { return m_resumed && m_kept.cropOff.known && m_kept.cropOff.value; }
+    // The object's crop clipped to its media, as GetPLECropRectClipped gives it.
+    RECT ClippedCrop() const;
     // The quadrangle written to the object, as static values or as keyframes at the position.
     void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
     // The held reading of the bound object at the position and frame (made anew when it is for
