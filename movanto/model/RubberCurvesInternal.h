@@ -115,6 +115,13 @@ struct RubberCurveIndex {
     // Stores of a position or value into the curve's own points: the array's copies are current
     // while it and PointEpoch() stand still.
     std::atomic<uint64_t> stores{0};
+    // Counts a store just made into one of the curve's points. Those stores are the editing
+    // thread's alone (as the links are), so the count has one writer: its increment needs no
+    // atomic read-modify-write, and the release store keeps it behind the field's store for a
+    // reader that loads the count with acquire.
+    void CountStore() {
+        stores.store(stores.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     // The current array, taken and replaced under a spin flag held only for the pointer copy.
     std::shared_ptr<const rubbercurves::PointSnapshot> Load() const {
         Acquire();

@@ -142,7 +142,7 @@ uint64_t PointEpoch() {
 
 void PointStored(const RubberCurve* curve) {
     if (RubberCurveIndex* index = curve ? OwnIndex(curve) : nullptr)
-        index->stores.fetch_add(1, std::memory_order_acq_rel);
+        index->CountStore();
     else
         g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
