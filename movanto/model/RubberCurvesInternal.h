@@ -169,6 +169,15 @@ uint64_t CurveStores(const RubberCurve* curve);
 // Tells the copies of a store of a position or value into a point of the curve (null: of a
 // curve not known).
 void PointStored(const RubberCurve* curve);
+// The store of a point's position or value: a store of the value already there changes nothing a
+// reader could see, so it is left out and the copies in the point arrays stay current.
+inline void StorePointField(const RubberCurve* curve, int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t> ref(field);
+    if (ref.load(std::memory_order_relaxed) == value)
+        return;
+    ref.store(value, std::memory_order_release);
+    PointStored(curve);
+}
 // The array's copies of the positions and values are those of the curve's points now.
 bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot);
 // Marks a change of the curve's point list (links, order): lookups rebuild their array.

@@ -213,8 +213,8 @@ void MoveBetween(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, 
         GetSFXValueRange(curve->rc_EffectId, &vmin, &vmax);
         value = Clamp64(value, vmin, std::max(vmin, vmax));
     }
-    StorePointPosition(curve, point, x);
-    StorePointValue(curve, point, value);
+    StorePointField(curve, point->rp_Position, x);
+    StorePointField(curve, point->rp_Value, value);
     point->rp_RelPosition = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo);
 }
 
