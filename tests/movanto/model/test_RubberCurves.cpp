@@ -770,24 +770,26 @@ TEST_F(RubberCurveTest, AWriteThatSettlesTheValueAtItsPositionSaysWhatReadsThere
     };
     for (const Case& c : cases)
         for (float factor : {1.0f, 2.0f, 0.5f})
-            for (bool spline : {false, true}) {
-                SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << (spline ? " spline" : ""));
-                PlayListEntry* o = MakeObject(0, 1000, 0, nullptr, factor);
-                RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
-                if (spline)
-                    curve->rc_Flags |= RC_SPLINE;
-                for (auto [x, v] : c.points)
-                    ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
-                const int32_t t = c.at;
-                int32_t known = 0;
-                ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
-                if (known != RUBBER_NO_VALUE)
-                    EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
-                if (factor == 1.0f)
-                    EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
-                else if (!c.settles)
-                    EXPECT_EQ(known, RUBBER_NO_VALUE);
-            }
+            for (int32_t start : {0, 250})
+                for (bool spline : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << " from " << start
+                                                    << (spline ? " spline" : ""));
+                    PlayListEntry* o = MakeObject(0, 1000, start, nullptr, factor);
+                    RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
+                    if (spline)
+                        curve->rc_Flags |= RC_SPLINE;
+                    for (auto [x, v] : c.points)
+                        ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
+                    const int32_t t = start + c.at;
+                    int32_t known = 0;
+                    ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
+                    if (known != RUBBER_NO_VALUE)
+                        EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
+                    if (factor == 1.0f)
+                        EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
+                    else if (!c.settles)
+                        EXPECT_EQ(known, RUBBER_NO_VALUE);
+                }
 }
 
 // A key write that catches a point moves it as MovePointClamped moves the point found at the
