@@ -831,14 +831,16 @@ TEST_F(RubberCurveTest, AKeyWriteMovesTheCaughtPointAsAClampedMoveOfItDoes) {
             ASSERT_NE(p, nullptr);
             MovePointClamped(moved, b, p, LoadPointPosition(p), value);
             ASSERT_EQ(Points(a), Points(b));
-            for (auto *q = CountedListFirst<RubberPoint>(a->rc_Points), *r = CountedListFirst<RubberPoint>(b->rc_Points);
+            for (auto *q = CountedListFirst<RubberPoint>(a->rc_Points),
+                      *r = CountedListFirst<RubberPoint>(b->rc_Points);
                  q && r; q = CountedListNext(q), r = CountedListNext(r))
                 EXPECT_EQ(q->rp_RelPosition, r->rp_RelPosition);
             // The value is told only when no neighbour in the list lies at the position.
             const RubberPoint* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&p->rp_Node));
             const RubberPoint* next = CountedListNext(p);
             const int32_t x = LoadPointPosition(p);
-            const bool alone = x == c.t && (!prev || LoadPointPosition(prev) != x) && (!next || LoadPointPosition(next) != x);
+            const bool alone = x == c.t && (!prev || LoadPointPosition(prev) != x) &&
+                               (!next || LoadPointPosition(next) != x);
             EXPECT_EQ(known, alone ? LoadPointValue(p) : RUBBER_NO_VALUE);
         }
 }
