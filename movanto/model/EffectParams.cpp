@@ -303,6 +303,12 @@ int32_t GetSFXMaxValue(EffectParamId id, REFGUID plugin, REFGUID param) {
     return e ? e->MaxValue : kPluginMax;
 }
 
+void GetSFXValueRange(EffectParamId id, int32_t* min, int32_t* max) {
+    const EffectParamDesc* e = Entry(id);
+    *min = e ? e->MinValue : kPluginMin;
+    *max = e ? e->MaxValue : kPluginMax;
+}
+
 int32_t GetSFXNameTextId(EffectParamId id, REFGUID plugin, REFGUID param) {
     const EffectParamDesc* e = Entry(id, plugin, param);
     return e ? e->NameTextId : -1;

@@ -164,6 +164,8 @@ int32_t GetSFXDefaultValue(const EffectParamId& id, int32_t fallback, REFGUID pl
                            REFGUID param = GUID_NULL);                                           // (fallback)
 int32_t GetSFXMinValue(EffectParamId id, REFGUID plugin = GUID_NULL, REFGUID param = GUID_NULL); // (-32768)
 int32_t GetSFXMaxValue(EffectParamId id, REFGUID plugin = GUID_NULL, REFGUID param = GUID_NULL); // (32767)
+// GetSFXMinValue and GetSFXMaxValue of the id in one lookup.
+void GetSFXValueRange(EffectParamId id, int32_t* min, int32_t* max);
 int32_t GetSFXNameTextId(EffectParamId id, REFGUID plugin = GUID_NULL, REFGUID param = GUID_NULL);   // (-1)
 COLORREF GetSFXCurveColour(EffectParamId id, REFGUID plugin = GUID_NULL, REFGUID param = GUID_NULL); // (-1)
 // Replaces the colour for the rest of the process; false for an invalid id and 109.

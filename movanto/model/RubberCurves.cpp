@@ -60,20 +60,6 @@ void RefreshCurveCaches(PlayListEntry* object, int32_t id) {
 
 } // namespace rubbercurves
 
-RubberCurve* FindRubberCurve(PlayListEntry* object, int32_t id, int create) {
-    if (!object || !ValidId(id))
-        return nullptr;
-    return FindCurveInList(&object->ple_CurveList, id, create);
-}
-
-RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param,
-                                    int create) {
-    (void)plugin, (void)param; // plug-in parameters never have a curve
-    if (id == RUBBER_NO_CURVE_ID)
-        return nullptr;
-    return FindRubberCurve(object, id, create);
-}
-
 void SetRubberCurveActive(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param) {
     if (!object || !ValidId(id) || CurveBit(object, id))
         return;

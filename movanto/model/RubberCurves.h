@@ -54,9 +54,18 @@ bool CopyAllCurvesToNewList(TCountedList* list, const TCountedList* source);
 
 // --- Curves of an object (id = EffectParamId 0..118; the GUIDs matter only for id 109) ---
 
-RubberCurve* FindRubberCurve(PlayListEntry* object, int32_t id, int create);
-RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUID* plugin, const GUID* param,
-                                    int create);
+inline RubberCurve* FindRubberCurve(PlayListEntry* object, int32_t id, int create) {
+    if (!object || id < 0 || id >= PLE_FX_COUNT)
+        return nullptr;
+    return FindCurveInList(&object->ple_CurveList, id, create);
+}
+inline RubberCurve* FindRubberCurveChecked(PlayListEntry* object, int32_t id, const GUID* plugin,
+                                           const GUID* param, int create) {
+    (void)plugin, (void)param; // plug-in parameters never have a curve
+    if (id == RUBBER_NO_CURVE_ID)
+        return nullptr;
+    return FindRubberCurve(object, id, create);
+}
 // 0 or 1: the switch bit of the id (0 when bypassed under the query mode's bit 0x1), for an object
 // with curves.
 inline int32_t IsRubberCurveActive(const PlayListEntry* object, int32_t id, int32_t mode,

@@ -17,6 +17,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define MOVANTO_RUBBER_TSAN 1
+#endif
+
 namespace rubbercurves {
 
 inline constexpr char kUnit[] = "RubbBandObject";
@@ -108,6 +113,24 @@ struct PointSnapshot {
     std::vector<int32_t> values;
 };
 
+// A lookup that takes the index's array back to fill it in place sees that it holds the last
+// reference and pairs that with the other holders' releases by a fence, which ThreadSanitizer does
+// not follow: in its builds a holder's release and the taking are told to it as such.
+inline void TellArrayReleased(const PointSnapshot* snapshot) {
+#ifdef MOVANTO_RUBBER_TSAN
+    __tsan_release(const_cast<PointSnapshot*>(snapshot));
+#else
+    (void)snapshot;
+#endif
+}
+inline void TellArrayTaken(const PointSnapshot* snapshot) {
+#ifdef MOVANTO_RUBBER_TSAN
+    __tsan_acquire(const_cast<PointSnapshot*>(snapshot));
+#else
+    (void)snapshot;
+#endif
+}
+
 } // namespace rubbercurves
 
 struct RubberCurveIndex {
@@ -115,6 +138,11 @@ struct RubberCurveIndex {
     // Stores of a position or value into the curve's own points: the array's copies are current
     // while it and PointEpoch() stand still.
     std::atomic<uint64_t> stores{0};
+    // Counts a store just made into one of the curve's points. Those stores are the editing
+    // thread's alone (as the links are), so the count has one writer: its increment needs no
+    // atomic read-modify-write, and the release store keeps it behind the field's store for a
+    // reader that loads the count with acquire.
+    void CountStore() { stores.store(stores.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
     // The current array, taken and replaced under a spin flag held only for the pointer copy.
     std::shared_ptr<const rubbercurves::PointSnapshot> Load() const {
         Acquire();
@@ -162,6 +190,15 @@ uint64_t CurveStores(const RubberCurve* curve);
 // Tells the copies of a store of a position or value into a point of the curve (null: of a
 // curve not known).
 void PointStored(const RubberCurve* curve);
+// The store of a point's position or value: a store of the value already there changes nothing a
+// reader could see, so it is left out and the copies in the point arrays stay current.
+inline void StorePointField(const RubberCurve* curve, int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t> ref(field);
+    if (ref.load(std::memory_order_relaxed) == value)
+        return;
+    ref.store(value, std::memory_order_release);
+    PointStored(curve);
+}
 // The array's copies of the positions and values are those of the curve's points now.
 bool CopiesCurrent(const RubberCurve* curve, const PointSnapshot& snapshot);
 // Marks a change of the curve's point list (links, order): lookups rebuild their array.
@@ -251,6 +288,12 @@ public:
             m_failed = true;
         }
     }
+    ~PointArray() {
+        if (m_snapshot)
+            TellArrayReleased(m_snapshot.get());
+    }
+    PointArray(const PointArray&) = delete;
+    PointArray& operator=(const PointArray&) = delete;
     bool Failed() const { return m_failed; }
     int32_t Count() const {
         if (m_shortCount >= 0)

@@ -94,6 +94,7 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve, 
         if (taken && taken.use_count() == 1) {
             // Pairs with the release of the last other holder's reference.
             std::atomic_thread_fence(std::memory_order_acquire);
+            TellArrayTaken(taken.get());
             fresh = std::const_pointer_cast<PointSnapshot>(std::move(taken));
         } else if (taken && linksStand) {
             // Still read on another thread: it serves as it is, its lookups reading the points

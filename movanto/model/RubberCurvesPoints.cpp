@@ -180,27 +180,47 @@ RubberPoint* AddCurvePointById(PlayListEntry* object, int32_t id, int32_t positi
 
 namespace {
 
-// MovePointClamped with the object's stretch factor at hand.
-void MoveClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position, int32_t value,
-                 double factor) {
+// The positions of a point's neighbours in its list, each when there is one.
+struct Neighbours {
+    bool hasPrev = false, hasNext = false;
+    int32_t prev = 0, next = 0;
+};
+
+Neighbours NeighboursOf(const RubberPoint* point) {
+    Neighbours n;
+    if (auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node)))
+        n.hasPrev = true, n.prev = LoadPointPosition(prev);
+    if (const RubberPoint* next = CountedListNext(point))
+        n.hasNext = true, n.next = LoadPointPosition(next);
+    return n;
+}
+
+// MovePointClamped with the object's stretch factor and the neighbours' positions at hand.
+void MoveBetween(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position, int32_t value,
+                 double factor, const Neighbours& around) {
     int32_t lo = 0, hi = 0;
     if (!PointSpan(object, factor, &lo, &hi))
         return;
     int64_t low = lo, high = hi;
-    if (auto* prev = reinterpret_cast<RubberPoint*>(ListPrev(&point->rp_Node)))
-        low = std::max<int64_t>(low, LoadPointPosition(prev));
-    if (auto* next = CountedListNext(point))
-        high = std::min<int64_t>(high, LoadPointPosition(next));
+    if (around.hasPrev)
+        low = std::max<int64_t>(low, around.prev);
+    if (around.hasNext)
+        high = std::min<int64_t>(high, around.next);
     // Neighbours outside the span leave no room: the lower limit wins.
     const int32_t x = Clamp64(position, low, std::max(low, high));
     if (curve) {
-        const int32_t vmin = GetSFXMinValue(curve->rc_EffectId);
-        const int32_t vmax = GetSFXMaxValue(curve->rc_EffectId);
+        int32_t vmin = 0, vmax = 0;
+        GetSFXValueRange(curve->rc_EffectId, &vmin, &vmax);
         value = Clamp64(value, vmin, std::max(vmin, vmax));
     }
-    StorePointPosition(curve, point, x);
-    StorePointValue(curve, point, value);
+    StorePointField(curve, point->rp_Position, x);
+    StorePointField(curve, point->rp_Value, value);
     point->rp_RelPosition = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo);
+}
+
+void MoveClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position, int32_t value,
+                 double factor) {
+    MoveBetween(object, curve, point, position, value, factor, NeighboursOf(point));
 }
 
 } // namespace
@@ -351,15 +371,34 @@ namespace {
 // The value the curve's lookups give at the timeline position is the point's: it lies there and
 // no neighbour does (a step's first point is the one found, and at the curve's end the last),
 // with a factor that keeps the order, so the search lands on it.
-bool PointSettlesValue(const PlayListEntry* object, const RubberPoint* point, int32_t timelinePos,
-                       double factor) {
-    if (!FactorKeepsOrder(factor) ||
-        PointToTimelinePos(object, LoadPointPosition(point), factor) != timelinePos)
+bool PointSettlesValue(const PlayListEntry* object, int32_t pointPosition, const Neighbours& around,
+                       int32_t timelinePos, double factor) {
+    if (!FactorKeepsOrder(factor) || PointToTimelinePos(object, pointPosition, factor) != timelinePos)
         return false;
-    const auto* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&point->rp_Node));
-    const RubberPoint* next = CountedListNext(point);
-    return (!prev || PointToTimelinePos(object, LoadPointPosition(prev), factor) != timelinePos) &&
-           (!next || PointToTimelinePos(object, LoadPointPosition(next), factor) != timelinePos);
+    return (!around.hasPrev || PointToTimelinePos(object, around.prev, factor) != timelinePos) &&
+           (!around.hasNext || PointToTimelinePos(object, around.next, factor) != timelinePos);
+}
+
+// The point of a curve of at most kShort points that a key write at the point position catches,
+// with its neighbours, walked by the thread that changes the curve's links (no lock); false for a
+// longer curve or when no point is within reach.
+bool CatchInShortCurve(const RubberCurve* curve, int32_t position, RubberPoint** caught, Neighbours* around) {
+    RubberPoint* few[kShort];
+    const int32_t n = WalkShortCurve(curve, few);
+    if (n < 0)
+        return false;
+    int64_t at[kShort];
+    for (int32_t i = 0; i < n; ++i)
+        at[i] = LoadPointPosition(few[i]);
+    const int32_t i = NearestOfFew(at, n, position);
+    if (i < 0 || PositionDistance(at[i], position) >= RUBBER_POINT_CATCH_DISTANCE)
+        return false;
+    *caught = few[i];
+    around->hasPrev = i > 0;
+    around->prev = i > 0 ? static_cast<int32_t>(at[i - 1]) : 0;
+    around->hasNext = i + 1 < n;
+    around->next = i + 1 < n ? static_cast<int32_t>(at[i + 1]) : 0;
+    return true;
 }
 
 bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
@@ -374,11 +413,20 @@ bool SetPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t va
     // As FindPointAt and MovePointClamped, with the stretch factor read once. This writes the
     // curve: its links change on this thread only.
     const double factor = GetCurveStretchFactor(object);
-    RubberPoint* point = CatchOrCreate(curve, TimelineToPointPos(object, timelinePos, factor), 1, true);
-    if (!point)
-        return false;
-    MoveClamped(object, curve, point, LoadPointPosition(point), value, factor);
-    if (valueAt && PointSettlesValue(object, point, timelinePos, factor))
+    const int32_t at = TimelineToPointPos(object, timelinePos, factor);
+    // A key written again at its place (a drag) catches a point of a short curve: the walk that
+    // finds it gives its neighbours, which the move and the settling need, and no other thread
+    // changes positions or links meanwhile.
+    RubberPoint* point = nullptr;
+    Neighbours around;
+    if (!CatchInShortCurve(curve, at, &point, &around)) {
+        point = CatchOrCreate(curve, at, 1, true);
+        if (!point)
+            return false;
+        around = NeighboursOf(point);
+    }
+    MoveBetween(object, curve, point, LoadPointPosition(point), value, factor, around);
+    if (valueAt && PointSettlesValue(object, LoadPointPosition(point), around, timelinePos, factor))
         *valueAt = LoadPointValue(point);
     if (!CurveSwitchedOn(object, id)) {
         const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
@@ -412,7 +460,8 @@ bool RubberPointHolds(PlayListEntry* object, int32_t id, int32_t timelinePos, in
         if (def == RUBBER_NO_VALUE || value != def)
             return false;
     }
-    const int32_t vmin = GetSFXMinValue(curve->rc_EffectId), vmax = GetSFXMaxValue(curve->rc_EffectId);
+    int32_t vmin = 0, vmax = 0;
+    GetSFXValueRange(curve->rc_EffectId, &vmin, &vmax);
     if (value < vmin || value > std::max(vmin, vmax))
         return false;
     const double factor = GetCurveStretchFactor(object);

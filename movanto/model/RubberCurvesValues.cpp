@@ -142,26 +142,12 @@ uint64_t PointEpoch() {
 
 void PointStored(const RubberCurve* curve) {
     if (RubberCurveIndex* index = curve ? OwnIndex(curve) : nullptr)
-        index->stores.fetch_add(1, std::memory_order_acq_rel);
+        index->CountStore();
     else
         g_pointEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace rubbercurves
-
-namespace {
-
-// A store of the value already there changes nothing a reader could see: it is left out, and the
-// copies in the point arrays stay current.
-void StorePointField(const RubberCurve* curve, int32_t& field, int32_t value) {
-    std::atomic_ref<int32_t> ref(field);
-    if (ref.load(std::memory_order_relaxed) == value)
-        return;
-    ref.store(value, std::memory_order_release);
-    PointStored(curve);
-}
-
-} // namespace
 
 void StorePointPosition(RubberPoint* point, int32_t position) {
     StorePointField(nullptr, point->rp_Position, position);

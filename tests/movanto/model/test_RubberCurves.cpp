@@ -766,27 +766,83 @@ TEST_F(RubberCurveTest, AWriteThatSettlesTheValueAtItsPositionSaysWhatReadsThere
         {"step", {{100, 5}, {300, 7}, {300, -7}, {600, 9}}, 300, false},
         {"step at the end", {{100, 5}, {600, 9}, {600, -9}}, 600, false},
         {"step at the start", {{100, 5}, {100, -5}, {600, 9}}, 100, false},
+        {"step of two", {{100, 5}, {100, -5}}, 100, false},
     };
     for (const Case& c : cases)
         for (float factor : {1.0f, 2.0f, 0.5f})
-            for (bool spline : {false, true}) {
-                SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << (spline ? " spline" : ""));
-                PlayListEntry* o = MakeObject(0, 1000, 0, nullptr, factor);
-                RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
-                if (spline)
-                    curve->rc_Flags |= RC_SPLINE;
-                for (auto [x, v] : c.points)
-                    ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
-                const int32_t t = c.at;
-                int32_t known = 0;
-                ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
-                if (known != RUBBER_NO_VALUE)
-                    EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
-                if (factor == 1.0f)
-                    EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
-                else if (!c.settles)
-                    EXPECT_EQ(known, RUBBER_NO_VALUE);
+            for (int32_t start : {0, 250})
+                for (bool spline : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.what << " factor " << factor << " from " << start
+                                                    << (spline ? " spline" : ""));
+                    PlayListEntry* o = MakeObject(0, 1000, start, nullptr, factor);
+                    RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 1);
+                    if (spline)
+                        curve->rc_Flags |= RC_SPLINE;
+                    for (auto [x, v] : c.points)
+                        ASSERT_NE(AddCurvePoint(o, curve, x, v, 0, 1.0, 0, 0, -1.0, 1), nullptr);
+                    const int32_t t = start + c.at;
+                    int32_t known = 0;
+                    ASSERT_TRUE(SetRubberPointKnown(o, RFX_PANORAMA, t, 1234, &known));
+                    if (known != RUBBER_NO_VALUE)
+                        EXPECT_EQ(known, GetRubberValueAt(o, t, RFX_PANORAMA));
+                    if (factor == 1.0f)
+                        EXPECT_EQ(known != RUBBER_NO_VALUE, c.settles);
+                    else if (!c.settles)
+                        EXPECT_EQ(known, RUBBER_NO_VALUE);
+                }
+}
+
+// A key write that catches a point moves it as MovePointClamped moves the point found at the
+// position, between the neighbours in its list and inside the span, whether the curve is short
+// (walked) or not; the points are appended as given, also out of order and outside the span.
+TEST_F(RubberCurveTest, AKeyWriteMovesTheCaughtPointAsAClampedMoveOfItDoes) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> at; // point positions in list order
+        int32_t t;               // timeline position written
+    };
+    const Case cases[] = {
+        {"alone", {100}, 120},
+        {"alone after the span", {1200}, 1190},
+        {"alone before the span", {-30}, -10},
+        {"first of two", {100, 600}, 90},
+        {"last of two", {100, 600}, 630},
+        {"second before the first", {600, 100}, 610},
+        {"a step", {300, 300}, 300},
+        {"both after the span", {1100, 1150}, 1140},
+        {"middle of three", {100, 300, 600}, 310},
+        {"three out of order", {100, 600, 300}, 620},
+    };
+    constexpr int32_t id = RFX_PANORAMA;
+    for (const Case& c : cases)
+        for (int32_t value : {7, 1 << 20}) {
+            SCOPED_TRACE(testing::Message() << c.what << " value " << value);
+            PlayListEntry* written = MakeObject(0, 1000, 0);
+            PlayListEntry* moved = MakeObject(0, 1000, 0);
+            RubberCurve* a = FindRubberCurve(written, id, 1);
+            RubberCurve* b = FindRubberCurve(moved, id, 1);
+            for (int32_t x : c.at) {
+                ASSERT_NE(AppendRubberPoint(a, x, 1, 0, -1.0), nullptr);
+                ASSERT_NE(AppendRubberPoint(b, x, 1, 0, -1.0), nullptr);
             }
+            int32_t known = 0;
+            ASSERT_TRUE(SetRubberPointKnown(written, id, c.t, value, &known));
+            RubberPoint* p = FindPointAt(moved, b, c.t, 0);
+            ASSERT_NE(p, nullptr);
+            MovePointClamped(moved, b, p, LoadPointPosition(p), value);
+            ASSERT_EQ(Points(a), Points(b));
+            for (auto *q = CountedListFirst<RubberPoint>(a->rc_Points),
+                      *r = CountedListFirst<RubberPoint>(b->rc_Points);
+                 q && r; q = CountedListNext(q), r = CountedListNext(r))
+                EXPECT_EQ(q->rp_RelPosition, r->rp_RelPosition);
+            // The value is told only when no neighbour in the list lies at the position.
+            const RubberPoint* prev = reinterpret_cast<const RubberPoint*>(ListPrev(&p->rp_Node));
+            const RubberPoint* next = CountedListNext(p);
+            const int32_t x = LoadPointPosition(p);
+            const bool alone = x == c.t && (!prev || LoadPointPosition(prev) != x) &&
+                               (!next || LoadPointPosition(next) != x);
+            EXPECT_EQ(known, alone ? LoadPointValue(p) : RUBBER_NO_VALUE);
+        }
 }
 
 // A curve holds a value at a position when writing it there would change nothing: the point the
