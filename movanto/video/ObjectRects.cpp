@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -122,11 +123,26 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
         *out = kEmpty;
         return;
     }
-    const double sx = double(W(to)) / double(W(from)), sy = double(H(to)) / double(H(from));
-    *out = RECT{RoundHalfToInt((double(rect.left) - from.left) * sx) + to.left,
-                RoundHalfToInt((double(rect.top) - from.top) * sy) + to.top,
-                RoundHalfToInt((double(rect.right) - from.left) * sx) + to.left,
-                RoundHalfToInt((double(rect.bottom) - from.top) * sy) + to.top};
+    // RoundHalfToInt((double(edge) - from's edge) * scale) + to's edge for the four edges, the
+    // horizontal and vertical lanes side by side: one division for both scales, and the rounding
+    // as RoundHalfToInt's (held at the 32-bit ends, the half with the value's sign, truncated),
+    // without a branch.
+    const __m128d scale = _mm_div_pd(_mm_set_pd(double(H(to)), double(W(to))),
+                                     _mm_set_pd(double(H(from)), double(W(from))));
+    const __m128d origin = _mm_set_pd(double(from.top), double(from.left));
+    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
+    const __m128d sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5);
+    const auto round = [&](double x, double y) {
+        const __m128d v = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(y, x), origin), scale);
+        // minpd gives its second operand for NaN, as RoundHalfToInt gives the top for it.
+        const __m128d c = _mm_max_pd(_mm_min_pd(v, high), low);
+        return _mm_cvttpd_epi32(_mm_add_pd(c, _mm_or_pd(_mm_and_pd(c, sign), half)));
+    };
+    const __m128i shift = _mm_set_epi32(to.top, to.left, to.top, to.left);
+    const __m128i edges = _mm_unpacklo_epi64(round(double(rect.left), double(rect.top)),
+                                             round(double(rect.right), double(rect.bottom)));
+    static_assert(sizeof(RECT) == 4 * sizeof(int32_t), "a rectangle is four 32-bit edges");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(edges, shift));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
 
+#include "RuViCore/NumericHelpers.h"
 #include "TestSupport.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -230,6 +231,38 @@ private:
     bool m_answers;
 };
 CapabilityMode* g_activeMode = nullptr;
+// Mapping between rectangles rounds every edge as RoundToInt's half mode does, beside the plain
+// computation: halves on both sides of the origin, scales up and down, edges far outside that
+// are held at the 32-bit ends, and empty rectangles to map between.
+TEST(ObjectRects, MapRectBetweenRectsRoundsAsThePlainForm) {
+    const RECT froms[] = {{0, 0, 384, 216}, {-7, 3, 1913, 1083}, {10, -20, 14, -18}, {0, 0, 3, 7}};
+    const RECT tos[] = {{0, 0, 1920, 1080}, {5, -9, 389, 207}, {0, 0, 1, 1}, {-1000, 0, 2147483000, 3}};
+    const LONG edges[] = {0, 1, -1, 2, -3, 5, 7, -11, 191, 192, -192, 383, 384, 1000, -1000, 123457, -98765,
+                          INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+    auto width = [](const RECT& r) { return double(int64_t{r.right} - r.left); };
+    auto height = [](const RECT& r) { return double(int64_t{r.bottom} - r.top); };
+    for (const RECT& from : froms)
+        for (const RECT& to : tos) {
+            const double sx = width(to) / width(from), sy = height(to) / height(from);
+            for (size_t i = 0; i < std::size(edges); ++i) {
+                const RECT rect{edges[i], edges[(i + 3) % std::size(edges)], edges[(i + 7) % std::size(edges)],
+                                edges[(i + 12) % std::size(edges)]};
+                const RECT want{LONG(uint32_t(RoundToInt((double(rect.left) - from.left) * sx, 0.5)) + uint32_t(to.left)),
+                                LONG(uint32_t(RoundToInt((double(rect.top) - from.top) * sy, 0.5)) + uint32_t(to.top)),
+                                LONG(uint32_t(RoundToInt((double(rect.right) - from.left) * sx, 0.5)) + uint32_t(to.left)),
+                                LONG(uint32_t(RoundToInt((double(rect.bottom) - from.top) * sy, 0.5)) + uint32_t(to.top))};
+                RECT got;
+                MapRectBetweenRects(&got, rect, from, to);
+                EXPECT_EQ(Str(got), Str(want)) << Str(rect) << " from " << Str(from) << " to " << Str(to);
+            }
+        }
+    RECT got{1, 2, 3, 4};
+    MapRectBetweenRects(&got, RECT{1, 2, 3, 4}, RECT{0, 0, 0, 10}, RECT{0, 0, 10, 10});
+    EXPECT_EQ(Str(got), "0,0,0,0");
+    MapRectBetweenRects(&got, RECT{1, 2, 3, 4}, RECT{0, 0, 10, 10}, RECT{0, 5, 10, 5});
+    EXPECT_EQ(Str(got), "0,0,0,0");
+}
+
 } // namespace
 
 TEST(ObjectRects, PreviewSizeForModeFollowsTheDeviceCapabilities) {
