@@ -230,8 +230,9 @@ void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrange
 
 namespace {
 
-void RoundUnlessAnimated(double* left, double* top, double* width, double* height, uint32_t animated,
-                         uint32_t flags) {
+// Inlined wherever it is called, so that the edges stay in registers.
+[[gnu::always_inline]] inline void RoundUnlessAnimated(double* left, double* top, double* width, double* height,
+                                                       uint32_t animated, uint32_t flags) {
     if (flags & POSRECT_KEEP_FRACTIONS)
         return;
     const bool keep = IsVideoEngineFlagSet(VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
@@ -246,17 +247,24 @@ void RoundUnlessAnimated(double* left, double* top, double* width, double* heigh
         *height = r(*height);
 }
 
+// CPosSizeValues::Apply, inlined into the reading's calls.
+[[gnu::always_inline]] inline void ApplyValues(const CPosSizeValues& v, double* left, double* top, double* width,
+                                               double* height, double fl, double ft, double fw, double fh,
+                                               uint32_t flags) {
+    const double w = std::max(0.0, v.m_width * v.m_depth * *width);
+    const double h = std::max(0.0, v.m_height * *height * v.m_depth);
+    const double cx = fl + fw / 2.0 + fw * v.m_x;
+    const double cy = ft + fh / 2.0 - fh * v.m_y;
+    *width = w, *height = h;
+    *left = cx - w / 2.0, *top = cy - h / 2.0;
+    RoundUnlessAnimated(left, top, width, height, v.m_animated, flags);
+}
+
 } // namespace
 
 void CPosSizeValues::Apply(double* left, double* top, double* width, double* height, double fl, double ft,
                            double fw, double fh, uint32_t flags) const {
-    const double w = std::max(0.0, m_width * m_depth * *width);
-    const double h = std::max(0.0, m_height * *height * m_depth);
-    const double cx = fl + fw / 2.0 + fw * m_x;
-    const double cy = ft + fh / 2.0 - fh * m_y;
-    *width = w, *height = h;
-    *left = cx - w / 2.0, *top = cy - h / 2.0;
-    RoundUnlessAnimated(left, top, width, height, m_animated, flags);
+    ApplyValues(*this, left, top, width, height, fl, ft, fw, fh, flags);
 }
 
 void CPosSizeValues::ApplyCompat(double* left, double* top, double* width, double* height, double fl,
@@ -507,7 +515,8 @@ DRECT CPosRectReading::Read(uint32_t flags) {
     double l = b.l, t = b.t, w = b.w, h = b.h;
     if (b.placed && !(flags & POSRECT_PLACEMENT_ONLY)) {
         const RECT& f = b.frame;
-        Values().Apply(&l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top, flags);
+        ApplyValues(Values(), &l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top,
+                    flags);
     }
     return DRECT{l, t, l + w, t + h};
 }
