@@ -123,6 +123,16 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
         *out = kEmpty;
         return;
     }
+    if (W(from) == W(to) && H(from) == H(to)) {
+        // Both scales are 1 (a size divided by itself): each edge moves by whole pixels, held at the
+        // 32-bit ends as the rounding holds it.
+        const auto move = [](LONG edge, LONG from, LONG to) {
+            return LONG(uint32_t(std::clamp<int64_t>(int64_t{edge} - from, INT32_MIN, INT32_MAX)) + uint32_t(to));
+        };
+        *out = RECT{move(rect.left, from.left, to.left), move(rect.top, from.top, to.top),
+                    move(rect.right, from.left, to.left), move(rect.bottom, from.top, to.top)};
+        return;
+    }
     // RoundHalfToInt((double(edge) - from's edge) * scale) + to's edge for the four edges, the
     // horizontal and vertical lanes side by side: one division for both scales, and the rounding
     // as RoundHalfToInt's (held at the 32-bit ends, the half with the value's sign, truncated),
