@@ -386,10 +386,13 @@ void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
 
 namespace {
 
-// The open interval of aspects a rounded size (w, h) may stand for.
+// The open interval of aspects a rounded size (w, h) may stand for: (w - 1) / (h + 1) to
+// (w + 1) / (h - 1), both ends in one division.
 void AspectInterval(int32_t w, int32_t h, double* low, double* high) {
-    *low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
-    *high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+    const double wd = double(w), hd = double(h);
+    const __m128d ends = _mm_div_pd(_mm_set_pd(wd + 1.0, wd - 1.0), _mm_set_pd(hd - 1.0, hd + 1.0));
+    *low = h == -1 ? -DBL_MAX : _mm_cvtsd_f64(ends);
+    *high = h == 1 ? DBL_MAX : _mm_cvtsd_f64(_mm_unpackhi_pd(ends, ends));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -261,6 +262,30 @@ TEST(ObjectRects, MapRectBetweenRectsRoundsAsThePlainForm) {
     EXPECT_EQ(Str(got), "0,0,0,0");
     MapRectBetweenRects(&got, RECT{1, 2, 3, 4}, RECT{0, 0, 10, 10}, RECT{0, 5, 10, 5});
     EXPECT_EQ(Str(got), "0,0,0,0");
+}
+
+// The aspect tests compare the open intervals (w - 1) / (h + 1) .. (w + 1) / (h - 1) as the plain
+// divisions give them: sizes next to each other, of one pixel and none, negative ones, and aspects
+// on and beside the ends.
+TEST(ObjectRects, AspectTestsCompareThePlainIntervals) {
+    auto interval = [](int32_t w, int32_t h) {
+        const double low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
+        const double high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+        return std::pair<double, double>(low, high);
+    };
+    const int32_t sides[] = {-3, -2, -1, 0, 1, 2, 3, 9, 16, 215, 216, 217, 383, 384, 385, 1079, 1080, 1920, 100000};
+    for (int32_t w1 : sides)
+        for (int32_t h1 : sides) {
+            const auto [low, high] = interval(w1, h1);
+            for (double a : {low, high, std::nextafter(low, DBL_MAX), std::nextafter(high, -DBL_MAX), 16.0 / 9.0, 1.0})
+                ASSERT_EQ(AspectFitsSize(w1, h1, a), low < a && a < high) << w1 << " x " << h1 << " " << a;
+            for (int32_t w2 : sides)
+                for (int32_t h2 : sides) {
+                    const auto [low2, high2] = interval(w2, h2);
+                    const bool want = (w1 == w2 && h1 == h2) || (low < high2 && low2 < high);
+                    ASSERT_EQ(SameAspect(w1, h1, w2, h2), want) << w1 << " x " << h1 << " and " << w2 << " x " << h2;
+                }
+        }
 }
 
 } // namespace
