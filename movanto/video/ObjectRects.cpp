@@ -73,6 +73,23 @@ RECT CropEdges(const PlayListEntry* object) {
                 object->ple_FXValues[FX_CROP_RIGHT] + 32768, object->ple_FXValues[FX_CROP_BOTTOM] + 32768};
 }
 
+// RotateRectInSizeQuarterTurns, for the calls from this file.
+RECT TurnInSize(const RECT& r, SIZE size, uint32_t turn) {
+    if (size.cx <= 0 || size.cy <= 0)
+        return kEmpty;
+    const LONG w = size.cx, h = size.cy;
+    switch (turn & 3) {
+    case 1:
+        return RECT{h - r.bottom, r.left, h - r.top, r.right};
+    case 2:
+        return RECT{w - r.right, h - r.bottom, w - r.left, h - r.top};
+    case 3:
+        return RECT{r.top, w - r.right, r.bottom, w - r.left};
+    default:
+        return r;
+    }
+}
+
 } // namespace
 
 void SetVideoRenderStretchThreshold(int32_t value) {
@@ -187,9 +204,7 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     const uint32_t turn = fmt & PLE_FX_ROTATION_MASK;
     const bool turnSuppressed = object && IsBypassGroupSet(object, 3u, bypass);
     if ((mode & 3) && turn && !turnSuppressed) {
-        RECT turned;
-        RotateRectInSizeQuarterTurns(&turned, rect, SIZE{mediaWidth, mediaHeight}, turn);
-        rect = turned;
+        rect = TurnInSize(rect, SIZE{mediaWidth, mediaHeight}, turn);
         size = SwapSizeForRotation(SIZE{mediaWidth, mediaHeight}, turn);
     }
     if ((mode & OUTPUT_RECT_CROP) && cropped) {
@@ -379,8 +394,8 @@ void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
     if (object)
         GetPLEMediaSize(&media, object);
     const RECT whole{0, 0, media.cx, media.cy};
-    RECT crop;
-    GetPLECropRect(&crop, object);
+    // As GetPLECropRect gives it.
+    const RECT crop = object && IsObjectEffectActive(object, FX_CROP, 0) ? CropEdges(object) : RECT{-1, -1, -1, -1};
     *out = (crop.left < 0 && crop.top < 0 && crop.right < 0 && crop.bottom < 0) ? whole : Intersect(crop, whole);
 }
 
@@ -494,27 +509,8 @@ void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominat
 }
 
 void RotateRectInSizeQuarterTurns(RECT* out, const RECT& r, SIZE size, uint32_t turn) {
-    if (!out)
-        return;
-    if (size.cx <= 0 || size.cy <= 0) {
-        *out = kEmpty;
-        return;
-    }
-    const LONG w = size.cx, h = size.cy;
-    switch (turn & 3) {
-    case 1:
-        *out = RECT{h - r.bottom, r.left, h - r.top, r.right};
-        break;
-    case 2:
-        *out = RECT{w - r.right, h - r.bottom, w - r.left, h - r.top};
-        break;
-    case 3:
-        *out = RECT{r.top, w - r.right, r.bottom, w - r.left};
-        break;
-    default:
-        *out = r;
-        break;
-    }
+    if (out)
+        *out = TurnInSize(r, size, turn);
 }
 
 void RotateRectQuarterTurnsAboutD(DRECT* out, const DRECT& r, uint32_t turn, double cx, double cy) {
