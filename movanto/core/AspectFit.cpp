@@ -50,12 +50,25 @@ void FitRectToAspect(RECT* out, const RECT& src, double a, uint32_t flags) {
             if (!keepWidth)
                 side = 0;
         } else {
-            keepWidth = a > wd / hd;
+            const double g = wd / hd;
+            if (a == g) {
+                // The source's own aspect: the height times it rounds to the width again (the two
+                // roundings are far below half a pixel), so the source comes back as it is.
+                *out = src;
+                return;
+            }
+            keepWidth = a > g;
         }
         break;
-    case FIT_COVER:
-        keepWidth = a < wd / hd;
+    case FIT_COVER: {
+        const double g = wd / hd;
+        if (a == g) {
+            *out = src; // as for inside
+            return;
+        }
+        keepWidth = a < g;
         break;
+    }
     case FIT_KEEP_WIDTH:
         keepWidth = true;
         break;
