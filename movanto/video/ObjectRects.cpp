@@ -133,22 +133,18 @@ void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
     }
 }
 
-void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to) {
-    if (!out)
-        return;
-    if (W(from) <= 0 || H(from) <= 0 || W(to) <= 0 || H(to) <= 0) {
-        *out = kEmpty;
-        return;
-    }
+namespace {
+
+// MapRectBetweenRects between two rectangles known to be wider and higher than nothing.
+RECT MapBetween(const RECT& rect, const RECT& from, const RECT& to) {
     if (W(from) == W(to) && H(from) == H(to)) {
         // Both scales are 1 (a size divided by itself): each edge moves by whole pixels, held at the
         // 32-bit ends as the rounding holds it.
         const auto move = [](LONG edge, LONG from, LONG to) {
             return LONG(uint32_t(std::clamp<int64_t>(int64_t{edge} - from, INT32_MIN, INT32_MAX)) + uint32_t(to));
         };
-        *out = RECT{move(rect.left, from.left, to.left), move(rect.top, from.top, to.top),
+        return RECT{move(rect.left, from.left, to.left), move(rect.top, from.top, to.top),
                     move(rect.right, from.left, to.left), move(rect.bottom, from.top, to.top)};
-        return;
     }
     // RoundHalfToInt((double(edge) - from's edge) * scale) + to's edge for the four edges, the
     // horizontal and vertical lanes side by side: one division for both scales, and the rounding
@@ -169,7 +165,21 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
     const __m128i edges = _mm_unpacklo_epi64(round(double(rect.left), double(rect.top)),
                                              round(double(rect.right), double(rect.bottom)));
     static_assert(sizeof(RECT) == 4 * sizeof(int32_t), "a rectangle is four 32-bit edges");
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(edges, shift));
+    RECT out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_add_epi32(edges, shift));
+    return out;
+}
+
+} // namespace
+
+void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to) {
+    if (!out)
+        return;
+    if (W(from) <= 0 || H(from) <= 0 || W(to) <= 0 || H(to) <= 0) {
+        *out = kEmpty;
+        return;
+    }
+    *out = MapBetween(rect, from, to);
 }
 
 namespace {
@@ -213,9 +223,8 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     }
     if (target.cx > 0 && target.cy > 0 && size.cx > 0 && size.cy > 0 &&
         (target.cx != size.cx || target.cy != size.cy)) {
-        const double sx = double(target.cx) / size.cx, sy = double(target.cy) / size.cy;
-        rect = RECT{RoundHalfToInt(rect.left * sx), RoundHalfToInt(rect.top * sy), RoundHalfToInt(rect.right * sx),
-                    RoundHalfToInt(rect.bottom * sy)};
+        // Each edge times target / size, rounded half away from zero.
+        rect = MapBetween(rect, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, target.cx, target.cy});
     }
     *out = rect;
 }
