@@ -135,8 +135,9 @@ void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
 
 namespace {
 
-// MapRectBetweenRects between two rectangles known to be wider and higher than nothing.
-RECT MapBetween(const RECT& rect, const RECT& from, const RECT& to) {
+// MapRectBetweenRects between two rectangles known to be wider and higher than nothing (inlined
+// into its two callers, its result stays in registers).
+[[gnu::always_inline]] inline RECT MapBetween(const RECT& rect, const RECT& from, const RECT& to) {
     if (W(from) == W(to) && H(from) == H(to)) {
         // Both scales are 1 (a size divided by itself): each edge moves by whole pixels, held at the
         // 32-bit ends as the rounding holds it.
