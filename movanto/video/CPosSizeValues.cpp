@@ -17,6 +17,7 @@
 #include "model/records/ProjektInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -42,20 +43,55 @@ bool CurveOn(const PlayListEntry* o, int32_t id, uint32_t bypass) {
 
 } // namespace
 
-double FXValueToFactor(int32_t value) {
+namespace {
+
+// The public conversions below, for the calls from this file (which the compiler may then inline).
+double Factor16(int32_t value) {
     return std::max(0.0, (double(value) + 32768.0) / 32768.0);
 }
 
-double GetFXFactor(const PlayListEntry* object, int32_t id) {
-    return object ? FXValueToFactor(SFXGetValue(object, id, nullptr)) : 1.0;
-}
-
-int32_t ToSigned16Offset(double factor) {
+int32_t Signed16(double factor) {
     return RoundHalfToInt(factor * 32768.0) - 32768;
 }
 
-int32_t OffsetToFXValue(double offset) {
+int32_t OffsetValue(double offset) {
     return RoundHalfToInt(offset * 32767.0);
+}
+
+double PartsFactor(const FXValueParts& p) {
+    double f = p.active ? Factor16(p.stat) : 1.0;
+    if (p.curve)
+        f *= Factor16(p.curveValue);
+    return f;
+}
+
+int32_t PartsValue(const FXValueParts& p) {
+    int64_t v = p.active ? p.stat : 0;
+    if (p.curve)
+        v += p.curveValue;
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int32_t PartsCurveOrDefault(const FXValueParts& p, int32_t id) {
+    return p.curve ? p.curveValue : GetSFXDefaultValue(id, 0);
+}
+
+} // namespace
+
+double FXValueToFactor(int32_t value) {
+    return Factor16(value);
+}
+
+double GetFXFactor(const PlayListEntry* object, int32_t id) {
+    return object ? Factor16(SFXGetValue(object, id, nullptr)) : 1.0;
+}
+
+int32_t ToSigned16Offset(double factor) {
+    return Signed16(factor);
+}
+
+int32_t OffsetToFXValue(double offset) {
+    return OffsetValue(offset);
 }
 
 FXValueParts ReadFXValueParts(PlayListEntry* o, int32_t position, int32_t id, uint32_t bypass) {
@@ -72,21 +108,15 @@ FXValueParts ReadFXValueParts(PlayListEntry* o, int32_t position, int32_t id, ui
 }
 
 double FXValueParts::Factor() const {
-    double f = active ? FXValueToFactor(stat) : 1.0;
-    if (curve)
-        f *= FXValueToFactor(curveValue);
-    return f;
+    return PartsFactor(*this);
 }
 
 int32_t FXValueParts::Value() const {
-    int64_t v = active ? stat : 0;
-    if (curve)
-        v += curveValue;
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    return PartsValue(*this);
 }
 
 int32_t FXValueParts::CurveOrDefault(int32_t id) const {
-    return curve ? curveValue : GetSFXDefaultValue(id, 0);
+    return PartsCurveOrDefault(*this, id);
 }
 
 double GetFXFactorAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
@@ -98,7 +128,7 @@ double GetFXFactorAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int
     const FXValueParts p = ReadFXValueParts(o, position, id, bypass);
     if (animated)
         *animated = p.curve;
-    return p.Factor();
+    return PartsFactor(p);
 }
 
 int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
@@ -110,7 +140,7 @@ int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int
     const FXValueParts p = ReadFXValueParts(o, position, id, bypass);
     if (animated)
         *animated = p.curve;
-    return p.Value();
+    return PartsValue(p);
 }
 
 double GetFXOffsetAt(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, int32_t id,
@@ -162,16 +192,23 @@ constexpr double CPosSizeValues::* kValueFields[5] = {&CPosSizeValues::m_width, 
                                                       &CPosSizeValues::m_y};
 constexpr uint32_t kValueBits[5] = {4u, 8u, 12u, 1u, 2u};
 
-int ValueSlot(int32_t id) {
+// The slot of each id from the lowest of the five on (they are neighbours), -1 for none.
+constexpr int32_t kFirstValueId = RFX_X_POSITION;
+constexpr auto kSlotOfId = [] {
+    std::array<int8_t, 5> slots{-1, -1, -1, -1, -1};
     for (int i = 0; i < 5; ++i)
-        if (kValueIds[i] == id)
-            return i;
-    return -1;
+        slots[size_t(kValueIds[i] - kFirstValueId)] = int8_t(i);
+    return slots;
+}();
+
+int ValueSlot(int32_t id) {
+    const uint32_t k = uint32_t(id - kFirstValueId);
+    return k < kSlotOfId.size() ? kSlotOfId[k] : -1;
 }
 
 // SetPlainValue for the value in that slot.
 uint32_t SetSlotValue(CPosSizeValues& v, int slot, const FXValueParts& parts) {
-    v.*kValueFields[slot] = slot >= 3 ? parts.Value() / 32767.0 : parts.Factor();
+    v.*kValueFields[slot] = slot >= 3 ? PartsValue(parts) / 32767.0 : PartsFactor(parts);
     return parts.curve ? kValueBits[slot] : 0u;
 }
 
@@ -193,8 +230,9 @@ void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrange
 
 namespace {
 
-void RoundUnlessAnimated(double* left, double* top, double* width, double* height, uint32_t animated,
-                         uint32_t flags) {
+// Inlined wherever it is called, so that the edges stay in registers.
+[[gnu::always_inline]] inline void RoundUnlessAnimated(double* left, double* top, double* width, double* height,
+                                                       uint32_t animated, uint32_t flags) {
     if (flags & POSRECT_KEEP_FRACTIONS)
         return;
     const bool keep = IsVideoEngineFlagSet(VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
@@ -209,17 +247,24 @@ void RoundUnlessAnimated(double* left, double* top, double* width, double* heigh
         *height = r(*height);
 }
 
+// CPosSizeValues::Apply, inlined into the reading's calls.
+[[gnu::always_inline]] inline void ApplyValues(const CPosSizeValues& v, double* left, double* top, double* width,
+                                               double* height, double fl, double ft, double fw, double fh,
+                                               uint32_t flags) {
+    const double w = std::max(0.0, v.m_width * v.m_depth * *width);
+    const double h = std::max(0.0, v.m_height * *height * v.m_depth);
+    const double cx = fl + fw / 2.0 + fw * v.m_x;
+    const double cy = ft + fh / 2.0 - fh * v.m_y;
+    *width = w, *height = h;
+    *left = cx - w / 2.0, *top = cy - h / 2.0;
+    RoundUnlessAnimated(left, top, width, height, v.m_animated, flags);
+}
+
 } // namespace
 
 void CPosSizeValues::Apply(double* left, double* top, double* width, double* height, double fl, double ft,
                            double fw, double fh, uint32_t flags) const {
-    const double w = std::max(0.0, m_width * m_depth * *width);
-    const double h = std::max(0.0, m_height * *height * m_depth);
-    const double cx = fl + fw / 2.0 + fw * m_x;
-    const double cy = ft + fh / 2.0 - fh * m_y;
-    *width = w, *height = h;
-    *left = cx - w / 2.0, *top = cy - h / 2.0;
-    RoundUnlessAnimated(left, top, width, height, m_animated, flags);
+    ApplyValues(*this, left, top, width, height, fl, ft, fw, fh, flags);
 }
 
 void CPosSizeValues::ApplyCompat(double* left, double* top, double* width, double* height, double fl,
@@ -449,9 +494,7 @@ double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
-bool CPosRectReading::Compat() {
-    if (m_current)
-        return false;
+bool CPosRectReading::AskCompat() {
     if (CompatOf(m_o))
         return true;
     m_current = true;
@@ -472,7 +515,8 @@ DRECT CPosRectReading::Read(uint32_t flags) {
     double l = b.l, t = b.t, w = b.w, h = b.h;
     if (b.placed && !(flags & POSRECT_PLACEMENT_ONLY)) {
         const RECT& f = b.frame;
-        Values().Apply(&l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top, flags);
+        ApplyValues(Values(), &l, &t, &w, &h, f.left, f.top, double(f.right) - f.left, double(f.bottom) - f.top,
+                    flags);
     }
     return DRECT{l, t, l + w, t + h};
 }
@@ -491,16 +535,18 @@ void CPosRectReading::Stored(int32_t id, int32_t curveValue) {
         return;
     }
     // As ReadFXValueParts, the curve's value at the position being the one given. A point write
-    // leaves the static value as it is and an active curve on: parts read since keep the rest.
-    FXValueParts p;
+    // leaves the static value as it is and an active curve on: parts read since keep the rest,
+    // and the value's animated bit stays.
     if (!(m_stale & (1u << i)) && m_parts[i].curve) {
-        p = m_parts[i];
-    } else {
-        p.active = Active(m_o, id, 0);
-        if (p.active)
-            p.stat = LoadEffectValue(m_o, id);
-        p.curve = CurveOn(m_o, id, 0);
+        m_parts[i].curveValue = curveValue;
+        SetSlotValue(m_values, i, m_parts[i]);
+        return;
     }
+    FXValueParts p;
+    p.active = Active(m_o, id, 0);
+    if (p.active)
+        p.stat = LoadEffectValue(m_o, id);
+    p.curve = CurveOn(m_o, id, 0);
     if (p.curve)
         p.curveValue = curveValue;
     m_parts[i] = p;
@@ -555,29 +601,23 @@ double CPosRectReading::YOffsetForTop(double y) {
     return OffsetForEdge(r, Frame(), y, false);
 }
 
-const CPosSizeValues& CPosRectReading::Values() {
-    if (m_stale) {
-        // Only the values written since are read and set again; the others keep their fields and
-        // animated bits.
-        m_values.m_animated = 0;
-        for (int i = 0; i < 5; ++i) {
-            if (m_stale & (1u << i)) {
-                m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
-                m_animatedBits[i] = SetSlotValue(m_values, i, m_parts[i]);
-            }
-            m_values.m_animated |= m_animatedBits[i];
+void CPosRectReading::ReadStaleValues() {
+    // Only the values written since are read and set again; the others keep their fields and
+    // animated bits.
+    m_values.m_animated = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (m_stale & (1u << i)) {
+            m_parts[i] = ReadFXValueParts(m_o, m_position, kValueIds[i], 0);
+            m_animatedBits[i] = SetSlotValue(m_values, i, m_parts[i]);
         }
-        m_stale = 0;
+        m_values.m_animated |= m_animatedBits[i];
     }
-    return m_values;
+    m_stale = 0;
 }
 
-const PosRectBasis& CPosRectReading::Basis() {
-    if (!m_have) {
-        m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
-        m_have = true;
-    }
-    return m_basis;
+void CPosRectReading::ReadBasis() {
+    m_basis = ReadPosRectBasis(m_o, m_arrangement, m_frame, m_aspect, POSRECT_CURRENT_ENCODING, 0);
+    m_have = true;
 }
 
 double CalcPLEXOffsetForLeft(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
@@ -646,14 +686,14 @@ namespace {
 // valueAt (may be null) as SetRubberPointKnown tells it.
 bool ScaleCurveValueAt(int32_t id, PlayListEntry* o, int32_t position, int32_t curveOrDefault, double factor,
                        int32_t* valueAt = nullptr) {
-    const double f = FXValueToFactor(curveOrDefault) * factor;
-    const int32_t v = std::clamp(ToSigned16Offset(f), -32768, 32767);
+    const double f = Factor16(curveOrDefault) * factor;
+    const int32_t v = std::clamp(Signed16(f), -32768, 32767);
     return valueAt ? SetRubberPointKnown(o, id, position, v, valueAt) : SetRubberPoint(o, id, position, v);
 }
 
 bool SetCurveOffsetAt(PlayListEntry* o, int32_t position, int32_t id, int32_t curveOrDefault, int32_t whole,
                       double offset, int32_t* valueAt = nullptr) {
-    const int64_t sum = int64_t{curveOrDefault} + OffsetToFXValue(offset) - whole;
+    const int64_t sum = int64_t{curveOrDefault} + OffsetValue(offset) - whole;
     const int32_t v = int32_t(std::clamp<int64_t>(sum, -32768, 32767));
     return valueAt ? SetRubberPointKnown(o, id, position, v, valueAt) : SetRubberPoint(o, id, position, v);
 }
@@ -704,7 +744,7 @@ double SetSizePixelsAt(CPosRectReading& reader, double wanted, int32_t id, bool 
     // The value's parts are those of the read above.
     int32_t valueAt = RUBBER_NO_VALUE;
     if (std::isfinite(wanted / r))
-        ScaleCurveValueAt(id, o, position, reader.Parts(id).CurveOrDefault(id), wanted / r, &valueAt);
+        ScaleCurveValueAt(id, o, position, PartsCurveOrDefault(reader.Parts(id), id), wanted / r, &valueAt);
     if (switchedOff && !CurveOn(o, id, 0))
         SetRubberCurveActive(o, id);
     reader.Stored(id, valueAt);
@@ -725,7 +765,7 @@ double SetEdgePixelsAt(CPosRectReading& reader, double pixels, bool horizontal, 
     int32_t valueAt = RUBBER_NO_VALUE;
     if (o && std::isfinite(offset)) {
         const FXValueParts& parts = reader.Parts(id);
-        SetCurveOffsetAt(o, reader.Position(), id, parts.CurveOrDefault(id), parts.Value(), offset, &valueAt);
+        SetCurveOffsetAt(o, reader.Position(), id, PartsCurveOrDefault(parts, id), PartsValue(parts), offset, &valueAt);
     }
     reader.Stored(id, valueAt);
     if (!result)

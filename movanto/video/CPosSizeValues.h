@@ -200,7 +200,7 @@ public:
         m_stale = kAllValues;
     }
     // The object is on the compatibility geometry (asked again until it is found not to be).
-    bool Compat();
+    bool Compat() { return !m_current && AskCompat(); }
     // One of the five values' parts as last read (read first when it was written since).
     const FXValueParts& Parts(int32_t effectId);
     RECT Frame();
@@ -209,8 +209,20 @@ public:
 
 private:
     static constexpr uint32_t kAllValues = 0x1F;
-    const CPosSizeValues& Values();
-    const PosRectBasis& Basis();
+    // The values, those written since read again first.
+    const CPosSizeValues& Values() {
+        if (m_stale)
+            ReadStaleValues();
+        return m_values;
+    }
+    void ReadStaleValues();
+    const PosRectBasis& Basis() {
+        if (!m_have)
+            ReadBasis();
+        return m_basis;
+    }
+    void ReadBasis();
+    bool AskCompat();
 
     PlayListEntry* m_o;
     ProjektInfo* m_arrangement;

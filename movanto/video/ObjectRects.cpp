@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -72,6 +73,23 @@ RECT CropEdges(const PlayListEntry* object) {
                 object->ple_FXValues[FX_CROP_RIGHT] + 32768, object->ple_FXValues[FX_CROP_BOTTOM] + 32768};
 }
 
+// RotateRectInSizeQuarterTurns, for the calls from this file.
+RECT TurnInSize(const RECT& r, SIZE size, uint32_t turn) {
+    if (size.cx <= 0 || size.cy <= 0)
+        return kEmpty;
+    const LONG w = size.cx, h = size.cy;
+    switch (turn & 3) {
+    case 1:
+        return RECT{h - r.bottom, r.left, h - r.top, r.right};
+    case 2:
+        return RECT{w - r.right, h - r.bottom, w - r.left, h - r.top};
+    case 3:
+        return RECT{r.top, w - r.right, r.bottom, w - r.left};
+    default:
+        return r;
+    }
+}
+
 } // namespace
 
 void SetVideoRenderStretchThreshold(int32_t value) {
@@ -115,6 +133,46 @@ void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
     }
 }
 
+namespace {
+
+// MapRectBetweenRects between two rectangles known to be wider and higher than nothing (inlined
+// into its two callers, its result stays in registers).
+[[gnu::always_inline]] inline RECT MapBetween(const RECT& rect, const RECT& from, const RECT& to) {
+    if (W(from) == W(to) && H(from) == H(to)) {
+        // Both scales are 1 (a size divided by itself): each edge moves by whole pixels, held at the
+        // 32-bit ends as the rounding holds it.
+        const auto move = [](LONG edge, LONG from, LONG to) {
+            return LONG(uint32_t(std::clamp<int64_t>(int64_t{edge} - from, INT32_MIN, INT32_MAX)) + uint32_t(to));
+        };
+        return RECT{move(rect.left, from.left, to.left), move(rect.top, from.top, to.top),
+                    move(rect.right, from.left, to.left), move(rect.bottom, from.top, to.top)};
+    }
+    // RoundHalfToInt((double(edge) - from's edge) * scale) + to's edge for the four edges, the
+    // horizontal and vertical lanes side by side: one division for both scales, and the rounding
+    // as RoundHalfToInt's (held at the 32-bit ends, the half with the value's sign, truncated),
+    // without a branch.
+    const __m128d scale = _mm_div_pd(_mm_set_pd(double(H(to)), double(W(to))),
+                                     _mm_set_pd(double(H(from)), double(W(from))));
+    const __m128d origin = _mm_set_pd(double(from.top), double(from.left));
+    const __m128d low = _mm_set1_pd(-2147483648.0), high = _mm_set1_pd(2147483647.0);
+    const __m128d sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5);
+    const auto round = [&](double x, double y) {
+        const __m128d v = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(y, x), origin), scale);
+        // minpd gives its second operand for NaN, as RoundHalfToInt gives the top for it.
+        const __m128d c = _mm_max_pd(_mm_min_pd(v, high), low);
+        return _mm_cvttpd_epi32(_mm_add_pd(c, _mm_or_pd(_mm_and_pd(c, sign), half)));
+    };
+    const __m128i shift = _mm_set_epi32(to.top, to.left, to.top, to.left);
+    const __m128i edges = _mm_unpacklo_epi64(round(double(rect.left), double(rect.top)),
+                                             round(double(rect.right), double(rect.bottom)));
+    static_assert(sizeof(RECT) == 4 * sizeof(int32_t), "a rectangle is four 32-bit edges");
+    RECT out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_add_epi32(edges, shift));
+    return out;
+}
+
+} // namespace
+
 void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to) {
     if (!out)
         return;
@@ -122,11 +180,7 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
         *out = kEmpty;
         return;
     }
-    const double sx = double(W(to)) / double(W(from)), sy = double(H(to)) / double(H(from));
-    *out = RECT{RoundHalfToInt((double(rect.left) - from.left) * sx) + to.left,
-                RoundHalfToInt((double(rect.top) - from.top) * sy) + to.top,
-                RoundHalfToInt((double(rect.right) - from.left) * sx) + to.left,
-                RoundHalfToInt((double(rect.bottom) - from.top) * sy) + to.top};
+    *out = MapBetween(rect, from, to);
 }
 
 namespace {
@@ -161,9 +215,7 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     const uint32_t turn = fmt & PLE_FX_ROTATION_MASK;
     const bool turnSuppressed = object && IsBypassGroupSet(object, 3u, bypass);
     if ((mode & 3) && turn && !turnSuppressed) {
-        RECT turned;
-        RotateRectInSizeQuarterTurns(&turned, rect, SIZE{mediaWidth, mediaHeight}, turn);
-        rect = turned;
+        rect = TurnInSize(rect, SIZE{mediaWidth, mediaHeight}, turn);
         size = SwapSizeForRotation(SIZE{mediaWidth, mediaHeight}, turn);
     }
     if ((mode & OUTPUT_RECT_CROP) && cropped) {
@@ -172,9 +224,8 @@ void CalcOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t medi
     }
     if (target.cx > 0 && target.cy > 0 && size.cx > 0 && size.cy > 0 &&
         (target.cx != size.cx || target.cy != size.cy)) {
-        const double sx = double(target.cx) / size.cx, sy = double(target.cy) / size.cy;
-        rect = RECT{RoundHalfToInt(rect.left * sx), RoundHalfToInt(rect.top * sy), RoundHalfToInt(rect.right * sx),
-                    RoundHalfToInt(rect.bottom * sy)};
+        // Each edge times target / size, rounded half away from zero.
+        rect = MapBetween(rect, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, target.cx, target.cy});
     }
     *out = rect;
 }
@@ -353,17 +404,20 @@ void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
     if (object)
         GetPLEMediaSize(&media, object);
     const RECT whole{0, 0, media.cx, media.cy};
-    RECT crop;
-    GetPLECropRect(&crop, object);
+    // As GetPLECropRect gives it.
+    const RECT crop = object && IsObjectEffectActive(object, FX_CROP, 0) ? CropEdges(object) : RECT{-1, -1, -1, -1};
     *out = (crop.left < 0 && crop.top < 0 && crop.right < 0 && crop.bottom < 0) ? whole : Intersect(crop, whole);
 }
 
 namespace {
 
-// The open interval of aspects a rounded size (w, h) may stand for.
+// The open interval of aspects a rounded size (w, h) may stand for: (w - 1) / (h + 1) to
+// (w + 1) / (h - 1), both ends in one division.
 void AspectInterval(int32_t w, int32_t h, double* low, double* high) {
-    *low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
-    *high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+    const double wd = double(w), hd = double(h);
+    const __m128d ends = _mm_div_pd(_mm_set_pd(wd + 1.0, wd - 1.0), _mm_set_pd(hd - 1.0, hd + 1.0));
+    *low = h == -1 ? -DBL_MAX : _mm_cvtsd_f64(ends);
+    *high = h == 1 ? DBL_MAX : _mm_cvtsd_f64(_mm_unpackhi_pd(ends, ends));
 }
 
 } // namespace
@@ -465,27 +519,8 @@ void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominat
 }
 
 void RotateRectInSizeQuarterTurns(RECT* out, const RECT& r, SIZE size, uint32_t turn) {
-    if (!out)
-        return;
-    if (size.cx <= 0 || size.cy <= 0) {
-        *out = kEmpty;
-        return;
-    }
-    const LONG w = size.cx, h = size.cy;
-    switch (turn & 3) {
-    case 1:
-        *out = RECT{h - r.bottom, r.left, h - r.top, r.right};
-        break;
-    case 2:
-        *out = RECT{w - r.right, h - r.bottom, w - r.left, h - r.top};
-        break;
-    case 3:
-        *out = RECT{r.top, w - r.right, r.bottom, w - r.left};
-        break;
-    default:
-        *out = r;
-        break;
-    }
+    if (out)
+        *out = TurnInSize(r, size, turn);
 }
 
 void RotateRectQuarterTurnsAboutD(DRECT* out, const DRECT& r, uint32_t turn, double cx, double cy) {

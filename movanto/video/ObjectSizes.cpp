@@ -59,6 +59,33 @@ SIZE MediaSizeOf(PlayListEntry* object) {
     return SIZE{object->ple_OrigSize[0], object->ple_OrigSize[1]};
 }
 
+// GetPLEOriginalSize, for the calls from this file.
+SIZE OriginalSizeOf(PlayListEntry* object) {
+    if (!object)
+        return SIZE{0, 0};
+    const uint32_t kinds = SampleKind(object);
+    ProjektInfo* source = object->ple_PI;
+    if ((kinds & SI_PICTURE) && !(kinds & SI_VIDEO) && source &&
+        (source->pi_Res[0] <= 0 || source->pi_Res[1] <= 0)) {
+        const SIZE media = MediaSizeOf(object);
+        source->pi_Res[0] = media.cx;
+        source->pi_Res[1] = media.cy;
+    }
+    if ((kinds & (SI_VIDEO | SI_PICTURE)) && source && source->pi_Res[0] > 0 && source->pi_Res[1] > 0)
+        return SIZE{source->pi_Res[0], source->pi_Res[1]};
+    if (kinds & SI_TITLE)
+        return GetPLEPictureSize(object);
+    return SIZE{0, 0};
+}
+
+double TurnAspect(double aspect, uint32_t turn) {
+    if (!(turn & 1))
+        return aspect;
+    if (std::fabs(aspect) < 1e-6)
+        return 1e6;
+    return 1.0 / aspect;
+}
+
 double DisplayAspectForSize(PlayListEntry* object, SIZE size) {
     if (!object || IsEmpty(size))
         return 0.0;
@@ -66,7 +93,7 @@ double DisplayAspectForSize(PlayListEntry* object, SIZE size) {
     const double p = PixelAspectOf(MediaSizeOf(object), GetPLEAspectRatio(object));
     if (p == 1.0)
         return r;
-    return RotateAspect(p, Turn(object)) * r;
+    return TurnAspect(p, Turn(object)) * r;
 }
 
 } // namespace
@@ -232,11 +259,7 @@ void GetSquarePixelSize(SIZE* out, SIZE size, double displayAspect) {
 }
 
 double RotateAspect(double aspect, uint32_t turn) {
-    if (!(turn & 1))
-        return aspect;
-    if (std::fabs(aspect) < 1e-6)
-        return 1e6;
-    return 1.0 / aspect;
+    return TurnAspect(aspect, turn);
 }
 
 SIZE GetPLEPictureSize(PlayListEntry* object) {
@@ -310,23 +333,8 @@ void GetPLEMediaSize(SIZE* out, PlayListEntry* object) {
 }
 
 void GetPLEOriginalSize(SIZE* out, PlayListEntry* object) {
-    if (!out)
-        return;
-    *out = SIZE{0, 0};
-    if (!object)
-        return;
-    const uint32_t kinds = SampleKind(object);
-    ProjektInfo* source = object->ple_PI;
-    if ((kinds & SI_PICTURE) && !(kinds & SI_VIDEO) && source &&
-        (source->pi_Res[0] <= 0 || source->pi_Res[1] <= 0)) {
-        const SIZE media = MediaSizeOf(object);
-        source->pi_Res[0] = media.cx;
-        source->pi_Res[1] = media.cy;
-    }
-    if ((kinds & (SI_VIDEO | SI_PICTURE)) && source && source->pi_Res[0] > 0 && source->pi_Res[1] > 0)
-        *out = SIZE{source->pi_Res[0], source->pi_Res[1]};
-    else if (kinds & SI_TITLE)
-        *out = GetPLEPictureSize(object);
+    if (out)
+        *out = OriginalSizeOf(object);
 }
 
 double CalcDisplayAspectForSize(PlayListEntry* object, SIZE size) {
@@ -338,9 +346,7 @@ namespace {
 double DisplayAspect(PlayListEntry* object, const RECT* cropOn) {
     if (!object)
         return 0.0;
-    SIZE original;
-    GetPLEOriginalSize(&original, object);
-    const SIZE target = SwapSizeForRotation(original, Turn(object));
+    const SIZE target = SwapSizeForRotation(OriginalSizeOf(object), Turn(object));
     const uint32_t mode = object->ple_FXFlags & ~PLE_FX_CROP_PICTURE;
     RECT r;
     if (cropOn)

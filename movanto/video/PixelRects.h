@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 
 // mode 1.0 encloses (left and top down, right and bottom up), 0.0 stays inside (left and top up,
@@ -31,12 +32,12 @@ bool RoundSizeToMultiple(SIZE* size, bool apply, int multiple);
 // RoundToInt(value, 0.5) and RoundToInt64(value, 0.5) inline, for the geometry's inner loops: half
 // away from zero after adding the half, NaN and values past the top to the largest value, values
 // at or past the bottom to the smallest.
+// Without branches: NaN and the values past the ends are first held at the ends, which round to
+// themselves; the half carries the value's sign (-0.0 takes -0.5 and still gives 0).
 inline int32_t RoundHalfToInt(double value) {
-    if (!(value < 2147483647.0))
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(int64_t(value >= 0.0 ? value + 0.5 : value - 0.5));
+    double v = value < 2147483647.0 ? value : 2147483647.0;
+    v = v > -2147483648.0 ? v : -2147483648.0;
+    return int32_t(int64_t(v + std::copysign(0.5, v)));
 }
 inline int64_t RoundHalfToInt64(double value) {
     if (!(value < 9.223372e18))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -69,35 +70,60 @@ TEST(AspectFit, TheLayoutAndThumbnailWayKeepsItsResults) {
 }
 
 // The computed side and the centring round half away from zero as llround does, also where half
-// the difference is negative (covering) or lands on a half exactly: every rectangle of a small
-// range of sizes and offsets against a handful of aspects, in every mode.
+// the difference is negative (covering) or lands on a half exactly, with every anchor, centring
+// and choice, and for aspects so far out that the computed side is held at its limit: every
+// rectangle of a small range of sizes and offsets against a handful of aspects, and large sources
+// at and beside their own aspect, in every mode, beside the plain computation.
 TEST(AspectFit, RoundsAsLlroundDoes) {
-    const double aspects[] = {1.0, 0.5, 1.5, 4.0 / 3.0, 16.0 / 9.0, 2.35, 0.3, 7.0, 1.0 / 3.0, 2.5};
-    auto round = [](double v) { return int64_t(std::llround(v)); };
-    for (uint32_t flags : {FIT_INSIDE, FIT_COVER, FIT_KEEP_WIDTH, FIT_KEEP_HEIGHT}) {
-        for (double a : aspects) {
-            for (LONG w = 1; w <= 40; ++w) {
-                for (LONG h = 1; h <= 40; h += 3) {
-                    const RECT src{-7, 3, -7 + w, 3 + h};
-                    const double g = double(w) / double(h);
-                    const bool keepWidth = flags == FIT_INSIDE  ? a > g
-                                           : flags == FIT_COVER ? a < g
-                                                                : flags == FIT_KEEP_WIDTH;
-                    RECT want = src;
-                    if (keepWidth) {
-                        const int64_t nh = std::max<int64_t>(round(w / a), 1);
-                        want.top = LONG(src.top + round(double(h - nh) * 0.5));
-                        want.bottom = LONG(want.top + nh);
-                    } else {
-                        const int64_t nw = std::max<int64_t>(round(h * a), 1);
-                        want.left = LONG(src.left + round(double(w - nw) * 0.5));
-                        want.right = LONG(want.left + nw);
-                    }
-                    RECT r;
-                    FitRectToAspect(&r, src, a, flags);
-                    ASSERT_TRUE(r.left == want.left && r.top == want.top && r.right == want.right &&
-                                r.bottom == want.bottom)
-                        << "flags " << flags << " aspect " << a << " size " << w << " x " << h;
+    const double aspects[] = {1.0, 0.5, 1.5, 4.0 / 3.0, 16.0 / 9.0, 2.35, 0.3, 7.0, 1.0 / 3.0, 2.5, 1e-300, 1e300};
+    auto round = [](double v) { return int64_t(std::llround(std::clamp(v, -9.0e18, 9.0e18))); };
+    auto clamp = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const uint32_t anchors[] = {0, FIT_ALIGN_LEFT | FIT_ALIGN_TOP, FIT_ALIGN_RIGHT | FIT_ALIGN_BOTTOM};
+    const uint32_t ways[] = {0, FIT_CENTRE_TRUNCATED, FIT_ROUNDED_CHOICE, FIT_INSIDE_TRUNCATED};
+    auto check = [&](const RECT& src, double a, uint32_t flags) {
+        const int64_t w = int64_t{src.right} - src.left, h = int64_t{src.bottom} - src.top;
+        const uint32_t mode = flags & 3;
+        const double g = double(w) / double(h);
+        const bool keepWidth = mode == FIT_INSIDE ? ((flags & FIT_ROUNDED_CHOICE) ? round(w / a) <= h : a > g)
+                               : mode == FIT_COVER ? a < g
+                                                   : mode == FIT_KEEP_WIDTH;
+        auto centre = [&](int64_t d) { return (flags & FIT_CENTRE_TRUNCATED) ? d / 2 : round(double(d) * 0.5); };
+        RECT want = src;
+        if (keepWidth) {
+            const int64_t nh = std::max<int64_t>(round(w / a), 1);
+            const int64_t top = (flags & FIT_ALIGN_TOP)      ? src.top
+                                : (flags & FIT_ALIGN_BOTTOM) ? src.bottom - nh
+                                                             : src.top + centre(h - nh);
+            want.top = clamp(top);
+            want.bottom = clamp(top + nh);
+        } else {
+            const int64_t nw = std::max<int64_t>(round(h * a), 1);
+            const int64_t left = (flags & FIT_ALIGN_LEFT)    ? src.left
+                                 : (flags & FIT_ALIGN_RIGHT) ? src.right - nw
+                                                             : src.left + centre(w - nw);
+            want.left = clamp(left);
+            want.right = clamp(left + nw);
+        }
+        RECT r;
+        FitRectToAspect(&r, src, a, flags);
+        return r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom;
+    };
+    // Large sources at their own aspect, where the aspect comes back through two roundings.
+    const RECT large[] = {{0, 0, 1920, 1080}, {-2147483647, 0, 0, 7}, {0, -5, 3, 2147483642}, {11, 13, 1000000018, 999996}};
+    for (uint32_t mode : {FIT_INSIDE, FIT_COVER, FIT_KEEP_WIDTH, FIT_KEEP_HEIGHT}) {
+        for (uint32_t anchor : anchors) {
+            for (uint32_t way : ways) {
+                const uint32_t flags = mode | anchor | way;
+                for (double a : aspects)
+                    for (LONG w = 1; w <= 40; ++w)
+                        for (LONG h = 1; h <= 40; h += 3)
+                            ASSERT_TRUE(check(RECT{-7, 3, -7 + w, 3 + h}, a, flags))
+                                << "flags " << flags << " aspect " << a << " size " << w << " x " << h;
+                for (const RECT& src : large) {
+                    const double own = double(int64_t{src.right} - src.left) / double(int64_t{src.bottom} - src.top);
+                    for (double a : {own, std::nextafter(own, 0.0), std::nextafter(own, 1e300)})
+                        ASSERT_TRUE(check(src, a, flags)) << "flags " << flags << " aspect " << a << " source "
+                                                          << src.right - src.left << " x " << src.bottom - src.top;
                 }
             }
         }

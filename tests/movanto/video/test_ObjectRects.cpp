@@ -8,6 +8,7 @@
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
 
+#include "RuViCore/NumericHelpers.h"
 #include "TestSupport.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -230,6 +232,62 @@ private:
     bool m_answers;
 };
 CapabilityMode* g_activeMode = nullptr;
+// Mapping between rectangles rounds every edge as RoundToInt's half mode does, beside the plain
+// computation: halves on both sides of the origin, scales up and down, edges far outside that
+// are held at the 32-bit ends, and empty rectangles to map between.
+TEST(ObjectRects, MapRectBetweenRectsRoundsAsThePlainForm) {
+    const RECT froms[] = {{0, 0, 384, 216}, {-7, 3, 1913, 1083}, {10, -20, 14, -18}, {0, 0, 3, 7}};
+    const RECT tos[] = {{0, 0, 1920, 1080}, {5, -9, 389, 207}, {0, 0, 1, 1}, {-1000, 0, 2147483000, 3}};
+    const LONG edges[] = {0, 1, -1, 2, -3, 5, 7, -11, 191, 192, -192, 383, 384, 1000, -1000, 123457, -98765,
+                          INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+    auto width = [](const RECT& r) { return double(int64_t{r.right} - r.left); };
+    auto height = [](const RECT& r) { return double(int64_t{r.bottom} - r.top); };
+    for (const RECT& from : froms)
+        for (const RECT& to : tos) {
+            const double sx = width(to) / width(from), sy = height(to) / height(from);
+            for (size_t i = 0; i < std::size(edges); ++i) {
+                const RECT rect{edges[i], edges[(i + 3) % std::size(edges)], edges[(i + 7) % std::size(edges)],
+                                edges[(i + 12) % std::size(edges)]};
+                const RECT want{LONG(uint32_t(RoundToInt((double(rect.left) - from.left) * sx, 0.5)) + uint32_t(to.left)),
+                                LONG(uint32_t(RoundToInt((double(rect.top) - from.top) * sy, 0.5)) + uint32_t(to.top)),
+                                LONG(uint32_t(RoundToInt((double(rect.right) - from.left) * sx, 0.5)) + uint32_t(to.left)),
+                                LONG(uint32_t(RoundToInt((double(rect.bottom) - from.top) * sy, 0.5)) + uint32_t(to.top))};
+                RECT got;
+                MapRectBetweenRects(&got, rect, from, to);
+                EXPECT_EQ(Str(got), Str(want)) << Str(rect) << " from " << Str(from) << " to " << Str(to);
+            }
+        }
+    RECT got{1, 2, 3, 4};
+    MapRectBetweenRects(&got, RECT{1, 2, 3, 4}, RECT{0, 0, 0, 10}, RECT{0, 0, 10, 10});
+    EXPECT_EQ(Str(got), "0,0,0,0");
+    MapRectBetweenRects(&got, RECT{1, 2, 3, 4}, RECT{0, 0, 10, 10}, RECT{0, 5, 10, 5});
+    EXPECT_EQ(Str(got), "0,0,0,0");
+}
+
+// The aspect tests compare the open intervals (w - 1) / (h + 1) .. (w + 1) / (h - 1) as the plain
+// divisions give them: sizes next to each other, of one pixel and none, negative ones, and aspects
+// on and beside the ends.
+TEST(ObjectRects, AspectTestsCompareThePlainIntervals) {
+    auto interval = [](int32_t w, int32_t h) {
+        const double low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
+        const double high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+        return std::pair<double, double>(low, high);
+    };
+    const int32_t sides[] = {-3, -2, -1, 0, 1, 2, 3, 9, 16, 215, 216, 217, 383, 384, 385, 1079, 1080, 1920, 100000};
+    for (int32_t w1 : sides)
+        for (int32_t h1 : sides) {
+            const auto [low, high] = interval(w1, h1);
+            for (double a : {low, high, std::nextafter(low, DBL_MAX), std::nextafter(high, -DBL_MAX), 16.0 / 9.0, 1.0})
+                ASSERT_EQ(AspectFitsSize(w1, h1, a), low < a && a < high) << w1 << " x " << h1 << " " << a;
+            for (int32_t w2 : sides)
+                for (int32_t h2 : sides) {
+                    const auto [low2, high2] = interval(w2, h2);
+                    const bool want = (w1 == w2 && h1 == h2) || (low < high2 && low2 < high);
+                    ASSERT_EQ(SameAspect(w1, h1, w2, h2), want) << w1 << " x " << h1 << " and " << w2 << " x " << h2;
+                }
+        }
+}
+
 } // namespace
 
 TEST(ObjectRects, PreviewSizeForModeFollowsTheDeviceCapabilities) {
