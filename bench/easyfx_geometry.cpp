@@ -1,7 +1,9 @@
 // The geometry pages' hot paths beside plain peers in the same run:
 // - a tracker drag step of the movement page (TrackerQuadChanged with the keyframe written at the
-//   cursor) beside CSizePos::SetSrcRectForHandle alone (goal: at most 2 times, no allocation after
-//   the first step); no outside program does this step, so both sides are our own code;
+//   cursor) beside CSizePos::SetSrcRectForHandle alone, as the page's camera makes that call (in
+//   its source-view mode, with the page's region aspect; goal: at most 2 times, no allocation after
+//   the first step), and for comparison beside the plain call (frame mode, no aspect); no outside
+//   program does this step, so both sides are our own code;
 // - SampleKeyColours over 700 x 560 pixels beside a plain min/max loop over the same bytes (goal:
 //   at most 1.5 times);
 // - LoadDecorationContent of 8 groups of 200 decorations with translations beside a walk of the
@@ -39,7 +41,7 @@
 
 namespace {
 
-InterleavedTimes g_drag, g_sample, g_content;
+InterleavedTimes g_drag, g_dragPlain, g_sample, g_content;
 long g_dragAllocations = -1;
 
 void BM_TrackerDragStep(benchmark::State& state) {
@@ -50,9 +52,14 @@ void BM_TrackerDragStep(benchmark::State& state) {
     page.RunMoveWithoutWindow(MOVE_ZOOM_IN);
     // A keyframe set by hand: a drag writes the key at the cursor.
     page.GetCameraModel().ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
-    CSizePos peer;
-    peer.SetObject(scene.object, scene.arrangement);
-    peer.SetViewRect(RECT{0, 0, 384, 216});
+    // The call alone as the page's camera makes it, and the plain call.
+    CSizePos peer, plain;
+    peer.SetModeFlags(page.GetCameraModel().GetModeFlags());
+    const double aspect = page.GetCropAspect();
+    for (CSizePos* p : {&peer, &plain}) {
+        p->SetObject(scene.object, scene.arrangement);
+        p->SetViewRect(RECT{0, 0, 384, 216});
+    }
     page.GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
     // The bottom-right corner of the whole view pulled in a little further at every step; the page
     // writes the selected key (the zoom's end) each time.
@@ -71,15 +78,15 @@ void BM_TrackerDragStep(benchmark::State& state) {
     g_counting = false;
     g_dragAllocations = g_allocations;
     const RECT old{0, 0, 1920, 1080};
-    g_drag = TimeInterleaved(
-        state, drag,
-        [&] {
-            const RECT r{0, 0, 300 + step % 7, 170 + step % 5};
-            ++step;
-            benchmark::DoNotOptimize(peer.SetSrcRectForHandle(r, 0.0, 2, old, 0));
-        },
-        50);
+    const auto alone = [&](CSizePos& camera, double regionAspect) {
+        const RECT r{0, 0, 300 + step % 7, 170 + step % 5};
+        ++step;
+        benchmark::DoNotOptimize(camera.SetSrcRectForHandle(r, regionAspect, 2, old, 0));
+    };
+    g_drag = TimeInterleaved(state, drag, [&] { alone(peer, aspect); }, 50);
+    g_dragPlain = TimeInterleavedRounds(drag, [&] { alone(plain, 0.0); }, 50, int(state.iterations()));
     peer.FreeKeyframes();
+    plain.FreeKeyframes();
     page.GetCameraModel().FreeKeyframes();
     page.BindWithoutWindow(nullptr, nullptr);
 }
@@ -165,10 +172,13 @@ BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
 int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
         if (g_drag.peerMs > 0)
-            std::printf("movement page drag step: ours %.3f us, SetSrcRectForHandle %.3f us, ratio %.2f "
-                        "(goal <= 2.0; both sides our own code, no outside peer); "
+            std::printf("movement page drag step: ours %.3f us, SetSrcRectForHandle as the page's camera calls it "
+                        "%.3f us, ratio %.2f (goal <= 2.0; both sides our own code, no outside peer); beside the "
+                        "plain call (frame mode, no aspect) %.3f us, ratio %.2f; "
                         "%ld allocations in the five steps after the first (goal 0)\n",
-                        1000 * g_drag.oursMs, 1000 * g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
+                        1000 * g_drag.oursMs, 1000 * g_drag.peerMs, g_drag.oursMs / g_drag.peerMs,
+                        1000 * g_dragPlain.peerMs, g_dragPlain.peerMs > 0 ? g_dragPlain.oursMs / g_dragPlain.peerMs : 0.0,
+                        g_dragAllocations);
         if (g_sample.peerMs > 0)
             std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
                         "(goal <= 1.5)\n",
