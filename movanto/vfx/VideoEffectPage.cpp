@@ -1062,15 +1062,10 @@ RECT CSizePos::ApplySrcRect(const RECT& rect, uint32_t flags) {
     RECT stored;
     if (!held && CanDeferCrop(flags)) {
         // Written, the crop would be on at the clipped rectangle, or off (as it is).
-        bool on;
-        if (KeptCropOff()) {
-            // The object's crop in its media is the whole media: any other part of it is on.
-            const RECT whole{0, 0, m.cx, m.cy};
-            stored = IntersectOrZero(r, whole);
-            on = !Empty(stored) && !Same(stored, whole);
-        } else {
-            on = GetPLECropRectToStore(&stored, m_object, r);
-        }
+        // With the crop off, as a run taken up again found it, the object's crop in its media is
+        // the whole media.
+        const bool on = KeptCropOff() ? CropRectToStore(&stored, m, RECT{0, 0, m.cx, m.cy}, r)
+                                      : GetPLECropRectToStore(&stored, m_object, r);
         if (on) {
             m_cropHeld = true;
             m_heldCrop = stored;

@@ -462,16 +462,20 @@ void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge) {
     SFXSetValue(object, effectId, value, 0);
 }
 
+bool CropRectToStore(RECT* out, SIZE media, const RECT& cropInMedia, const RECT& wanted) {
+    const RECT rect = Intersect(wanted, RECT{0, 0, media.cx, media.cy});
+    if (out)
+        *out = rect;
+    return !(SameRect(rect, cropInMedia) || W(rect) <= 0 || H(rect) <= 0);
+}
+
 bool GetPLECropRectToStore(RECT* out, PlayListEntry* object, const RECT& wanted) {
     SIZE media{0, 0};
     if (object)
         GetPLEMediaSize(&media, object);
-    const RECT rect = Intersect(wanted, RECT{0, 0, media.cx, media.cy});
-    if (out)
-        *out = rect;
     RECT whole;
     GetPLECropRectInMedia(&whole, object);
-    return !(SameRect(rect, whole) || W(rect) <= 0 || H(rect) <= 0);
+    return CropRectToStore(out, media, whole, wanted);
 }
 
 void SetPLECropRect(PlayListEntry* object, const RECT& wanted) {

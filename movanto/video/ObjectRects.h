@@ -67,6 +67,9 @@ void SetPLECropRect(PlayListEntry* object, const RECT& rect);
 // media; true when the crop is stored and switched on, false when it is switched off (the whole
 // media or nothing).
 bool GetPLECropRectToStore(RECT* out, PlayListEntry* object, const RECT& rect);
+// The same for an object of the media size whose crop rectangle in its media (as
+// GetPLECropRectInMedia gives it) is known: the caller has both at hand.
+bool CropRectToStore(RECT* out, SIZE media, const RECT& cropInMedia, const RECT& rect);
 void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominator);
 
 // The crop rectangle in unrotated media pixels: the crop effect's edges when it is on, else the
