@@ -361,6 +361,24 @@ void SetVideoSoundReference(ProjektInfo* v, PlayListEntry* sound, const char* so
     ImportSaveVideoDescriptionFile(v, FullPath(v).c_str());
 }
 
+void SetPlacedObjectMixMode(PlayListEntry* o, const ProjektInfo* w) {
+    if (!o || !w)
+        return;
+    const uint32_t okind = ObjectKind(o);
+    if (okind == SI_PICTURE)
+        o->ple_PictureFlags = (o->ple_PictureFlags & ~PLE_PICTURE_CLEARED_BITS) | PLE_PICTURE_PLAIN;
+    if (okind == SI_VIDEO) {
+        o->ple_PictureFlags &= ~PLE_PICTURE_CLEARED_BITS;
+        if (IsPluginEffectPath(w->pi_SourceFileName) &&
+            KeyingModeFromFileName(w->pi_SourceFileName) != 0x40000000u) {
+            o->ple_PictureFlags |= 0x40000000u;
+            o->ple_Flags |= PLE_STRETCHED_ALONE;
+        } else {
+            o->ple_PictureFlags |= PLE_PICTURE_PLAIN;
+        }
+    }
+}
+
 PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, int32_t position,
                                                 ProjektInfo* a, int32_t updateFlags,
                                                 uint32_t extraObjectFlags, uint32_t flags) {
@@ -422,18 +440,7 @@ PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, i
     if (o) {
         o->ple_BPM = static_cast<float>(a->pi_BPM);
         const uint32_t okind = ObjectKind(o);
-        if (okind == SI_PICTURE)
-            o->ple_PictureFlags = (o->ple_PictureFlags & ~PLE_PICTURE_CLEARED_BITS) | PLE_PICTURE_PLAIN;
-        if (okind == SI_VIDEO) {
-            o->ple_PictureFlags &= ~PLE_PICTURE_CLEARED_BITS;
-            if (IsPluginEffectPath(w->pi_SourceFileName) &&
-                KeyingModeFromFileName(w->pi_SourceFileName) != 0x40000000u) {
-                o->ple_PictureFlags |= 0x40000000u;
-                o->ple_Flags |= PLE_STRETCHED_ALONE;
-            } else {
-                o->ple_PictureFlags |= PLE_PICTURE_PLAIN;
-            }
-        }
+        SetPlacedObjectMixMode(o, w);
         if (!(flags & IMPORT_NO_SCROLL))
             ScrollViewToNewObject(a, track, 0, o, position);
         if (!(flags & IMPORT_NO_REDRAW)) {

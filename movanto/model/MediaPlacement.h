@@ -35,6 +35,9 @@
 PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* waveProject, int32_t track, int32_t position,
                                                 ProjektInfo* arrangement, int32_t updateFlags,
                                                 uint32_t extraObjectFlags, uint32_t flags);
+// The mix mode a newly placed picture or video starts with: laid plainly over the tracks below it,
+// or keyed as its file asks for a video of the slide or plug-in folder.
+void SetPlacedObjectMixMode(PlayListEntry* object, const ProjektInfo* waveProject);
 void EnsureTrackVisible(ProjektInfo* arrangement, int32_t track, int32_t ignored);
 bool IsProjectInSlideFolder(const ProjektInfo* project);
 bool IsFreeLengthProject(const ProjektInfo* project);

@@ -12,8 +12,8 @@
 // With --control-dir, once shown it writes D/ready: "fader ID X50 X80 Y" in screen coordinates
 // for every fader of the page, "edit ID X Y" for its value and time-code edits, "length ID X Y" for the row's
 // length edit, "button ID X Y" for its buttons, "knob ID X Y" for its knobs, "preview X Y", and
-// last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
-// coordinates. On D/capture-request it writes D/preview.png (the picture the preview shows),
+// last, when a geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the
+// preview's coordinates. On D/capture-request it writes D/preview.png (the picture the preview shows),
 // D/frame.png (the frame at the movie's own size) and D/captured; D/quit ends it.
 // At the end it prints the texts of the row's length edit and the shown page's value edits
 // ("edit ID TEXT"), the objects ("object TRACK INDEX KIND START END"), their effects that are on
@@ -333,6 +333,19 @@ PlayListEntry* FirstPictureObject(ProjektInfo* a) {
     return FirstObject(a, true);
 }
 
+// The picture or video the pages work on: the first of the given track, or of the movie.
+PlayListEntry* PageObject(ProjektInfo* a, int track) {
+    if (track < 0)
+        return FirstPictureObject(a);
+    int index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+        if (index == track)
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
+                    return o;
+    return nullptr;
+}
+
 bool IsLengthEdit(CWnd* w) {
     return dynamic_cast<CZezaFx_LengthEdit*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())) != nullptr;
 }
@@ -471,6 +484,7 @@ int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save, rotationPreset;
     double turns[3] = {0, 0, 0};
     bool curves = false, curvesOnSound = false, answerFirst = false, timeline = false;
+    int track = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
@@ -479,6 +493,8 @@ int main(int argc, char** argv) {
             save = argv[++i];
         else if (a == "--curves")
             curves = true;
+        else if (a == "--track" && i + 1 < argc)
+            track = std::atoi(argv[++i]);
         else if (a == "--curves-on-sound")
             curves = curvesOnSound = true;
         else if (a == "--write-rotation-preset" && i + 4 < argc) {
@@ -498,14 +514,16 @@ int main(int argc, char** argv) {
         else if (input.empty() && a[0] != '-')
             input = a;
         else {
-            std::fprintf(stderr,
-                         "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
+            std::fprintf(
+                stderr,
+                "usage: easyfxdemo [--page NAME] [--track N] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
             return 2;
         }
     }
     if (input.empty()) {
-        std::fprintf(stderr,
-                     "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
+        std::fprintf(
+            stderr,
+            "usage: easyfxdemo [--page NAME] [--track N] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
         return 2;
     }
     if (!InitSampleBase()) {
@@ -528,7 +546,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetCurrentArrangement(g_arrangement);
-    if (PlayListEntry* o = FirstPictureObject(g_arrangement))
+    if (PlayListEntry* o = PageObject(g_arrangement, track))
         o->ple_Flags |= PLE_SELECTED;
     if (!rotationPreset.empty()) {
         // The picture turned about X, Y and Z (degrees) saved as an image effect preset; all three

@@ -12,6 +12,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectsFromWaveProjekt.h"
@@ -356,6 +357,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         SampleBase->sb_HandOverWaveProjekt = wave;
         s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
                                               wave->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
+        SetPlacedObjectMixMode(s.lastPlaced, wave);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return done(s.lastPlaced != nullptr);
     }
@@ -376,6 +378,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         SampleBase->sb_HandOverWaveProjekt = picture;
         s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
                                               picture->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
+        SetPlacedObjectMixMode(s.lastPlaced, picture);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return done(s.lastPlaced != nullptr);
     }

@@ -1,7 +1,8 @@
 // The geometry pages on an X server: easyfxdemo's preview is the monitor's tracker owner. The
 // colour page's pipette reads the four quadrants of an ImageMagick picture; the movement page's
 // zoom in, rendered by movanto-edit at its keys, matches ffmpeg's crop and scale of the picture;
-// a red-eye rectangle dragged on the preview adds the region of the page's integer arithmetic.
+// a red-eye rectangle dragged on the preview adds the region of the page's integer arithmetic; a
+// colour key drawn on the preview keys the picture over the track below as ffmpeg's colorkey does.
 #include "EasyFxDemoFixture.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,55 @@ TEST_F(GeometryPagesXvfb, ARedEyeRectangleDraggedOnThePreviewAddsItsRegion) {
     const std::string expected = ReadFileText(model);
     ASSERT_FALSE(expected.empty());
     EXPECT_NE(out.find(expected), std::string::npos) << "expected " << expected << "in\n" << out;
+}
+
+TEST_F(GeometryPagesXvfb, AColourKeyDrawnInTheSquareShowsTheTrackBelowAsFfmpegsColorkey) {
+    // A green square on red over a blue picture on the track below, both at the movie's size.
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:red -fill lime -draw 'rectangle 200,150 519,425' -type "
+                         "TrueColor 'BMP3:" +
+                         dir.file("top.bmp") + "' && convert -size 720x576 xc:blue -type TrueColor 'BMP3:" +
+                         dir.file("below.bmp") + "'"),
+              0);
+    testsupport::WriteFileText(dir.path() / "script.txt", "place-picture " + dir.file("below.bmp") +
+                                                              " 0 0\nplace-picture " + dir.file("top.bmp") +
+                                                              " 1 0\n");
+    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 1s '" + dir.file("plain.png") + "' --save '" +
+                         dir.file("film.ovq") + "' new:2 '" + dir.file("script.txt") + "' >/dev/null"),
+              0);
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const fs::path saved = dir.path() / "keyed.ovq";
+    Run(
+        x, "key",
+        [&](const Ready& r, const fs::path&) {
+            ASSERT_TRUE(r.buttons.count(8760)) << "the colour mode's button";
+            ASSERT_EQ(r.preview.size(), 2u);
+            const std::vector<int>& b = r.buttons.at(8760);
+            x.Xdotool("mousemove " + At(b[0], b[1]) + " click 1 sleep 0.3");
+            // The square lies at (100, 75)-(260, 213) of the half-size preview.
+            const int px = r.preview[0], py = r.preview[1];
+            x.Xdotool("mousemove " + At(px + 140, py + 110) + " mousedown 1 mousemove " +
+                      At(px + 180, py + 140) + " mousemove " + At(px + 220, py + 180) +
+                      " mouseup 1 sleep 0.3");
+        },
+        "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", "--track 1 --answer-first --save '" + saved.string() + "'");
+    testsupport::WriteFileText(dir.path() / "none.txt", "");
+    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 1s '" + dir.file("keyed.png") + "' '" +
+                         saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
+              0)
+        << lastErrors;
+    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("below.bmp") + "' -i '" +
+                         dir.file("top.bmp") +
+                         "' -filter_complex "
+                         "'[1]format=rgba,colorkey=0x00FF00:0.01[k];[0][k]overlay=format=rgb,format=rgb24' "
+                         "-y '" +
+                         dir.file("expected.png") + "' && ffmpeg -loglevel error -i '" + dir.file("top.bmp") +
+                         "' -y '" + dir.file("top.png") + "'"),
+              0);
+    // Unkeyed, the picture covers the track below; keyed, the square shows it.
+    EXPECT_GE(FfmpegPsnr(dir.path() / "plain.png", dir.path() / "top.png"), 35.0);
+    EXPECT_GE(FfmpegPsnr(dir.path() / "keyed.png", dir.path() / "expected.png"), 35.0);
+    EXPECT_LT(FfmpegPsnr(dir.path() / "keyed.png", dir.path() / "top.png"), 20.0);
 }
 
 } // namespace
