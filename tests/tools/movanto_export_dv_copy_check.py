@@ -5,7 +5,7 @@ over part of it) exported through movanto-export as a DV AVI, checked from outsi
   - a walker of the AVI's chunks takes the stored 144000-byte frames of the export and of both
     sources: every frame outside the picture is byte-equal to its source frame (copied, not
     encoded again); the frames under the picture differ from the source and their PSNR against
-    ffmpeg's render of the picture added onto the clip is at least 35 dB;
+    ffmpeg's render of the picture laid over the clip is at least 35 dB;
   - the walker with a chunk header length changed by hand finds no frames, so the comparison
     cannot pass by accident;
   - by references (--dv-references) the file holds only the frames under the picture, without
@@ -102,7 +102,7 @@ def main():
         check(not wrong, f"frames not equal to their source: {wrong[:12]}")
 
         # The frames under the picture beside ffmpeg's render of the same composition: the second
-        # track's picture added onto the clip's frames.
+        # track's picture laid over the clip's frames.
         under_dv = os.path.join(work, "under.dv")
         with open(under_dv, "wb") as f:
             f.write(b"".join(under))
@@ -112,7 +112,7 @@ def main():
                         "-lavfi",
                         f"[0:v]trim=start_frame={first_b}:end_frame={first_b + PICTURE_FRAMES},setpts=PTS-STARTPTS,"
                         f"format=gbrp[v];[1:v]format=gbrp,trim=end_frame={PICTURE_FRAMES}[t];"
-                        "[v][t]blend=all_mode=addition", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", reference],
+                        "[v][t]overlay=format=gbrp", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an", reference],
                        check=True)
         value = psnr(under_dv, reference, work)
         check(value >= 35, f"PSNR {value:.1f} dB of the frames under the picture")

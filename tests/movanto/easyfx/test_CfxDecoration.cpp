@@ -367,17 +367,15 @@ protected:
         return saved;
     }
     // PSNR over the picture's top-left 300 x 200, where the decoration lies, of the saved movie's
-    // frame at 2 s against ffmpeg's: the engine lays the upper track's picture over the lower one
-    // as the lighter of the two; ffmpeg does the same with the red picture scaled to w x h at
-    // (left, top) on black.
+    // frame at 2 s against ffmpeg's: the engine lays the upper track's picture over the lower one,
+    // as ffmpeg's overlay does with the red picture scaled to w x h at (left, top).
     double RenderedAgainstFfmpeg(const std::string& movie, int left, int top, int w, int h) {
         const std::string frame = folder.file("frame.png"), expected = folder.file("expected.png");
         EXPECT_EQ(Edit("dump\n", "--frame 96000 '" + frame + "' '" + movie + "'"), 0);
         EXPECT_EQ(RunCommand("ffmpeg -loglevel error -i '" + bg + "' -i '" + red +
                              "' -filter_complex '[0]format=gbrp[b];[1]scale=" + std::to_string(w) + ":" +
-                             std::to_string(h) + ",format=gbrp[r];color=black:s=720x576,format=gbrp[k];[k][r]overlay=" +
-                             std::to_string(left) + ":" + std::to_string(top) +
-                             ":shortest=1,format=gbrp[o];[b][o]blend=all_mode=lighten' -frames:v 1 -y '" +
+                             std::to_string(h) + ",format=gbrp[r];[b][r]overlay=" + std::to_string(left) +
+                             ":" + std::to_string(top) + ":format=gbrp' -frames:v 1 -y '" +
                              expected + "'"),
                   0);
         const std::string psnr = folder.file("psnr.txt");

@@ -114,6 +114,49 @@ TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion)
     EXPECT_GE(FfmpegPsnr(dir.path() / "mid.png", dir.path() / "half.png"), 28.0);
 }
 
+TEST_F(GeometryPagesXvfb, ALeftPanWithMarginsHoldsItsStartRegionUntilItsFirstKey) {
+    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 -vf "
+                         "gblur=sigma=2 -pix_fmt bgr24 -y '" +
+                         dir.file("soft.bmp") + "'"),
+              0);
+    MakeMovie("soft.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const fs::path saved = dir.path() / "panned.ovq";
+    const std::string out = Run(
+        x, "pan",
+        [&](const Ready& r, const fs::path&) {
+            ASSERT_TRUE(r.buttons.count(6876) && r.buttons.count(6881));
+            for (int button : {6876, 6881}) // the left pan, then its keys a fifth in from either end
+                x.Xdotool("mousemove " + At(r.buttons.at(button)[0], r.buttons.at(button)[1]) +
+                          " click 1 sleep 0.3");
+        },
+        "IDC_DIALOG_SM_MOVE_SUB_PAGE", "--save '" + saved.string() + "'");
+    ASSERT_NE(out.find("curve 9\n"), std::string::npos) << out << lastErrors;
+    testsupport::WriteFileText(dir.path() / "none.txt", "");
+    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0.5s '" + dir.file("early.png") +
+                         "' --frame 1.5s '" + dir.file("later.png") + "' --frame 8s '" + dir.file("end.png") +
+                         "' '" + saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
+              0);
+    // The start region: from a fifth of the width to the right edge, a tenth off the top and the
+    // bottom; the end region the same from the left edge. Fitted to the movie's proportions the
+    // start region reaches 0.003 of a pixel short of the frame's right edge (the placement is
+    // 898.99 pixels wide, not 900), and the smooth move's warp writes only the pixels whose
+    // centres map inside the picture, so the frame's last column is left out of that comparison.
+    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
+                         "' -vf crop=576:461:144:58,scale=720:576:flags=bilinear,crop=719:576:0:0 -y '" +
+                         dir.file("start.png") + "' && ffmpeg -loglevel error -i '" + dir.file("early.png") +
+                         "' -vf crop=719:576:0:0 -y '" + dir.file("early-cut.png") +
+                         "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
+                         "' -vf crop=576:461:0:58,scale=720:576:flags=bilinear -y '" + dir.file("left.png") +
+                         "'"),
+              0);
+    EXPECT_EQ(FfmpegPsnr(dir.path() / "early.png", dir.path() / "later.png"), 99.0);
+    EXPECT_GE(FfmpegPsnr(dir.path() / "early-cut.png", dir.path() / "start.png"), 30.0);
+    EXPECT_GE(FfmpegPsnr(dir.path() / "end.png", dir.path() / "left.png"), 30.0);
+    EXPECT_LT(FfmpegPsnr(dir.path() / "early.png", dir.path() / "left.png"), 25.0);
+}
+
 TEST_F(GeometryPagesXvfb, ARedEyeRectangleDraggedOnThePreviewAddsItsRegion) {
     ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 "
                          "-pix_fmt bgr24 -y '" +
