@@ -1,14 +1,14 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves | --curves-on-sound] [--answer-first] [--answer-file PATH]
-//   [--answer-button N]
-//   [--control-dir D]
+//   easyfxdemo [--page NAME] [--track N] [--curves | --curves-on-sound] [--answer-first]
+//   [--answer-file PATH] [--answer-button N] [--control-dir D]
 //              [--save OUT.ovq] [--write-rotation-preset OUT.ifx X Y Z] [--timeline] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
-// default) bound to the movie's first video or picture object, and beside it a preview of the
-// video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
-// pages in the order of the host, Ctrl+Z undoes one step, Escape ends.
+// default) bound to the movie's first video or picture object (with --track, the first of track
+// N, counted from 0), and beside it a preview of the video engine's frame at the cursor, redrawn
+// whenever a page asks for it. Keys: 1 to 6 show the pages in the order of the host, Ctrl+Z
+// undoes one step, Escape ends.
 // With --control-dir, once shown it writes D/ready: "fader ID X50 X80 Y" in screen coordinates
 // for every fader of the page, "edit ID X Y" for its value and time-code edits, "length ID X Y" for the row's
 // length edit, "button ID X Y" for its buttons, "knob ID X Y" for its knobs, "preview X Y", and
