@@ -137,7 +137,12 @@ void ConnectEffectPagesToExplorer() {
         // explorer has not shown its window yet.
         if (active)
             CEffectPageHost::Get().SetView(page->GetViewId());
-        page->OnExplorerLayoutShown(active);
+        // A page made while its place was still hidden is active but holds nothing: it takes the
+        // selection now that it shows.
+        if (active && page->IsActive())
+            page->RequestRebind(true);
+        else
+            page->OnExplorerLayoutShown(active);
     };
     SetExplorerServices(&services);
 }
