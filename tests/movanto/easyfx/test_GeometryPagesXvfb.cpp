@@ -30,6 +30,23 @@ long long EffectValue(const std::string& dump, int id) {
 
 class GeometryPagesXvfb : public EasyFxDemoXvfb {
 protected:
+    // The movie of a soft test picture: the engine's and ffmpeg's scalers agree on it within a
+    // few dB.
+    void MakeSoftMovie() {
+        ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 -vf "
+                             "gblur=sigma=2 -pix_fmt bgr24 -y '" +
+                             dir.file("soft.bmp") + "'"),
+                  0);
+        MakeMovie("soft.bmp");
+    }
+    // The saved movie's frames at the positions ("0", "1s", samples) as movanto-edit renders them.
+    int RenderFrames(const fs::path& movie, const std::vector<std::pair<std::string, std::string>>& frames) {
+        testsupport::WriteFileText(dir.path() / "none.txt", "");
+        std::string command = MOVANTO_EDIT;
+        for (const auto& [at, file] : frames)
+            command += " --frame " + at + " '" + dir.file(file) + "'";
+        return RunCommand(command + " '" + movie.string() + "' '" + dir.file("none.txt") + "' >/dev/null");
+    }
     // PSNR of two pictures by ffmpeg.
     double FfmpegPsnr(const fs::path& a, const fs::path& b) {
         const fs::path log = a.string() + ".log";
@@ -73,12 +90,7 @@ TEST_F(GeometryPagesXvfb, ThePipettePicksEachQuadrantsColourAsTheWhiteBalance) {
 }
 
 TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion) {
-    // A soft test picture: the engine's and ffmpeg's scalers agree on it within a few dB.
-    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 -vf "
-                         "gblur=sigma=2 -pix_fmt bgr24 -y '" +
-                         dir.file("soft.bmp") + "'"),
-              0);
-    MakeMovie("soft.bmp");
+    MakeSoftMovie();
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     const fs::path saved = dir.path() / "zoomed.ovq";
@@ -93,12 +105,7 @@ TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion)
         "IDC_DIALOG_SM_MOVE_SUB_PAGE", "--save '" + saved.string() + "'");
     ASSERT_NE(out.find("curve 9\n"), std::string::npos) << out << lastErrors;
     // The picture lasts ten seconds: the keys lie at 0 and a frame (1920 samples) before the end.
-    testsupport::WriteFileText(dir.path() / "none.txt", "");
-    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0 '" + dir.file("start.png") +
-                         "' --frame 478080 '" + dir.file("end.png") + "' --frame 239040 '" +
-                         dir.file("mid.png") + "' --save '" + dir.file("again.ovq") + "' '" + saved.string() +
-                         "' '" + dir.file("none.txt") + "' >/dev/null"),
-              0);
+    ASSERT_EQ(RenderFrames(saved, {{"0", "start.png"}, {"478080", "end.png"}, {"239040", "mid.png"}}), 0);
     ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("soft.bmp") + "' -y '" +
                          dir.file("whole.png") + "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
                          "' -vf crop=576:461:72:58,scale=720:576:flags=bilinear -y '" +
@@ -115,11 +122,7 @@ TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion)
 }
 
 TEST_F(GeometryPagesXvfb, ALeftPanWithMarginsHoldsItsStartRegionUntilItsFirstKey) {
-    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 -vf "
-                         "gblur=sigma=2 -pix_fmt bgr24 -y '" +
-                         dir.file("soft.bmp") + "'"),
-              0);
-    MakeMovie("soft.bmp");
+    MakeSoftMovie();
     testsupport::ScopedXvfb x(dir, "1024x600x24");
     ASSERT_FALSE(x.Display().empty()) << x.Log();
     const fs::path saved = dir.path() / "panned.ovq";
@@ -133,11 +136,7 @@ TEST_F(GeometryPagesXvfb, ALeftPanWithMarginsHoldsItsStartRegionUntilItsFirstKey
         },
         "IDC_DIALOG_SM_MOVE_SUB_PAGE", "--save '" + saved.string() + "'");
     ASSERT_NE(out.find("curve 9\n"), std::string::npos) << out << lastErrors;
-    testsupport::WriteFileText(dir.path() / "none.txt", "");
-    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0.5s '" + dir.file("early.png") +
-                         "' --frame 1.5s '" + dir.file("later.png") + "' --frame 8s '" + dir.file("end.png") +
-                         "' '" + saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
-              0);
+    ASSERT_EQ(RenderFrames(saved, {{"0.5s", "early.png"}, {"1.5s", "later.png"}, {"8s", "end.png"}}), 0);
     // The start region: from a fifth of the width to the right edge, a tenth off the top and the
     // bottom; the end region the same from the left edge. Fitted to the movie's proportions the
     // start region reaches 0.003 of a pixel short of the frame's right edge (the placement is
@@ -229,11 +228,7 @@ TEST_F(GeometryPagesXvfb, AColourKeyDrawnInTheSquareShowsTheTrackBelowAsFfmpegsC
                       " mouseup 1 sleep 0.3");
         },
         "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", "--track 1 --answer-first --save '" + saved.string() + "'");
-    testsupport::WriteFileText(dir.path() / "none.txt", "");
-    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 1s '" + dir.file("keyed.png") + "' '" +
-                         saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
-              0)
-        << lastErrors;
+    ASSERT_EQ(RenderFrames(saved, {{"1s", "keyed.png"}}), 0) << lastErrors;
     ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("below.bmp") + "' -i '" +
                          dir.file("top.bmp") +
                          "' -filter_complex "
