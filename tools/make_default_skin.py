@@ -2488,6 +2488,10 @@ def easyfx_edits(edits):
     return lines
 
 
+# The shipped decorations' group folder, in the program's skin folder (make_title_data.py).
+DECORATIONS_FOLDER = "Bitmaps/woxgui.4.0/mainscreen/easyfx/decorations/Textes"
+
+
 def easyfx_geometry_texts(folder):
     """The movement, colour, chroma key and decoration pages: their value edits, faders, colour wheel
     and the decoration content description."""
@@ -2535,7 +2539,9 @@ def easyfx_geometry_texts(folder):
                "; the quick title line makes new titles from.", "[easyfx]", "stdtitlefile=title.tfx",
                "fun_content.standardfile=", "fun_content.tyr_icon=", "fun_content.icon_offset=0,0,0,0",
                "fun_content.icon_size=0,0,0,0"]
-    content += [f"fun_content_dir_{g}=" for g in range(1, 9)] + ["fun_content_add="]
+    # The first group holds the title decorations the program ships (make_title_data.py).
+    content += [f"fun_content_dir_{g}=" + (DECORATIONS_FOLDER if g == 1 else "") for g in range(1, 9)]
+    content += ["fun_content_add="]
     return {
         os.path.join(folder, "easyfx.ini"): "\n".join(content) + "\n",
         os.path.join(folder, "CZezaFx_DecorateSubPage.ini"):

@@ -2,7 +2,12 @@
 """Writes the standard title folder into resources/Titles/standard/ (or the folder given as the
 first argument): the title templates "title.tfx", "ticker1.tfx" and "font example.tfx", the side
 files "presetinfo.ini" (minimum lengths) and "translation.ini" (display names), and the 48 x 36
-thumbnails of "Icons/".
+thumbnails of "Icons/". Run without arguments, or given a second folder, it also writes the
+decorations the program ships (resources/skin/mainscreen/easyfx/decorations/): a folder per
+decoration group with its title decorations, their "translation.ini" (names and minimum lengths)
+and "icons/", and the groups' names in the "translation.ini" beside the folders.
+
+    make_title_data.py [TITLE_FOLDER [DECORATION_FOLDER]]
 
 A template is a RIFF form "KVOR" holding one title object: the title header chunk "STFX" (the
 1804-byte arrangement header), the media list "LIST"/"phys" with one "file" record (2296 bytes)
@@ -74,6 +79,24 @@ TITLE_FILES = {
     "title": ("Titre", ["Titre"], 48, {}),
     "ticker1": ("Bandeau", ["Bandeau défilant"], 28, {"move_x": 4, "motion": TITLE_MOVES_ACROSS}),
     "font example": ("Police", ["Exemple de police"], 36, {"shadow": True}),
+}
+
+# The decoration groups the program ships: folder name: (tab name, {decoration: (display name,
+# minimum length in seconds or None, object name, text lines, font size, record fields)}). A title
+# decoration is laid over the chosen range of a clip as a title of its own.
+DECORATION_GROUPS = {
+    "Textes": ("Textes", {
+        "anniversaire": ("Joyeux anniversaire", None, "Anniversaire", ["Joyeux anniversaire !"], 16,
+                         {"shadow": True}),
+        "vacances": ("Bonnes vacances", None, "Vacances", ["Bonnes vacances"], 16, {"shadow": True}),
+        "fin": ("Fin", 2, "Fin", ["Fin"], 24, {}),
+    }),
+}
+
+DECORATION_ICONS = {
+    "anniversaire": picture([(10, 5, 6, 42), (19, 5, 12, 36)]),
+    "vacances": picture([(15, 6, 8, 40)]),
+    "fin": picture([(15, 6, 18, 30)]),
 }
 
 HEADER_SIZE = 1804
@@ -199,9 +222,25 @@ def write_ini(path, sections):
                 f.write(f"{key}={value}\n")
 
 
+def write_decorations(out):
+    os.makedirs(out, exist_ok=True)
+    write_ini(os.path.join(out, "translation.ini"),
+              [(folder, [("name", tab)]) for folder, (tab, _) in DECORATION_GROUPS.items()])
+    for folder, (_, decorations) in DECORATION_GROUPS.items():
+        group = os.path.join(out, folder)
+        os.makedirs(os.path.join(group, "icons"), exist_ok=True)
+        write_ini(os.path.join(group, "translation.ini"),
+                  [(name, [("name", shown)] + ([("min_length", seconds)] if seconds else []))
+                   for name, (shown, seconds, *_rest) in decorations.items()])
+        for name, (_, _, object_name, lines, points, fields) in decorations.items():
+            with open(os.path.join(group, name + ".tfx"), "wb") as f:
+                f.write(title_file(name + ".tfx", object_name, lines, points, fields))
+            write_jpeg(os.path.join(group, "icons", name + ".jpg"), DECORATION_ICONS[name])
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources",
-                                                              "Titles", "standard")
+    resources = os.path.join(os.path.dirname(__file__), "..", "resources")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(resources, "Titles", "standard")
     os.makedirs(os.path.join(out, "Icons"), exist_ok=True)
     write_ini(os.path.join(out, "presetinfo.ini"),
               [(name, [("minlength", seconds)]) for name, (_, seconds) in TEMPLATES.items() if seconds])
@@ -213,6 +252,9 @@ def main():
             f.write(title_file(name + ".tfx", object_name, lines, points, fields))
     for name, img in THUMBNAILS.items():
         write_jpeg(os.path.join(out, "Icons", name + ".jpg"), img)
+    if len(sys.argv) != 2:
+        write_decorations(sys.argv[2] if len(sys.argv) > 2 else
+                          os.path.join(resources, "skin", "mainscreen", "easyfx", "decorations"))
 
 
 if __name__ == "__main__":

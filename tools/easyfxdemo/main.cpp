@@ -61,6 +61,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectCommands.h"
+#include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
+#include "titles/TtlTitleEditor.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
@@ -536,6 +539,12 @@ int main(int argc, char** argv) {
     StartFileImportController();
     RegisterImportServices();
     RegisterMediaProjectBuilders();
+    // As in the program: title records and title projects are read with their objects, and
+    // without a configured title folder the shipped title templates stand in, which title
+    // decorations start from.
+    RegisterTitleServices();
+    RegisterTitleProjectBuilder();
+    RegisterTitleEditor();
     // As in the program, the preset writer lets the user choose the effects.
     AdvancedEffectSelection::SetHook(&easyfx::ChooseEffectsWithDialog);
     CGeneralProgramListenerAccu accu;

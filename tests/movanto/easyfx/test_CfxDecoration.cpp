@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -343,15 +344,17 @@ protected:
         return RunCommand(std::string(MOVANTO_EDIT) + " " + args + " '" + folder.file("script.txt") +
                           "' >/dev/null 2>&1");
     }
-    // The demo on the decorated movie until the gesture is done; the movie it saved.
+    // The demo on the movie (the decorated one unless named) until the gesture is done, its
+    // questions answered with their first button; the movie it saved, and its dump when asked.
     std::string RunDemo(const testsupport::ScopedXvfb& x,
-                        const std::function<void(const easyfxdemotest::Ready&)>& gesture) {
+                        const std::function<void(const easyfxdemotest::Ready&)>& gesture,
+                        const std::string& movie = "decorated.ovq", std::string* dump = nullptr) {
         const fs::path control = folder.path() / "control";
         const std::string out = folder.file("demo.out"), saved = folder.file("placed.ovq");
         const int pid = testsupport::StartBackground(
             "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
             " --page IDC_DIALOG_SM_DECORATE_SUB_PAGE --control-dir '" + control.string() + "' --save '" +
-            saved + "' '" + folder.file("decorated.ovq") + "' >'" + out + "' 2>&1");
+            saved + "' --answer-first '" + folder.file(movie) + "' >'" + out + "' 2>&1");
         EXPECT_NE(pid, 0);
         if (!testsupport::WaitForFile(control / "ready", 20000)) {
             testsupport::StopProcess(pid);
@@ -364,6 +367,8 @@ protected:
             testsupport::WaitForFile(control / "never", 50);
         testsupport::StopProcess(pid);
         EXPECT_TRUE(fs::exists(saved)) << ReadFileText(out);
+        if (dump)
+            *dump = ReadFileText(out);
         return saved;
     }
     // PSNR over the picture's top-left 300 x 200, where the decoration lies, of the saved movie's
@@ -443,6 +448,52 @@ TEST_F(DecorationXvfb, ThePositionTypedInTheDialogIsWhereTheDecorationIsRendered
     const double db = RenderedAgainstFfmpeg(saved, 40, 30, 200, 120);
     std::printf("decoration placed by the dialog against ffmpeg: PSNR %.1f dB\n", db);
     EXPECT_GE(db, 35.0);
+}
+
+// The decorations the program ships: the page's first group is their folder; the first content
+// button lays the first of them ("Joyeux anniversaire", sorted by file name) over the picture as
+// a title of its own, which the saved movie renders as light text over the blue picture.
+TEST_F(DecorationXvfb, TheShippedFirstDecorationIsLaidOverThePictureAsATitle) {
+    const std::string blue = folder.file("blue.bmp");
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:blue -type TrueColor 'BMP3:" + blue + "'"), 0);
+    ASSERT_EQ(Edit("place-picture " + blue + " 0 0\n", "--save '" + folder.file("blue.ovq") + "' new:3"), 0);
+    testsupport::ScopedXvfb x(folder, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    std::string dump;
+    const std::string saved = RunDemo(
+        x,
+        [&](const easyfxdemotest::Ready& ready) {
+            ASSERT_EQ(ready.buttons.count(4600), 1u) << "the first content button";
+            x.Xdotool("mousemove " + easyfxdemotest::At(ready.buttons.at(4600)) + " click 1 sleep 1");
+        },
+        "blue.ovq", &dump);
+    ASSERT_FALSE(saved.empty());
+    // The picture on track 0 and a title (kind 0x10000) over its ten seconds on a track above.
+    EXPECT_NE(dump.find("object 0 0 8192 0 480000"), std::string::npos) << dump;
+    const size_t title = dump.find(" 65536 ");
+    ASSERT_NE(title, std::string::npos) << dump;
+    EXPECT_NE(dump.compare(title - 3, 3, "0 0"), 0) << "the title lies above the picture: " << dump;
+    const std::string frame = folder.file("decorated.png"), share = folder.file("share.txt");
+    ASSERT_EQ(Edit("dump\n", "--frame 96000 '" + frame + "' '" + saved + "'"), 0);
+    // Light text on blue: pixels whose red is high are the title's, and they lie in the frame's
+    // middle band, away from its edges.
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                         "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"RGB\"), int); "
+                         "ink = a[:, :, 0] > 160; ys, xs = numpy.nonzero(ink); "
+                         "print(ink.sum(), ys.min() if len(ys) else -1, ys.max() if len(ys) else -1, "
+                         "(a[~ink][:, 2] > 200).mean())' '" +
+                             frame + "' >'" + share + "'"),
+              0);
+    std::istringstream in(ReadFileText(share));
+    long ink = 0, top = -1, bottom = -1;
+    double blueShare = 0;
+    in >> ink >> top >> bottom >> blueShare;
+    std::printf("shipped decoration: %ld text pixels in rows %ld..%ld, %.3f of the rest blue\n", ink, top, bottom,
+                blueShare);
+    EXPECT_GT(ink, 500);
+    EXPECT_GT(top, 50);
+    EXPECT_LT(bottom, 526);
+    EXPECT_GT(blueShare, 0.95);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 """The standard title templates walked chunk by chunk with struct, from the object-file tables
 (RIFF form "KVOR": header "STFX" of 1804 bytes, "LIST"/"phys" with "file" records of 2296 bytes,
 "LIST"/"objs" with "objc" of 324 bytes, "titl" of 136 bytes and the RTF "ttxt"), the text read by
-unrtf; and the committed folder is what the writer makes now.
+unrtf; and the committed folder is what the writer makes now. With a decoration folder, the
+title decorations the program ships are walked the same way, their names and minimum lengths read
+by configparser, and the folder compared with the writer's too.
 
-    title_template_check.py TITLE_FOLDER WRITER
+    title_template_check.py TITLE_FOLDER WRITER [DECORATION_FOLDER]
 """
+
+import configparser
 
 import filecmp
 import os
@@ -14,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 
+TEMPLATES = ("title.tfx", "ticker1.tfx", "font example.tfx")
 EXPECTED_TEXT = {
     "title.tfx": "Titre",
     "ticker1.tfx": "Bandeau défilant",
@@ -21,6 +26,18 @@ EXPECTED_TEXT = {
 }
 # The object's movement word: the ticker runs across from right to left, the others stand still.
 EXPECTED_MOTION = {"title.tfx": 0, "ticker1.tfx": 0x10, "font example.tfx": 0}
+# The shipped decorations by group folder: file: (text, display name, minimum length or None).
+EXPECTED_DECORATIONS = {
+    "Textes": {
+        "anniversaire.tfx": ("Joyeux anniversaire !", "Joyeux anniversaire", None),
+        "vacances.tfx": ("Bonnes vacances", "Bonnes vacances", None),
+        "fin.tfx": ("Fin", "Fin", 2),
+    },
+}
+for group in EXPECTED_DECORATIONS.values():
+    for file, (shown, _, _) in group.items():
+        EXPECTED_TEXT[file] = shown
+        EXPECTED_MOTION[file] = 0
 
 
 def fail(path, message):
@@ -118,15 +135,54 @@ def check(path):
         fail(path, "unrtf reads %r" % lines)
 
 
+def same_files(committed, fresh, names, writer):
+    for name in names:
+        if not filecmp.cmp(os.path.join(committed, name), os.path.join(fresh, name), shallow=False):
+            raise SystemExit("%s differs from what %s writes now" % (name, os.path.basename(writer)))
+
+
+def ini(path):
+    c = configparser.ConfigParser(interpolation=None)
+    if not c.read(path, encoding="utf-8"):
+        raise SystemExit("%s cannot be read" % path)
+    return c
+
+
+def check_decorations(folder):
+    groups = ini(os.path.join(folder, "translation.ini"))
+    for group, files in EXPECTED_DECORATIONS.items():
+        if not groups.has_section(group):
+            raise SystemExit("no name for the decoration group %s" % group)
+        names = ini(os.path.join(folder, group, "translation.ini"))
+        shipped = sorted(f for f in os.listdir(os.path.join(folder, group)) if f.lower().endswith(".tfx"))
+        if shipped != sorted(files):
+            raise SystemExit("group %s holds %r" % (group, shipped))
+        for file, (_, shown, seconds) in files.items():
+            check(os.path.join(folder, group, file))
+            base = os.path.splitext(file)[0]
+            if names.get(base, "name", fallback=None) != shown or \
+                    names.getint(base, "min_length", fallback=None) != seconds:
+                raise SystemExit("%s: named %r, minimum length %r" % (
+                    file, names.get(base, "name", fallback=None), names.get(base, "min_length", fallback=None)))
+            if not os.path.isfile(os.path.join(folder, group, "icons", base + ".jpg")):
+                raise SystemExit("%s has no icon" % file)
+
+
 def main():
     folder, writer = sys.argv[1], sys.argv[2]
-    for name in EXPECTED_TEXT:
+    decorations = sys.argv[3] if len(sys.argv) > 3 else None
+    for name in TEMPLATES:
         check(os.path.join(folder, name))
+    if decorations:
+        check_decorations(decorations)
     with tempfile.TemporaryDirectory() as fresh:
-        subprocess.run(["/usr/bin/python3", writer, fresh], check=True)
-        for name in EXPECTED_TEXT:
-            if not filecmp.cmp(os.path.join(folder, name), os.path.join(fresh, name), shallow=False):
-                raise SystemExit("%s differs from what %s writes now" % (name, os.path.basename(writer)))
+        titles, shipped = os.path.join(fresh, "titles"), os.path.join(fresh, "decorations")
+        subprocess.run(["/usr/bin/python3", writer, titles, shipped], check=True)
+        same_files(folder, titles, TEMPLATES, writer)
+        if decorations:
+            for group, files in EXPECTED_DECORATIONS.items():
+                same_files(decorations, shipped, ["translation.ini"] + [
+                    os.path.join(group, f) for f in list(files) + ["translation.ini"]], writer)
     print("templates follow the tables")
 
 
