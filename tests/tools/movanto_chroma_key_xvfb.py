@@ -154,6 +154,55 @@ def find_by_text(what, wanted, attempts):
     return None, read
 
 
+def open_effect_page(env, root, explorer, caption, failures):
+    """The media pool's "Effets" tab clicked, then the button of its bar reading the caption (both
+    found by tesseract); the button's rectangle, or None with the failure told."""
+    strip = (explorer[0], explorer[1], explorer[2], explorer[1] + 24)
+    tab, read = find_by_text(lambda: words(screen(env, root, "tabs.png"), strip, root, "tabs"), "Effets", 3)
+    if not tab:
+        failures.append(f"tesseract finds no \"Effets\" tab in the media pool: {read}")
+        return None
+    click(env, *centre(tab))
+    time.sleep(1.0)
+
+    def buttons():
+        rgb = screen(env, root, "bar.png")
+        return [(read_face(rgb, (b[0] + 2, b[1] + 2, b[2] - 2, b[3] - 2), True, root, f"button{i}"), b)
+                for i, b in enumerate(bar_buttons(rgb, explorer))]
+    button, read = find_by_text(buttons, caption, 3)
+    if not button:
+        failures.append(f"the effects tab's bar shows no \"{caption}\" button: {read}")
+        return None
+    click(env, *centre(button))
+    time.sleep(1.0)
+    return button
+
+
+def page_faces(env, root, explorer, button):
+    """What tesseract reads on each plain face (label, radio text, button) of the page the bar's
+    button opened, with the face's rectangle."""
+    page = (button[2] + 4, explorer[1] + 30, explorer[2], explorer[3])
+    rgb = screen(env, root, "page.png")
+    return [(read_face(rgb, f, False, root, f"label{i}"), f) for i, f in enumerate(label_faces(rgb, page))]
+
+
+def save_with_ctrl_s(env, film, band, failures):
+    """Ctrl+S on the movie window (an object's band, top bottom left right, clicked first) saves the
+    movie to its file; False with the failure told when the file did not change within 15 s."""
+    before = os.stat(film).st_mtime_ns
+    click(env, (band[2] + band[3]) // 2, (band[0] + band[1]) // 2)
+    time.sleep(0.5)
+    xdo(env, "key", "ctrl+s")
+    deadline = time.monotonic() + 15
+    while os.stat(film).st_mtime_ns == before and time.monotonic() < deadline:
+        time.sleep(0.3)
+    if os.stat(film).st_mtime_ns == before:
+        failures.append("Ctrl+S did not save the movie within 15 s")
+        return False
+    time.sleep(1.0)  # the file is written through
+    return True
+
+
 def answer_question(env, control, frame):
     """The question's first button (the leftmost of its lowest row) clicked; what the program's
     window list showed of the question, or None when no question came within 10 s."""
@@ -294,31 +343,11 @@ def run(program, edit, root, env, control, failures):
         return demo
 
     # The media pool's effects tab, then its chroma key button.
-    strip = (explorer[0], explorer[1], explorer[2], explorer[1] + 24)
-    tab, read = find_by_text(lambda: words(screen(env, root, "tabs.png"), strip, root, "tabs"), "Effets", 3)
-    if not tab:
-        failures.append(f"tesseract finds no \"Effets\" tab in the media pool: {read}")
-        return demo
-    click(env, *centre(tab))
-    time.sleep(1.0)
-
-    def buttons():
-        rgb = screen(env, root, "bar.png")
-        return [(read_face(rgb, (b[0] + 2, b[1] + 2, b[2] - 2, b[3] - 2), True, root, f"button{i}"), b)
-                for i, b in enumerate(bar_buttons(rgb, explorer))]
-    button, read = find_by_text(buttons, "Incrustation", 3)
+    button = open_effect_page(env, root, explorer, "Incrustation", failures)
     if not button:
-        failures.append(f"the effects tab's bar shows no \"Incrustation\" button: {read}")
         return demo
-    click(env, *centre(button))
-    time.sleep(1.0)
 
-    page = (button[2] + 4, explorer[1] + 30, explorer[2], explorer[3])
-
-    def radios():
-        rgb = screen(env, root, "page.png")
-        return [(read_face(rgb, f, False, root, f"label{i}"), f) for i, f in enumerate(label_faces(rgb, page))]
-    radio, read = find_by_text(radios, "Couleur", 6)
+    radio, read = find_by_text(lambda: page_faces(env, root, explorer, button), "Couleur", 6)
     if not radio:
         failures.append("the chroma key page shows no \"Couleur\" mode for the selected picture: "
                         f"{[t for t, _ in read]}")
@@ -348,26 +377,18 @@ def run(program, edit, root, env, control, failures):
     if unkeyed >= 20:
         failures.append(f"the monitor still shows the unkeyed picture: PSNR {unkeyed:.1f} dB")
 
-    # Ctrl+S on the movie window saves the movie to its file.
-    before = os.stat(film).st_mtime_ns
-    click(env, (upper[2] + upper[3]) // 2, (upper[0] + upper[1]) // 2)
-    time.sleep(0.5)
-    xdo(env, "key", "ctrl+s")
-    deadline = time.monotonic() + 15
-    while os.stat(film).st_mtime_ns == before and time.monotonic() < deadline:
-        time.sleep(0.3)
-    if os.stat(film).st_mtime_ns == before:
-        failures.append("Ctrl+S did not save the movie within 15 s")
-    else:
-        time.sleep(1.0)  # the file is written through
+    if save_with_ctrl_s(env, film, upper, failures):
         check_saved(edit, root, film, top, below, failures)
     if demo.process.poll() is not None:
         failures.append(f"the program ended during the check ({demo.process.returncode})")
     return demo
 
 
-def main(program, edit):
-    for tool in TOOLS:
+def on_own_display(tools, run, *args):
+    """run(*args, root, env, control, failures) on an X server of its own with the program's folders and
+    check folder in env, returning the started program (stopped afterwards); the verdict, or 0 with
+    "SKIP" when a tool or tesseract's French data is missing."""
+    for tool in tools:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
@@ -384,7 +405,7 @@ def main(program, edit):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
-            demo = run(program, edit, root, env, control, failures)
+            demo = run(*args, root, env, control, failures)
         finally:
             if demo:
                 demo.stop()
@@ -397,4 +418,4 @@ if __name__ == "__main__":
     if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(on_own_display(TOOLS, run, sys.argv[1], sys.argv[2]))
