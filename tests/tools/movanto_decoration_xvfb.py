@@ -22,8 +22,8 @@ import time
 import numpy as np
 from PIL import Image
 
-from movanto_chroma_key_xvfb import (answer_question, centre, click, find_by_text, object_bands, on_own_display,
-                                     open_effect_page, page_faces, save_with_ctrl_s)
+from effect_pages_xvfb import (answer_question, centre, click, find_by_text, object_bands, on_own_display,
+                               open_effect_page, page_faces, save_with_ctrl_s)
 from movanto_layout_start_xvfb import layout_windows
 from movanto_mainframe_xvfb import start_on_edit_screen
 from movanto_video_drop_xvfb import screen
