@@ -137,12 +137,7 @@ void ConnectEffectPagesToExplorer() {
         // explorer has not shown its window yet.
         if (active)
             CEffectPageHost::Get().SetView(page->GetViewId());
-        // A page made while its place was still hidden is active but holds nothing: it takes the
-        // selection now that it shows.
-        if (active && page->IsActive())
-            page->RequestRebind(true);
-        else
-            page->OnExplorerLayoutShown(active);
+        page->OnExplorerLayoutShown(active);
     };
     SetExplorerServices(&services);
 }

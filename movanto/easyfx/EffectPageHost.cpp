@@ -150,10 +150,7 @@ CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* p
     }
     if (shown && shown->GetSafeHwnd()) {
         shown->ShowWindow(SW_SHOW);
-        if (shown->IsActive())
-            shown->RequestRebind(true); // made hidden: it binds now that it shows
-        else
-            shown->OnExplorerLayoutShown(true);
+        shown->OnExplorerLayoutShown(true);
     }
     return shown;
 }

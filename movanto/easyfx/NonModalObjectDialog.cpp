@@ -161,7 +161,11 @@ void CNonModalObjectDialog::OnExplorerViewChanged(int viewId) {
 
 void CNonModalObjectDialog::OnExplorerLayoutShown(bool shown) {
     if (shown) {
-        if (!m_active && g_layout && g_layout->CurrentView() == m_viewId) {
+        if (m_active) {
+            // Made while its place was still hidden, the page is active but holds nothing: it
+            // binds the selection now that it shows.
+            RequestRebind(true);
+        } else if (g_layout && g_layout->CurrentView() == m_viewId) {
             m_activating = true;
             Activate(true);
             m_activating = false;

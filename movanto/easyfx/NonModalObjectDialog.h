@@ -77,7 +77,8 @@ public:
     virtual void RefreshControls() {}
     virtual void Rebind(bool toSelection);
 
-    // The view watcher's two reactions.
+    // The view watcher's two reactions. Shown, an active page binds the selection again; one of
+    // the current view becomes active.
     void OnExplorerViewChanged(int viewId);
     void OnExplorerLayoutShown(bool shown);
     int GetViewId() const { return m_viewId; }
