@@ -73,6 +73,12 @@ RECT CropEdges(const PlayListEntry* object) {
                 object->ple_FXValues[FX_CROP_RIGHT] + 32768, object->ple_FXValues[FX_CROP_BOTTOM] + 32768};
 }
 
+// GetPLECropRect, for the calls from this file: the crop effect's edges when it is on, else
+// (-1, -1, -1, -1).
+RECT CropRectOf(const PlayListEntry* object) {
+    return object && IsObjectEffectActive(object, FX_CROP, 0) ? CropEdges(object) : RECT{-1, -1, -1, -1};
+}
+
 // RotateRectInSizeQuarterTurns, for the calls from this file.
 RECT TurnInSize(const RECT& r, SIZE size, uint32_t turn) {
     if (size.cx <= 0 || size.cy <= 0)
@@ -389,12 +395,8 @@ int32_t GetPLECropBottom(const PlayListEntry* object) {
 }
 
 void GetPLECropRect(RECT* out, const PlayListEntry* object) {
-    if (!out)
-        return;
-    if (object && IsObjectEffectActive(object, FX_CROP, 0))
-        *out = CropEdges(object);
-    else
-        *out = RECT{-1, -1, -1, -1};
+    if (out)
+        *out = CropRectOf(object);
 }
 
 void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
@@ -404,8 +406,7 @@ void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
     if (object)
         GetPLEMediaSize(&media, object);
     const RECT whole{0, 0, media.cx, media.cy};
-    // As GetPLECropRect gives it.
-    const RECT crop = object && IsObjectEffectActive(object, FX_CROP, 0) ? CropEdges(object) : RECT{-1, -1, -1, -1};
+    const RECT crop = CropRectOf(object);
     *out = (crop.left < 0 && crop.top < 0 && crop.right < 0 && crop.bottom < 0) ? whole : Intersect(crop, whole);
 }
 
