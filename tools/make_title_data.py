@@ -214,6 +214,11 @@ def title_file(file_name, name, lines, points, fields):
     return b"RIFF" + struct.pack("<I", len(form)) + form
 
 
+def write_title(folder, name, object_name, lines, points, fields):
+    with open(os.path.join(folder, name + ".tfx"), "wb") as f:
+        f.write(title_file(name + ".tfx", object_name, lines, points, fields))
+
+
 def write_ini(path, sections):
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         for name, keys in sections:
@@ -233,8 +238,7 @@ def write_decorations(out):
                   [(name, [("name", shown)] + ([("min_length", seconds)] if seconds else []))
                    for name, (shown, seconds, *_rest) in decorations.items()])
         for name, (_, _, object_name, lines, points, fields) in decorations.items():
-            with open(os.path.join(group, name + ".tfx"), "wb") as f:
-                f.write(title_file(name + ".tfx", object_name, lines, points, fields))
+            write_title(group, name, object_name, lines, points, fields)
             write_jpeg(os.path.join(group, "icons", name + ".jpg"), DECORATION_ICONS[name])
 
 
@@ -248,8 +252,7 @@ def main():
               [("category", [("name", "Standard")])] +
               [(name, [("name", shown)]) for name, (shown, _) in TEMPLATES.items()])
     for name, (object_name, lines, points, fields) in TITLE_FILES.items():
-        with open(os.path.join(out, name + ".tfx"), "wb") as f:
-            f.write(title_file(name + ".tfx", object_name, lines, points, fields))
+        write_title(out, name, object_name, lines, points, fields)
     for name, img in THUMBNAILS.items():
         write_jpeg(os.path.join(out, "Icons", name + ".jpg"), img)
     if len(sys.argv) != 2:

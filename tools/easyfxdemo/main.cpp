@@ -324,11 +324,18 @@ void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/)
 }
 
 // The movie's first video or picture object, or with visual false its first other (sound) one.
+// The first picture or video of the track (visual), or its first other object.
+PlayListEntry* FirstObjectOn(SampleInfo* t, bool visual) {
+    for (PlayListEntry* o = t ? modelwalk::FirstObject(t) : nullptr; o; o = modelwalk::NextObject(o))
+        if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE) == visual)
+            return o;
+    return nullptr;
+}
+
 PlayListEntry* FirstObject(ProjektInfo* a, bool visual) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE) == visual)
-                return o;
+        if (PlayListEntry* o = FirstObjectOn(t, visual))
+            return o;
     return nullptr;
 }
 
@@ -340,13 +347,10 @@ PlayListEntry* FirstPictureObject(ProjektInfo* a) {
 PlayListEntry* PageObject(ProjektInfo* a, int track) {
     if (track < 0)
         return FirstPictureObject(a);
-    int index = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
-        if (index == track)
-            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-                if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
-                    return o;
-    return nullptr;
+    SampleInfo* t = modelwalk::FirstTrack(a);
+    for (int index = 0; t && index < track; ++index)
+        t = modelwalk::NextTrack(t);
+    return FirstObjectOn(t, true);
 }
 
 bool IsLengthEdit(CWnd* w) {
