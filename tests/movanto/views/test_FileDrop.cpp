@@ -653,7 +653,9 @@ TEST_F(FilmDocumentTest, ANewMovieOpensAgainAndAFilmOfOneTrackMoreIsRefusedWitho
     EXPECT_TRUE(OpenMovies().empty()) << "the open movie was closed for the film, which did not load";
     EXPECT_EQ(GlobalNewProjekt, nullptr);
     EXPECT_EQ(GlobalNewProjektResult, nullptr);
-    ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_NEW_MOVIE));
+    EXPECT_EQ(GetArrangementTemplate()->GetFirstDocPosition(), nullptr) << "no document outlives its movie";
+    // "Nouveau film" of the File menu: the frame's command.
+    main->SendMessage(WM_COMMAND, ID_MAINFRAME_NEW_MOVIE, 0);
     open = OpenMovies();
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(open[0]->pi_View, nullptr);
