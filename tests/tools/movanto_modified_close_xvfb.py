@@ -8,9 +8,10 @@ With --saves: a new movie (sixteen tracks) takes the WAVE file, is saved by Ctrl
 typed into the file box (its window takes that name), takes the WAVE file again and is saved
 again, once more by Ctrl+S and, in a second run, by "Oui" to the close question. Both files have
 the same size and the same chunks (riff_walk.py, a struct walker of the movie format), sixteen
-tracks in both counts of their header; a third run opens the file the question wrote through
-File › "Charger film..." (the item found by tesseract) without a message: the movie's window
-shows its name.
+tracks in both counts of their header. In a third run File › "Charger film..." (the items found
+by tesseract) refuses that file with a header of seventeen tracks ("Seules seize pistes sont
+prises en compte.", read by tesseract) leaving no movie, File › "Nouveau film" still makes one,
+and File › "Charger film..." opens the file the question wrote: the movie's window shows its name.
 
 Usage: movanto_modified_close_xvfb.py MOVANTO [--saves]   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -226,35 +227,80 @@ def save_run(program, root, by_question, failures):
         xvfb.wait()
 
 
+def read_words(env, root, box, light, name):
+    """The words tesseract reads in the box (left, top, right, bottom) of the screen, light or dark
+    text, each with its middle on the screen."""
+    import numpy as np
+    from PIL import Image
+    shot = os.path.join(root, name + ".png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
+    grey = np.asarray(Image.open(shot).convert("L").crop(box)).astype(float)
+    page = Image.fromarray(np.where(grey > 170 if light else grey < 110, 0, 255).astype(np.uint8))
+    page = page.resize((page.width * 3, page.height * 3), Image.LANCZOS)
+    read = os.path.join(root, name + "-read.png")
+    page.save(read)
+    done = subprocess.run(["tesseract", read, "-", "--psm", "11", "tsv"], capture_output=True, text=True, timeout=60)
+    found = []
+    for line in done.stdout.splitlines()[1:]:
+        f = line.split("\t")
+        if len(f) == 12 and f[11].strip():
+            x, y, w, h = (int(v) // 3 for v in f[6:10])
+            found.append((f[11].strip(), (box[0] + x + w // 2, box[1] + y + h // 2)))
+    return found
+
+
 def menu_item(env, root, frame, word):
     """The File menu opened by its button, and where tesseract reads the word among its items
     (dark text on the light menu): the item's middle on the screen, or None."""
-    import numpy as np
-    from PIL import Image
     left, top = geometry(env, frame)
     xdo(env, "mousemove", str(left + FILE_BUTTON[0]), str(top + FILE_BUTTON[1]), "click", "1")
     time.sleep(1.0)
-    shot = os.path.join(root, "file-menu.png")
-    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
     box = (left, top + FILE_BUTTON[1] + 10, left + 320, top + FILE_BUTTON[1] + 420)
-    grey = np.asarray(Image.open(shot).convert("L").crop(box)).astype(float)
-    page = Image.fromarray(np.where(grey < 110, 0, 255).astype(np.uint8))
-    page = page.resize((page.width * 3, page.height * 3), Image.LANCZOS)
-    read = os.path.join(root, "file-menu-read.png")
-    page.save(read)
-    done = subprocess.run(["tesseract", read, "-", "--psm", "11", "tsv"], capture_output=True, text=True, timeout=60)
-    for line in done.stdout.splitlines()[1:]:
-        f = line.split("\t")
-        if len(f) == 12 and f[11].strip() == word:
-            x, y, w, h = (int(v) // 3 for v in f[6:10])
-            return box[0] + x + w // 2, box[1] + y + h // 2
-    print("tesseract read in the file menu:", " ".join(l.split("\t")[-1] for l in done.stdout.splitlines()[1:]))
+    found = read_words(env, root, box, False, "file-menu")
+    for text, middle in found:
+        if text == word:
+            return middle
+    print("tesseract read in the file menu:", " ".join(text for text, _ in found))
     return None
 
 
+def open_by_menu(env, root, frame, film):
+    """File › "Charger film..." and the film typed into its box; then the message that came (the
+    notice of a film loaded, or a refusal): the words tesseract read on it, after Return answered
+    it ([] without a message). None when the menu item or the box was not found."""
+    focus(env, frame)
+    item = menu_item(env, root, frame, "Charger")
+    if not item:
+        return None
+    before = windows(env, ".")
+    xdo(env, "mousemove", str(item[0]), str(item[1]), "click", "1")
+    if not answer_file_box(env, before, film):
+        return None
+    time.sleep(2.0)
+    message = question(env, before, timeout=5)
+    if not message:
+        return []
+    time.sleep(0.5)
+    place = geometry(env, message, size=True)
+    words = []
+    if place:
+        left, top, width, height = place
+        words = [text for text, _ in read_words(env, root, (left, top, left + width, top + height), True, "message")]
+    key_to_closing_window(env, message, "Return")
+    time.sleep(1.0)
+    return words
+
+
 def load_run(program, root, film, failures):
-    """A third run opens the film through File › "Charger film...": its window shows the film's
-    name and no message came."""
+    """A third run: File › "Charger film..." on the film with a header of one track more is
+    refused with "Seules seize pistes sont prises en compte." and leaves no movie; File ›
+    "Nouveau film" makes one all the same; File › "Charger film..." on the film opens it: its
+    window shows the film's name."""
+    wider = os.path.join(root, "film17.OVQ")
+    data = bytearray(open(film, "rb").read())
+    struct.pack_into("<i", data, 20 + 8, TRACKS + 1)
+    struct.pack_into("<i", data, 20 + 112, TRACKS + 1)
+    open(wider, "wb").write(data)
     base, control = program_folders(root)
     xvfb, env = start_display(screen="1280x1024x24")
     if not env:
@@ -267,23 +313,26 @@ def load_run(program, root, film, failures):
             failures.append("loading: xdotool found no main frame within 60 s")
             return
         time.sleep(1.0)
+        words = open_by_menu(env, root, frame, wider)
+        if words is None:
+            failures.append("File › \"Charger film...\" was not found or showed no file box")
+            return
+        names = movie_names(env, control, frame)
+        print(f"the film of {TRACKS + 1} tracks: the message reads {' '.join(words)!r}; the movies are {names}")
+        if "seize" not in words or names != []:
+            failures.append(f"the film of {TRACKS + 1} tracks was not refused with its message: {words}, {names}")
         focus(env, frame)
-        item = menu_item(env, root, frame, "Charger")
-        if not item:
-            failures.append("tesseract found no \"Charger film...\" in the File menu")
+        item = menu_item(env, root, frame, "Nouveau")
+        if item:
+            xdo(env, "mousemove", str(item[0]), str(item[1]), "click", "1")
+            time.sleep(2.0)
+        names = movie_names(env, control, frame)
+        if not item or names is None or len(names) != 1:
+            failures.append(f"after the refusal File › \"Nouveau film\" made no movie: {names}")
+        # The notice of a film loaded ("FilmLoadingHint") is answered like any message.
+        if open_by_menu(env, root, frame, film) is None:
+            failures.append("File › \"Charger film...\" was not found or showed no file box")
             return
-        before = windows(env, ".")
-        xdo(env, "mousemove", str(item[0]), str(item[1]), "click", "1")
-        if not answer_file_box(env, before, film):
-            failures.append("File › \"Charger film...\" showed no file box")
-            return
-        # The notice of a film loaded ("FilmLoadingHint") or a refusal comes as a window of its
-        # own: Return answers it. A refused film leaves no movie.
-        time.sleep(2.0)
-        message = question(env, before, timeout=5)
-        if message:
-            key_to_closing_window(env, message, "Return")
-            time.sleep(1.0)
         names = movie_names(env, control, frame)
         if names != ["film2.OVQ"]:
             failures.append(f"File › \"Charger film...\" did not open the film: the movies are {names}")
