@@ -12,6 +12,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 
@@ -268,6 +269,7 @@ std::string FileBytes(const std::string& path) {
 // A new movie saved by Ctrl+S under a name of the user's: its window and the question before
 // closing name it so, and "Oui" writes the very file Ctrl+S wrote.
 TEST_F(Nelk4DocTest, TheCloseQuestionNamesTheMovieByItsSavedNameAndSavesAsCtrlSDoes) {
+    RegisterProjectLoaderServices(); // the saves write through the project files
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     const std::string film = folder.file("film2.OVQ");
