@@ -23,6 +23,7 @@
 #include "model/records/SampleInfo.h"
 #include "core/ServiceSeams.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,9 @@ uint32_t g_optionWord = 0;
 char g_defaultFolder[MAX_PATH];
 char g_defaultName[256];
 
-constexpr int32_t kDefaultTrackCounts[16] = {1, 2, 8, 8, 1, 2, 4, 8, 16, 4, 4, 6, 32, 0, 0, 0};
+// Preset 8, the default one, is the movie of the program's own track count.
+constexpr int32_t kDefaultTrackCounts[16] = {1, 2, 8, 8,  1, 2, 4, 8, ARRANGEMENT_TRACK_LIMIT,
+                                             4, 4, 6, 32, 0, 0, 0};
 
 CString Text(const char* s) {
     return CString(s ? s : "");
@@ -202,7 +205,10 @@ int32_t GetDefaultTrackCount(int32_t presetIndex) {
     const int32_t mode = SampleBase ? SampleBase->sb_ProgramMode : 0;
     if (mode == 2 || mode == 4)
         return 8;
-    return presetIndex >= 0 && presetIndex < 16 ? kDefaultTrackCounts[presetIndex] : 0;
+    // More tracks than the limit would make a movie that cannot be opened again.
+    return presetIndex >= 0 && presetIndex < 16
+               ? std::min(kDefaultTrackCounts[presetIndex], ARRANGEMENT_TRACK_LIMIT)
+               : 0;
 }
 
 // ---- Names -------------------------------------------------------------------------------------

@@ -34,8 +34,12 @@ ProjektInfo* HandOverNewProjekt(ProjektDescription* description);
 int32_t GetRememberedDrawMode();
 void SetRememberedDrawMode(int32_t drawMode);
 
+// The tracks of a new movie, and the most a movie has: the reader refuses a file of more, so that
+// every movie the program makes opens again.
+#define ARRANGEMENT_TRACK_LIMIT 16
+
 // The preset index of a new movie from the setting "TrackNumber" and the program mode, and the
-// default track count of a preset index (0 outside 0..15).
+// default track count of a preset index (0 outside 0..15, never more than the limit).
 int32_t GetDefaultPresetIndex();
 int32_t GetDefaultTrackCount(int32_t presetIndex);
 

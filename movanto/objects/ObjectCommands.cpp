@@ -2,6 +2,7 @@
 #include "objects/ObjectCommands.h"
 #include "objects/ImportWindow.h"
 
+#include "model/NewProjects.h"
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
@@ -16,6 +17,7 @@
 #include "objects/ProcessedCopies.h"
 #include "objects/SceneDetection.h"
 #include "objects/StoryboardDrawModeWindow.h"
+#include "objects/TrackEditing.h"
 #include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
 #include "objects/ObjectEd.h"
@@ -114,6 +116,13 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     case CMD_LOOP_FIT:
     case CMD_LOOP_UNFIT:
         ApplyObjectLoop(p, command == CMD_LOOP_FIT);
+        return true;
+    case CMD_ADD_TRACK:
+        // No movie has more tracks than a new one: a file of more would not open again.
+        if (p->pi_SampleInfoList.count >= ARRANGEMENT_TRACK_LIMIT)
+            ::MessageBeep(MB_ICONEXCLAMATION);
+        else
+            InsertTracksByFlags(p, INSERT_TRACKS_APPEND | INSERT_TRACKS_UNDO | INSERT_TRACKS_VIEWS, 1);
         return true;
     default:
         if (command >= CMD_VOLUME_PLUS_20 && command <= CMD_VOLUME_OTHER) {

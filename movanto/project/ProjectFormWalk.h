@@ -2,6 +2,7 @@
 // header chunk creates the project, the other chunks fill it.
 #pragma once
 
+#include "model/NewProjects.h" // ARRANGEMENT_TRACK_LIMIT, the track count of a new movie
 #include "project/Forward.h"
 
 #include <windows.h>
@@ -27,9 +28,6 @@
 // chunks (id, size, payload, pad) in file order, under this key of the kept chunks, so that a
 // save can write them back unchanged.
 #define KEPT_UNKNOWN_CHUNKS mmioFOURCC('?', 'u', 'n', 'k')
-
-// The arrangement track limit (the add-track command obeys the same).
-#define ARRANGEMENT_TRACK_LIMIT 8
 
 // Resource texts of the reader.
 #define IDS_FILE_NOT_SUPPORTED 117

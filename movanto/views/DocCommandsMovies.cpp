@@ -24,6 +24,7 @@
 #include "views/DocumentRoutines.h"
 #include "views/DocumentInterface.h"
 #include "views/DrawModeSwitch.h"
+#include "views/Nelk4Doc.h"
 
 #include "AudioEffects/ProjectAccess.h"
 
@@ -162,12 +163,7 @@ void LoadMovie(ProjektInfo*, UINT id) {
 void SaveMovie(ProjektInfo* p, UINT) {
     if (LeaveHelpModeIfActive() || !p)
         return;
-    CountDocUse("MaxObjectsInVIP", "MODULES", 0x24, CountArrangementObjects(p));
-    FocusMainFrame();
-    const TModelFileServices& files = ModelFileServices();
-    const bool savedBefore = files.hasFileMark && files.hasFileMark(p) != 0;
-    if (!SaveProjektOrAsk(p, 0) && savedBefore)
-        ShowSaveFailedMessage(p);
+    SaveMovieFile(p);
 }
 
 void SaveMovieAs(ProjektInfo* p, UINT id) {
@@ -448,6 +444,20 @@ const DocCommandEntry kEntries[] = {
 };
 
 } // namespace
+
+bool SaveMovieFile(ProjektInfo* p) {
+    if (!p)
+        return false;
+    CountDocUse("MaxObjectsInVIP", "MODULES", 0x24, CountArrangementObjects(p));
+    FocusMainFrame();
+    const TModelFileServices& files = ModelFileServices();
+    const bool savedBefore = files.hasFileMark && files.hasFileMark(p) != 0;
+    if (SaveProjektOrAsk(p, 0))
+        return true;
+    if (savedBefore)
+        ShowSaveFailedMessage(p);
+    return false;
+}
 
 // Asks whether the movie goes, then takes it off the disc and closes it: true when it went.
 bool AskAndDeleteMovie(ProjektInfo* p, UINT id) {

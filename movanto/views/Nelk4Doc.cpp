@@ -2,6 +2,7 @@
 #include "views/ModelDumpDialog.h"
 
 #include "core/AppServices.h"
+#include "model/ModelFileServices.h"
 #include "model/NewProjects.h"
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
@@ -51,6 +52,15 @@ void TileWindows() {
     if (CMDIFrameWnd* main = MainMDIFrame())
         if (main->m_hWndMDIClient)
             ::SendMessageA(main->m_hWndMDIClient, WM_MDITILE, 1 /* horizontally */, 0);
+}
+
+// The movie's document takes the name the movie was saved under: its window caption and the
+// question before closing name it.
+void SetMovieDocumentTitle(ProjektInfo* movie, const char* name) {
+    auto* view = static_cast<CView*>(movie ? movie->pi_View : nullptr);
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    if (doc && name && *name)
+        doc->SetTitle(name);
 }
 
 // The main frame shows no menu bar once a movie exists.
@@ -112,10 +122,16 @@ BOOL CNelk4Doc::IsModified() {
 BOOL CNelk4Doc::DoFileSave() {
     if (!m_pProjekt)
         return CDocument::DoFileSave();
-    if (!SaveProjektOrAsk(m_pProjekt, 0))
+    if (!SaveMovieFile(m_pProjekt))
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+BOOL CNelk4Doc::SaveModified() {
+    if (m_pProjekt && m_pProjekt->pi_FileName[0] && GetTitle() != m_pProjekt->pi_FileName)
+        SetTitle(m_pProjekt->pi_FileName);
+    return CDocument::SaveModified();
 }
 
 BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -251,6 +267,12 @@ BOOL CNelk4ChildFrame::PreTranslateMessage(MSG* msg) {
 }
 
 void CNelk4App::OnWindowNew() {
+    // The command without a description handed over is the person's "Nouvelle fenêtre": a new
+    // movie in a window of its own, beside the others, made from the default description.
+    if (!GlobalNewProjekt && !GlobalNewProjektResult) {
+        CreateNewArrangement(nullptr, 0, nullptr);
+        return;
+    }
     SetRememberedDrawMode(1);
     if (GlobalNewProjekt && GlobalNewProjekt->pd_Type == PI_TYPE_WAVE &&
         (GlobalNewProjekt->pd_CreationFlags & PD_CREATE_UNLISTED))
@@ -278,6 +300,9 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     services.tileWindows = &TileWindows;
     services.removeMainMenu = &RemoveMainMenu;
     SetNewProjectServices(&services);
+    TModelFileServices files = ModelFileServices();
+    files.setDocumentTitle = &SetMovieDocumentTitle;
+    SetModelFileServices(&files);
     views::RegisterFilmLoading();
     RegisterModelDumpWindow();
     return g_template;
@@ -294,6 +319,9 @@ void UnregisterNelk4Documents() {
     services.tileWindows = nullptr;
     services.removeMainMenu = nullptr;
     SetNewProjectServices(&services);
+    TModelFileServices files = ModelFileServices();
+    files.setDocumentTitle = nullptr;
+    SetModelFileServices(&files);
     if (g_templateOwned)
         delete g_template;
     g_template = nullptr;

@@ -25,9 +25,12 @@ public:
     ProjektInfo* GetProjekt() const { return m_pProjekt; }
     // Modified while its project counts changes since it was loaded or saved.
     BOOL IsModified() override;
-    // The project is saved by the model (under its file, or under a name asked for); FALSE when
-    // that was cancelled or failed.
+    // The project is saved as Ctrl+S saves it (SaveMovieFile); FALSE when that was cancelled or
+    // failed.
     BOOL DoFileSave() override;
+    // The question before closing names the movie by its name now (a save under another name or a
+    // rename changed it since the document was made).
+    BOOL SaveModified() override;
     // The audio stream choices of the object menu and the commands of the document's command
     // map (views/DocCommands.h) are the document's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -77,6 +80,9 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app);
 // deleted here when no application took it).
 void UnregisterNelk4Documents();
 CMultiDocTemplate* GetArrangementTemplate();
+// Saves the movie under its file, or, never saved, under the name the file dialog gives; a failed
+// save of a saved movie says so. Ctrl+S and the question before closing both save through it.
+bool SaveMovieFile(ProjektInfo* movie);
 // The movie's document frame: the arrangement keeps its window handle (pi_FrameWnd), which may
 // outlive the window; null when it has none or the window is gone.
 CFrameWnd* MovieFrameOf(const ProjektInfo* movie);

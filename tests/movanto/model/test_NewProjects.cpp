@@ -228,8 +228,17 @@ TEST_F(NewProjectsTest, TrackNumberSettingsGivePresetsAndTrackCounts) {
         int setting;
         int32_t preset;
         int32_t tracks;
-    } cases[] = {{0, 2, 8},  {1, 3, 8},  {2, 8, 16}, {3, 12, 32},
-                 {4, 14, 0}, {5, 13, 0}, {6, 15, 0}, {9, 3, 8}};
+    } cases[] = {{0, 2, 8},
+                 {1, 3, 8},
+                 {2, 8, ARRANGEMENT_TRACK_LIMIT},
+                 {3, 12, ARRANGEMENT_TRACK_LIMIT},
+                 {4, 14, 0},
+                 {5, 13, 0},
+                 {6, 15, 0},
+                 {9, 3, 8}};
+    // The default movie has the program's own track count, and no preset more: the 32 tracks of
+    // preset 12 would make a movie that does not open again.
+    EXPECT_EQ(ARRANGEMENT_TRACK_LIMIT, 16);
     for (const Case& c : cases) {
         CNelk4App::WriteSettingInt("Project", "TrackNumber", c.setting);
         EXPECT_EQ(GetDefaultPresetIndex(), c.preset) << c.setting;

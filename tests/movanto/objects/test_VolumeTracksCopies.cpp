@@ -3,7 +3,9 @@
 #include "ObjectsFixture.h"
 
 #include "core/ConfiguredDirectories.h"
+#include "model/NewProjects.h"
 #include "model/UndoHistory.h"
+#include "objects/ObjectCommands.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectVolume.h"
 #include "objects/ProcessedCopies.h"
@@ -91,6 +93,18 @@ TEST_F(ObjectsTest, TracksAppendedInsertedAndDeleted) {
     SetSelectedTracks(a, 0, 2);
     EXPECT_EQ(DeleteTracksOrObjects(a, true, false, true), 0);
     EXPECT_EQ(a->pi_SampleInfoList.count, 3);
+}
+
+// "Ajouter piste" appends one track with its undo step, up to the track count of a new movie.
+TEST_F(ObjectsTest, TheAddTrackCommandAppendsOneTrackUpToTheNewMoviesCount) {
+    ProjektInfo* a = NewArrangement(ARRANGEMENT_TRACK_LIMIT - 1, 10000);
+    const int32_t steps = a->pi_UndoPIList.count;
+    EXPECT_TRUE(RunObjectCommand(a, CMD_ADD_TRACK));
+    EXPECT_EQ(a->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
+    EXPECT_EQ(a->pi_UndoPIList.count, steps + 1);
+    EXPECT_TRUE(RunObjectCommand(a, CMD_ADD_TRACK)) << "taken, though nothing is added";
+    EXPECT_EQ(a->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
+    EXPECT_EQ(a->pi_UndoPIList.count, steps + 1);
 }
 
 TEST_F(ObjectsTest, MonoTrackPairsStayEven) {

@@ -51,11 +51,14 @@ TEST_F(ProjectFormWalkTest, UnacceptedHeaderKindWarnsAndStillLoads) {
     DeleteProjekt(p);
 }
 
+// The limit is the track count of a new movie: a movie the program made opens again, one track
+// more is refused; without the second count the first one may exceed the limit by three.
 TEST_F(ProjectFormWalkTest, TrackLimitIsChecked) {
     struct Case {
         int32_t tracks, tracksAgain;
         bool loads;
-    } cases[] = {{9, 9, false}, {11, 0, true}, {12, 0, false}, {8, 8, true}};
+    } cases[] = {{8, 8, true},  {9, 9, true},   {16, 16, true}, {17, 17, false},
+                 {19, 0, true}, {20, 0, false}, {2, 17, false}, {17, 16, true}};
     for (const Case& c : cases) {
         shown.clear();
         CFileRecord r(FILE_VIP_INFO_SIZE);
@@ -64,7 +67,7 @@ TEST_F(ProjectFormWalkTest, TrackLimitIsChecked) {
         r.PutI32(SVIP_TRACKS2, c.tracksAgain);
         ProjektInfo* p = Read(File("t.ovq", Form({Chunk("SVIP", Bytes(r.Data(), r.Data() + r.Size()))})));
         EXPECT_EQ(p != nullptr, c.loads) << c.tracks << "/" << c.tracksAgain;
-        EXPECT_EQ(Shown("Seules huit pistes"), !c.loads);
+        EXPECT_EQ(Shown("Seules seize pistes sont prises en compte."), !c.loads);
         EXPECT_EQ(OpenArrangements(), c.loads ? 1 : 0);
         if (p)
             DeleteProjekt(p);

@@ -14,6 +14,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/FileLists.h"
 #include "model/Markers.h"
+#include "model/NewProjects.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
@@ -40,6 +41,7 @@
 #include <afxwin.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdio>
@@ -388,6 +390,7 @@ protected:
         ASSERT_EQ(InitSampleBase(), 1);
         RegisterProjectLoaderServices();
         previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            messages.push_back(q.text);
             if (q.kind == "FileDialog" && q.pathAnswer && !chosenPath.empty()) {
                 *q.pathAnswer = chosenPath;
                 return IDOK;
@@ -427,11 +430,12 @@ protected:
     // A saved movie of three tracks; with `range` its START and END markers at those positions,
     // without it none (as another writer leaves a film).
     std::string SavedFilm(const char* name, double aspect = 4.0 / 3.0,
-                          std::optional<std::pair<int32_t, int32_t>> range = std::nullopt) {
+                          std::optional<std::pair<int32_t, int32_t>> range = std::nullopt,
+                          int32_t tracks = 3) {
         const std::string path = folder.file(name);
         ProjektDescription d;
         InitNewProjektDescription(&d);
-        d.pd_TrackCount = 3;
+        d.pd_TrackCount = tracks;
         d.pd_Sample.sd_Length = 96000;
         d.pd_FileName = "Vacances";
         const std::string where = folder.str();
@@ -456,7 +460,8 @@ protected:
     CTestApp app;
     CMainFrame* main = nullptr;
     win32::AnswerHook previousHook;
-    std::string chosenPath; // what the file dialog answers (empty: cancelled)
+    std::string chosenPath;            // what the file dialog answers (empty: cancelled)
+    std::vector<std::string> messages; // every question and message asked
     int aspectQuestions = 0;
     int aspectAnswer = 1; // 1 adjusts the loaded film, 2 closes it
 };
@@ -615,6 +620,46 @@ TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCurs
     EXPECT_EQ(MarkerAt(kept, MT_END), 48000);
     EXPECT_EQ(kept->RangeInfo.ri_Left, 24000);
     EXPECT_EQ(kept->RangeInfo.ri_Right, 48000);
+}
+
+// A new movie has the program's own track count: saved as Ctrl+S saves it, the load-film command
+// opens it again. A film of one track more is refused with its message, and after the refusal
+// the new-movie command still makes a movie.
+TEST_F(FilmDocumentTest, ANewMovieOpensAgainAndAFilmOfOneTrackMoreIsRefusedWithoutStoppingNewMovies) {
+    CNelk4App::WriteSettingInt("Project", "AutoSaveActive", 0);
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
+    chosenPath = folder.file("film2.OVQ");
+    ASSERT_TRUE(SaveMovieFile(a));
+    ASSERT_TRUE(std::filesystem::exists(chosenPath));
+    messages.clear();
+    ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
+    std::vector<ProjektInfo*> open = OpenMovies();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(open[0]->pi_View, nullptr);
+    EXPECT_STREQ(open[0]->pi_FileName, "film2.OVQ");
+    EXPECT_EQ(open[0]->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
+    const auto refusals = [this] {
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.find("Seules seize pistes sont prises en compte.") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(refusals(), 0);
+
+    chosenPath = SavedFilm("film3.OVQ", 4.0 / 3.0, std::nullopt, ARRANGEMENT_TRACK_LIMIT + 1);
+    ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_TRUE(OpenMovies().empty()) << "the open movie was closed for the film, which did not load";
+    EXPECT_EQ(GlobalNewProjekt, nullptr);
+    EXPECT_EQ(GlobalNewProjektResult, nullptr);
+    EXPECT_EQ(GetArrangementTemplate()->GetFirstDocPosition(), nullptr) << "no document outlives its movie";
+    // "Nouveau film" of the File menu: the frame's command.
+    main->SendMessage(WM_COMMAND, ID_MAINFRAME_NEW_MOVIE, 0);
+    open = OpenMovies();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(open[0]->pi_View, nullptr);
+    EXPECT_EQ(open[0]->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
 }
 
 } // namespace

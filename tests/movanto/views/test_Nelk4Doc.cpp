@@ -12,6 +12,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 
@@ -20,6 +21,9 @@
 #include <afxcmdroute.h>
 #include <afxwin.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -242,3 +246,59 @@ TEST_F(Nelk4DocTest, TheFrameGivesTheDocumentsCommandsToItAndTheTablesPastIt) {
         EXPECT_NE(a->pi_CurrentCursor, nullptr) << "command " << i;
     }
 }
+
+namespace {
+
+// "Fenêtre › Nouvelle fenêtre" is the frame's new-window command without a description handed
+// over: a new movie in a window of its own beside the open one, and no message.
+TEST_F(Nelk4DocTest, TheWindowMenusNewWindowMakesANewMovieBesideTheOpenOne) {
+    ASSERT_NE(CreateNewArrangement(nullptr, 0, nullptr), nullptr);
+    questions.clear();
+    main->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
+    EXPECT_TRUE(questions.empty()) << questions[0];
+    EXPECT_EQ(CountVisibleArrangements(), 2);
+    EXPECT_EQ(GlobalNewProjekt, nullptr);
+    EXPECT_EQ(GlobalNewProjektResult, nullptr);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A new movie saved by Ctrl+S under a name of the user's: its window and the question before
+// closing name it so, and "Oui" writes the very file Ctrl+S wrote.
+TEST_F(Nelk4DocTest, TheCloseQuestionNamesTheMovieByItsSavedNameAndSavesAsCtrlSDoes) {
+    RegisterProjectLoaderServices(); // the saves write through the project files
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    const std::string film = folder.file("film2.OVQ");
+    ASSERT_NE(std::string(a->pi_FileName), "film2.OVQ");
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind == "FileDialog" && q.pathAnswer) {
+            *q.pathAnswer = film;
+            return IDOK;
+        }
+        questions.push_back(q.text);
+        return IDYES;
+    });
+    auto* doc = static_cast<CNelk4View*>(a->pi_View)->GetDocument();
+    // Ctrl+S: the document's save command through the frame's routing.
+    main->MDIActivate(MovieFrameOf(a));
+    main->SendMessage(WM_COMMAND, 33116, 0);
+    const std::string saved = FileBytes(film);
+    ASSERT_GT(saved.size(), 1000u);
+    EXPECT_EQ(std::string(doc->GetTitle()), "film2.OVQ") << "the window names the movie by its file";
+    EXPECT_EQ(a->pi_ChangeCount, 0);
+    std::filesystem::remove(film);
+    a->pi_ChangeCount = 1;
+    questions.clear();
+    EXPECT_TRUE(app.SaveAllModified());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("film2.OVQ"), std::string::npos) << questions[0];
+    EXPECT_EQ(FileBytes(film), saved) << "the question's save is Ctrl+S's";
+    EXPECT_EQ(a->pi_ChangeCount, 0);
+    win32::SetAnswerHook(previousHook);
+}
+
+} // namespace
