@@ -321,6 +321,10 @@ BOOL CArrangementProperties::OnInitDialog() {
                        IDC_ARR_FRAME_COMMAND, 402, 405, 0);
     // The controls the description made take the values too.
     UpdateData(FALSE);
+    // Counts above what a movie may hold are not offered.
+    for (int i = 0; i < 8; ++i)
+        if (TrackCountOfChoice(i) > GetMaxTrackCount())
+            SafeEnableDlgItems(this, FALSE, kArrangementTrackRadioIds[i], 0);
     FillVideoModeCombo();
     m_nUpdateTimer = SetTimer(kUpdateTimer, 100, nullptr);
     m_bUpdatePending = 1;

@@ -977,7 +977,8 @@ int32_t (*g_maxTrackCountSource)() = nullptr;
 } // namespace
 
 int32_t GetMaxTrackCount() {
-    return g_maxTrackCountSource ? g_maxTrackCountSource() : kMaxTrackCountOfEdition;
+    return g_maxTrackCountSource ? std::min(g_maxTrackCountSource(), kMaxTrackCountOfEdition)
+                                 : kMaxTrackCountOfEdition;
 }
 
 void SetMaxTrackCountSource(int32_t (*source)()) {

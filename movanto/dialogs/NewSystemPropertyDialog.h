@@ -9,6 +9,7 @@
 #include "dialogs/OrvelPropertyDialog.h"
 #include "dialogs/SystemSettingsRecord.h"
 #include "dialogs/VideoModeServices.h"
+#include "model/NewProjects.h" // ARRANGEMENT_TRACK_LIMIT
 
 #include <afxctl.h>
 
@@ -138,10 +139,12 @@ int SampleRateAfterScroll(int rate, UINT code, int position);
 // file beside it yet (or, without a file, no sub-samples yet).
 int CountMissingSubSamples();
 
-// The largest track count of this edition, the largest the project properties offer too.
-constexpr int32_t kMaxTrackCountOfEdition = 99;
+// The largest track count of this edition, the largest the project properties offer too: no more
+// than a movie may hold, since a movie of more tracks would not open again.
+constexpr int32_t kMaxTrackCountOfEdition = ARRANGEMENT_TRACK_LIMIT;
 // The edition's maximum track count: the registered source's (the export configuration's), else
-// kMaxTrackCountOfEdition. The track-count radios above it are hidden and disabled.
+// kMaxTrackCountOfEdition, never more than a movie holds. The track-count radios above it are
+// hidden and disabled.
 int32_t GetMaxTrackCount();
 void SetMaxTrackCountSource(int32_t (*source)());
 

@@ -1,6 +1,7 @@
 #include "dialogs/ProjectPropertiesDialog.h"
 
 #include "dialogs/DiscHostServices.h"
+#include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/OrvelPropertyDialog.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -439,6 +440,8 @@ void ProjectPropertiesDlg::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, co
 void SetArrangementTrackCount(ProjektInfo* a, int32_t wanted) {
     if (!a)
         return;
+    // A count above what a movie holds (the pages offer none) gets the most it may hold.
+    wanted = std::min(wanted, GetMaxTrackCount());
     const int32_t count = a->pi_SampleInfoList.count;
     if (wanted > count) {
         InsertTracks(a, -1, wanted - count, 42);

@@ -15,6 +15,7 @@
 #include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
+#include "model/NewProjects.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -598,8 +599,11 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         int32_t count;
         if (!args(1))
             return false;
-        if (!ParseInt(w[1], &count) || count < 1 || count > 64) {
-            *why = "insert-tracks: not a count (1 .. 64)";
+        // A saved movie holds no more tracks than a new one: more would not open again.
+        const int32_t room = ARRANGEMENT_TRACK_LIMIT - p->pi_SampleInfoList.count;
+        if (!ParseInt(w[1], &count) || count < 1 || count > room) {
+            *why = "insert-tracks: not a count (1 .. " + std::to_string(std::max(room, 0)) +
+                   ", a movie holds " + std::to_string(ARRANGEMENT_TRACK_LIMIT) + " tracks at most)";
             return false;
         }
         return done(InsertTracksByFlags(p, INSERT_TRACKS_APPEND | INSERT_TRACKS_UNDO, count) != nullptr);
@@ -640,10 +644,11 @@ ProjektInfo* OpenInput(const std::string& input, std::string* why) {
         int32_t tracks = 0, rate = 48000;
         const std::string spec = input.substr(4);
         const size_t colon = spec.find(':');
-        if (!ParseInt(spec.substr(0, colon), &tracks) || tracks < 1 || tracks > 64 ||
+        if (!ParseInt(spec.substr(0, colon), &tracks) || tracks < 1 || tracks > ARRANGEMENT_TRACK_LIMIT ||
             (colon != std::string::npos &&
              (!ParseInt(spec.substr(colon + 1), &rate) || rate < 8000 || rate > 192000))) {
-            *why = input + ": not new:TRACKS[:RATE] (1 .. 64 tracks, 8000 .. 192000 Hz)";
+            *why = input + ": not new:TRACKS[:RATE] (1 .. " + std::to_string(ARRANGEMENT_TRACK_LIMIT) +
+                   " tracks, 8000 .. 192000 Hz)";
             return nullptr;
         }
         ProjektDescription d;

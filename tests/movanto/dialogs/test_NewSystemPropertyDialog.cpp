@@ -1002,7 +1002,7 @@ TEST_F(SettingsDialogTest, TrackRadiosFollowTheMaximumTrackCount) {
     const struct {
         int32_t maximum; // 0: no source registered
         int offered;     // radios 2439.. offered
-    } cases[] = {{0, 7}, {3, 0}, {4, 1}, {16, 3}, {95, 6}, {96, 7}};
+    } cases[] = {{0, 3}, {3, 0}, {4, 1}, {8, 2}, {16, 3}, {95, 3}, {96, 3}}; // never above 16
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maximum);
         g_testMaxTracks = c.maximum;

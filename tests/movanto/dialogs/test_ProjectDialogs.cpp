@@ -703,7 +703,7 @@ TEST_F(ProjectDialogsTest, TrackCountsAndChangeCounter) {
         int tracks;
         int choice; // -1: the page's initial value
         int want;
-    } cases[] = {{4, 2, 16}, {16, 0, 4}, {12, -1, 12}, {12, 1, 8}, {8, 7, 99}};
+    } cases[] = {{4, 2, 16}, {16, 0, 4}, {12, -1, 12}, {12, 1, 8}, {8, 3, 16}, {8, 7, 16}}; // 16 at most
     for (const auto& c : cases) {
         ProjektInfo* a = NewArrangement(c.tracks);
         ASSERT_NE(a, nullptr);
