@@ -567,7 +567,8 @@ const DocCommandEntry kEntries[] = {
     {33500, 0, &ModelDump, &UpdateModelDump, FVIRTKEY | FCONTROL | FALT | FSHIFT, 'V', 0},
     {33072, 0, &ObjectProperties, &UpdateObjectProperties, kCtrl, 'E', 33072},
     // File commands.
-    {57603, 0, &Save, nullptr, kCtrl, 'S', 0},
+    // Ctrl+S is the movie's save command (33116), which the file menu shows.
+    {57603, 0, &Save, nullptr, 0, 0, 0},
     {57604, 0, &SaveAs, nullptr, 0, 0, 0},
 };
 

@@ -314,11 +314,10 @@ void ProgramTool(ProjektInfo* p, UINT id) {
     CallDocNeighbour(N().runProgramTool, "program tools", id, p, id);
 }
 
+// The edit-screen switch: on (34291) the editing screen, off (34292) the import screen; both
+// through the screen's tab, as its click.
 void EditScreen(ProjektInfo*, UINT id) {
-    if (id == 34291)
-        ShowEditScreen();
-    else
-        ShowDiscScreen();
+    SetMainScreenMode(id == 34291 ? 1 : 0, 1);
 }
 
 void Soundtrack(ProjektInfo* p, UINT id) {
