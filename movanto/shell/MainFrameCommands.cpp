@@ -566,7 +566,8 @@ CString AppendShortcutText(const char* text, UINT command) {
         if (row.cmd != command)
             continue;
         const CString name = AcceleratorKeyText(row.fVirt, row.key);
-        if (name.IsEmpty())
+        // A key that two owners bind to the command is named once.
+        if (name.IsEmpty() || (", " + keys + ", ").Find(", " + name + ", ") >= 0)
             continue;
         if (!keys.IsEmpty())
             keys += ", ";
