@@ -21,12 +21,10 @@ import tempfile
 import time
 from xvfb_support import Demo, differing_pixels, report, report_problem, start_display
 
-# Where the first menu-bar button and the first recent file of its menu are, from the frame's
-# top-left corner (below the caption).
+# Where the first menu-bar button is, from the frame's top-left corner (below the caption).
 FILE_BUTTON = (40, 38)
 # The edit button, the second of the bar, one button width further.
 EDIT_BUTTON = (FILE_BUTTON[0] + 86, FILE_BUTTON[1])
-RECENT_ENTRY = (50, 89)
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "import", "compare")
 
 
@@ -522,8 +520,8 @@ def main():
             if not shows_menu(env, frame, root, "recent-menu", (back[0] + FILE_BUTTON[0], back[1] + FILE_BUTTON[1])):
                 failures.append("the second start's file button opened no menu")
             else:
-                # The recent file is the menu's second entry (after "Nouveau film" and a line).
-                xdo(env, "mousemove", str(back[0] + RECENT_ENTRY[0]), str(back[1] + RECENT_ENTRY[1]), "click", "1")
+                # The recent file is the menu's entry "1 <path>" above the exit: its key 1 opens it.
+                xdo(env, "key", "1")
                 time.sleep(1.5)
             if not close_with_alt_f4(env, demo, frame, failures, "second run"):
                 return report(failures)
