@@ -262,8 +262,6 @@ void OpenRecentFile(int index) {
 const ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FSHIFT, VK_DELETE, ID_TOOLS_HARDDISK_CLEANING},
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
-    // Saving the movie, which the active movie takes.
-    {FVIRTKEY | FCONTROL, 'S', ID_MAINFRAME_SAVE_MOVIE},
 };
 std::mutex g_keysLock;
 std::vector<ACCEL> g_ownerKeys;

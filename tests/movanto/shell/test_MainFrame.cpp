@@ -1457,8 +1457,8 @@ std::vector<std::string> MenuEntries(UINT menuId) {
 
 TEST_F(MainFrameTest, TheMenusHoldTheirCommandsWithTheirKeysWhetherTheirOwnersAreThereOrNot) {
     // The keys as the movies' commands add them.
-    const ACCEL keys[] = {{FVIRTKEY, 'A', 33275}};
-    AddMainFrameKeys(keys, 1);
+    const ACCEL keys[] = {{FVIRTKEY, 'A', 33275}, {FVIRTKEY | FCONTROL, 'S', 33116}};
+    AddMainFrameKeys(keys, 2);
     RegisterMainFrameMenus();
     // Nothing takes saving, exporting or the disc screen here: they stay on the menu (greyed).
     EXPECT_EQ(MenuEntries(IDR_MENU_FILE),
