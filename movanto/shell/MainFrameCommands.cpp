@@ -474,8 +474,8 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     if (!recent && !entry)
         return RouteOwnerCommand(command, code, extra);
     if (entry)
-        return RouteMainFrameTableCommand(TMainFrameTableCommand{LoadRun(*entry), entry->enabled, entry->checked},
-                                          command, code, extra);
+        return RouteMainFrameTableCommand(
+            TMainFrameTableCommand{LoadRun(*entry), entry->enabled, entry->checked}, command, code, extra);
     if (code == CN_UPDATE_COMMAND_UI) {
         if (auto* ui = static_cast<CCmdUI*>(extra))
             ui->Enable(HasMainFrameCommandHandler(command));

@@ -28,7 +28,7 @@ import time
 import unicodedata
 
 from movanto_layout_start_xvfb import layout_windows
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, geometry, own_folders, start, windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, geometry, own_folders, start, xdo
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder
 from xvfb_support import report, start_display
 
