@@ -597,22 +597,44 @@ OwnerMenu* FindOwnerMenu(UINT menuId) {
 }
 
 // The owner's entries as menu data: separators only between entries, none at either end or twice.
-void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
+// The entries from `at` to the end of the list or of the submenu begun before: separators only
+// between entries, none at either end or twice; a submenu without entries is left out.
+std::vector<win32::MenuItemTemplate> OwnerMenuItems(const std::vector<UINT>& commands, size_t& at) {
     std::vector<win32::MenuItemTemplate> items;
     bool separatorDue = false;
-    for (UINT id : commands) {
-        if (id == 0) {
-            separatorDue = !items.empty();
-            continue;
-        }
-        const CString text = MainFrameOwnerMenuText(id);
-        if (text.IsEmpty())
-            continue;
-        if (separatorDue)
+    auto add = [&](win32::MenuItemTemplate item) {
+        if (separatorDue && !items.empty())
             items.push_back(Separator());
         separatorDue = false;
-        items.push_back(MenuItem(id, text));
+        items.push_back(std::move(item));
+    };
+    while (at < commands.size()) {
+        const UINT id = commands[at++];
+        if (id == kMainFrameSubmenuEnd)
+            break;
+        if (id == 0) {
+            separatorDue = true;
+            continue;
+        }
+        if (id >= kMainFrameSubmenuBegin && id < kMainFrameSubmenuEnd) {
+            char title[256] = {};
+            ::LoadStringA(nullptr, id - kMainFrameSubmenuBegin, title, int(sizeof(title)));
+            win32::MenuItemTemplate sub;
+            sub.text = title;
+            sub.popup = OwnerMenuItems(commands, at);
+            if (title[0] && !sub.popup.empty())
+                add(std::move(sub));
+            continue;
+        }
+        if (const CString text = MainFrameOwnerMenuText(id); !text.IsEmpty())
+            add(MenuItem(id, text));
     }
+    return items;
+}
+
+void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
+    size_t at = 0;
+    std::vector<win32::MenuItemTemplate> items = OwnerMenuItems(commands, at);
     if (items.empty())
         win32::UnregisterMenuTemplate(menuId);
     else

@@ -132,8 +132,14 @@ CString AppendShortcutText(const char* text, UINT command);
 // The menus whose commands belong to owners above the frame (edit 1118, effects 1122, extras
 // 1062): the owner names the commands its handlers take, in menu order, 0 for a separator; each
 // entry's text is the command string's tip (its info line without one) cut at '(' with the keys of
-// the frame's table after a tab, and a command without a string is left out. Null or no commands
-// take the menu away; false for other menus.
+// the frame's table after a tab, and a command without a string is left out. A submenu is the
+// entries between MainFrameSubmenu (its title's string id) and kMainFrameSubmenuEnd. Null or no
+// commands take the menu away; false for other menus.
+constexpr UINT kMainFrameSubmenuBegin = 0x10000;
+constexpr UINT kMainFrameSubmenuEnd = 0x1FFFF;
+constexpr UINT MainFrameSubmenu(UINT titleStringId) {
+    return kMainFrameSubmenuBegin + titleStringId;
+}
 bool SetMainFrameOwnerMenu(UINT menuId, const UINT* commands, int count);
 // The text of an owner menu's entry: its string's tip, or the frame table's text for a command of
 // the table without a string (empty without either).

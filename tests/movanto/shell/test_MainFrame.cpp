@@ -1425,6 +1425,20 @@ TEST_F(MainFrameTest, OwnersFillTheEditEffectsAndExtrasMenus) {
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, edit, 7));
     EXPECT_EQ(entries(IDR_MENU_EDIT),
               (std::vector<std::string>{"33070 Annuler\tCtrl+Z", "-", "33486 Copie les objets sélectionnés"}));
+    // A submenu holds the entries up to its end; one without entries is left out.
+    const UINT nested[] = {33070, 0, MainFrameSubmenu(16111), 57634, 0, kMainFrameSubmenuEnd,
+                           MainFrameSubmenu(16112), 4242, kMainFrameSubmenuEnd, 0};
+    ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, nested, int(std::size(nested))));
+    const win32::MenuTemplate* withSub = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_EDIT));
+    ASSERT_NE(withSub, nullptr);
+    const auto& top = withSub->items[0].popup;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].id, 33070u);
+    EXPECT_EQ(top[1].id, 0u);
+    EXPECT_EQ(top[2].text, "Plage");
+    ASSERT_EQ(top[2].popup.size(), 1u);
+    EXPECT_EQ(top[2].popup[0].id, 57634u);
+    EXPECT_EQ(top[2].popup[0].text, "Copier plage");
     const UINT effects[] = {33444};
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, effects, 1));
     EXPECT_EQ(entries(IDR_MENU_EFFECTS), (std::vector<std::string>{"33444 Symétrie verticale"}));
