@@ -1742,10 +1742,21 @@ TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it)
 ]
 
 
+# The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
+# screen and the disc screen; the tab of the screen shown stands pressed.
+SCREEN_TABS = [("IDC_VELNET_TAB1", "Importer"), ("IDC_VELNET_TAB2", "Montage"), ("IDC_VELNET_TAB3", "Graver")]
+SCREEN_TAB_WIDTH = 60
+
+
 def toolbar_ini(comment, buttons):
     lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "position=0,0,800,48"]
     x = 24
+    for name, text in SCREEN_TABS:
+        lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnTab", "style=WS_VISIBLE",
+                  f"text={text}", f"rect={x},12,{x + SCREEN_TAB_WIDTH},36"]
+        x += SCREEN_TAB_WIDTH + 2
+    x += 6
     for name, text, ident in buttons:
         lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
                   f"text={text}", f"rect={x},12,{x + 44},36"]

@@ -30,6 +30,7 @@
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"
 
+#include <WOXUniButton.h>
 #include <afxcmdroute.h>
 #include <afxext.h>
 #include <afxpriv.h>
@@ -1114,16 +1115,17 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
-    if (buttonId == IDC_MENU_WIZARD) {
-        GlobalLogPrintfOwnLevel("main frame: the help wizard is not part of this program");
-        return FALSE;
-    }
     const UINT menu = MainMenuOfButton(buttonId, m_screenMode == 2);
     CWnd* button = GetMenuButton(buttonId);
     if (!menu || !button)
         return FALSE;
     CRect place;
     button->GetWindowRect(&place);
+    // A button in the right half of the frame opens its menu leftwards from its right edge, so
+    // that the menu stays inside the frame.
+    CRect frame;
+    GetWindowRect(&frame);
+    const bool leftwards = place.CenterPoint().x > frame.CenterPoint().x;
     // Below the button, kept on the virtual screen.
     const int screenRight = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenBottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -1132,7 +1134,7 @@ BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
     if (place.bottom > screenBottom - 20)
         place.OffsetRect(0, screenBottom - 20 - place.bottom);
     button->SendMessage(BM_SETSTATE, TRUE, 0);
-    const BOOL shown = ShowMainFramePopupMenu(menu, place, 0);
+    const BOOL shown = ShowMainFramePopupMenu(menu, place, leftwards ? TPM_RIGHTALIGN : 0);
     if (button->m_hWnd)
         button->SendMessage(BM_SETSTATE, FALSE, 0);
     // The keys go back to the movie (or the frame), as after a menu bar.
@@ -1215,6 +1217,23 @@ void CMainFrame::SetScreenMode(int mode) {
     const TMainFrameToolBarHooks* hooks = g_toolBarHooks.load();
     if (hooks && m_toolBar)
         hooks->setScreenMode(m_toolBar, mode);
+    MarkScreenTabs();
+}
+
+void CMainFrame::MarkScreenTabs() {
+    // The tool bar's tab of the screen shown stands pressed.
+    if (!m_toolBar || !m_toolBar->GetSafeHwnd())
+        return;
+    ::EnumChildWindows(
+        m_toolBar->m_hWnd,
+        [](HWND child, LPARAM shown) -> BOOL {
+            const int id = ::GetDlgCtrlID(child);
+            if (id >= int(ID_MAINFRAME_IMPORT_TAB) && id <= int(ID_MAINFRAME_BURN_TAB))
+                if (auto* tab = dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(child)))
+                    tab->SetCheck(id - int(ID_MAINFRAME_IMPORT_TAB) == int(shown));
+            return TRUE;
+        },
+        LPARAM(m_screenMode));
 }
 
 // ---- Timers and messages ----

@@ -132,6 +132,7 @@ public:
 
     // The screen shown: 0 import and recording, 1 editing, 2 disc.
     int GetScreenMode() const { return m_screenMode; }
+    // Shows the screen's tool bar with its tab pressed (the layout is switched by the caller).
     void SetScreenMode(int mode);
 
     // The command of the caption button at a screen point (close, maximise or restore, minimise),
@@ -212,6 +213,7 @@ protected:
 
 private:
     void CreateMenuButtons();
+    void MarkScreenTabs();
     void CloseToolWindows();
     void WriteLastOpenProjects();
     // The frame's window procedure without the caption painter, which WindowProc hands its

@@ -401,12 +401,21 @@ int GetMainScreenMode() {
     return frame ? frame->GetScreenMode() : 0;
 }
 
-void SetMainScreenMode(int mode, DWORD) {
+void SetMainScreenMode(int mode, DWORD flags) {
     CMainFrame* frame = GetMainFrameWindow();
     if (!frame)
         return;
     if (mode < 0 || mode > 2)
         mode = 1;
+    if (flags & 1) {
+        // As the tab's click: its command switches (the disc screen's owner enters its screen
+        // first and may refuse, the frame then staying where it was); the monitor is drawn anew.
+        if (frame->m_hWnd) {
+            frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_IMPORT_TAB + UINT(mode), 0), 0);
+            frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        }
+        return;
+    }
     frame->SetScreenMode(mode);
     SetActiveLayoutNumber(LayoutNumberFromInt(mode));
 }

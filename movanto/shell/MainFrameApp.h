@@ -44,7 +44,8 @@ bool FitRectToMonitors(RECT* rect);
 
 // The main screen: 0 import and recording, 1 editing, 2 disc; 0 without a main frame.
 int GetMainScreenMode();
-// Switches the screen through the screen layout; an unknown mode gives the editing screen.
+// Switches the screen through the screen layout; an unknown mode gives the editing screen. With
+// flag 1 the switch is the screen's tab command (as its click), and the monitor is redrawn.
 void SetMainScreenMode(int mode, DWORD flags = 0);
 void ShowEditScreen();
 void ShowDiscScreen();

@@ -16,7 +16,9 @@
 #include "model/ProjektConstruction.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/InstallationData.h"
+#include "shell/MainFrameApp.h"
 #include "shell/MainFrameServices.h"
+#include "dialogs/NewSystemPropertyDialog.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
@@ -43,6 +45,7 @@ struct MainFrameCommand {
     void (*run)();               // null: the owner is not part of the program yet
     const char* text;            // its menu text
     bool (*enabled)() = nullptr; // null: enabled whenever it has a handler
+    bool (*checked)() = nullptr; // null: never checked
 };
 
 // The transport's insert commands: the preview goes into the arrangement in that mode.
@@ -67,6 +70,9 @@ void ShowFrame(int command) {
     if (auto show = Actions().show)
         show(command);
 }
+
+// The settings dialog's page selector of its audio/video page.
+constexpr uint32_t kSettingsAudioVideoPage = 0x2000000u;
 
 // Where the installation data name the default demonstration project.
 constexpr DWORD kDemoProjectLocation = 0x60009;
@@ -95,14 +101,31 @@ void OpenDefaultDemoProject() {
                 MB_OK | MB_ICONINFORMATION);
 }
 
-// The about box: the program's short title and its version.
+constexpr UINT IDS_ABOUT_VERSION = 16110;
+
+// The about box: the program's short title and its version, in the program's own message box.
 void ShowAboutBox() {
-    const CString title = GetShortProgramTitle();
+    CString text = GetShortProgramTitle();
     const CString version = GetProductVersionString();
-    CString text = title;
-    if (!version.IsEmpty())
-        text += "\nVersion " + version;
-    ::MessageBoxA(GetMainFrameHwnd(), text, "A propos de " + title, MB_OK | MB_ICONINFORMATION);
+    if (!version.IsEmpty()) {
+        CString line;
+        line.Format(LoadResStringDefault(IDS_ABOUT_VERSION, "Version %s"), static_cast<const char*>(version));
+        text += "\n" + line;
+    }
+    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+}
+
+// The tabs of the main screen: 1074 import and recording, 1075 editing (1076, the disc screen, is
+// the disc host's, which enters its screen first).
+template <int Screen> void ScreenTab() {
+    SetMainScreenMode(Screen);
+}
+template <int Screen> bool ScreenShown() {
+    return GetMainScreenMode() == Screen;
+}
+
+void ProgramSettingsDialog() {
+    RunNewSystemPropertyDialog(nullptr, kSettingsAudioVideoPage);
 }
 
 // The tutorial videos of the installation, 33338 for the first: played in the file preview when
@@ -135,7 +158,10 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_LOAD_FILM, nullptr, "Charger film..."},
     {ID_MAINFRAME_IMPORT, nullptr, "Importer..."},
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
-    {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
+    {ID_MAINFRAME_IMPORT_TAB, ScreenTab<0>, "Importer", nullptr, ScreenShown<0>},
+    {ID_MAINFRAME_EDIT_TAB, ScreenTab<1>, "Montage", nullptr, ScreenShown<1>},
+    {ID_MAINFRAME_BURN_TAB, nullptr, "Graver", nullptr, ScreenShown<2>},
+    {ID_MAINFRAME_SETTINGS, ProgramSettingsDialog, "Paramètres du programme..."},
     {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
     {ID_MAINFRAME_DEMO_PROJECT, OpenDefaultDemoProject, "Projet de démonstration"},
     {33338, PlayTutorial<1>, "Vidéo didactique 1", TutorialVideoFound<1>},
@@ -387,7 +413,7 @@ bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out) {
     MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
     if (!entry || !out)
         return false;
-    *out = TMainFrameTableCommand{LoadRun(*entry), entry->enabled};
+    *out = TMainFrameTableCommand{LoadRun(*entry), entry->enabled, entry->checked};
     return true;
 }
 
@@ -448,8 +474,8 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     if (!recent && !entry)
         return RouteOwnerCommand(command, code, extra);
     if (entry)
-        return RouteMainFrameTableCommand(TMainFrameTableCommand{LoadRun(*entry), entry->enabled}, command, code,
-                                          extra);
+        return RouteMainFrameTableCommand(
+            TMainFrameTableCommand{LoadRun(*entry), entry->enabled, entry->checked}, command, code, extra);
     if (code == CN_UPDATE_COMMAND_UI) {
         if (auto* ui = static_cast<CCmdUI*>(extra))
             ui->Enable(HasMainFrameCommandHandler(command));
@@ -464,8 +490,11 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
 
 BOOL RouteMainFrameTableCommand(const TMainFrameTableCommand& entry, UINT command, int code, void* extra) {
     if (code == CN_UPDATE_COMMAND_UI) {
-        if (auto* ui = static_cast<CCmdUI*>(extra))
+        if (auto* ui = static_cast<CCmdUI*>(extra)) {
             ui->Enable(entry.run && (!entry.enabled || entry.enabled()));
+            if (entry.checked)
+                ui->SetCheck(entry.checked() ? 1 : 0);
+        }
         return TRUE;
     }
     if (code == CN_COMMAND) {
@@ -535,7 +564,8 @@ CString AppendShortcutText(const char* text, UINT command) {
         if (row.cmd != command)
             continue;
         const CString name = AcceleratorKeyText(row.fVirt, row.key);
-        if (name.IsEmpty())
+        // A key that two owners bind to the command is named once.
+        if (name.IsEmpty() || (", " + keys + ", ").Find(", " + name + ", ") >= 0)
             continue;
         if (!keys.IsEmpty())
             keys += ", ";
@@ -567,22 +597,44 @@ OwnerMenu* FindOwnerMenu(UINT menuId) {
 }
 
 // The owner's entries as menu data: separators only between entries, none at either end or twice.
-void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
+// The entries from `at` to the end of the list or of the submenu begun before: separators only
+// between entries, none at either end or twice; a submenu without entries is left out.
+std::vector<win32::MenuItemTemplate> OwnerMenuItems(const std::vector<UINT>& commands, size_t& at) {
     std::vector<win32::MenuItemTemplate> items;
     bool separatorDue = false;
-    for (UINT id : commands) {
-        if (id == 0) {
-            separatorDue = !items.empty();
-            continue;
-        }
-        const CString text = MainFrameOwnerMenuText(id);
-        if (text.IsEmpty())
-            continue;
-        if (separatorDue)
+    auto add = [&](win32::MenuItemTemplate item) {
+        if (separatorDue && !items.empty())
             items.push_back(Separator());
         separatorDue = false;
-        items.push_back(MenuItem(id, text));
+        items.push_back(std::move(item));
+    };
+    while (at < commands.size()) {
+        const UINT id = commands[at++];
+        if (id == kMainFrameSubmenuEnd)
+            break;
+        if (id == 0) {
+            separatorDue = true;
+            continue;
+        }
+        if (id >= kMainFrameSubmenuBegin && id < kMainFrameSubmenuEnd) {
+            char title[256] = {};
+            ::LoadStringA(nullptr, id - kMainFrameSubmenuBegin, title, int(sizeof(title)));
+            win32::MenuItemTemplate sub;
+            sub.text = title;
+            sub.popup = OwnerMenuItems(commands, at);
+            if (title[0] && !sub.popup.empty())
+                add(std::move(sub));
+            continue;
+        }
+        if (const CString text = MainFrameOwnerMenuText(id); !text.IsEmpty())
+            add(MenuItem(id, text));
     }
+    return items;
+}
+
+void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
+    size_t at = 0;
+    std::vector<win32::MenuItemTemplate> items = OwnerMenuItems(commands, at);
     if (items.empty())
         win32::UnregisterMenuTemplate(menuId);
     else
@@ -593,8 +645,16 @@ void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& 
 
 CString MainFrameOwnerMenuText(UINT command) {
     char buffer[512] = {};
-    if (command == 0 || ::LoadStringA(nullptr, command, buffer, int(sizeof(buffer))) <= 0)
+    if (command == 0)
         return CString();
+    if (::LoadStringA(nullptr, command, buffer, int(sizeof(buffer))) <= 0) {
+        // A command of the frame's table without a string has the table's text.
+        std::unique_lock<std::mutex> g(g_commandsLock);
+        if (!Find(command))
+            return CString();
+        g.unlock();
+        return AppendShortcutText(Item(command).text.c_str(), command);
+    }
     CString text = buffer;
     // The tip (the second line) names the command; the info line describes it.
     if (const int first = text.Find('\n'); first >= 0) {
@@ -643,54 +703,116 @@ UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
         return IDR_MENU_EXTRA;
     case IDC_MENU_SERVICES:
         return IDR_MENU_SERVICES;
+    case IDC_MENU_WIZARD:
+        return IDR_MENU_WIZARD;
     default:
         return 0;
     }
 }
 
-void RegisterMainFrameMenus() {
-    // The file menu: new movie, the recent files, loading a film, exit.
-    std::vector<win32::MenuItemTemplate> file;
-    if (HasMainFrameCommandHandler(ID_MAINFRAME_NEW_MOVIE))
-        file.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
-    CStringArray recent;
-    GetRecentFileList(recent);
-    if (recent.GetSize() > 0) {
-        file.push_back(Separator());
-        for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
-            win32::MenuItemTemplate item;
-            item.id = RecentFileCommand(i);
-            CString text;
-            text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
-            item.text = static_cast<const char*>(text);
-            file.push_back(item);
+namespace {
+
+// A menu's places: a command, a separator, or the recent files.
+constexpr UINT kSeparator = 0;
+constexpr UINT kRecentFiles = 1;
+
+// The text of a command on a menu: the frame table's text, else its string's tip; the keys of the
+// frame's table after a tab. Empty for a command without either.
+CString MenuEntryText(UINT id) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (!Find(id))
+            return MainFrameOwnerMenuText(id);
+    }
+    return AppendShortcutText(Item(id).text.c_str(), id);
+}
+
+// The menu of the places: separators only between entries, none at either end or twice; a
+// command without a text is left out.
+void RegisterMenuOfPlaces(UINT menuId, const char* title, std::initializer_list<UINT> places) {
+    std::vector<win32::MenuItemTemplate> items;
+    bool separatorDue = false;
+    auto add = [&](win32::MenuItemTemplate item) {
+        if (separatorDue && !items.empty())
+            items.push_back(Separator());
+        separatorDue = false;
+        items.push_back(std::move(item));
+    };
+    for (UINT id : places) {
+        if (id == kSeparator) {
+            separatorDue = true;
+            continue;
         }
+        if (id == kRecentFiles) {
+            CStringArray recent;
+            GetRecentFileList(recent);
+            for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
+                CString text;
+                text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
+                add(MenuItem(RecentFileCommand(i), text));
+            }
+            separatorDue = separatorDue || recent.GetSize() > 0;
+            continue;
+        }
+        if (const CString text = MenuEntryText(id); !text.IsEmpty())
+            add(MenuItem(id, text));
     }
-    // Loading a film comes after the recent files, which keep their places.
-    if (HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM) || HasMainFrameCommandHandler(ID_MAINFRAME_IMPORT))
-        file.push_back(Separator());
-    for (UINT command : {ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_IMPORT})
-        if (HasMainFrameCommandHandler(command))
-            file.push_back(Item(command));
-    // The burn screen, which the disc host takes: the frame has no tab strip to reach it by.
-    if (HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB)) {
-        file.push_back(Separator());
-        file.push_back(MenuItem(ID_MAINFRAME_BURN_TAB, "&Graver"));
-    }
-    if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
-        file.push_back(Separator());
-        file.push_back(Item(ID_MAINFRAME_EXIT));
-    }
-    RegisterPopup(IDR_MENU_FILE, "Fichier", std::move(file));
-    RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services",
-                          {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
-    RegisterMenuOfHandled(IDR_MENU_HELP, "Aide",
-                          {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342, ID_MAINFRAME_ABOUT});
-    // The movies' windows: the frame's own MDI commands.
-    RegisterPopup(IDR_MENU_WINDOW, "Fenêtre",
-                  {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
-                   MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
-                   MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
+    RegisterPopup(menuId, title, std::move(items));
+}
+
+} // namespace
+
+void RegisterMainFrameMenus() {
+    // The file menu: the movie's own commands, bringing media in and out, the disc screen, the
+    // recent files and the exit.
+    RegisterMenuOfPlaces(IDR_MENU_FILE, "Fichier",
+                         {ID_MAINFRAME_NEW_MOVIE, ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_SAVE_MOVIE,
+                          ID_MAINFRAME_SAVE_AS, ID_MAINFRAME_SAVE_ALL, kSeparator, ID_MAINFRAME_IMPORT,
+                          ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_RECORDING, kSeparator,
+                          ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles, kSeparator, ID_MAINFRAME_EXIT});
+    RegisterMenuOfPlaces(IDR_MENU_SERVICES, "Services",
+                         {ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG});
+    RegisterMenuOfPlaces(IDR_MENU_WIZARD, "Assistant", {ID_TOOLS_HARDDISK_CLEANING});
+    // Help: the demonstration, the installed tutorial videos (only those), the about box.
+    std::vector<win32::MenuItemTemplate> tutorials;
+    for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id)
+        if (HasMainFrameCommandHandler(id) && CanRunNow(id))
+            tutorials.push_back(MenuItem(id, MenuEntryText(id)));
+    std::vector<win32::MenuItemTemplate> help{
+        MenuItem(ID_MAINFRAME_DEMO_PROJECT, MenuEntryText(ID_MAINFRAME_DEMO_PROJECT))};
+    help.insert(help.end(), tutorials.begin(), tutorials.end());
+    help.push_back(Separator());
+    help.push_back(Item(ID_MAINFRAME_ABOUT));
+    RegisterPopup(IDR_MENU_HELP, "Aide", std::move(help));
+    // The movies' windows and the screens, the views of the tracks, the monitor and the explorer.
+    RegisterMenuOfPlaces(IDR_MENU_WINDOW, "Fenêtre",
+                         {ID_WINDOW_NEW,
+                          ID_WINDOW_CASCADE,
+                          ID_WINDOW_TILE_HORZ,
+                          ID_WINDOW_TILE_VERT,
+                          kSeparator,
+                          ID_MAINFRAME_IMPORT_TAB,
+                          ID_MAINFRAME_EDIT_TAB,
+                          ID_MAINFRAME_BURN_TAB,
+                          kSeparator,
+                          34596,
+                          34597,
+                          33255,
+                          33383,
+                          33385,
+                          kSeparator,
+                          ID_MAINFRAME_MONITOR_MAXIMIZE,
+                          33312,
+                          kSeparator,
+                          32828,
+                          32829,
+                          33388,
+                          33389,
+                          32826,
+                          kSeparator,
+                          ID_MAINFRAME_MINIMIZE,
+                          ID_MAINFRAME_MAXIMIZE,
+                          ID_MAINFRAME_RESTORE});
     // The disc editing screen's file menu: a new disc project while an owner takes it; loading and
     // importing reach the disc host there too.
     std::vector<win32::MenuItemTemplate> newDisc;
@@ -707,6 +829,9 @@ void RegisterMainFrameMenus() {
             std::lock_guard<std::mutex> g(g_commandsLock);
             commands = m.commands;
         }
+        // The programme guide stands in the extras, greyed while it is not part of the program.
+        if (m.id == IDR_MENU_EXTRA)
+            commands.insert(commands.end(), {kSeparator, ID_MAINFRAME_GUIDE});
         RegisterOwnerMenu(m.id, m.title, commands);
     }
 }

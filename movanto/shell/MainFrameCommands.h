@@ -16,16 +16,26 @@ constexpr UINT ID_VIDEO_ALLOCATOR_DEBUG = 35304;
 
 constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114; // "Nouveau film"
 constexpr UINT ID_MAINFRAME_LOAD_FILM = 33115; // loads an existing film (its handler is the views')
-constexpr UINT ID_MAINFRAME_IMPORT = 36858;    // "Importer..." (its handler is the disc host's)
-constexpr UINT ID_MAINFRAME_STOP = 33191;      // playback stop
-constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;   // the disc screen ("Graver")
-constexpr UINT ID_MAINFRAME_ADVANCED = 8044;   // "Mode avancé" of the disc screen
+// The movie's commands of the file menu, which the active movie takes.
+constexpr UINT ID_MAINFRAME_SAVE_MOVIE = 33116;   // "Enregistrer le film" (Ctrl+S)
+constexpr UINT ID_MAINFRAME_SAVE_AS = 57604;      // "Enregistrer sous..."
+constexpr UINT ID_MAINFRAME_SAVE_ALL = 33134;     // the movie with its media copied into a folder
+constexpr UINT ID_MAINFRAME_EXPORT_MOVIE = 33473; // the movie written into a movie file
+constexpr UINT ID_MAINFRAME_IMPORT = 36858;       // "Importer..." (its handler is the disc host's)
+constexpr UINT ID_MAINFRAME_STOP = 33191;         // playback stop
+// The main screen's tabs: import and recording, editing, the disc screen ("Graver").
+constexpr UINT ID_MAINFRAME_IMPORT_TAB = 1074;
+constexpr UINT ID_MAINFRAME_EDIT_TAB = 1075;
+constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;
+constexpr UINT ID_MAINFRAME_ADVANCED = 8044; // "Mode avancé" of the disc screen
 constexpr UINT ID_MAINFRAME_DEMO_PROJECT = 35156;
 constexpr UINT ID_MAINFRAME_TUTORIAL_FIRST = 33338; // to 33342
 constexpr UINT ID_MAINFRAME_TUTORIAL_LAST = 33342;
 constexpr UINT ID_MAINFRAME_GUIDE = 36843;
 constexpr UINT ID_MAINFRAME_RECORDING = 34229;
 constexpr UINT ID_MAINFRAME_ABOUT = 57664;
+// The program settings dialog on its audio/video page (key A).
+constexpr UINT ID_MAINFRAME_SETTINGS = 33275;
 constexpr UINT ID_MAINFRAME_EXIT = 57665;
 constexpr UINT ID_MAINFRAME_MONITOR_MAXIMIZE = 34263;
 constexpr UINT ID_MAINFRAME_MAXIMIZE = 33280;
@@ -57,6 +67,7 @@ constexpr UINT IDR_MENU_WINDOW = 422;
 constexpr UINT IDR_MENU_HELP = 980;
 constexpr UINT IDR_MENU_EXTRA = 1062;
 constexpr UINT IDR_MENU_SERVICES = 3857;
+constexpr UINT IDR_MENU_WIZARD = 3861;
 // The program's accelerator table.
 constexpr UINT IDR_MAINFRAME_KEYS = 101;
 
@@ -78,6 +89,7 @@ bool HasMainFrameCommandHandler(UINT command);
 struct TMainFrameTableCommand {
     void (*run)();
     bool (*enabled)();
+    bool (*checked)() = nullptr;
 };
 bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out);
 // RouteMainFrameCommand's answer for a table command from its entry so found.
@@ -120,17 +132,26 @@ CString AppendShortcutText(const char* text, UINT command);
 // The menus whose commands belong to owners above the frame (edit 1118, effects 1122, extras
 // 1062): the owner names the commands its handlers take, in menu order, 0 for a separator; each
 // entry's text is the command string's tip (its info line without one) cut at '(' with the keys of
-// the frame's table after a tab, and a command without a string is left out. Null or no commands
-// take the menu away; false for other menus.
+// the frame's table after a tab, and a command without a string is left out. A submenu is the
+// entries between MainFrameSubmenu (its title's string id) and kMainFrameSubmenuEnd. Null or no
+// commands take the menu away; false for other menus.
+constexpr UINT kMainFrameSubmenuBegin = 0x10000;
+constexpr UINT kMainFrameSubmenuEnd = 0x1FFFF;
+constexpr UINT MainFrameSubmenu(UINT titleStringId) {
+    return kMainFrameSubmenuBegin + titleStringId;
+}
 bool SetMainFrameOwnerMenu(UINT menuId, const UINT* commands, int count);
-// The text of an owner menu's entry (empty without a string).
+// The text of an owner menu's entry: its string's tip, or the frame table's text for a command of
+// the table without a string (empty without either).
 CString MainFrameOwnerMenuText(UINT command);
 
-// Registers the menus of the menu-bar buttons as menu data, each holding the commands that have
-// handlers (and the recent files in the file menu); called again after the recent files changed.
+// Registers the menus of the menu-bar buttons as menu data: each holds its commands whether their
+// owner is there or not (a command nobody takes is greyed when the menu opens), each with its
+// text and the keys of the frame's table; the file menu holds the recent files. Called again
+// after the recent files changed.
 void RegisterMainFrameMenus();
-// The menu a menu-bar button opens (0 for the help wizard and unknown buttons); the file button
-// opens the disc file menu while the disc screen is shown.
+// The menu a menu-bar button opens (0 for unknown buttons); the file button opens the disc file
+// menu while the disc screen is shown.
 UINT MainMenuOfButton(UINT buttonId, bool discScreen);
 // The command of a recent-file entry (index from 0), and the entry of a command (-1 for others).
 inline UINT RecentFileCommand(int index) {

@@ -81,7 +81,9 @@ BOOL ShowMainFramePopupMenu(UINT menuId, const RECT& screen, int flags) {
     CWnd* frame = CWnd::FromHandle(GetMainFrameHwnd());
     if (!frame || !frame->m_hWnd)
         return FALSE;
-    return TrackSkinnedPopupMenu(menuId, frame, POINT{screen.left, screen.bottom}, UINT(flags));
+    // Right-aligned menus hang from the rectangle's right edge.
+    const LONG x = (flags & TPM_RIGHTALIGN) ? screen.right : screen.left;
+    return TrackSkinnedPopupMenu(menuId, frame, POINT{x, screen.bottom}, UINT(flags));
 }
 
 CWOX_ToolTip* GetMainFrameToolTip() {

@@ -25,7 +25,8 @@ CString GetShortcutText(UINT command);
 CString AcceleratorKeyText(BYTE virtFlags, WORD key);
 
 // Loads the menu resource and shows it as the main frame's skinned popup menu at the left-bottom
-// corner of the screen rectangle; false without main frame or menu.
+// corner of the screen rectangle (its right-bottom corner with TPM_RIGHTALIGN); false without main
+// frame or menu.
 BOOL ShowMainFramePopupMenu(UINT menuId, const RECT& screen, int flags);
 
 // The main frame's tool tip, or null.

@@ -102,17 +102,29 @@ std::vector<ACCEL> DocCommandKeys() {
 
 namespace {
 
-// The document's commands in the menu-bar buttons' edit and effects menus (0: a separator).
-constexpr UINT kEditMenu[] = {33070, 33071, 0, 33485, 33486, 33487, 33120, 0, 33121, 33058,
-                              0,     32983, 32984, 0, 33482, 33483, 33484, 0, 33072};
-constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0, 33444, 33449, 33502, 33517, 33584, 0, 36876};
+// The document's commands in the menu-bar buttons' edit and effects menus (0: a separator), with
+// the frame's commands that belong beside them: undo, the clipboard, selecting and grouping,
+// cutting scenes, ranges, tracks, playback and the position, the preview's in and out points, the
+// object's properties; the effects of the objects and the processing of their sound.
+// The submenus' titles.
+constexpr UINT IDS_MENU_RANGE = 16111;
+constexpr UINT IDS_MENU_PLAYBACK = 16112;
+constexpr UINT IDS_MENU_PREVIEW = 16113;
+constexpr UINT kEnd = kMainFrameSubmenuEnd;
+// clang-format off
+constexpr UINT kEditMenu[] = {
+    33070, 33071, 0, 33485, 33486, 33487, 33120, 33121, 0, 33058, 33051, 0, 32983, 32984, 0, 33482, 33060,
+    33483, 33484, 33259, 33260, 33481, 0, MainFrameSubmenu(IDS_MENU_RANGE), 57634, 57635, 57637, 32978, 32979,
+    kEnd, MainFrameSubmenu(IDS_MENU_PLAYBACK), 52373, 52374, 52376, 52377, 0, 52370, 33257, 34649, 34650, 34651,
+    34652, 36847, 36848, kEnd, MainFrameSubmenu(IDS_MENU_PREVIEW), 33396, 33397, 33398, 33399, 33400, 33401,
+    34559, kEnd, 0, 33302, 0, 33072};
+// clang-format on
+constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0,     33444, 33449, 33502, 33517, 33584, 0,
+                                 36876, 0,     33148, 33150, 33152, 33153, 33154, 33155, 33268};
 
+// Every entry stays on the menu; one that cannot run now is greyed when the menu opens.
 void SetOwnMenu(UINT menuId, const UINT* ids, size_t count) {
-    std::vector<UINT> handled;
-    for (size_t i = 0; i < count; ++i)
-        if (ids[i] == 0 || HasDocCommandHandler(ids[i]))
-            handled.push_back(ids[i]);
-    SetMainFrameOwnerMenu(menuId, handled.data(), static_cast<int>(handled.size()));
+    SetMainFrameOwnerMenu(menuId, ids, static_cast<int>(count));
 }
 
 } // namespace

@@ -567,7 +567,10 @@ const DocCommandEntry kEntries[] = {
     {33500, 0, &ModelDump, &UpdateModelDump, FVIRTKEY | FCONTROL | FALT | FSHIFT, 'V', 0},
     {33072, 0, &ObjectProperties, &UpdateObjectProperties, kCtrl, 'E', 33072},
     // File commands.
-    {57603, 0, &Save, nullptr, kCtrl, 'S', 0},
+    {57603, 0, &Save, nullptr, 0, 0, 0},
+    // Ctrl+S saves the movie through its own command (33116, the file menu's "Enregistrer le
+    // film"), which tells a failed save; this row only binds the key.
+    {33116, 0, nullptr, nullptr, kCtrl, 'S', 0},
     {57604, 0, &SaveAs, nullptr, 0, 0, 0},
 };
 

@@ -314,11 +314,10 @@ void ProgramTool(ProjektInfo* p, UINT id) {
     CallDocNeighbour(N().runProgramTool, "program tools", id, p, id);
 }
 
+// The edit-screen switch: on (34291) the editing screen, off (34292) the import screen; both
+// through the screen's tab, as its click.
 void EditScreen(ProjektInfo*, UINT id) {
-    if (id == 34291)
-        ShowEditScreen();
-    else
-        ShowDiscScreen();
+    SetMainScreenMode(id == 34291 ? 1 : 0, 1);
 }
 
 void Soundtrack(ProjektInfo* p, UINT id) {
@@ -579,8 +578,10 @@ const DocCommandEntry kEntries[] = {
     EMPTY(35181, 0), EMPTY(35186, 0), EMPTY(35188, 0), EMPTY(35211, 35212), EMPTY(35218, 0),
     EMPTY(35222, 35223), EMPTY(35234, 35235), EMPTY(35237, 0), EMPTY(35287, 0), EMPTY(35290, 0),
     EMPTY(35300, 0), EMPTY(35326, 0), EMPTY(35406, 0), EMPTY(36824, 0), EMPTY(36827, 0),
-    EMPTY(36831, 36833), EMPTY(36849, 0), EMPTY(36879, 0), EMPTY(32784, 0), EMPTY(32826, 0),
+    EMPTY(36831, 36833), EMPTY(36849, 0), EMPTY(36879, 0), EMPTY(32784, 0),
     EMPTY(34205, 0), EMPTY(34458, 34460), EMPTY(34725, 0),
+    // The explorer's CD drive page, on the window menu, is not part of the program: greyed.
+    {32826, 0, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},
     {33428, 33431, &DocNoAction, &DocNoUpdate, 0, 0, 0},
     {34576, 34595, &DocNoAction, &DocNoUpdate, 0, 0, 0},
     {52040, 52239, &DocNoAction, &DocNoUpdate, 0, 0, 0},

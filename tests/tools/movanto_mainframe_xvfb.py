@@ -21,12 +21,10 @@ import tempfile
 import time
 from xvfb_support import Demo, differing_pixels, report, report_problem, start_display
 
-# Where the first menu-bar button and the first recent file of its menu are, from the frame's
-# top-left corner (below the caption).
+# Where the first menu-bar button is, from the frame's top-left corner (below the caption).
 FILE_BUTTON = (40, 38)
 # The edit button, the second of the bar, one button width further.
 EDIT_BUTTON = (FILE_BUTTON[0] + 86, FILE_BUTTON[1])
-RECENT_ENTRY = (50, 89)
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "import", "compare")
 
 
@@ -314,15 +312,47 @@ def set_frame(ini, rect):
 
 def start_on_edit_screen(program, env, args=(), frame=None):
     """start() on the editing screen, which shows the movies (a first start shows the import
-    screen, which hides them): a headless run writes the settings, and "initialTab" 1 is set in
-    them (crudini); with frame, the main frame's place too."""
+    screen, which hides them), reached as a person does: a click on the tool bar's tab "Montage",
+    then the program's own window list shows the arranger. A headless run writes the settings
+    first; with frame, the main frame's place is set in them (crudini). The frame is None when the
+    tab did not lead to the editing screen."""
     subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=20)
     ini = settings_file(env["MOVANTO_SHARED_DIR"])
-    if ini:
-        subprocess.run(["crudini", "--set", ini, "SaveLayout", "initialTab", "1"], check=True, timeout=20)
-        if frame:
-            set_frame(ini, frame)
-    return start(program, env, args)
+    if ini and frame:
+        set_frame(ini, frame)
+    demo, found = start(program, env, args)
+    if found and not click_edit_tab(program, env, found):
+        print("the tab Montage did not lead to the editing screen")
+        return demo, None
+    return demo, found
+
+
+def click_edit_tab(program, env, frame, timeout=15):
+    """Clicks the tool bar's tab "Montage" where the import screen's bar description puts it (the
+    bar found by the skin bitmap's left band) until the program's window list shows the arranger
+    (the layout's window 8); False when it does not within the time-out."""
+    import configparser
+    from movanto_layout_start_xvfb import layout_windows  # which imports this module
+    from movanto_toolbar_buttons_xvfb import find_bar, skin_folder
+    control = env.get("MOVANTO_CAPTURE_DIR")
+    folder = skin_folder(program)
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "TopToolbarImport.ini"), encoding="latin-1")
+    left, top, right, bottom = (int(v) for v in ini["IDC_VELNET_TAB2"]["rect"].split(","))
+    deadline = time.monotonic() + timeout
+    with tempfile.TemporaryDirectory() as work:
+        shot = os.path.join(work, "screen.png")
+        while time.monotonic() < deadline:
+            subprocess.run(["import", "-window", "root", shot], env=env, capture_output=True, timeout=30)
+            bar = find_bar(shot, os.path.join(folder, "toolbar_background.bmp"))
+            if bar:
+                xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2),
+                    "click", "1")
+                answer = layout_windows(env, control, frame) if control else None
+                if not control or (answer and answer[0].get(0x8, (False,))[0]):
+                    return True
+            time.sleep(0.5)
+    return False
 
 
 def testsrc_movie(edit, root, tracks):
@@ -522,8 +552,8 @@ def main():
             if not shows_menu(env, frame, root, "recent-menu", (back[0] + FILE_BUTTON[0], back[1] + FILE_BUTTON[1])):
                 failures.append("the second start's file button opened no menu")
             else:
-                # The recent file is the menu's second entry (after "Nouveau film" and a line).
-                xdo(env, "mousemove", str(back[0] + RECENT_ENTRY[0]), str(back[1] + RECENT_ENTRY[1]), "click", "1")
+                # The recent file is the menu's entry "1 <path>" above the exit: its key 1 opens it.
+                xdo(env, "key", "1")
                 time.sleep(1.5)
             if not close_with_alt_f4(env, demo, frame, failures, "second run"):
                 return report(failures)

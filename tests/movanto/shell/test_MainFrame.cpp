@@ -666,6 +666,10 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         {ID_MAINFRAME_DEMO_PROJECT, true},
         {52373, true},  // the transport's play
         {33396, false}, // the preview's in point: no file preview runs
+        {ID_MAINFRAME_IMPORT_TAB, true},
+        {ID_MAINFRAME_EDIT_TAB, true},
+        {ID_MAINFRAME_SETTINGS, true},
+        {ID_MAINFRAME_RECORDING, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -758,7 +762,7 @@ TEST_F(MainFrameTest, TheHelpMenuHoldsTheDemoTheInstalledTutorialVideosAndTheAbo
     std::vector<UINT> ids;
     for (const auto& item : menu->items[0].popup)
         ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339, ID_MAINFRAME_ABOUT}));
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339, 0, ID_MAINFRAME_ABOUT}));
     EXPECT_EQ(menu->items[0].popup.back().text, std::string("A propos de ") + GetShortProgramTitle() + "...");
     for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id) {
         SCOPED_TRACE(id);
@@ -922,8 +926,11 @@ TEST_F(MainFrameTest, TheFileMenuHoldsTheRecentFilesAndAGoneFileLeavesTheList) {
     std::vector<UINT> ids;
     for (const auto& item : menu->items[0].popup)
         ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_NEW_MOVIE, 0, 57616, 57617, 0, ID_MAINFRAME_EXIT}));
-    EXPECT_NE(menu->items[0].popup[2].text.find("kept.wav"), std::string::npos);
+    // The recent files stand above the exit, the newest first.
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<UINT>(ids.end() - 4, ids.end()),
+              (std::vector<UINT>{57616, 57617, 0, ID_MAINFRAME_EXIT}));
+    EXPECT_NE(menu->items[0].popup[ids.size() - 4].text.find("kept.wav"), std::string::npos);
     // The second entry is gone from the disk: choosing it removes it.
     EXPECT_TRUE(RunMainFrameCommand(57617));
     CStringArray files;
@@ -933,8 +940,8 @@ TEST_F(MainFrameTest, TheFileMenuHoldsTheRecentFilesAndAGoneFileLeavesTheList) {
     EXPECT_EQ(CNelk4App::ReadSettingString("Recent File List", "File2", "none"), CString("none"));
     // Buttons without a registered menu open nothing.
     EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_EDIT));
-    EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_WIZARD));
     EXPECT_EQ(MainMenuOfButton(IDC_MENU_FILE, true), IDR_MENU_FILE_DISC);
+    EXPECT_EQ(MainMenuOfButton(IDC_MENU_WIZARD, false), IDR_MENU_WIZARD);
 }
 
 TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFrameTakes) {
@@ -961,11 +968,27 @@ TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFram
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->items.size(), 1u);
     ASSERT_FALSE(menu->items[0].popup.empty());
+    // The movies' windows, the screens' tabs and the frame's states are the frame's own; the
+    // views' commands beside them are the movie's.
+    std::vector<UINT> own;
     for (const auto& item : menu->items[0].popup) {
         SCOPED_TRACE(item.text);
+        if (item.id == 0)
+            continue;
+        EXPECT_FALSE(item.text.empty());
+        struct Probe : CCmdUI {
+            bool enabled = false;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = item.id;
         AFX_CMDHANDLERINFO info{};
-        EXPECT_TRUE(frame->OnCmdMsg(item.id, CN_COMMAND, nullptr, &info)) << "no handler";
+        if (frame->OnCmdMsg(item.id, CN_COMMAND, nullptr, &info) ||
+            (frame->OnCmdMsg(item.id, CN_UPDATE_COMMAND_UI, &probe, nullptr) && probe.enabled))
+            own.push_back(item.id);
     }
+    EXPECT_EQ(own, (std::vector<UINT>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
+                                      ID_WINDOW_TILE_VERT, ID_MAINFRAME_IMPORT_TAB, ID_MAINFRAME_EDIT_TAB,
+                                      ID_MAINFRAME_MINIMIZE, ID_MAINFRAME_MAXIMIZE, ID_MAINFRAME_RESTORE}));
 }
 
 TEST_F(MainFrameTest, ScreensSwitchThroughTheLayoutAndTheOneShownAtCloseIsKept) {
@@ -1402,16 +1425,143 @@ TEST_F(MainFrameTest, OwnersFillTheEditEffectsAndExtrasMenus) {
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, edit, 7));
     EXPECT_EQ(entries(IDR_MENU_EDIT),
               (std::vector<std::string>{"33070 Annuler\tCtrl+Z", "-", "33486 Copie les objets sélectionnés"}));
+    // A submenu holds the entries up to its end; one without entries is left out.
+    const UINT nested[] = {33070, 0, MainFrameSubmenu(16111), 57634, 0, kMainFrameSubmenuEnd,
+                           MainFrameSubmenu(16112), 4242, kMainFrameSubmenuEnd, 0};
+    ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, nested, int(std::size(nested))));
+    const win32::MenuTemplate* withSub = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_EDIT));
+    ASSERT_NE(withSub, nullptr);
+    const auto& top = withSub->items[0].popup;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].id, 33070u);
+    EXPECT_EQ(top[1].id, 0u);
+    EXPECT_EQ(top[2].text, "Plage");
+    ASSERT_EQ(top[2].popup.size(), 1u);
+    EXPECT_EQ(top[2].popup[0].id, 57634u);
+    EXPECT_EQ(top[2].popup[0].text, "Copier plage");
     const UINT effects[] = {33444};
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, effects, 1));
     EXPECT_EQ(entries(IDR_MENU_EFFECTS), (std::vector<std::string>{"33444 Symétrie verticale"}));
     // The frame's own menus are not the owners'; no commands take a menu away.
     EXPECT_FALSE(SetMainFrameOwnerMenu(IDR_MENU_FILE, edit, 1));
     EXPECT_FALSE(entries(IDR_MENU_FILE).empty());
+    // The extras hold the programme guide after the owners' entries, greyed while nobody takes it.
     const UINT unknown[] = {4242};
     EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EXTRA, unknown, 1));
-    EXPECT_TRUE(entries(IDR_MENU_EXTRA).empty());
+    const std::vector<std::string> extras = entries(IDR_MENU_EXTRA);
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(extras[0].rfind("36843 Guide des programmes", 0), 0u) << extras[0];
     EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, nullptr, 0));
     EXPECT_EQ(win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_EDIT)), nullptr);
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, nullptr, 0));
+}
+
+namespace {
+
+// The entries of a registered menu as "id text", "-" for a separator.
+std::vector<std::string> MenuEntries(UINT menuId) {
+    std::vector<std::string> out;
+    if (const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(menuId)))
+        for (const auto& item : menu->items[0].popup)
+            out.push_back(item.id ? std::to_string(item.id) + " " + item.text : "-");
+    return out;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, TheMenusHoldTheirCommandsWithTheirKeysWhetherTheirOwnersAreThereOrNot) {
+    // The keys as the movies' commands add them.
+    const ACCEL keys[] = {{FVIRTKEY, 'A', 33275}, {FVIRTKEY | FCONTROL, 'S', 33116}};
+    AddMainFrameKeys(keys, 2);
+    RegisterMainFrameMenus();
+    // Nothing takes saving, exporting or the disc screen here: they stay on the menu (greyed).
+    EXPECT_EQ(MenuEntries(IDR_MENU_FILE),
+              (std::vector<std::string>{"33114 Nouveau film", "33115 Charger film...",
+                                        "33116 Enregistrer le film\tCtrl+S", "57604 Enregistrer sous...",
+                                        "33134 Enregistrer tout", "-", "36858 Importer...",
+                                        "33473 Exporter le film...", "34229 Enregistrement", "-",
+                                        "1076 Graver", "-", "57665 Quitter"}));
+    EXPECT_EQ(MenuEntries(IDR_MENU_SERVICES),
+              (std::vector<std::string>{"33275 Paramètres du programme...\tA", "-",
+                                        "35304 Mémoire vidéo...\tCtrl+Maj+Alt+A"}));
+    EXPECT_EQ(MenuEntries(IDR_MENU_WIZARD),
+              (std::vector<std::string>{"33499 Assistant de suppression...\tCtrl+Maj+Suppr"}));
+    struct Case {
+        UINT id;
+        bool enabled;
+    };
+    // Commands nobody takes are greyed; the frame's own run.
+    const Case cases[] = {{33116, false},
+                          {57604, false},
+                          {33473, false},
+                          {ID_MAINFRAME_BURN_TAB, false},
+                          {ID_MAINFRAME_RECORDING, false},
+                          {33275, true},
+                          {ID_TOOLS_HARDDISK_CLEANING, true},
+                          {ID_MAINFRAME_EXIT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        struct Probe : CCmdUI {
+            bool enabled = true;
+            void Enable(BOOL on) override {
+                enabled = on != FALSE;
+                m_bEnableChanged = TRUE;
+            }
+        } probe;
+        probe.m_nID = c.id;
+        // As an opening menu asks: what no target takes is disabled.
+        probe.DoUpdate(frame, TRUE);
+        EXPECT_EQ(probe.enabled, c.enabled);
+    }
+}
+
+TEST_F(MainFrameTest, TheScreensTabsSwitchTheScreenAndTheDiscScreensOwnerMayRefuseIt) {
+    ASSERT_TRUE(StartScreenLayout(1));
+    auto checked = [this](UINT tab) {
+        struct Probe : CCmdUI {
+            int check = -1;
+            void Enable(BOOL) override {}
+            void SetCheck(int on) override { check = on; }
+        } probe;
+        probe.m_nID = tab;
+        frame->OnCmdMsg(tab, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        return probe.check;
+    };
+    // A click on a tab is its command, as the tool bar sends it.
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_IMPORT_TAB, BN_CLICKED), LPARAM(hwnd));
+    EXPECT_EQ(GetMainScreenMode(), 0);
+    EXPECT_EQ(GetActiveLayoutNumber(), LayoutNumberFromInt(0));
+    EXPECT_EQ(checked(ID_MAINFRAME_IMPORT_TAB), 1);
+    EXPECT_EQ(checked(ID_MAINFRAME_EDIT_TAB), 0);
+    SetMainScreenMode(1, 1);
+    EXPECT_EQ(GetMainScreenMode(), 1);
+    EXPECT_EQ(checked(ID_MAINFRAME_EDIT_TAB), 1);
+    // Without the disc host the disc screen's tab does nothing.
+    SetMainScreenMode(2, 1);
+    EXPECT_EQ(GetMainScreenMode(), 1);
+    // Its owner enters the screen, or refuses and the frame stays.
+    static bool enters = false;
+    static int asked = 0;
+    asked = 0;
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, [] {
+        ++asked;
+        if (enters)
+            ShowDiscScreen();
+    }));
+    enters = false;
+    SetMainScreenMode(2, 1);
+    EXPECT_EQ(GetMainScreenMode(), 1);
+    enters = true;
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_BURN_TAB, BN_CLICKED), LPARAM(hwnd));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(GetMainScreenMode(), 2);
+    EXPECT_EQ(GetActiveLayoutNumber(), LayoutNumberFromInt(2));
+    EXPECT_EQ(checked(ID_MAINFRAME_BURN_TAB), 1);
+    EXPECT_EQ(checked(ID_MAINFRAME_EDIT_TAB), 0);
+    // And back.
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_EDIT_TAB, BN_CLICKED), LPARAM(hwnd));
+    EXPECT_EQ(GetMainScreenMode(), 1);
+    EXPECT_EQ(GetActiveLayoutNumber(), LayoutNumberFromInt(1));
+    SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, nullptr);
+    EndScreenLayout();
 }

@@ -146,9 +146,11 @@ TEST(MainFrameCommands, CtrlAltShiftAOpensTheAllocatorDebugWindowOnce) {
 
 } // namespace
 
-TEST(MainFrameCommands, AppendShortcutTextCutsAtTheTabAndNamesEveryKeyOfTheCommand) {
-    const ACCEL rows[] = {{FVIRTKEY | FCONTROL, 'K', 33400}, {FVIRTKEY, VK_F5, 33400}};
-    AddMainFrameKeys(rows, 2);
+TEST(MainFrameCommands, AppendShortcutTextCutsAtTheTabAndNamesEveryKeyOfTheCommandOnce) {
+    // Ctrl+K twice, as two owners may bind it.
+    const ACCEL rows[] = {
+        {FVIRTKEY | FCONTROL, 'K', 33400}, {FVIRTKEY, VK_F5, 33400}, {FVIRTKEY | FCONTROL, 'K', 33400}};
+    AddMainFrameKeys(rows, 3);
     struct Case {
         const char* text;
         UINT command;
