@@ -809,6 +809,17 @@ int64_t MediaFile::FrameTimeUs(int stream, int64_t frame) const {
                         AVRational{1, 1000000});
 }
 
+int64_t MediaFile::StreamStartUs(int stream) const {
+    if (stream < 0 || stream >= StreamCount())
+        return 0;
+    if (m_impl->video[size_t(stream)].index >= 0)
+        return std::max<int64_t>(0, FrameTimeUs(stream, 0));
+    const AVStream* st = m_impl->format->streams[stream];
+    return st->start_time == AV_NOPTS_VALUE
+               ? 0
+               : av_rescale_q(st->start_time, st->time_base, AVRational{1, 1000000});
+}
+
 int MediaFile::StreamCount() const {
     return int(m_impl->infos.size());
 }
