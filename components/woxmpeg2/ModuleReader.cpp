@@ -408,7 +408,7 @@ STDMETHODIMP CModuleVideoReader::GetStreamTime(uint32_t kind, uint32_t unit, int
     if (kind == WOX_STREAM_TIME_START)
         *time = 0; // the first picture
     else if (kind == WOX_STREAM_TIME_END)
-        *time = (m_times.back() + FrameUs(s)) / 1000;
+        *time = (m_times.back() + FrameUs(s) + 500) / 1000; // to the nearest millisecond
     else
         return E_INVALIDARG;
     return S_OK;
