@@ -87,7 +87,8 @@ int ExtractSoundOfFile(const char* videoPath, ProjektInfo* arrangement, ProjektI
             break;
         target[0] = '\0';
     }
-    if (!target[0] || !WriteVideoSoundWave(videoPath, target))
+    const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 0;
+    if (!target[0] || !WriteVideoSoundWave(videoPath, target, rate))
         return 2;
     *out = ImportLoadProjektByType(target, 0, 0x20, 0);
     if (!*out)

@@ -6,6 +6,8 @@
 #include "core/Logger.h"
 #include "imaging/WaveRecordLayouts.h"
 
+#include <dshow/PcmRateConverter.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -41,14 +43,14 @@ IWOXBasicAudioReader* SoundReaderOf(const char* path) {
     return nullptr;
 }
 
-bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f) {
+bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f, uint32_t rate) {
     MMCKINFO fmt = {};
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
     uint8_t record[wavefmtex::kSizePcm] = {};
     wavefmtex::FormatTag.Write(record, uint16_t(WAVE_FORMAT_PCM));
     wavefmtex::Channels.Write(record, uint16_t(f.nChannels));
-    wavefmtex::SamplesPerSec.Write(record, uint32_t(f.nSamplesPerSec));
-    wavefmtex::AvgBytesPerSec.Write(record, uint32_t(f.nSamplesPerSec) * f.nBlockAlign);
+    wavefmtex::SamplesPerSec.Write(record, rate);
+    wavefmtex::AvgBytesPerSec.Write(record, rate * f.nBlockAlign);
     wavefmtex::BlockAlign.Write(record, uint16_t(f.nBlockAlign));
     wavefmtex::BitsPerSample.Write(record, uint16_t(16));
     return mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
@@ -56,26 +58,46 @@ bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f) {
            mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
 }
 
-bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, const char* partial) {
+bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, int32_t rate,
+                const char* partial) {
     HMMIO file = CoreFileOpen(partial, MMIO_CREATE | MMIO_WRITE, 1);
     if (!file)
         return false;
     MMCKINFO riff = {}, data = {};
     riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
     data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    const int32_t channels = info.ari_Format.nChannels;
+    const int32_t sourceRate = int32_t(info.ari_Format.nSamplesPerSec);
+    // The sound enters the movie at the movie's rate.
+    const bool convert = rate != sourceRate;
+    dshow::PcmRateConverter converter(channels, sourceRate, rate);
     bool ok = mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-              WriteFormatChunk(file, partial, info.ari_Format) &&
-              mmioCreateChunk(file, &data, 0) == MMSYSERR_NOERROR;
+              WriteFormatChunk(file, partial, info.ari_Format, uint32_t(rate)) &&
+              mmioCreateChunk(file, &data, 0) == MMSYSERR_NOERROR && (!convert || converter.Ready());
     const int32_t blockAlign = info.ari_Format.nBlockAlign;
-    std::vector<uint8_t> piece(size_t(kPieceFrames) * size_t(blockAlign));
+    std::vector<int16_t> piece(size_t(kPieceFrames) * size_t(channels));
+    std::vector<int16_t> converted;
     // A WAVE file cannot describe more than 4 GiB of data.
-    ok = ok && info.ari_Length * blockAlign < 0xFFFFFF00LL;
+    ok = ok && info.ari_Length * blockAlign / sourceRate * rate < 0xFFFFFF00LL;
+    const auto write = [&](const int16_t* samples, size_t count) {
+        const LONG bytes = LONG(count * sizeof(int16_t));
+        return CoreFileWrite(file, samples, bytes, partial, 1) == bytes;
+    };
     for (int64_t done = 0; ok && done < info.ari_Length;) {
         const int32_t frames = int32_t(std::min<int64_t>(kPieceFrames, info.ari_Length - done));
-        const LONG bytes = frames * blockAlign;
-        ok = SUCCEEDED(reader->GetAudioBuffer(done, piece.data(), bytes, 0)) &&
-             CoreFileWrite(file, piece.data(), bytes, partial, 1) == bytes;
+        ok = SUCCEEDED(reader->GetAudioBuffer(done, piece.data(), frames * blockAlign, 0));
+        if (ok && convert) {
+            converted.clear();
+            ok = converter.Convert(piece.data(), frames, &converted) &&
+                 write(converted.data(), converted.size());
+        } else if (ok) {
+            ok = write(piece.data(), size_t(frames) * size_t(channels));
+        }
         done += frames;
+    }
+    if (ok && convert) {
+        converted.clear();
+        ok = converter.Convert(nullptr, 0, &converted) && write(converted.data(), converted.size());
     }
     ok = ok && mmioAscend(file, &data, 0) == MMSYSERR_NOERROR &&
          mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR;
@@ -84,7 +106,7 @@ bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, co
 
 } // namespace
 
-bool WriteVideoSoundWave(const char* videoPath, const char* wavePath) {
+bool WriteVideoSoundWave(const char* videoPath, const char* wavePath, int32_t rate) {
     if (!videoPath || !*videoPath || !wavePath || !*wavePath)
         return false;
     IWOXBasicAudioReader* reader = SoundReaderOf(videoPath);
@@ -99,7 +121,8 @@ bool WriteVideoSoundWave(const char* videoPath, const char* wavePath) {
          info.ari_Length > 0 && SUCCEEDED(reader->BeginAudioRead(0, 0));
     const std::string partial = std::string(wavePath) + ".part";
     if (ok) {
-        ok = WriteSound(reader, info, partial.c_str());
+        const int32_t own = int32_t(info.ari_Format.nSamplesPerSec);
+        ok = WriteSound(reader, info, rate > 0 ? rate : own, partial.c_str());
         reader->EndAudioRead();
     }
     reader->CloseAudio();
