@@ -15,7 +15,10 @@
 #include "video/VideoFrameAllocator.h"
 #include "frames/DeInterlacer.h"
 #include "model/EffectPointsServices.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ModelFileServices.h"
+#include "model/ModelWalk.h"
+#include "model/ProjectFinding.h"
 #include "model/RequesterServices.h"
 #include "project/MediaTypeDetection.h"
 #include "video/ThumbnailVideoSource.h"
@@ -23,6 +26,7 @@
 #include <dshow.h>
 
 #include <cstdio>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -73,6 +77,15 @@ int ExtractSoundOfFile(const char* videoPath, ProjektInfo* arrangement, ProjektI
     if (!out)
         return 2;
     *out = nullptr;
+    const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 0;
+    // The sound written for an earlier clip of the same file, at the same rate.
+    for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr; p;
+         p = modelwalk::NextProjekt(p))
+        if (p->pi_Type == PI_TYPE_WAVE && (p->pi_Flags & PI_FLAG_AUDIO_OF_VIDEO) &&
+            (!rate || p->pi_Periods == rate) && strcasecmp(p->pi_SourceFileName, videoPath) == 0) {
+            *out = p;
+            return 0;
+        }
     char base[MAX_PATH] = {};
     if (!AudioProjectNameForMedia(base, videoPath))
         return 2;
@@ -87,13 +100,16 @@ int ExtractSoundOfFile(const char* videoPath, ProjektInfo* arrangement, ProjektI
             break;
         target[0] = '\0';
     }
-    const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 0;
     if (!target[0] || !WriteVideoSoundWave(videoPath, target, rate))
         return 2;
     *out = ImportLoadProjektByType(target, 0, 0x20, 0);
-    if (!*out)
+    if (!*out) {
         std::remove(target);
-    return *out ? 0 : 2;
+        return 2;
+    }
+    // The sound is the video's: found again for the next clip of the same file.
+    std::snprintf((*out)->pi_SourceFileName, sizeof(*out)->pi_SourceFileName, "%s", videoPath);
+    return 0;
 }
 
 } // namespace
