@@ -408,10 +408,10 @@ struct MediaFile::Impl {
         }
     }
 
-    // The frame converted (under decoding): a kept picture, or the frame decoded and converted
-    // into the picture not handed out last. Null with *error set when it cannot be had.
     // The decoded picture turned upright (in planar 4:4:4), or null when it cannot be had.
     const AVFrame* Upright(Video& v, const AVFrame* src);
+    // The frame converted (under decoding): a kept picture, or the frame decoded and converted
+    // into the picture not handed out last. Null with *error set when it cannot be had.
     const Converted* Convert(Video& v, int64_t n, MediaPixelFormat format, int32_t width, int32_t height,
                              bool lent, HRESULT* error);
     // The picture for a request, kept or made on the caller's thread, marked as handed out, with
