@@ -237,6 +237,11 @@ STDMETHODIMP CModuleVideoReader::InitVideoStream(const char* path, GUID subtype,
         m_times.push_back(file->FrameTimeUs(video, n));
     if (!std::is_sorted(m_times.begin(), m_times.end()) || m_times.front() < 0)
         return E_FAIL;
+    // The stream's time zero is its first picture's presentation time: a camcorder's transport
+    // stream starts its clock anywhere.
+    const int64_t zero = m_times.front();
+    for (int64_t& t : m_times)
+        t -= zero;
     m_file = std::move(file);
     m_video = video;
     m_reading = false;
@@ -256,10 +261,6 @@ STDMETHODIMP CModuleVideoReader::CloseVideoStream() {
     m_reading = false;
     m_frame.clear();
     return S_OK;
-}
-
-int64_t CModuleVideoReader::StartMs() const {
-    return m_times.front() / 1000;
 }
 
 int64_t CModuleVideoReader::FrameAtMs(int64_t ms) const {
@@ -405,9 +406,9 @@ STDMETHODIMP CModuleVideoReader::GetStreamTime(uint32_t kind, uint32_t unit, int
         return WOX_E_UNSUPPORTED_UNIT;
     const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
     if (kind == WOX_STREAM_TIME_START)
-        *time = StartMs();
+        *time = 0; // the first picture
     else if (kind == WOX_STREAM_TIME_END)
-        *time = (m_times.back() + FrameUs(s)) / 1000;
+        *time = (m_times.back() + FrameUs(s) + 500) / 1000; // to the nearest millisecond
     else
         return E_INVALIDARG;
     return S_OK;
@@ -519,9 +520,17 @@ STDMETHODIMP CModuleVideoReader::OpenAudio(const char* path, const WOXAudioReade
     const int audio = FirstStream(*file, kAudio);
     if (audio < 0)
         return E_FAIL;
+    // Sample 0 of the sound stands at the file's time zero, its first picture's time (the sound's
+    // own start without pictures): sound that starts later is preceded by silence, sound before
+    // it is left out, and the two stay in step.
+    const int video = FirstStream(*file, kVideo);
+    const int64_t zero = file->StreamStartUs(video >= 0 ? video : audio);
+    const int64_t rate = std::max(1, file->Stream(audio).sampleRate);
+    const int64_t lead = (file->StreamStartUs(audio) - zero) * rate;
     std::lock_guard lock(m_lock);
     m_audioFile = std::move(file);
     m_audio = audio;
+    m_audioLead = (lead >= 0 ? lead + 500000 : lead - 500000) / 1000000;
     m_audioReading = false;
     return S_OK;
 }
@@ -530,6 +539,7 @@ STDMETHODIMP CModuleVideoReader::CloseAudio() {
     std::lock_guard lock(m_lock);
     m_audioFile.reset();
     m_audio = -1;
+    m_audioLead = 0;
     m_audioReading = false;
     return S_OK;
 }
@@ -549,7 +559,7 @@ STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t)
     info->ari_Kind = ARI_KIND_IMPORT_MODULE;
     info->ari_Flags = 0;
     info->ari_Reserved = 0;
-    info->ari_Length = int64_t(s.length);
+    info->ari_Length = std::max<int64_t>(0, int64_t(s.length) + m_audioLead);
     WAVEFORMATEX& f = info->ari_Format;
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = WORD(s.channels);
@@ -586,9 +596,15 @@ STDMETHODIMP CModuleVideoReader::GetAudioBuffer(int64_t start, void* buffer, int
         return OLE_E_ADVF;
     const int32_t channels = std::max(1, m_audioFile->Stream(m_audio).channels);
     const int64_t frames = bytes / (2 * channels);
+    auto* out = static_cast<int16_t*>(buffer);
+    // Before the sound's first sample the buffer is silence.
+    const int64_t silent = std::clamp<int64_t>(m_audioLead - start, 0, frames);
+    std::memset(out, 0, size_t(silent * channels) * sizeof(int16_t));
     int64_t read = 0;
-    if (FAILED(m_audioFile->ReadAudio(m_audio, start, static_cast<int16_t*>(buffer), frames, &read)))
+    if (silent < frames && FAILED(m_audioFile->ReadAudio(m_audio, start + silent - m_audioLead,
+                                                         out + silent * channels, frames - silent, &read)))
         return E_FAIL;
+    read += silent;
     // Past the end the buffer is silence.
     std::memset(static_cast<uint8_t*>(buffer) + read * 2 * channels, 0, size_t(bytes - read * 2 * channels));
     return read == frames ? S_OK : S_FALSE;

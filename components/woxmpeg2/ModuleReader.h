@@ -77,7 +77,6 @@ private:
     // The file opened as media this module reads; null otherwise.
     std::unique_ptr<dshow::MediaFile> OpenOwn(const char* path, HRESULT* error) const;
     std::vector<uint8_t> IndexBlob() const;
-    int64_t StartMs() const;
     int64_t FrameAtMs(int64_t ms) const; // -1 outside the stream
 
     const ModuleDescription& m_description;
@@ -93,6 +92,7 @@ private:
     std::vector<uint8_t> m_blob;  // the status blob handed in, until the next open
     std::unique_ptr<dshow::MediaFile> m_audioFile;
     int m_audio = -1;
+    int64_t m_audioLead = 0; // samples of silence before the sound's first (negative: left out)
     bool m_audioReading = false;
 };
 

@@ -7,8 +7,9 @@
 
 namespace {
 
-const char* const kContainers[] = {"mov,mp4,m4a,3gp,3g2,mj2", nullptr};
-const ModuleDescription kModule = {CLSID_WOXQtmReader, "QuickTime Import", "MOV|QT|MP4|M4V|3GP", kContainers};
+const char* const kContainers[] = {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", nullptr};
+const ModuleDescription kModule = {CLSID_WOXQtmReader, "QuickTime Import", "MOV|QT|MP4|M4V|3GP|MKV|WEBM",
+                                   kContainers};
 IUnknown* g_host = nullptr;
 
 DEFINE_GUID(CLSID_WoxQtmExporter, 0x54C297F9, 0xC99F, 0x4D38, 0x8B, 0x61, 0x6E, 0x55, 0xA3, 0xB9, 0x68, 0xA8);

@@ -62,6 +62,8 @@ constexpr Group kGroups[] = {
     {".DLL", -1},
     {".MFI.OPJ", 47},
     {".x3d.tod.mod", -1},
+    // Today's video containers, after every older entry so that no group key moves.
+    {".mkv.webm", 30},
 };
 
 struct Range {

@@ -12,6 +12,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/FileImport.h"
 #include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
@@ -89,6 +90,8 @@ void Usage() {
                  "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
                  "Operations (POS: samples, or seconds with the suffix s):\n"
                  "  range FROM TO | cursor POS | place FILE TRACK POS | source FROM TO\n"
+                 "  import FILE TRACK POS (as the program's import and drop place a file: a video with its\n"
+                 "    sound on the track below)\n"
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
                  "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
@@ -288,7 +291,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         return true;
     }
     static const char* const kKnown[] = {
-        "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
+        "place",  "import", "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
         "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos",
         "transition", "series", "beats"};
@@ -361,6 +364,25 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         SetPlacedObjectMixMode(s.lastPlaced, wave);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return done(s.lastPlaced != nullptr);
+    }
+    if (op == "import") {
+        int32_t track, position;
+        if (!args(3))
+            return false;
+        if (!ParseInt(w[2], &track) || track < 0 || track >= p->pi_SampleInfoList.count ||
+            !ParsePosition(w[3], s.rate, &position)) {
+            *why = "import: not a track of the arrangement and a position";
+            return false;
+        }
+        if (!IsFile(w[1])) {
+            *why = w[1] + ": " + std::strerror(errno ? errno : ENOENT);
+            return false;
+        }
+        s.lastPlaced = LoadFileIntoArrangement(w[1].c_str(), w[1].c_str(), track, position, p, 2, 1, 0,
+                                               IMPORT_NO_SCROLL | IMPORT_KEEP_TRACK, -1);
+        if (!s.lastPlaced)
+            *why = w[1] + ": not a sound, video or picture file that can be read";
+        return s.lastPlaced != nullptr;
     }
     if (op == "place-picture") {
         int32_t track, position;

@@ -8,6 +8,7 @@
 
 #include <dshow/AvFilters.h>
 #include <dshow/DirectShowUtilities.h>
+#include <dshow/MediaProbe.h>
 #include <dshow/ModuleParameters.h>
 #include <dshow/graph.h>
 #include <dshow/vfw.h>
@@ -432,6 +433,13 @@ HRESULT CAviDSStream::BuildDecodingGraph(const char* path, IBaseFilter* source, 
     }
     if (IsCodecFirmMediaFile(path)) {
         if (!IsStandardDefinition(renderer, &m_infoFlags)) {
+            TraceLog("vids_dshow reader using failed.\n");
+            return E_FAIL;
+        }
+        // The codec kit's decoders hand pictures out as stored: a file that turns its pictures
+        // upright (a phone's portrait video) is left to the next module, which turns them.
+        dshow::MediaProbe probe;
+        if (dshow::ProbeMediaFile(path, &probe) && probe.rotation != 0) {
             TraceLog("vids_dshow reader using failed.\n");
             return E_FAIL;
         }

@@ -1,5 +1,6 @@
 #include "dshow/MediaFile.h"
 
+#include "DisplayRotation.h"
 #include "MpegPictureScan.h"
 #include "dshow/vfw.h"
 #include "imaging/ImageRecordLayouts.h"
@@ -304,6 +305,13 @@ struct MediaFile::Impl {
         bool openFailed = false;
         // The decoder's pictures are of a width that cannot be lent (see Convert).
         bool unlendable = false;
+        // Degrees clockwise that turn the decoded pictures upright; a turned picture goes through
+        // planar 4:4:4 at its stored size (toPlanar into planar), is turned into upright, and is
+        // converted from there.
+        int rotation = 0;
+        SwsContext* toPlanar = nullptr;
+        AVFrame* planar = nullptr;
+        AVFrame* upright = nullptr;
     };
     std::vector<Video> video; // one per stream (index -1 when not video)
 
@@ -400,6 +408,8 @@ struct MediaFile::Impl {
         }
     }
 
+    // The decoded picture turned upright (in planar 4:4:4), or null when it cannot be had.
+    const AVFrame* Upright(Video& v, const AVFrame* src);
     // The frame converted (under decoding): a kept picture, or the frame decoded and converted
     // into the picture not handed out last. Null with *error set when it cannot be had.
     const Converted* Convert(Video& v, int64_t n, MediaPixelFormat format, int32_t width, int32_t height,
@@ -416,6 +426,9 @@ struct MediaFile::Impl {
             av_frame_free(&v.frame);
             avcodec_free_context(&v.codec);
             sws_freeContext(v.sws);
+            sws_freeContext(v.toPlanar);
+            av_frame_free(&v.planar);
+            av_frame_free(&v.upright);
             for (Converted& c : v.converted)
                 av_freep(&c.rows);
         }
@@ -757,6 +770,12 @@ std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
             continue;
         auto& v = impl->video[i];
         v.index = int(i);
+        v.rotation = impl->isAvi ? 0 : DisplayRotationOf(st);
+        if (v.rotation == 90 || v.rotation == 270) {
+            MediaStreamInfo& s = impl->infos[i];
+            std::swap(s.width, s.height);
+            s.frame = RECT{0, 0, s.width, s.height};
+        }
         const int entries = avformat_index_get_entries_count(st);
         for (int e = 0; e < entries; ++e) {
             const AVIndexEntry* ie = avformat_index_get_entry(st, e);
@@ -809,6 +828,17 @@ int64_t MediaFile::FrameTimeUs(int stream, int64_t frame) const {
                         AVRational{1, 1000000});
 }
 
+int64_t MediaFile::StreamStartUs(int stream) const {
+    if (stream < 0 || stream >= StreamCount())
+        return 0;
+    if (m_impl->video[size_t(stream)].index >= 0)
+        return std::max<int64_t>(0, FrameTimeUs(stream, 0));
+    const AVStream* st = m_impl->format->streams[stream];
+    return st->start_time == AV_NOPTS_VALUE
+               ? 0
+               : av_rescale_q(st->start_time, st->time_base, AVRational{1, 1000000});
+}
+
 int MediaFile::StreamCount() const {
     return int(m_impl->infos.size());
 }
@@ -850,6 +880,64 @@ int64_t MediaFile::DecoderStarts(int stream) const {
     return m_impl->video[size_t(stream)].starts;
 }
 
+namespace {
+
+// A frame of the size in the format, kept while its size stays; false when it cannot be had.
+bool KeepFrame(AVFrame** frame, int32_t width, int32_t height, AVPixelFormat format) {
+    if (*frame && (*frame)->width == width && (*frame)->height == height && (*frame)->format == format)
+        return true;
+    av_frame_free(frame);
+    *frame = av_frame_alloc();
+    if (!*frame)
+        return false;
+    (*frame)->width = width;
+    (*frame)->height = height;
+    (*frame)->format = format;
+    if (av_frame_get_buffer(*frame, 0) < 0) {
+        av_frame_free(frame);
+        return false;
+    }
+    return true;
+}
+
+// One plane of w x h turned by the degrees clockwise into to.
+void TurnPlane(const uint8_t* from, int fromPitch, int32_t w, int32_t h, int rotation, uint8_t* to,
+               int toPitch) {
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = from + int64_t(y) * fromPitch;
+        for (int32_t x = 0; x < w; ++x) {
+            // Where the stored pixel (x, y) lands in the turned picture.
+            int32_t tx = x, ty = y;
+            if (rotation == 90)
+                tx = h - 1 - y, ty = x;
+            else if (rotation == 180)
+                tx = w - 1 - x, ty = h - 1 - y;
+            else if (rotation == 270)
+                tx = y, ty = w - 1 - x;
+            to[int64_t(ty) * toPitch + tx] = row[x];
+        }
+    }
+}
+
+} // namespace
+
+const AVFrame* MediaFile::Impl::Upright(Video& v, const AVFrame* src) {
+    const int32_t w = src->width, h = src->height;
+    const bool across = v.rotation == 90 || v.rotation == 270;
+    v.toPlanar = sws_getCachedContext(v.toPlanar, w, h, AVPixelFormat(src->format), w, h, AV_PIX_FMT_YUV444P,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!v.toPlanar || !KeepFrame(&v.planar, w, h, AV_PIX_FMT_YUV444P) ||
+        !KeepFrame(&v.upright, across ? h : w, across ? w : h, AV_PIX_FMT_YUV444P) ||
+        av_frame_make_writable(v.planar) < 0 || av_frame_make_writable(v.upright) < 0)
+        return nullptr;
+    if (sws_scale(v.toPlanar, src->data, src->linesize, 0, h, v.planar->data, v.planar->linesize) != h)
+        return nullptr;
+    for (int p = 0; p < 3; ++p)
+        TurnPlane(v.planar->data[p], v.planar->linesize[p], w, h, v.rotation, v.upright->data[p],
+                  v.upright->linesize[p]);
+    return v.upright;
+}
+
 const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, MediaPixelFormat format,
                                                           int32_t width, int32_t height, bool lent,
                                                           HRESULT* error) {
@@ -874,6 +962,8 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
         return nullptr;
     const AVFrame* src = v.frame;
     if (src->width <= 0 || src->height <= 0)
+        return nullptr;
+    if (v.rotation != 0 && !(src = Upright(v, src)))
         return nullptr;
     const int32_t outWidth = width > 0 && height > 0 ? width : src->width;
     const int32_t outHeight = width > 0 && height > 0 ? height : src->height;

@@ -1,5 +1,7 @@
 #include "dshow/MediaProbe.h"
 
+#include "DisplayRotation.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -80,6 +82,7 @@ bool ProbeMediaFile(const char* path, MediaProbe* out, std::string* error) {
             AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
             out->frameRate = ToDouble(rate);
             out->videoFrames = s->nb_frames > 0 ? s->nb_frames : FramesAt(s, rate);
+            out->rotation = DisplayRotationOf(s);
         }
     }
     const int audio = av_find_best_stream(f.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,10 +131,11 @@ TEST(ImportModules, MpegStreamsEqualFfmpeg) {
         ASSERT_EQ(s->GetStreamTime(WOX_STREAM_TIME_END, 2, &end), S_OK);
         const int64_t frames = std::stoll(probe.at("nb_read_frames"));
         EXPECT_EQ(end - start, frames * 40);
+        // Time zero is the first picture's presentation time, wherever the file's clock starts.
+        EXPECT_EQ(start, 0);
         if (k.timed) {
-            EXPECT_GT(start, 0);
-            EXPECT_NEAR(double(start), Seconds(probe, "start_time") * 1000, 40);
-            EXPECT_NEAR(double(end), (Seconds(probe, "start_time") + Seconds(probe, "duration")) * 1000, 40);
+            EXPECT_GT(Seconds(probe, "start_time"), 0.0);
+            EXPECT_NEAR(double(end), Seconds(probe, "duration") * 1000, 40);
         }
         VideoStreamInfo info = {};
         info.vsi_Size = 608;
@@ -448,6 +450,23 @@ TEST(ImportModules, MpegSoundIsDescribedAndReadAsFfmpegDecodesIt) {
     Bytes bytes = ReadBytes(raw);
     std::vector<int16_t> ref(bytes.size() / 2);
     std::memcpy(ref.data(), bytes.data(), ref.size() * 2);
+    // Sample 0 of the module's sound stands at the first picture's time, as the pictures do: the
+    // sound that starts before it is left out (lead < 0), sound that starts after it is preceded
+    // by silence.
+    std::string starts;
+    testsupport::RunCommand("ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 " + path, &starts);
+    double videoStart = NAN, audioStart = NAN;
+    std::istringstream lines(starts);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        (line.substr(0, comma) == "video" ? videoStart : audioStart) = std::stod(line.substr(comma + 1));
+    }
+    ASSERT_FALSE(std::isnan(videoStart) || std::isnan(audioStart)) << starts;
+    const int64_t lead = std::llround((audioStart - videoStart) * 48000);
+    ASSERT_LT(lead, 0) << "the case wants sound that starts before the pictures";
+    ref.erase(ref.begin(), ref.begin() + (-lead) * 2);
 
     Ref<IWOXVideoImportPlugIn> plugIn(CreateWoxMpeg2Reader());
     ASSERT_NE(plugIn.p, nullptr);

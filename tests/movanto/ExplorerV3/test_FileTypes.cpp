@@ -19,11 +19,25 @@ TEST(ExplorerFileTypes, ExtensionsBelongToTheFirstEntryThatBeginsWithThem) {
         int image;
     };
     const Case cases[] = {
-        {"clip.MP3", ".mp3", 29}, {"x.m", ".mp3", 29},      {"x.ts", ".ts", 30},      {"x.t", ".ts", 30},
-        {"x.3gp", ".3gp", 30},    {"x.jpeg", ".jpeg", 31},  {"x.DIP", ".dip", 47},    {"x.lnk", ".lnk", 9},
-        {"x.tfx", ".tfx", 36},    {"x.m3d", ".m3d", 41},    {"x.tod", ".tod", -1},    {"x.x3d", ".x3d", -1},
-        {"x.OVQ", ".ovq", 34},    {"a.b.wav", ".wav", 29},  {"x.qqzz", "", -1},       {"readme", "", -1},
+        {"clip.MP3", ".mp3", 29},
+        {"x.m", ".mp3", 29},
+        {"x.ts", ".ts", 30},
+        {"x.t", ".ts", 30},
+        {"x.3gp", ".3gp", 30},
+        {"x.jpeg", ".jpeg", 31},
+        {"x.DIP", ".dip", 47},
+        {"x.lnk", ".lnk", 9},
+        {"x.tfx", ".tfx", 36},
+        {"x.m3d", ".m3d", 41},
+        {"x.tod", ".tod", -1},
+        {"x.x3d", ".x3d", -1},
+        {"x.OVQ", ".ovq", 34},
+        {"a.b.wav", ".wav", 29},
+        {"x.qqzz", "", -1},
+        {"readme", "", -1},
         {"/some/dir.avi/x.ifx", ".ifx", 35},
+        {"x.mkv", ".mkv", 30},
+        {"x.WEBM", ".webm", 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

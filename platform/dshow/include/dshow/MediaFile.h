@@ -71,6 +71,9 @@ public:
     int64_t NextKeyFrame(int stream, int64_t frame) const;      // the first key frame after
     // The frame's time stamp in microseconds on the file's clock (-1 without such a frame).
     int64_t FrameTimeUs(int stream, int64_t frame) const;
+    // Where the stream starts on the file's clock in microseconds: a video stream's first frame,
+    // a sound stream's first sample (sample 0 of ReadAudio); 0 when the file does not tell.
+    int64_t StreamStartUs(int stream) const;
 
     // Decodes the frame into dst (MediaPictureBytes bytes at pitch) at width x height (0 for the
     // stream's own size). S_OK; E_INVALIDARG for a bad stream, frame or pitch; E_FAIL when the

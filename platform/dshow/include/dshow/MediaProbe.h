@@ -18,6 +18,9 @@ struct MediaProbe {
     double displayAspect = 0.0;
     double frameRate = 0.0;   // frames per second (average rate, else the base rate)
     int64_t videoFrames = -1; // -1 when the container does not say
+    // Degrees clockwise (0, 90, 180, 270) that the stream's display matrix turns its pictures by
+    // to show them upright; width and height are the stored ones.
+    int32_t rotation = 0;
 
     bool hasAudio = false;
     int32_t sampleRate = 0;

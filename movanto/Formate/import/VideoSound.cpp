@@ -1,0 +1,135 @@
+#include "Formate/import/VideoSound.h"
+
+#include "Formate/import/AudioReader.h"
+#include "Formate/import/ImportController.h"
+#include "RuViCore/CoreFile.h"
+#include "core/Logger.h"
+#include "imaging/WaveRecordLayouts.h"
+
+#include <dshow/PcmRateConverter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPieceFrames = 32768;
+
+// The audio reader of a reader instance of its own from the first import module that takes the
+// file and reads its sound (a module of pictures alone hands it on to the next one).
+IWOXBasicAudioReader* SoundReaderOf(const char* path) {
+    CFileImportController* controller = GetImportController();
+    if (!controller)
+        return nullptr;
+    GUID module = {};
+    uint32_t mode = 0;
+    for (int rows = 0; rows < 64 && controller->FindImportModule(path, &module, mode) > 0; ++rows) {
+        mode = FIND_IMPORT_NEXT;
+        IWOXVideoImportPlugIn* plugIn = nullptr;
+        if (FAILED(controller->GetReaderForModule(module, &plugIn, IMPORT_READER_OWN)) || !plugIn)
+            continue;
+        void* audio = nullptr;
+        if (FAILED(plugIn->QueryInterface(IID_IWOXBasicAudioReader, &audio)))
+            audio = nullptr;
+        plugIn->Release();
+        auto* reader = static_cast<IWOXBasicAudioReader*>(audio);
+        if (reader && reader->CheckAudioFile(path) == S_OK)
+            return reader;
+        if (reader)
+            reader->Release();
+    }
+    return nullptr;
+}
+
+bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f, uint32_t rate) {
+    MMCKINFO fmt = {};
+    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    uint8_t record[wavefmtex::kSizePcm] = {};
+    wavefmtex::FormatTag.Write(record, uint16_t(WAVE_FORMAT_PCM));
+    wavefmtex::Channels.Write(record, uint16_t(f.nChannels));
+    wavefmtex::SamplesPerSec.Write(record, rate);
+    wavefmtex::AvgBytesPerSec.Write(record, rate * f.nBlockAlign);
+    wavefmtex::BlockAlign.Write(record, uint16_t(f.nBlockAlign));
+    wavefmtex::BitsPerSample.Write(record, uint16_t(16));
+    return mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
+           CoreFileWrite(file, record, sizeof record, path, 1) == LONG(sizeof record) &&
+           mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
+}
+
+bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, int32_t rate,
+                const char* partial) {
+    HMMIO file = CoreFileOpen(partial, MMIO_CREATE | MMIO_WRITE, 1);
+    if (!file)
+        return false;
+    MMCKINFO riff = {}, data = {};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    const int32_t channels = info.ari_Format.nChannels;
+    const int32_t sourceRate = int32_t(info.ari_Format.nSamplesPerSec);
+    // The sound enters the movie at the movie's rate.
+    const bool convert = rate != sourceRate;
+    dshow::PcmRateConverter converter(channels, sourceRate, rate);
+    bool ok = mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
+              WriteFormatChunk(file, partial, info.ari_Format, uint32_t(rate)) &&
+              mmioCreateChunk(file, &data, 0) == MMSYSERR_NOERROR && (!convert || converter.Ready());
+    const int32_t blockAlign = info.ari_Format.nBlockAlign;
+    std::vector<int16_t> piece(size_t(kPieceFrames) * size_t(channels));
+    std::vector<int16_t> converted;
+    // A WAVE file cannot describe more than 4 GiB of data.
+    ok = ok && info.ari_Length * blockAlign / sourceRate * rate < 0xFFFFFF00LL;
+    const auto write = [&](const int16_t* samples, size_t count) {
+        const LONG bytes = LONG(count * sizeof(int16_t));
+        return CoreFileWrite(file, samples, bytes, partial, 1) == bytes;
+    };
+    for (int64_t done = 0; ok && done < info.ari_Length;) {
+        const int32_t frames = int32_t(std::min<int64_t>(kPieceFrames, info.ari_Length - done));
+        ok = SUCCEEDED(reader->GetAudioBuffer(done, piece.data(), frames * blockAlign, 0));
+        if (ok && convert) {
+            converted.clear();
+            ok = converter.Convert(piece.data(), frames, &converted) &&
+                 write(converted.data(), converted.size());
+        } else if (ok) {
+            ok = write(piece.data(), size_t(frames) * size_t(channels));
+        }
+        done += frames;
+    }
+    if (ok && convert) {
+        converted.clear();
+        ok = converter.Convert(nullptr, 0, &converted) && write(converted.data(), converted.size());
+    }
+    ok = ok && mmioAscend(file, &data, 0) == MMSYSERR_NOERROR &&
+         mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR;
+    return CoreFileClose(file) == MMSYSERR_NOERROR && ok;
+}
+
+} // namespace
+
+bool WriteVideoSoundWave(const char* videoPath, const char* wavePath, int32_t rate) {
+    if (!videoPath || !*videoPath || !wavePath || !*wavePath)
+        return false;
+    IWOXBasicAudioReader* reader = SoundReaderOf(videoPath);
+    if (!reader)
+        return false;
+    bool ok = SUCCEEDED(reader->OpenAudio(videoPath, nullptr, 0, nullptr));
+    WOXAudioReaderInfo info{};
+    info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
+    ok = ok && SUCCEEDED(reader->GetAudioInfo(&info, 2)) && info.ari_Format.wFormatTag == WAVE_FORMAT_PCM &&
+         info.ari_Format.wBitsPerSample == 16 && info.ari_Format.nChannels >= 1 &&
+         info.ari_Format.nBlockAlign == 2 * info.ari_Format.nChannels && info.ari_Format.nSamplesPerSec > 0 &&
+         info.ari_Length > 0 && SUCCEEDED(reader->BeginAudioRead(0, 0));
+    const std::string partial = std::string(wavePath) + ".part";
+    if (ok) {
+        const int32_t own = int32_t(info.ari_Format.nSamplesPerSec);
+        ok = WriteSound(reader, info, rate > 0 ? rate : own, partial.c_str());
+        reader->EndAudioRead();
+    }
+    reader->CloseAudio();
+    reader->Release();
+    if (ok && std::rename(partial.c_str(), wavePath) == 0)
+        return true;
+    std::remove(partial.c_str());
+    TraceLog("%s(%d) WriteVideoSoundWave: no sound of %s written\n", "VideoSound", __LINE__, videoPath);
+    return false;
+}
