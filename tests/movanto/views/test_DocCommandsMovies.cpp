@@ -328,7 +328,9 @@ TEST_F(DocMovieCommandsTest, TipsNameTheKeysReallyBound) {
     struct TipCase {
         UINT id;
         const char* tip;
-    } tips[] = {{33114, "Nouveau film (Ctrl+Alt+N)"}, {33116, "Enregistrer le film"}, {33115, "Charger film"}};
+    } tips[] = {{33114, "Nouveau film (Ctrl+Alt+N)"},
+                {33116, "Enregistrer le film (Ctrl+S)"},
+                {33115, "Charger film"}};
     for (const TipCase& t : tips)
         EXPECT_EQ(std::string(DocCommandTip(t.id)), t.tip) << t.id;
 }
