@@ -12,6 +12,7 @@
 #include "frames/FrameCache.h"
 #include "model/ObjectSearch.h"
 #include "model/Snapping.h"
+#include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -299,6 +300,7 @@ void UpdatePlayCursor(PlayUnit* unit) {
     ProjektInfo* p = unit->pu_Project;
     const int32_t a = unit->pu_PlayPosition;
     if (a != unit->pu_LastCursorPosition) {
+        bool scrolled = false;
         if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_View && GetFollowCursorOption() && a >= 0) {
             int32_t track = 0;
             for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t;
@@ -309,11 +311,17 @@ void UpdatePlayCursor(PlayUnit* unit) {
                     TrackViewState* tvs = &t->si_TrackViews[v];
                     const int32_t b = ComputeAutoScroll(tvs->tvs_Start, tvs->tvs_End, a, p->RangeInfo.ri_Left,
                                                         p->RangeInfo.ri_Right, false);
-                    if (b >= 0)
+                    if (b >= 0) {
                         ScrollViewTo(p, tvs, b, 1);
+                        scrolled = true;
+                    }
                 }
             }
         }
+        // The play cursor is an inverted line: the old one is inverted back unless a scroll has
+        // drawn the view anew meanwhile.
+        if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_View)
+            MoveCursorLine(p, a, scrolled ? -1 : unit->pu_LastCursorPosition);
         unit->pu_LastCursorPosition = a;
         BroadcastPlayPosition(p, a, 0);
     }

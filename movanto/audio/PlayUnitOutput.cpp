@@ -230,7 +230,10 @@ static void IndexPlayedSamples(ProjektInfo* vip) {
     }
 }
 
-static void ResetUnitTiming() {
+// The output clock starts again at 0; before the first fill the mixed-samples count does too. At
+// the start after the fill the count keeps the first buffers: the stamps of the refills follow
+// theirs in output time.
+static void ResetUnitTiming(bool mixedToo) {
     if (!SampleBase)
         return;
     SbGlobals& g = *SampleBase;
@@ -241,7 +244,8 @@ static void ResetUnitTiming() {
         g.sb_DeviceSamples[0] = g.sb_DeviceSamples[1] = 0;
         g.sb_LastEstimate = 0;
     }
-    g.sb_MixedSamples = 0;
+    if (mixedToo)
+        g.sb_MixedSamples = 0;
 }
 
 int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND callbackWindow) {
@@ -253,7 +257,7 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     unit->pu_Kind = PU_KIND_PROJECT;
     unit->pu_IsProjectUnit = unit == &PlayUnits[0];
     WriteModifiedPagesOfProjekt(vip);
-    ResetUnitTiming();
+    ResetUnitTiming(true);
     unit->pu_OutputSamples = 0;
     unit->pu_PlayModeCopy = GetPlayModeWord(vip);
     unit->pu_EndState = 0;
@@ -517,7 +521,7 @@ int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying) {
     {
         // The feeder already ticks: the unit's clock and state change between two of its ticks.
         CCountedLock engine(GetGlobalCriticalSection(GL_AUDIO_ENGINE), __FILE__, __LINE__, 0);
-        ResetUnitTiming();
+        ResetUnitTiming(false);
         if (SampleBase) {
             std::lock_guard<std::mutex> clock(PlaybackClockLock());
             SampleBase->sb_OutputRate = unit->pu_SampleRate;
@@ -575,8 +579,8 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         ReadArrangementSourcesAhead(unit, unit->pu_SamplesPerBuffer);
         unit->pu_MixWithoutWaiting = 1;
         SetMixWithoutWaiting(true);
-        const bool filled =
-            win32::RunRealTime("wave output mix", [&] { return FillNextPlayBuffer(unit, 1, w->wi_Index) != 0; });
+        const bool filled = win32::RunRealTime("wave output mix",
+                                               [&] { return FillNextPlayBuffer(unit, 1, w->wi_Index) != 0; });
         SetMixWithoutWaiting(false);
         unit->pu_MixWithoutWaiting = 0;
         DeliverMixedMidiJobs();
@@ -589,8 +593,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
             AppendMixedToCaptureFile(unit, buffer, mixedFrom);
         // The arrangement mix keeps its own counter (in output time, wrapping with the range).
         if (!unit->pu_Project || unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT)
-            unit->pu_OutputSamples =
-                static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
+            unit->pu_OutputSamples = static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
         break;
     }
     case PU_KIND_FILE_PREVIEW: {

@@ -238,8 +238,10 @@ void TimeFuncVideo() {
     }
     PlayUnit* unit = &PlayUnits[0];
     ProjektInfo* vip = unit->pu_Project;
+    // The clock runs only beside waveOut output, where the cursor update leaves the picture to it:
+    // it draws whether or not the timer-video flag (the DirectSound feeder's) is set.
     if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !CurrentVIPIfItIs(vip) ||
-        !IsTimerVideoFlagSet() || GetPlayStopRequest() || vip->pi_Periods <= 0)
+        GetPlayStopRequest() || vip->pi_Periods <= 0)
         return;
     const int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)

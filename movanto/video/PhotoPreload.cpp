@@ -143,7 +143,10 @@ void PreparePictureAhead(ProjektInfo* arrangement, PlayListEntry* object, Sample
     engine->BuildRenderList();
     engine->PrepareList();
     if (CVideoListEntry* listed = engine->FindEntry(object)) {
-        const uint32_t state = listed->m_dwFlags & ~VLE_OWNS_OBJECT;
+        // A cross-fade pairing names a neighbour of the full list, which the list of the object
+        // alone does not hold.
+        const uint32_t state =
+            listed->m_dwFlags & ~(VLE_OWNS_OBJECT | VLE_CROSSFADE_UPPER | VLE_CROSSFADE_LOWER);
         engine->ClearList();
         if (CVideoListEntry* entry =
                 engine->AddRenderEntry(object, track, state | VLE_THREADED_FETCH | VLE_PRELOADER)) {

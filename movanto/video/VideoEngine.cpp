@@ -277,19 +277,23 @@ void CVideoEngine::BuildRenderList() {
     if (!m_arrangement)
         return;
     char mode = 0;
-    for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t && !mode; t = CountedListNext(t))
+    for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t && !mode;
+         t = CountedListNext(t))
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
             if (o->ple_EditFlags & 0x20u) {
                 mode = 'P';
                 break;
             }
     if (!mode)
-        for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t;
+             t = CountedListNext(t))
             if (t->si_MixerBlock.tf_Flags & TRACK_SOLO)
                 mode = 'T';
-    for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t; t = CountedListNext(t)) {
+    for (auto* t = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); t;
+         t = CountedListNext(t)) {
         const uint32_t trackFlags = t->si_MixerBlock.tf_Flags;
-        const bool takesPart = mode == 'P' || (mode == 'T' ? (trackFlags & TRACK_SOLO) : !(trackFlags & TRACK_VIDEO_OFF));
+        const bool takesPart =
+            mode == 'P' || (mode == 'T' ? (trackFlags & TRACK_SOLO) : !(trackFlags & TRACK_VIDEO_OFF));
         if (!takesPart)
             continue;
         CalcTempObjectBounds(m_arrangement, t);
@@ -350,7 +354,8 @@ void CVideoEngine::PrepareList() {
             continue;
         if (IsTransitionObject(e->m_pPLE)) {
             if (e->m_pFrame)
-                TraceLog("%s(%ld) CVideoEngine::PrepareList ERROR: preparing a mix that has already been completed - "
+                TraceLog("%s(%ld) CVideoEngine::PrepareList ERROR: preparing a mix that has already been "
+                         "completed - "
                          "we're not ready for this\n",
                          kUnit, int32_t(__LINE__));
             e->Prepare(FindTransitionPartner(e, true) ? std::max(0, counter - 1) : counter);
@@ -358,7 +363,7 @@ void CVideoEngine::PrepareList() {
         }
         const bool lower = IsCrossFadePair(e, e->next, m_position);
         e->Prepare(counter);
-        if (e->m_dwFlags & VLE_CROSSFADE_UPPER) {
+        if ((e->m_dwFlags & VLE_CROSSFADE_UPPER) && e->prev) {
             // The incoming object's share grows over the overlap.
             CVideoListEntry* l = e->prev;
             const PlayListEntry *a = l->m_pPLE, *b = e->m_pPLE;
@@ -383,14 +388,16 @@ void CVideoEngine::DropHiddenEntries() {
         CVideoListEntry* partner = CrossFadePartner(e);
         if (!partner) {
             examined = true;
-            if (!TransitionHolderOf(e) && (e->m_dwFlags & VLE_FULL_FRAME) && !(e->m_dwFlags & VLE_ALPHA_FLAGS) &&
-                !(e->m_dwFlags & VLE_TRANSPARENT) && IsOpaquePicture(e->m_pPLE) && e->m_wOpacity >= 256)
+            if (!TransitionHolderOf(e) && (e->m_dwFlags & VLE_FULL_FRAME) &&
+                !(e->m_dwFlags & VLE_ALPHA_FLAGS) && !(e->m_dwFlags & VLE_TRANSPARENT) &&
+                IsOpaquePicture(e->m_pPLE) && e->m_wOpacity >= 256)
                 limit = e->m_lMixIndex;
         } else if (partner == e->next) {
             examined = true;
             const auto plain = [](const CVideoListEntry* x) {
-                return (x->m_dwFlags & VLE_FULL_FRAME) && !(x->m_dwFlags & (VLE_ALPHA_FLAGS | VLE_TRANSPARENT)) &&
-                       !IsHolder(x) && IsOpaquePicture(x->m_pPLE);
+                return (x->m_dwFlags & VLE_FULL_FRAME) &&
+                       !(x->m_dwFlags & (VLE_ALPHA_FLAGS | VLE_TRANSPARENT)) && !IsHolder(x) &&
+                       IsOpaquePicture(x->m_pPLE);
             };
             if (plain(e) && plain(partner) && e->m_wOpacity + partner->m_wOpacity >= 256)
                 limit = e->m_lMixIndex;
@@ -469,7 +476,8 @@ HRESULT CVideoEngine::MakeResultWritable() {
         return 1;
     IWOXVideoFrame* copy = DuplicateVideoFrame(m_output, m_allocator, kUnit, __LINE__, -1.0);
     if (!copy) {
-        TraceLog("%s(%ld) VIDEO ENGINE ERROR - failed to copy read only frame (out of memory?) -> cannot return non "
+        TraceLog("%s(%ld) VIDEO ENGINE ERROR - failed to copy read only frame (out of memory?) -> cannot "
+                 "return non "
                  "read only frame\n",
                  kUnit, int32_t(__LINE__));
         return E_FAIL;
@@ -570,7 +578,8 @@ CVideoListEntry* CVideoEngine::MixCrossFadePair(CVideoListEntry* entry, HRESULT*
             next->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
         return next;
     }
-    return partner == entry->next ? MixCrossFade(entry, partner, result) : MixCrossFade(partner, entry, result);
+    return partner == entry->next ? MixCrossFade(entry, partner, result)
+                                  : MixCrossFade(partner, entry, result);
 }
 
 IWOXVideoFrame* CVideoEngine::GetFrameForCrossFade(CVideoListEntry* entry, uint32_t flags) {
@@ -581,7 +590,8 @@ IWOXVideoFrame* CVideoEngine::GetFrameForCrossFade(CVideoListEntry* entry, uint3
         IWOXVideoFrame* copy = DuplicateVideoFrame(frame, m_allocator, kUnit, __LINE__, -1.0);
         frame->Release();
         if (!copy) {
-            TraceLog("%s(%ld) GetFrameForCrossFade ERROR - failed to copy read only frame (out of memory?) -> failed "
+            TraceLog("%s(%ld) GetFrameForCrossFade ERROR - failed to copy read only frame (out of memory?) "
+                     "-> failed "
                      "to calculate SingleFX\n",
                      kUnit, int32_t(__LINE__));
             return nullptr;
@@ -607,9 +617,10 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
         return lower;
     }
     if (upper->m_wOpacity >= 256) {
-        TraceLog("%s(%ld) CVideoEngine::MixCrossFade WARNING: this is not a cross fade - just taking right video "
-                 "frame\n",
-                 kUnit, int32_t(__LINE__));
+        TraceLog(
+            "%s(%ld) CVideoEngine::MixCrossFade WARNING: this is not a cross fade - just taking right video "
+            "frame\n",
+            kUnit, int32_t(__LINE__));
         RemoveEntry(lower);
         r = VE_MIX_DROPPED;
         upper->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
@@ -634,10 +645,10 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
     lower->m_dwFlags &= ~VLE_CROSSFADE_LOWER;
     upper->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
     BOOL alphaActive = FALSE;
-    r = CrossFade(lowerFrame.p->GetBitmapInfo(), lowerFrame.p->GetBits(), mix, lowerFrame.p->GetAlphaBitmapInfo(),
-                  lowerFrame.p->GetAlphaBits(), &alphaActive, lower->m_wOpacity, upperFrame.p->GetBitmapInfo(),
-                  upperFrame.p->GetBits(), mix, upperFrame.p->GetAlphaBitmapInfo(), upperFrame.p->GetAlphaBits(),
-                  upper->m_wOpacity);
+    r = CrossFade(lowerFrame.p->GetBitmapInfo(), lowerFrame.p->GetBits(), mix,
+                  lowerFrame.p->GetAlphaBitmapInfo(), lowerFrame.p->GetAlphaBits(), &alphaActive,
+                  lower->m_wOpacity, upperFrame.p->GetBitmapInfo(), upperFrame.p->GetBits(), mix,
+                  upperFrame.p->GetAlphaBitmapInfo(), upperFrame.p->GetAlphaBits(), upper->m_wOpacity);
     if (r == S_OK || r == S_FALSE) {
         lower->m_wOpacity = static_cast<uint16_t>(std::min(256, lower->m_wOpacity + upper->m_wOpacity));
         lower->m_rcDst = mix;
@@ -647,7 +658,8 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
         return lower;
     }
     if (r == VE_MIX_DROPPED)
-        TraceLog("%s(%ld) CVideoEngine::MixCrossFade WARNING: this is not a cross fade but we've called CrossFade. "
+        TraceLog("%s(%ld) CVideoEngine::MixCrossFade WARNING: this is not a cross fade but we've called "
+                 "CrossFade. "
                  "How did that happen?\n",
                  kUnit, int32_t(__LINE__));
     if (r == VE_E_DECLINED || r == VE_MIX_DROPPED) {
@@ -813,8 +825,9 @@ int32_t GetVideoEnginePlayPosition(const ProjektInfo* arrangement) {
     return -1;
 }
 
-IWOXVideoFrame* GetVideoFrameFromVIP(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
-                                     uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
+IWOXVideoFrame* GetVideoFrameFromVIP(ProjektInfo* arrangement, int32_t position,
+                                     const VideoFrameRequest* request, uint32_t flags,
+                                     IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
     if (!arrangement || !IsVideoFrameRequestValid(request))
         return nullptr;
     IWOXVideoAllocator* pool = allocator;
@@ -887,7 +900,8 @@ PlayListEntry* FindLinkedVideoObject(int32_t linkKey) {
         return nullptr;
     for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
         for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
-            for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+                 o = CountedListNext(o))
                 if ((o->ple_Flags & PLE_SELECTED) && IsVisual(o) && o->ple_LinkId == linkKey)
                     return o;
     return nullptr;
@@ -901,7 +915,8 @@ IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, Pro
     CVideoEngine* engine = CreateVideoEngine(arrangement, position, request, flags, allocator, nullptr);
     if (!engine)
         return nullptr;
-    const uint32_t state = (flags & VEF_SINGLE_WORKER) && (KindOf(object) & VE_KIND_VIDEO) ? VLE_THREADED_FETCH : 0u;
+    const uint32_t state =
+        (flags & VEF_SINGLE_WORKER) && (KindOf(object) & VE_KIND_VIDEO) ? VLE_THREADED_FETCH : 0u;
     IWOXVideoFrame* frame = nullptr;
     if (engine->AddRenderEntry(object, track, state))
         frame = engine->Render();
@@ -909,8 +924,9 @@ IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, Pro
     return frame;
 }
 
-IWOXVideoFrame* GetPLEVideoFrameAtPosition(PlayListEntry* object, int32_t position, const VideoFrameRequest* request,
-                                           uint32_t flags, IWOXVideoAllocator* allocator) {
+IWOXVideoFrame* GetPLEVideoFrameAtPosition(PlayListEntry* object, int32_t position,
+                                           const VideoFrameRequest* request, uint32_t flags,
+                                           IWOXVideoAllocator* allocator) {
     if (object && !IsVisual(object))
         object = FindLinkedVideoObject(object->ple_LinkId);
     if (!object)
@@ -946,7 +962,8 @@ IWOXVideoFrame* GetObjectFrameFromEngine(PlayListEntry* object, ProjektInfo* arr
     return frame;
 }
 
-PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT point, SIZE frameSize, double aspect) {
+PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT point, SIZE frameSize,
+                             double aspect) {
     if (!arrangement || frameSize.cx <= 0 || frameSize.cy <= 0)
         return nullptr;
     VideoFrameRequest request;
@@ -965,15 +982,17 @@ PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT p
         if (!IsRenderable(o) || IsSingleTrackTransition(o) || IsEffectObject(o) || IsAlphaMaskObject(o))
             continue;
         // Every picture lies in its rectangle (no geometry yet).
-        if (point.x >= e->m_rcDst.left && point.x < e->m_rcDst.right && point.y >= e->m_rcDst.top && point.y < e->m_rcDst.bottom)
+        if (point.x >= e->m_rcDst.left && point.x < e->m_rcDst.right && point.y >= e->m_rcDst.top &&
+            point.y < e->m_rcDst.bottom)
             hit = e->m_pPLE;
     }
     engine->NonDelegatingRelease();
     return hit;
 }
 
-bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arrangement, PlayListEntry** outgoing,
-                              PlayListEntry** incoming, SampleInfo** outgoingTrack, SampleInfo** incomingTrack) {
+bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arrangement,
+                              PlayListEntry** outgoing, PlayListEntry** incoming, SampleInfo** outgoingTrack,
+                              SampleInfo** incomingTrack) {
     if (!transitionObject || !arrangement || !IsTransitionObject(transitionObject))
         return false;
     VideoFrameRequest request;

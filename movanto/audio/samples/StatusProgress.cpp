@@ -165,12 +165,19 @@ void UpdatePointerProgress(VPointer* pointer, BlockEntry* newBlock) {
 }
 
 void EndStatusProgress() {
-    std::lock_guard<std::mutex> guard(g_stateLock);
-    g_running = false;
-    g_statusRecord.vp_ProgressFlag = 0;
-    g_state = StatusProgressState{};
-    if (StatusProgressPainter paint = g_painter.load())
-        paint(false, 0, "");
+    bool wasRunning = false;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        wasRunning = g_running;
+        g_running = false;
+        g_statusRecord.vp_ProgressFlag = 0;
+        g_state = StatusProgressState{};
+        if (StatusProgressPainter paint = g_painter.load())
+            paint(false, 0, "");
+    }
+    // The operation's text goes with its bar: the info line does not name work that has ended.
+    if (wasRunning)
+        SetMainFrameInfoText("");
 }
 
 void SetStatusProgressPainter(StatusProgressPainter painter) {

@@ -1,6 +1,7 @@
 // The play step's frame preparation and the shared frame drawing of the timers, against a
 // recording frame cache: which draw is taken, which frames are rendered ahead, and where the
 // read-ahead of pictures is asked.
+#include "audio/DirectSoundOutput.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/Playback.h"
@@ -65,7 +66,9 @@ const PlayStepVideoServices kVideo = {
         g_rec->preloads.emplace_back(arrangement, position);
         return 1;
     },
-    [](ProjektInfo* arrangement, int32_t position) { g_rec->playPositions.emplace_back(arrangement, position); },
+    [](ProjektInfo* arrangement, int32_t position) {
+        g_rec->playPositions.emplace_back(arrangement, position);
+    },
     nullptr,
     nullptr,
     nullptr,
@@ -246,7 +249,8 @@ TEST_F(PlayStepTest, AsksForThePicturesAheadAtThePlayPosition) {
             EXPECT_TRUE(m_rec.preloads.empty());
         // The video engine is told the play position at every step while the arrangement plays.
         if (c.playing)
-            EXPECT_EQ(m_rec.playPositions, (std::vector<std::pair<ProjektInfo*, int32_t>>{{A(), c.position}}));
+            EXPECT_EQ(m_rec.playPositions,
+                      (std::vector<std::pair<ProjektInfo*, int32_t>>{{A(), c.position}}));
         else
             EXPECT_TRUE(m_rec.playPositions.empty());
     }
@@ -344,6 +348,44 @@ TEST_F(PlayStepTest, VideoClockNeedsItsSettingAndTheFrameCache) {
         }
 }
 
+// Beside waveOut output the cursor update leaves the picture to the video clock, and the clock's
+// tick then draws the frame of the passed stamp from the cache, the timer-video flag (the
+// DirectSound feeder's) on or off.
+TEST_F(PlayStepTest, TheVideoClockDrawsBesideWaveOut) {
+    SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 1;
+    SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+    SbGlobals& g = *SampleBase;
+    PlayUnit& u = PlayUnits[0];
+    u.pu_UsesDirectSound = 0;
+    u.pu_Kind = PU_KIND_PROJECT;
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        SetTimerVideoFlag(flag);
+        FlushOutFrameCache();
+        Store(6);
+        ClearPositionQueues();
+        g.sb_OutputBase = 0;
+        g.sb_MixedSamples = 50;
+        AddPositionStamp(At(6));
+        g.sb_OutputRate = 1000;
+        g.sb_PlayedMillis = 100;
+        g.sb_LastEstimate = 0;
+        g.sb_PlayStartTime = timeGetTime();
+        SetLastFrameNumber(-1, 1);
+        m_rec.painted.clear();
+        u.pu_LastCursorPosition = 0;
+        u.pu_PlayPosition = At(6);
+        UpdatePlayCursor(&u);
+        EXPECT_TRUE(m_rec.painted.empty()) << "the cursor update leaves the picture to the clock";
+        TimeFuncVideo();
+        ApplyPlaybackRequests();
+        EXPECT_EQ(m_rec.painted, std::vector<int32_t>{6});
+        EXPECT_EQ(GetLastFrameNumber(), 6);
+    }
+    SetTimerVideoFlag(false);
+    ClearPositionQueues();
+}
+
 // The play cursor's picture comes from the cache while it is in use.
 TEST_F(PlayStepTest, CursorUpdateShowsTheCachedFrame) {
     Store(7);
@@ -390,7 +432,6 @@ TEST_F(PlayStepTest, CacheIsPreloadedAtTheStartAndFlushedAtTheStop) {
     EXPECT_EQ(Cached(), std::vector<int32_t>{4});
     SetProgramListenerAccu(previous);
 }
-
 
 // The measuring points of audio-driven playback: a render ahead in the play step, the cached-frame
 // draw and the video clock's tick each become a root of the measuring tree at their first run and

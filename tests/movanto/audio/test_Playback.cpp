@@ -153,7 +153,7 @@ TEST_F(PlaybackTest, TheReadAheadFollowsARangeMovedBeforeTheBlock) {
     struct Case {
         const char* name;
         int32_t left, right;
-        bool asked; // the shell's request to move (a changed range while playing)
+        bool asked;   // the shell's request to move (a changed range while playing)
         int32_t from; // where the block starts
     } cases[] = {
         {"going on", 300, 5300, false, 300},
@@ -344,6 +344,37 @@ TEST_F(PlaybackTest, WaveProjectsAreStampedOnlyWhileFollowed) {
                       1600);
         ReleasePlayUnit(&PlayUnits[0]);
     }
+    SetWaveStampQuery(nullptr);
+    ClearPositionQueues();
+}
+
+// The blocks mixed for the buffers the device gives back are stamped after the first buffers in
+// output time: the play cursor follows them past the first fill.
+TEST_F(PlaybackTest, RefilledBlocksAreStampedAfterTheFirstBuffers) {
+    TestSample s;
+    s.Memory(4 * 44100, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    p.pi.RangeInfo.ri_Left = 0;
+    p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
+    SetPlayModeWord(&p.pi, PLAYMODE_STOP_AT_END);
+    SetWaveStampQuery([] { return true; });
+    ClearPositionQueues();
+    ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
+    const auto newest = [] {
+        const TListNode* tail = SampleBase->sb_PositionQueue.list.tailPred;
+        return ListFirst(&SampleBase->sb_PositionQueue.list) ? reinterpret_cast<const PositionStamp*>(tail)
+                                                             : nullptr;
+    };
+    ASSERT_NE(newest(), nullptr);
+    const int32_t firstFill = newest()->ps_OutputCount, firstPosition = newest()->ps_Position;
+    for (int i = 0; i < 500 && IsPlayingFlagSet() && newest() && newest()->ps_Position == firstPosition; ++i)
+        Pump(1);
+    ASSERT_NE(newest(), nullptr);
+    EXPECT_GT(newest()->ps_Position, firstPosition) << "a refill was stamped";
+    EXPECT_GT(newest()->ps_OutputCount, firstFill) << "after the first buffers in output time";
+    StopPlaybackNow();
     SetWaveStampQuery(nullptr);
     ClearPositionQueues();
 }
@@ -587,10 +618,10 @@ TEST_F(PlaybackTest, AFullPositionQueueTakesTheBlocksStampsFromItsOldestOnes) {
         win32::RunRealTime("feeder mix", [&] { StampPositions(&PlayUnits[0], 50000, 1600); });
         EXPECT_EQ(PositionQueueCount(), std::min(c.queued + 160, POSITION_QUEUE_MAX));
         EXPECT_EQ(freeBefore - GetPoolFreeCount(POOL_SLOT_PEAK), c.fromPool);
-        const auto* first = reinterpret_cast<const PositionStamp*>(ListFirst(&SampleBase->sb_PositionQueue.list));
+        const auto* first =
+            reinterpret_cast<const PositionStamp*>(ListFirst(&SampleBase->sb_PositionQueue.list));
         EXPECT_EQ(first->ps_Position, std::max(0, c.queued + 160 - POSITION_QUEUE_MAX));
-        const auto* last =
-            reinterpret_cast<const PositionStamp*>(SampleBase->sb_PositionQueue.list.tailPred);
+        const auto* last = reinterpret_cast<const PositionStamp*>(SampleBase->sb_PositionQueue.list.tailPred);
         EXPECT_EQ(last->ps_Position, 51600);
     }
     ReleasePlayUnit(&PlayUnits[0]);
@@ -626,7 +657,8 @@ TEST_F(PlaybackTest, MeterStampsAddedAtOnceAreThoseAddedOneByOne) {
                 for (size_t i = 0; i < frames.size(); ++i)
                     AddMeterStampAt(frames[i], 7, left[i], right[i]);
             else
-                AddMeterStampsAt(frames.data(), static_cast<int32_t>(frames.size()), 7, left.data(), right.data());
+                AddMeterStampsAt(frames.data(), static_cast<int32_t>(frames.size()), 7, left.data(),
+                                 right.data());
             results[way] = queue();
         }
         EXPECT_EQ(results[1], results[0]);

@@ -430,6 +430,51 @@ TEST_F(PhotoObjectRenderTest, UpcomingPhotosArePreparedAhead) {
     SetBitmapPreloadTime(10000);
 }
 
+// A photo that cross-fades out of the one before it is prepared ahead as well: the object alone is
+// prepared again without the pairing of the full list (its neighbour is not in that list).
+TEST_F(PhotoObjectRenderTest, ACrossFadingPhotoIsPreparedAhead) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("photo.png"), second = folder.file("second.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    ASSERT_TRUE(Convert("-size 120x90 gradient:green-white '" + second + "'"));
+    PlayListEntry* before = PhotoObject(png);
+    PlayListEntry* after = PhotoObject(second);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    // The first from 0 to 3 s, the second from 2 s to 5 s: a second of cross-fade.
+    before->ple_EndZeit = before->ple_TempEndZeit = 144000;
+    after->ple_StartZeit = 96000;
+    after->ple_EndZeit = after->ple_TempEndZeit = 240000;
+    const uint32_t fadesOut = 0x80u;
+    before->ple_Flags |= fadesOut;
+    after->ple_Flags |= PLE_MAY_OVERLAP;
+    {
+        VideoFrameRequest r = Output();
+        CVideoEngine* engine = CreateVideoEngine(movie, 120000, &r, 0, nullptr, nullptr);
+        ASSERT_NE(engine, nullptr);
+        engine->BuildRenderList();
+        engine->PrepareList();
+        CVideoListEntry* paired = engine->FindEntry(after);
+        ASSERT_NE(paired, nullptr);
+        EXPECT_NE(paired->m_dwFlags & VLE_CROSSFADE_UPPER, 0u) << "the full list pairs the two";
+        engine->Release();
+    }
+    BMPObject* cache = GetPLEBMPObject(after);
+    ASSERT_NE(cache, nullptr);
+    cache->Invalidate(1);
+    cache->ClearFlags(BMPOBJ_PRELOADED);
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    PauseThreadedRequests(1, 1);
+    EXPECT_EQ(PreloadUpcomingPictures(movie, 48000), 1);
+    EXPECT_EQ(GetQueuedRequestCount(1), 1);
+    PauseThreadedRequests(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return (cache->Flags() & BMPOBJ_PRELOADED) != 0; }));
+    IWOXVideoFrame* prepared = cache->FindEntryFrame(BMPCACHE_RENDER, 1);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Release();
+}
+
 // A positioned picture kept in the photo cache serves only the placement it was made for: a turn
 // the cache was not told about still shows.
 TEST_F(PhotoObjectRenderTest, AKeptPositionedPictureServesOnlyItsPlacement) {

@@ -4,6 +4,9 @@
 #include "audio/samples/VPointer.h"
 #include "core/AppServices.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using audiotest::TestSample;
@@ -16,6 +19,26 @@ protected:
         FreeSampleBase();
     }
 };
+
+// The operation's text leaves the info line when its progress ends (the preload before a
+// playback among them); an end without a running progress leaves the line alone.
+TEST_F(StatusProgressTest, TheEndClearsTheOperationsText) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    SetMainFrameInfoTextHandler([](const char* text) { shown.push_back(text ? text : "(null)"); });
+    const HWND mainBefore = GetMainFrameHwnd();
+    SetMainFrameHwnd(reinterpret_cast<HWND>(uintptr_t{0x1234}));
+    SetGuiThreadId(GetCurrentThreadId());
+    StartStatusProgressText(0, 4, "Préchargement en cours...", 0, 0, PROGRESS_MODE_PLAIN);
+    UpdateStatusProgress(2, 0);
+    shown.clear();
+    EndStatusProgress();
+    EXPECT_EQ(shown, std::vector<std::string>{""});
+    EndStatusProgress();
+    EXPECT_EQ(shown, std::vector<std::string>{""}) << "a second end clears nothing";
+    SetMainFrameInfoTextHandler(nullptr);
+    SetMainFrameHwnd(mainBefore);
+}
 
 TEST_F(StatusProgressTest, PositionsMoveWithinTheRange) {
     StartStatusProgressText(100, 1000, "Texte", 0, 0, PROGRESS_MODE_PLAIN);

@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own and plays a movie movanto-edit made of an ffmpeg testsrc
+clip (a frame counter and a moving colour band), in the default display mode and in the
+"Compatibilité" mode (Video/VideoOptimizationMode 0 written by crudini before the start):
+- before the play a click into the tracks shows frame 0 on the monitor (PSNR >= 30 dB against
+  ffmpeg's frame scaled to the picture);
+- during the play (space) the monitor's picture is ffmpeg's frame of the played time: each shot's
+  best frame (PSNR >= 25 dB) comes later than the one before, at about 25 frames a second of
+  wall time, and the arranger's cursor line moves right; space stops it;
+- the disc screen ("Graver", 1076) and back (34291), then a click in the ruler: the monitor shows a
+  frame of the clip again (>= 25 dB), not the one shown before.
+Then a movie of an H.264 MP4, a DV AVI and two cross-fading JPEG photos is played for about 3 s
+and stopped: the program is still there afterwards and ends with 0 on Alt+F4.
+
+Usage: movanto_monitor_playback_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool
+is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+from movanto_layout_start_xvfb import MONITOR, layout_windows, program_folders
+from movanto_mainframe_xvfb import click_into_tracks, close_with_alt_f4, focus, settings_file, start, xdo
+from movanto_monitor_xvfb import send_commands
+from movanto_video_drop_xvfb import best_match, black_area, psnr
+from xvfb_support import report, run_tool, start_display
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import")
+RATE, SECONDS = 25, 10
+BURN_TAB, EDIT_SCREEN = 1076, 34291
+RULER_DOWN = 52  # a point of the movie window's ruler below the window's top
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+
+
+def all_frames(path, width, height):
+    """Every frame of the clip scaled to the size by ffmpeg, as uint8 RGB arrays."""
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vf", f"scale={width}:{height}",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True,
+                         timeout=120).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3)
+
+
+def screen(env, root, name):
+    path = os.path.join(root, name + ".png")
+    subprocess.run(["import", "-window", "root", path], env=env, check=True, timeout=30)
+    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+    if keep:
+        shutil.copy(path, os.path.join(keep, "monitor-playback-" + name + ".png"))
+    return np.asarray(Image.open(path).convert("RGB")).astype(float)
+
+
+def shown_frame(shot, picture, area, frames):
+    """The clip's frame the monitor's picture is most like, with its PSNR (the rows seen of the
+    picture only: the transport's slider may lie over its bottom)."""
+    rows = (max(picture[1], area[1]), min(picture[3], area[3]))
+    seen = shot[rows[0]:rows[1], picture[0]:picture[2]]
+    cut = slice(rows[0] - picture[1], rows[1] - picture[1])
+    values = [psnr(seen, f[cut].astype(float)) for f in frames]
+    best = int(np.argmax(values))
+    return best, values[best]
+
+
+def cursor_columns(before, shot, movie):
+    """The columns of the movie window whose lower rows (the empty second track) changed from
+    before the play over most of their height: the play cursor's line."""
+    left, top, right, bottom = movie
+    rows = slice(top + (bottom - top) // 2, bottom - 40)
+    changed = np.abs(shot[rows, left:right] - before[rows, left:right]).sum(axis=2) > 30
+    return [left + int(c) for c in np.nonzero(changed.mean(axis=0) > 0.7)[0]]
+
+
+def check_playback(failures, env, root, control, frame, clip, what, disc_visit):
+    answer = layout_windows(env, control, frame)
+    if not answer or MONITOR not in answer[0] or len(answer[1]) != 1:
+        failures.append(f"{what}: the program did not show one movie and the monitor: {answer}")
+        return
+    monitor, movie = answer[0][MONITOR][1], answer[1][0][1]
+    area = black_area(screen(env, root, what + "-empty"), monitor)
+    if not area:
+        failures.append(f"{what}: the monitor at {monitor} shows no black video area before the play")
+        return
+    if not click_into_tracks(env, frame):
+        failures.append(f"{what}: the program did not say where the tracks are")
+        return
+    time.sleep(1.0)
+    still = screen(env, root, what + "-still")
+    first = {}
+
+    def reference(w, h):
+        if (w, h) not in first:
+            first[(w, h)] = all_frames(clip, w, h)[0].astype(float)
+        return first[(w, h)]
+
+    value, picture = best_match(still, area, reference)
+    print(f"{what}: before the play the monitor's picture {picture} is frame 0 at {value:.1f} dB")
+    if value < 30:
+        failures.append(f"{what}: before the play the monitor does not show frame 0 ({value:.1f} dB)")
+        return
+    frames = all_frames(clip, picture[2] - picture[0], picture[3] - picture[1])
+
+    xdo(env, "key", "space")
+    started = time.monotonic()
+    seen = []
+    while time.monotonic() - started < 3.5:
+        time.sleep(0.3)
+        shot = screen(env, root, f"{what}-play{len(seen)}")
+        at = time.monotonic() - started
+        n, value = shown_frame(shot, picture, area, frames)
+        columns = cursor_columns(still, shot, movie)
+        seen.append((at, n, value, columns[0] if columns else None))
+        print(f"{what}: {at:.1f} s after space: frame {n} at {value:.1f} dB, the cursor at {columns[:3]}")
+    xdo(env, "key", "space")
+    time.sleep(1.0)
+    matched = [(at, n) for at, n, value, _ in seen if value >= 25]
+    if len(matched) < len(seen) - 1:
+        failures.append(f"{what}: during the play the monitor showed no frame of the clip in "
+                        f"{len(seen) - len(matched)} of {len(seen)} shots")
+    numbers = [n for _, n in matched]
+    if len(set(numbers)) < 3 or any(b < a for a, b in zip(numbers, numbers[1:])):
+        failures.append(f"{what}: the monitor's frames during the play do not move on: {numbers}")
+    elif len(matched) >= 2:
+        rate = (matched[-1][1] - matched[0][1]) / max(matched[-1][0] - matched[0][0], 0.1)
+        print(f"{what}: the picture moved at {rate:.1f} frames a second of wall time")
+        if not RATE * 0.5 <= rate <= RATE * 1.5:
+            failures.append(f"{what}: the picture moved at {rate:.1f} frames a second, not about {RATE}")
+    cursors = [c for *_, c in seen if c is not None]
+    if len(set(cursors)) < 3 or any(b < a for a, b in zip(cursors, cursors[1:])):
+        failures.append(f"{what}: the arranger's cursor line does not move right during the play: {cursors}")
+
+    if not disc_visit:
+        return
+    before, _ = shown_frame(screen(env, root, what + "-stopped"), picture, area, frames)
+    if not send_commands(env, control, frame, BURN_TAB):
+        failures.append(f"{what}: the program took no command from its check folder")
+        return
+    time.sleep(2.0)
+    send_commands(env, control, frame, EDIT_SCREEN)
+    time.sleep(2.0)
+    focus(env, frame)
+    # A cursor set in the ruler well away from the frame shown before.
+    x = movie[0] + (movie[2] - movie[0]) * (3 if before < RATE * SECONDS // 2 else 1) // 4
+    xdo(env, "mousemove", str(x), str(movie[1] + RULER_DOWN), "click", "1")
+    time.sleep(1.5)
+    n, value = shown_frame(screen(env, root, what + "-after-disc"), picture, area, frames)
+    print(f"{what}: after the disc screen a cursor in the ruler shows frame {n} at {value:.1f} dB "
+          f"(frame {before} before)")
+    if value < 25 or abs(n - before) < RATE // 2:
+        failures.append(f"{what}: after the disc screen the monitor does not show the cursor's frame "
+                        f"(frame {n} at {value:.1f} dB, frame {before} before)")
+
+
+def crash_movie(root, edit_program, env):
+    """A movie of an H.264+AAC MP4, a DV AVI and two cross-fading JPEG photos: (path, None), or
+    (None, what failed)."""
+    mp4, dv = os.path.join(root, "clip.mp4"), os.path.join(root, "camera.avi")
+    photos = [os.path.join(root, f"photo{i}.jpg") for i in (1, 2)]
+    ffmpeg("-f", "lavfi", "-i", "testsrc=d=4:r=25:s=1280x720", "-f", "lavfi", "-i", "sine=f=440:d=4",
+           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4)
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=d=3:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=660:d=3:sample_rate=48000",
+           "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-shortest", dv)
+    ffmpeg("-f", "lavfi", "-i", "smptebars=s=1024x768", "-frames:v", "1", photos[0])
+    ffmpeg("-f", "lavfi", "-i", "mandelbrot=s=800x600", "-frames:v", "1", photos[1])
+    # The photos overlap by 5 s: the second fades in over the first. Played from the start, the
+    # second is prepared ahead while the first clips play.
+    script, film = os.path.join(root, "crash.txt"), os.path.join(root, "crash.ovq")
+    with open(script, "w") as f:
+        f.write(f"place {mp4} 0 0\nplace {dv} 0 4s\nplace {photos[0]} 0 7s\nplace {photos[1]} 0 12s\n"
+                "transition 0:1 1\n")
+    _, problem = run_tool([edit_program, "--save", film, "new:2", script], dict(env, MOVANTO_HEADLESS="1"))
+    return (None, problem) if problem else (film, None)
+
+
+def main(program, edit_program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        clip, script, film = (os.path.join(root, n) for n in ("testsrc.avi", "film.txt", "film.ovq"))
+        ffmpeg("-f", "lavfi", "-i", f"testsrc=d={SECONDS}:r={RATE}:s=320x240", "-f", "lavfi", "-i",
+               f"sine=f=440:d={SECONDS}:sample_rate=48000", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a",
+               "pcm_s16le", "-shortest", clip)
+        with open(script, "w") as f:
+            f.write(f"place {clip} 0 0\n")
+        _, problem = run_tool([edit_program, "--save", film, "new:2", script], dict(os.environ, MOVANTO_HEADLESS="1",
+                                                                                    **base))
+        if problem:
+            return report([problem])
+        crash, problem = crash_movie(root, edit_program, dict(os.environ, **base))
+        if problem:
+            return report([problem])
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + os.path.join(root, "played.wav"))
+        demo = None
+        try:
+            for what, settings, movie, disc in (
+                    ("default mode", [], film, True),
+                    ("Compatibilité", [("Video", "VideoOptimizationMode", "0")], film, False),
+                    ("crash movie", [], crash, False)):
+                demo, frame = start_film(program, env, settings, movie)
+                if not frame:
+                    failures.append(f"{what}: xdotool found no main frame within 60 s")
+                    break
+                time.sleep(1.5)
+                if movie is crash:
+                    check_crash_movie(failures, env, frame, demo)
+                else:
+                    check_playback(failures, env, root, control, frame, clip, what, disc)
+                if demo.poll() is not None:
+                    failures.append(f"{what}: the program ended during the check ({demo.poll()}): {demo.err()[-1500:]}")
+                    demo = None
+                    continue
+                xdo(env, "key", "Escape")
+                close_with_alt_f4(env, demo, frame, failures, what)
+                demo.stop()
+                demo = None
+        finally:
+            if demo:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+def start_film(program, env, settings, film):
+    """The program started on the editing screen with the film, the settings written before."""
+    subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=20)
+    ini = settings_file(env["MOVANTO_SHARED_DIR"])
+    if ini:
+        for section, key, value in (("SaveLayout", "initialTab", "1"), *settings):
+            subprocess.run(["crudini", "--set", ini, section, key, value], check=True, timeout=20)
+    return start(program, env, [film])
+
+
+def check_crash_movie(failures, env, frame, demo):
+    """Played from the start for about 3 s, then stopped: the program is still there."""
+    if not click_into_tracks(env, frame):
+        failures.append("crash movie: the program did not say where the tracks are")
+        return
+    xdo(env, "key", "space")
+    time.sleep(3.0)
+    xdo(env, "key", "space")
+    time.sleep(2.0)
+    state = demo.poll()
+    print(f"crash movie: played for 3 s and stopped; the program is {'running' if state is None else state}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
