@@ -58,6 +58,7 @@
 #include "model/VideoEffectClipboard.h"
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
+#include "shell/CrashBackups.h"
 #include "shell/CrashHandler.h"
 #include "shell/RequesterShellServices.h"
 #include "shell/ImportControllerSetup.h"
@@ -441,11 +442,26 @@ struct LifeCycleSteps {
     static TLifeCycleResult CrashRecovery(CApplicationLifeCycle& app) {
         const bool due = IsCrashRecoveryDue() || !app.m_lastRunEndedNormally;
         MarkCrashFilesChecked();
-        // The recovery dialog comes with the requesters; until then the offer is only logged.
-        if (due)
-            GlobalLogPrintfOwnLevel(
-                "start-up: the last run did not end normally or left crash files; recovery not available");
-        return due ? LIFECYCLE_NOT_AVAILABLE : LIFECYCLE_DONE;
+        if (due) {
+            GlobalLogPrintfOwnLevel("start-up: the last run did not end normally or left crash files");
+            OfferCrashBackups();
+        }
+        return LIFECYCLE_DONE;
+    }
+    // From here on the open modified movies are kept in the crash folder: by a timer, and by the
+    // crash handling when the program fails.
+    static TLifeCycleResult StartCrashBackups(CApplicationLifeCycle&) {
+        SetCrashBackupWriter(&WriteCrashBackups);
+        StartAutomaticBackups();
+        return LIFECYCLE_DONE;
+    }
+    // A normal end: the user has answered for every modified movie, and nothing is to be offered.
+    static TLifeCycleResult EndCrashBackups(CApplicationLifeCycle&) {
+        StopAutomaticBackups();
+        SetCrashBackupWriter(nullptr);
+        const std::string folder = GetCrashFolder();
+        DiscardCrashBackups(folder.c_str());
+        return LIFECYCLE_DONE;
     }
     static TLifeCycleResult OpenFile(CApplicationLifeCycle& app) {
         const std::string& file = app.m_commandLine.fileToOpen;
@@ -747,6 +763,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {8, "Main screen last used", NotAvailable},
     {8, "Disc-maker component", NotAvailable},
     {9, "Crash recovery", S::CrashRecovery},
+    {9, "Crash backups", S::StartCrashBackups},
     {9, "New-project dialog", NotAvailable},
     {9, "File named on the command line", S::OpenFile},
     {9, "Tray companion", NotAvailable},
@@ -758,6 +775,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
 const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Performance measuring tree", FreePerformanceTreeStep},
     {0, "Open projects", S::CloseProjects},
+    {0, "Crash backups", S::EndCrashBackups},
     {0, "Programme-guide dialog object", NotAvailable},
     {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
