@@ -104,6 +104,11 @@ const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleIns
 
 namespace {
 
+// Another instance of the program was running when this one started.
+bool g_otherInstanceRunning = false;
+// The period of the automatic backups, from the settings.
+int g_backupSeconds = 60;
+
 // The effects' preview of a wave project (a noise sample, a side-chain recording): on plays it
 // from its start, stopping whatever plays; off stops it when it is the one playing.
 int PreviewWaveProject(ProjektInfo* project, int32_t on) {
@@ -305,7 +310,10 @@ struct LifeCycleSteps {
         app.m_instanceMutex = CreateMutexA(nullptr, FALSE, CApplicationLifeCycle::kInstanceMutexName);
         if (!app.m_instanceMutex)
             return LIFECYCLE_DONE; // no mutex: nothing to compare with, go on
-        if (GetLastError() != ERROR_ALREADY_EXISTS || app.m_commandLine.noInstanceCheck)
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return LIFECYCLE_DONE;
+        g_otherInstanceRunning = true;
+        if (app.m_commandLine.noInstanceCheck)
             return LIFECYCLE_DONE;
         const char* text = LoadResStringDefault(kSecondInstanceQuestionId, "");
         return AskQuestion(text, kYesId, kNoId, MB_ICONQUESTION) == 1 ? LIFECYCLE_DONE : LIFECYCLE_END_OK;
@@ -441,10 +449,18 @@ struct LifeCycleSteps {
     }
     static TLifeCycleResult CrashRecovery(CApplicationLifeCycle& app) {
         const bool due = IsCrashRecoveryDue() || !app.m_lastRunEndedNormally;
+        // Read before the mark is written: a read after a write reads the whole file again.
+        g_backupSeconds = AutomaticBackupSeconds();
         MarkCrashFilesChecked();
+        // Another instance's run has not ended: the backups are its own.
+        if (g_otherInstanceRunning)
+            return LIFECYCLE_DONE;
         if (due) {
             GlobalLogPrintfOwnLevel("start-up: the last run did not end normally or left crash files");
             OfferCrashBackups();
+        } else {
+            // Left by a run that ended normally after all: nothing in them is news.
+            DiscardCrashBackups(GetCrashFolder().c_str());
         }
         return LIFECYCLE_DONE;
     }
@@ -452,7 +468,7 @@ struct LifeCycleSteps {
     // crash handling when the program fails.
     static TLifeCycleResult StartCrashBackups(CApplicationLifeCycle&) {
         SetCrashBackupWriter(&WriteCrashBackups);
-        StartAutomaticBackups();
+        StartAutomaticBackups(g_backupSeconds);
         return LIFECYCLE_DONE;
     }
     // A normal end: the user has answered for every modified movie, and nothing is to be offered.

@@ -23,7 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <atomic>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -45,11 +45,26 @@ struct TKeptMovie {
     int32_t undoIndex = 0;
 };
 
-// The GUI thread's timer and the crash handling both write; the crash handling takes the lock
-// only when it is free (a crash inside a backup must not wait for itself).
-std::recursive_mutex g_lock;
+// The GUI thread's timer and the crash handling both write: whoever finds the other at work
+// leaves the files as they are (a crash inside a backup must not wait for itself).
+std::atomic<bool> g_busy{false};
 std::vector<TKeptMovie> g_kept;
 UINT_PTR g_timer = 0;
+
+class CBusyMark {
+public:
+    CBusyMark() : m_taken(!g_busy.exchange(true)) {}
+    ~CBusyMark() {
+        if (m_taken)
+            g_busy.store(false);
+    }
+    CBusyMark(const CBusyMark&) = delete;
+    CBusyMark& operator=(const CBusyMark&) = delete;
+    bool Taken() const { return m_taken; }
+
+private:
+    bool m_taken;
+};
 
 std::string WithSeparator(std::string folder) {
     if (!folder.empty() && folder.back() != '/')
@@ -115,7 +130,7 @@ bool WriteBackupFile(ProjektInfo* a, const std::string& path) {
     return save.Commit() != 0;
 }
 
-int WriteBackupsLocked(const std::string& folder) {
+int WriteBackupsNow(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::vector<TKeptMovie> kept;
@@ -213,10 +228,10 @@ void CALLBACK BackupTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 int WriteCrashBackups(const char* folder) {
     if (!folder || !*folder || !SampleBase)
         return 0;
-    std::unique_lock<std::recursive_mutex> lock(g_lock, std::try_to_lock);
-    if (!lock.owns_lock())
+    CBusyMark busy;
+    if (!busy.Taken())
         return 0; // a backup of the timer was being written: the files it had keep
-    return WriteBackupsLocked(WithSeparator(folder));
+    return WriteBackupsNow(WithSeparator(folder));
 }
 
 std::vector<TCrashBackup> ListCrashBackups(const char* folder) {
@@ -268,7 +283,9 @@ ProjektInfo* ReopenCrashBackup(const TCrashBackup& backup) {
 void DiscardCrashBackups(const char* folder) {
     if (!folder || !*folder)
         return;
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    CBusyMark busy;
+    if (!busy.Taken())
+        return;
     const std::string base = WithSeparator(folder);
     std::error_code ec;
     for (const TCrashBackup& b : ReadIndex(base))
@@ -308,16 +325,19 @@ void RunAutomaticBackup() {
     const std::string folder = GetCrashFolder();
     if (folder.empty())
         return;
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    WriteBackupsLocked(folder);
+    CBusyMark busy;
+    if (busy.Taken())
+        WriteBackupsNow(folder);
 }
 
-void StartAutomaticBackups() {
-    if (g_timer)
-        return;
-    const int seconds =
-        std::max(kLeastSeconds, CNelk4App::ReadSettingInt("COMMON", "AutoBackupSeconds", kDefaultSeconds));
-    g_timer = SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000u, &BackupTimerProc);
+int AutomaticBackupSeconds() {
+    return std::max(kLeastSeconds, CNelk4App::ReadSettingInt("COMMON", "AutoBackupSeconds", kDefaultSeconds));
+}
+
+void StartAutomaticBackups(int seconds) {
+    if (!g_timer)
+        g_timer = SetTimer(nullptr, 0, static_cast<UINT>(std::max(kLeastSeconds, seconds)) * 1000u,
+                           &BackupTimerProc);
 }
 
 void StopAutomaticBackups() {

@@ -32,9 +32,10 @@ void DiscardCrashBackups(const char* folder);
 // The start-up's offer: each backup named in a question; the chosen ones are opened, and then
 // every backup goes. The number of movies reopened.
 int OfferCrashBackups();
-// The timer that writes the backups while nothing plays; its period is "AutoBackupSeconds" of
-// section "COMMON" (60 s, at least 5).
-void StartAutomaticBackups();
+// The timer's period: "AutoBackupSeconds" of section "COMMON" (60 s, at least 5).
+int AutomaticBackupSeconds();
+// The timer that writes the backups while nothing plays.
+void StartAutomaticBackups(int seconds);
 void StopAutomaticBackups();
 // One tick of the timer: WriteCrashBackups when nothing plays or exports.
 void RunAutomaticBackup();

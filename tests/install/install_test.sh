@@ -106,7 +106,7 @@ run_as_user() { # [MOVANTO_SHARED_DIR] FILE: movanto headless on the file, as th
     fail "movanto as another account ended with $?: $(cat "$work/user.out")"
 }
 recent() { # the settings' recent files, in order
-  sed -n '/^\[Recent File List\]/,/^\[/s/^File[0-9]*=//p' "$user_home/.config/movanto/movanto.ini"
+  tr -d '\r' <"$user_home/.config/movanto/movanto.ini" | sed -n '/^\[Recent File List\]/,/^\[/s/^File[0-9]*=//p'
 }
 touch "$work/before"
 sleep 1
