@@ -21,6 +21,7 @@
 #include "preview/VideoMonitor.h"
 #include "preview/VideoPreviewServices.h"
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/CommandLine.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
@@ -52,7 +53,11 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <win32/present.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -218,9 +223,32 @@ void ConnectProgressToMainFrame() {
     SetMainFrameConnectorHook(&DeliverToConnector);
 }
 
+// Without a display nobody could see or answer the program's windows: unless MOVANTO_HEADLESS=1
+// asks for a run without them, the program says so in one line and ends. The installer switches
+// do their work without windows.
+bool DisplayMissing(int argc, char** argv) {
+    const char* headless = std::getenv("MOVANTO_HEADLESS");
+    if (headless && std::strcmp(headless, "1") == 0)
+        return false;
+    if (ParseMovantoCommandLine(argc, argv).EndsProgram())
+        return false;
+    win32::SetPresenterFailureReport(false);
+    const bool shown = win32::StartPresenter() == win32::PresenterMode::Display;
+    win32::SetPresenterFailureReport(true);
+    if (shown)
+        return false;
+    std::fprintf(stderr,
+                 "movanto: no display to show the program on (%s); start it on a desktop, or with "
+                 "MOVANTO_HEADLESS=1 to run it without windows\n",
+                 win32::GetPresenterFailure().c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (DisplayMissing(argc, argv))
+        return 1;
     InstallCrashSignalHandlers();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);

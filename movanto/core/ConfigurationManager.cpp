@@ -80,8 +80,10 @@ void CConfigurationManager::EnsureRoots() {
         return;
     if (m_Roots.programFolder.IsEmpty())
         m_Roots.programFolder = win32::ProgramDataFolder().c_str();
-    if (m_Roots.commonAppData.IsEmpty())
+    if (m_Roots.commonAppData.IsEmpty()) {
         m_Roots.commonAppData = ShellFolder(CSIDL_COMMON_APPDATA);
+        m_Roots.machineStoreForUsers = win32::SharedFolderIsNamed();
+    }
     if (m_Roots.commonDocuments.IsEmpty())
         m_Roots.commonDocuments = ShellFolder(CSIDL_COMMON_DOCUMENTS);
     if (m_Roots.userAppData.IsEmpty())
@@ -143,8 +145,27 @@ void CConfigurationManager::LoadProfileFlags() {
             }
         }
     }
+    // A mode nobody fixed follows what this account may do here, at every start: an account that
+    // cannot write the machine-wide folders keeps its settings, log and marks in its own.
+    if (!(flags & PROFILE_FLAG_MODE_FIXED)) {
+        flags &= ~PROFILE_FLAG_PER_USER;
+        if (!MachineStoreTakesUserData())
+            flags |= PROFILE_FLAG_PER_USER;
+    }
     m_dwProfileFlags = flags | PROFILE_FLAG_LOADED;
     m_bPerUser = (m_dwProfileFlags & PROFILE_FLAG_PER_USER) != 0;
+}
+
+bool CConfigurationManager::MachineStoreTakesUserData() {
+    if (!GetRoots().machineStoreForUsers)
+        return false;
+    // The shared user directories lie in the program content folder, which was made if it could
+    // be; an installer may have made their folder for another account.
+    const CString content = TrimFolder(GetProgramContentFolder());
+    if (!IsDirectory(content) || access(content, W_OK | X_OK) != 0)
+        return false;
+    const CString users = Join(content, "UserData");
+    return !IsDirectory(users) || access(users, W_OK | X_OK) == 0;
 }
 
 void CConfigurationManager::SaveProfileFlags(bool flush) {

@@ -5,6 +5,8 @@
 // template files); the machine-wide folders lie below the common application data and common
 // documents folders (the machine store); the per-user ones below $XDG_CONFIG_HOME (user
 // directories, the user ini) and $XDG_DATA_HOME (user data), named after the program.
+// Unless the installer or a choice fixed the mode, per-user mode is taken whenever shared mode
+// would put the account's data where it cannot write, or into a store not meant for it.
 #pragma once
 
 #include "core/Forward.h"
@@ -38,6 +40,10 @@ struct TConfigurationRoots {
     CString userDocuments;   // the user's data folder ($XDG_DATA_HOME)
     CString accountName;     // the current account
     CString programFileName; // the program file's name without extension (names the ini files)
+    // Whether the machine-wide folders may hold the accounts' own data (shared mode, while this
+    // account can write them): so for folders given here or named by $MOVANTO_SHARED_DIR; the
+    // store an installation or a build tree keeps by default is not.
+    bool machineStoreForUsers = true;
 };
 
 class CConfigurationManager {
@@ -115,6 +121,9 @@ protected:
 
 private:
     void LoadProfileFlags();
+    // Shared mode is open to this account: the machine-wide store may hold user data and the
+    // account can write the folders shared mode would put its data in.
+    bool MachineStoreTakesUserData();
     void SaveProfileFlags(bool flush);
     void RunPendingProfileCopy();
     CString ReadInstallValue(const char* section, const char* key);

@@ -157,7 +157,9 @@ CString CConfigurationManager::ComputeUserDataFolder(bool perUser) {
             folder = underProgram;
     }
     if (folder.IsEmpty()) {
-        if (m_bContentFallback) {
+        // The program folder stands in for the shared folders only: an account of its own keeps
+        // its data in its own folders, never under the program.
+        if (m_bContentFallback && !perUser) {
             folder = Join(roots.programFolder, "My Audio Video/");
         } else {
             CString base;

@@ -58,6 +58,7 @@
 #include "model/VideoEffectClipboard.h"
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
+#include "shell/CrashBackups.h"
 #include "shell/CrashHandler.h"
 #include "shell/RequesterShellServices.h"
 #include "shell/ImportControllerSetup.h"
@@ -102,6 +103,11 @@
 const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
 
 namespace {
+
+// Another instance of the program was running when this one started.
+bool g_otherInstanceRunning = false;
+// The period of the automatic backups, from the settings.
+int g_backupSeconds = 60;
 
 // The effects' preview of a wave project (a noise sample, a side-chain recording): on plays it
 // from its start, stopping whatever plays; off stops it when it is the one playing.
@@ -304,7 +310,10 @@ struct LifeCycleSteps {
         app.m_instanceMutex = CreateMutexA(nullptr, FALSE, CApplicationLifeCycle::kInstanceMutexName);
         if (!app.m_instanceMutex)
             return LIFECYCLE_DONE; // no mutex: nothing to compare with, go on
-        if (GetLastError() != ERROR_ALREADY_EXISTS || app.m_commandLine.noInstanceCheck)
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return LIFECYCLE_DONE;
+        g_otherInstanceRunning = true;
+        if (app.m_commandLine.noInstanceCheck)
             return LIFECYCLE_DONE;
         const char* text = LoadResStringDefault(kSecondInstanceQuestionId, "");
         return AskQuestion(text, kYesId, kNoId, MB_ICONQUESTION) == 1 ? LIFECYCLE_DONE : LIFECYCLE_END_OK;
@@ -440,12 +449,35 @@ struct LifeCycleSteps {
     }
     static TLifeCycleResult CrashRecovery(CApplicationLifeCycle& app) {
         const bool due = IsCrashRecoveryDue() || !app.m_lastRunEndedNormally;
+        // Read before the mark is written: a read after a write reads the whole file again.
+        g_backupSeconds = AutomaticBackupSeconds();
         MarkCrashFilesChecked();
-        // The recovery dialog comes with the requesters; until then the offer is only logged.
-        if (due)
-            GlobalLogPrintfOwnLevel(
-                "start-up: the last run did not end normally or left crash files; recovery not available");
-        return due ? LIFECYCLE_NOT_AVAILABLE : LIFECYCLE_DONE;
+        // Another instance's run has not ended: the backups are its own.
+        if (g_otherInstanceRunning)
+            return LIFECYCLE_DONE;
+        if (due) {
+            GlobalLogPrintfOwnLevel("start-up: the last run did not end normally or left crash files");
+            OfferCrashBackups();
+        } else {
+            // Left by a run that ended normally after all: nothing in them is news.
+            DiscardCrashBackups(GetCrashFolder().c_str());
+        }
+        return LIFECYCLE_DONE;
+    }
+    // From here on the open modified movies are kept in the crash folder: by a timer, and by the
+    // crash handling when the program fails.
+    static TLifeCycleResult StartCrashBackups(CApplicationLifeCycle&) {
+        SetCrashBackupWriter(&WriteCrashBackups);
+        StartAutomaticBackups(g_backupSeconds);
+        return LIFECYCLE_DONE;
+    }
+    // A normal end: the user has answered for every modified movie, and nothing is to be offered.
+    static TLifeCycleResult EndCrashBackups(CApplicationLifeCycle&) {
+        StopAutomaticBackups();
+        SetCrashBackupWriter(nullptr);
+        const std::string folder = GetCrashFolder();
+        DiscardCrashBackups(folder.c_str());
+        return LIFECYCLE_DONE;
     }
     static TLifeCycleResult OpenFile(CApplicationLifeCycle& app) {
         const std::string& file = app.m_commandLine.fileToOpen;
@@ -747,6 +779,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {8, "Main screen last used", NotAvailable},
     {8, "Disc-maker component", NotAvailable},
     {9, "Crash recovery", S::CrashRecovery},
+    {9, "Crash backups", S::StartCrashBackups},
     {9, "New-project dialog", NotAvailable},
     {9, "File named on the command line", S::OpenFile},
     {9, "Tray companion", NotAvailable},
@@ -758,6 +791,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
 const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Performance measuring tree", FreePerformanceTreeStep},
     {0, "Open projects", S::CloseProjects},
+    {0, "Crash backups", S::EndCrashBackups},
     {0, "Programme-guide dialog object", NotAvailable},
     {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},

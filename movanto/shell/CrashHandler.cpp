@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxExceptions = 100;
+constexpr unsigned kBackupSeconds = 20;
 constexpr const char* kCheckSection = "COMMON";
 constexpr const char* kCheckKey = "CrashFilesChecked";
 
@@ -97,7 +98,11 @@ void HandleCrash(DWORD exceptionCode, void* exceptionPointers) {
         Terminate(-1);
         return;
     }
+    // The backups are written from a program that has failed: should that hang, the process
+    // ends after a while instead of waiting for ever (the backups of the timer stay).
+    alarm(kBackupSeconds);
     const std::string report = WriteCrashReport(exceptionCode, nullptr);
+    alarm(0);
     GlobalLogPrintfOwnLevel("crash: exception 0x%.8x, report %s", static_cast<unsigned>(exceptionCode),
                             report.empty() ? "not written" : report.c_str());
     win32::Question q;

@@ -66,13 +66,70 @@ run() {
     XDG_CACHE_HOME="$work/home/.cache" MOVANTO_HEADLESS=1 "$@"
 }
 
-# movanto starts headless, logs its start in the installed program folder and ends with 0.
+# movanto starts headless, logs its start in the user's configuration folder and ends with 0: the
+# installation's own folder is no place for an account's data, even where it could be written.
 # (Without the single-instance check: another movanto of the machine may be running.)
 run "$P/bin/movanto" -nocheck >"$work/movanto.out" 2>&1 || fail "movanto ended with $?: $(cat "$work/movanto.out")"
-log=$P/share/movanto/ORVEL/movanto/UserData/movanto.log
-[ -f "$log" ] || fail "movanto wrote no log at $log: $(find "$P/share" -name '*.log')"
+log=$work/home/.config/movanto/movanto.log
+[ -f "$log" ] || fail "movanto wrote no log at $log: $(find "$work" -name '*.log')"
 grep -q ': movanto [0-9.]* started' "$log" || fail "no start line in $log: $(head -3 "$log")"
 grep -q ': movanto ended' "$log" || fail "no end line in $log: $(tail -3 "$log")"
+kept=$(find "$P" -name movanto.log -o -name movanto.ini -o -name UsageCounters.ini)
+[ -z "$kept" ] || fail "the account's data went into the installation: $kept"
+
+# Another account runs the installation, which it cannot write: owned by root and run through
+# setpriv as "nobody", or, when the test does not run as root, with the prefix made read-only. Its
+# settings, recent files and log go to its own XDG folders, and its next start reads them back; so
+# also when the machine-wide store is named but this account cannot write it.
+user_home=$work/user-home
+mkdir -p "$user_home/run" "$work/media" "$work/machine"
+chmod 700 "$user_home/run"
+for name in first second third; do
+  python3 -c 'import sys, wave
+w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+w.writeframes(bytes(96000)); w.close()' "$work/media/$name.wav"
+done
+chmod -R a+rX "$work/media"
+chmod 755 "$work"
+if [ "$(id -u)" = 0 ]; then
+  chown -R 65534:65534 "$user_home"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod -R a-w "$P" "$work/machine"
+  trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+  as_user=()
+fi
+run_as_user() { # [MOVANTO_SHARED_DIR] FILE: movanto headless on the file, as the other account
+  env -u MOVANTO_PROGRAM_DIR -u MOVANTO_COMPONENT_DIR -u MOVANTO_SHARED_DIR -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
+    -u XDG_CACHE_HOME ${1:+MOVANTO_SHARED_DIR=$1} HOME="$user_home" XDG_RUNTIME_DIR="$user_home/run" \
+    MOVANTO_HEADLESS=1 "${as_user[@]}" "$P/bin/movanto" -nocheck "$2" >"$work/user.out" 2>&1 ||
+    fail "movanto as another account ended with $?: $(cat "$work/user.out")"
+}
+recent() { # the settings' recent files, in order
+  tr -d '\r' <"$user_home/.config/movanto/movanto.ini" | sed -n '/^\[Recent File List\]/,/^\[/s/^File[0-9]*=//p'
+}
+touch "$work/before"
+sleep 1
+run_as_user "" "$work/media/first.wav"
+ini=$user_home/.config/movanto/movanto.ini
+user_log=$user_home/.config/movanto/movanto.log
+[ -f "$ini" ] || fail "no settings in the account's configuration folder: $(find "$user_home" -type f)"
+[ "$(recent)" = "$work/media/first.wav" ] || fail "the recent files after the first start: $(recent)"
+[ -d "$user_home/.local/share/movanto" ] || fail "no data folder of the account: $(find "$user_home" -type d)"
+run_as_user "" "$work/media/second.wav"
+[ "$(recent | tr '\n' ' ')" = "$work/media/second.wav $work/media/first.wav " ] ||
+  fail "the second start did not keep the first one's recent files: $(recent)"
+run_as_user "$work/machine" "$work/media/third.wav"
+[ "$(recent | head -1)" = "$work/media/third.wav" ] ||
+  fail "with a machine-wide store the account cannot write, the recent files were not kept: $(recent)"
+[ "$(grep -c ': movanto [0-9.]* started' "$user_log")" = 3 ] ||
+  fail "the account's log does not hold its three starts: $(cat "$user_log")"
+[ "$(grep -c ': movanto ended' "$user_log")" = 3 ] || fail "the account's log does not hold three ends"
+written=$(find "$P" "$work/machine" -newer "$work/before" -type f)
+[ -z "$written" ] || fail "the other account wrote into the installation or the machine-wide store: $written"
+if [ "$(id -u)" != 0 ]; then
+  chmod -R u+w "$P" "$work/machine"
+fi
 
 # hdauthor refuses a wrong command line with its usage, and reports a broken description.
 set +e

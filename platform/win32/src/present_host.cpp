@@ -39,6 +39,16 @@ namespace {
 
 std::atomic<bool> g_displayLost{false};
 
+// Why the last start found no display, and whether the presenter says so itself.
+std::atomic<bool> g_reportFailure{true};
+std::mutex g_failureLock;
+std::string g_failure;
+
+void SetFailure(const char* why) {
+    std::lock_guard<std::mutex> l(g_failureLock);
+    g_failure = why && *why ? why : "unknown reason";
+}
+
 // The X server went away under the presenter thread, inside libX11, which ends the process when
 // its handler returns. Ending it here would run the process's clean-up beside the main thread's
 // work on its windows: the main thread is asked to end it, the next time it looks at its
@@ -351,10 +361,22 @@ void Presenter::Run(std::promise<bool>* started) {
     // surface would have SDL make the window again for OpenGL once it is already mapped: a flash
     // at every window's first showing, and a late first picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A display named but not there must not send SDL on to the console's framebuffer, where the
+    // windows would be shown to nobody: only the desktop the environment names is tried.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* x11 = std::getenv("DISPLAY");
+        const bool both = wayland && *wayland && x11 && *x11;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, both ? "wayland,x11" : wayland && *wayland ? "wayland" : "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // The program goes on without windows; say why, so that nothing shown is no mystery.
-        std::fprintf(stderr, "the display cannot be opened (%s); no window is shown\n", SDL_GetError());
-        std::fflush(stderr);
+        SetFailure(SDL_GetError());
+        if (g_reportFailure.load()) {
+            std::fprintf(stderr, "the display cannot be opened (%s); no window is shown\n", SDL_GetError());
+            std::fflush(stderr);
+        }
         started->set_value(false);
         SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
         return;
@@ -895,6 +917,7 @@ PresenterMode StartPresenter() {
         return v && *v;
     };
     if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        SetFailure("neither DISPLAY nor WAYLAND_DISPLAY is set");
         g_mode = PresenterMode::Headless;
         return g_mode;
     }
@@ -918,6 +941,15 @@ PresenterMode StartPresenter() {
         },
         0);
     return g_mode;
+}
+
+std::string GetPresenterFailure() {
+    std::lock_guard<std::mutex> l(g_failureLock);
+    return g_failure;
+}
+
+void SetPresenterFailureReport(bool report) {
+    g_reportFailure.store(report);
 }
 
 void StopPresenter() {

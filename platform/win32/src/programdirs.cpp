@@ -123,6 +123,10 @@ std::string SharedFolder() {
     return ProgramDataFolder();
 }
 
+bool SharedFolderIsNamed() {
+    return !EnvFolder("MOVANTO_SHARED_DIR").empty();
+}
+
 std::string HomeFolder() {
     std::string home = EnvFolder("HOME");
     if (!home.empty())

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -169,22 +170,28 @@ TEST_F(ConfigManagerTest, UnusableInstallFileGivesTheDefaults) {
     EXPECT_EQ(S(m->GetContentFolder()), P("common/ORVEL/movanto/"));
 }
 
+// The installer's choice holds; without one, a store not meant for the accounts' data (an
+// installation's or a build tree's own) gives per-user mode.
 TEST_F(ConfigManagerTest, InstallerFixesTheProfileMode) {
     struct Case {
         const char* install;
+        bool storeForUsers;
         bool perUser;
         bool fixed;
     };
     const Case cases[] = {
-        {"[install]\nUserShareConfigAndData=1\n", true, true},
-        {"[install]\nUserShareConfigAndData=0\n", false, true},
-        {"[install]\nOther=1\n", false, false},
+        {"[install]\nUserShareConfigAndData=1\n", true, true, true},
+        {"[install]\nUserShareConfigAndData=0\n", true, false, true},
+        {"[install]\nOther=1\n", true, false, false},
+        {"[install]\nOther=1\n", false, true, false},
+        {"[install]\nUserShareConfigAndData=0\n", false, false, true},
     };
     for (const Case& c : cases) {
         Install(c.install);
+        roots.machineStoreForUsers = c.storeForUsers;
         auto m = Make();
-        EXPECT_EQ(m->UsesUserProfiles(), c.perUser) << c.install;
-        EXPECT_EQ(m->IsProfileModeFixed(), c.fixed) << c.install;
+        EXPECT_EQ(m->UsesUserProfiles(), c.perUser) << c.install << c.storeForUsers;
+        EXPECT_EQ(m->IsProfileModeFixed(), c.fixed) << c.install << c.storeForUsers;
         m.reset();
         ClearIniFileRegistry();
         fs::remove_all(P("common/ORVEL"));
@@ -202,6 +209,46 @@ TEST_F(ConfigManagerTest, ModeChoiceIsStoredInTheConfigurationIni) {
     m->Reset();
     EXPECT_TRUE(m->UsesUserProfiles());
     EXPECT_EQ(m->GetProfileFlags() & 0xD, 0xDu);
+}
+
+// An account that cannot write the machine-wide folders their owner made (another account, run
+// in a child process; or, for a test not run as root, the folders made read-only) works in its
+// own folders, also where the program folder stands in for the common ones.
+TEST_F(ConfigManagerTest, AnAccountThatCannotWriteTheCommonFoldersGetsItsOwn) {
+    for (bool fallback : {false, true}) {
+        if (fallback) {
+            testsupport::WriteFileText(P("blocker"), "");
+            roots.commonAppData = P("blocker/sub").c_str();
+        }
+        {
+            auto owner = Make();
+            ASSERT_FALSE(owner->UsesUserProfiles()) << fallback;
+        }
+        ClearIniFileRegistry();
+        const std::string shared = fallback ? P("prog") : P("common/ORVEL/movanto");
+        chmod(dir.path().c_str(), 0755);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool dropped = true;
+            if (geteuid() == 0)
+                dropped = chown(P("config").c_str(), 65534, 65534) == 0 &&
+                          chown(P("data").c_str(), 65534, 65534) == 0 && setgid(65534) == 0 &&
+                          setuid(65534) == 0;
+            else
+                dropped = chmod(shared.c_str(), 0555) == 0;
+            CConfigurationManager m(roots);
+            const bool own = m.UsesUserProfiles() &&
+                             S(m.GetUserDirectoriesFolder()) == P("config/movanto/") &&
+                             S(m.GetUserDataFolder()) == P("data/movanto/");
+            _exit(!dropped ? 2 : own ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        chmod(shared.c_str(), 0755);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "fallback " << fallback << ", status " << status;
+    }
 }
 
 TEST_F(ConfigManagerTest, PerUserModeUsesTheUsersOwnFolders) {

@@ -20,6 +20,12 @@ enum class PresenterMode {
 // video is tried unless MOVANTO_HEADLESS is "1" or no display answers, in which case the
 // windows stay headless. Never aborts.
 PresenterMode StartPresenter();
+// Why StartPresenter found no display to show windows on (SDL's reason, or that no display is
+// set), empty when it found one or was asked to stay headless.
+std::string GetPresenterFailure();
+// StartPresenter tells standard error when the display cannot be opened, unless a program that
+// says so in its own words turns that off before.
+void SetPresenterFailureReport(bool report);
 // Closes the SDL windows and removes the window host; windows stay headless afterwards.
 void StopPresenter();
 PresenterMode GetPresenterMode();

@@ -80,6 +80,9 @@ std::string ConfigFolder();
 // The machine-wide store: $MOVANTO_SHARED_DIR when set; a build-tree run keeps it in "shared" of
 // the build tree; else the program folder.
 std::string SharedFolder();
+// True when $MOVANTO_SHARED_DIR names the machine-wide store; the stores an installation or a build
+// tree keep by default are not meant for the accounts' own data.
+bool SharedFolderIsNamed();
 // True when the running program lives in a build tree.
 bool RunningFromBuildTree();
 
