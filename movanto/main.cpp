@@ -10,6 +10,7 @@
 #include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "core/AppServices.h"
+#include "core/TextHelpers.h"
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
@@ -226,6 +227,8 @@ void ConnectProgressToMainFrame() {
 // Without a display nobody could see or answer the program's windows: unless MOVANTO_HEADLESS=1
 // asks for a run without them, the program says so in one line and ends. The installer switches
 // do their work without windows.
+constexpr UINT kNoDisplayTextId = 16105;
+
 bool DisplayMissing(int argc, char** argv) {
     const char* headless = std::getenv("MOVANTO_HEADLESS");
     if (headless && std::strcmp(headless, "1") == 0)
@@ -237,10 +240,9 @@ bool DisplayMissing(int argc, char** argv) {
     win32::SetPresenterFailureReport(true);
     if (shown)
         return false;
-    std::fprintf(stderr,
-                 "movanto: no display to show the program on (%s); start it on a desktop, or with "
-                 "MOVANTO_HEADLESS=1 to run it without windows\n",
+    std::fprintf(stderr, LoadResStringDefault(kNoDisplayTextId, "movanto: %s"),
                  win32::GetPresenterFailure().c_str());
+    std::fputc('\n', stderr);
     return true;
 }
 

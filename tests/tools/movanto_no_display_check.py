@@ -47,7 +47,7 @@ def main(program):
             lines = done.stderr.strip().splitlines()
             if (done.returncode == 0) != ok:
                 failures.append(f"{what}: the program ended with {done.returncode}: {done.stderr[-400:]}")
-            elif one_line and (len(lines) != 1 or "display" not in lines[0] or "MOVANTO_HEADLESS" not in lines[0]):
+            elif one_line and (len(lines) != 1 or "écran" not in lines[0] or "MOVANTO_HEADLESS" not in lines[0]):
                 failures.append(f"{what}: standard error is not one line about the display: {lines}")
             else:
                 print(f"{what}: ended with {done.returncode}" + (f": {lines[0]}" if one_line else ""))
