@@ -55,7 +55,7 @@ def find_word(env, root, box, wanted, name, attempts=3, light=None):
             found = find_words(env, root, box, f"{name}-{attempt}-{int(kind)}", kind)
             read += found
             for text, rect in found:
-                if folded(text).endswith(folded(wanted)) and folded(text):
+                if loose(text).endswith(loose(wanted)) and loose(text) and face_fits(env, root, rect, kind):
                     return rect, read
         time.sleep(0.7)
     return None, read
@@ -65,6 +65,21 @@ def shown(read, count=40):
     """What tesseract read, shortened for a failure's message."""
     texts = [t for t, _ in read]
     return " ".join(texts[:count]) + (" ..." if len(texts) > count else "")
+
+
+def loose(text):
+    """Letters only, lower case, without accents: tesseract reads "Aide" as "äide" at times."""
+    import unicodedata
+    return "".join(c for c in unicodedata.normalize("NFD", folded(text)) if c.isalpha() and c.isascii())
+
+
+def face_fits(env, root, rect, light_text):
+    """Whether the word's face is dark for light text and light for dark text: tesseract also
+    reads the inverted picture of the other kind."""
+    rgb = screen(env, root, "face.png")
+    left, top, right, bottom = rect
+    mean = rgb[top:bottom + 1, left:right + 1].mean()
+    return mean < 140 if light_text else mean > 140
 
 
 def changed_box(before, after, threshold=30):
@@ -230,26 +245,37 @@ def read_ruler(env, root, arranger, failures, what):
     """The ruler's scale from the times of its labels (each begins at its tick): a line fitted
     through every label read; False with the failure told when fewer than two were read."""
     x0, top, x1, bottom = arranger.ruler
-    found = find_words(env, root, (x0, top, x1, bottom + 1), "ruler", False)
+    found = find_words(env, root, (x0, top - 3, x1, bottom + 3), "ruler", False)
     points = []
     for text, rect in found:
-        m = TIMECODE.search(text.replace("|", ""))
+        m = TIMECODE.search(text)
         if m:
             h, mi, s, f = (int(v) for v in m.groups())
-            points.append((rect[0], h * 3600 + mi * 60 + s + f / FPS))
-    if len(points) < 2:
-        failures.append(f"{what}: the ruler's times were not read ({[t for t, _ in found]})")
+            # The tick stands 2 pixels left of the label's first digit (or is read as its sign).
+            tick = rect[0] if m.start() > 0 else rect[0] - 2
+            points.append((tick, h * 3600 + mi * 60 + s + f / FPS))
+    # Some labels are misread where a tick crosses a digit: the labels stand at equal distances
+    # and times, so the line is the one most of the well-read labels agree on.
+    lefts = sorted(rect[0] for text, rect in found if re.match(r"\W?\d\d:\d\d", text))
+    spacing = float(np.median(np.diff(lefts))) if len(lefts) >= 2 else 0.0
+    best = []
+    for i, (xa, ta) in enumerate(points):
+        for xb, tb in points[i + 1:]:
+            if tb == ta or xb == xa or (tb - ta) * (xb - xa) <= 0:
+                continue
+            slope = (xb - xa) / (tb - ta)
+            agree = [(x, t) for x, t in points if abs(xa + (t - ta) * slope - x) < 5]
+            if spacing and abs(round((xb - xa) / spacing) * spacing - (xb - xa)) > 5:
+                continue
+            if len(agree) > len(best):
+                best = agree
+    if len(best) < 2:
+        failures.append(f"{what}: the ruler's times were not read ({points}; {shown(found)})")
         return False
-    xs, ts = np.array([p[0] for p in points], float), np.array([p[1] for p in points], float)
+    xs, ts = np.array([p[0] for p in best], float), np.array([p[1] for p in best], float)
     slope, offset = np.polyfit(ts, xs, 1)
-    # A misread label lies off the line: fitted again without it.
-    keep = np.abs(xs - (offset + slope * ts)) < 6
-    if keep.sum() >= 2 and not keep.all():
-        slope, offset = np.polyfit(ts[keep], xs[keep], 1)
-    if slope <= 0:
-        failures.append(f"{what}: the ruler's times do not grow to the right: {points}")
-        return False
     arranger.scale = (offset, slope)
+    print(f"{what}: the ruler's labels {best} give 0 s at column {offset:.1f}, {slope:.2f} columns a second")
     return True
 
 
@@ -329,9 +355,9 @@ def stop_button(rgb, below):
     labels, _ = ndimage.label(light)
     for index, (rows, cols) in enumerate(ndimage.find_objects(labels), 1):
         h, w = rows.stop - rows.start, cols.stop - cols.start
-        if 6 <= h <= 16 and 6 <= w <= 16 and abs(h - w) <= 3:
+        if 5 <= h <= 18 and 5 <= w <= 18 and 0.4 <= h / w <= 2.5:
             fill = (labels[rows, cols] == index).mean()
-            if fill > 0.9:
+            if fill > 0.88:
                 return left + (cols.start + cols.stop) // 2, top + (rows.start + rows.stop) // 2
     return None
 

@@ -113,7 +113,10 @@ def make_media(road):
     os.makedirs(os.path.dirname(road.photo))
     os.makedirs(os.path.dirname(road.music))
     ffmpeg = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
-    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", f"testsrc2=size=1280x720:rate=25:duration={CLIP_SECONDS}",
+    # Smooth colours whose hue turns with time: a frame differs plainly from the frames a second
+    # away, and scaled down to a track's tile it stays what it is.
+    pattern = f"testsrc2=size=1280x720:rate=25:duration={CLIP_SECONDS},gblur=sigma=40,hue=h=45*t"
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", pattern,
                              "-f", "lavfi", "-i", f"sine=frequency={CLIP_TONE}:sample_rate=48000:duration={CLIP_SECONDS}",
                              "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac",
                              "-b:a", "128k", "-shortest", road.clip], check=True, timeout=120)
@@ -305,7 +308,7 @@ def clip_frames_in_track(road):
             for y in range(top, bottom - h + 1):
                 for x in range(left, min(left + 60, right - w)):
                     seconds = max(0.0, min(CLIP_SECONDS - 0.04, arranger.seconds_of(x)))
-                    value = rs.psnr(rgb[y:y + h, x:x + w], road.reference(round(seconds * 2) / 2, w, h))
+                    value = rs.psnr(rgb[y:y + h, x:x + w], road.reference(round(seconds * 5) / 5, w, h))
                     if value > best[0]:
                         best = (value, (x, y, x + w, y + h))
     print(f"the best tile of the clip's track {best[1]}: PSNR {best[0]:.1f} dB against ffmpeg's frame")
@@ -328,7 +331,13 @@ def ruler_click(road):
     click_ruler(road, 2.0)
     if road.picture is None:
         failures.append("the monitor's picture was not found in step 1: it is looked for at 2 s")
-    monitor_picture(road, 2.0, failures, "the ruler clicked at 2 s")
+    value = monitor_picture(road, 2.0, failures, "the ruler clicked at 2 s")
+    if value is not None and not failures:
+        r = road.picture
+        start = rs.psnr(road.shot("monitor-2s")[r[1]:r[3], r[0]:r[2]], road.reference(0, r[2] - r[0], r[3] - r[1]))
+        print(f"the same picture against the frame at 0 s: PSNR {start:.1f} dB")
+        if start > value - 3:
+            failures.append(f"the monitor's picture is not told apart from the clip's frame at 0 s ({start:.1f} dB)")
     return failures
 
 
@@ -358,7 +367,7 @@ def play_and_stop(road):
         failures.append("the arranger's cursor did not move while playing")
     else:
         print(f"the cursor's line moved over the columns {a.left + columns.min()}..{a.left + columns.max()}")
-    below = (p[0], p[3], p[2], p[3] + 45)
+    below = (p[0], p[3], p[2], p[3] + 60)
     stop = rs.stop_button(road.shot("transport"), below)
     if not stop:
         failures.append(f"no stop button (■) in the transport below the monitor {below}")
@@ -378,7 +387,8 @@ def play_and_stop(road):
         return failures + ["the program wrote no audio capture"]
     samples, rate = rs.read_wave(road.capture)
     played = samples[had:]
-    print(f"the capture holds {len(played) / rate:.2f} s of what played ({rate} Hz)")
+    print(f"the capture holds {len(played) / rate:.2f} s of what played ({rate} Hz), "
+          f"RMS {np.sqrt(np.mean(played ** 2)) if len(played) else 0:.1f}")
     if len(played) < rate:
         return failures + [f"less than 1 s was played ({len(played)} samples)"]
     shifted = MUSIC_TONE * 48000 / 44100  # the MP3 played at the movie's rate unconverted
