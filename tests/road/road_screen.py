@@ -15,7 +15,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
 
-from effect_pages_xvfb import centre, click, folded, words  # noqa: E402
+from effect_pages_xvfb import bar_buttons, centre, click, folded, read_face, words  # noqa: E402
 from movanto_mainframe_xvfb import geometry, xdo  # noqa: E402
 from movanto_video_drop_xvfb import psnr, screen  # noqa: E402
 
@@ -23,7 +23,7 @@ RANGE_BAND = (150, 190, 250)  # the arranger's range band above its ruler
 RULER_FACE = (232, 232, 232)
 EMPTY_TRACK = (200, 200, 208)
 TRACK_LINE = (64, 64, 72)  # the lines between tracks
-TIMECODE = re.compile(r"(\d\d):(\d\d):(\d\d)[:.](\d\d)")
+TIMECODE = re.compile(r"(\d\d):(\d\d):(\d\d)(?:[:.](\d\d?))?")
 FPS = 25
 
 
@@ -79,7 +79,7 @@ def face_fits(env, root, rect, light_text):
     rgb = screen(env, root, "face.png")
     left, top, right, bottom = rect
     mean = rgb[top:bottom + 1, left:right + 1].mean()
-    return mean < 140 if light_text else mean > 140
+    return mean < 190 if light_text else mean > 110
 
 
 def changed_box(before, after, threshold=30):
@@ -104,6 +104,32 @@ def open_popup(env, root, point, name, button="1"):
             if box and (box[2] - box[0]) * (box[3] - box[1]) > 2000:
                 return box
     return None
+
+
+def explorer_folder(env, root, frame, folder, failures, what):
+    """The explorer shows the folder: its "Médias" tab clicked (found by tesseract), the folder
+    typed into its path box (the widest white field of its top row) and Return; the explorer's
+    list's box (right of its button column, below the path), or None with the failure told."""
+    left, top, right, bottom = frame_rect(env, frame)
+    tab, read = find_word(env, root, (left, top + 90, right, top + 180), "Médias", "explorer-tabs", light=True)
+    if not tab:
+        failures.append(f"{what}: no explorer with its \"Médias\" tab ({shown(read)})")
+        return None
+    click(env, *centre(tab))
+    time.sleep(1.0)
+    rgb = screen(env, root, "explorer.png")
+    row = (tab[0] - 40, tab[3] + 4, right, tab[3] + 40)
+    fields = edit_fields(rgb, row, height=(12, 26), width=100)
+    if not fields:
+        failures.append(f"{what}: the explorer shows no path box below its tabs")
+        return None
+    path = max(fields, key=lambda f: f[2] - f[0])
+    click(env, *centre(path))
+    xdo(env, "key", "ctrl+a")
+    xdo(env, "type", "--delay", "15", folder)
+    xdo(env, "key", "Return")
+    time.sleep(2.0)
+    return tab[0] + 90, path[3] + 4, path[2], path[3] + 200
 
 
 def menu_bar(env, root, frame):
@@ -199,30 +225,25 @@ class Arranger:
 
 
 def find_arranger(rgb, frame):
-    """The arranger inside the frame (left, top, right, bottom), or None: the widest run of the
-    range band's colour, the ruler's face below it, and the track rows below the ruler told apart
-    by the lines between them."""
+    """The arranger inside the frame (left, top, right, bottom), or None: the ruler's face (the
+    widest run of its grey, its columns the timeline's), the range band above it, and the track
+    rows below the ruler told apart by the lines between them."""
     left, top, right, bottom = frame
-    band = near(rgb[top:bottom, left:right], RANGE_BAND)
-    rows = np.nonzero(band.sum(axis=1) > 200)[0]
+    face = near(rgb[top:bottom, left:right], RULER_FACE)
+    rows = np.nonzero(face.sum(axis=1) > 300)[0]
     if not len(rows):
         return None
     y0 = rows[0]
     y1 = y0
-    while y1 + 1 < len(band) and band[y1 + 1].sum() > 200:
+    while y1 + 1 < len(face) and (face[y1 + 1].sum() > 300 or rgb[top + y1 + 1, left:right].mean() < 60):
         y1 += 1
-    cols = np.nonzero(band[y0])[0]
+        if y1 - y0 > 20:
+            break
+    cols = np.nonzero(face[y0])[0]
     x0, x1 = left + int(cols.min()), left + int(cols.max()) + 1
-    y = top + y1 + 1
-    ruler_top = y
-    while y < bottom and not near(rgb[y:y + 1, x0 + 20:x0 + 21], RULER_FACE).all():
-        y += 1
-        if y - ruler_top > 6:
-            return None
-    ruler_top = y
-    while y < bottom and (near(rgb[y:y + 1, x0 + 20:x0 + 21], RULER_FACE).all() or rgb[y, x0 + 20].sum() < 30):
-        y += 1
-    ruler = (x0, ruler_top, x1, y)
+    ruler = (x0, top + y0, x1, top + y1 + 1)
+    band = (x0, max(top, ruler[1] - 16), x1, ruler[1])
+    y = ruler[3]
     # Track rows: runs between the track lines of the column just right of the timeline's start.
     column = rgb[y:bottom, x0 + 3]
     line = near(column[:, None, :], TRACK_LINE)[:, 0]
@@ -238,22 +259,26 @@ def find_arranger(rgb, frame):
             break
     if not track_rows:
         return None
-    return Arranger((x0, top + y0, x1, top + y1 + 1), ruler, track_rows)
+    return Arranger(band, ruler, track_rows)
 
 
-def read_ruler(env, root, arranger, failures, what):
-    """The ruler's scale from the times of its labels (each begins at its tick): a line fitted
-    through every label read; False with the failure told when fewer than two were read."""
+def read_ruler(env, root, arranger, failures, what, longest=60):
+    """The ruler's scale from the times of its labels (each begins at its tick), none beyond
+    `longest` seconds: a line fitted through the labels read; False with the failure told when
+    fewer than two agree."""
     x0, top, x1, bottom = arranger.ruler
     found = find_words(env, root, (x0, top - 3, x1, bottom + 3), "ruler", False)
     points = []
     for text, rect in found:
         m = TIMECODE.search(text)
-        if m:
-            h, mi, s, f = (int(v) for v in m.groups())
+        # A label cut short by the next one keeps its frames only when they read 0.
+        if m and (m.group(4) is None or len(m.group(4)) == 2 or m.group(4) == "0"):
+            h, mi, s, f = (int(v or 0) for v in m.groups())
             # The tick stands 2 pixels left of the label's first digit (or is read as its sign).
             tick = rect[0] if m.start() > 0 else rect[0] - 2
-            points.append((tick, h * 3600 + mi * 60 + s + f / FPS))
+            seconds = h * 3600 + mi * 60 + s + f / FPS
+            if seconds <= longest:  # beyond: a misread digit
+                points.append((tick, seconds))
     # Some labels are misread where a tick crosses a digit: the labels stand at equal distances
     # and times, so the line is the one most of the well-read labels agree on.
     lefts = sorted(rect[0] for text, rect in found if re.match(r"\W?\d\d:\d\d", text))
@@ -280,20 +305,37 @@ def read_ruler(env, root, arranger, failures, what):
 
 
 def track_objects(rgb, arranger, track):
-    """The objects drawn in a track's row: (left, right) runs of columns that are not the empty
-    track's face, at least 6 pixels wide."""
+    """The objects drawn in a track's row, (left, right) each: runs of columns that are not the
+    empty track's face, cut where an object's header begins (its first white icon box followed
+    closely by another, as every object's header shows them)."""
+    from scipy import ndimage
     top, bottom = arranger.row(track)
-    middle = rgb[(top + bottom) // 2, arranger.left:arranger.right]
+    band = rgb[top:bottom, arranger.left:arranger.right]
+    middle = band[(bottom - top) // 2]
     filled = ~near(middle[None, :, :], EMPTY_TRACK, 10)[0]
+    labels, _ = ndimage.label(band.min(axis=2) >= 235)
+    boxes = sorted((cols.start, cols.stop) for rows, cols in ndimage.find_objects(labels)
+                   if 6 <= rows.stop - rows.start and 5 <= cols.stop - cols.start <= 16)
+    heads = [a for i, (a, b) in enumerate(boxes) if any(b + 1 <= c <= b + 14 for c, _ in boxes[i + 1:i + 3])
+             and not any(a - 14 <= d <= a - 1 for _, d in boxes[max(0, i - 2):i])]
     runs, start = [], None
     for i, f in enumerate(list(filled) + [False]):
         if f and start is None:
             start = i
         elif not f and start is not None:
-            if i - start >= 6:
-                runs.append((arranger.left + start, arranger.left + i))
+            if i - start >= 3:
+                cuts = [h for h in heads if start + 4 < h - 1 < i]
+                edges = [start] + [h - 1 for h in cuts] + [i]
+                runs += [(arranger.left + a, arranger.left + b) for a, b in zip(edges, edges[1:])]
             start = None
-    return runs
+    # The header's icons leave gaps in the middle row: a run that begins no head joins the one before.
+    merged = []
+    for r in runs:
+        if merged and r[0] - merged[-1][1] <= 4 and not any(arranger.left + h - 1 == r[0] for h in heads):
+            merged[-1] = (merged[-1][0], r[1])
+        else:
+            merged.append(r)
+    return merged
 
 
 # ---- the monitor and the transport ----

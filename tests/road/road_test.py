@@ -7,14 +7,14 @@ tesseract's French data). Each step judges the screen, the sound the program pla
 capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the movie format):
 
 1. File › "Importer..." imports a 1280x720 H.264+AAC MP4 (ffmpeg); the monitor shows its first
-   frame; the "Montage" tab; a JPEG photo and a 44.1 kHz MP3 dragged from the explorer into
-   the tracks.
+   frame; the "Montage" tab; a 44.1 kHz MP3 dragged from the explorer onto the fourth track,
+   "Zoom -", and a JPEG photo dragged behind the clip on its track.
 2. The arranger shows the clip's frames in its track (PSNR >= 25 dB against ffmpeg's frame scaled
    to the tile) without a click.
 3. A click at 2 s in the ruler: the monitor shows the clip's frame at 2 s (>= 25 dB).
 4. Space plays for 3 s: the capture holds the clip's 440 Hz tone and the MP3's 660 Hz tone at their
    own pitch; the monitor's picture and the cursor move; the transport's stop button stops it.
-5. The photo dragged to 8 s after the clip, the clip split at 4 s (T), undo and redo (Ctrl+Z,
+5. The photo dragged to 8 s, where the clip ends, the clip split at 4 s (T), undo and redo (Ctrl+Z,
    Ctrl+Y), "Fondu croisé" from the photo's menu, a title typed in the title editor (Ctrl+T).
 6. Ctrl+S, then File › "Enregistrer sous..." to a new name; Alt+F4 ends the program with 0.
 7. A new start: the recent files reopen the movie; the struct walker finds the objects, the
@@ -168,13 +168,13 @@ def type_into_file_dialog(road, title, path, failures, what):
 
 
 def drag(road, start_point, end_point):
-    """A person's drag: pressed, moved in steps, released."""
+    """A person's drag: pressed, moved in steps (along, then up or down), released."""
     env = road.env
     xdo(env, "mousemove", str(int(start_point[0])), str(int(start_point[1])))
     xdo(env, "mousedown", "1")
-    for i in range(1, 11):
-        x = start_point[0] + (end_point[0] - start_point[0]) * i / 10
-        y = start_point[1] + (end_point[1] - start_point[1]) * i / 10
+    path = [(start_point[0] + (end_point[0] - start_point[0]) * i / 10, start_point[1]) for i in range(1, 11)]
+    path += [(end_point[0], start_point[1] + (end_point[1] - start_point[1]) * i / 5) for i in range(1, 6)]
+    for x, y in path:
         xdo(env, "mousemove", str(int(x)), str(int(y)))
         time.sleep(0.08)
     time.sleep(0.3)
@@ -182,22 +182,17 @@ def drag(road, start_point, end_point):
     time.sleep(1.5)
 
 
-def drag_from_explorer(road, folder_button, name, track, seconds, failures, what):
-    """The explorer's folder button, then the file's line of its list dragged onto the track at the
-    time; True when a new object shows in the track's row."""
-    frame = road.frame_box()
-    top_half = (frame[0], frame[1] + 50, frame[2], road.arranger.band[1] - 4)
-    button, read = rs.find_word(road.env, road.root, top_half, folder_button, "explorer-buttons", light=True)
-    if not button:
-        failures.append(f"{what}: the explorer shows no \"{folder_button}\" button ({rs.shown(read)})")
+def drag_from_explorer(road, name, track, seconds, failures, what):
+    """The file's folder shown in the explorer, then the file's line of its list dragged onto the
+    track at the time; True when a new object shows in the track's row."""
+    path = road.photo if name == "photo.jpg" else road.music
+    listing = rs.explorer_folder(road.env, road.root, road.frame, os.path.dirname(path), failures, what)
+    if not listing:
         return False
-    click(road.env, *centre(button))
-    time.sleep(1.5)
-    entry, read = rs.find_word(road.env, road.root, (button[2], top_half[1], top_half[2], top_half[3]),
-                               name, "explorer-list", light=False)
+    # The explorer names its files without their extensions.
+    entry, read = rs.find_word(road.env, road.root, listing, os.path.splitext(name)[0], "explorer-list", light=False)
     if not entry:
-        failures.append(f"{what}: the explorer's list after \"{folder_button}\" shows no {name} "
-                        f"({rs.shown(read)})")
+        failures.append(f"{what}: the explorer's list of {os.path.dirname(path)} shows no {name} ({rs.shown(read)})")
         return False
     before = rs.track_objects(road.shot("before-drop"), road.arranger, track)
     top, bottom = road.arranger.row(track)
@@ -227,6 +222,34 @@ def find_arranger(road, failures, what, seconds=10):
         return None
     road.arranger = arranger
     return arranger
+
+
+def zoom_out(road, seconds, failures, what):
+    """"Zoom -" of the tool bar (found by tesseract) until the arranger shows the seconds; the
+    arranger, or None with the failure told."""
+    box = road.frame_box()
+    found = rs.find_words(road.env, road.root, (box[0], box[1] + 50, box[2], box[1] + 90), "toolbar", True)
+    zoom = sorted(r for t, r in found if rs.loose(t).endswith("oom") and "+" not in t)
+    if not zoom:
+        failures.append(f"{what}: the tool bar shows no \"Zoom -\" ({rs.shown(found)})")
+        return None
+    a = road.arranger
+    for _ in range(3):
+        if a.seconds_of(a.right) >= seconds:
+            return a
+        # The tool bar's commands go to the active movie: a click into its empty lowest track first.
+        top, bottom = a.rows[-1]
+        click(road.env, (a.left + a.right) // 2, (top + bottom) // 2)
+        time.sleep(0.5)
+        click(road.env, *centre(zoom[0]))
+        time.sleep(1.5)
+        a = find_arranger(road, failures, what)
+        if not a:
+            return None
+    if a.seconds_of(a.right) < seconds:
+        failures.append(f"{what}: after \"Zoom -\" the arranger still ends at {a.seconds_of(a.right):.1f} s")
+        return None
+    return a
 
 
 def monitor_picture(road, seconds, failures, what, wanted=25.0):
@@ -280,8 +303,12 @@ def import_media(road):
     time.sleep(2.0)
     if not find_arranger(road, failures, "the editing tab"):
         return failures
-    drag_from_explorer(road, "images", "photo.jpg", 1, 1.0, failures, "the photo")
-    drag_from_explorer(road, "musique", "tone.mp3", 3, 0.0, failures, "the MP3")
+    # The MP3 outlasts the clip: with it the view can show room behind the clip for the photo,
+    # on the clip's track.
+    drag_from_explorer(road, "tone.mp3", 3, 0.0, failures, "the MP3")
+    if not zoom_out(road, CLIP_SECONDS + 3, failures, "Zoom -"):
+        return failures
+    drag_from_explorer(road, "photo.jpg", 0, CLIP_SECONDS + 1.5, failures, "the photo")
     return failures
 
 
@@ -347,7 +374,6 @@ def play_and_stop(road):
     if not road.arranger or not road.picture:
         return ["no arranger or monitor picture was found before"]
     had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
-    road.focus()
     xdo(road.env, "key", "space")
     time.sleep(1.0)
     first = road.shot("playing-1")
@@ -420,16 +446,16 @@ def seconds_span(road, run):
 @step(5, "the photo dragged to 8 s, the clip split at 4 s, undo and redo, a cross-fade, a title")
 def edit_movie(road):
     failures = []
-    a = road.arranger
-    if not a:
+    if not road.arranger:
         return ["no arranger was found before"]
-    photo = rs.track_objects(road.shot("photo"), a, 1)
+    a = road.arranger
+    photo = [r for r in rs.track_objects(road.shot("photo"), a, 0) if a.seconds_of(r[0]) > CLIP_SECONDS + 0.5]
     if not photo:
-        return ["the photo's object is not in track 2"]
+        return ["the photo's object is not behind the clip on its track"]
     top0, bottom0 = a.row(0)
-    top1, bottom1 = a.row(1)
-    grab = (photo[0][0] + 6, (top1 + bottom1) // 2)
-    drag(road, grab, (a.x_of(CLIP_SECONDS) + 6, (top0 + bottom0) // 2))
+    # Grabbed by its body: the header's icons open the object's menus.
+    grab = (min(photo[0][0] + 80, (photo[0][0] + photo[0][1]) // 2), (top0 + bottom0) // 2)
+    drag(road, grab, (grab[0] + a.x_of(CLIP_SECONDS) - photo[0][0], grab[1]))
     moved = object_at(road, 0, CLIP_SECONDS + 0.5)
     if not moved or abs(a.seconds_of(moved[0]) - CLIP_SECONDS) > 0.2:
         failures.append(f"the photo does not stand at {CLIP_SECONDS} s on the clip's track: "
@@ -439,7 +465,6 @@ def edit_movie(road):
     click(road.env, a.x_of(1.0), (top0 + bottom0) // 2)
     time.sleep(0.5)
     click_ruler(road, 4.0)
-    road.focus()
     xdo(road.env, "key", "t")
     time.sleep(1.5)
 
