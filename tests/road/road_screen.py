@@ -274,6 +274,8 @@ def read_ruler(env, root, arranger, failures, what, longest=60):
         # A label cut short by the next one keeps its frames only when they read 0.
         if m and (m.group(4) is None or len(m.group(4)) == 2 or m.group(4) == "0"):
             h, mi, s, f = (int(v or 0) for v in m.groups())
+            if longest <= 60:  # a short movie's labels: hours and minutes are 0, a digit read there is not
+                h = mi = 0
             # The tick stands 2 pixels left of the label's first digit (or is read as its sign).
             tick = rect[0] if m.start() > 0 else rect[0] - 2
             seconds = h * 3600 + mi * 60 + s + f / FPS
