@@ -1,0 +1,871 @@
+#!/usr/bin/python3
+"""The road a person walks from a camcorder clip to a finished movie, walked through what the
+screen shows: movanto started as ./run.sh starts it, with a fresh home and shared folder, on an X
+server of its own with a window manager (openbox), no settings written beforehand and no check
+folder; xdotool clicks and keys at places found on ImageMagick's screen shots (PIL, numpy,
+tesseract's French data). Each step judges the screen, the sound the program played (its audio
+capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the movie format):
+
+1. File › "Importer..." imports a 1280x720 H.264+AAC MP4 (ffmpeg); the monitor shows its first
+   frame; the "Montage" tab; a 44.1 kHz MP3 dragged from the explorer onto the fourth track,
+   "Zoom -", and a JPEG photo dragged behind the clip on its track.
+2. The arranger shows the clip's frames in its track (PSNR >= 25 dB against ffmpeg's frame scaled
+   to the tile) without a click.
+3. A click at 2 s in the ruler: the monitor shows the clip's frame at 2 s (>= 25 dB).
+4. Space plays for 3 s: the capture holds the clip's 440 Hz tone and the MP3's 660 Hz tone at their
+   own pitch; the monitor's picture and the cursor move; the transport's stop button stops it.
+5. The photo dragged to 8 s, where the clip ends, the clip split at 4 s (T), undo and redo (Ctrl+Z,
+   Ctrl+Y), "Fondu croisé" from the photo's menu, a title typed in the title editor (Ctrl+T).
+6. Ctrl+S, then File › "Enregistrer sous..." to a new name; Alt+F4 ends the program with 0.
+7. A new start: the recent files reopen the movie; the struct walker finds the objects, the
+   cross-fade and the title where step 5 put them, the screen shows them, and the movie saved
+   again under a third name holds the same.
+8. File › "Exporter..." writes the movie as MPEG (DVD) with a progress bar and an end message
+   naming the file: ffprobe reads it, its length is the movie's within one frame, its sound holds
+   the clip's tone.
+9. The "Graver" tab writes a DVD folder: lsdvd -x reads one title of the movie's length.
+
+ROAD_STEPS (e.g. "1-4") runs only those steps, in order, for work on the first ones; the
+registered test runs all. MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
+
+Usage: road_test.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+import road_screen as rs
+from road_screen import centre, click, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, start
+from movanto_title_command_xvfb import saved_titles
+from project_tree_check import chunks, zstring
+from xvfb_support import report_problem, start_display, wait_for
+
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "ffmpeg", "ffprobe", "lsdvd", "tesseract", "unrtf")
+RATE = 48000  # the movie's sample positions per second
+CLIP_SECONDS = 8
+CLIP_TONE, MUSIC_TONE = 440, 660
+TITLE_TEXT = "Bonjour la route"
+STEPS = {}
+
+
+def step(number, title):
+    def register(function):
+        STEPS[number] = (title, function)
+        return function
+    return register
+
+
+class Road:
+    """What the steps share: the folders, the media, the running program and what was found."""
+
+    def __init__(self, program, root, env):
+        self.program, self.root, self.env = program, root, env
+        self.media = os.path.join(root, "media")
+        self.films = os.path.join(root, "films")
+        self.clip = os.path.join(self.media, "clip.mp4")
+        home = env["HOME"]
+        self.photo = os.path.join(home, "Pictures", "photo.jpg")
+        self.music = os.path.join(home, "Music", "tone.mp3")
+        self.capture = os.path.join(root, "play.wav")
+        self.demo = self.frame = None
+        self.arranger = self.picture = None
+        self.saved = self.saved_as = None
+        self.movie = None  # the walker's objects of the movie saved in step 6
+        self.frames = {}
+
+    def shot(self, name):
+        return rs.screen(self.env, self.root, name + ".png")
+
+    def frame_box(self):
+        return rs.frame_rect(self.env, self.frame)
+
+    def reference(self, seconds, width, height):
+        """ffmpeg's frame of the clip at the time, scaled to the size (area averaging), as floats."""
+        key = round(seconds * rs.FPS)
+        if key not in self.frames:
+            raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", self.clip, "-vf",
+                                  f"select=eq(n\\,{key})", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                  "-"], capture_output=True, check=True, timeout=60).stdout
+            self.frames[key] = Image.frombytes("RGB", (1280, 720), raw)
+        return np.asarray(self.frames[key].resize((width, height), Image.BOX)).astype(float)
+
+    def focus(self):
+        xdo(self.env, "windowactivate", "--sync", self.frame)
+        xdo(self.env, "windowfocus", self.frame)
+
+    def running(self):
+        return self.demo is not None and self.demo.poll() is None
+
+
+def make_media(road):
+    os.makedirs(road.media)
+    os.makedirs(road.films)
+    os.makedirs(os.path.dirname(road.photo))
+    os.makedirs(os.path.dirname(road.music))
+    ffmpeg = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
+    # Smooth colours whose hue turns with time: a frame differs plainly from the frames a second
+    # away, and scaled down to a track's tile it stays what it is.
+    pattern = f"testsrc2=size=1280x720:rate=25:duration={CLIP_SECONDS},gblur=sigma=40,hue=h=45*t"
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", pattern,
+                             "-f", "lavfi", "-i", f"sine=frequency={CLIP_TONE}:sample_rate=48000:duration={CLIP_SECONDS}",
+                             "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac",
+                             "-b:a", "128k", "-shortest", road.clip], check=True, timeout=120)
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", "mandelbrot=size=1280x720", "-frames:v", "1", "-q:v", "3",
+                             road.photo], check=True, timeout=60)
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", f"sine=frequency={MUSIC_TONE}:sample_rate=44100:duration=12", "-ac",
+                             "2", "-c:a", "libmp3lame", "-b:a", "192k", road.music], check=True, timeout=60)
+
+
+def start_program(road, failures, what):
+    road.demo, road.frame = start(road.program, road.env)
+    if not road.frame:
+        failures.append(f"{what}: no main frame within 60 s")
+        return False
+    time.sleep(3.0)  # the start-up lays its screen out
+    return True
+
+
+# ---- step 1 ----
+
+
+def type_into_file_dialog(road, title, path, failures, what):
+    """The program's file dialog (its X window named by the title pattern): the file name typed
+    into its name field (the dialog's lowest white single-line field) and Return."""
+    dialog = rs.new_window(road.env, title)
+    if not dialog:
+        failures.append(f"{what}: no window \"{title}\" opened within 15 s")
+        return False
+    time.sleep(0.5)
+    box = rs.window_rect(road.env, dialog)
+    rgb = road.shot("dialog")
+    # The name field: a white field without a drop-down arrow just right of it (the combo boxes).
+    fields = [f for f in rs.edit_fields(rgb, box) if not rs.has_arrow(rgb, f)]
+    if not fields:
+        failures.append(f"{what}: the dialog at {box} shows no name field")
+        return False
+    field = fields[-1]
+    click(road.env, *centre(field))
+    xdo(road.env, "key", "ctrl+a")
+    xdo(road.env, "type", "--delay", "15", path)
+    xdo(road.env, "key", "Return")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.window_rect(road.env, dialog):
+        time.sleep(0.3)
+    if rs.window_rect(road.env, dialog):
+        failures.append(f"{what}: the file dialog stayed open after the name and Return")
+        return False
+    return True
+
+
+def drag(road, start_point, end_point):
+    """A person's drag: pressed, moved in steps (along, then up or down), released."""
+    env = road.env
+    xdo(env, "mousemove", str(int(start_point[0])), str(int(start_point[1])))
+    xdo(env, "mousedown", "1")
+    path = [(start_point[0] + (end_point[0] - start_point[0]) * i / 10, start_point[1]) for i in range(1, 11)]
+    path += [(end_point[0], start_point[1] + (end_point[1] - start_point[1]) * i / 5) for i in range(1, 6)]
+    for x, y in path:
+        xdo(env, "mousemove", str(int(x)), str(int(y)))
+        time.sleep(0.08)
+    time.sleep(0.3)
+    xdo(env, "mouseup", "1")
+    time.sleep(1.5)
+
+
+def drag_from_explorer(road, name, track, seconds, failures, what):
+    """The file's folder shown in the explorer, then the file's line of its list dragged onto the
+    track at the time; True when a new object shows in the track's row."""
+    path = road.photo if name == "photo.jpg" else road.music
+    listing = rs.explorer_folder(road.env, road.root, road.frame, os.path.dirname(path), failures, what)
+    if not listing:
+        return False
+    # The explorer names its files without their extensions.
+    entry, read = rs.find_word(road.env, road.root, listing, os.path.splitext(name)[0], "explorer-list", light=False)
+    if not entry:
+        failures.append(f"{what}: the explorer's list of {os.path.dirname(path)} shows no {name} ({rs.shown(read)})")
+        return False
+    before = rs.track_objects(road.shot("before-drop"), road.arranger, track)
+    top, bottom = road.arranger.row(track)
+    drag(road, centre(entry), (road.arranger.x_of(seconds) + 4, (top + bottom) // 2))
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        after = rs.track_objects(road.shot("after-drop"), road.arranger, track)
+        if len(after) > len(before):
+            print(f"{what}: {name} dropped on track {track + 1}: objects {after}")
+            return True
+        time.sleep(1.0)
+    failures.append(f"{what}: no object of {name} shows in track {track + 1} after the drop ({before} -> {after})")
+    return False
+
+
+def find_arranger(road, failures, what, seconds=10):
+    deadline = time.monotonic() + seconds
+    while True:
+        arranger = rs.find_arranger(road.shot("arranger"), road.frame_box())
+        if arranger or time.monotonic() > deadline:
+            break
+        time.sleep(1.0)
+    if not arranger:
+        failures.append(f"{what}: no arranger (range band, ruler, tracks) on the screen")
+        return None
+    if not rs.read_ruler(road.env, road.root, arranger, failures, what):
+        return None
+    road.arranger = arranger
+    return arranger
+
+
+def zoom_out(road, seconds, failures, what):
+    """"Zoom -" of the tool bar (found by tesseract) until the arranger shows the seconds; the
+    arranger, or None with the failure told."""
+    box = road.frame_box()
+    found = rs.find_words(road.env, road.root, (box[0], box[1] + 50, box[2], box[1] + 90), "toolbar", True)
+    zoom = sorted(r for t, r in found if rs.loose(t).endswith("oom") and "+" not in t)
+    if not zoom:
+        failures.append(f"{what}: the tool bar shows no \"Zoom -\" ({rs.shown(found)})")
+        return None
+    a = road.arranger
+    for _ in range(3):
+        if a.seconds_of(a.right) >= seconds:
+            return a
+        # The tool bar's commands go to the active movie: a click into its empty lowest track first.
+        top, bottom = a.rows[-1]
+        click(road.env, (a.left + a.right) // 2, (top + bottom) // 2)
+        time.sleep(0.5)
+        click(road.env, *centre(zoom[0]))
+        time.sleep(1.5)
+        a = find_arranger(road, failures, what)
+        if not a:
+            return None
+    if a.seconds_of(a.right) < seconds:
+        failures.append(f"{what}: after \"Zoom -\" the arranger still ends at {a.seconds_of(a.right):.1f} s")
+        return None
+    return a
+
+
+def monitor_picture(road, seconds, failures, what, wanted=25.0):
+    """The monitor's picture against ffmpeg's frame at the time: its PSNR, polled for up to 8 s; the
+    picture's place is found the first time (the strongly coloured rectangle right of the explorer)."""
+    deadline = time.monotonic() + 8
+    best = (-1.0, None)
+    while True:
+        rgb = road.shot("monitor")
+        if road.picture is None:
+            frame = road.frame_box()
+            box = (frame[0] + (frame[2] - frame[0]) // 2, frame[1] + 60, frame[2], frame[1] + (frame[3] - frame[1]) * 2 // 3)
+            rough = rs.saturated_box(rgb, box)
+            if rough:
+                best = rs.fit_picture(rgb, rough, lambda w, h: road.reference(seconds, w, h), 16 / 9)
+        else:
+            r = road.picture
+            best = (rs.psnr(rgb[r[1]:r[3], r[0]:r[2]], road.reference(seconds, r[2] - r[0], r[3] - r[1])), r)
+        if best[0] >= wanted or time.monotonic() > deadline:
+            break
+        time.sleep(1.0)
+    if best[1] is None:
+        failures.append(f"{what}: no picture shows in the monitor")
+        return None
+    if road.picture is None and best[0] >= wanted:
+        road.picture = best[1]
+    print(f"{what}: the monitor's picture {best[1]} against ffmpeg's frame at {seconds} s: PSNR {best[0]:.1f} dB")
+    if best[0] < wanted:
+        failures.append(f"{what}: the monitor does not show the clip's frame at {seconds} s (PSNR {best[0]:.1f} dB)")
+    return best[0]
+
+
+@step(1, "import an MP4 from the file menu, the editing tab, a photo and an MP3 dragged from the explorer")
+def import_media(road):
+    failures = []
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Importer...", failures, "File › Importer..."):
+        return failures
+    if not type_into_file_dialog(road, "^Charger fichier", road.clip, failures, "the import dialog"):
+        return failures
+    # An HD clip: the program offers to adapt the movie to it; a person takes the offer.
+    answer, _ = rs.find_word(road.env, road.root, road.frame_box(), "Ajuster", "hd-question", attempts=3)
+    if answer:
+        click(road.env, *centre(answer))
+        time.sleep(2.0)
+    monitor_picture(road, 0, failures, "after the import")
+    tab, read = rs.find_word(road.env, road.root, road.frame_box(), "Montage", "tabs")
+    if not tab:
+        failures.append(f"no \"Montage\" tab on the screen ({rs.shown(read)})")
+        return failures
+    click(road.env, *centre(tab))
+    time.sleep(2.0)
+    if not find_arranger(road, failures, "the editing tab"):
+        return failures
+    # The MP3 outlasts the clip: with it the view can show room behind the clip for the photo,
+    # on the clip's track.
+    drag_from_explorer(road, "tone.mp3", 3, 0.0, failures, "the MP3")
+    if not zoom_out(road, CLIP_SECONDS + 3, failures, "Zoom -"):
+        return failures
+    drag_from_explorer(road, "photo.jpg", 0, CLIP_SECONDS + 1.5, failures, "the photo")
+    return failures
+
+
+# ---- steps 2 to 4 ----
+
+
+@step(2, "the arranger shows the clip's frames in its track")
+def clip_frames_in_track(road):
+    failures = []
+    arranger = road.arranger or find_arranger(road, failures, "the arranger")
+    if not arranger:
+        return failures
+    rgb = road.shot("tiles")
+    objects = rs.track_objects(rgb, arranger, 0)
+    if not objects:
+        return [f"the clip's track shows no object: {arranger.rows[:2]}"]
+    left, right = objects[0]
+    top, bottom = arranger.row(0)
+    height = bottom - top
+    best = (-1.0, None)
+    # A tile is a frame of the clip scaled into the row: its place, size and time looked for.
+    for h in range(max(6, height - 6), height + 1):
+        for w in range(max(8, h), min(4 * h, right - left) + 1):
+            for y in range(top, bottom - h + 1):
+                for x in range(left, min(left + 60, right - w)):
+                    seconds = max(0.0, min(CLIP_SECONDS - 0.04, arranger.seconds_of(x)))
+                    value = rs.psnr(rgb[y:y + h, x:x + w], road.reference(round(seconds * 5) / 5, w, h))
+                    if value > best[0]:
+                        best = (value, (x, y, x + w, y + h))
+    print(f"the best tile of the clip's track {best[1]}: PSNR {best[0]:.1f} dB against ffmpeg's frame")
+    if best[0] < 25:
+        failures.append(f"the clip's track shows no frame of the clip (best tile {best[1]}: PSNR {best[0]:.1f} dB)")
+    return failures
+
+
+def click_ruler(road, seconds):
+    x0, top, x1, bottom = road.arranger.ruler
+    click(road.env, road.arranger.x_of(seconds), (top + bottom) // 2)
+    time.sleep(1.5)
+
+
+@step(3, "a click at 2 s in the ruler shows the clip's frame at 2 s in the monitor")
+def ruler_click(road):
+    failures = []
+    if not road.arranger:
+        return ["no arranger was found before"]
+    click_ruler(road, 2.0)
+    if road.picture is None:
+        failures.append("the monitor's picture was not found in step 1: it is looked for at 2 s")
+    value = monitor_picture(road, 2.0, failures, "the ruler clicked at 2 s")
+    if value is not None and not failures:
+        r = road.picture
+        start = rs.psnr(road.shot("monitor-2s")[r[1]:r[3], r[0]:r[2]], road.reference(0, r[2] - r[0], r[3] - r[1]))
+        print(f"the same picture against the frame at 0 s: PSNR {start:.1f} dB")
+        if start > value - 3:
+            failures.append(f"the monitor's picture is not told apart from the clip's frame at 0 s ({start:.1f} dB)")
+    return failures
+
+
+@step(4, "space plays the clip's and the MP3's tones, the picture and the cursor move, ■ stops it")
+def play_and_stop(road):
+    failures = []
+    if not road.arranger or not road.picture:
+        return ["no arranger or monitor picture was found before"]
+    had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
+    xdo(road.env, "key", "space")
+    time.sleep(1.0)
+    first = road.shot("playing-1")
+    time.sleep(1.0)
+    second = road.shot("playing-2")
+    time.sleep(1.0)
+    p = road.picture
+    moved = np.abs(second[p[1]:p[3], p[0]:p[2]] - first[p[1]:p[3], p[0]:p[2]]).mean()
+    if moved < 2:
+        failures.append(f"the monitor's picture did not change while playing (mean difference {moved:.2f})")
+    a = road.arranger
+    tracks_top, tracks_bottom = a.ruler[1], a.rows[-1][1]
+    cursor = np.abs(second[tracks_top:tracks_bottom, a.left:a.right] -
+                    first[tracks_top:tracks_bottom, a.left:a.right]).sum(axis=2) > 60
+    columns = np.nonzero(cursor.sum(axis=0) > (tracks_bottom - tracks_top) // 2)[0]
+    if not len(columns):
+        failures.append("the arranger's cursor did not move while playing")
+    else:
+        print(f"the cursor's line moved over the columns {a.left + columns.min()}..{a.left + columns.max()}")
+    below = (p[0], p[3], p[2], p[3] + 60)
+    stop = rs.stop_button(road.shot("transport"), below)
+    if not stop:
+        failures.append(f"no stop button (■) in the transport below the monitor {below}")
+        xdo(road.env, "key", "space")
+    else:
+        click(road.env, *stop)
+    time.sleep(1.0)
+    still = [road.shot("stopped-1"), None]
+    size = os.path.getsize(road.capture) if os.path.exists(road.capture) else 0
+    time.sleep(1.5)
+    still[1] = road.shot("stopped-2")
+    if np.abs(still[1][p[1]:p[3], p[0]:p[2]] - still[0][p[1]:p[3], p[0]:p[2]]).mean() > 0.5:
+        failures.append("the monitor's picture still changes after ■")
+    if os.path.exists(road.capture) and os.path.getsize(road.capture) > size + 4096:
+        failures.append("the sound still plays after ■ (the capture grows)")
+    if not os.path.exists(road.capture):
+        return failures + ["the program wrote no audio capture"]
+    samples, rate = rs.read_wave(road.capture)
+    played = samples[had:]
+    print(f"the capture holds {len(played) / rate:.2f} s of what played ({rate} Hz), "
+          f"RMS {np.sqrt(np.mean(played ** 2)) if len(played) else 0:.1f}")
+    if len(played) < rate:
+        return failures + [f"less than 1 s was played ({len(played)} samples)"]
+    shifted = MUSIC_TONE * 48000 / 44100  # the MP3 played at the movie's rate unconverted
+    levels = rs.tone_levels(played, rate, (CLIP_TONE, MUSIC_TONE, shifted))
+    print(f"tone shares of the played sound: {levels}")
+    if levels[CLIP_TONE] < 0.05:
+        failures.append(f"the clip's {CLIP_TONE} Hz tone is not in what played ({levels})")
+    if levels[MUSIC_TONE] < 0.05 or levels[shifted] > levels[MUSIC_TONE]:
+        failures.append(f"the MP3's {MUSIC_TONE} Hz tone is not in what played at its own pitch ({levels})")
+    return failures
+
+
+# ---- step 5 ----
+
+
+def object_at(road, track, seconds, rgb=None):
+    """The drawn object of the track that covers the time, or None."""
+    x = road.arranger.x_of(seconds)
+    for left, right in rs.track_objects(rgb if rgb is not None else road.shot("objects"), road.arranger, track):
+        if left <= x < right:
+            return left, right
+    return None
+
+
+def seconds_span(road, run):
+    return round(road.arranger.seconds_of(run[0]), 2), round(road.arranger.seconds_of(run[1]), 2)
+
+
+@step(5, "the photo dragged to 8 s, the clip split at 4 s, undo and redo, a cross-fade, a title")
+def edit_movie(road):
+    failures = []
+    if not road.arranger:
+        return ["no arranger was found before"]
+    a = road.arranger
+    photo = [r for r in rs.track_objects(road.shot("photo"), a, 0) if a.seconds_of(r[0]) > CLIP_SECONDS + 0.5]
+    if not photo:
+        return ["the photo's object is not behind the clip on its track"]
+    top0, bottom0 = a.row(0)
+    # Grabbed by its body: the header's icons open the object's menus.
+    grab = (min(photo[0][0] + 80, (photo[0][0] + photo[0][1]) // 2), (top0 + bottom0) // 2)
+    drag(road, grab, (grab[0] + a.x_of(CLIP_SECONDS) - photo[0][0], grab[1]))
+    moved = object_at(road, 0, CLIP_SECONDS + 0.5)
+    if not moved or abs(a.seconds_of(moved[0]) - CLIP_SECONDS) > 0.2:
+        failures.append(f"the photo does not stand at {CLIP_SECONDS} s on the clip's track: "
+                        f"{[seconds_span(road, r) for r in rs.track_objects(road.shot('t0'), a, 0)]}")
+    # The split at 4 s: the cursor put there on the ruler, the clip selected, T.
+    click_ruler(road, 4.0)
+    click(road.env, a.x_of(1.0), (top0 + bottom0) // 2)
+    time.sleep(0.5)
+    click_ruler(road, 4.0)
+    xdo(road.env, "key", "t")
+    time.sleep(1.5)
+
+    def clip_parts():
+        return [seconds_span(road, r) for r in rs.track_objects(road.shot("parts"), a, 0)
+                if a.seconds_of(r[0]) < CLIP_SECONDS - 0.2]
+
+    split = clip_parts()
+    if len(split) != 2:
+        failures.append(f"T at 4 s did not split the clip in two: {split}")
+    xdo(road.env, "key", "ctrl+z")
+    time.sleep(1.5)
+    undone = clip_parts()
+    if len(undone) != 1:
+        failures.append(f"Ctrl+Z did not make the clip whole again: {undone}")
+    xdo(road.env, "key", "ctrl+y")
+    time.sleep(1.5)
+    redone = clip_parts()
+    if len(redone) != 2 or abs(redone[0][1] - 4.0) > 0.1:
+        failures.append(f"Ctrl+Y did not split the clip at 4 s again: {redone}")
+    # The cross-fade: the photo's menu, "Transitions", "Fondu croisé".
+    point = (a.x_of(CLIP_SECONDS) + 10, (top0 + bottom0) // 2)
+    if rs.choose_in_popup(road.env, road.root, point, "Transitions", failures, "the photo's menu", "3"):
+        sub, read = rs.find_word(road.env, road.root, road.frame_box(), "croisé", "crossfade", light=False)
+        if not sub:
+            failures.append(f"the transitions menu has no \"Fondu croisé\" ({rs.shown(read)})")
+            xdo(road.env, "key", "Escape", "Escape")
+        else:
+            click(road.env, *centre(sub))
+            time.sleep(1.5)
+    photo_now = object_at(road, 0, CLIP_SECONDS + 1.0)
+    if photo_now and a.seconds_of(photo_now[0]) > CLIP_SECONDS - 0.1:
+        failures.append(f"the photo does not overlap the clip after the cross-fade: {seconds_span(road, photo_now)}")
+    # The title over the clip: its first part selected, Ctrl+T, the text, Return.
+    click(road.env, a.x_of(1.0), (top0 + bottom0) // 2)
+    time.sleep(0.5)
+    xdo(road.env, "key", "ctrl+t")
+    editor = rs.new_window(road.env, "diteur de titres$", 15)
+    if not editor:
+        failures.append("Ctrl+T opened no title editor within 15 s")
+        return failures
+    xdo(road.env, "windowfocus", editor)
+    time.sleep(0.5)
+    xdo(road.env, "key", "ctrl+a")
+    xdo(road.env, "type", "--delay", "30", TITLE_TEXT)
+    time.sleep(0.5)
+    xdo(road.env, "key", "Return")
+    time.sleep(2.0)
+    if rs.window_rect(road.env, editor):
+        failures.append("Return did not close the title editor")
+    rgb = road.shot("title")
+    titled = [t for t in range(len(a.rows)) if t != 0 and object_at(road, t, 1.0, rgb)]
+    if not titled:
+        failures.append("no title object shows above the clip after the title editor")
+    return failures
+
+
+# ---- steps 6 and 7: the movie file ----
+
+
+def walk_movie(path):
+    """The struct walker's view of a movie file: its objects as (track, name, start s, end s) in
+    track order, and the texts of its titles (unrtf)."""
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"KVOR":
+        raise ValueError(f"{path} is not a movie file")
+    found = []
+    for cid, body, size in chunks(data, 12, 8 + int.from_bytes(data[4:8], "little")):
+        if cid != b"LIST" or data[body:body + 4] != b"trks":
+            continue
+        track = -1
+        for tid, tbody, tsize in chunks(data, body + 4, body + size):
+            if tid != b"LIST" or data[tbody:tbody + 4] != b"trck":
+                continue
+            track += 1
+            for sid, sbody, ssize in chunks(data, tbody + 4, tbody + tsize):
+                if sid != b"LIST" or data[sbody:sbody + 4] != b"objs":
+                    continue
+                for oid, obody, osize in chunks(data, sbody + 4, sbody + ssize):
+                    if oid == b"objc":
+                        record = data[obody:obody + osize]
+                        start_s = int.from_bytes(record[16:24], "little", signed=True) / RATE
+                        end_s = int.from_bytes(record[24:32], "little", signed=True) / RATE
+                        found.append((track, zstring(record, 120, 32), round(start_s, 3), round(end_s, 3)))
+    texts, _ = saved_titles(path)
+    return found, texts
+
+
+def judge_movie(path, what):
+    """The movie's objects where step 5 put them: the clip's two parts 0-4 s and 4-8 s on the first
+    track, the photo after them overlapping the second (the cross-fade), the MP3 on the fourth
+    track, and the title over the clip on another track."""
+    failures = []
+    try:
+        objects, texts = walk_movie(path)
+    except (ValueError, OSError) as e:
+        return [f"{what}: {e}"], None
+    print(f"{what}: the walker reads {objects}, titles {texts}")
+    first = [o for o in objects if o[0] == 0]
+    clip = [o for o in first if o[1].lower().startswith("clip")]
+    photo = [o for o in first if o[1].lower().startswith("photo")]
+    frame = 1.0 / rs.FPS
+    if len(clip) != 2 or abs(clip[0][2]) > frame or abs(clip[0][3] - 4) > 2 * frame or abs(clip[1][2] - 4) > 2 * frame:
+        failures.append(f"{what}: the clip is not in two parts 0-4 s and 4-8 s on the first track: {clip}")
+    if len(photo) != 1 or not (clip and photo[0][2] < clip[-1][3] - frame and photo[0][2] > 4):
+        failures.append(f"{what}: the photo does not follow the clip with a cross-fade overlap: {photo}, {clip}")
+    if not any(o[0] == 3 and o[1].lower().startswith("tone") for o in objects):
+        failures.append(f"{what}: the MP3 is not on the fourth track")
+    if texts != [TITLE_TEXT]:
+        failures.append(f"{what}: the titles read {texts}, not one {TITLE_TEXT!r}")
+    return failures, objects
+
+
+def newest_movie(root, after):
+    found = [p for p in glob.glob(os.path.join(root, "**", "*.OVQ"), recursive=True) if os.stat(p).st_mtime > after]
+    return max(found, key=os.path.getmtime) if found else None
+
+
+def save_as(road, name, failures, what):
+    path = os.path.join(road.films, name)
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "sous...", failures, what):
+        return None
+    if not type_into_file_dialog(road, "^Enregistrer", path, failures, what):
+        return None
+    if not wait_for(path, 15):
+        failures.append(f"{what}: {path} was not written")
+        return None
+    time.sleep(1.0)
+    return path
+
+
+@step(6, "Ctrl+S, then \"Enregistrer sous...\" to a new name, and Alt+F4")
+def save_and_quit(road):
+    failures = []
+    pressed = time.time()
+    road.focus()
+    xdo(road.env, "key", "ctrl+s")
+    time.sleep(2.0)
+    # A movie without a file yet asks for its name.
+    if rs.new_window(road.env, "^Enregistrer", 2):
+        type_into_file_dialog(road, "^Enregistrer", os.path.join(road.films, "premier.OVQ"), failures, "Ctrl+S")
+        time.sleep(1.0)
+    road.saved = newest_movie(road.root, pressed)
+    if not road.saved:
+        failures.append("Ctrl+S wrote no movie file")
+    else:
+        print(f"Ctrl+S wrote {road.saved}")
+        more, _ = judge_movie(road.saved, "the movie saved by Ctrl+S")
+        failures += more
+    road.saved_as = save_as(road, "route.OVQ", failures, "File › Enregistrer sous...")
+    if road.saved_as:
+        more, road.movie = judge_movie(road.saved_as, "the movie saved under a new name")
+        failures += more
+    close_with_alt_f4(road.env, road.demo, road.frame, failures, "Alt+F4")
+    if road.demo.poll() is None:
+        failures.append("the program still runs after Alt+F4")
+    elif road.demo.returncode != 0:
+        failures.append(f"the program ended with {road.demo.returncode} after Alt+F4")
+    problem = report_problem("movanto", road.demo.err())
+    if problem:
+        failures.append(problem)
+    road.demo.stop()
+    road.demo, road.arranger = None, None
+    return failures
+
+
+@step(7, "a new start reopens the movie from the recent files with its objects")
+def reopen(road):
+    failures = []
+    if not road.saved_as:
+        return ["step 6 saved no movie under a new name"]
+    if not start_program(road, failures, "the second start"):
+        return failures
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "route.OVQ", failures, "the recent files"):
+        return failures
+    time.sleep(3.0)
+    if not find_arranger(road, failures, "the reopened movie"):
+        tab, _ = rs.find_word(road.env, road.root, road.frame_box(), "Montage", "tabs")
+        if tab:
+            click(road.env, *centre(tab))
+            time.sleep(2.0)
+            failures.clear()
+        if not find_arranger(road, failures, "the reopened movie"):
+            return failures
+    rgb = road.shot("reopened")
+    for track, name, start_s, end_s in road.movie or []:
+        if end_s - start_s < 0.3 or start_s > road.arranger.seconds_of(road.arranger.right - 2):
+            continue
+        if not object_at(road, track, (start_s + min(end_s, start_s + 2)) / 2, rgb):
+            failures.append(f"the reopened movie shows no object of {name} on track {track + 1} at {start_s}-{end_s} s")
+    again = save_as(road, "route-encore.OVQ", failures, "File › Enregistrer sous... after the reopening")
+    if again:
+        more, objects = judge_movie(again, "the reopened movie saved again")
+        failures += more
+        if road.movie and objects != road.movie:
+            failures.append(f"the reopened movie saved again holds {objects}, not {road.movie}")
+    return failures
+
+
+# ---- steps 8 and 9: the movie out of the program ----
+
+
+def progress_and_end(road, target, seconds, failures, what):
+    """While the work runs: a progress bar (a thin horizontal strip of the screen that changes from
+    shot to shot) and at its end a message naming the written file (read by tesseract, answered
+    with its first button)."""
+    progress = False
+    last = road.shot(f"{what}-0")
+    deadline = time.monotonic() + seconds
+    named = None
+    i = 0
+    while time.monotonic() < deadline:
+        time.sleep(0.7)
+        i += 1
+        now = road.shot(f"{what}-{i % 2 + 1}")
+        box = rs.changed_box(last, now)
+        if box and box[3] - box[1] <= 30 and box[2] - box[0] >= 5:
+            progress = True
+        last = now
+        if os.path.exists(target):
+            named, _ = rs.find_word(road.env, road.root, road.frame_box(), os.path.basename(target), f"{what}-end",
+                                    attempts=1)
+            if named:
+                break
+    if not progress:
+        failures.append(f"{what}: no progress bar showed while the work ran")
+    if not named:
+        failures.append(f"{what}: no end message named {os.path.basename(target)}")
+    else:
+        xdo(road.env, "key", "Return")
+        time.sleep(1.0)
+
+
+def movie_length(road):
+    return max((o[3] for o in road.movie or []), default=0.0)
+
+
+@step(8, "the export command writes the movie as MPEG (DVD) with a progress bar")
+def export(road):
+    failures = []
+    if not road.running() or not road.movie:
+        return ["the reopened movie of step 7 is not there"]
+    target = os.path.join(road.root, "export", "route.mpg")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter...", failures, "File › Exporter..."):
+        return failures
+    time.sleep(2.0)
+    kind, read = rs.find_word(road.env, road.root, (0, 0, 1280, 1024), "MPEG", "export-kind")
+    if not kind:
+        return failures + [f"the export dialog offers no MPEG (DVD) ({rs.shown(read)})"]
+    click(road.env, *centre(kind))
+    time.sleep(1.0)
+    dialog = rs.new_window(road.env, "xport", 5)
+    fields = rs.edit_fields(road.shot("export-dialog"), rs.window_rect(road.env, dialog) if dialog else road.frame_box())
+    if not fields:
+        return failures + ["the export dialog shows no field for the file's name"]
+    click(road.env, *centre(fields[-1]))
+    xdo(road.env, "key", "ctrl+a")
+    xdo(road.env, "type", "--delay", "15", target)
+    xdo(road.env, "key", "Return")
+    progress_and_end(road, target, 240, failures, "export")
+    if not os.path.exists(target):
+        return failures + [f"the export wrote no {target}"]
+    probe = rs.ffprobe(target, "format=duration,format_name:stream=codec_type,codec_name")
+    print(f"ffprobe reads the export: {' '.join(probe.split())}")
+    duration = re.search(r"duration=([\d.]+)", probe)
+    if "mpeg" not in probe or not duration:
+        return failures + [f"ffprobe does not read an MPEG program stream: {probe}"]
+    if abs(float(duration.group(1)) - movie_length(road)) > 1.0 / rs.FPS + 1e-3:
+        failures.append(f"the export lasts {duration.group(1)} s, the movie {movie_length(road):.3f} s")
+    wave = os.path.join(road.root, "export", "sound.wav")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", target, "-t", "3", "-vn", "-ac", "1",
+                    wave], timeout=120)
+    if os.path.exists(wave):
+        samples, rate = rs.read_wave(wave)
+        levels = rs.tone_levels(samples, rate, (CLIP_TONE,))
+        if levels[CLIP_TONE] < 0.05:
+            failures.append(f"the export's sound does not hold the clip's tone ({levels})")
+    else:
+        failures.append("ffmpeg found no sound in the export")
+    return failures
+
+
+@step(9, "the \"Graver\" tab writes a DVD folder of one title of the movie's length")
+def burn(road):
+    failures = []
+    if not road.running() or not road.movie:
+        return ["the reopened movie of step 7 is not there"]
+    folder = os.path.join(road.root, "dvd")
+    tab, read = rs.find_word(road.env, road.root, road.frame_box(), "Graver", "burn-tab")
+    if not tab:
+        return [f"no \"Graver\" tab on the screen ({rs.shown(read)})"]
+    click(road.env, *centre(tab))
+    time.sleep(3.0)
+    target, read = rs.find_word(road.env, road.root, road.frame_box(), "Dossier", "burn-target")
+    if not target:
+        return [f"the disc screen offers no folder as the target ({rs.shown(read)})"]
+    click(road.env, *centre(target))
+    time.sleep(1.0)
+    if rs.new_window(road.env, ".", 1) and type_into_file_dialog(road, "ossier", folder, [], "the folder"):
+        pass
+    start_button = None
+    for _ in range(2):
+        found = rs.find_words(road.env, road.root, road.frame_box(), "burn-buttons", True)
+        start_button = next((r for t, r in found if rs.folded(t) == "graver" and r != tab), None)
+        if start_button:
+            break
+    if not start_button:
+        return ["the disc screen shows no \"Graver\" button to start"]
+    click(road.env, *centre(start_button))
+    progress_and_end(road, os.path.join(folder, "VIDEO_TS"), 300, failures, "burn")
+    done = subprocess.run(["lsdvd", "-x", folder], capture_output=True, text=True, timeout=60)
+    titles = re.findall(r"^Title: (\d+), Length: (\d\d):(\d\d):(\d\d)\.(\d+)", done.stdout, re.M)
+    print(f"lsdvd reads {len(titles)} titles: {titles}")
+    if len(titles) != 1:
+        return failures + [f"lsdvd -x reads {len(titles)} titles in {folder}: {done.stdout[-300:]} {done.stderr[-200:]}"]
+    _, h, m, s, ms = titles[0]
+    length = int(h) * 3600 + int(m) * 60 + int(s) + int(ms) / 1000
+    if abs(length - movie_length(road)) > 0.5:
+        failures.append(f"the disc's title lasts {length:.3f} s, the movie {movie_length(road):.3f} s")
+    return failures
+
+
+# ---- the run ----
+
+
+def wanted_steps(text):
+    """The step numbers of ROAD_STEPS ("1-4", "1,2,5"), all when it is empty."""
+    if not text.strip():
+        return sorted(STEPS)
+    chosen = set()
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-", 1)
+            chosen.update(range(int(a), int(b) + 1))
+        elif part.strip():
+            chosen.add(int(part))
+    return [n for n in sorted(STEPS) if n in chosen]
+
+
+def main(program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    if "fra" not in subprocess.run(["tesseract", "--list-langs"], capture_output=True, text=True).stdout.split():
+        print("SKIP: tesseract's French data is not installed")
+        return 0
+    steps = wanted_steps(os.environ.get("ROAD_STEPS", ""))
+    results = []
+    with tempfile.TemporaryDirectory() as root:
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "MOVANTO_CAPTURE_DIR", "MOVANTO_AUDIO"):
+            env.pop(name, None)
+        env.update(HOME=os.path.join(root, "home"), MOVANTO_SHARED_DIR=os.path.join(root, "shared"),
+                   XDG_RUNTIME_DIR=os.path.join(root, "run"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
+        road = Road(program, root, env)
+        env["MOVANTO_AUDIO"] = "capture:" + road.capture
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            make_media(road)
+            time.sleep(1.0)
+            start_failures = []
+            if not start_program(road, start_failures, "the first start"):
+                results.append((0, "start", start_failures))
+            else:
+                for number in steps:
+                    title, function = STEPS[number]
+                    if number != 7 and not road.running():
+                        results.append((number, title, ["not run: the program is not running"]))
+                        continue
+                    print(f"--- step {number}: {title}")
+                    try:
+                        failures = function(road)
+                    except Exception as e:  # a step's own fault is its failure, the next ones still run
+                        failures = [f"the step stopped: {type(e).__name__}: {e}"]
+                    if road.demo and road.demo.poll() not in (None, 0):
+                        failures.append(f"the program ended with {road.demo.returncode}: {road.demo.err()[-600:]}")
+                    results.append((number, title, failures))
+        finally:
+            if road.demo:
+                road.demo.stop()
+            wm.terminate()
+            wm.wait()
+            xvfb.terminate()
+            xvfb.wait()
+    failed = 0
+    for number, title, failures in results:
+        print(f"step {number} {'ok  ' if not failures else 'FAIL'} {title}")
+        for f in failures:
+            print(f"    {f}")
+        failed += bool(failures)
+    print("ok" if not failed else f"{failed} of {len(results)} steps failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
