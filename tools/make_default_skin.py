@@ -1316,6 +1316,8 @@ def surface_ini():
                                          (0, 0, 0, 0)),
                       "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
                       ""]
+    # The installation's demonstration project, below the shared content folder (tools/make_demo_project.py).
+    lines += ["[DEMO_PROJECTS]", "DemoDefault=Demo\\Demo.OVQ", ""]
     return "\n".join(lines) + "\n"
 
 
