@@ -1,7 +1,8 @@
 """Shared steps of the program checks that export a movie: the end message the program shows once
 an export ended (its window found on the X server, read by tesseract, closed with Return as a
 person does), and the status line's progress bar read off a screen recording.
-Imported by export_movie_xvfb.py and export_program_quickconf_xvfb.py."""
+Imported by export_movie_xvfb.py, export_program_quickconf_xvfb.py, export_program_dv_copy_xvfb.py
+and the disc checks' graver_xvfb.py."""
 import os
 import subprocess
 import time
@@ -24,23 +25,26 @@ def folded(text):
     return "".join(c for c in text if c.isalnum() or c in "./")
 
 
-def end_message_window(env, seconds=120):
-    """The program's message window ("movanto", shown over the frame) once it is there, or None."""
+def end_message_window(env, seconds=120, names=("^movanto$",)):
+    """The program's message window (the requester "movanto" shown over the frame, unless other
+    captions are named: xdotool's basic patterns, one of which is to match) once it is there, or
+    None."""
     deadline, step = time.monotonic() + seconds, 0
     while time.monotonic() < deadline:
-        found = xdo(env, "search", "--onlyvisible", "--name", "^movanto$").stdout.split()
-        if found and geometry(env, found[0]):
-            return found[0]
+        for name in names:
+            found = xdo(env, "search", "--onlyvisible", "--name", name).stdout.split()
+            if found and geometry(env, found[0]):
+                return found[0]
         step += 1
         xdo(env, "mousemove", str(300 + step % 20), "400")
         time.sleep(0.3)
     return None
 
 
-def read_window(env, window, work, name):
+def read_window(env, window, work, name, light_text=True):
     """The texts tesseract reads in the window: its screen part enlarged and cut into black and
-    white at a few thresholds (the requester draws light, smoothed text on its dark ground), one
-    reading each."""
+    white at a few thresholds, one reading each. The program's requester draws light, smoothed
+    text on a dark ground; a plain dialog (light_text False) dark text on a light one."""
     from PIL import Image
     place = geometry(env, window, size=True)
     if not place:
@@ -53,7 +57,10 @@ def read_window(env, window, work, name):
     for scale, threshold in ((3, 150), (4, 120), (4, 150)):
         picture = Image.open(shot).convert("L").resize((width * scale, height * scale), Image.BICUBIC)
         page = os.path.join(work, f"{name}-{scale}-{threshold}.png")
-        picture.point(lambda v: 0 if v > threshold else 255).save(page)
+        if light_text:
+            picture.point(lambda v: 0 if v > threshold else 255).save(page)
+        else:
+            picture.point(lambda v: 0 if v < 255 - threshold else 255).save(page)
         done = subprocess.run(["tesseract", page, "-", "-l", "fra", "--psm", "6"], capture_output=True, text=True,
                               timeout=120)
         readings.append(done.stdout)
