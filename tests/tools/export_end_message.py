@@ -19,10 +19,11 @@ SAME_SHAPE = str.maketrans({"1": "i", "l": "i", "|": "i", "!": "i", "0": "o"})
 
 
 def folded(text):
-    """Lower case letters, digits, points and slashes, with the letters of one shape made one:
-    tesseract's reading of spacing, punctuation and of I, l and 1 is not what is checked."""
+    """Lower case letters, digits and slashes, with the letters of one shape made one:
+    tesseract's reading of spacing, punctuation (a name's point read as a space) and of I, l and
+    1 is not what is checked."""
     text = unicodedata.normalize("NFC", text).lower().translate(SAME_SHAPE)
-    return "".join(c for c in text if c.isalnum() or c in "./")
+    return "".join(c for c in text if c.isalnum() or c == "/")
 
 
 def end_message_window(env, seconds=120, names=("^movanto$",)):
