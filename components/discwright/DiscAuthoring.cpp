@@ -855,31 +855,42 @@ bool MakeDiscImage(const std::string& folder, const std::string& image, std::str
     return true;
 }
 
-bool BurnDiscImage(const std::string& image, std::string* error) {
-    const std::string list = image + ".devices";
+std::vector<DiscWriter> ListDiscWriters(const std::string& work) {
+    const std::string list = work + "/.devices";
+    std::error_code ec;
+    fs::create_directories(work, ec);
     const int code = RunProgram({"xorriso", "-devices"}, list);
-    std::string writer;
+    std::vector<DiscWriter> writers;
     std::ifstream in(list);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; code >= 0 && std::getline(in, line);) {
         // "0  -dev '/dev/sr0' rwrw-- :  'VENDOR' 'MODEL'"
         const size_t at = line.find("-dev '");
-        if (at != std::string::npos) {
-            const size_t end = line.find('\'', at + 6);
-            if (end != std::string::npos) {
-                writer = line.substr(at + 6, end - at - 6);
-                break;
-            }
+        const size_t end = at == std::string::npos ? at : line.find('\'', at + 6);
+        if (end == std::string::npos)
+            continue;
+        DiscWriter w;
+        w.device = line.substr(at + 6, end - at - 6);
+        const size_t colon = line.find(':', end);
+        if (colon != std::string::npos) {
+            for (char c : line.substr(colon + 1))
+                if (c != '\'')
+                    w.label += c;
+            while (!w.label.empty() && w.label.front() == ' ')
+                w.label.erase(0, 1);
+            while (!w.label.empty() && w.label.back() == ' ')
+                w.label.pop_back();
         }
+        writers.push_back(w);
     }
-    std::error_code ec;
+    in.close();
     fs::remove(list, ec);
-    if (code < 0 || writer.empty()) {
-        *error = "no disc writer found: the image is the result";
-        return false;
-    }
+    return writers;
+}
+
+bool BurnDiscImage(const std::string& image, const std::string& device, std::string* error) {
     const std::string log = image + ".burn.log";
-    if (RunProgram({"growisofs", "-dvd-compat", "-Z", writer + "=" + image}, log) != 0) {
-        *error = "burning to " + writer + " failed (see " + log + ")";
+    if (RunProgram({"growisofs", "-dvd-compat", "-Z", device + "=" + image}, log) != 0) {
+        *error = "la gravure sur " + device + " a échoué (voir " + log + ")";
         return false;
     }
     return true;

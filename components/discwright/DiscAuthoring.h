@@ -29,9 +29,10 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
 // component's own still menu; the buttons' subpicture comes from the highlight picture. A title
 // with a chapter menu stream (chapterMenuStreams, empty for none) gets that menu in the title set,
 // a button per chapter (the first kMenuButtons), and the main menu's button leads to it.
-bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide, const std::string& folder,
-                     std::string* error, const std::vector<std::vector<double>>& chapters = {},
-                     bool withMenu = false, const std::string& menuStream = {},
+bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool wide,
+                     const std::string& folder, std::string* error,
+                     const std::vector<std::vector<double>>& chapters = {}, bool withMenu = false,
+                     const std::string& menuStream = {},
                      const std::vector<std::string>& chapterMenuStreams = {});
 // The chapters of a title with these starts (a chapter at the start is always there).
 size_t MenuChapterCount(const std::vector<double>& starts);
@@ -57,10 +58,16 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
                         const std::string& folder, std::string* error);
 
 // An ISO 9660 and UDF image of the folder (laid out for DVD players with dvdVideo).
-bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error, bool dvdVideo = true);
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error,
+                   bool dvdVideo = true);
 
-// Burns the image to the first writer xorriso lists (growisofs); false with the reason when there
-// is none or burning failed: the image is then the result.
-bool BurnDiscImage(const std::string& image, std::string* error);
+struct DiscWriter {
+    std::string device; // "/dev/sr0"
+    std::string label;  // the maker's and model's names
+};
 
+// The disc writers xorriso lists (its list kept in the work folder meanwhile).
+std::vector<DiscWriter> ListDiscWriters(const std::string& work);
+// Burns the image to the writer (growisofs); false with the reason when burning failed.
+bool BurnDiscImage(const std::string& image, const std::string& device, std::string* error);
 } // namespace discwright

@@ -6,6 +6,7 @@
 // init block.
 #include "discwright.h"
 
+#include "BurnDialogs.h"
 #include "DiscAuthoring.h"
 
 #include <windows.h>
@@ -1031,6 +1032,15 @@ namespace {
 std::string g_lastError;
 int32_t AuthorFailed(const std::string& text, int32_t code);
 
+// The progress window of a burn started from the tab; none while the host's own calls author.
+std::unique_ptr<discwright::CBurnProgress> g_burnProgress;
+
+// The step of the burn the progress window shows, with its part of the bar.
+void BurnStep(const std::string& text, int low, int high) {
+    if (g_burnProgress)
+        g_burnProgress->Step(text, low, high);
+}
+
 // The pushed stream of a buffered conversion, written to the title's file.
 int32_t WritePushedData(const void* data, uint32_t size, void* user) {
     FILE* file = static_cast<FILE*>(user);
@@ -1044,6 +1054,8 @@ int32_t ReportProgress(int32_t percent, void*) {
     if (percent != last)
         Log("Progress %d", percent);
     last = percent;
+    if (g_burnProgress)
+        g_burnProgress->Percent(percent);
     const char* cancel = std::getenv("MOVANTO_DISCWRIGHT_CANCEL_AT");
     if (cancel && *cancel && percent >= std::atoi(cancel)) {
         Log("Cancel at %d", percent);
@@ -1090,7 +1102,14 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         const int32_t fitted = callFunction(DISC_FN_ADAPT_BITRATE_VARIANT, record);
         Log("Bitrate adaption %d low=%u", fitted, record[1] & 1);
     }
+    // The encoding takes the bar's first 80 percent, a part per movie.
+    const size_t count = disc.movies.size() + disc.movieFiles.size();
+    auto encodingStep = [count](size_t i) {
+        BurnStep("Encodage du film " + std::to_string(i + 1) + " sur " + std::to_string(count) + "...",
+                 static_cast<int>(80 * i / count), static_cast<int>(80 * (i + 1) / count));
+    };
     for (size_t i = 0; i < disc.movies.size(); ++i) {
+        encodingStep(i);
         char name[64];
         std::snprintf(name, sizeof name, pattern, i + first);
         const std::string target = streams + name;
@@ -1142,6 +1161,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
     for (size_t i = 0; i < disc.movieFiles.size(); ++i) {
         if (!convertFile)
             return AuthorFailed("the host converts no video files", 2);
+        encodingStep(disc.movies.size() + i);
         char name[64];
         std::snprintf(name, sizeof name, pattern, titles->size() + first);
         const std::string target = streams + name;
@@ -1340,10 +1360,12 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
     std::string error;
     std::vector<std::vector<double>> chapters = disc.movieChapters;
     chapters.resize(titles.size());
+    BurnStep("Création de la structure du disque...", 85, 92);
     if (!discwright::AuthorBluRayFolder(disc.type, titles.size(), chapters, out, &error))
         return AuthorFailed(error, 1);
     disc.result = out;
     if (flags & 1) {
+        BurnStep("Création de l'image du disque...", 92, 97);
         const std::string image = out + ".iso";
         if (!discwright::MakeDiscImage(out, image, &error, false))
             return AuthorFailed(error, 1);
@@ -1477,6 +1499,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         std::string menuStream;
         std::vector<std::string> chapterMenus(titles.size());
         if ((flags & 4) && !titles.empty() && titles.size() <= discwright::kMenuButtons) {
+            BurnStep("Création des menus...", 80, 85);
             std::vector<std::string> labels;
             for (size_t i = 0; i < titles.size(); ++i)
                 labels.push_back("Titre " + std::to_string(i + 1));
@@ -1497,12 +1520,14 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
             if (code == 2)
                 menuStream.clear();
         }
+        BurnStep("Création de la structure du disque...", 85, 92);
         const bool ok = discwright::AuthorDvdFolder(titles, wide, out, &error, chapters, (flags & 4) != 0, menuStream,
                                                     chapterMenus);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);
         if (flags & 1) {
+            BurnStep("Création de l'image du disque...", 92, 97);
             const std::string image = out + ".iso";
             if (!discwright::MakeDiscImage(out, image, &error))
                 return AuthorFailed(error, 1);
@@ -1521,29 +1546,75 @@ DW_API const char* DwAuthorError() {
 
 namespace {
 
-// "Graver": the disc authored into the temporary folder (a DVD with its menus), its image made and burnt when a writer
-// is there; the outcome is shown in the tab and logged.
+// The window the tab lies in at the top: the owner of the burn's dialogs.
+HWND TopWindowOfTab() {
+    HWND top = g.tab;
+    while (top && GetParent(top))
+        top = GetParent(top);
+    return top;
+}
+
+// A folder path without its closing slashes.
+std::string Trimmed(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// "Graver": the person chooses where the disc goes (a writer, or a folder on the hard disk with or
+// without its image); the disc is authored there (a DVD with its menus) while a window shows the
+// progress, and burnt when a writer was chosen. The end message names what was written; the
+// outcome is shown in the tab and logged.
 void AuthorFromTab() {
     TDisc* disc = FindDisc(g.shownDisc);
-    if (!disc)
+    if (!disc || g.working)
         return;
-    std::string base = g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string folder = base + "/DiscWright/" + (disc->name.empty() ? std::string("disc") : disc->name);
-    // A DVD gets its main menu, a button per movie, made by the program.
-    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1 | 4) != 0) {
-        g.tabMessage = g_lastError;
-        Log("Graver result: failed: %s", g.tabMessage.c_str());
+    const std::string name = disc->name.empty() ? std::string("disc") : disc->name;
+    const std::string work = Trimmed(g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder) + "/DiscWright";
+    const std::string proposed = (g.videoFolder.empty() ? work : Trimmed(g.videoFolder)) + "/" + name;
+    const HWND owner = TopWindowOfTab();
+    discwright::BurnChoice choice;
+    if (!discwright::AskBurnTarget(owner, discwright::ListDiscWriters(work), proposed, &choice)) {
+        Log("Graver cancelled");
         return;
     }
+    Log("Graver to %s%s%s", choice.folder.c_str(), choice.image ? " with image" : "",
+        choice.device.empty() ? "" : (" burnt on " + choice.device).c_str());
+    const bool burn = !choice.device.empty();
+    int32_t code = 0;
     std::string error;
-    if (discwright::BurnDiscImage(disc->result, &error)) {
-        g.tabMessage = "burnt " + disc->result;
-    } else {
-        g.tabMessage = disc->result + " (" + error + ")";
+    {
+        g_burnProgress = std::make_unique<discwright::CBurnProgress>(owner);
+        struct TClose {
+            ~TClose() { g_burnProgress.reset(); }
+        } closer;
+        // A DVD gets its main menu, a button per movie, made by the program.
+        code = DwAuthorDisc(g.shownDisc, choice.folder.c_str(), (choice.image || burn ? 1u : 0u) | 4u);
+        if (code == 0 && burn) {
+            BurnStep("Gravure sur " + choice.device + "...", 97, 100);
+            if (!discwright::BurnDiscImage(disc->result, choice.device, &error))
+                code = 1;
+        }
     }
-    Log("Graver result: %s", g.tabMessage.c_str());
+    std::string text;
+    if (code == 4) {
+        g.tabMessage = "interrompu";
+        text = "La gravure a été interrompue.";
+    } else if (code != 0) {
+        g.tabMessage = error.empty() ? g_lastError : error;
+        text = "Le disque n'a pas pu être écrit :\n" + g.tabMessage;
+    } else {
+        const bool image = disc->result != choice.folder;
+        g.tabMessage = burn ? "burnt " + disc->result : disc->result;
+        text = burn ? "Le disque a été gravé sur " + choice.device + ".\n\n" : std::string();
+        text += "Le disque a été écrit dans le dossier :\n" + choice.folder;
+        if (image)
+            text += "\n\nSon image ISO :\n" + disc->result;
+    }
+    Log("Graver result: %s", code == 0 ? g.tabMessage.c_str() : ("failed: " + g.tabMessage).c_str());
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    discwright::ShowBurnEnd(owner, text, code != 0);
 }
 
 } // namespace

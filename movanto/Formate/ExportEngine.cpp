@@ -185,6 +185,8 @@ void CExportEngine::Reset() {
     m_splitDue = m_splitHappened = m_cancelled = false;
     m_progressOpen = m_exporterDrawsProgress = m_statusProgress = false;
     m_target.clear();
+    m_lastTarget.clear();
+    m_createdFiles.clear();
     m_movedAside.clear();
     m_movedAsideFrom.clear();
     std::memset(m_unit.get(), 0, sizeof(PlayUnit));
@@ -438,6 +440,9 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     EndExportRun();
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, screenSaver, nullptr, 0);
     SetThreadExecutionState(awake | ES_CONTINUOUS);
+    ReleaseAll();
+    if (FAILED(m_result))
+        RemoveCreatedFiles();
     // A file the user agreed to overwrite goes once the export succeeded; otherwise it comes back.
     if (!m_movedAside.empty()) {
         if (SUCCEEDED(m_result)) {
@@ -448,7 +453,6 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         }
         m_movedAside.clear();
     }
-    ReleaseAll();
     ShowResultMessage();
     const uint32_t end = m_job.ejp_EndAction;
     if ((end == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(m_result)) ||
@@ -784,7 +788,8 @@ void CExportEngine::PrepareVideoEffects() {
     const auto prepare = GetExportServices().prepare3dEffects;
     if (!prepare || (m_job.ejp_ModeFlags & (EJM_QUIET | EJM_NO_VIDEO)))
         return;
-    const std::string extension(m_vsi.vsi_Extension, strnlen(m_vsi.vsi_Extension, sizeof m_vsi.vsi_Extension));
+    const std::string extension(m_vsi.vsi_Extension,
+                                strnlen(m_vsi.vsi_Extension, sizeof m_vsi.vsi_Extension));
     const bool quickTime = _stricmp(extension.c_str(), "mov") == 0;
     Check(prepare(m_arrangement, m_width, m_height, quickTime), "3D transitions at the export size");
 }
@@ -904,6 +909,8 @@ void CExportEngine::PrepareFileSplitting() {
     if (m_job.ejp_MaxFileSize != 0 && m_job.ejp_MaxFileSize < m_maxFileSize)
         m_maxFileSize = m_job.ejp_MaxFileSize;
     GlobalLogPrintf(1, "%sMax file size = %llu", kEngine, static_cast<unsigned long long>(m_maxFileSize));
+    m_lastTarget = m_target;
+    NoteNewFile(m_target);
     if (!m_splitter)
         m_files.emplace_back(m_target, 0);
     else if (!(m_job.ejp_OutputFlags & EJO_NO_SPLIT_SIZE))
@@ -1050,6 +1057,35 @@ void CExportEngine::ReleaseAll() {
     ReleaseAndClear(m_exporter);
     ReleaseAndClear(m_callback);
     m_target.clear();
+}
+
+void CExportEngine::NoteNewFile(const std::string& name) {
+    // A file moved aside for overwriting counts as new: it comes back after a failure.
+    if (!name.empty() && (!FileExists(name.c_str()) || name == m_movedAsideFrom))
+        m_createdFiles.push_back(name);
+}
+
+void CExportEngine::RemoveCreatedFiles() {
+    for (const std::string& name : m_createdFiles)
+        if (FileExists(name.c_str())) {
+            const bool removed = DeleteFileIfGiven(name.c_str());
+            GlobalLogPrintf(1, "%sthe unfinished file '%s' %s", kEngine, name.c_str(),
+                            removed ? "was removed" : "could not be removed");
+        }
+    m_createdFiles.clear();
+}
+
+bool CExportEngine::ResultMessageShown(HRESULT result) {
+    switch (static_cast<uint32_t>(result)) {
+    case 0x80040007u:
+    case 0x80040009u:
+    case 0x8004000Du:
+    case 0x8004000Fu:
+    case 0x80040010u:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CExportEngine::ShowResultMessage() {
@@ -1246,7 +1282,7 @@ void CExportEngine::NoteRenderedFrame(int32_t position) {
         return;
     int32_t count = 0;
     PlayListEntry* object = FindDvObject(m_arrangement, position, &count);
-    DvCopyRequest request{m_arrangement, object, position, m_rangeStart + m_rangeLength, nullptr,
+    DvCopyRequest request{m_arrangement,       object, position, m_rangeStart + m_rangeLength, nullptr,
                           DVCOPY_KIND_RENDERED};
     const HRESULT hr = m_copier->ProcessFrame(&request);
     if (FAILED(hr))
@@ -1425,7 +1461,8 @@ uint8_t* CExportEngine::FrameTarget() {
         return m_frameBuffer.data();
     void* lent = nullptr;
     uint32_t lentSize = 0;
-    if (FAILED(m_frameProvider->GetFrameBuffer(&lent, &lentSize, 0)) || !lent || lentSize < m_frameBuffer.size())
+    if (FAILED(m_frameProvider->GetFrameBuffer(&lent, &lentSize, 0)) || !lent ||
+        lentSize < m_frameBuffer.size())
         Throw(E_FAIL, "the lent frame buffer is missing or too small");
     std::memcpy(lent, m_frameBuffer.data(), sizeof(BITMAPINFOHEADER));
     return static_cast<uint8_t*>(lent);
@@ -1434,14 +1471,16 @@ uint8_t* CExportEngine::FrameTarget() {
 IWOXVideoFrame* CExportEngine::RenderPicture(int32_t at, const char* who) {
     VideoFrameRequest request;
     InitProjectFrameRequestRGB24(&request, m_arrangement, m_width, m_height);
-    IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
+    IWOXVideoFrame* frame =
+        GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
     if (!frame)
         Throw(E_FAIL, (std::string(who) + ": DrawRealTimeBMPandAVI_ == NULL !").c_str());
     const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
-    if (!header || !frame->GetBits() || header->biWidth != m_width || std::abs(header->biHeight) != m_height ||
-        header->biBitCount != 24) {
+    if (!header || !frame->GetBits() || header->biWidth != m_width ||
+        std::abs(header->biHeight) != m_height || header->biBitCount != 24) {
         frame->Release();
-        Throw(E_FAIL, (std::string(who) + ": DrawRealTimeBMPandAVI_ delivers a wrong BITMAPINFOHEADER").c_str());
+        Throw(E_FAIL,
+              (std::string(who) + ": DrawRealTimeBMPandAVI_ delivers a wrong BITMAPINFOHEADER").c_str());
     }
     return frame;
 }
@@ -1458,7 +1497,8 @@ void CExportEngine::CopyPicture(IWOXVideoFrame* frame, uint8_t* into) const {
     for (int32_t y = 0; y < m_height; ++y) {
         // Bottom-up rows in the target; a top-down source is turned.
         const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
-        std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow), size_t(m_width) * 3);
+        std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow),
+                    size_t(m_width) * 3);
     }
 }
 
@@ -1495,9 +1535,9 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
                             m_fieldBuffer.data() + sizeof(BITMAPINFOHEADER), rowBytes, m_height,
                             m_vsi.vsi_FieldOrder);
     uint32_t written = 0;
-    const HRESULT hr = m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex, picture, &written,
-                                                   (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS
-                                                                                             : 0);
+    const HRESULT hr =
+        m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex, picture, &written,
+                                    (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0);
     if (handedOver)
         handedOver->Release();
     Check(hr);
@@ -1645,6 +1685,7 @@ void CExportEngine::SplitNow() {
     std::snprintf(next, sizeof next, "%s", m_target.c_str());
     Check(MakeNextNumberedFileName(next, (m_job.ejp_OutputFlags & EJO_OVERWRITE) != 0));
     m_target = next;
+    NoteNewFile(m_target);
     m_files.emplace_back(m_target, 0);
     if (m_copier)
         m_copier->StartRenderedFile(m_target.c_str());

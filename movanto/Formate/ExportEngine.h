@@ -67,6 +67,10 @@ public:
     // rendered ones in the target.
     const std::vector<SourceVideoStream>& DvReferences() const { return m_references; }
     HRESULT Result() const { return m_result; }
+    // The target of the last run, kept after the run ended; empty before one started.
+    const std::string& LastTarget() const { return m_lastTarget; }
+    // True for the failures whose cause the engine told the user itself when the run ended.
+    static bool ResultMessageShown(HRESULT result);
 
     // Stops running playback of the arrangement and waits at most 1000 ms; E_FAIL when it plays on.
     static HRESULT IsPlayingAndStopIt(ProjektInfo* arrangement);
@@ -116,6 +120,10 @@ private:
     void AfterExport();
     void ReleaseAll();
     void ShowResultMessage();
+    // A failed or cancelled run takes away the files it made: none stays half-written.
+    void RemoveCreatedFiles();
+    // The name goes on the list of the run's own files when no file of it is there yet.
+    void NoteNewFile(const std::string& name);
     void PrePass();
     void OpenProgress();
     void CloseProgress();
@@ -178,7 +186,9 @@ private:
     int32_t m_smartSegment = -1; // the last segment whose source the exporter was given
     int32_t m_stillSegment = -1; // the last segment whose still picture the exporter was given
     std::unique_ptr<PlayUnit> m_unit;
-    std::string m_target;
+    std::string m_target, m_lastTarget;
+    // The files this run made (none of their names was there before it).
+    std::vector<std::string> m_createdFiles;
     // A file the user agreed to overwrite, moved aside until the export succeeded.
     std::string m_movedAside, m_movedAsideFrom;
     uint64_t m_maxFileSize = 0, m_bytesWritten = 0;
@@ -210,6 +220,7 @@ public:
         return m_engine->GetFileName(index, buffer, size);
     }
     const std::vector<SourceVideoStream>& GetDvReferences() const { return m_engine->DvReferences(); }
+    const CExportEngine& Engine() const { return *m_engine; }
     virtual HRESULT GetExportRange(int64_t* start, int64_t* length) const {
         return m_engine->GetExportRange(start, length);
     }

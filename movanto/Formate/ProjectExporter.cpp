@@ -161,9 +161,9 @@ HRESULT MergeAudioToOneTrack(ProjectExportContext* c) {
     int32_t first = 0, last = 0;
     const int32_t start = GetRangeStartPos(a), end = GetRangeEndPos(a);
     if (ObjectSpan(a, &first, &last) && start >= 0 && end >= 0 && (first < start || last > end)) {
-        const int answer = AskThreeWayRemembered(LoadResStringDefault(IDS_MERGE_RANGE_QUESTION, ""), IDS_MERGE_PART,
-                                                 IDS_MERGE_ALL, IDS_BUTTON_CANCEL, "MERGE_AUDIO_TO_ONE_TRACK",
-                                                 AfxGetMainWnd(), MB_ICONQUESTION);
+        const int answer = AskThreeWayRemembered(
+            LoadResStringDefault(IDS_MERGE_RANGE_QUESTION, ""), IDS_MERGE_PART, IDS_MERGE_ALL,
+            IDS_BUTTON_CANCEL, "MERGE_AUDIO_TO_ONE_TRACK", AfxGetMainWnd(), MB_ICONQUESTION);
         if (answer == REQ_ANSWER_FIRST)
             whole = 0;
         else if (answer != REQ_ANSWER_SECOND)
@@ -232,7 +232,8 @@ HRESULT Prepare(ProjectExportContext* c, const ExportTypeRow& row, bool prepareO
         return S_OK;
     case P::Mpeg:
         job.ejp_ModeFlags |= kMpegMode;
-        job.ejp_ExporterFlags = (job.ejp_ExporterFlags & 0xFFu) == 0 ? 0x100u : job.ejp_ExporterFlags | 0x100u;
+        job.ejp_ExporterFlags =
+            (job.ejp_ExporterFlags & 0xFFu) == 0 ? 0x100u : job.ejp_ExporterFlags | 0x100u;
         job.ejp_pfnCreateExporter = &CreateWoxMcmpegExporter;
         if (job.ejp_TransferModes == 0)
             job.ejp_TransferModes = kPlayOutFiles;
@@ -332,7 +333,8 @@ HRESULT PrepareExportJobForType(ExportJobParams* job, int32_t type) {
     return hr;
 }
 
-HRESULT ExportArrangementAs(const int32_t* type, ProjektInfo* arrangement, ExportJobParams* job) {
+HRESULT ExportArrangementAs(const int32_t* type, ProjektInfo* arrangement, ExportJobParams* job,
+                            ExportOutcome* outcome) {
     if (!type || !job || !IsOpenArrangement(arrangement))
         return E_POINTER;
     if (*type == 6)
@@ -351,10 +353,12 @@ HRESULT ExportArrangementAs(const int32_t* type, ProjektInfo* arrangement, Expor
         hr = RunProjectExport(&context);
     if (SUCCEEDED(hr))
         *job = context.pec_Job;
+    if (outcome)
+        *outcome = context.pec_Outcome;
     return hr;
 }
 
-HRESULT ExportCommand(ProjektInfo* arrangement, int32_t type, ExportJobParams* job) {
+HRESULT ExportCommand(ProjektInfo* arrangement, int32_t type, ExportJobParams* job, ExportOutcome* outcome) {
     if (!IsOpenArrangement(arrangement))
         return E_POINTER;
     if (IsPlaying(arrangement, 0))
@@ -362,7 +366,7 @@ HRESULT ExportCommand(ProjektInfo* arrangement, int32_t type, ExportJobParams* j
     if (CWnd* main = AfxGetMainWnd())
         main->SetFocus();
     CProjectExporter scope;
-    return ExportArrangementAs(&type, arrangement, job);
+    return ExportArrangementAs(&type, arrangement, job, outcome);
 }
 
 HRESULT ProposeTargetFile(ProjectExportContext* context) {
@@ -378,7 +382,7 @@ HRESULT ProposeTargetFile(ProjectExportContext* context) {
     std::string path;
     if (job.ejp_ModeFlags & EJM_SWITCH) {
         path = std::strchr(job.ejp_szTargetFile, '/') ? std::string(job.ejp_szTargetFile)
-                                                       : dir + job.ejp_szTargetFile;
+                                                      : dir + job.ejp_szTargetFile;
     } else {
         const char* base = GetExportBaseName();
         const char* slash = std::strrchr(base, '/');
@@ -458,19 +462,28 @@ HRESULT RunProjectExport(ProjectExportContext* context) {
                 names.emplace_back(name);
             }
         };
+        // The engine's result stays pending when the run never started (a settings dialog
+        // cancelled).
+        auto note = [context](const CExportEngine& engine) {
+            context->pec_Outcome.eo_Ran = engine.Result() != E_PENDING;
+            context->pec_Outcome.eo_Target = engine.LastTarget();
+        };
         if (context->pec_RunEngineDirectly) {
             hr = context->pec_Engine.Run(job);
+            note(context->pec_Engine);
             Check(hr, "RunProjectExport: the export");
             collect(context->pec_Engine);
         } else {
             IWOXVideoExport* exporter = job.ejp_pExporter;
             hr = context->pec_Export.Run(&job);
+            note(context->pec_Export.Engine());
             // The run clears the exporter in the job; a kept one stays the job's.
             if (!made && (job.ejp_OutputFlags & kKeepExporter))
                 job.ejp_pExporter = exporter;
             Check(hr, "RunProjectExport: the export");
             collect(context->pec_Export);
         }
+        context->pec_Outcome.eo_Files = names;
         result = hr;
         if (transfer) {
             job.ejp_TransferKind = transfer;
@@ -493,11 +506,12 @@ HRESULT RunProjectExport(ProjectExportContext* context) {
 }
 
 int CheckBatchExportMode() {
-    const int answer = AskThreeWayRemembered(LoadResStringDefault(IDS_BATCH_MODE_QUESTION, ""),
-                                             IDS_BATCH_MOVIES_BUTTON, IDS_BATCH_OBJECTS_BUTTON, IDS_BUTTON_CANCEL,
-                                             "CheckBatchExportMode", AfxGetMainWnd(), MB_ICONQUESTION);
-    return answer == REQ_ANSWER_FIRST ? BATCH_MODE_MOVIES : answer == REQ_ANSWER_SECOND ? BATCH_MODE_OBJECTS
-                                                                                         : BATCH_MODE_CANCEL;
+    const int answer = AskThreeWayRemembered(
+        LoadResStringDefault(IDS_BATCH_MODE_QUESTION, ""), IDS_BATCH_MOVIES_BUTTON, IDS_BATCH_OBJECTS_BUTTON,
+        IDS_BUTTON_CANCEL, "CheckBatchExportMode", AfxGetMainWnd(), MB_ICONQUESTION);
+    return answer == REQ_ANSWER_FIRST    ? BATCH_MODE_MOVIES
+           : answer == REQ_ANSWER_SECOND ? BATCH_MODE_OBJECTS
+                                         : BATCH_MODE_CANCEL;
 }
 
 void CountBatchRun(const char* targetPath, int32_t count, int mode) {
@@ -659,7 +673,8 @@ const char* GetExportFolder() {
     if (!g_exportFolder[0]) {
         // Until a batch sets it: the configured export folder.
         char configured[MAX_PATH] = {};
-        if (SUCCEEDED(GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, configured, sizeof configured, 0)))
+        if (SUCCEEDED(
+                GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, configured, sizeof configured, 0)))
             CopyText(g_exportFolder, sizeof g_exportFolder, configured);
     }
     return g_exportFolder;

@@ -10,6 +10,8 @@
 #include "Formate/ExportJob.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Export type kinds.
 #define EXPORT_KIND_AUDIO 1
@@ -48,6 +50,14 @@ struct ExportTypeRow {
 const ExportTypeRow* GetExportTypeRow(int32_t type);
 ExporterFactory GetExportTypeFactory(int32_t type);
 
+// What an export command did: whether the export itself ran (a cancelled settings dialog leaves
+// it false), its target, and the files it wrote.
+struct ExportOutcome {
+    bool eo_Ran = false;
+    std::string eo_Target;
+    std::vector<std::string> eo_Files;
+};
+
 // One run of the project exporter. The engine and the CExport live with it.
 struct ProjectExportContext {
     const int32_t* pec_Type = nullptr;
@@ -57,6 +67,7 @@ struct ProjectExportContext {
     CExport pec_Export;
     bool pec_RunEngineDirectly = false;
     bool pec_Done = false;
+    ExportOutcome pec_Outcome;
 };
 
 // Fills the job for the type without running it: title id, extension, a new exporter in
@@ -65,9 +76,12 @@ struct ProjectExportContext {
 HRESULT PrepareExportJobForType(ExportJobParams* job, int32_t type);
 // The export of the arrangement as the type: E_POINTER for a closed arrangement or no type,
 // E_FAIL for an unknown or refused type. On success the job holds the values the run used.
-HRESULT ExportArrangementAs(const int32_t* type, ProjektInfo* arrangement, ExportJobParams* job);
+// What the run did goes into *outcome when given.
+HRESULT ExportArrangementAs(const int32_t* type, ProjektInfo* arrangement, ExportJobParams* job,
+                            ExportOutcome* outcome = nullptr);
 // The command's export: stops playback, focuses the main window and exports.
-HRESULT ExportCommand(ProjektInfo* arrangement, int32_t type, ExportJobParams* job);
+HRESULT ExportCommand(ProjektInfo* arrangement, int32_t type, ExportJobParams* job,
+                      ExportOutcome* outcome = nullptr);
 // The target of a direct export in the export folder, with the job's or the exporter's extension
 // and the first free "_%03d" number when the name exists.
 HRESULT ProposeTargetFile(ProjectExportContext* context);

@@ -182,6 +182,8 @@ struct DocumentNeighbours {
     bool (*runExportType)(ProjektInfo* movie, int32_t type, int32_t jobValue);
     bool (*runQuickExport)(ProjektInfo* movie, UINT exportId);
     bool (*exportMovieFile)(ProjektInfo* movie);
+    // "Exporter le film...": the person picks the format, the export runs and its end is told.
+    bool (*exportMovieAs)(ProjektInfo* movie);
     bool (*openBatchExporter)(ProjektInfo* movie, int32_t mode);
     bool (*canRunBatchExporter)();
     // Information files of the selected objects, usable as media files.

@@ -453,6 +453,20 @@ void ZoomLevelButton(ProjektInfo* p, UINT) {
     views::ShowZoomLevelMenu(p);
 }
 
+// The export of the movie (its format chosen by the person), stopping playback first.
+void ExportMovieAs(ProjektInfo* p, UINT id) {
+    if (LeaveHelpModeIfActive() || !IsOpenArrangement(p))
+        return;
+    CallDocNeighbour(GetDocumentNeighbours().exportMovieAs, "export engine", id, p);
+}
+
+void UpdateExportMovieAs(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    if (!GetDocumentNeighbours().exportMovieAs)
+        ui->Enable(FALSE);
+    else
+        EvaluateDocCommandCondition(ui, 17, p, id);
+}
+
 constexpr BYTE kPlain = FVIRTKEY;
 constexpr BYTE kShift = FVIRTKEY | FSHIFT;
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
@@ -541,6 +555,8 @@ const DocCommandEntry kEntries[] = {
     {36882, 0, &Companion, nullptr, 0, 0, 0},
     {34169, 0, &ProgramTool, &UpdateDocCondition17, 0, 0, 0},
     {35219, 0, &DownloadPage, &DocNoUpdate, 0, 0, 0},
+    // The export of the movie into a file.
+    {33473, 0, &ExportMovieAs, &UpdateExportMovieAs, 0, 0, 0},
     // Popup menus and insert modes.
     {33489, 0, &PopupMenu, &UpdateCondition16, 0, 0, 0},
     {33490, 0, &PopupMenu, nullptr, 0, 0, 0},
@@ -567,7 +583,7 @@ const DocCommandEntry kEntries[] = {
     EMPTY(33212, 0), EMPTY(33263, 0), EMPTY(33270, 0), EMPTY(33273, 0), EMPTY(33307, 33309),
     EMPTY(33325, 33326), EMPTY(33329, 0), EMPTY(33345, 0), EMPTY(33386, 0), EMPTY(33412, 0),
     EMPTY(33417, 0), EMPTY(33422, 33424), EMPTY(33426, 0), EMPTY(33432, 33433), EMPTY(33437, 0),
-    EMPTY(33465, 0), EMPTY(33473, 0), EMPTY(33476, 0), EMPTY(33488, 0), EMPTY(33492, 33493),
+    EMPTY(33465, 0), EMPTY(33476, 0), EMPTY(33488, 0), EMPTY(33492, 33493),
     EMPTY(33495, 0), EMPTY(33497, 0), EMPTY(33511, 33512), EMPTY(33514, 33516), EMPTY(33540, 0),
     EMPTY(33580, 0), EMPTY(33582, 0), EMPTY(33594, 0), EMPTY(33597, 33598), EMPTY(33602, 0),
     EMPTY(33673, 0), EMPTY(34184, 0), EMPTY(34200, 0), EMPTY(34206, 34207), EMPTY(34217, 0),

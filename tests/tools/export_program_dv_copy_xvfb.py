@@ -6,6 +6,7 @@ with its sound) on its command line, and exports it as a person does from the mo
   - Return accepts it and the program writes "Film.AVI" into the export folder of the settings;
   - ffprobe counts its 50 DV frames and the sound; the DIF walker finds every frame whole and
     equal, byte for byte, to the clip's frame: the unchanged scene was copied, not encoded again;
+  - the end message names the written Film.AVI (tesseract), Return closes it;
   - Alt+F4 ends the program with 0.
 Usage: export_program_dv_copy_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import os
@@ -19,11 +20,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 from dv_frames import check_frame, dv_chunks  # noqa: E402
 from export_program_quickconf_xvfb import dialog_window  # noqa: E402
+from export_end_message import close_message, end_message_window, names_in, read_window  # noqa: E402
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, xdo  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "ffmpeg", "ffprobe", "crudini")
+TOOLS = ("Xvfb", "xdotool", "ffmpeg", "ffprobe", "crudini", "import", "tesseract")
 DV_EXPORT = 34884  # the first export type command (34845) and the DV type 39
 FRAMES = 50
 
@@ -114,6 +116,18 @@ def main(program, edit):
                 failures.append(f"{copied} of {len(got)} exported frames equal the clip's {len(source)}")
             else:
                 print(f"all {FRAMES} frames of the export are the clip's stored frames")
+            # The end message names the written file; Return closes it.
+            message = end_message_window(env, 60)
+            if not message:
+                failures.append("the export ended without a message")
+            else:
+                readings = read_window(env, message, root, "end-message")
+                # The folder and the name; tesseract reads the extension's small letters unreliably.
+                if not names_in(readings, "exporté", "exports/Film."):
+                    failures.append(f"the end message does not name Film.AVI: {readings!r}")
+                else:
+                    print("the end message names Film.AVI")
+                close_message(env, message)
             close_with_alt_f4(env, demo, frame, failures, "after the export")
         finally:
             end_demos([demo] if demo else [], xvfb)

@@ -7,6 +7,7 @@ a sox sine) on its command line, and exports it as a person does from the movie'
     the settings (crudini sets it before the start);
   - Return accepts it and the program writes that .woxv, which the struct walker of the format
     reads with its frames and its sound;
+  - the end message names the written Film.woxv (tesseract), Return closes it;
   - Alt+F4 ends the program with 0.
 Usage: export_program_quickconf_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import glob
@@ -20,12 +21,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "movanto", "disc"))
 
+from export_end_message import close_message, end_message_window, names_in, read_window  # noqa: E402
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, settings_file, start, wait_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini")
+TOOLS = ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini", "import", "tesseract")
 WOXV_EXPORT = 34889  # the first export type command (34845) and the JPEG-frame video type 44
 WALKER = os.path.join(HERE, "..", "movanto", "Formate", "woxv_export_walk.py")
 
@@ -108,6 +110,18 @@ def main(program, edit):
                 failures.append(f"the accepted export wrote no readable {target}: {line}; .woxv files: {written}")
             else:
                 print("the walker reads the export:", line)
+            # The end message names the written file; Return closes it.
+            message = end_message_window(env, 60)
+            if not message:
+                failures.append("the export ended without a message")
+            else:
+                readings = read_window(env, message, root, "end-message")
+                # The folder and the name; tesseract reads the extension's small letters unreliably.
+                if not names_in(readings, "exporté", "exports/Film."):
+                    failures.append(f"the end message does not name Film.woxv: {readings!r}")
+                else:
+                    print("the end message names Film.woxv")
+                close_message(env, message)
             close_with_alt_f4(env, demo, frame, failures, "after the export")
         finally:
             end_demos([demo] if demo else [], xvfb)

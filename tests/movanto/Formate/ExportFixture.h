@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <fstream>
 #include <vector>
 
 namespace exporttest {
@@ -92,6 +93,8 @@ public:
                             uint32_t) override {
         calls.push_back("InitWriter");
         targets.push_back(path ? path : "");
+        if (writeFiles && path)
+            std::ofstream(path, std::ios::binary) << "partial";
         if (FAILED(initResult))
             return initResult;
         gotFrameHeader = frame != nullptr;
@@ -153,6 +156,7 @@ public:
 
     ExporterStreamInfo info;
     bool hasStatus = false, lendBuffer = false, keepFrames = false;
+    bool writeFiles = false; // InitWriter makes the target file as a writer does
     HRESULT initResult = S_OK;
     uint32_t bytesPerBuffer = 0; // the bytes each audio buffer reports written; 0: its own size
     uint32_t lentSize = 0;

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <deque>
 #include <numeric>
@@ -248,6 +249,57 @@ TEST_F(ExportTest, CancelFinishesAndRestores) {
     ExpectFailedAndRestored(run, a);
     EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
     EXPECT_EQ(a->pi_FrameRate, frameRate);
+}
+
+// A cancelled or failed run takes away the files it began, so that no half-written file stays
+// under the chosen name; a file of that name that was there before the run is not removed.
+TEST_F(ExportTest, AnUnfinishedRunLeavesNoFileBehind) {
+    ProjektInfo* a = ToneMovie("synth 1 sine 440");
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        const char* what;
+        bool cancel, existedBefore;
+    } cases[] = {{"cancelled after a few frames", true, false},
+                 {"refused by the writer at its start", false, false},
+                 {"refused, over a file that was there", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file("unfinished.bin");
+        std::filesystem::remove(target);
+        if (c.existedBefore)
+            std::ofstream(target) << "earlier";
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.writeFiles = true;
+        if (!c.cancel)
+            exporter.initResult = E_ACCESSDENIED;
+        CancellingCallback callback(5);
+        ExportJobParams job = Job(a, &exporter, target);
+        if (c.cancel)
+            job.ejp_pUserInterface = &callback;
+        CExport run;
+        EXPECT_TRUE(FAILED(run.Run(&job)));
+        ASSERT_EQ(exporter.Count("InitWriter"), 1u);
+        EXPECT_EQ(run.Engine().LastTarget(), target);
+        if (c.existedBefore) {
+            std::ifstream in(target);
+            std::string content;
+            in >> content;
+            // The writer was given the name, but the engine only removes what the run made.
+            EXPECT_EQ(content, "partial");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+    // A finished run keeps its file.
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    exporter.writeFiles = true;
+    const std::string target = dir.file("finished.bin");
+    ExportJobParams job = Job(a, &exporter, target);
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 // Without a splitter of its own the exporter is finished and opened again under the next numbered
@@ -718,7 +770,8 @@ public:
     }
     STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
     STDMETHODIMP EndFrameRead() override { return S_OK; }
-    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t,
+                               uint32_t) override {
         return E_FAIL;
     }
     STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
@@ -738,7 +791,8 @@ private:
 TEST_F(ExportTest, TheMoviesReadersAreToldTheExportsColourFormat) {
     ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
     ASSERT_NE(a, nullptr);
-    ProjektInfo* source = modelwalk::FirstTrack(a) ? modelwalk::FirstObject(modelwalk::FirstTrack(a))->ple_PI : nullptr;
+    ProjektInfo* source =
+        modelwalk::FirstTrack(a) ? modelwalk::FirstObject(modelwalk::FirstTrack(a))->ple_PI : nullptr;
     ASSERT_NE(source, nullptr);
     for (const bool announce : {true, false}) {
         SCOPED_TRACE(announce);

@@ -4,14 +4,16 @@ and a sox sine) on its command line, and burns it as the person does:
   - "Graver" of the frame's file menu shows the screen layout's window
     "DiscMaker" inside the frame, and ImageMagick's capture of the screen at that window's place
     shows the disc-maker component's list (its background with the movie's line of text);
-  - xdotool clicks the component's "Graver" button: the program encodes the movie through its
-    export engine and the component authors a DVD image of it; lsdvd reads one 16:9 title of the
-    movie's length from that image;
+  - xdotool clicks the component's "Graver" button: its dialog "Graver le disque" takes a folder
+    typed by the person; the program encodes the movie through its export engine and the
+    component authors the DVD folder and its image while its window "Gravure du disque" shows a
+    bar growing (a screen recording), then "Gravure terminée" names the folder and the image
+    (tesseract); lsdvd reads one 16:9 title of the movie's length from the image and the folder;
   - xdotool clicks the component's "Encodeur..." button: the program opens its MPEG encoder
     dialog for the disc's type over its encoder module; Escape closes it and the component hears
     the cancel (1 from the dialog, 0 from the callback);
   - xdotool picks "Blu-ray Disc" in the component's type list (the program switches its encoder
-    module) and clicks "Graver" again: bd_list_titles reads one title of the movie's length with
+    module) and clicks "Graver" again, Return in its dialog: bd_list_titles reads one title of the movie's length with
     its clip from the image;
   - the person drags the frame by its caption by (10, 5): the component hears of its tab's move by
     (10, 5) (an xdotool windowmove is not passed to the program by the platform, so the drag is
@@ -29,13 +31,16 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
+from export_end_message import (bar_lengths, close_message, end_message_window, names_in, read_window,  # noqa: E402
+                                start_recording, stop_recording)
 from movanto_layout_start_xvfb import inside, layout_windows, program_folders  # noqa: E402
 from movanto_mainframe_xvfb import FILE_BUTTON, close_with_alt_f4, geometry, shows_menu, start_on_edit_screen  # noqa: E402
 from movanto_mainframe_xvfb import windows as named_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini", "bd_list_titles", "xorriso", "spumux")
+TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "sox", "lsdvd", "crudini", "bd_list_titles", "xorriso", "spumux",
+         "tesseract")
 BACKGROUND = (236, 236, 236)  # the component's tab
 
 
@@ -75,6 +80,55 @@ def wait_log(path, pattern, seconds):
                 return m
         time.sleep(0.2)
     return None
+
+
+def burn_to_folder(env, frame, root, folder, failures):
+    """The burn dialog "Graver le disque" that "Graver" opens: its first entry (the folder with
+    its image), the folder typed over the proposed one when given, Return; the progress window's
+    bar read off a screen recording while the disc is made, and the end message "Gravure
+    terminée" read by tesseract (the folder and its image named) and closed with Return."""
+    dialog = end_message_window(env, 30, ("^Graver le disque$",))
+    if not dialog:
+        failures.append("Graver opened no dialog \"Graver le disque\"")
+        return
+    xdo(env, "windowactivate", "--sync", dialog)
+    if folder:
+        # The folder field follows the list; its proposal is replaced as a whole.
+        xdo(env, "key", "Tab")
+        xdo(env, "key", "End")
+        xdo(env, "key", "shift+Home")
+        xdo(env, "type", folder)
+    place = geometry(env, frame, size=True)
+    recording = os.path.join(root, "burn.mkv")
+    recorder = None
+    if place:
+        # The progress window lies in the frame's middle, its bar a little below the middle line.
+        cx, cy = place[0] + place[2] // 2, place[1] + place[3] // 2
+        recorder = start_recording(env, recording, (cx - 200, cy - 10, cx + 200, cy + 30))
+        time.sleep(1.0)
+    key_to_closing_window(env, dialog, "Return")
+    notice = end_message_window(env, 180, ("^Gravure termin", "^Gravure impossible"))
+    if recorder:
+        stop_recording(recorder)
+    if not notice:
+        failures.append("the burn ended without a message within 180 s")
+        return
+    title = xdo(env, "getwindowname", notice).stdout.strip()
+    if folder:
+        readings = read_window(env, notice, root, "burn-end", light_text=False)
+        if title != "Gravure terminée" or not names_in(readings, "dossier", os.path.basename(folder),
+                                                        os.path.basename(folder) + ".iso"):
+            failures.append(f"the end message \"{title}\" does not name {folder} and its image: {readings!r}")
+        else:
+            print(f"the end message names the folder and its image: {' '.join(readings[0].split())}")
+        lengths = bar_lengths(recording) if recorder else []
+        full = max(lengths) if lengths else 0
+        between = sorted({n for n in lengths if 0 < n < full})
+        if full < 50 or len(between) < 2:
+            failures.append(f"the burn's progress bar did not grow through two lengths ({full} px): {between}")
+        else:
+            print(f"the burn's progress bar grew through {len(between)} lengths to {full} px")
+    close_message(env, notice)
 
 
 def list_entry(env, root, left, top, n, seconds=5):
@@ -152,9 +206,13 @@ def main(program, edit):
             else:
                 print(f"the component's list is drawn at the layout's place ({dark} text pixels)")
 
-            # "Graver": the button at the tab's bottom right.
+            # "Graver": the button at the tab's bottom right. Its dialog asks where the disc goes:
+            # the first entry (no writer here) is the folder with its image; the person types the
+            # folder, and a window shows the progress until the end message names what was written.
             xdo(env, "mousemove", str(right - 60), str(bottom - 25))
             xdo(env, "click", "1")
+            folder = os.path.join(root, "MonDVD")
+            burn_to_folder(env, frame, root, folder, failures)
             done = wait_log(log, r"^Graver result: (.*)$", 180)
             if not done:
                 failures.append("Graver gave no result within 180 s: " +
@@ -182,6 +240,13 @@ def main(program, edit):
                         failures.append(f"the image's main menu: {probe}")
                     else:
                         print("the image's main menu holds MPEG-2 video and the button's subpicture")
+                    # The folder itself is the DVD: lsdvd reads the same title in it.
+                    out = subprocess.run(["lsdvd", "-x", folder], capture_output=True, text=True).stdout
+                    if not re.search(r"^Title: 01, Length: 00:00:0(3\.9[6-9]\d|4\.0[0-4]\d)", out, re.M) or \
+                            re.search(r"^Title: 02", out, re.M):
+                        failures.append(f"lsdvd of the folder {folder}: {out}")
+                    else:
+                        print("lsdvd reads one title of 4 s from the DVD folder")
             if not wait_log(log, r"^Converted .*title_01\.mpg", 1):
                 failures.append("the movie was not converted by the program")
             # "Encodeur...": left of "Graver"; the program's encoder dialog for the DVD opens.
@@ -217,6 +282,7 @@ def main(program, edit):
                 before = open(log, errors="replace").read().count("Graver result:")
                 xdo(env, "mousemove", str(right - 60), str(bottom - 25))
                 xdo(env, "click", "1")
+                burn_to_folder(env, frame, root, None, failures)
                 deadline = time.monotonic() + 180
                 results = []
                 while time.monotonic() < deadline and len(results) <= before:

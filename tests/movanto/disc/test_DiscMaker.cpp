@@ -427,8 +427,23 @@ TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
 
 namespace {
 
-// "Graver" in the component's tab authors the disc; an empty disc says so in the tab and the log.
+// The person's OK to the component's dialogs: the burn dialog's proposal and its notice; their
+// captions are kept.
+std::vector<std::string> g_dialogs;
+void AnswerDialogsWithOk() {
+    g_dialogs.clear();
+    win32::SetAnswerHook([](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        g_dialogs.push_back(q.kind.substr(7));
+        return IDOK;
+    });
+}
+
+// "Graver" in the component's tab asks where the disc goes and authors it; an empty disc says so
+// in the tab, the log and the notice that ends the burn.
 TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
+    AnswerDialogsWithOk();
     PlaceComponent();
     ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
     ASSERT_EQ(EnterDiscScreen(0), 1);
@@ -441,6 +456,7 @@ TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
     EXPECT_NE(calls.find("Graver disc="), std::string::npos) << calls;
     EXPECT_NE(calls.find("AuthorDisc failed: the disc holds no movie"), std::string::npos) << calls;
     EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_EQ(g_dialogs, (std::vector<std::string>{"Graver le disque", "Gravure impossible"}));
 }
 
 } // namespace
@@ -503,6 +519,7 @@ namespace {
 // The program's movies on the disc are converted by the program: the component asks for each,
 // bracketed by the encoding-run calls, and reports the host's answer.
 TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
+    AnswerDialogsWithOk();
     PlaceComponent();
     auto arrangement = std::make_unique<ProjektInfo>();
     ASSERT_EQ(LoadDiscMakerComponent(arrangement.get()), 1);

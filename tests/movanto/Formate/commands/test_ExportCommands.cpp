@@ -254,3 +254,50 @@ TEST_F(ExportCommandsTest, InstallationSettingsComeFromTheInstallationProfile) {
         unsetenv("MOVANTO_PROGRAM_DIR");
     ReleaseConfigurationManager();
 }
+
+// The end of an export command as the person is told it: the written files by name, a cancel
+// during the export, a folder that could not be made, a failure with its code and target; nothing
+// for a settings dialog cancelled before the export ran or for a cause the engine told itself.
+TEST_F(ExportCommandsTest, TheEndMessageNamesWhatWasWrittenOrWhatWentWrong) {
+    const std::string folder = dir.path().string();
+    const struct {
+        const char* what;
+        HRESULT result;
+        ExportOutcome outcome;
+        std::vector<std::string> contains; // empty: no message
+    } cases[] = {
+        {"one file",
+         S_OK,
+         {true, folder + "/Film.mpg", {folder + "/Film.mpg"}},
+         {"Le film a été exporté dans le fichier :\n" + folder + "/Film.mpg"}},
+        {"split files",
+         S_OK,
+         {true, folder + "/Film.mpg", {folder + "/Film.mpg", folder + "/Film_001.mpg"}},
+         {"dans les fichiers :\n" + folder + "/Film.mpg\n" + folder + "/Film_001.mpg"}},
+        {"no file (a device)", S_OK, {true, "", {}}, {}},
+        {"settings dialog cancelled", OLE_E_NOCACHE, {false, "", {}}, {}},
+        {"cancelled with Escape",
+         OLE_E_NOCACHE,
+         {true, folder + "/Film.mpg", {}},
+         {"L'exportation a été interrompue. Aucun fichier inachevé n'a été conservé."}},
+        {"the disk filled up", static_cast<HRESULT>(0x80040007), {true, folder + "/Film.mpg", {}}, {}},
+        {"a writer's failure",
+         E_ACCESSDENIED,
+         {true, folder + "/Film.mpg", {}},
+         {"a échoué (erreur 0x80070005)", "sous le nom :\n" + folder + "/Film.mpg"}},
+        {"a folder that is a file",
+         E_FAIL,
+         {true, folder + "/plain.txt/Film.mpg", {}},
+         {"Le dossier « " + folder + "/plain.txt » n'existe pas et n'a pas pu être créé"}},
+        {"a failure before any target", E_FAIL, {false, "", {}}, {"a échoué (erreur 0x80004005)."}},
+    };
+    std::ofstream(folder + "/plain.txt") << "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message = ExportEndMessage(c.result, c.outcome);
+        if (c.contains.empty())
+            EXPECT_EQ(message, "");
+        for (const std::string& part : c.contains)
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+}
