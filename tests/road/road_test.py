@@ -20,10 +20,11 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
 7. A new start: the recent files reopen the movie; the struct walker finds the objects, the
    cross-fade and the title where step 5 put them, the screen shows them, and the movie saved
    again under a third name holds the same.
-8. File › "Exporter..." writes the movie as MPEG (DVD) with a progress bar and an end message
-   naming the file: ffprobe reads it, its length is the movie's within one frame, its sound holds
-   the clip's tone.
-9. The "Graver" tab writes a DVD folder: lsdvd -x reads one title of the movie's length.
+8. File › "Exporter le film..." writes the movie as MPEG (DVD): the format list "Exporter le
+   film", its settings "Exportation MPEG", a progress bar and an end message naming the file;
+   ffprobe reads it, its length is the movie's within one frame, its sound holds the clip's tone.
+9. The "Graver" tab, its "Graver" button, a folder typed in "Graver le disque": a progress bar and
+   "Gravure terminée" naming the folder; lsdvd -x reads one title of the movie's length.
 
 ROAD_STEPS (e.g. "1-4") runs only those steps, in order, for work on the first ones; the
 registered test runs all. MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
@@ -45,10 +46,11 @@ from PIL import Image
 
 import road_screen as rs
 from road_screen import centre, click, xdo
+from export_end_message import close_message, end_message_window, names_in, read_window
 from movanto_mainframe_xvfb import close_with_alt_f4, start
 from movanto_title_command_xvfb import saved_titles
 from project_tree_check import chunks, zstring
-from xvfb_support import report_problem, start_display, wait_for
+from xvfb_support import key_to_closing_window, report_problem, start_display, wait_for
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "ffmpeg", "ffprobe", "lsdvd", "tesseract", "unrtf")
 RATE = 48000  # the movie's sample positions per second
@@ -667,39 +669,35 @@ def reopen(road):
 # ---- steps 8 and 9: the movie out of the program ----
 
 
-def progress_and_end(road, target, seconds, failures, what):
-    """While the work runs: a progress bar (a thin horizontal strip of the screen that changes from
-    shot to shot) and at its end a message naming the written file (read by tesseract, answered
-    with its first button)."""
-    progress = False
+def movie_length(road):
+    return max((o[3] for o in road.movie or []), default=0.0)
+
+
+def newest_file(folders, pattern, since):
+    """The newest file of that pattern below the folders, written after since; None without one."""
+    found = [f for d in folders for f in glob.glob(os.path.join(d, "**", pattern), recursive=True)
+             if os.path.getmtime(f) >= since]
+    return max(found, key=os.path.getmtime) if found else None
+
+
+def watch_progress(road, done, seconds, what):
+    """Screen shots while the work runs, until done() answers: whether a progress bar (a thin
+    horizontal strip that changes from shot to shot) showed meanwhile, and what done() answered."""
+    progress, answer = False, None
     last = road.shot(f"{what}-0")
-    deadline = time.monotonic() + seconds
-    named = None
-    i = 0
+    deadline, i = time.monotonic() + seconds, 0
     while time.monotonic() < deadline:
-        time.sleep(0.7)
+        answer = done()
+        if answer:
+            break
+        time.sleep(0.5)
         i += 1
         now = road.shot(f"{what}-{i % 2 + 1}")
         box = rs.changed_box(last, now)
         if box and box[3] - box[1] <= 30 and box[2] - box[0] >= 5:
             progress = True
         last = now
-        if os.path.exists(target):
-            named, _ = rs.find_word(road.env, road.root, road.frame_box(), os.path.basename(target), f"{what}-end",
-                                    attempts=1)
-            if named:
-                break
-    if not progress:
-        failures.append(f"{what}: no progress bar showed while the work ran")
-    if not named:
-        failures.append(f"{what}: no end message named {os.path.basename(target)}")
-    else:
-        xdo(road.env, "key", "Return")
-        time.sleep(1.0)
-
-
-def movie_length(road):
-    return max((o[3] for o in road.movie or []), default=0.0)
+    return progress, answer
 
 
 @step(8, "the export command writes the movie as MPEG (DVD) with a progress bar")
@@ -707,35 +705,41 @@ def export(road):
     failures = []
     if not road.running() or not road.movie:
         return ["the reopened movie of step 7 is not there"]
-    target = os.path.join(road.root, "export", "route.mpg")
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter...", failures, "File › Exporter..."):
+    started = time.time() - 1
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter le film...", failures,
+                     "File › Exporter le film..."):
         return failures
-    time.sleep(2.0)
-    kind, read = rs.find_word(road.env, road.root, (0, 0, 1280, 1024), "MPEG", "export-kind")
-    if not kind:
-        return failures + [f"the export dialog offers no MPEG (DVD) ({rs.shown(read)})"]
-    click(road.env, *centre(kind))
-    time.sleep(1.0)
-    dialog = rs.new_window(road.env, "xport", 5)
-    fields = rs.edit_fields(road.shot("export-dialog"), rs.window_rect(road.env, dialog) if dialog else road.frame_box())
-    if not fields:
-        return failures + ["the export dialog shows no field for the file's name"]
-    click(road.env, *centre(fields[-1]))
-    xdo(road.env, "key", "ctrl+a")
-    xdo(road.env, "type", "--delay", "15", target)
-    xdo(road.env, "key", "Return")
-    progress_and_end(road, target, 240, failures, "export")
-    if not os.path.exists(target):
-        return failures + [f"the export wrote no {target}"]
+    # The format list, MPEG-2 (the DVD's) chosen first; then its settings with the proposed file.
+    choice = end_message_window(road.env, 30, ("^Exporter le film$",))
+    if not choice:
+        return failures + ["File › Exporter le film... opened no list of formats \"Exporter le film\""]
+    xdo(road.env, "windowactivate", "--sync", choice)
+    key_to_closing_window(road.env, choice, "Return")
+    settings = end_message_window(road.env, 30, ("^Exportation MPEG$",))
+    if not settings:
+        return failures + ["the MPEG-2 format opened no settings \"Exportation MPEG\""]
+    xdo(road.env, "windowactivate", "--sync", settings)
+    key_to_closing_window(road.env, settings, "Return")
+    progress, message = watch_progress(road, lambda: end_message_window(road.env, 0.3), 240, "export")
+    if not progress:
+        failures.append("export: no progress bar showed while the movie was written")
+    if not message:
+        return failures + ["the export ended with no message within 240 s"]
+    readings = read_window(road.env, message, road.root, "export-end")
+    close_message(road.env, message)
+    target = newest_file([road.root, road.env["HOME"]], "*.mpg", started)
+    if not target:
+        return failures + [f"the export wrote no .mpg file; its message reads {readings!r}"]
+    if not names_in(readings, os.path.splitext(os.path.basename(target))[0]):
+        failures.append(f"the end message does not name {os.path.basename(target)}: {readings!r}")
     probe = rs.ffprobe(target, "format=duration,format_name:stream=codec_type,codec_name")
-    print(f"ffprobe reads the export: {' '.join(probe.split())}")
+    print(f"ffprobe reads the export {target}: {' '.join(probe.split())}")
     duration = re.search(r"duration=([\d.]+)", probe)
     if "mpeg" not in probe or not duration:
         return failures + [f"ffprobe does not read an MPEG program stream: {probe}"]
     if abs(float(duration.group(1)) - movie_length(road)) > 1.0 / rs.FPS + 1e-3:
         failures.append(f"the export lasts {duration.group(1)} s, the movie {movie_length(road):.3f} s")
-    wave = os.path.join(road.root, "export", "sound.wav")
+    wave = os.path.join(road.root, "export-sound.wav")
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", target, "-t", "3", "-vn", "-ac", "1",
                     wave], timeout=120)
     if os.path.exists(wave):
@@ -753,19 +757,13 @@ def burn(road):
     failures = []
     if not road.running() or not road.movie:
         return ["the reopened movie of step 7 is not there"]
-    folder = os.path.join(road.root, "dvd")
+    folder = os.path.join(road.root, "MonDVD")
     tab, read = rs.find_word(road.env, road.root, road.frame_box(), "Graver", "burn-tab")
     if not tab:
         return [f"no \"Graver\" tab on the screen ({rs.shown(read)})"]
     click(road.env, *centre(tab))
     time.sleep(3.0)
-    target, read = rs.find_word(road.env, road.root, road.frame_box(), "Dossier", "burn-target")
-    if not target:
-        return [f"the disc screen offers no folder as the target ({rs.shown(read)})"]
-    click(road.env, *centre(target))
-    time.sleep(1.0)
-    if rs.new_window(road.env, ".", 1) and type_into_file_dialog(road, "ossier", folder, [], "the folder"):
-        pass
+    # The disc screen's own "Graver" button (not the tab) asks where the disc goes.
     start_button = None
     for _ in range(2):
         found = rs.find_words(road.env, road.root, road.frame_box(), "burn-buttons", True)
@@ -775,7 +773,28 @@ def burn(road):
     if not start_button:
         return ["the disc screen shows no \"Graver\" button to start"]
     click(road.env, *centre(start_button))
-    progress_and_end(road, os.path.join(folder, "VIDEO_TS"), 300, failures, "burn")
+    dialog = end_message_window(road.env, 30, ("^Graver le disque$",))
+    if not dialog:
+        return ["the disc screen's \"Graver\" opened no dialog \"Graver le disque\""]
+    # The first entry (no disc writer here) is a folder with its image; the folder field follows
+    # the list, its proposal replaced as a whole.
+    xdo(road.env, "windowactivate", "--sync", dialog)
+    xdo(road.env, "key", "Tab")
+    xdo(road.env, "key", "End")
+    xdo(road.env, "key", "shift+Home")
+    xdo(road.env, "type", "--delay", "15", folder)
+    key_to_closing_window(road.env, dialog, "Return")
+    progress, notice = watch_progress(
+        road, lambda: end_message_window(road.env, 0.3, ("^Gravure termin", "^Gravure impossible")), 300, "burn")
+    if not progress:
+        failures.append("burn: no progress bar showed while the disc was made")
+    if not notice:
+        return failures + ["the burn ended with no message within 300 s"]
+    title = xdo(road.env, "getwindowname", notice).stdout.strip()
+    readings = read_window(road.env, notice, road.root, "burn-end", light_text=False)
+    close_message(road.env, notice)
+    if title != "Gravure terminée" or not names_in(readings, os.path.basename(folder)):
+        failures.append(f"the end message \"{title}\" does not name {folder}: {readings!r}")
     done = subprocess.run(["lsdvd", "-x", folder], capture_output=True, text=True, timeout=60)
     titles = re.findall(r"^Title: (\d+), Length: (\d\d):(\d\d):(\d\d)\.(\d+)", done.stdout, re.M)
     print(f"lsdvd reads {len(titles)} titles: {titles}")
