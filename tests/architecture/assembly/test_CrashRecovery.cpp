@@ -123,15 +123,25 @@ private:
 TEST(CrashRecovery, OnlyARunThatDidNotEndIsRecovered) {
     testsupport::ScopedTempDir dir;
     ProgramRun program(dir);
+    // How many starts so far found the run before them not ended.
+    const auto recoveries = [&program] {
+        const std::string log = program.Log(), due = "start-up: the last run did not end normally";
+        size_t count = 0;
+        for (size_t at = log.find(due); at != std::string::npos; at = log.find(due, at + 1))
+            ++count;
+        return count;
+    };
     ASSERT_EQ(program.Run(), 0);
     EXPECT_EQ(program.LastRecovery(), "done") << "the first start ever";
+    EXPECT_EQ(recoveries(), 0u) << "the first start ever";
     ASSERT_EQ(program.Run(), 0);
-    EXPECT_EQ(program.LastRecovery(), "done") << "a start after a normal exit";
+    EXPECT_EQ(recoveries(), 0u) << "a start after a normal exit";
     ASSERT_TRUE(program.RunKilled());
     ASSERT_EQ(program.Run(), 0);
-    EXPECT_EQ(program.LastRecovery(), "not available") << "a start after a killed run offers the recovery";
+    EXPECT_EQ(program.LastRecovery(), "done");
+    EXPECT_EQ(recoveries(), 1u) << "a start after a killed run offers the recovery";
     ASSERT_EQ(program.Run(), 0);
-    EXPECT_EQ(program.LastRecovery(), "done") << "that start ended normally";
+    EXPECT_EQ(recoveries(), 1u) << "that start ended normally";
 }
 
 // The video effects join the program's start and end: the 3D effect manager of RegModule is opened
