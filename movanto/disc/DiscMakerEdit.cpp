@@ -2,6 +2,7 @@
 #include "disc/DiscFillLevel.h"
 
 #include "disc/DiscMaker.h"
+#include "disc/DiscPreviewWindow.h"
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutTypes.h"
 
@@ -112,6 +113,10 @@ void CDiscMakerEdit::NotifyEditTabMoved() {
 LRESULT CDiscMakerEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY)
         StopWatchingRoot();
+    // Hidden, as when another screen is shown, the tab takes its preview away, which gives the
+    // display mode back to the video monitor.
+    if (message == WM_SHOWWINDOW && !wParam)
+        DestroyDiscPreviewWindow();
     const LRESULT result = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
     if (message == WM_MOVE)
         NotifyEditTabMoved();

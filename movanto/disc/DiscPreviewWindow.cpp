@@ -289,6 +289,10 @@ void HideDiscPreviewWindow() {
 }
 
 void DestroyDiscPreviewWindow() {
+    // A play whose window goes ends with it; the owner going hands the display mode back to the
+    // owner below it, the video monitor.
+    if (g_active)
+        CBStopPreview();
     g_owner.reset();
 }
 
@@ -317,7 +321,8 @@ int32_t CBStartRangePreview(void* arrangement, TMonitorPlayRequest* request) {
     g_lastPosition = -1;
     // A range past the movie's end plays up to the end.
     const int32_t start = ClampSamples(g_record.start),
-                  end = ClampSamples(a->pi_Size > 0 ? std::min<int64_t>(g_record.end, a->pi_Size) : g_record.end);
+                  end = ClampSamples(a->pi_Size > 0 ? std::min<int64_t>(g_record.end, a->pi_Size)
+                                                    : g_record.end);
     a->pi_PreviewMarkIn = start;
     a->pi_PreviewMarkOut = end;
     SetPlayModeWord(a, PLAYMODE_STOP_AT_END);

@@ -28,13 +28,14 @@ from PIL import Image
 
 from movanto_layout_start_xvfb import MONITOR, layout_windows, program_folders
 from movanto_mainframe_xvfb import click_into_tracks, close_with_alt_f4, focus, settings_file, start, xdo
-from movanto_monitor_xvfb import send_commands
+from movanto_screen_tabs_xvfb import click_tab, read_lines
+from movanto_toolbar_buttons_xvfb import find_bar, skin_folder
 from movanto_video_drop_xvfb import best_match, black_area, psnr
 from xvfb_support import report, run_tool, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import", "tesseract")
 RATE, SECONDS = 25, 10
-BURN_TAB, EDIT_SCREEN = 1076, 34291
+ARRANGER_WINDOW, DISC_WINDOW = 0x8, 0x10  # the screen layout's window ids
 RULER_DOWN = 52  # a point of the movie window's ruler below the window's top
 
 
@@ -79,7 +80,7 @@ def cursor_columns(before, shot, movie):
     return [left + int(c) for c in np.nonzero(changed.mean(axis=0) > 0.7)[0]]
 
 
-def check_playback(failures, env, root, control, frame, clip, what, disc_visit):
+def check_playback(failures, env, root, control, frame, clip, what, disc_visit, program):
     answer = layout_windows(env, control, frame)
     if not answer or MONITOR not in answer[0] or len(answer[1]) != 1:
         failures.append(f"{what}: the program did not show one movie and the monitor: {answer}")
@@ -139,25 +140,114 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit):
 
     if not disc_visit:
         return
-    before, _ = shown_frame(screen(env, root, what + "-stopped"), picture, area, frames)
-    if not send_commands(env, control, frame, BURN_TAB):
-        failures.append(f"{what}: the program took no command from its check folder")
-        return
-    time.sleep(2.0)
-    send_commands(env, control, frame, EDIT_SCREEN)
-    time.sleep(2.0)
+    check_disc_visit(failures, env, root, control, frame, program, what, (movie, picture, area, frames))
+
+
+def ruler_frame(env, root, frame, movie, x, name, view):
+    """A click at x in the movie window's ruler: the clip's frame the monitor then shows, with its
+    PSNR."""
     focus(env, frame)
-    # A cursor set in the ruler well away from the frame shown before.
-    x = movie[0] + (movie[2] - movie[0]) * (3 if before < RATE * SECONDS // 2 else 1) // 4
     xdo(env, "mousemove", str(x), str(movie[1] + RULER_DOWN), "click", "1")
     time.sleep(1.5)
-    n, value = shown_frame(screen(env, root, what + "-after-disc"), picture, area, frames)
-    print(f"{what}: after the disc screen a cursor in the ruler shows frame {n} at {value:.1f} dB "
-          f"(frame {before} before)")
-    if value < 25 or abs(n - before) < RATE // 2:
-        failures.append(f"{what}: after the disc screen the monitor does not show the cursor's frame "
-                        f"(frame {n} at {value:.1f} dB, frame {before} before)")
+    _, picture, area, frames = view
+    return shown_frame(screen(env, root, name), picture, area, frames)
 
+
+def screen_shown(env, control, frame, window, timeout=10):
+    """The layout's window once the program says it is shown, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        answer = layout_windows(env, control, frame)
+        if answer and answer[0].get(window, (False,))[0]:
+            return answer[0][window]
+        time.sleep(0.3)
+    return None
+
+
+def first_title(shot_path, box, root):
+    """The screen point of the disc screen's first title ("Title 1") in the box, found by tesseract,
+    its left end where the line's dark letters begin; None when it is not read."""
+    picture = Image.open(shot_path).convert("RGB")
+    for y, text in read_lines(picture, box, root, "disc-titles", scale=3, threshold=150):
+        if text.startswith("title1"):
+            row = np.asarray(picture.convert("L"), dtype=int)[int(y) - 3:int(y) + 4, box[0]:box[2]]
+            dark = np.nonzero((row < 100).any(axis=0))[0]
+            if len(dark):
+                return box[0] + int(dark[0]) + 8, int(y)
+    return None
+
+
+def check_disc_visit(failures, env, root, control, frame, program, what, view):
+    """The disc screen through its tab, its first title clicked so that its preview plays, the
+    editing screen again through "Montage": a click in the ruler shows the frame that the same
+    click showed before the visit."""
+    movie, picture, area, frames = view
+    before, _ = shown_frame(screen(env, root, what + "-stopped"), picture, area, frames)
+    # A point of the ruler well away from the frame shown before, and one away from that point.
+    width = movie[2] - movie[0]
+    x = movie[0] + width * (3 if before < RATE * SECONDS // 2 else 1) // 4
+    other = movie[0] + width * (1 if before < RATE * SECONDS // 2 else 3) // 4
+    wanted, value = ruler_frame(env, root, frame, movie, x, what + "-ruler", view)
+    print(f"{what}: before the disc screen a cursor in the ruler shows frame {wanted} at {value:.1f} dB")
+    if value < 25 or abs(wanted - before) < RATE // 2:
+        failures.append(f"{what}: before the disc screen a cursor in the ruler shows no frame of its time "
+                        f"(frame {wanted} at {value:.1f} dB, frame {before} before)")
+        return
+    away, value = ruler_frame(env, root, frame, movie, other, what + "-ruler-away", view)
+    if value < 25 or abs(away - wanted) < RATE // 2:
+        failures.append(f"{what}: a cursor further in the ruler does not move the monitor's picture "
+                        f"(frame {away} at {value:.1f} dB, frame {wanted} before)")
+        return
+
+    folder = skin_folder(program)
+    screen(env, root, "editing")
+    bar = find_bar(os.path.join(root, "editing.png"), os.path.join(folder, "toolbar_background.bmp"))
+    if not bar:
+        failures.append(f"{what}: the screenshot shows no tool bar with the skin bitmap's left band")
+        return
+    click_tab(env, bar, folder, "TopToolbar.ini", "IDC_VELNET_TAB3")
+    disc = screen_shown(env, control, frame, DISC_WINDOW)
+    if not disc:
+        failures.append(f"{what}: the tab \"Graver\" did not show the disc screen")
+        return
+    time.sleep(1.5)
+    left, top, right, bottom = disc[1]
+    title = None
+    for _ in range(10):
+        screen(env, root, "disc")
+        title = first_title(os.path.join(root, "disc.png"), (left, top, left + (right - left) // 3, bottom), root)
+        if title:
+            break
+        time.sleep(0.5)
+    if not title:
+        failures.append(f"{what}: the disc screen at {disc[1]} shows no line \"Title 1\"")
+        return
+    shown = screen(env, root, "disc")
+    xdo(env, "mousemove", str(title[0]), str(title[1]), "click", "1")
+    time.sleep(1.0)
+    played = []
+    for i in range(2):
+        time.sleep(0.8)
+        played.append(screen(env, root, f"disc-preview{i}"))
+    # The preview plays beside the list: the disc window's right part changes from shot to shot.
+    part = (slice(top, bottom), slice(left + (right - left) // 3, right))
+    changed = [int((np.abs(a[part] - b[part]).sum(axis=2) > 30).sum()) for a, b in
+               ((shown, played[0]), (played[0], played[1]))]
+    print(f"{what}: the first title clicked at {title}; pixels changed beside the list {changed}")
+    if min(changed) < 500:
+        failures.append(f"{what}: a click on \"Title 1\" at {title} plays no preview (pixels changed {changed})")
+        return
+    click_tab(env, bar, folder, "TopToolbarBurn.ini", "IDC_VELNET_TAB2")
+    if not screen_shown(env, control, frame, ARRANGER_WINDOW):
+        failures.append(f"{what}: the tab \"Montage\" did not show the editing screen again")
+        return
+    time.sleep(2.0)
+    n, value = ruler_frame(env, root, frame, movie, x, what + "-after-disc", view)
+    print(f"{what}: after the disc screen the same cursor in the ruler shows frame {n} at {value:.1f} dB "
+          f"(frame {wanted} before the visit)")
+    if value < 25 or abs(n - wanted) > 1:
+        failures.append(f"{what}: after the disc screen the monitor does not show the cursor's frame "
+                        f"(frame {n} at {value:.1f} dB, frame {wanted} before the visit)")
 
 def crash_movie(root, edit_program, env):
     """A movie of an H.264+AAC MP4, a DV AVI and two cross-fading JPEG photos: (path, None), or
@@ -219,7 +309,7 @@ def main(program, edit_program):
                 if movie is crash:
                     check_crash_movie(failures, env, frame, demo)
                 else:
-                    check_playback(failures, env, root, control, frame, clip, what, disc)
+                    check_playback(failures, env, root, control, frame, clip, what, disc, program)
                 if demo.poll() is not None:
                     failures.append(f"{what}: the program ended during the check ({demo.poll()}): {demo.err()[-1500:]}")
                     demo = None

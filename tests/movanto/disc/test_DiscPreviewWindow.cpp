@@ -1,10 +1,14 @@
 // The component's monitor play through the callback table: the range played and the range markers
 // put back, the notifications of play states and of chapter markers passed (forwards and, in
-// chapter-step mode 2, backwards), and the preview window made once inside the component's window.
+// chapter-step mode 2, backwards), and the preview window made once inside the component's window,
+// taking the display mode of the owner below it while it lives and giving it back when it goes.
 #include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscPreviewWindow.h"
 #include "model/Markers.h"
+#include "dialogs/VideoModeServices.h"
+#include "preview/VideoModeFactory.h"
+#include "preview/VideoModeOwner.h"
 
 #include "../model/ArrangementFixture.h"
 
@@ -155,8 +159,8 @@ TEST_F(DiscMonitorPlay, ThePreviewWindowIsMadeOnceInTheComponentsWindow) {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "MonitorPlayTestParent";
     RegisterClassA(&wc);
-    HWND parent = CreateWindowExA(0, wc.lpszClassName, "component", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "component", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  640, 400, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     RECT place{300, 34, 620, 214};
     EXPECT_FALSE(ShowDiscPreviewWindow(nullptr, &place, arrangement));
@@ -194,6 +198,120 @@ TEST_F(DiscMonitorPlay, ThePreviewWindowIsMadeOnceInTheComponentsWindow) {
     ReleaseDC(parent, dc);
     DestroyDiscPreviewWindow();
     EXPECT_EQ(GetDiscPreviewWindow(), nullptr);
+    DestroyWindow(parent);
+}
+
+// A display mode that tells its type and settings kind, and counts the ones alive.
+int g_modesAlive = 0;
+class CountedMode final : public IWoxVideoMode {
+public:
+    CountedMode(int type, int kind) : m_type(type), m_kind(kind) { ++g_modesAlive; }
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        *object = nullptr;
+        if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IWoxVideoMode))
+            return E_NOINTERFACE;
+        *object = static_cast<IWoxVideoMode*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --m_refs;
+        if (!left) {
+            --g_modesAlive;
+            delete this;
+        }
+        return left;
+    }
+    STDMETHODIMP Create(VideoModeParams*, int, IWoxVideoModeLock*) override { return S_OK; }
+    STDMETHODIMP Close(int) override { return S_OK; }
+    STDMETHODIMP Notify(int) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCapabilities(VideoModeCaps*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParams(VideoModeParams* p) override {
+        if (p->validMask & VMP_MODE_TYPE)
+            p->ModeType = m_type;
+        if (p->validMask & VMP_SETTINGS_KIND)
+            p->SettingsKind = m_kind;
+        return S_OK;
+    }
+    STDMETHODIMP SetParams(VideoModeParams*) override { return S_OK; }
+    STDMETHODIMP GetDeinterlaceModeName(const GUID*, char*, int) override { return E_NOTIMPL; }
+
+private:
+    ~CountedMode() = default;
+    ULONG m_refs = 1;
+    int m_type, m_kind;
+};
+
+HRESULT MakeCountedMode(VideoModeParams* params, const VideoModeGraphInfo*, IWoxVideoMode** holder,
+                        IWoxVideoModeLock*, int) {
+    *holder = new CountedMode(params->ModeType, params->SettingsKind);
+    return S_OK;
+}
+
+// The video monitor's owner: a playback owner of the default type.
+class MonitorOwner final : public CWoxVideoModeOwner {
+public:
+    MonitorOwner() { RegisterOwner(0); }
+    ~MonitorOwner() override { UnregisterOwner(0); }
+    HRESULT GetVideoModeParams(VideoModeParams* p, VideoModeGraphInfo*, int modeType) override {
+        InitVideoModeParams(p, false);
+        p->ModeType = modeType == VIDEO_MODE_DEFAULT ? GetDefaultVideoMode() : modeType;
+        p->OutputKind = VM_OUTPUT_PLAYBACK;
+        p->SettingsKind = VM_SETTINGS_PLAYBACK;
+        return S_OK;
+    }
+    IWoxVideoMode** GetVideoModeHolder() override { return IsReleasing() ? nullptr : &mode; }
+    int GetOwnerKind() override { return VMO_KIND_PLAYBACK; }
+    IWoxVideoMode* mode = nullptr;
+};
+
+TEST_F(DiscMonitorPlay, ThePreviewTakesTheMonitorsModeAndGivesItBackWhenItsWindowGoes) {
+    SetVideoModeFactoryForTesting(&MakeCountedMode);
+    ResetVideoModesForTesting();
+    g_modesAlive = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "MonitorPlayModeParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "component", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  640, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    {
+        MonitorOwner monitor;
+        ASSERT_TRUE(SUCCEEDED(monitor.CreateVideoModeWithFallback(VIDEO_MODE_DEFAULT, nullptr, true)));
+        IWoxVideoMode* shown = monitor.mode;
+        ASSERT_NE(shown, nullptr);
+        // A title played: the preview's owner comes on top and the same mode moves up to it.
+        HDC dc = GetDC(parent);
+        TMonitorPlayRequest r = Request(0, arrangement->pi_Size);
+        r.dc = dc;
+        r.left = 300, r.top = 34, r.right = 620, r.bottom = 214;
+        ASSERT_EQ(start(arrangement, &r), 1);
+        ReleaseDC(parent, dc);
+        ASSERT_NE(GetDiscPreviewOwner(), nullptr);
+        EXPECT_EQ(FindActiveVideoModeOwner(), GetDiscPreviewOwner());
+        EXPECT_EQ(GetDiscPreviewOwner()->Mode(), shown);
+        EXPECT_EQ(monitor.mode, nullptr);
+        // Its end only hides the window: the preview keeps the mode for the next title.
+        EXPECT_EQ(OnDiscMonitorPlayState(arrangement, 6), 0);
+        EXPECT_EQ(FindActiveVideoModeOwner(), GetDiscPreviewOwner());
+        // Played again and its window taken away while it plays: the play ends, told to the
+        // component, and the monitor is the active owner with the mode again.
+        TMonitorPlayRequest again = Request(0, arrangement->pi_Size);
+        ASSERT_EQ(start(arrangement, &again), 1);
+        g_calls.clear();
+        DestroyDiscPreviewWindow();
+        EXPECT_EQ(GetActiveMonitorPlay(), nullptr);
+        EXPECT_EQ(g_calls, (std::vector<Call>{{1, 0, 0}}));
+        EXPECT_EQ(GetDiscPreviewOwner(), nullptr);
+        EXPECT_EQ(FindActiveVideoModeOwner(), &monitor);
+        EXPECT_EQ(monitor.mode, shown);
+        EXPECT_EQ(g_modesAlive, 1);
+    }
+    EXPECT_EQ(VideoModeOwnerCount(), 0u);
+    EXPECT_EQ(g_modesAlive, 0);
+    SetVideoModeFactoryForTesting(nullptr);
     DestroyWindow(parent);
 }
 
