@@ -120,6 +120,9 @@ bool CProjectLoader::ReuseOpenWaveProject(ProjektInfo** out, ProjektInfo* parent
     } else {
         found = loaderseam::FindOpenWaveProjectForMedia(m_FileName.GetPath(), parts, false, nullptr);
     }
+    // A sound file enters a movie at the movie's rate.
+    if (IsOneOf(type, {IFI_TYPE_WAVE, PLT_EXTRACTED_AUDIO, PLT_OGG}) && !m_FileType.m_Surround)
+        found = loaderseam::SoundProjectForArrangement(found, m_FileName.GetPath(), parent);
     if (!found)
         return false;
     *out = found;
