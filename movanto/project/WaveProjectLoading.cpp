@@ -384,6 +384,23 @@ ProjektInfo* NewCopyShapedLike(ProjektInfo* source) {
 
 } // namespace
 
+bool ConvertSoundFileToRate(const char* path, int32_t rate, char* out) {
+    if (!out)
+        return false;
+    out[0] = '\0';
+    if (!path || !*path || rate <= 0 || std::strlen(path) >= kMax)
+        return false;
+    if (!DecodedWaveName(out, path, rate))
+        return false;
+    if (WriteSoundAtRate(path, ImportTypeOf(path), out, rate))
+        return true;
+    TraceLog("%s(%ld) ConvertSoundFileToRate - ERROR could not convert %s to %ld Hz\n", __FILE__,
+             static_cast<int32_t>(__LINE__), path, rate);
+    std::remove(out); // the name taken, and what was written of it
+    out[0] = '\0';
+    return false;
+}
+
 // ---- Import information -------------------------------------------------------------------------
 
 HRESULT GetSmartPreviewInfo(const char* path, TImportFileInfo* info) {
@@ -450,9 +467,9 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     const bool convert = fileRate > 0 && fileRate != movieRate;
     if (convert || type == 124 || type == 105 || int32Wave) {
         char decoded[kMax] = {};
-        bool ok = DecodedWaveName(decoded, path, convert ? movieRate : 0);
-        if (ok && convert) {
-            ok = WriteSoundAtRate(path, type, decoded, movieRate);
+        bool ok = convert ? ConvertSoundFileToRate(path, movieRate, decoded) : DecodedWaveName(decoded, path);
+        if (convert) {
+            // converted, or nothing left behind
         } else if (ok && type == 124) {
             COggVorbisReader reader;
             ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, decoded);

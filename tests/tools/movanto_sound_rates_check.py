@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Sound files of other rates than the movie's, made by ffmpeg (WAVE 44.1 kHz 16-bit stereo,
-WAVE 48 kHz, WAVE 22.05 kHz mono, MP3 44.1 kHz, Ogg Vorbis 44.1 kHz), imported twice into a new
+WAVE 48 kHz, WAVE 22.05 kHz mono, MP3 44.1 kHz, Ogg Vorbis 44.1 kHz, WAVE 5.1 44.1 kHz), imported twice into a new
 48 kHz movie with movanto-edit's import operation (the function the program's "Importer..." and
 drop call), saved, and the saved movie opened again. Judged from outside: each object lasts the
 file's length (ffmpeg's decoding and ffprobe's duration, within one frame), the mixdown holds the
@@ -25,13 +25,15 @@ FRAME = 1.0 / 25
 TONE = 440.0
 failures = []
 
-# name, rate, channels, codec arguments
+# name, rate, channels, ffmpeg's arguments
 CASES = [
     ("wav44_stereo.wav", 44100, 2, ["-c:a", "pcm_s16le"]),
     ("wav48.wav", 48000, 2, ["-c:a", "pcm_s16le"]),
     ("wav22_mono.wav", 22050, 1, ["-c:a", "pcm_s16le"]),
     ("mp3_44.mp3", 44100, 2, ["-c:a", "libmp3lame", "-b:a", "192k"]),
     ("ogg_44.ogg", 44100, 2, ["-c:a", "libvorbis"]),
+    # 5.1 with the tone in every channel: its channel pairs enter the movie as stereo projects.
+    ("wav44_surround.wav", 44100, 6, ["-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:a", "pcm_s16le"]),
 ]
 
 
@@ -128,6 +130,11 @@ def main():
             made = sorted(f for f in glob.glob(os.path.join(out, "*")) if not f.endswith(".ovq"))
             if rate == RATE:
                 check(made == [], f"{name}: a file at the movie's rate is used as it is, nothing made of it: {made}")
+            elif channels > 2:
+                pairs = [f for f in made if f.upper().endswith(".WAV")]
+                check(len(pairs) >= 1 and all(output("soxi", "-r", f) == str(RATE) for f in pairs) and
+                      not any("#" in f for f in made),
+                      f"{name}: the channel pairs are written at the movie's rate, the conversion gone: {made}")
             else:
                 check(len(made) == 1 and "#48kHz" in os.path.basename(made[0]),
                       f"{name}: converted once into one file at the movie's rate beside the movie: {made}")
