@@ -468,15 +468,13 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     if (convert || type == 124 || type == 105 || int32Wave) {
         char decoded[kMax] = {};
         bool ok = convert ? ConvertSoundFileToRate(path, movieRate, decoded) : DecodedWaveName(decoded, path);
-        if (convert) {
-            // converted, or nothing left behind
-        } else if (ok && type == 124) {
+        if (ok && !convert && type == 124) {
             COggVorbisReader reader;
             ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, decoded);
-        } else if (ok && type == 105) {
+        } else if (ok && !convert && type == 105) {
             // Audio read through a reader of the import layer: MP3 files.
             ok = WriteSoundAtRate(path, type, decoded, 0);
-        } else if (ok) {
+        } else if (ok && !convert) {
             ok = WriteFloatFromInt32Wave(path, decoded, wave);
         }
         if (!ok) {
