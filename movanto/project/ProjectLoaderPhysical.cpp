@@ -8,8 +8,11 @@
 #include "project/ProjectLoaderSeam.h"
 #include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
+#include "project/WaveFileCheck.h"
+#include "project/WaveProjectLoading.h"
 
 #include "RuViCore/CoreFile.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/ConfigPathText.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
@@ -120,6 +123,9 @@ bool CProjectLoader::ReuseOpenWaveProject(ProjektInfo** out, ProjektInfo* parent
     } else {
         found = loaderseam::FindOpenWaveProjectForMedia(m_FileName.GetPath(), parts, false, nullptr);
     }
+    // A sound file enters a movie at the movie's rate.
+    if (IsOneOf(type, {IFI_TYPE_WAVE, PLT_EXTRACTED_AUDIO, PLT_OGG}) && !m_FileType.m_Surround)
+        found = loaderseam::SoundProjectForArrangement(found, m_FileName.GetPath(), parent);
     if (!found)
         return false;
     *out = found;
@@ -202,8 +208,25 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
                 const CString target = CombinePathString(folder, m_FileName.GetFileName());
                 if (target.GetLength() >= MAX_PATH)
                     return PLR_NO_PROJECT;
+                // The channel pairs enter the movie at its rate: a file of another rate is split
+                // from its conversion, which goes once the pairs are written.
+                char converted[MAX_PATH] = {};
+                WaveFileInfo wave{};
+                if (parent && parent->pi_Type == PI_TYPE_ARRANGEMENT && parent->pi_Periods > 0 &&
+                    GetWaveFileInfo(path, &wave) == S_OK && wave.wfi_SampleRate != parent->pi_Periods &&
+                    !ConvertSoundFileToRate(path, parent->pi_Periods, converted))
+                    return PLR_NO_PROJECT;
                 int32_t made = 0;
-                *out = loaderseam::ImportSurroundWaveFile(path, parent, target, &made);
+                *out = loaderseam::ImportSurroundWaveFile(converted[0] ? converted : path, parent, target,
+                                                          &made);
+                if (converted[0]) {
+                    for (ProjektInfo* p =
+                             SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr;
+                         p; p = CountedListNext(p))
+                        if (strcasecmp(p->pi_SourceFileName, converted) == 0)
+                            std::snprintf(p->pi_SourceFileName, sizeof(p->pi_SourceFileName), "%s", path);
+                    std::remove(converted);
+                }
                 return made > 0 && *out ? S_OK : PLR_NO_PROJECT;
             }
             DWORD importFlags = 0x20000;

@@ -9,6 +9,7 @@
 #include "project/WaveProjectLoading.h"
 
 #include "RuViCore/CoreFile.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "core/ProgramPaths.h"
@@ -148,6 +149,22 @@ ProjektInfo* FindOpenWaveProjectForMedia(const char* mediaPath, int parts, bool 
     return p && (!diskStreamed || IsDiskStreamedWaveProject(p)) ? p : nullptr;
 }
 
+ProjektInfo* SoundProjectForArrangement(ProjektInfo* found, const char* soundPath,
+                                        const ProjektInfo* parent) {
+    if (!parent || parent->pi_Type != PI_TYPE_ARRANGEMENT || parent->pi_Periods <= 0)
+        return found;
+    if (found && found->pi_Periods == parent->pi_Periods)
+        return found;
+    if (!soundPath || !*soundPath || !SampleBase)
+        return nullptr;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = CountedListNext(p))
+        if (p->pi_Type == PI_TYPE_WAVE && p->pi_Periods == parent->pi_Periods &&
+            strcasecmp(p->pi_SourceFileName, soundPath) == 0)
+            return p;
+    return nullptr;
+}
+
 HRESULT FirstFolderOfOtherArrangement(char* out, const ProjektInfo* arrangement) {
     return CImportPathMemory::FirstFolderOfOtherArrangement(out, arrangement);
 }
@@ -179,7 +196,10 @@ ProjektInfo* ImportWaveFile(const char* path, ProjektInfo* parent, DWORD importF
     if (!path)
         return nullptr;
     ProjektInfo* p = FindProjektForPath(path);
-    if (!p || p->pi_Type != PI_TYPE_WAVE) {
+    if (p && p->pi_Type != PI_TYPE_WAVE)
+        p = nullptr;
+    p = SoundProjectForArrangement(p, path, parent);
+    if (!p) {
         DWORD loadFlags = 0;
         if (importFlags & 0x100000)
             loadFlags |= 0x80;

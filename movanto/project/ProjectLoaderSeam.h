@@ -61,6 +61,11 @@ HRESULT FindHdProjectOfMedia(const char* mediaPath, char* out);
 ProjektInfo* FindOpenWaveProjectForMedia(const char* mediaPath, int parts, bool diskStreamed,
                                          const ProjektInfo* parent);
 
+// An open wave project of a sound file fit for the arrangement: found is one the search for the
+// media gave (or null); at another rate than the arrangement's it gives way to the one made of
+// the same file at the arrangement's rate, or to none. Without an arrangement found is the answer.
+ProjektInfo* SoundProjectForArrangement(ProjektInfo* found, const char* soundPath, const ProjektInfo* parent);
+
 // The folders remembered for arrangements (out MAX_PATH): 0 or E_FAIL.
 HRESULT FirstFolderOfOtherArrangement(char* out, const ProjektInfo* arrangement);
 HRESULT NextFolderOfArrangement(char* out, int32_t* index, const ProjektInfo* arrangement);

@@ -13,6 +13,7 @@
 #include "project/WaveTempoHooks.h"
 
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/VideoSound.h"
 #include "Formate/import/audr_mp3.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/PageMemory.h"
@@ -138,10 +139,11 @@ bool MakeHdFolder() {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// The free ".WAV" name in the HD folder that a decoded compressed file gets, taken by creating
-// the file empty: another program instance decoding a file of the same name at the same moment
-// takes the next name instead of writing into this one. Empty when none was taken.
-bool DecodedWaveName(char* out, const char* sourcePath) {
+// The free ".WAV" name in the HD folder that a decoded compressed file gets (with a rate, one
+// converted to that rate: "#48kHz" after the name, never the source's own name), taken by
+// creating the file empty: another program instance decoding a file of the same name at the same
+// moment takes the next name instead of writing into this one. Empty when none was taken.
+bool DecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
     if (!MakeHdFolder())
         return false;
     CProjectFileName source;
@@ -149,8 +151,14 @@ bool DecodedWaveName(char* out, const char* sourcePath) {
     if (!source.SetPath(sourcePath) ||
         !source.BuildPath(inHd, nullptr, PFN_LOC_HD, PFN_NAME_WITH_EXT, PFN_EXT_WAV, nullptr))
         return false;
+    std::string named = inHd;
+    if (rate > 0) {
+        char variant[32];
+        std::snprintf(variant, sizeof variant, "#%02dkHz", static_cast<int>(rate / 1000));
+        named = WithExtension(named, "") + variant + ".WAV";
+    }
     CProjectFileName target;
-    if (!target.SetPath(inHd))
+    if (named.size() >= kMax || !target.SetPath(named.c_str()))
         return false;
     for (int attempt = 0; attempt < 64; ++attempt) {
         if (!target.FindFreeNumberedName(out, 1))
@@ -234,37 +242,30 @@ bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
                          });
 }
 
-// An MP3 file decoded by the import layer's MP3 reader into 16-bit PCM; false when the reader
-// does not take the file.
-bool WriteDecodedMp3(const char* source, const char* target) {
-    IWOXBasicAudioReader* reader = CreateMP3Reader();
+// The sample rate of a sound file of the import type; 0 when it cannot be told.
+int32_t SoundFileRate(const char* path, int32_t type) {
+    if (type == IFI_TYPE_WAVE) {
+        WaveFileInfo wave{};
+        return GetWaveFileInfo(path, &wave) == S_OK ? wave.wfi_SampleRate : 0;
+    }
+    if (type == 124) {
+        TOggStreamInfo ogg{};
+        return GetOggStreamInfo(path, &ogg) == S_OK ? ogg.sampleRate : 0;
+    }
+    int32_t rate = 0;
+    return type == 105 && GetMP3LengthAndRate(path, &rate) ? rate : 0;
+}
+
+// A sound file decoded through the import layer's reader of its kind (MP3, Ogg Vorbis, else the
+// wave-file reader) into a 16-bit PCM WAVE file at the rate (0 keeps the file's); false when the
+// reader does not take the file.
+bool WriteSoundAtRate(const char* source, int32_t type, const char* target, int32_t rate) {
+    IWOXBasicAudioReader* reader = type == 105   ? CreateMP3Reader()
+                                   : type == 124 ? CreateOGGReader()
+                                                 : CreateACMReader();
     if (!reader)
         return false;
-    bool ok =
-        reader->CheckAudioFile(source) == 0 && SUCCEEDED(reader->OpenAudio(source, nullptr, 0, nullptr));
-    WOXAudioReaderInfo info{};
-    info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
-    ok = ok && SUCCEEDED(reader->GetAudioInfo(&info, 2)) && info.ari_Format.wFormatTag == WAVE_FORMAT_PCM &&
-         info.ari_Format.wBitsPerSample == 16 && info.ari_Format.nChannels >= 1 &&
-         info.ari_Format.nChannels <= 2 && info.ari_Format.nSamplesPerSec > 0 && info.ari_Length > 0 &&
-         SUCCEEDED(reader->BeginAudioRead(0, 0));
-    if (ok) {
-        const int32_t blockAlign = info.ari_Format.nBlockAlign;
-        int64_t done = 0;
-        ok = WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, info.ari_Format.nChannels,
-                           info.ari_Format.nSamplesPerSec, 16, [&](void* buffer, int32_t frames) -> int32_t {
-                               const int32_t n =
-                                   static_cast<int32_t>(std::min<int64_t>(frames, info.ari_Length - done));
-                               if (n <= 0)
-                                   return 0;
-                               if (FAILED(reader->GetAudioBuffer(done, buffer, n * blockAlign, 0)))
-                                   return -1;
-                               done += n;
-                               return n;
-                           });
-        reader->EndAudioRead();
-    }
-    reader->CloseAudio();
+    const bool ok = reader->CheckAudioFile(source) == 0 && WriteReaderSoundWave(reader, source, target, rate);
     reader->Release();
     return ok;
 }
@@ -383,6 +384,23 @@ ProjektInfo* NewCopyShapedLike(ProjektInfo* source) {
 
 } // namespace
 
+bool ConvertSoundFileToRate(const char* path, int32_t rate, char* out) {
+    if (!out)
+        return false;
+    out[0] = '\0';
+    if (!path || !*path || rate <= 0 || std::strlen(path) >= kMax)
+        return false;
+    if (!DecodedWaveName(out, path, rate))
+        return false;
+    if (WriteSoundAtRate(path, ImportTypeOf(path), out, rate))
+        return true;
+    TraceLog("%s(%ld) ConvertSoundFileToRate - ERROR could not convert %s to %ld Hz\n", __FILE__,
+             static_cast<int32_t>(__LINE__), path, rate);
+    std::remove(out); // the name taken, and what was written of it
+    out[0] = '\0';
+    return false;
+}
+
 // ---- Import information -------------------------------------------------------------------------
 
 HRESULT GetSmartPreviewInfo(const char* path, TImportFileInfo* info) {
@@ -441,16 +459,22 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     const bool int32Wave = type == IFI_TYPE_WAVE && GetWaveFileInfo(path, &wave) == S_OK &&
                            wave.wfi_BitsPerSample == 32 && wave.wfi_BlockAlign == 4 * wave.wfi_Channels &&
                            WaveFormatTag(path) == WAVE_FORMAT_TAG_PCM;
-    if (type == 124 || type == 105 || int32Wave) {
+    // Sound enters a movie at the movie's rate: a file of another rate is converted, one at the
+    // movie's rate is read as it is.
+    const int32_t movieRate =
+        parent && parent->pi_Type == PI_TYPE_ARRANGEMENT && parent->pi_Periods > 0 ? parent->pi_Periods : 0;
+    const int32_t fileRate = movieRate > 0 && !(kind & WPL_FORMAT_READER) ? SoundFileRate(path, type) : 0;
+    const bool convert = fileRate > 0 && fileRate != movieRate;
+    if (convert || type == 124 || type == 105 || int32Wave) {
         char decoded[kMax] = {};
-        bool ok = DecodedWaveName(decoded, path);
-        if (ok && type == 124) {
+        bool ok = convert ? ConvertSoundFileToRate(path, movieRate, decoded) : DecodedWaveName(decoded, path);
+        if (ok && !convert && type == 124) {
             COggVorbisReader reader;
             ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, decoded);
-        } else if (ok && type == 105) {
+        } else if (ok && !convert && type == 105) {
             // Audio read through a reader of the import layer: MP3 files.
-            ok = WriteDecodedMp3(path, decoded);
-        } else if (ok) {
+            ok = WriteSoundAtRate(path, type, decoded, 0);
+        } else if (ok && !convert) {
             ok = WriteFloatFromInt32Wave(path, decoded, wave);
         }
         if (!ok) {

@@ -25,6 +25,12 @@ struct TImportFileInfo {
     int32_t ifi_SampleRate;
     uint32_t ifi_Flags; // WPL_FORMAT_READER when the samples come through a reader
 };
+// A sound file (WAVE, MP3, Ogg Vorbis) converted through the import layer's reader of its kind
+// into a 16-bit WAVE file of its own at the rate, under a free name in the HD folder
+// ("NAME#48kHz.WAV"), out (260 characters) naming it. False, nothing left behind, when it could
+// not be made.
+bool ConvertSoundFileToRate(const char* path, int32_t rate, char* out);
+
 // 0 with the information of a WAVE or Ogg Vorbis file, else E_FAIL (nothing reported).
 HRESULT GetSmartPreviewInfo(const char* path, TImportFileInfo* info);
 

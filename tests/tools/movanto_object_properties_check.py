@@ -2,7 +2,8 @@
 """The object properties dialog through movanto-edit's object-properties, which runs the movie
 document's command 33072 as Ctrl+E does: on sox files the information page shows the bits and
 channels soxi gives, the rate soxi gives, the size stat gives (in the dialog's "%.1f Ko" form) and
-the last write date gives ("%d.%m.%Y %H:%M:%S", local time); a name of 40 characters typed into
+the last write date gives ("%d.%m.%Y %H:%M:%S", local time) (each file in a movie of its rate, which
+reads it as it is); a name of 40 characters typed into
 the dialog is kept as its first 29; a movie without objects shows no dialog.
 Usage: movanto_object_properties_check.py PATH_TO_MOVANTO_EDIT"""
 import os
@@ -54,7 +55,7 @@ with tempfile.TemporaryDirectory() as work:
         sox("-n", "-r", str(rate), "-b", str(bits), "-c", str(channels), wav, "synth", "1.5", "sine", "440")
         name = "n" * 40
         rc, out, err = edit(work, "place %s 0 0\nselect 0 0\nobject-properties %s\nobject-properties\n" % (wav, name),
-                            "--save", os.path.join(work, "m%d.ovq" % channels), "new:2")
+                            "--save", os.path.join(work, "m%d.ovq" % channels), "new:2:%d" % rate)
         check(rc == 0, "the script on %s ran: %s" % (wav, err))
         shown = fields(out)
         check(len(shown) == 2, "the dialog was shown twice: %s" % out)

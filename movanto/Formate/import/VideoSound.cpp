@@ -106,13 +106,11 @@ bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, in
 
 } // namespace
 
-bool WriteVideoSoundWave(const char* videoPath, const char* wavePath, int32_t rate) {
-    if (!videoPath || !*videoPath || !wavePath || !*wavePath)
+bool WriteReaderSoundWave(IWOXBasicAudioReader* reader, const char* path, const char* wavePath,
+                          int32_t rate) {
+    if (!reader || !path || !*path || !wavePath || !*wavePath)
         return false;
-    IWOXBasicAudioReader* reader = SoundReaderOf(videoPath);
-    if (!reader)
-        return false;
-    bool ok = SUCCEEDED(reader->OpenAudio(videoPath, nullptr, 0, nullptr));
+    bool ok = SUCCEEDED(reader->OpenAudio(path, nullptr, 0, nullptr));
     WOXAudioReaderInfo info{};
     info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
     ok = ok && SUCCEEDED(reader->GetAudioInfo(&info, 2)) && info.ari_Format.wFormatTag == WAVE_FORMAT_PCM &&
@@ -126,10 +124,20 @@ bool WriteVideoSoundWave(const char* videoPath, const char* wavePath, int32_t ra
         reader->EndAudioRead();
     }
     reader->CloseAudio();
-    reader->Release();
     if (ok && std::rename(partial.c_str(), wavePath) == 0)
         return true;
     std::remove(partial.c_str());
-    TraceLog("%s(%d) WriteVideoSoundWave: no sound of %s written\n", "VideoSound", __LINE__, videoPath);
+    TraceLog("%s(%d) WriteReaderSoundWave: no sound of %s written\n", "VideoSound", __LINE__, path);
     return false;
+}
+
+bool WriteVideoSoundWave(const char* videoPath, const char* wavePath, int32_t rate) {
+    if (!videoPath || !*videoPath || !wavePath || !*wavePath)
+        return false;
+    IWOXBasicAudioReader* reader = SoundReaderOf(videoPath);
+    if (!reader)
+        return false;
+    const bool ok = WriteReaderSoundWave(reader, videoPath, wavePath, rate);
+    reader->Release();
+    return ok;
 }

@@ -144,15 +144,17 @@ protected:
     std::vector<std::string> questions;
 };
 
+// A WAVE file at the movie's rate.
 TEST_F(MediaFileLoadingTest, WaveFileIsLoadedInPlaceKeptOnDiskAndShared) {
+    ASSERT_EQ(movie->pi_Periods, 48000);
     const std::string wav = folder + "tone.wav";
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 0.3 -ac 2 -c:a pcm_s16le", wav));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.3 -ac 2 -c:a pcm_s16le", wav));
     std::string path = wav;
     ProjektInfo* p = Load(path, 1, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(path, wav); // not copied
     EXPECT_EQ(p->pi_Size, DurationTs(wav));
-    EXPECT_EQ(p->pi_Periods, 44100);
+    EXPECT_EQ(p->pi_Periods, 48000);
     EXPECT_NE(p->pi_Flags & PI_FLAG_KEEP_ON_DISK, 0u); // the user's file is never deleted with it
     EXPECT_STREQ(p->pi_SourceFileName, wav.c_str());
     EXPECT_STREQ(p->pi_OriginalFileNameForHDP, wav.c_str());
@@ -165,6 +167,27 @@ TEST_F(MediaFileLoadingTest, WaveFileIsLoadedInPlaceKeptOnDiskAndShared) {
     PlayListEntry* o = LoadFileIntoArrangement(wav.c_str(), nullptr, 1, 0, movie, 0, 1, 0, 0, -1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->ple_PI, p);
+    // A file of another rate, open at its own rate, is placed from a conversion to the movie's
+    // rate in the HD folder, made once; the file itself stays as it is.
+    const std::string other = folder + "tone44.wav";
+    ASSERT_TRUE(
+        Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 0.3 -ac 2 -c:a pcm_s16le", other));
+    path = other;
+    ProjektInfo* own = Load(path, 1, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->pi_Periods, 44100);
+    PlayListEntry* placed = LoadFileIntoArrangement(other.c_str(), nullptr, 2, 0, movie, 0, 1, 0, 0, -1);
+    ASSERT_NE(placed, nullptr);
+    ProjektInfo* converted = placed->ple_PI;
+    ASSERT_NE(converted, nullptr);
+    EXPECT_NE(converted, own);
+    EXPECT_EQ(converted->pi_Periods, 48000);
+    EXPECT_EQ(converted->pi_Size, DurationTs(other) * 48000 / 44100);
+    EXPECT_STREQ(converted->pi_SourceFileName, other.c_str());
+    EXPECT_EQ(std::string(converted->pi_OriginalFileNameForHDP).rfind(hd, 0), 0u);
+    PlayListEntry* again = LoadFileIntoArrangement(other.c_str(), nullptr, 3, 0, movie, 0, 1, 0, 0, -1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ple_PI, converted);
 }
 
 TEST_F(MediaFileLoadingTest, SixChannelWaveBecomesThreeStereoProjects) {

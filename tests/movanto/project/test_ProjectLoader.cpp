@@ -458,9 +458,10 @@ std::string Shell(const std::string& command) {
 }
 
 // Files made by sox, ffmpeg and oggenc take the road their kind gives: WAVE files of each width,
-// channel count and rate load to the length and rate soxi reads; an Ogg file to the length oggdec
-// decodes; an MP3 file to the length, rate and channels of ffmpeg's decode; the kinds without a
-// builder yet are told apart and give no project.
+// channel count and rate load to the length soxi reads, at the arrangement's rate (a file of
+// another rate converted, its length scaled); an Ogg file to the length oggdec decodes; an MP3
+// file to the length and channels of ffmpeg's decode; the kinds without a builder yet are told
+// apart and give no project.
 TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRead) {
     ProjektInfo* a = NewArrangement(4);
     ASSERT_NE(a, nullptr);
@@ -504,14 +505,17 @@ TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRe
             const std::string channels = Shell(probe + "channels " + q + path + q);
             const std::string bytes = Shell("ffmpeg -v error -i " + q + path + q + " -f s16le - | wc -c");
             ASSERT_FALSE(channels.empty() || bytes.empty());
-            EXPECT_EQ(int64_t(p->pi_Size), std::stoll(bytes) / 2 / std::stoll(channels));
-            EXPECT_EQ(std::to_string(p->pi_Periods), Shell(probe + "sample_rate " + q + path + q));
+            const int64_t rate = std::stoll(Shell(probe + "sample_rate " + q + path + q));
+            EXPECT_EQ(int64_t(p->pi_Size),
+                      std::stoll(bytes) / 2 / std::stoll(channels) * a->pi_Periods / rate);
+            EXPECT_EQ(p->pi_Periods, a->pi_Periods);
             EXPECT_EQ(std::to_string(p->pi_SampleInfoList.count == 1 ? FirstTrackChannels(p) : 0), channels);
             continue;
         }
         // soxi reads the decoded length of an Ogg file as oggdec gives it.
-        EXPECT_EQ(std::to_string(p->pi_Size), Shell("soxi -s " + q + path + q));
-        EXPECT_EQ(std::to_string(p->pi_Periods), Shell("soxi -r " + q + path + q));
+        const int64_t rate = std::stoll(Shell("soxi -r " + q + path + q));
+        EXPECT_EQ(int64_t(p->pi_Size), std::stoll(Shell("soxi -s " + q + path + q)) * a->pi_Periods / rate);
+        EXPECT_EQ(p->pi_Periods, a->pi_Periods);
         EXPECT_EQ(std::to_string(GetIFIModeChannels(path.c_str(), 0)), Shell("soxi -c " + q + path + q));
     }
 }
