@@ -596,24 +596,34 @@ OwnerMenu* FindOwnerMenu(UINT menuId) {
     return nullptr;
 }
 
-// The owner's entries as menu data: separators only between entries, none at either end or twice.
-// The entries from `at` to the end of the list or of the submenu begun before: separators only
-// between entries, none at either end or twice; a submenu without entries is left out.
+// A menu's entries as they are added: a separator asked for stands only between two entries,
+// never at either end or twice.
+class SeparatedItems {
+public:
+    void Separate() { m_separatorDue = true; }
+    void Add(win32::MenuItemTemplate item) {
+        if (m_separatorDue && !m_items.empty())
+            m_items.push_back(Separator());
+        m_separatorDue = false;
+        m_items.push_back(std::move(item));
+    }
+    std::vector<win32::MenuItemTemplate> Take() { return std::move(m_items); }
+
+private:
+    std::vector<win32::MenuItemTemplate> m_items;
+    bool m_separatorDue = false;
+};
+
+// The owner's entries from `at` to the end of the list or of the submenu begun before, as menu
+// data; a submenu without entries is left out.
 std::vector<win32::MenuItemTemplate> OwnerMenuItems(const std::vector<UINT>& commands, size_t& at) {
-    std::vector<win32::MenuItemTemplate> items;
-    bool separatorDue = false;
-    auto add = [&](win32::MenuItemTemplate item) {
-        if (separatorDue && !items.empty())
-            items.push_back(Separator());
-        separatorDue = false;
-        items.push_back(std::move(item));
-    };
+    SeparatedItems items;
     while (at < commands.size()) {
         const UINT id = commands[at++];
         if (id == kMainFrameSubmenuEnd)
             break;
         if (id == 0) {
-            separatorDue = true;
+            items.Separate();
             continue;
         }
         if (id >= kMainFrameSubmenuBegin && id < kMainFrameSubmenuEnd) {
@@ -623,13 +633,13 @@ std::vector<win32::MenuItemTemplate> OwnerMenuItems(const std::vector<UINT>& com
             sub.text = title;
             sub.popup = OwnerMenuItems(commands, at);
             if (title[0] && !sub.popup.empty())
-                add(std::move(sub));
+                items.Add(std::move(sub));
             continue;
         }
         if (const CString text = MainFrameOwnerMenuText(id); !text.IsEmpty())
-            add(MenuItem(id, text));
+            items.Add(MenuItem(id, text));
     }
-    return items;
+    return items.Take();
 }
 
 void RegisterOwnerMenu(UINT menuId, const char* title, const std::vector<UINT>& commands) {
@@ -730,17 +740,10 @@ CString MenuEntryText(UINT id) {
 // The menu of the places: separators only between entries, none at either end or twice; a
 // command without a text is left out.
 void RegisterMenuOfPlaces(UINT menuId, const char* title, std::initializer_list<UINT> places) {
-    std::vector<win32::MenuItemTemplate> items;
-    bool separatorDue = false;
-    auto add = [&](win32::MenuItemTemplate item) {
-        if (separatorDue && !items.empty())
-            items.push_back(Separator());
-        separatorDue = false;
-        items.push_back(std::move(item));
-    };
+    SeparatedItems items;
     for (UINT id : places) {
         if (id == kSeparator) {
-            separatorDue = true;
+            items.Separate();
             continue;
         }
         if (id == kRecentFiles) {
@@ -749,15 +752,16 @@ void RegisterMenuOfPlaces(UINT menuId, const char* title, std::initializer_list<
             for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
                 CString text;
                 text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
-                add(MenuItem(RecentFileCommand(i), text));
+                items.Add(MenuItem(RecentFileCommand(i), text));
             }
-            separatorDue = separatorDue || recent.GetSize() > 0;
+            if (recent.GetSize() > 0)
+                items.Separate();
             continue;
         }
         if (const CString text = MenuEntryText(id); !text.IsEmpty())
-            add(MenuItem(id, text));
+            items.Add(MenuItem(id, text));
     }
-    RegisterPopup(menuId, title, std::move(items));
+    RegisterPopup(menuId, title, items.Take());
 }
 
 } // namespace

@@ -48,12 +48,12 @@ def read_face(rgb, rect, light_text, work, name):
     return done.stdout.strip()
 
 
-def words(rgb, box, work, name, light_text=True):
-    """The words tesseract reads in the box (light text on the dark skin, or dark text on a light
-    face), each with its rectangle on the screen."""
+def words(rgb, box, work, name, light_text=True, dark_below=110):
+    """The words tesseract reads in the box (light text on the dark skin, or dark text, darker
+    than dark_below, on a light face), each with its rectangle on the screen."""
     left, top, right, bottom = box
     grey = rgb[top:bottom, left:right].mean(axis=2)
-    ink = grey > 170 if light_text else grey < 110
+    ink = grey > 170 if light_text else grey < dark_below
     picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
     picture = picture.resize((picture.width * 3, picture.height * 3), Image.LANCZOS)
     path = os.path.join(work, name + ".png")
