@@ -11,7 +11,6 @@ program with 0.
 Usage: demo_project_xvfb.py BUILD_DIR   (exits 0 with "SKIP" when a tool is missing)
 """
 
-import glob
 import os
 import re
 import shutil
@@ -100,8 +99,9 @@ def open_from_help_menu(prefix, movie, objects, root, failures):
             rs.xdo(env, "key", "Return")
             time.sleep(1.0)
         length = max(end for _, end in objects)
-        logs = glob.glob(os.path.join(prefix, "share", "**", "movanto.log"), recursive=True) + \
-            glob.glob(os.path.join(env["HOME"], "**", "movanto.log"), recursive=True)
+        # The account's own folders (~/.config) are hidden ones, which glob's ** passes by.
+        logs = [os.path.join(d, "movanto.log") for top in (os.path.join(prefix, "share"), env["HOME"])
+                for d, _, names in os.walk(top) if "movanto.log" in names]
         text = "".join(open(p, errors="replace").read() for p in logs)
         loaded = re.search(r"open: (.*Demo\.OVQ) loaded: .* length (\d+)", text)
         if not loaded:

@@ -48,12 +48,24 @@ def read_face(rgb, rect, light_text, work, name):
     return done.stdout.strip()
 
 
+def strokes(ink, light, reach=4):
+    """The ink pixels with light ground within reach on both sides, across or along: the thin
+    strokes of letters, not the wide dark ground a light face stands on."""
+    def near(shift_axis, sign):
+        seen = np.zeros_like(light)
+        for d in range(1, reach + 1):
+            seen |= np.roll(light, sign * d, axis=shift_axis)
+        return seen
+    return ink & ((near(1, 1) & near(1, -1)) | (near(0, 1) & near(0, -1)))
+
+
 def words(rgb, box, work, name, light_text=True, dark_below=110):
     """The words tesseract reads in the box (light text on the dark skin, or dark text, darker
-    than dark_below, on a light face), each with its rectangle on the screen."""
+    than dark_below, on a light face), each with its rectangle on the screen. Dark text is read
+    from its strokes alone: a light face's dark surroundings are no ink."""
     left, top, right, bottom = box
     grey = rgb[top:bottom, left:right].mean(axis=2)
-    ink = grey > 170 if light_text else grey < dark_below
+    ink = grey > 170 if light_text else strokes(grey < dark_below, grey > 170)
     picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
     picture = picture.resize((picture.width * 3, picture.height * 3), Image.LANCZOS)
     path = os.path.join(work, name + ".png")
