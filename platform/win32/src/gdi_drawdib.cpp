@@ -58,10 +58,18 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
         dyDst = dySrc;
     const void* bits =
         lpBits ? lpBits : reinterpret_cast<const uint8_t*>(lpbi) + lpbi->biSize + ColourBytes(lpbi);
-    return StretchDIBits(hdc, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, bits,
-                         reinterpret_cast<const BITMAPINFO*>(lpbi), DIB_RGB_COLORS, SRCCOPY) > 0
-               ? TRUE
-               : FALSE;
+    // DrawDib scales pictures itself: a DC left in the default BLACKONWHITE mode would AND the
+    // pixels a shrink drops into the ones it keeps, and a small picture of a frame (a track's
+    // thumbnail) would come out in dark, coarse colours. The caller's halftone stays.
+    const int mode = GetStretchBltMode(hdc);
+    const bool combining = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    if (combining)
+        SetStretchBltMode(hdc, COLORONCOLOR);
+    const int drawn = StretchDIBits(hdc, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, bits,
+                                    reinterpret_cast<const BITMAPINFO*>(lpbi), DIB_RGB_COLORS, SRCCOPY);
+    if (combining)
+        SetStretchBltMode(hdc, mode);
+    return drawn > 0 ? TRUE : FALSE;
 }
 
 BOOL DrawDibClose(HDRAWDIB hdd) {

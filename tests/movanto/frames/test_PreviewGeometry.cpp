@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,67 @@ TEST(PaintVideoTest, WithoutBitsFillsDarkGrey) {
     DeleteObject(target);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+// A frame of smooth colours as a track shows it: its thumbnail copy drawn by PaintVideo into a
+// tile of a small row, in a DC with the stretch mode it was made with, against the frame itself
+// area-averaged to the tile.
+TEST(PaintVideoTest, ATileOfASmallRowKeepsTheFramesColours) {
+    const LONG w = 1280, h = 720;
+    BITMAPINFOHEADER* frame = AllocFilledDIB(w, h, 24, 19, 0);
+    ASSERT_NE(frame, nullptr);
+    const LONG stride = (3 * w + 3) & ~3;
+    BYTE* bits = GetDIBBits(frame);
+    // Stored rows are bottom-up: row y of the picture is stored row h - 1 - y.
+    auto colour = [&](LONG x, LONG y, int c) {
+        const double u = double(x) / w, v = double(y) / h;
+        const double value[3] = {128 + 90 * std::sin(6.0 * u + 1.0), 128 + 90 * std::cos(5.0 * v + 2.0 * u),
+                                 128 + 90 * std::sin(4.0 * (u + v))};
+        return value[c];
+    };
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) // blue, green, red
+                bits[(h - 1 - y) * stride + 3 * x + c] = BYTE(std::lround(colour(x, y, 2 - c)));
+    SetThumbnailCopySize(72, THUMBNAIL_AUTO_WIDTH);
+    BITMAPINFOHEADER* thumb = MakeThumbnailCopy(frame, 0);
+    ASSERT_NE(thumb, nullptr);
+    HDRAWDIB drawDib = DrawDibOpen();
+    const int tw = 24, th = 13; // a 16:9 tile of a 13-pixel row
+    for (const int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP target = CreateCompatibleBitmap(screen, tw, th);
+        HGDIOBJ old = SelectObject(memory, target);
+        SetStretchBltMode(memory, mode);
+        PaintVideo(drawDib, memory, RECT{0, 0, tw, th}, thumb, GetDIBBits(thumb),
+                   RECT{0, 0, thumb->biWidth, thumb->biHeight}, false);
+        EXPECT_EQ(GetStretchBltMode(memory), mode) << "the DC's stretch mode is left as it was";
+        double squares = 0;
+        for (int ty = 0; ty < th; ++ty)
+            for (int tx = 0; tx < tw; ++tx) {
+                const COLORREF shown = GetPixel(memory, tx, ty);
+                const int got[3] = {GetRValue(shown), GetGValue(shown), GetBValue(shown)};
+                // The frame's pixels under the tile's pixel, sampled on a grid.
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    int n = 0;
+                    for (LONG y = ty * h / th; y < (ty + 1) * h / th; y += 4)
+                        for (LONG x = tx * w / tw; x < (tx + 1) * w / tw; x += 4, ++n)
+                            sum += colour(x, y, c);
+                    squares += (got[c] - sum / n) * (got[c] - sum / n);
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (tw * th * 3)));
+        EXPECT_GE(psnr, 30.0) << "stretch mode " << mode;
+        SelectObject(memory, old);
+        DeleteObject(target);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    DrawDibClose(drawDib);
+    FreeDIB(thumb, 19);
+    FreeDIB(frame, 19);
 }
 
 } // namespace
