@@ -253,8 +253,7 @@ TEST_F(FileDropTest, TheExplorersDropOnAStoryboardsFirstTrackJoinsItsClips) {
         CFileTypeArray types;
         files.Add(dir.file(name).c_str());
         types.Add(FT_WAVE);
-        const views::TDropOutcome out = views::InsertDroppedFiles(files, types, place, explorer, [] { return false; });
-        EXPECT_EQ(out.inserted, 1);
+        EXPECT_EQ(views::InsertDroppedFiles(files, types, place, explorer, [] { return false; }).inserted, 1);
         ++place.position; // the next slide
     }
     const std::vector<Placed> objects = ObjectsOf(movie);
