@@ -94,6 +94,10 @@ TEST(RecentFiles, MoviesClosedAtTheEndAreTheNextStartsRecentFiles) {
     CStringArray files;
     GetRecentFileList(files);
     DestroyRecentFileList();
-    ASSERT_EQ(files.GetSize(), 1) << next.Text();
+    // Other runs in the same settings may have left their files behind the movie.
+    ASSERT_GE(files.GetSize(), 1) << next.Text();
     EXPECT_EQ(std::string(files[0]), folder + "Route.OVQ");
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        for (const char* name : {"Nouveau.OVQ", "Disque.OVQ", "Prise.RAP"})
+            EXPECT_NE(std::string(files[i]), folder + name);
 }
