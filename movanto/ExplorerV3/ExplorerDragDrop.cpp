@@ -367,6 +367,9 @@ BOOL CExplorerConfigZeza::OnFileListDrop(CWOX_WOXTLCDropContainer* record) {
     rules.skipImportModuleFiles = false;
     rules.followingFileMark = files.GetSize() > 1 && ExplorerIsDiscLocation();
     rules.styleFiles = true;
+    // The file goes onto the track it was released on: on a storyboard's first track it joins
+    // the clips at the slide under the pointer, never another track at that slide's number.
+    rules.defaultTrackInStoryboard = false;
     const views::TDropOutcome out = views::InsertDroppedFiles(files, kinds, place, rules);
     RedrawDirtyTrackViews(arrangement);
     ExplorerRefreshUsedMarks();

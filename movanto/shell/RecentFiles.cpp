@@ -1,10 +1,14 @@
 #include "shell/RecentFiles.h"
 
+#include "RuViCore/CoreFile.h"
 #include "core/AppServices.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -16,6 +20,20 @@ CString KeyOf(int i) {
     char key[16];
     std::snprintf(key, sizeof key, "File%d", i + 1);
     return CString(key);
+}
+
+// A movie that closes goes to the front of the list when its file is there, unless it was marked
+// to stay out (a disc project entered itself instead).
+void EnterClosedMovie(ProjektInfo* p) {
+    if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT || (p->pi_StateFlags & PI_STATE_NO_RECENT_FILE) ||
+        !p->pi_FileName[0])
+        return;
+    std::string path = p->pi_DirName;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    path += p->pi_FileName;
+    if (path.size() < MAX_PATH && CoreFileExists(path.c_str()))
+        AddToRecentFileList(path.c_str());
 }
 
 } // namespace
@@ -79,6 +97,8 @@ void CreateRecentFileList() {
     std::lock_guard<std::mutex> g(g_listLock);
     g_list = std::make_unique<CRecentFileList>();
     g_list->ReadList();
+    static const bool hooked = AddProjektFreedHook(&EnterClosedMovie);
+    (void)hooked;
 }
 
 void DestroyRecentFileList() {

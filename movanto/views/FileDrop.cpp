@@ -172,7 +172,7 @@ TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray&
             }
             const CString file = files.GetAt(i);
             int32_t track = place.track;
-            if (place.storyboard && track == 0)
+            if (place.storyboard && track == 0 && rules.defaultTrackInStoryboard)
                 track = std::max<int32_t>(GetDefaultTrackForFile(a, file), 0);
             // Every file of the file-import module counts its use, skipped or not.
             const bool importModuleFile = CountFileImportModule(file, 0);

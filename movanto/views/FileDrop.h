@@ -75,6 +75,7 @@ struct TDropInsertRules {
     bool stopOnFailure = false;         // a file that makes no object ends the batch
     bool skipImportModuleFiles = true;  // files of the program's file-import module make no object
     bool followingFileMark = false;     // files after the first carry MULTISEL_FOLLOWING_FILE
+    bool defaultTrackInStoryboard = true; // on a storyboard's first track a file goes to its kind's track
     bool styleFiles = false;            // ".cfx" files as clip styles (and video presets) showing the selected
                                         // object's first frame, ".tfx" at the track's end, takes keep their path
 };

@@ -233,6 +233,37 @@ TEST_F(FileDropTest, TheExplorersRulesEndAtAFailureAndMakeASeriesOfOneHundredFra
     }
 }
 
+// In a storyboard the explorer's drop on the first track joins the clips at the slide under the
+// pointer (its number is the place): the file goes onto that track behind the clip, never onto
+// the track its kind would take by default at a time read from the slide's number.
+TEST_F(FileDropTest, TheExplorersDropOnAStoryboardsFirstTrackJoinsItsClips) {
+    const int32_t storyboard = FirstDrawModeWith(DRAWMODE_STORYBOARD);
+    ASSERT_GE(storyboard, 0);
+    movie->pi_DrawMode = storyboard;
+    views::TDropInsertRules explorer;
+    explorer.stopOnFailure = true;
+    explorer.defaultTrackInStoryboard = false;
+    views::TDropPlace place = At(0, 0);
+    place.storyboard = true;
+    // The second file's folder holds nothing of the movie yet: by default it would go to the
+    // first empty track.
+    for (const char* name : {"one.wav", "album/a.wav"}) {
+        SCOPED_TRACE(name);
+        CStringArray files;
+        CFileTypeArray types;
+        files.Add(dir.file(name).c_str());
+        types.Add(FT_WAVE);
+        EXPECT_EQ(views::InsertDroppedFiles(files, types, place, explorer, [] { return false; }).inserted, 1);
+        ++place.position; // the next slide
+    }
+    const std::vector<Placed> objects = ObjectsOf(movie);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].track, 0);
+    EXPECT_EQ(objects[1].track, 0);
+    EXPECT_EQ(objects[0].start, 0);
+    EXPECT_EQ(objects[1].start, objects[0].end);
+}
+
 std::vector<int32_t> g_drawnFrames;
 
 TEST_F(FileDropTest, AVideoPresetOrClipStyleUnderTheExplorersRulesShowsTheSelectedObjectsFirstFrame) {
