@@ -37,10 +37,10 @@ def frame_rect(env, frame):
     return None if not g else (g[0], g[1], g[0] + g[2], g[1] + g[3])
 
 
-def find_words(env, root, box, name, light, dark_below=110):
+def find_words(env, root, box, name, light, dark_below=110, thin=False):
     """Every word tesseract reads in the box, with its rectangle."""
     box = tuple(int(v) for v in box)
-    return words(screen(env, root, name + ".png"), box, root, name, light, dark_below)
+    return words(screen(env, root, name + ".png"), box, root, name, light, dark_below, thin)
 
 
 def find_word(env, root, box, wanted, name, attempts=3, light=None):
@@ -54,8 +54,9 @@ def find_word(env, root, box, wanted, name, attempts=3, light=None):
         for kind in kinds:
             found = find_words(env, root, box, f"{name}-{attempt}-{int(kind)}", kind)
             if not kind:
-                # The grey text of a tab not shown (the skin's tab faces) reads at a lighter cut.
-                found += find_words(env, root, box, f"{name}-{attempt}-grey", kind, 150)
+                # The grey text of a tab not shown (the skin's small light tab faces on the dark
+                # tool bar) reads from its strokes at a lighter cut.
+                found += find_words(env, root, box, f"{name}-{attempt}-grey", kind, 150, True)
             read += found
             for text, rect in found:
                 if loose(text).endswith(loose(wanted)) and loose(text) and face_fits(env, root, rect, kind):

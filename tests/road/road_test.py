@@ -292,7 +292,15 @@ def import_media(road):
     if not type_into_file_dialog(road, "^Charger fichier", road.clip, failures, "the import dialog"):
         return failures
     # An HD clip: the program offers to adapt the movie to it; a person takes the offer.
-    answer, _ = rs.find_word(road.env, road.root, road.frame_box(), "Ajuster", "hd-question", attempts=3)
+    # Its text names the button too ("cliquez sur « Ajuster »"): the button is the lowest word.
+    answer = None
+    for attempt in range(3):
+        found = [r for t, r in rs.find_words(road.env, road.root, road.frame_box(), f"hd-question-{attempt}", True)
+                 if rs.loose(t) == "ajuster"]
+        if found:
+            answer = max(found, key=lambda r: r[1])
+            break
+        time.sleep(0.7)
     if answer:
         click(road.env, *centre(answer))
         time.sleep(2.0)
@@ -451,7 +459,8 @@ def edit_movie(road):
     if not road.arranger:
         return ["no arranger was found before"]
     a = road.arranger
-    photo = [r for r in rs.track_objects(road.shot("photo"), a, 0) if a.seconds_of(r[0]) > CLIP_SECONDS + 0.5]
+    # The new movie's storyboard joins a photo dropped behind the clip to it; the drag holds it there.
+    photo = [r for r in rs.track_objects(road.shot("photo"), a, 0) if a.seconds_of(r[0]) > CLIP_SECONDS - 0.2]
     if not photo:
         return ["the photo's object is not behind the clip on its track"]
     top0, bottom0 = a.row(0)

@@ -59,13 +59,16 @@ def strokes(ink, light, reach=4):
     return ink & ((near(1, 1) & near(1, -1)) | (near(0, 1) & near(0, -1)))
 
 
-def words(rgb, box, work, name, light_text=True, dark_below=110):
+def words(rgb, box, work, name, light_text=True, dark_below=110, thin=False):
     """The words tesseract reads in the box (light text on the dark skin, or dark text, darker
-    than dark_below, on a light face), each with its rectangle on the screen. Dark text is read
-    from its strokes alone: a light face's dark surroundings are no ink."""
+    than dark_below, on a light face), each with its rectangle on the screen. With thin, dark text
+    is read from its strokes alone: the dark ground around small light faces (a tool bar's tabs)
+    is no ink."""
     left, top, right, bottom = box
     grey = rgb[top:bottom, left:right].mean(axis=2)
-    ink = grey > 170 if light_text else strokes(grey < dark_below, grey > 170)
+    ink = grey > 170 if light_text else grey < dark_below
+    if thin and not light_text:
+        ink = strokes(ink, grey > 170)
     picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
     picture = picture.resize((picture.width * 3, picture.height * 3), Image.LANCZOS)
     path = os.path.join(work, name + ".png")
