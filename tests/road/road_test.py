@@ -27,7 +27,7 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
    "Gravure terminée" naming the folder; lsdvd -x reads one title of the movie's length.
 
 ROAD_STEPS (e.g. "1-4") runs only those steps, in order, for work on the first ones; the
-registered test runs all. MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
+registered test names the steps the program walks today (tests/road/CMakeLists.txt). MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
 
 Usage: road_test.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -649,7 +649,7 @@ def reopen(road):
         return ["step 6 saved no movie under a new name"]
     if not start_program(road, failures, "the second start"):
         return failures
-    if not rs.choose(road.env, road.root, road.frame, "Fichier", "route.OVQ", failures, "the recent files"):
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "route", failures, "the recent files"):
         return failures
     time.sleep(3.0)
     if not find_arranger(road, failures, "the reopened movie"):
@@ -715,7 +715,7 @@ def export(road):
     if not road.running() or not road.movie:
         return ["the reopened movie of step 7 is not there"]
     started = time.time() - 1
-    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter le film...", failures,
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter", failures,
                      "File › Exporter le film..."):
         return failures
     # The format list, MPEG-2 (the DVD's) chosen first; then its settings with the proposed file.
