@@ -5,7 +5,7 @@
     with its box "Ne plus afficher ce message." and its "OK" (the program's list of the notice's
     controls); xdotool ticks the box and clicks "OK": the settings keep the answer under
     "DIPLoadingHint" (crudini);
-  - "Graver" of the file menu shows the disc screen: the caption of the disc's fill level at the
+  - the tool bar's tab "Graver" shows the disc screen: the caption of the disc's fill level at the
     top right of the "DiscMaker" window shows a line of text (ImageMagick's capture read by PIL);
   - Alt+F4 ends the program; started again with the same file it loads the project without the
     notice (the frame's caption names the project, no other window comes).
@@ -120,7 +120,7 @@ def main(program, disc_tool):
                 stored = crudini(ini, "Hidden Dialogs", "DIPLoadingHint") if ini else None
             if stored != "9":
                 failures.append(f"the ticked notice was not kept under DIPLoadingHint: {stored!r}")
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown or not shown[0]:
                 failures.append(f"the burn screen shows no DiscMaker window: {shown}")
             else:
