@@ -23,8 +23,8 @@ sys.path.insert(0, HERE)
 
 from graver_xvfb import open_burn_tab  # noqa: E402
 from movanto_layout_start_xvfb import ask_program, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start_on_edit_screen,  # noqa: E402
-                                    start, wait_windows, xdo)
+from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start,  # noqa: E402
+                                    wait_windows, xdo)
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "crudini")
@@ -101,7 +101,8 @@ def main(program, disc_tool):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demos = []
         try:
-            demo, frame = start_on_edit_screen(program, env, [project])
+            # The notice is modal: the screen tabs answer once it is closed.
+            demo, frame = start(program, env, [project])
             demos.append(demo)
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
