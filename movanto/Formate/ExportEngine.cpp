@@ -493,6 +493,7 @@ void CExportEngine::ConnectExporter() {
         if (!global)
             Throw(E_POINTER);
         m_callback = new CExportUserInterface(global);
+        m_globalProgress = true;
     }
     if (mode & EJM_PREPARED)
         m_job.ejp_ExporterFlags |= EJX_PREPARED;
@@ -1056,6 +1057,7 @@ void CExportEngine::ReleaseAll() {
     ReleaseAndClear(m_parameter);
     ReleaseAndClear(m_exporter);
     ReleaseAndClear(m_callback);
+    m_globalProgress = false;
     m_target.clear();
 }
 
@@ -1187,6 +1189,12 @@ void CExportEngine::OpenProgress() {
     const double total = double(m_rangeLength) * 1000.0 / double(m_arrangement->pi_Periods) + 0.5;
     if (m_callback) {
         m_callback->OpenProgress(text, nullptr, 0);
+        if (m_globalProgress && total >= 1.0) {
+            // The frames step in milliseconds of the movie: scaled to the display's 1000 steps, the
+            // bar fills as the whole range is written, not after its first second.
+            double scale = 1000.0 / total;
+            m_callback->SetMode(UIC_SET_PROGRESS_SCALE, &scale, sizeof scale);
+        }
         HRESULT zero = S_OK;
         m_callback->SetMode(UIC_SET_CONTINUE_RESULT, &zero, sizeof zero);
     } else {

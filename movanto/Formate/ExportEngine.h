@@ -197,6 +197,8 @@ private:
     int64_t m_position = -1;
     uint64_t m_framesWritten = 0;
     bool m_progressOpen = false, m_exporterDrawsProgress = false, m_statusProgress = false;
+    // The callback is the program's own progress display, whose bar runs over 1000 steps.
+    bool m_globalProgress = false;
     int32_t m_progressStep = 0;
     bool m_cancelled = false;
     bool m_exportModeEntered = false;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Runs movanto on an X server of its own with a 2 s movie (movanto-edit from an ffmpeg testsrc and
+"""Runs movanto on an X server of its own with a 10 s movie (movanto-edit from an ffmpeg testsrc and
 a 440 Hz sox tone) on its command line and exports it as a person does with "Exporter le film..."
 (command 33473, the document's export of the movie):
   - the command opens the list of export formats "Exporter le film" with MPEG-2 chosen; Return
@@ -8,7 +8,7 @@ a 440 Hz sox tone) on its command line and exports it as a person does with "Exp
   - a recording of the screen (ffmpeg x11grab) shows the status line's progress bar growing
     through at least two lengths between empty and full while the export runs;
   - the end message names the written file (tesseract reads "Film.mpg" in it); Return closes it;
-  - ffprobe reads the MPEG: MPEG-2 video of the movie's 50 frames within one, MP2 sound whose
+  - ffprobe reads the MPEG: MPEG-2 video of the movie's 250 frames within one, MP2 sound whose
     spectrum (numpy) has its peak at 440 Hz;
   - Alt+F4 ends the program with 0.
 Usage: export_movie_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
@@ -32,7 +32,9 @@ from xvfb_support import end_demos, key_to_closing_window, report, start_display
 
 TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "ffprobe", "sox", "crudini", "tesseract")
 EXPORT_MOVIE = 33473
-FRAMES = 50  # 2 s at 25 frames/s
+# Long enough that the recording sees the bar's growth while a loaded machine exports.
+SECONDS = 10
+FRAMES = SECONDS * 25
 
 
 def shown_window(env, name, seconds=30):
@@ -69,8 +71,8 @@ def check_mpeg(path, failures):
     raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000",
                           "-f", "f32le", "-"], capture_output=True, timeout=120).stdout
     samples = np.frombuffer(raw, dtype=np.float32)
-    if samples.size < 48000:
-        failures.append(f"the sound holds {samples.size} samples, not the movie's 2 s")
+    if samples.size < 48000 * SECONDS:
+        failures.append(f"the sound holds {samples.size} samples, not the movie's {SECONDS} s")
         return
     spectrum = np.abs(np.fft.rfft(samples * np.hanning(samples.size)))
     freqs = np.fft.rfftfreq(samples.size, 1 / 48000)
@@ -90,7 +92,7 @@ def main(program, edit):
     failures = []
     with tempfile.TemporaryDirectory() as root:
         base, control = program_folders(root)
-        film = make_arrangement(edit, root, "Film", 2)
+        film = make_arrangement(edit, root, "Film", SECONDS)
         exports = os.path.join(root, "exports")
         os.mkdir(exports)
         xvfb, env = start_display(screen="1280x1024x24")

@@ -58,7 +58,10 @@ def light_text(path):
 
 def frame_at_2s(program, film, root, name, failures):
     path = os.path.join(root, name)
-    done = edit(program, film, "", root, ("--frame", "2s", path))
+    # movanto-edit saves what it read: into a copy, so that the movie the program opens stays as made
+    # (a save fills a movie up to the sixteen tracks a movie holds, which thins the tracks' rows).
+    copy = os.path.join(root, "rendered-" + os.path.basename(film))
+    done = edit(program, film, "", root, ("--frame", "2s", path, "--save", copy))
     if done.returncode or not os.path.exists(path):
         failures.append(f"movanto-edit rendered no frame of {os.path.basename(film)}: {done.stderr[-800:]}")
         return None

@@ -328,17 +328,24 @@ def start_on_edit_screen(program, env, args=(), frame=None):
 
 
 def click_edit_tab(program, env, frame, timeout=15):
-    """Clicks the tool bar's tab "Montage" where the import screen's bar description puts it (the
-    bar found by the skin bitmap's left band) until the program's window list shows the arranger
-    (the layout's window 8); False when it does not within the time-out."""
+    """Clicks the tool bar's tab "Montage" where the import screen's bar description puts it until
+    the program's window list shows the arranger (the layout's window 8); False when it does not
+    within the time-out."""
+    return click_screen_tab(program, env, frame, "TopToolbarImport.ini", "IDC_VELNET_TAB2", 0x8, timeout)
+
+
+def click_screen_tab(program, env, frame, description, tab, window, timeout=15):
+    """Clicks the tool bar's screen tab where the shown screen's bar description puts it (the bar
+    found by the skin bitmap's left band) until the program's window list shows the layout's
+    window of that screen; False when it does not within the time-out."""
     import configparser
     from movanto_layout_start_xvfb import layout_windows  # which imports this module
     from movanto_toolbar_buttons_xvfb import find_bar, skin_folder
     control = env.get("MOVANTO_CAPTURE_DIR")
     folder = skin_folder(program)
     ini = configparser.ConfigParser(interpolation=None)
-    ini.read(os.path.join(folder, "TopToolbarImport.ini"), encoding="latin-1")
-    left, top, right, bottom = (int(v) for v in ini["IDC_VELNET_TAB2"]["rect"].split(","))
+    ini.read(os.path.join(folder, description), encoding="latin-1")
+    left, top, right, bottom = (int(v) for v in ini[tab]["rect"].split(","))
     deadline = time.monotonic() + timeout
     with tempfile.TemporaryDirectory() as work:
         shot = os.path.join(work, "screen.png")
@@ -349,7 +356,7 @@ def click_edit_tab(program, env, frame, timeout=15):
                 xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2),
                     "click", "1")
                 answer = layout_windows(env, control, frame) if control else None
-                if not control or (answer and answer[0].get(0x8, (False,))[0]):
+                if not control or (answer and answer[0].get(window, (False,))[0]):
                     return True
             time.sleep(0.5)
     return False

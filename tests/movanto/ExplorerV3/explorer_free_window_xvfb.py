@@ -20,13 +20,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import layout_windows, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, xdo  # noqa: E402
+from movanto_mainframe_xvfb import click_screen_tab, close_with_alt_f4, geometry, start_on_edit_screen, xdo  # noqa: E402
 from movanto_monitor_xvfb import send_commands  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "import")
 EXPLORER = 0x4
-FREE_LAYOUT, DISC_SCREEN, EDIT_SCREEN = 33320, 34292, 34291
+FREE_LAYOUT = 33320
+DISC = 0x10  # the disc screen's window of the layout
 NAME = "^Media Pool$"
 # The platform's thick frame (4) and caption (19): the close box is a square of 15 pixels at the
 # caption's right end, 2 in from the frame at the right and 2 below it at the top.
@@ -144,9 +145,9 @@ def check_close_box(failures, env, control, frame, window, root):
         print("the third tab is still the one shown")
 
 
-def check_disc_screen(failures, env, control, frame):
-    if not send_commands(env, control, frame, DISC_SCREEN):
-        failures.append("the program took no disc-screen command")
+def check_disc_screen(failures, program, env, control, frame):
+    if not click_screen_tab(program, env, frame, "TopToolbar.ini", "IDC_VELNET_TAB3", DISC):
+        failures.append("the tab Graver did not lead to the disc screen")
         return
     if wait_pool(env, False):
         failures.append("the disc screen left the media pool shown")
@@ -181,7 +182,7 @@ def main(program):
             window = check_free_window(failures, env, control, frame)
             if window:
                 check_close_box(failures, env, control, frame, window, root)
-            check_disc_screen(failures, env, control, frame)
+            check_disc_screen(failures, program, env, control, frame)
             close_with_alt_f4(env, demo, frame, failures, "media pool")
         finally:
             end_demos([demo] if demo else [], xvfb)

@@ -5,7 +5,7 @@
     with its box "Ne plus afficher ce message." and its "OK" (the program's list of the notice's
     controls); xdotool ticks the box and clicks "OK": the settings keep the answer under
     "DIPLoadingHint" (crudini);
-  - "Graver" of the file menu shows the disc screen: the caption of the disc's fill level at the
+  - the tool bar's tab "Graver" shows the disc screen: the caption of the disc's fill level at the
     top right of the "DiscMaker" window shows a line of text (ImageMagick's capture read by PIL);
   - Alt+F4 ends the program; started again with the same file it loads the project without the
     notice (the frame's caption names the project, no other window comes).
@@ -23,8 +23,8 @@ sys.path.insert(0, HERE)
 
 from graver_xvfb import open_burn_tab  # noqa: E402
 from movanto_layout_start_xvfb import ask_program, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start_on_edit_screen,  # noqa: E402
-                                    start, wait_windows, xdo)
+from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, settings_file, start,  # noqa: E402
+                                    wait_windows, xdo)
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg", "crudini")
@@ -101,7 +101,8 @@ def main(program, disc_tool):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demos = []
         try:
-            demo, frame = start_on_edit_screen(program, env, [project])
+            # The notice is modal: the screen tabs answer once it is closed.
+            demo, frame = start(program, env, [project])
             demos.append(demo)
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
@@ -120,7 +121,7 @@ def main(program, disc_tool):
                 stored = crudini(ini, "Hidden Dialogs", "DIPLoadingHint") if ini else None
             if stored != "9":
                 failures.append(f"the ticked notice was not kept under DIPLoadingHint: {stored!r}")
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown or not shown[0]:
                 failures.append(f"the burn screen shows no DiscMaker window: {shown}")
             else:

@@ -2,7 +2,7 @@
 """Runs movanto on an X server of its own with a 16:9 movie of two still clips (ffmpeg's
 smptebars, then a red picture, 2 s each, and a sox sine) and previews it in the burn tab as the
 person does:
-  - "Graver" of the file menu shows the disc-maker component's list in the layout's "DiscMaker"
+  - the tool bar's tab "Graver" shows the disc-maker component's list in the layout's "DiscMaker"
     window; a click on the line "Title 1" asks the program to play the movie in its preview window
     ("DiscMaker Video Window") at the tab's right part;
   - ImageMagick's capture of that place matches the movie's first frame as movanto-edit --frame
@@ -108,9 +108,9 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown:
-                return report(["the file button opened no menu"])
+                return report(["the tab Graver did not lead to the disc screen"])
             rect, _, windows = shown
             if not rect:
                 return report([f"the burn tab shows no DiscMaker window: {windows}"])

@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with a 16:9 movie (movanto-edit from an ffmpeg testsrc
 and a sox sine) on its command line, and burns it as the person does:
-  - "Graver" of the frame's file menu shows the screen layout's window
-    "DiscMaker" inside the frame, and ImageMagick's capture of the screen at that window's place
+  - the tool bar's tab "Graver" shows the screen layout's window "DiscMaker" inside the frame, and ImageMagick's capture of the screen at that window's place
     shows the disc-maker component's list (its background with the movie's line of text);
   - xdotool clicks the component's "Graver" button: its dialog "Graver le disque" takes a folder
     typed by the person; the program encodes the movie through its export engine and the
@@ -34,7 +33,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from export_end_message import (bar_lengths, close_message, end_message_window, names_in, read_window,  # noqa: E402
                                 start_recording, stop_recording)
 from movanto_layout_start_xvfb import inside, layout_windows, program_folders  # noqa: E402
-from movanto_mainframe_xvfb import FILE_BUTTON, close_with_alt_f4, geometry, shows_menu, start_on_edit_screen  # noqa: E402
+from movanto_mainframe_xvfb import click_screen_tab, close_with_alt_f4, geometry, start_on_edit_screen  # noqa: E402
 from movanto_mainframe_xvfb import windows as named_windows, xdo  # noqa: E402
 from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
@@ -60,14 +59,11 @@ def disc_window(env, control, frame, seconds=20):
     return None, None, last
 
 
-def open_burn_tab(env, control, frame, root):
-    """"Graver" of the file menu ("Fichier", the first button of the menu bar), by its key G:
-    disc_window's answer, or None when the file button opened no menu."""
-    place = geometry(env, frame)
-    if not place or not shows_menu(env, frame, root, "file-menu",
-                                   (place[0] + FILE_BUTTON[0], place[1] + FILE_BUTTON[1])):
+def open_burn_tab(program, env, control, frame):
+    """The editing screen's tool bar tab "Graver": disc_window's answer, or None when the tab did
+    not lead to the disc screen (the layout's window 0x10)."""
+    if not click_screen_tab(program, env, frame, "TopToolbar.ini", "IDC_VELNET_TAB3", 0x10):
         return None
-    xdo(env, "key", "g")
     return disc_window(env, control, frame)
 
 
@@ -176,9 +172,9 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown:
-                return report(["the file button opened no menu"])
+                return report(["the tab Graver did not lead to the disc screen"])
             rect, frame_rect, windows = shown
             if not rect:
                 state = "running" if demo.process.poll() is None else f"ended with {demo.process.returncode}"

@@ -3,7 +3,7 @@
   - the backup disc of restore_xvfb (its content list by crudini, "Backup/x.zip" by zip holding a
     disc project file movanto-disc saved and the movie "Film.OVQ" movanto-edit made, the track's
     sound by sox) is the disc in a CD-ROM drive of the platform's mount table (MOVANTO_MOUNTINFO);
-  - "Graver" of the file menu shows the disc-maker component's tab; a click on its button
+  - the tool bar's tab "Graver" shows the disc-maker component's tab; a click on its button
     "Éditer le disque" has the program load the disc's backup for editing: it is unpacked into a
     new "Backup00" of the project folder (the project file cmp equal to the one zip packed), the
     track's sound copied beside it (cmp), and the component hears that the editing runs (its log:
@@ -75,7 +75,7 @@ def main(program, disc_tool, edit_tool):
             demo, frame = start_on_edit_screen(program, env)
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown or not shown[0]:
                 return report([f"the burn tab shows no DiscMaker window: {shown}; the program's standard error "
                                f"ends: {demo.err()[-1500:]}"])

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with a slide show on its command line (movanto-edit
 placing an ImageMagick JPEG and PNG on the first track and a sox sound on the fifth) and burns it
-as a photo disc as the person does: "Graver" of the file menu shows the disc-maker component's
+as a photo disc as the person does: the tool bar's tab "Graver" shows the disc-maker component's
 tab, whose "Diaporama" button has the program write the slide-show file beside the movie and hand
 it with the pictures and the sound to the burner program beside the program, which leaves an
 image (the check has no writer). The ".m3x" file holds the sound's line, then one line per
@@ -133,9 +133,9 @@ def main(program, edit):
             demo, frame = start_on_edit_screen(program, env, [film])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            shown = open_burn_tab(env, control, frame, root)
+            shown = open_burn_tab(program, env, control, frame)
             if not shown:
-                return report(["the file button opened no menu"])
+                return report(["the tab Graver did not lead to the disc screen"])
             rect, _, windows = shown
             if not rect:
                 return report([f"the burn tab shows no DiscMaker window: {windows}"])
