@@ -59,7 +59,10 @@ def find_word(env, root, box, wanted, name, attempts=3, light=None):
                 found += find_words(env, root, box, f"{name}-{attempt}-grey", kind, 150, True)
             read += found
             for text, rect in found:
-                if loose(text).endswith(loose(wanted)) and loose(text) and face_fits(env, root, rect, kind):
+                # A file name may be read with its extension in the same word ("souvenir.0VQ").
+                stem = text.rsplit(".", 1)[0] if "." in text.strip(".") else text
+                if any(loose(t) and loose(t).endswith(loose(wanted)) for t in (text, stem)) and \
+                        face_fits(env, root, rect, kind):
                     return rect, read
         time.sleep(0.7)
     return None, read
