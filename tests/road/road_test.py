@@ -11,7 +11,8 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
    "Zoom -", and a JPEG photo dragged behind the clip on its track.
 2. The arranger shows the clip's frames in its track (PSNR >= 25 dB against ffmpeg's frame scaled
    to the tile) without a click.
-3. A click at 2 s in the ruler: the monitor shows the clip's frame at 2 s (>= 25 dB).
+3. A click at 2 s in the ruler: the monitor shows the clip's frame at 2 s (>= 25 dB); clicks at
+   other times, on and between the clip's key frames, show each its own frame.
 4. Space plays for 3 s: the capture holds the clip's 440 Hz tone and the MP3's 660 Hz tone at their
    own pitch; the monitor's picture and the cursor move; the transport's stop button stops it.
 5. The photo dragged to 8 s, where the clip ends, the clip split at 4 s (T), undo and redo (Ctrl+Z,
@@ -365,16 +366,35 @@ def ruler_click(road):
     failures = []
     if not road.arranger:
         return ["no arranger was found before"]
+    # The editing screen lays the monitor out at its own size, not the import screen's of step 1:
+    # its picture is looked for again.
+    before, road.picture = road.picture, None
     click_ruler(road, 2.0)
-    if road.picture is None:
-        failures.append("the monitor's picture was not found in step 1: it is looked for at 2 s")
     value = monitor_picture(road, 2.0, failures, "the ruler clicked at 2 s")
-    if value is not None and not failures:
-        r = road.picture
-        start = rs.psnr(road.shot("monitor-2s")[r[1]:r[3], r[0]:r[2]], road.reference(0, r[2] - r[0], r[3] - r[1]))
-        print(f"the same picture against the frame at 0 s: PSNR {start:.1f} dB")
-        if start > value - 3:
-            failures.append(f"the monitor's picture is not told apart from the clip's frame at 0 s ({start:.1f} dB)")
+    if road.picture is None:
+        road.picture = before
+        return failures
+    r = road.picture
+    start = rs.psnr(road.shot("monitor-2s")[r[1]:r[3], r[0]:r[2]], road.reference(0, r[2] - r[0], r[3] - r[1]))
+    print(f"the same picture against the frame at 0 s: PSNR {start:.1f} dB")
+    if start > value - 3:
+        failures.append(f"the monitor's picture is not told apart from the clip's frame at 0 s ({start:.1f} dB)")
+    # Other cursors, on a key frame of the clip (one a second) and between them, each the frame of
+    # its own time within a frame (the click's column); the last one puts the cursor back at 2 s
+    # for the play.
+    w, h = r[2] - r[0], r[3] - r[1]
+    for seconds in (1.0, 0.6, 5.2, 7.48, 2.0):
+        click_ruler(road, seconds)
+        key = round(seconds * rs.FPS)
+        rgb = road.shot(f"monitor-{seconds}s")[r[1]:r[3], r[0]:r[2]]
+        near = {n: rs.psnr(rgb, road.reference(n / rs.FPS, w, h))
+                for n in range(max(0, key - 4), min(CLIP_SECONDS * rs.FPS, key + 5))}
+        shown = max(near, key=near.get)
+        print(f"the ruler clicked at {seconds} s: the monitor shows frame {shown} at {near[shown]:.1f} dB "
+              f"(frame {key} at {near[key]:.1f} dB)")
+        if near[shown] < 25 or abs(shown - key) > 1:
+            failures.append(f"the ruler clicked at {seconds} s: the monitor does not show the clip's frame {key} "
+                            f"(the nearest of frames {min(near)}..{max(near)} is {shown} at {near[shown]:.1f} dB)")
     return failures
 
 
