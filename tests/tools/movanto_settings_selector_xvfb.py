@@ -7,7 +7,10 @@ an account that never ran it (its own HOME and XDG folders, no machine-wide fold
   full-resolution preview ("Realtime Precision" 1), read by crudini;
 - the movie selector's entry of the new empty movie reads 00:00:08:00 (tesseract); a two-second
   ffmpeg testsrc DV clip imported into it by File › "Importer..." (its path typed into the file
-  dialog), the entry reads 00:00:02:00 without any other step.
+  dialog), the entry reads 00:00:02:00 without any other step; with the clip clicked, the entry's
+  right-click menu shows
+  "Paramètres d'effets du film..." and "Reconnaissance des scènes..." enabled, and the first opens
+  the movie's effect dialog.
 
 Usage: movanto_settings_selector_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -30,6 +33,7 @@ from xvfb_support import report, start_display
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "import", "tesseract", "ffmpeg")
 SELECTOR = 0x100
 FILE_NAME_EDIT = (330, 257)  # the file dialog's name field from its top-left corner
+CLIP_IN_MOVIE = (130, 55)  # a point of the clip imported at the start of track 1, in the movie window
 FOLDERS = [("Paths", "VipDirectory"), ("Paths", "ExportDirectory"), ("VideoCapture", "CaptureDirectory"),
            ("VideoCapture", "MyTVPath"), ("Paths", "HDDirectory"), ("Paths", "TempDirectory")]
 
@@ -174,7 +178,43 @@ def check_selector_length(program, env, root, failures):
                         f"not 00:00:02:00")
     else:
         print("with the 2 s clip imported the entry reads", got)
+    check_movie_menu(env, root, frame, failures)
     return demo, frame
+
+
+def check_movie_menu(env, root, frame, failures):
+    """The entry's right-click menu on a movie with a video whose clip was clicked: both entries
+    drawn enabled (light text on the menu's dark face), the first opens the movie's effect dialog."""
+    answer = layout_windows(env, env["MOVANTO_CAPTURE_DIR"], frame)
+    # The clip clicked first: on the editing screen the scene detection is the current object's.
+    movie = answer[0][0x8][1]
+    xdo(env, "mousemove", str(movie[0] + CLIP_IN_MOVIE[0]), str(movie[1] + CLIP_IN_MOVIE[1]), "click", "1")
+    time.sleep(0.5)
+    left, top, right, _ = answer[0][SELECTOR][1]
+    before = top_windows(env)
+    xdo(env, "mousemove", str((left + right) // 2), str(top + 60), "click", "3")
+    menu = new_window(env, before, timeout=5, small=20)
+    if not menu:
+        failures.append("selector: a right click on the entry showed no menu")
+        return
+    picture = shot(env, root, "movie-menu")
+    ml, mt, mw, mh = menu
+    for row, name in enumerate(("Paramètres d'effets du film", "Reconnaissance des scènes")):
+        # The middle lines of the entry's row, inside the menu's 3-pixel frame.
+        middle = mt + 3 + (2 * row + 1) * (mh - 6) // 4
+        band = picture.crop((ml + 4, middle - 4, ml + mw * 2 // 3, middle + 4))
+        lightest = max(sum(p) // 3 for p in band.getdata())
+        if lightest < 200:
+            failures.append(f"selector: the movie menu's \"{name}\" is drawn greyed (lightest {lightest})")
+    before = top_windows(env)
+    xdo(env, "mousemove", str(ml + mw // 3), str(mt + mh // 4), "click", "1")
+    dialog = new_window(env, before, timeout=10, small=200)
+    if not dialog:
+        failures.append("selector: \"Paramètres d'effets du film...\" opened no dialog")
+        return
+    print("the movie menu's entries are enabled; the first opened a dialog at", dialog)
+    xdo(env, "key", "Escape")
+    window_gone(env, dialog, timeout=5)
 
 
 def main():
