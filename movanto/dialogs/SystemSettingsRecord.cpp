@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/ServiceSeams.h"
+#include "shell/ProgramOptionBits.h"
 
 #include <cstring>
 
@@ -273,6 +274,9 @@ void PublishSystemSettings(const TSystemSettings& settings) {
         std::memcpy(SystemSettingField(&live, k), SystemSettingField(&settings, k),
                     k.kind == ProgramSettingKind::Int ? sizeof(int32_t) : sizeof(double));
     }
+    // "Flags3" keeps its stored bits, the ones the dialog shows (the video standard among them):
+    // the program reads them from now on, not only after the next start.
+    live.pv.pv_Flags3 = settings.pv.pv_Flags3 & FLAGS3_STORED_BITS_MASK;
     *ssb = live.ssb;
     *pv = live.pv;
     *vs = live.vs;

@@ -1321,7 +1321,7 @@ TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
 
 // A fresh account: the settings file holds no folder and no video standard, the shell's working
 // folders their defaults. The dialog shows those folders, PAL and full resolution; OK asks nothing,
-// closes, writes them all, and a folder changed there is the one the program asks for next.
+// closes, writes them all, and a folder or standard changed there is the one the program reads next.
 TEST_F(SettingsDialogTest, FreshAccountOkAsksNothingAndWritesTheFolders) {
     static TSaveSampleBase shellRecord;
     static TProgramValues shellValues;
@@ -1382,10 +1382,13 @@ TEST_F(SettingsDialogTest, FreshAccountOkAsksNothingAndWritesTheFolders) {
                                         nullptr, &owner);
         ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
         SetText(dialog, 2346, films);
+        Check(dialog, 2355, false);
+        Check(dialog, 2354, true);
         dialog.OnOK();
         EXPECT_TRUE(dialog.WasAccepted());
         dialog.DestroyWindow();
     }
+    EXPECT_EQ(shellValues.pv_Flags3 & 0x3000u, 0x1000u); // NTSC for the running program too
     EXPECT_EQ(std::string(GetVipDirectory()), films + "/");
     EXPECT_EQ(Get("Paths", "VipDirectory"), films + "/");
     SetProgramSettingsRecordHooks(nullptr);
