@@ -8,9 +8,8 @@ an account that never ran it (its own HOME and XDG folders, no machine-wide fold
 - the movie selector's entry of the new empty movie reads 00:00:08:00 (tesseract); a two-second
   ffmpeg testsrc DV clip imported into it by File › "Importer..." (its path typed into the file
   dialog), the entry reads 00:00:02:00 without any other step; with the clip clicked, the entry's
-  right-click menu shows
-  "Paramètres d'effets du film..." and "Reconnaissance des scènes..." enabled, and the first opens
-  the movie's effect dialog.
+  right-click menu shows "Paramètres d'effets du film..." and "Reconnaissance des scènes..."
+  enabled (their text's brightness), and the first opens the movie's effect dialog.
 
 Usage: movanto_settings_selector_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
