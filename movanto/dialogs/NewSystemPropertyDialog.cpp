@@ -19,6 +19,7 @@
 #include "model/SampleFileNames.h"
 #include "model/SubSamples.h"
 #include "model/RequesterServices.h"
+#include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 #include "resources/image_ids.h"
 
@@ -291,9 +292,9 @@ void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
     ExchangeVideo(dx);                        // 7
     ExchangeFurther(dx);                      // 8
     ExchangeComponents(dx);
-    ExchangeProject(dx);                      // 9
-    ExchangeDisplayModes(dx);                 // 10
-    ExchangeOptionBoxes(dx);                  // 11
+    ExchangeProject(dx);      // 9
+    ExchangeDisplayModes(dx); // 10
+    ExchangeOptionBoxes(dx);  // 11
 }
 
 // ---- audio output ----
@@ -568,6 +569,9 @@ void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     ExchangeOnPage(dx, 2354, [&] {
         if (!IsSaving(dx)) {
+            // Before the user ever chose, the standard in use stands (a fresh account's PAL).
+            if (!(m_copy.Flags3() & 0x3000))
+                m_copy.Flags3() |= GetDefaultVideoStandard() == 1 ? 0x1000 : 0x2000;
             SetChecked(2354, (m_copy.Flags3() & 0x1000) && !(m_copy.Flags3() & 0x2000));
             SetChecked(2355, (m_copy.Flags3() & 0x2000) != 0);
             return;
@@ -590,13 +594,19 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
             });
     });
     const struct { int id, value; } precision[] = {{2356, 1}, {2357, 2}, {2358, 4}, {2359, 8}};
+    // The low four bits hold the reduction (2, 4 or 8; anything else is full resolution); the
+    // reader flags above them stay.
+    const int reduction = [&] {
+        const int low = m_copy.RealtimePrecision() & 0xF;
+        return low == 2 || low == 4 || low == 8 ? low : 1;
+    }();
     bool anyPrecision = false;
     for (const auto& p : precision) {
         anyPrecision |= ExchangeOnPage(dx, p.id, [&] {
             if (!IsSaving(dx))
-                SetChecked(p.id, m_copy.RealtimePrecision() == p.value);
+                SetChecked(p.id, reduction == p.value);
             else if (IsChecked(p.id))
-                m_copy.RealtimePrecision() = p.value;
+                m_copy.RealtimePrecision() = (m_copy.RealtimePrecision() & ~0xF) | p.value;
         });
     }
     if (anyPrecision && IsSaving(dx)) {
@@ -663,7 +673,8 @@ void CNewSystemPropertyDialog::ExchangeComponents(CDataExchange* dx) {
     VideoComponentHost& host = GetVideoComponentHost();
     ExchangeOnPage(dx, 2376, [&] {
         HWND list = dx->PrepareCtrl(2376);
-        if (m_components.GetSafeHwnd() != list && (m_components.GetSafeHwnd() || !m_components.SubclassWindow(list)))
+        if (m_components.GetSafeHwnd() != list &&
+            (m_components.GetSafeHwnd() || !m_components.SubclassWindow(list)))
             return;
         if (!IsSaving(dx)) {
             m_components.ResetContent();
@@ -678,8 +689,9 @@ void CNewSystemPropertyDialog::ExchangeComponents(CDataExchange* dx) {
                     continue;
                 m_components.SetItemData(at, m_componentIds.size());
                 m_componentIds.push_back(d.classId);
-                m_components.SetCheck(at, (host.GetComponentFlags(d.classId) & VIDEO_COMPONENT_OFF) ? BST_UNCHECKED
-                                                                                                  : BST_CHECKED);
+                m_components.SetCheck(at, (host.GetComponentFlags(d.classId) & VIDEO_COMPONENT_OFF)
+                                              ? BST_UNCHECKED
+                                              : BST_CHECKED);
             }
             return;
         }
@@ -693,7 +705,8 @@ void CNewSystemPropertyDialog::ExchangeComponents(CDataExchange* dx) {
             VideoComponentHost& h = GetVideoComponentHost();
             for (const auto& [id, off] : states) {
                 const DWORD flags = h.GetComponentFlags(id);
-                h.SetComponentFlags(id, off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
+                h.SetComponentFlags(id,
+                                    off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
             }
         });
     });
@@ -704,7 +717,8 @@ void CNewSystemPropertyDialog::ExchangeComponents(CDataExchange* dx) {
         const int count = host.GetComponentCount();
         for (int i = 0; i < count; ++i) {
             VideoComponentDescription d;
-            if (host.GetComponentDescription(i, &d) && IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
+            if (host.GetComponentDescription(i, &d) &&
+                IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
                 off = (host.GetComponentFlags(d.classId) & VIDEO_COMPONENT_OFF) != 0;
         }
         SetChecked(5401, off);
@@ -716,11 +730,13 @@ void CNewSystemPropertyDialog::ApplyComponentCategoryBox(bool off) {
     const int count = host.GetComponentCount();
     for (int i = 0; i < count; ++i) {
         VideoComponentDescription d;
-        if (!host.GetComponentDescription(i, &d) || !IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
+        if (!host.GetComponentDescription(i, &d) ||
+            !IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
             continue;
         const DWORD flags = host.GetComponentFlags(d.classId);
         if (((flags & VIDEO_COMPONENT_OFF) != 0) != off)
-            host.SetComponentFlags(d.classId, off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
+            host.SetComponentFlags(d.classId,
+                                   off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
     }
 }
 
@@ -1351,8 +1367,8 @@ void CNewSystemPropertyDialog::OnOK() {
         } else {
             char text[512];
             std::snprintf(text, sizeof text, LoadResString(4360), missing);
-            m_bSubSampleAnswer =
-                AskTwoWayRememberedEx(text, 122, 1506, 1, "ReallyBuildSubSamples", this, MB_ICONQUESTION) == 1;
+            m_bSubSampleAnswer = AskTwoWayRememberedEx(text, 122, 1506, 1, "ReallyBuildSubSamples", this,
+                                                       MB_ICONQUESTION) == 1;
         }
     }
     const TSystemSettingsServices& s = SystemSettingsServices();

@@ -1,7 +1,9 @@
 #include "dialogs/SystemSettingsRecord.h"
 
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/ServiceSeams.h"
+#include "shell/ProgramOptionBits.h"
 
 #include <cstring>
 
@@ -202,8 +204,21 @@ bool ShellRecords(TSaveSampleBase** ssb, TProgramValues** pv, TVideoSettings** v
     return *ssb && *pv && *vs;
 }
 
-// The record as the shell holds it: its three records, the texts (the shell keeps folders and
-// names by rules of its own) and the keys of own rules as the settings file has them.
+// The kind of the working folder kept under a text key, or 0 when the key names none.
+int ConfiguredFolderKind(const TProgramSettingKey& k) {
+    if (k.kind != ProgramSettingKind::Text)
+        return 0;
+    size_t count = 0;
+    const TConfiguredDirectoryKey* folders = GetConfiguredDirectoryKeys(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(folders[i].section, k.section) == 0 && std::strcmp(folders[i].key, k.key) == 0)
+            return folders[i].kind;
+    return 0;
+}
+
+// The record as the shell holds it: its three records, the texts (the shell keeps names by rules
+// of its own, the working folders in their table, with their defaults on a fresh account) and the
+// keys of own rules as the settings file has them.
 bool TakeShellRecords(TSystemSettings* settings) {
     TSaveSampleBase* ssb = nullptr;
     TProgramValues* pv = nullptr;
@@ -222,6 +237,12 @@ bool TakeShellRecords(TSystemSettings* settings) {
                         k.kind == ProgramSettingKind::Text  ? SYSSET_PATH_SIZE
                         : k.kind == ProgramSettingKind::Int ? sizeof(int32_t)
                                                             : sizeof(double));
+    for (const TProgramSettingKey& k : kKeys)
+        if (const char* folder = ConfiguredDirectoryBuffer(ConfiguredFolderKind(k)); folder && *folder) {
+            char* field = static_cast<char*>(SystemSettingField(settings, k));
+            std::memset(field, 0, SYSSET_PATH_SIZE);
+            std::strncpy(field, folder, SYSSET_PATH_SIZE - 1);
+        }
     return true;
 }
 
@@ -253,9 +274,19 @@ void PublishSystemSettings(const TSystemSettings& settings) {
         std::memcpy(SystemSettingField(&live, k), SystemSettingField(&settings, k),
                     k.kind == ProgramSettingKind::Int ? sizeof(int32_t) : sizeof(double));
     }
+    // "Flags3" keeps its stored bits, the ones the dialog shows (the video standard among them):
+    // the program reads them from now on, not only after the next start.
+    live.pv.pv_Flags3 = settings.pv.pv_Flags3 & FLAGS3_STORED_BITS_MASK;
     *ssb = live.ssb;
     *pv = live.pv;
     *vs = live.vs;
+    // The working folders the dialog took are the ones the program asks for from now on.
+    for (const TProgramSettingKey& k : kKeys)
+        if (const int kind = ConfiguredFolderKind(k)) {
+            const char* folder = static_cast<const char*>(SystemSettingField(&settings, k));
+            if (*folder)
+                SetConfiguredDirectory(kind, nullptr, folder, 0);
+        }
 }
 
 const TProgramSettingKey* GetProgramSettingKeys(size_t* count) {
@@ -336,7 +367,12 @@ bool StoreSystemSettings(const TSystemSettings& settings, const TSystemSettings*
         }
         case ProgramSettingKind::Text: {
             const char* v = static_cast<const char*>(now);
-            if (!old || std::strncmp(static_cast<const char*>(old), v, SYSSET_PATH_SIZE) != 0)
+            // A text the file does not hold yet (a default folder on a fresh account) is written
+            // too: the file then says which folders the user confirmed.
+            char stored[SYSSET_PATH_SIZE] = "";
+            CNelk4App::ReadSettingRaw(k.section, k.key, "", stored, SYSSET_PATH_SIZE);
+            if (!old || std::strncmp(static_cast<const char*>(old), v, SYSSET_PATH_SIZE) != 0 ||
+                std::strncmp(stored, v, SYSSET_PATH_SIZE) != 0)
                 ok = CNelk4App::WriteSettingString(k.section, k.key, v) && ok;
             break;
         }

@@ -43,7 +43,8 @@ namespace {
 
 constexpr char kVirtualSuffix[] = "_VIRTUAL";
 constexpr char kItemPlacement[] = "itemPlacement";
-const char* const kItemRectKeys[] = {"itemRectNamePlacement", "itemRectTimePlacement", "itemRectThumbPlacement"};
+const char* const kItemRectKeys[] = {"itemRectNamePlacement", "itemRectTimePlacement",
+                                     "itemRectThumbPlacement"};
 // The entries' texts: centred, single line, no prefix, end ellipsis.
 constexpr UINT kItemTextFormat = 0x8821;
 
@@ -67,7 +68,9 @@ constexpr UINT kMovieMenu = 1014;
 void RegisterMovieMenu() {
     static const bool once = [] {
         win32::MenuTemplate t;
-        t.items.push_back(win32::MenuItemTemplate{"Film", 0, 0,
+        t.items.push_back(win32::MenuItemTemplate{"Film",
+                                                  0,
+                                                  0,
                                                   {{"Paramètres d'effets du film...\tM", 33591, 0, {}},
                                                    {"Reconnaissance des scènes...\tMaj+Z", 33346, 0, {}}}});
         win32::RegisterMenuTemplate(kMovieMenu, t);
@@ -93,9 +96,10 @@ bool TrackMovieMenu(POINT screen) {
 } // namespace
 
 int VipViewModeFromName(const char* name) {
-    static const char* const kNames[] = {"woxtlcVM_ListFixed",   "woxtlcVM_ListVariable", "woxtlcVM_DetailFixed",
-                                         "woxtlcVM_DetailVariable", "woxtlcVM_BigIcon",   "woxtlcVM_Columns",
-                                         "woxtlcVM_BigIconStrip", "woxtlcVM_BarIcon",     "woxtlcVM_BarIconVariable"};
+    static const char* const kNames[] = {
+        "woxtlcVM_ListFixed",      "woxtlcVM_ListVariable", "woxtlcVM_DetailFixed",
+        "woxtlcVM_DetailVariable", "woxtlcVM_BigIcon",      "woxtlcVM_Columns",
+        "woxtlcVM_BigIconStrip",   "woxtlcVM_BarIcon",      "woxtlcVM_BarIconVariable"};
     if (!name)
         return -1;
     for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i)
@@ -126,6 +130,7 @@ ON_COMMAND(ID_OBJECT_VOLUME, &CVipSelector::OnObjectVolume)
 ON_COMMAND(ID_MASTER_FX_MENU, &CVipSelector::OnMasterFxMenu)
 ON_COMMAND(ID_VIPSEL_SWITCH_TO_EDITTAB, &CVipSelector::OnSwitchToEditTab)
 ON_MESSAGE(WM_HELPHITTEST, &CVipSelector::OnHelpHitTest)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CVipSelector::OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CVipSelector::CVipSelector() : CMainScreenNameTableTmpl(IDD_MAINSCREEN_PANEL) {
@@ -202,7 +207,8 @@ bool CVipSelector::OnCreateCustomControlWindow(const CWOX_Sender& sender, const 
         if (CWOXControlTemplateCacheEntry* e = GetDesigner().GetTemplateEntry(which);
             !entry && e && info.pszTemplate && e->FindTemplateIndex(info.pszTemplate) >= 0)
             entry = e;
-    ApplyListLook(entry, info.pszTemplate, info.pDescription ? info.pDescription : GetDesigner().GetDescriptionReader());
+    ApplyListLook(entry, info.pszTemplate,
+                  info.pDescription ? info.pDescription : GetDesigner().GetDescriptionReader());
     *window = m_list->m_hWnd;
     *id = IDC_VIP_WOXTLC_ID;
     return true;
@@ -222,7 +228,8 @@ void CVipSelector::OnDestroyCustomControl(const CWOX_Sender& sender, const char*
 void CVipSelector::OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
                                       const RECT& placement, DWORD flags, HWND* window, UINT* id,
                                       const void* templateRecord) {
-    CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id, templateRecord);
+    CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id,
+                                              templateRecord);
     if (!name || IsListControl(name))
         return;
     const std::string n(name);
@@ -430,7 +437,8 @@ void CVipSelector::RefreshSelector(ProjektInfo* arrangement, const ProjektInfo* 
     // front of the entry of the next shown movie.
     std::vector<ProjektInfo*> all;
     if (SampleBase)
-        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = CountedListNext(p))
             all.push_back(p);
     CVipItem* next = nullptr;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
@@ -491,6 +499,35 @@ bool CVipSelector::SwitchToEditTabIfMovie() {
 
 // ---- Drawing an entry ----
 
+std::string CVipSelector::LengthText(ProjektInfo* arrangement) {
+    char length[64] = {};
+    FormatVipPosition(arrangement, GetEndOfLastObject(arrangement, 1), length, sizeof length, 0);
+    return length;
+}
+
+int CVipSelector::RedrawChangedItems() {
+    if (!m_list || !m_list->GetSafeHwnd())
+        return 0;
+    int redrawn = 0;
+    for (CWOX_WOXTLCViewItem* i = m_list->GetFirstChildItem(nullptr); i; i = m_list->GetNextItem(i)) {
+        auto* v = dynamic_cast<CVipItem*>(i);
+        ProjektInfo* a = v ? v->GetArrangement() : nullptr;
+        if (!a || !IsValidProjekt(a))
+            continue;
+        if (v->GetShownCaption() != std::string(a->pi_FileName) + '\n' + LengthText(a)) {
+            m_list->RedrawItem(i);
+            ++redrawn;
+        }
+    }
+    return redrawn;
+}
+
+LRESULT CVipSelector::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    if (GetStyle() & WS_VISIBLE)
+        RedrawChangedItems();
+    return Default();
+}
+
 RECT CVipSelector::PlaceInItem(const RECT& itemRect, int width, int height) const {
     int top;
     if (m_itemTopOffset >= 0) {
@@ -520,14 +557,14 @@ BOOL CVipSelector::OnDrawItem(const CWOX_Sender&, HDC dc, const RECT& rect, UINT
         picture = m_backgrounds[1].get();
     if (picture)
         picture->Draw(dc, back.left, back.top);
+    const std::string length = LengthText(a);
+    v->SetShownCaption(std::string(a->pi_FileName) + '\n' + length);
     for (const ItemRectEntry& e : m_itemRects) {
         const RECT r = Offset(e.rect, back.left, back.top);
         if (std::strcmp(e.name, kItemRectKeys[0]) == 0) {
             DrawItemText(dc, r, a->pi_FileName, item, true);
         } else if (std::strcmp(e.name, kItemRectKeys[1]) == 0) {
-            char length[64] = {};
-            FormatVipPosition(a, GetEndOfLastObject(a, 1), length, sizeof length, 0);
-            DrawItemText(dc, r, length, item, false);
+            DrawItemText(dc, r, length.c_str(), item, false);
         } else if (std::strcmp(e.name, kItemRectKeys[2]) == 0) {
             ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
             DrawArrangementThumbnail(dc, r, v);
@@ -545,7 +582,8 @@ BOOL CVipSelector::OnDrawItem(const CWOX_Sender&, HDC dc, const RECT& rect, UINT
     return TRUE;
 }
 
-void CVipSelector::DrawItemText(HDC dc, const RECT& rect, const char* text, CWOX_WOXTLCViewItem* item, bool name) {
+void CVipSelector::DrawItemText(HDC dc, const RECT& rect, const char* text, CWOX_WOXTLCViewItem* item,
+                                bool name) {
     HFONT font = ::CreateFontIndirectA(&m_itemFont);
     HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     COLORREF colour = m_list && item == m_list->GetCurrentItem() ? m_selectedTextColour : m_textColour;
@@ -631,8 +669,8 @@ bool CVipSelector::HitTestVirtualButton(VirtButton& b, POINT screen) {
         if (::PtInRect(&r, client)) {
             RECT inSelector = r;
             ::MapWindowPoints(m_list->m_hWnd, m_hWnd, reinterpret_cast<POINT*>(&inSelector), 2);
-            ::SetWindowPos(real, nullptr, inSelector.left, inSelector.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER |
-                                                                                     SWP_NOACTIVATE);
+            ::SetWindowPos(real, nullptr, inSelector.left, inSelector.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             ::SetWindowPos(m_list->m_hWnd, real, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             ::ShowWindow(real, SW_SHOWNA);
             b.currentItem = item;
@@ -659,7 +697,8 @@ BOOL CVipSelector::OnMouseMove(const CWOX_Sender&, POINT screen) {
         for (CWOX_WOXTLCViewItem* i = m_list->GetFirstChildItem(nullptr); i; i = m_list->GetNextItem(i))
             if (auto* v = dynamic_cast<CVipItem*>(i)) {
                 const int state = i == under ? CVipItem::kHovered : CVipItem::kNormal;
-                if ((v->GetState() == CVipItem::kHovered || state == CVipItem::kHovered) && v->GetState() != state) {
+                if ((v->GetState() == CVipItem::kHovered || state == CVipItem::kHovered) &&
+                    v->GetState() != state) {
                     v->SetState(state);
                     m_list->RedrawItem(i);
                 }

@@ -39,10 +39,14 @@ public:
     ProjektInfo* GetArrangement() const { return m_arrangement; }
     int GetState() const { return m_state; }
     void SetState(int state) { m_state = state; }
+    // The name and length the entry was last drawn with.
+    const std::string& GetShownCaption() const { return m_shownCaption; }
+    void SetShownCaption(std::string caption) { m_shownCaption = std::move(caption); }
 
 private:
     ProjektInfo* m_arrangement;
     int m_state = kNormal;
+    std::string m_shownCaption;
 };
 
 class CVipSelectorWOXTLC : public CWOX_WOXTLCBaseListbox {
@@ -103,14 +107,21 @@ public:
     bool HitTestVirtualButton(VirtButton& button, POINT screen);
     // Switches the main screen to the editing tab when the list's current entry is a movie.
     bool SwitchToEditTabIfMovie();
+    // The length an entry shows: the end of the movie's last object in its time format.
+    static std::string LengthText(ProjektInfo* arrangement);
+    // Redraws the entries whose movie's name or length changed since they were drawn (the
+    // movies tell no one of each edit; the program's idle time asks); how many were redrawn.
+    int RedrawChangedItems();
 
     // ---- the designer's notifications ----
-    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
-    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
-                                     UINT* id) override;
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                               CWnd** control) override;
+    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                                     HWND* window, UINT* id) override;
     void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
-    void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name, const RECT& placement,
-                            DWORD flags, HWND* window, UINT* id, const void* templateRecord) override;
+    void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
+                            const RECT& placement, DWORD flags, HWND* window, UINT* id,
+                            const void* templateRecord) override;
     void OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileReader* description,
                              CWOXControlTemplateCacheEntry* controlTemplates,
                              CWOXControlTemplateCacheEntry* dialogControlTemplates) override;
@@ -139,12 +150,15 @@ protected:
     afx_msg void OnObjectVolume();
     afx_msg void OnMasterFxMenu();
     afx_msg void OnSwitchToEditTab();
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL LoadSelectorSkin();
-    void ApplyListLook(CWOXControlTemplateCacheEntry* entry, const char* section, CWOXIniFileReader* description);
-    void LoadItemBackgrounds(CWOXControlTemplateCacheEntry* entry, CWOXIniFileReader* reader, const char* section);
+    void ApplyListLook(CWOXControlTemplateCacheEntry* entry, const char* section,
+                       CWOXIniFileReader* description);
+    void LoadItemBackgrounds(CWOXControlTemplateCacheEntry* entry, CWOXIniFileReader* reader,
+                             const char* section);
     void LoadItemRects(CWOXIniFileReader* reader, const char* section);
     void LoadViewSettings(CWOXIniFileReader* reader, const char* section);
     void FitListToPlaceholder();

@@ -11,6 +11,7 @@
 
 #include "RequesterTestSupport.h"
 
+#include "core/ConfiguredDirectories.h"
 #include "core/SystemInfo.h"
 #include "model/records/ProjektInfo.h"
 #include "resources/image_ids.h"
@@ -60,7 +61,9 @@ TSystemSettingsServices MakeRecordingServices() {
         Record("moveShownArrangements(" + std::string(folder) + ")");
     };
     s.captureVideoStandard = [](bool ntsc) { Record("captureVideoStandard(" + Bit(ntsc) + ")"); };
-    s.redrawAllProjects = [](int precision) { Record("redrawAllProjects(" + std::to_string(precision) + ")"); };
+    s.redrawAllProjects = [](int precision) {
+        Record("redrawAllProjects(" + std::to_string(precision) + ")");
+    };
     s.showNewsControl = [](bool show) { Record("showNewsControl(" + Bit(show) + ")"); };
     s.setDarkening = [](bool on) { Record("setDarkening(" + Bit(on) + ")"); };
     s.refreshDisplayOutput = [] { Record("refreshDisplayOutput()"); };
@@ -69,7 +72,9 @@ TSystemSettingsServices MakeRecordingServices() {
     s.writeUsageValue = [](const char* section, const char* key, const char* value) {
         Record("writeUsageValue(" + std::string(section) + "," + key + "," + value + ")");
     };
-    s.applyPictureSizeLimit = [](int pixels) { Record("applyPictureSizeLimit(" + std::to_string(pixels) + ")"); };
+    s.applyPictureSizeLimit = [](int pixels) {
+        Record("applyPictureSizeLimit(" + std::to_string(pixels) + ")");
+    };
     s.countUsage = [](const char* group, const char* key) {
         Record("countUsage(" + std::string(group) + "," + key + ")");
     };
@@ -785,8 +790,8 @@ void RegisterArrangementPage() {
     p.AddItem("Button", "1", WS_VISIBLE | BS_AUTORADIOBUTTON, 2343, 40, 40, 30, 10);
     p.AddItem("Button", "2", WS_VISIBLE | BS_AUTORADIOBUTTON, 2391, 75, 40, 30, 10);
     for (int i = 0; i < 7; ++i)
-        p.AddItem("Button", "", WS_VISIBLE | (i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON, 2439 + i, 5 + 30 * i, 55,
-                  28, 10);
+        p.AddItem("Button", "", WS_VISIBLE | (i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON, 2439 + i,
+                  5 + 30 * i, 55, 28, 10);
     p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 70, 200, 12);
     p.AddItem("Button", "?", WS_VISIBLE, 8846, 5, 90, 30, 12);
     p.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 105, 200, 12);
@@ -831,10 +836,16 @@ TEST(SettingsSampleRate, ScrollBarMessages) {
         int position;
         int expected;
     } cases[] = {
-        {44100, SB_LINEUP, 0, 44200},     {47950, SB_LINEUP, 0, 48000},  {44100, SB_PAGEUP, 0, 45100},
-        {6500, SB_PAGEDOWN, 0, 6000},     {44100, SB_THUMBTRACK, 1000, 46000},
-        {44100, SB_THUMBPOSITION, 21000, 6000}, {6000, SB_TOP, 0, 48000}, {6050, SB_LINEDOWN, 0, 6000},
-        {44100, SB_BOTTOM, 0, 44000},     {22050, SB_ENDSCROLL, 0, 22050},
+        {44100, SB_LINEUP, 0, 44200},
+        {47950, SB_LINEUP, 0, 48000},
+        {44100, SB_PAGEUP, 0, 45100},
+        {6500, SB_PAGEDOWN, 0, 6000},
+        {44100, SB_THUMBTRACK, 1000, 46000},
+        {44100, SB_THUMBPOSITION, 21000, 6000},
+        {6000, SB_TOP, 0, 48000},
+        {6050, SB_LINEDOWN, 0, 6000},
+        {44100, SB_BOTTOM, 0, 44000},
+        {22050, SB_ENDSCROLL, 0, 22050},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SampleRateAfterScroll(c.rate, c.code, c.position), c.expected) << c.rate << " " << c.code;
@@ -873,7 +884,8 @@ TEST_F(SettingsDialogTest, ArrangementControlsShowAndApply) {
         EXPECT_EQ(ScrollPosition(dialog), 0);
         EXPECT_TRUE(Checked(dialog, 2336));
         EXPECT_FALSE(Checked(dialog, 2338));
-        for (const auto& [typed, shown] : {std::pair{"99999", "48000"}, {"100", "6000"}, {"22050", "22050"}}) {
+        for (const auto& [typed, shown] :
+             {std::pair{"99999", "48000"}, {"100", "6000"}, {"22050", "22050"}}) {
             SetText(dialog, 2335, typed);
             dialog.SendMessage(WM_COMMAND, MAKEWPARAM(2335, EN_KILLFOCUS),
                                reinterpret_cast<LPARAM>(dialog.FindControl(2335)->GetSafeHwnd()));
@@ -882,7 +894,8 @@ TEST_F(SettingsDialogTest, ArrangementControlsShowAndApply) {
         EXPECT_TRUE(Checked(dialog, 2339));
         // Page down through the page the bar lies on: 1000 less.
         dialog.FindControl(2341)->GetParent()->SendMessage(
-            WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(dialog.FindControl(2341)->GetSafeHwnd()));
+            WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0),
+            reinterpret_cast<LPARAM>(dialog.FindControl(2341)->GetSafeHwnd()));
         EXPECT_EQ(Text(dialog, 2335), "21050");
         EXPECT_EQ(ScrollPosition(dialog), 21000 - (21050 - 6000) / 2);
         Check(dialog, 2333, false);
@@ -944,7 +957,8 @@ TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
     RegisterArrangementPage();
     const std::string tools = dir.file("outils");
     CreateDirectoryA(tools.c_str(), nullptr);
-    WriteSettings("[Paths]\nExternalProgramName2=" + tools + "/ancien.exe\nWaveFilePath=" + tools + "/a.wav\n");
+    WriteSettings("[Paths]\nExternalProgramName2=" + tools + "/ancien.exe\nWaveFilePath=" + tools +
+                  "/a.wav\n");
     tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
     desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
     const struct {
@@ -953,8 +967,8 @@ TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
         const char* caption;
         std::string proposed, edit, wave;
     } cases[] = {
-        {2412, "/outils/../outils/neuf.exe", "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
-         tools + "/neuf.exe", tools + "/a.wav"},
+        {2412, "/outils/../outils/neuf.exe", "Choisissez le chemin pour le programme externe",
+         tools + "/ancien.exe", tools + "/neuf.exe", tools + "/a.wav"},
         {2412, nullptr, "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
          tools + "/ancien.exe", tools + "/a.wav"},
         {2387, "/outils/son", "Nom de fichier pour fichier wave", tools + "/", tools + "/ancien.exe",
@@ -962,7 +976,8 @@ TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        const std::string chosen = c.chosen ? tools + std::string(c.chosen).substr(std::strlen("/outils")) : "";
+        const std::string chosen =
+            c.chosen ? tools + std::string(c.chosen).substr(std::strlen("/outils")) : "";
         ScopedAnswers answers([&](const win32::Question& q) {
             if (q.kind != "FileDialog")
                 return q.defaultAnswer;
@@ -1000,8 +1015,8 @@ TEST_F(SettingsDialogTest, TrackRadiosFollowTheMaximumTrackCount) {
     tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
     desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
     const struct {
-        int32_t maximum; // 0: no source registered
-        int offered;     // radios 2439.. offered
+        int32_t maximum;                                                     // 0: no source registered
+        int offered;                                                         // radios 2439.. offered
     } cases[] = {{0, 3}, {3, 0}, {4, 1}, {8, 2}, {16, 3}, {95, 3}, {96, 3}}; // never above 16
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maximum);
@@ -1065,8 +1080,8 @@ struct AudioObjects {
                 std::ofstream(name) << std::string(200, '\0');
             }
             objects[i].ple_Sample = &samples[i];
-            ListAddTail(&track->si_PlayListEntryList.list, &objects[i].ple_Node, &track->si_PlayListEntryList.count,
-                        0);
+            ListAddTail(&track->si_PlayListEntryList.list, &objects[i].ple_Node,
+                        &track->si_PlayListEntryList.count, 0);
         }
     }
     ~AudioObjects() {
@@ -1092,10 +1107,10 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
     tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
     desc.entries[3] = tPropertyPageEntry{kDrawingPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
     const struct {
-        int before;     // "DrawModeArranger"
-        bool checked;   // 7852 at OK
+        int before;   // "DrawModeArranger"
+        bool checked; // 7852 at OK
         int objects, withSubSamples;
-        int answer;     // 1 "Continuer", 2 "Annuler"
+        int answer;        // 1 "Continuer", 2 "Annuler"
         const char* asked; // the count in the text; null: nothing asked
         bool yes;
         int after;   // the dialog's copy
@@ -1106,7 +1121,8 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
         {0x0, true, 3, 0, 2, nullptr, false, 0x6, 0x6},    {0x6, true, 3, 0, 2, nullptr, false, 0x6, 0x6},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.before << " " << c.checked << " " << c.objects << " " << c.answer);
+        SCOPED_TRACE(testing::Message()
+                     << c.before << " " << c.checked << " " << c.objects << " " << c.answer);
         const std::string folder = dir.file("media" + std::to_string(&c - cases));
         CreateDirectoryA(folder.c_str(), nullptr);
         WriteSettings("[DrawModeOptions]\nDrawModeArranger=" + std::to_string(c.before) + "\n");
@@ -1123,7 +1139,8 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
         ASSERT_TRUE(dialog.WasAccepted());
         ASSERT_EQ(answers.asked.size(), c.asked ? 1u : 0u);
         if (c.asked)
-            EXPECT_NE(answers.asked.front().text.find(c.asked), std::string::npos) << answers.asked.front().text;
+            EXPECT_NE(answers.asked.front().text.find(c.asked), std::string::npos)
+                << answers.asked.front().text;
         EXPECT_EQ(dialog.GetSubSampleAnswer(), c.yes);
         EXPECT_EQ(dialog.GetCopy().DrawModeArranger(), c.after);
         TSystemSettings before{};
@@ -1241,7 +1258,8 @@ TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
     const std::string films = dir.file("Films"), cd = dir.file("cd");
     ASSERT_TRUE(CreateDirectoryA(films.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(cd.c_str(), nullptr));
-    const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 11:0 / " + cd + " ro - iso9660 /dev/sr0 ro\n";
+    const std::string mounts =
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 11:0 / " + cd + " ro - iso9660 /dev/sr0 ro\n";
     win32::SetMountInfoForTesting(mounts.c_str());
     enum Leave { kOk, kCancel, kFailedOkThenCancel };
     const struct {
@@ -1277,8 +1295,8 @@ TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
             if (c.leave == kFailedOkThenCancel) {
                 SetText(*d, 2431, cd); // the export folder on a CD-ROM drive
                 d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                visit.stillOpenAfterOk = ::IsWindow(d->GetSafeHwnd()) && !d->WasAccepted() &&
-                                         Page(*d) == IDD_SETTINGS_FOLDERS;
+                visit.stillOpenAfterOk =
+                    ::IsWindow(d->GetSafeHwnd()) && !d->WasAccepted() && Page(*d) == IDD_SETTINGS_FOLDERS;
             }
             return IDCANCEL;
         });
@@ -1301,6 +1319,84 @@ TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
     }
 }
 
+// A fresh account: the settings file holds no folder and no video standard, the shell's working
+// folders their defaults. The dialog shows those folders, PAL and full resolution; OK asks nothing,
+// closes, writes them all, and a folder or standard changed there is the one the program reads next.
+TEST_F(SettingsDialogTest, FreshAccountOkAsksNothingAndWritesTheFolders) {
+    static TSaveSampleBase shellRecord;
+    static TProgramValues shellValues;
+    static TVideoSettings shellVideo;
+    shellRecord = SaveSampleBase;
+    shellValues = TProgramValues{};
+    shellVideo = VideoSettings;
+    static const TProgramSettingsRecordHooks hooks{[] { return &shellRecord; }, [] { return &shellRecord; },
+                                                   [] { return &shellValues; }, [] { return &shellVideo; },
+                                                   [](TSaveSampleBase*) {}};
+    const struct {
+        int kind, edit; // edit 0: on no page
+        const char* section;
+        const char* key;
+    } folders[] = {{CONFIGURED_DIR_PROJECTS, 2346, "Paths", "VipDirectory"},
+                   {CONFIGURED_DIR_EXPORT, 2431, "Paths", "ExportDirectory"},
+                   {CONFIGURED_DIR_CAPTURE, 2383, "VideoCapture", "CaptureDirectory"},
+                   {CONFIGURED_DIR_TV, 4859, "VideoCapture", "MyTVPath"},
+                   {CONFIGURED_DIR_HD, 2379, "Paths", "HDDirectory"},
+                   {CONFIGURED_DIR_TEMP, 2422, "Paths", "TempDirectory"},
+                   {CONFIGURED_DIR_PICTURES, 0, "ContentPath", "PicturePath"}};
+    std::ofstream(settings) << "[Special]\nUseSoftwareRendering=0\n";
+    for (const auto& f : folders) {
+        const std::string folder = dir.file(std::string("default-") + f.key);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_EQ(SetConfiguredDirectory(f.kind, nullptr, (folder + "/").c_str(), 0), S_OK);
+    }
+    SetProgramSettingsRecordHooks(&hooks);
+    const std::string films = dir.file("Films");
+    ASSERT_TRUE(CreateDirectoryA(films.c_str(), nullptr));
+    {
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0x01000000), GetProgramSystemSettings(),
+                                        nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        for (const auto& f : folders) {
+            if (f.edit) {
+                EXPECT_EQ(Text(dialog, f.edit), dir.file(std::string("default-") + f.key)) << f.key;
+            }
+        }
+        EXPECT_FALSE(Checked(dialog, 2354));
+        EXPECT_TRUE(Checked(dialog, 2355));
+        EXPECT_TRUE(Checked(dialog, 2356));
+        EXPECT_FALSE(Checked(dialog, 2357));
+        EXPECT_FALSE(Checked(dialog, 2358));
+        dialog.OnOK();
+        EXPECT_TRUE(dialog.WasAccepted());
+        EXPECT_TRUE(answers.asked.empty()) << answers.asked.front().text;
+        dialog.DestroyWindow();
+    }
+    for (const auto& f : folders)
+        EXPECT_EQ(Get(f.section, f.key), dir.file(std::string("default-") + f.key) + "/") << f.key;
+    EXPECT_EQ(Get("Factors", "Flags3"), "8192");
+    EXPECT_EQ(Get("Video Settings", "Realtime Precision"), "1");
+    {
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0x01000000), GetProgramSystemSettings(),
+                                        nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        SetText(dialog, 2346, films);
+        Check(dialog, 2355, false);
+        Check(dialog, 2354, true);
+        dialog.OnOK();
+        EXPECT_TRUE(dialog.WasAccepted());
+        dialog.DestroyWindow();
+    }
+    EXPECT_EQ(shellValues.pv_Flags3 & 0x3000u, 0x1000u); // NTSC for the running program too
+    EXPECT_EQ(std::string(GetVipDirectory()), films + "/");
+    EXPECT_EQ(Get("Paths", "VipDirectory"), films + "/");
+    SetProgramSettingsRecordHooks(nullptr);
+    for (const auto& f : folders)
+        SetConfiguredDirectory(f.kind, nullptr, "", 0);
+    ReloadProgramSystemSettings();
+}
+
 // The external programs: the hint first (when asked for), then the dialog on the page that holds
 // the program's edit with the focus in it; on no page the dialog shows "Lecture".
 TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
@@ -1310,11 +1406,11 @@ TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
     ASSERT_TRUE(CreateDirectoryA(tools.c_str(), nullptr));
     const struct {
         const char* what;
-        int which;         // 1 or 2
-        bool onPage;       // the options page carries both program edits
+        int which;   // 1 or 2
+        bool onPage; // the options page carries both program edits
         bool showHint;
-        int hintAnswer;    // 1 "Configurer", 2 "Annuler"; 0: no hint asked
-        bool opened; // the dialog was shown
+        int hintAnswer; // 1 "Configurer", 2 "Annuler"; 0: no hint asked
+        bool opened;    // the dialog was shown
         int page;
         const char* program; // typed into the second program's edit
         bool accepted;
@@ -1330,8 +1426,10 @@ TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
         SCOPED_TRACE(c.what);
         win32::DialogTemplate options = original;
         if (c.onPage) {
-            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2409, 5, 150, 200, 12);
-            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 166, 200, 12);
+            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2409, 5, 150,
+                            200, 12);
+            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 166,
+                            200, 12);
         }
         win32::RegisterDialogTemplate(IDD_SETTINGS_OPTIONS, options);
         WriteSettings("");
@@ -1364,13 +1462,15 @@ TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
                 SetText(*d, 2411, program);
             return IDOK;
         });
-        const bool result = c.which == 1 ? ConfigureExternalProgram1(c.showHint) : ConfigureExternalProgram2(c.showHint);
+        const bool result =
+            c.which == 1 ? ConfigureExternalProgram1(c.showHint) : ConfigureExternalProgram2(c.showHint);
         EXPECT_EQ(result, c.accepted);
         EXPECT_EQ(refusals.size(), c.accepted || !c.opened ? 0u : 1u);
         EXPECT_EQ(dialogAsked, c.opened);
         EXPECT_EQ(hints.size(), c.showHint ? 1u : 0u);
         if (c.showHint && !hints.empty()) {
-            EXPECT_NE(hints[0].find(c.which == 1 ? "éditeur wave externe" : "programme externe"), std::string::npos)
+            EXPECT_NE(hints[0].find(c.which == 1 ? "éditeur wave externe" : "programme externe"),
+                      std::string::npos)
                 << hints[0];
         }
         if (!c.accepted) {
@@ -1435,8 +1535,8 @@ void RegisterComponentPage() {
     p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
     p.cx = 300;
     p.cy = 200;
-    p.AddItem("ListBox", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 2376, 5,
-              5, 200, 60);
+    p.AddItem("ListBox", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 2376,
+              5, 5, 200, 60);
     p.AddItem("Button", "Tous", WS_VISIBLE | WS_TABSTOP, 2377, 5, 70, 50, 12);
     p.AddItem("Button", "Aucun", WS_VISIBLE | WS_TABSTOP, 2378, 60, 70, 50, 12);
     p.AddItem("Button", "Filtres", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 5401, 5, 90, 200, 10);
@@ -1480,7 +1580,8 @@ TEST_F(SettingsDialogTest, VideoComponentListAndCategoryBox) {
     for (const Case& c : cases) {
         FakeComponentHost host;
         // The last of the category decides the box: checked.
-        host.entries = {make("Lecteur MPEG", 1, other, 0x7), make("Filtre A", 2, kVideoComponentCategoryOfBox5401, 0x0),
+        host.entries = {make("Lecteur MPEG", 1, other, 0x7),
+                        make("Filtre A", 2, kVideoComponentCategoryOfBox5401, 0x0),
                         make("Filtre B", 3, kVideoComponentCategoryOfBox5401, 0x1)};
         ScopedComponentHost scoped(&host);
         WriteSettings("");

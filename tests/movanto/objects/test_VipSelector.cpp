@@ -28,7 +28,8 @@ int g_viewStandIn = 0; // a non-null "document view" for the movies the tests sh
 class VipSelectorTest : public ObjectsTest {
 protected:
     void TearDown() override {
-        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = CountedListNext(p))
             p->pi_View = nullptr;
         ObjectsTest::TearDown();
     }
@@ -67,9 +68,11 @@ TEST_F(VipSelectorTest, TheListFollowsTheShownMoviesInTheProgramsOrder) {
     SetCurrentArrangement(c);
 
     CVipSelector selector;
-    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr)) << "the panel or its skin was not made";
+    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr))
+        << "the panel or its skin was not made";
     ASSERT_NE(selector.GetList(), nullptr);
-    EXPECT_EQ(Names(selector), (std::vector<std::string>{"A.OVQ", "C.OVQ"})) << "the clip project has no entry";
+    EXPECT_EQ(Names(selector), (std::vector<std::string>{"A.OVQ", "C.OVQ"}))
+        << "the clip project has no entry";
     auto* current = dynamic_cast<CVipItem*>(selector.GetList()->GetCurrentItem());
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->GetArrangement(), c) << "the current movie's entry is selected at start";
@@ -120,10 +123,18 @@ TEST_F(VipSelectorTest, TheDescriptionGivesTheLookAndTheButtonsOverTheEntries) {
     const struct {
         const char* text;
         int mode;
-    } names[] = {{"woxtlcVM_ListFixed", 0},        {"WOXTLCVM_LISTVARIABLE", 1}, {"woxtlcVM_DetailFixed", 2},
-                 {"woxtlcVM_DetailVariable", 3},   {"woxtlcVM_BigIcon", 4},      {"woxtlcvm_columns", 5},
-                 {"woxtlcVM_BigIconStrip", 6},     {"woxtlcVM_BarIcon", 7},      {"woxtlcVM_BarIconVariable", 8},
-                 {"woxtlcVM_BigIconStripX", -1},   {"", -1},                     {nullptr, -1}};
+    } names[] = {{"woxtlcVM_ListFixed", 0},
+                 {"WOXTLCVM_LISTVARIABLE", 1},
+                 {"woxtlcVM_DetailFixed", 2},
+                 {"woxtlcVM_DetailVariable", 3},
+                 {"woxtlcVM_BigIcon", 4},
+                 {"woxtlcvm_columns", 5},
+                 {"woxtlcVM_BigIconStrip", 6},
+                 {"woxtlcVM_BarIcon", 7},
+                 {"woxtlcVM_BarIconVariable", 8},
+                 {"woxtlcVM_BigIconStripX", -1},
+                 {"", -1},
+                 {nullptr, -1}};
     for (const auto& n : names)
         EXPECT_EQ(VipViewModeFromName(n.text), n.mode) << (n.text ? n.text : "null");
 }
@@ -173,6 +184,52 @@ TEST_F(VipSelectorTest, AnEntryDrawsItsFaceOnlyWhileItsMovieIsOpen) {
     clear();
     EXPECT_FALSE(selector.OnDrawItem(sender, dc, item, 0, itemA));
     EXPECT_EQ(edge(), cleared);
+
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    selector.DestroyWindow();
+}
+
+// The movies tell the selector of no edit: the program's idle time finds the entries whose name
+// or length differ from what they were drawn with and redraws those alone.
+TEST_F(VipSelectorTest, AnEntryIsRedrawnWhenItsMoviesNameOrLengthChanged) {
+    ProjektInfo* a = Movie("A.OVQ", true);
+    ProjektInfo* b = Movie("B.OVQ", true);
+    a->pi_Size = 8 * a->pi_Periods;
+    b->pi_Size = 8 * b->pi_Periods;
+    CVipSelector selector;
+    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr));
+    CVipItem* itemA = selector.FindItem(a);
+    CVipItem* itemB = selector.FindItem(b);
+    ASSERT_TRUE(itemA && itemB);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 160);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT item{0, 0, 200, 160};
+    const CWOX_Sender sender(selector.GetList(), IDC_VIP_WOXTLC_ID);
+    auto drawBoth = [&] {
+        EXPECT_TRUE(selector.OnDrawItem(sender, dc, item, 0, itemA));
+        EXPECT_TRUE(selector.OnDrawItem(sender, dc, item, 0, itemB));
+    };
+    drawBoth();
+    const std::string eight = CVipSelector::LengthText(a);
+    EXPECT_EQ(itemA->GetShownCaption(), "A.OVQ\n" + eight);
+    EXPECT_EQ(selector.RedrawChangedItems(), 0);
+
+    a->pi_Size = 2 * a->pi_Periods; // the movie's length: its size while it holds no object
+    EXPECT_NE(CVipSelector::LengthText(a), eight);
+    EXPECT_EQ(selector.RedrawChangedItems(), 1);
+    drawBoth();
+    EXPECT_EQ(itemA->GetShownCaption(), "A.OVQ\n" + CVipSelector::LengthText(a));
+    EXPECT_EQ(selector.RedrawChangedItems(), 0);
+
+    SetProjektFileName(b, "Vacances.OVQ");
+    EXPECT_EQ(selector.RedrawChangedItems(), 1);
+    drawBoth();
+    EXPECT_EQ(selector.RedrawChangedItems(), 0);
 
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
@@ -261,7 +318,8 @@ TEST_F(VipSelectorTest, TheEditingScreenMakesTheSelectorWithTheShownMovies) {
     CScreenLayoutManager* manager = CreateApplicationLayoutManager(LAYOUT_NUM_IMPORT);
     ASSERT_NE(manager, nullptr);
     TestFrameWnd frame;
-    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 740, nullptr, nullptr));
+    ASSERT_TRUE(
+        frame.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 740, nullptr, nullptr));
     frame.RegisterLayoutWindow("MainFrame", LAYOUT_WINDOW_VISIBLE_MAINFRAME, manager, TRUE);
 
     SetActiveLayoutNumber(LAYOUT_NUM_EDIT);
