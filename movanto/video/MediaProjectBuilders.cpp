@@ -1,6 +1,7 @@
 #include "video/MediaProjectBuilders.h"
 
 #include "core/Logger.h"
+#include "frames/PreviewGeometry.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoaderSeam.h"
 #include "video/PhotoProjects.h"
@@ -48,7 +49,10 @@ ProjektInfo* LoadVideoProjekt(const char* path, ProjektInfo* parent, const DWORD
             p->pi_FrameRate = stream.vsi_FrameRate;
         if ((stream.vsi_ValidMask & VSI_VALID_ASPECT_RATIO) && stream.vsi_AspectRatio > 0)
             p->pi_AspectRatio = stream.vsi_AspectRatio;
-        else if (p->pi_Res[0] > 0 && p->pi_Res[1] > 0)
+        // A reader that gives no aspect (DV in AVI keeps it in its frames) leaves the standard
+        // frame sizes their television aspect; any other size is taken as square pixels.
+        else if (p->pi_Res[0] > 0 && p->pi_Res[1] > 0 &&
+                 !LookupStandardFrameAspect(p->pi_Res[0], p->pi_Res[1], &p->pi_AspectRatio))
             p->pi_AspectRatio = double(p->pi_Res[0]) / p->pi_Res[1];
     }
     return p;

@@ -349,12 +349,22 @@ void UpdateVideoCleaning(ProjektInfo* p, CCmdUI* ui, UINT) {
                (SelectedCurrentGraphic(p) || FindFirstVideoOrPictureObject(p)));
 }
 
+// The movie's effects are kept on the first object of the first track.
+PlayListEntry* MovieEffectsObject(ProjektInfo* p) {
+    SampleInfo* first = Arrangement(p) ? modelwalk::FirstTrack(p) : nullptr;
+    return first ? modelwalk::FirstObject(first) : nullptr;
+}
+
 void MovieEffects(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
-        return;
-    SampleInfo* first = modelwalk::FirstTrack(p);
-    if (PlayListEntry* o = first ? modelwalk::FirstObject(first) : nullptr)
+    if (PlayListEntry* o = MovieEffectsObject(p))
         OpenEffectDialog(p, o, id);
+}
+
+// Greyed on a movie without that object: the command would open nothing.
+void UpdateMovieEffects(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    UpdateEffectDialog(p, ui, id);
+    if (!MovieEffectsObject(p))
+        ui->Enable(FALSE);
 }
 
 void PlugInSettings(ProjektInfo* p, UINT id) {
@@ -830,8 +840,8 @@ const DocCommandEntry kEntries[] = {
     // Effect and cleaning dialogs.
     {33370, 0, &VideoCleaning, &UpdateVideoCleaning, kShift, 'X', 0},
     {36844, 0, &VideoCleaning, &UpdateEffectDialog, 0, 0, 0},
-    {33591, 0, &MovieEffects, &UpdateEffectDialog, FVIRTKEY, 'M', 0},
-    {34289, 0, &MovieEffects, &UpdateEffectDialog, 0, 0, 0},
+    {33591, 0, &MovieEffects, &UpdateMovieEffects, FVIRTKEY, 'M', 0},
+    {34289, 0, &MovieEffects, &UpdateMovieEffects, 0, 0, 0},
     {33403, 0, &PlugInSettings, &UpdateEffectDialog, 0, 0, 0},
     {34306, 0, &SizeAndPosition, nullptr, 0, 0, 0},
     {33346, 0, &SceneDetection, &UpdateSceneDetection, kShift, 'Z', 0},

@@ -76,6 +76,22 @@ TEST_F(MediaProjectBuildersTest, VideoProjectTakesTheStreamsLengthSizeAndRate) {
     CloseProjekt(p);
 }
 
+// A PAL DV clip in AVI carries its aspect in the frames, which the splitter does not see: the
+// television frame size gives 4:3, not the 5:4 of its square-pixel ratio.
+TEST_F(MediaProjectBuildersTest, APalDvClipWithoutAStreamAspectIsFourByThree) {
+    const std::string path = dir.file("dv.avi");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=720x576:rate=25:duration=1", "-c:v dvvideo -pix_fmt yuv420p"));
+    DWORD info[4];
+    WordsOf(WOX_MODULE_ID_INTERNAL_AVI, info);
+    std::string scratch;
+    ProjektInfo* p = LoadVideoProjekt(path.c_str(), parent, info, -1, &scratch);
+    ASSERT_NE(p, nullptr) << scratch;
+    EXPECT_EQ(p->pi_Res[0], 720);
+    EXPECT_EQ(p->pi_Res[1], 576);
+    EXPECT_NEAR(p->pi_AspectRatio, 4.0 / 3.0, 1e-6);
+    CloseProjekt(p);
+}
+
 // Refused: no module named, a module that cannot read the file, a missing file, no record.
 TEST_F(MediaProjectBuildersTest, VideoFilesTheModuleCannotReadGiveNoProject) {
     const std::string garbage = dir.file("garbage.avi");

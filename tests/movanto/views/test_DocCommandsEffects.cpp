@@ -326,6 +326,19 @@ TEST_F(DocCommandsEffectsTest, UpdatesFollowTheEngineAndTheConditions) {
     EXPECT_EQ(Calls(), "");
 }
 
+// The movie's effects live on the first object of the first track: an empty movie greys them.
+TEST_F(DocCommandsEffectsTest, MovieEffectsNeedTheFirstTracksFirstObject) {
+    ProjektInfo* empty = NewArrangement(2);
+    ASSERT_NE(empty, nullptr);
+    for (UINT id : {33591u, 34289u}) {
+        RecordingUI withObject, withoutObject;
+        UpdateDocCommand(a, &withObject, id);
+        UpdateDocCommand(empty, &withoutObject, id);
+        EXPECT_EQ(withObject.enabled, TRUE) << id;
+        EXPECT_EQ(withoutObject.enabled, FALSE) << id;
+    }
+}
+
 TEST_F(DocCommandsEffectsTest, KeysAreBoundOnceAndTipsShowThem) {
     AddDocCommandKeys();
     struct KeyCase {
