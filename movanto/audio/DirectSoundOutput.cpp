@@ -15,6 +15,7 @@
 #include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
@@ -681,6 +682,7 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     unit->pu_MixWithoutWaiting = 0;
     DeliverMixedMidiJobs();
     LogMissingSampleData();
+    FlushDeferredLogLines();
     g_preview.active = false;
     if (mismatch)
         Log("surround len mismatch\n");

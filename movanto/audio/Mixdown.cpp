@@ -21,6 +21,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
@@ -377,6 +378,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 }
                 const bool filled = CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, 0);
                 LogMissingSampleData();
+                FlushDeferredLogLines();
                 if (!filled) {
                     SetPlayStopRequest(1);
                     break;
@@ -520,6 +522,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         UpdateStatusProgress(++step, 1);
         const bool filled = GetContinueFlag() && CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, -1);
         LogMissingSampleData();
+        FlushDeferredLogLines();
         if (!filled) {
             ok = false;
             break;

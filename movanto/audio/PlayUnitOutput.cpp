@@ -19,6 +19,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/GlobalLocks.h"
 #include "core/ServiceSeams.h"
 #include "core/MessageDrain.h"
@@ -585,6 +586,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         unit->pu_MixWithoutWaiting = 0;
         DeliverMixedMidiJobs();
         LogMissingSampleData();
+        FlushDeferredLogLines();
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;
