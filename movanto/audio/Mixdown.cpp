@@ -378,7 +378,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 }
                 const bool filled = CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, 0);
                 LogMissingSampleData();
-                FlushDeferredLogLines();
+                FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
                 if (!filled) {
                     SetPlayStopRequest(1);
                     break;
@@ -393,6 +393,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 left -= perBuffer;
             }
             EndStatusProgress();
+            FlushDeferredLogLines();
             complete = left <= 0 && FinishWaveFile(w, out, -1);
             ReleaseEffectsAfterPlayback(a, partial ? 2 : 0);
             ReleasePlayUnit(unit);
@@ -522,7 +523,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         UpdateStatusProgress(++step, 1);
         const bool filled = GetContinueFlag() && CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, -1);
         LogMissingSampleData();
-        FlushDeferredLogLines();
+        FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
         if (!filled) {
             ok = false;
             break;
@@ -545,6 +546,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         remaining -= count;
     }
     EndStatusProgress();
+    FlushDeferredLogLines();
     ReleaseEffectsAfterPlayback(a, 0);
     ReleasePlayUnit(unit);
     SetPlayStopRequest(0);

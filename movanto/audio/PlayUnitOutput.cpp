@@ -100,6 +100,7 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_TIMER:
         if (wParam == kPlayStepTimer) {
+            NoteEscapeKeyState();
             PrepCacheFrame(&PlayUnits[0]);
             ApplyPlaybackRequests(); // the cache monitor's picture among them
             return 0;
@@ -586,7 +587,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         unit->pu_MixWithoutWaiting = 0;
         DeliverMixedMidiJobs();
         LogMissingSampleData();
-        FlushDeferredLogLines();
+        FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;

@@ -4,6 +4,7 @@
 #include "core/LoggerImpl.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,6 +25,7 @@ struct Record {
 constinit Record g_records[kRecords];
 constinit std::atomic<uint32_t> g_lost{0};
 constinit std::atomic<uint32_t> g_waiting{0};
+constinit std::atomic<uint64_t> g_lastFlush{0}; // steady milliseconds, 0 before the first
 std::mutex g_flushLock; // one flush at a time; never taken in a section
 
 } // namespace
@@ -56,7 +58,27 @@ int DeferRealTimeLogLine(int32_t severity, const char* format, va_list args) {
     return LOGGER_ERR_QUEUE_FULL;
 }
 
+namespace {
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count()) +
+           1;
+}
+
+} // namespace
+
+void FlushDeferredLogLinesEvery(uint32_t milliseconds) {
+    const uint64_t last = g_lastFlush.load(std::memory_order_relaxed);
+    if (last == 0)
+        g_lastFlush.store(SteadyMs(), std::memory_order_relaxed); // the period starts with the first call
+    else if (SteadyMs() - last >= milliseconds)
+        FlushDeferredLogLines();
+}
+
 void FlushDeferredLogLines() {
+    g_lastFlush.store(SteadyMs(), std::memory_order_relaxed);
     if (g_waiting.load(std::memory_order_relaxed) == 0)
         return;
     std::lock_guard<std::mutex> guard(g_flushLock);

@@ -2,8 +2,9 @@
 // logger's locks nor allocate, so such a line is only counted there, in a record made before the
 // program runs: the first time its format comes, the line is formatted into the record's own
 // buffer; later calls with that format add one to its count. FlushDeferredLogLines, called off
-// the section (after the feeder's mix, after a wave output buffer, at the end of playback),
-// writes one line per record that counted since the last flush, with its count.
+// the section (at the end of playback, and by the mixing threads at most every half minute),
+// writes one line per record that counted since the last flush, with its count: a fault that
+// comes with every block makes one line, not hundreds a second.
 #pragma once
 
 #include <cstdarg>
@@ -15,6 +16,10 @@ int DeferRealTimeLogLine(int32_t severity, const char* format, va_list args);
 
 // Writes the counted lines through the global logger. Never from a real-time section.
 void FlushDeferredLogLines();
+// The same when the last flush is the milliseconds old (or none was made).
+void FlushDeferredLogLinesEvery(uint32_t milliseconds);
+// How often the mixing threads flush.
+constexpr uint32_t kDeferredLogFlushMs = 30000;
 
 // Lines counted and not yet written (the tests' view).
 uint32_t DeferredLogLinesWaiting();
