@@ -516,7 +516,8 @@ void SizeMixAheadRing(PlayUnit* unit) {
     r.quarter = std::max(0, unit->pu_PlayBufferBytes / 4);
     const int64_t perSecond = static_cast<int64_t>(std::max(unit->pu_SampleRate, 1)) * FrameBytes(unit);
     const int64_t want = perSecond * kMixAheadMs / 1000;
-    r.slots = r.quarter > 0 ? static_cast<uint32_t>(std::max<int64_t>(4, (want + r.quarter - 1) / r.quarter)) : 0;
+    r.slots =
+        r.quarter > 0 ? static_cast<uint32_t>(std::max<int64_t>(4, (want + r.quarter - 1) / r.quarter)) : 0;
     r.bytes.assign(static_cast<size_t>(r.slots) * static_cast<size_t>(r.quarter), 0);
     r.written.store(0, std::memory_order_relaxed);
     r.taken.store(0, std::memory_order_relaxed);
@@ -708,8 +709,8 @@ void MixQuarter(PlayUnit* unit, char* slot, int32_t quarter) {
 void CopyIntoDeviceRing(PlayUnit* unit, int32_t at, int32_t quarter, const char* from) {
     void *p1 = nullptr, *p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(at), static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) !=
-        DS_OK)
+    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(at), static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2,
+                                     0) != DS_OK)
         return;
     const int silence = unit->pu_BitsPerSample == 8 ? 0x80 : 0;
     if (from)
@@ -750,8 +751,8 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
     MixAheadRing& r = g_ahead;
     const int32_t quarter = r.quarter;
-    if (unit->pu_State != PU_STATE_RUNNING || !unit->pu_pDSBSecondary || !g_armed.load(std::memory_order_acquire) ||
-        quarter <= 0 || quarter > unit->pu_DSBufferSize)
+    if (unit->pu_State != PU_STATE_RUNNING || !unit->pu_pDSBSecondary ||
+        !g_armed.load(std::memory_order_acquire) || quarter <= 0 || quarter > unit->pu_DSBufferSize)
         return 0;
     int32_t mixed = 0;
     for (uint32_t written = r.written.load(std::memory_order_relaxed);
@@ -769,7 +770,8 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
         }
         unit->pu_MixWithoutWaiting = 1;
         SetMixWithoutWaiting(true);
-        MixQuarter(unit, r.bytes.data() + static_cast<size_t>(written % r.slots) * static_cast<size_t>(quarter),
+        MixQuarter(unit,
+                   r.bytes.data() + static_cast<size_t>(written % r.slots) * static_cast<size_t>(quarter),
                    quarter);
         SetMixWithoutWaiting(false);
         unit->pu_MixWithoutWaiting = 0;
@@ -821,12 +823,14 @@ int32_t GetQueuedPlayPosition() {
     const int64_t lastEstimate = g_lastEstimate.exchange(now, std::memory_order_relaxed);
     if (now < lastEstimate && lastEstimate - now < 44100) {
         std::snprintf(line, sizeof line, "SampleCountLow %8ld LastSampleCount %8ld Dif %8ld\n",
-                      static_cast<long>(now), static_cast<long>(lastEstimate), static_cast<long>(lastEstimate - now));
+                      static_cast<long>(now), static_cast<long>(lastEstimate),
+                      static_cast<long>(lastEstimate - now));
         Log(line);
     }
     const int64_t end = GetEndOutputSample();
     if (end >= 0 && end < now) {
-        std::snprintf(line, sizeof line, "queued play position: the output at %ld is past its last sample %ld\n",
+        std::snprintf(line, sizeof line,
+                      "queued play position: the output at %ld is past its last sample %ld\n",
                       static_cast<long>(now), static_cast<long>(end));
         Log(line);
         return 0;
@@ -845,8 +849,9 @@ int32_t GetQueuedPlayPosition() {
     }
     const int64_t lastPosition = g_lastQueuedPosition.exchange(position, std::memory_order_relaxed);
     if (position != 0 && position < lastPosition && lastPosition - position < 44100) {
-        std::snprintf(line, sizeof line, "Position %8ld LastPosition %8ld Dif %8ld\n", static_cast<long>(position),
-                      static_cast<long>(lastPosition), static_cast<long>(lastPosition - position));
+        std::snprintf(line, sizeof line, "Position %8ld LastPosition %8ld Dif %8ld\n",
+                      static_cast<long>(position), static_cast<long>(lastPosition),
+                      static_cast<long>(lastPosition - position));
         Log(line);
     }
     return position;
@@ -954,15 +959,16 @@ void DirectSoundFeederTick() {
         }
         // Every quarter played is written again, from the ring mixed ahead; one the mixer has not
         // mixed yet waits while half the device's ring is left, and is silence after that.
-        for (int32_t free = FreeRingBytes(last, static_cast<int32_t>(play), size); free >= quarter; free -= quarter) {
+        for (int32_t free = FreeRingBytes(last, static_cast<int32_t>(play), size); free >= quarter;
+             free -= quarter) {
             const uint32_t taken = r.taken.load(std::memory_order_relaxed);
             const bool mixed = r.written.load(std::memory_order_acquire) != taken;
             if (!mixed && free <= size / 2)
                 break;
-            CopyIntoDeviceRing(unit, last,
-                               quarter, mixed ? r.bytes.data() + static_cast<size_t>(taken % r.slots) *
-                                                                     static_cast<size_t>(quarter)
-                                              : nullptr);
+            CopyIntoDeviceRing(unit, last, quarter,
+                               mixed ? r.bytes.data() +
+                                           static_cast<size_t>(taken % r.slots) * static_cast<size_t>(quarter)
+                                     : nullptr);
             g_tick.fed += quarter;
             if (mixed) {
                 if (taken + 1 == g_endSlot.load(std::memory_order_relaxed))

@@ -270,7 +270,8 @@ void HandOverMasterSection(ProjektInfo* a, double x) {
 // pan. The volume cannot go past unity: gains beyond it are brought into range together, so that
 // the pan stays. A silent or unusable master side takes the other side's gain.
 void TakeMasterVolumeAndPan(PlayListEntry* o, const ProjektInfo* a) {
-    const double scale = std::ldexp(static_cast<double>(PLE_DEFAULT_VOLUME), std::clamp(a->pi_ShiftBits, 0, 15));
+    const double scale =
+        std::ldexp(static_cast<double>(PLE_DEFAULT_VOLUME), std::clamp(a->pi_ShiftBits, 0, 15));
     auto inverse = [&](float g) { return std::isfinite(g) && g > 0.0f ? scale / g : 0.0; };
     double left = inverse(a->pi_MasterFX.mf_GainLeft), right = inverse(a->pi_MasterFX.mf_GainRight);
     if (left == 0.0)

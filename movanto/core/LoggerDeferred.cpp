@@ -26,7 +26,7 @@ constinit Record g_records[kRecords];
 constinit std::atomic<uint32_t> g_lost{0};
 constinit std::atomic<uint32_t> g_waiting{0};
 constinit std::atomic<uint64_t> g_lastFlush{0}; // steady milliseconds, 0 before the first
-std::mutex g_flushLock; // one flush at a time; never taken in a section
+std::mutex g_flushLock;                         // one flush at a time; never taken in a section
 
 } // namespace
 
@@ -97,8 +97,8 @@ void FlushDeferredLogLines() {
         if (n == 1)
             std::snprintf(line, sizeof line, "%.*s", static_cast<int>(length), r.text);
         else
-            std::snprintf(line, sizeof line, "%.*s (%u times in the real-time path)", static_cast<int>(length),
-                          r.text, n);
+            std::snprintf(line, sizeof line, "%.*s (%u times in the real-time path)",
+                          static_cast<int>(length), r.text, n);
         if (logger)
             logger->Write(r.severity, 0, line);
     }

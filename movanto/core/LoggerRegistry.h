@@ -18,7 +18,7 @@ public:
     CLoggerRegistryItem(const CLoggerRegistryItem&) = delete;
     CLoggerRegistryItem& operator=(const CLoggerRegistryItem&) = delete;
 
-    int32_t GetLevel(); // without a lock: real-time sections trace with it
+    int32_t GetLevel();           // without a lock: real-time sections trace with it
     void SetLevel(int32_t level); // clamped to 0..5
     void GetName(char* buffer, int size);
     void LoadLevel();

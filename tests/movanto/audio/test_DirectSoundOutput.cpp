@@ -153,8 +153,9 @@ protected:
     }
     std::string Sox(const std::string& name, const std::string& args, int rate = 44100) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(std::system(("sox -n -b 16 -r " + std::to_string(rate) + " -c 2 " + path + " " + args).c_str()),
-                  0);
+        EXPECT_EQ(
+            std::system(("sox -n -b 16 -r " + std::to_string(rate) + " -c 2 " + path + " " + args).c_str()),
+            0);
         return path;
     }
     // Captures playback of the stereo file through one output, looping the whole project.
@@ -414,7 +415,7 @@ TEST_F(RingBufferTest, TheEngineLockHoldsUpTheMixNotTheTick) {
     Looping(s, p);
     Start(&p.pi, true);
     PlayUnit& u = PlayUnits[0];
-    DirectSoundMixAhead(); // the mixer thread may have filled the ring before it stopped
+    DirectSoundMixAhead();   // the mixer thread may have filled the ring before it stopped
     DirectSoundFeederTick(); // the first tick
     win32::audio::AdvanceClock(60);
     const uint32_t ahead = MixedAheadQuarters();
@@ -668,8 +669,8 @@ TEST_F(RingBufferTest, EscapeNotedByTheGuiThreadStopsTheTick) {
     Looping(s, p);
     Start(&p.pi, true);
     Run(true, 100);
-    HWND front = CreateWindowExA(0, "STATIC", "front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND front = CreateWindowExA(0, "STATIC", "front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(front, nullptr);
     SetForegroundWindow(front);
     keybd_event(VK_ESCAPE, 0, 0, 0);

@@ -500,7 +500,8 @@ TEST(GlobalLogger, RealTimeLinesAreCountedAndWrittenOnceAfterTheSection) {
     EXPECT_TRUE(WaitForFile(global, [](const std::string& t) { return Contains(t, "another line\r\n"); }));
     // One line with the first call's values and the count.
     EXPECT_TRUE(WaitForFile(global, [](const std::string& t) {
-        return Contains(t, "mix.cpp(575) the fades exceed the object 0 (1000 times in the real-time path)\r\n");
+        return Contains(t,
+                        "mix.cpp(575) the fades exceed the object 0 (1000 times in the real-time path)\r\n");
     }));
     const std::string text = testsupport::ReadFileText(global);
     EXPECT_EQ(text.find("the fades exceed"), text.rfind("the fades exceed")) << text;
@@ -521,7 +522,8 @@ TEST(GlobalLogger, RealTimeLinesAreCountedAndWrittenOnceAfterTheSection) {
     g->SetFileName(oldName[0] ? oldName : nullptr);
     const std::string last = testsupport::ReadFileText(global);
     size_t count = 0;
-    for (size_t at = last.find("the fades exceed"); at != std::string::npos; at = last.find("the fades exceed", at + 1))
+    for (size_t at = last.find("the fades exceed"); at != std::string::npos;
+         at = last.find("the fades exceed", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << last;
 }
