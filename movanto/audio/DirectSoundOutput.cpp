@@ -29,6 +29,7 @@
 #include "win32/dialog.h"
 #include "win32/messagebox.h"
 #include "win32/realtime.h"
+#include "win32/section_wait.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
@@ -70,6 +71,7 @@ std::atomic<bool> g_firstTick{false};
 // The mixer thread, started and stopped with the feeder's timer.
 std::thread g_mixer;
 std::atomic<bool> g_mixerQuit{false};
+HANDLE g_mixerStop = nullptr; // set to end the thread's wait between passes
 constexpr DWORD kMixerMs = 2;
 
 // What the mixer thread mixed ahead for the tick: whole quarters in order, one producer (the
@@ -184,7 +186,7 @@ void MixerThread() {
     t_mixerThread = true;
     while (!g_mixerQuit.load(std::memory_order_acquire)) {
         DirectSoundMixAhead();
-        Sleep(kMixerMs);
+        WaitForSingleObject(g_mixerStop, kMixerMs);
     }
 }
 
@@ -197,11 +199,9 @@ public:
             held_ = true;
             return;
         }
-        while (!(held_ = TryEnterCriticalSection(section_) != FALSE)) {
+        while (!(held_ = win32::EnterCriticalSectionWithin(section_, 20) != FALSE))
             if (t_mixerThread && g_mixerQuit.load(std::memory_order_acquire))
                 return;
-            Sleep(1);
-        }
         owned_ = true;
     }
     ~MixerEngineLock() {
@@ -881,6 +881,9 @@ void StartDirectSoundFeeder() {
         return;
     }
     g_mixerQuit.store(false, std::memory_order_release);
+    if (!g_mixerStop)
+        g_mixerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(g_mixerStop);
     g_mixer = std::thread(MixerThread);
 }
 
@@ -900,6 +903,7 @@ void StopDirectSoundFeeder() {
         timeEndPeriod(period);
     if (mixer.joinable()) {
         g_mixerQuit.store(true, std::memory_order_release);
+        SetEvent(g_mixerStop);
         mixer.join(); // a pass waiting for the engine lock gives up
     }
     g_feederThread = 0;
