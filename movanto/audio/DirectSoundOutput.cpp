@@ -489,6 +489,8 @@ int32_t PrefillDirectSoundBuffer(PlayUnit* unit) {
 }
 
 int32_t StartDirectSoundPlayback(PlayUnit* unit) {
+    // A feeder still running reads the ring about to be sized: it ends first.
+    StopDirectSoundFeeder();
     ResetDrawDurations();
     {
         ENGINE_LOCK();
