@@ -109,6 +109,9 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PLAY_REQUESTS:
         ApplyPlaybackRequests();
         return 0;
+    case WM_PLAY_DEVICE_ERROR:
+        ShowMessageByID(static_cast<UINT>(wParam), MB_OK);
+        return 0;
     case WM_PLAY_ENDED:
         // The end of the mixed data came back: the unit is released at the next idle time.
         PlayHostIdle();
@@ -632,13 +635,14 @@ int32_t SendOneBuffer(WAVEHDR* header) {
     }
     w->wi_LastBuffer = GetPlayStopRequest() || unit->pu_EndState == 2 ? 1u : 0u;
     if (unit->pu_WaveOut) {
+        // A box here would hold up the refill that called: the play host shows it afterwards.
         if (waveOutPrepareHeader(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
-            ShowMessageByID(1494, MB_OK);
+            PostMessageA(GetPlayHostWindow(), WM_PLAY_DEVICE_ERROR, 1494, 0);
             return 0;
         }
         if (waveOutWrite(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
             waveOutUnprepareHeader(unit->pu_WaveOut, header, sizeof *header);
-            ShowMessageByID(1597, MB_OK);
+            PostMessageA(GetPlayHostWindow(), WM_PLAY_DEVICE_ERROR, 1597, 0);
             return 0;
         }
         unit->pu_SentFrames += unit->pu_PlayBufferBytes / 4;
