@@ -577,6 +577,9 @@ int32_t StopDirectSoundPlayback(PlayUnit* unit) {
 void ReleaseDirectSoundObjects(PlayUnit* unit) {
     if (!unit)
         return;
+    // The tick takes no lock: the objects go only once no tick and no mixer's pass can run.
+    StopDirectSoundFeeder();
+    g_armed.store(false, std::memory_order_release);
     ENGINE_LOCK();
     ReleaseCom(unit->pu_pDSBSecondary);
     ReleaseCom(unit->pu_pDSBPrimary);
@@ -995,7 +998,7 @@ void DirectSoundFeederTick() {
         g_armed.store(false, std::memory_order_release);
         SetPlayStopRequest(1);
         if (!frozen)
-            unit->pu_FreezeFlags = 2;
+            std::atomic_ref<int32_t>(unit->pu_FreezeFlags).store(2, std::memory_order_relaxed);
         secondary->Stop();
         if (unit->pu_pDSBPrimary)
             unit->pu_pDSBPrimary->Stop();
@@ -1024,7 +1027,7 @@ int32_t DirectSoundMixAhead() {
     const int32_t frame = std::max(1, unit->pu_Channels * 2);
     const uint32_t quarterMs = SamplesToMs(unit->pu_SampleRate, unit->pu_DSBufferSize / frame / 4);
     if (IsFeedFrozen(timeGetTime() - start, quarterMs)) {
-        unit->pu_FreezeFlags = 18;
+        std::atomic_ref<int32_t>(unit->pu_FreezeFlags).store(18, std::memory_order_relaxed);
         g_stopNow.store(true, std::memory_order_release);
         return mixed;
     }
