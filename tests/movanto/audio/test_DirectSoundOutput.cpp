@@ -659,8 +659,8 @@ TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
     EXPECT_EQ(PlayUnits[0].pu_pDSBSecondary, nullptr);
 }
 
-// Escape held while one of the program's windows is in front, as the GUI thread noted it, stops
-// the sound at the next tick.
+// Escape held while one of the program's windows is in front stops the sound at the tick after
+// the GUI thread noted it, which the play host's timer does: the tick itself asks no window.
 TEST_F(RingBufferTest, EscapeNotedByTheGuiThreadStopsTheTick) {
     UseBackend("null");
     TestSample s;
@@ -674,18 +674,32 @@ TEST_F(RingBufferTest, EscapeNotedByTheGuiThreadStopsTheTick) {
     ASSERT_NE(front, nullptr);
     SetForegroundWindow(front);
     keybd_event(VK_ESCAPE, 0, 0, 0);
-    Run(true, 20);
-    EXPECT_TRUE(IsPlayingFlagSet()); // not noted yet: the tick asks no window
-    NoteEscapeKeyState();
+    auto playing = [] {
+        DWORD status = 0;
+        return PlayUnits[0].pu_pDSBSecondary && PlayUnits[0].pu_pDSBSecondary->GetStatus(&status) == DS_OK &&
+               (status & DSBSTATUS_PLAYING);
+    };
+    // No message handled: nothing noted the key.
+    for (int t = 0; t < 40; t += 2) {
+        DirectSoundMixAhead();
+        win32::audio::AdvanceClock(2);
+        DirectSoundFeederTick();
+    }
+    EXPECT_TRUE(playing());
+    // The play host's timer notes it; the next tick stops the sound.
+    const DWORD until = GetTickCount() + 5000;
+    while (playing() && GetTickCount() < until) {
+        Dispatch();
+        win32::audio::AdvanceClock(2);
+        DirectSoundFeederTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(playing());
     keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-    DirectSoundFeederTick();
-    DWORD status = DSBSTATUS_PLAYING;
-    ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
-    ASSERT_EQ(PlayUnits[0].pu_pDSBSecondary->GetStatus(&status), DS_OK);
-    EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
+    NoteEscapeKeyState();
+    // The stop the mixer's pass posts ends playback here.
     Run(true, 4);
     EXPECT_FALSE(IsPlayingFlagSet());
-    NoteEscapeKeyState();
     DestroyWindow(front);
 }
 
