@@ -1,7 +1,10 @@
 // Play unit 0 through DirectSound. The secondary buffer holds one play buffer and loops; the
-// feeder, a 2 ms multimedia timer, writes a quarter of it behind the play cursor whenever a
-// quarter has played, and counts the cursor's progress as the output clock. Every step holds the
-// audio engine lock, so that a stop on the GUI thread waits for a running tick.
+// feeder, a 2 ms multimedia timer, copies a quarter of it behind the play cursor whenever a
+// quarter has played, and counts the cursor's progress as the output clock. The feeder's tick is
+// a real-time section as a whole: it takes no lock and only copies quarters that the mixer thread
+// mixed ahead into a ring sized at the play's start. The mixer thread reads ahead and mixes under
+// the audio engine lock (it waits for the GUI thread there, the tick never does), posts what the
+// GUI thread is to hear and follows the picture.
 #include "audio/DirectSoundOutput.h"
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/MidiPlayback.h"
@@ -15,6 +18,7 @@
 #include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
@@ -25,6 +29,7 @@
 #include "win32/dialog.h"
 #include "win32/messagebox.h"
 #include "win32/realtime.h"
+#include "win32/section_wait.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,20 +66,61 @@ UINT g_feederId = 0;
 UINT g_feederPeriod = 0;
 std::atomic<DWORD> g_feederThread{0};
 std::atomic<LONG> g_feeding{0};
-std::atomic<DWORD> g_lastFeed{0};
 std::atomic<bool> g_firstTick{false};
+
+// The mixer thread, started and stopped with the feeder's timer.
+std::thread g_mixer;
+std::atomic<bool> g_mixerQuit{false};
+HANDLE g_mixerStop = nullptr; // set to end the thread's wait between passes
+constexpr DWORD kMixerMs = 2;
+
+// What the mixer thread mixed ahead for the tick: whole quarters in order, one producer (the
+// mixer's pass) and one consumer (the tick). Sized at the play's start, while no tick runs.
+constexpr int64_t kMixAheadMs = 300; // longer than the GUI thread holds the engine lock
+struct MixAheadRing {
+    std::vector<char> bytes;
+    int32_t quarter = 0; // bytes of a slot, a quarter of the play buffer
+    uint32_t slots = 0;
+    std::atomic<uint32_t> written{0}; // slots the mixer published
+    std::atomic<uint32_t> taken{0};   // slots the tick copied into the device's ring
+};
+MixAheadRing g_ahead;
+std::atomic<bool> g_armed{false}; // the ring is sized: the tick may feed
+// The slot after the last one the output plays (the mix saw the stop request in the one before);
+// kNoEnd while it plays on.
+constexpr uint32_t kNoEnd = UINT32_MAX;
+std::atomic<uint32_t> g_endSlot{kNoEnd};
+// The tick's counts of the device's ring in bytes: written (the prefill included), played, and
+// the written count the output ends at (-1: not known yet).
+struct TickCounts {
+    int64_t fed = 0;
+    int64_t played = 0;
+    int64_t end = -1;
+    DWORD cursor = 0;
+};
+TickCounts g_tick;
+
+// Kept by the GUI thread (NoteEscapeKeyState): the tick asks no window.
+std::atomic<bool> g_escapeHeld{false};
+// The tick stopped the sound; the mixer's next pass asks the GUI thread to stop playback.
+std::atomic<bool> g_stopAsked{false};
+// The mixer asks the tick to stop the sound (a frozen mix).
+std::atomic<bool> g_stopNow{false};
+// What the tick saw, logged by the mixer's pass.
+std::atomic<bool> g_badWritePosition{false};
+std::atomic<uint32_t> g_silentQuarters{0};
 
 std::atomic<uint32_t> g_drawDurations[2];
 // The feeder's last update of the frame cache monitor.
 constexpr DWORD kCacheDisplayMs = 40;
-DWORD g_lastCacheDisplay = 0;
+DWORD g_lastCacheDisplay = 0; // the mixer thread's
 
-int64_t g_lastQueuedPosition = 0;
+// The last answers of GetQueuedPlayPosition (the mixer thread and the video clock ask it).
+std::atomic<int64_t> g_lastQueuedPosition{0};
 
 // What the feeder mix asks of the GUI thread: posted by the tick after the mix.
 std::atomic<ProjektInfo*> g_endedProject{nullptr};
 std::atomic<bool> g_endedPending{false};
-std::atomic<bool> g_stopPending{false};
 
 // A file preview's next quarter, read by the feeder before its mix takes it region by region.
 struct PreviewStage {
@@ -85,7 +132,7 @@ struct PreviewStage {
     bool active = false;
 };
 PreviewStage g_preview;
-int64_t g_lastEstimate = 0;
+std::atomic<int64_t> g_lastEstimate{0};
 
 CRITICAL_SECTION* EngineSection() {
     return GetGlobalCriticalSection(GL_AUDIO_ENGINE);
@@ -132,6 +179,44 @@ bool EscapeHeldInForeground() {
 void CALLBACK FeederCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     DirectSoundFeederTick();
 }
+
+constinit thread_local bool t_mixerThread = false;
+
+void MixerThread() {
+    t_mixerThread = true;
+    while (!g_mixerQuit.load(std::memory_order_acquire)) {
+        DirectSoundMixAhead();
+        WaitForSingleObject(g_mixerStop, kMixerMs);
+    }
+}
+
+// The engine lock for the mixer's pass: waited for unless the feeder is being stopped, so that a
+// stop that holds the lock never waits for a mixer that waits for it.
+class MixerEngineLock {
+public:
+    MixerEngineLock() : section_(EngineSection()) {
+        if (!section_) {
+            held_ = true;
+            return;
+        }
+        while (!(held_ = win32::EnterCriticalSectionWithin(section_, 20) != FALSE))
+            if (t_mixerThread && g_mixerQuit.load(std::memory_order_acquire))
+                return;
+        owned_ = true;
+    }
+    ~MixerEngineLock() {
+        if (owned_)
+            LeaveCriticalSection(section_);
+    }
+    MixerEngineLock(const MixerEngineLock&) = delete;
+    MixerEngineLock& operator=(const MixerEngineLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    CRITICAL_SECTION* section_;
+    bool held_ = false;
+    bool owned_ = false;
+};
 
 } // namespace
 
@@ -404,6 +489,8 @@ int32_t PrefillDirectSoundBuffer(PlayUnit* unit) {
 }
 
 int32_t StartDirectSoundPlayback(PlayUnit* unit) {
+    // A feeder still running reads the ring about to be sized: it ends first.
+    StopDirectSoundFeeder();
     ResetDrawDurations();
     {
         ENGINE_LOCK();
@@ -417,16 +504,55 @@ int32_t StartDirectSoundPlayback(PlayUnit* unit) {
             return 0;
         }
         unit->pu_DSPlayCursor = unit->pu_DSPreviousCursor = 0;
+        SizeMixAheadRing(unit);
         RestartDirectSoundFeedClock();
     }
+    NoteEscapeKeyState();
     StartDirectSoundFeeder();
     return 1;
 }
 
+void SizeMixAheadRing(PlayUnit* unit) {
+    MixAheadRing& r = g_ahead;
+    g_armed.store(false, std::memory_order_release);
+    r.quarter = std::max(0, unit->pu_PlayBufferBytes / 4);
+    const int64_t perSecond = static_cast<int64_t>(std::max(unit->pu_SampleRate, 1)) * FrameBytes(unit);
+    const int64_t want = perSecond * kMixAheadMs / 1000;
+    r.slots =
+        r.quarter > 0 ? static_cast<uint32_t>(std::max<int64_t>(4, (want + r.quarter - 1) / r.quarter)) : 0;
+    r.bytes.assign(static_cast<size_t>(r.slots) * static_cast<size_t>(r.quarter), 0);
+    r.written.store(0, std::memory_order_relaxed);
+    r.taken.store(0, std::memory_order_relaxed);
+    g_endSlot.store(kNoEnd, std::memory_order_relaxed);
+    g_tick = TickCounts{};
+    g_tick.fed = std::max(0, unit->pu_DSBufferSize); // the prefill
+    g_stopAsked = false;
+    g_stopNow = false;
+    g_silentQuarters = 0;
+    g_armed.store(r.slots > 0, std::memory_order_release);
+}
+
+uint32_t MixedAheadQuarters() {
+    return g_ahead.written.load(std::memory_order_acquire) - g_ahead.taken.load(std::memory_order_acquire);
+}
+
+uint32_t MixAheadCapacity() {
+    return g_ahead.slots;
+}
+
+uint32_t SilentQuartersFed() {
+    return g_silentQuarters.load(std::memory_order_relaxed);
+}
+
+void NoteEscapeKeyState() {
+    g_escapeHeld.store(EscapeHeldInForeground(), std::memory_order_relaxed);
+}
+
 int32_t StopDirectSoundPlayback(PlayUnit* unit) {
-    // The feeder is stopped before the lock is taken: its end waits for a running tick, which
+    // The feeder is stopped before the lock is taken: its end waits for the mixer's pass, which
     // may be waiting for the lock.
     StopDirectSoundFeeder();
+    g_armed.store(false, std::memory_order_release);
     HRESULT hr = DS_OK;
     {
         ENGINE_LOCK();
@@ -451,6 +577,9 @@ int32_t StopDirectSoundPlayback(PlayUnit* unit) {
 void ReleaseDirectSoundObjects(PlayUnit* unit) {
     if (!unit)
         return;
+    // The tick takes no lock: the objects go only once no tick and no mixer's pass can run.
+    StopDirectSoundFeeder();
+    g_armed.store(false, std::memory_order_release);
     ENGINE_LOCK();
     ReleaseCom(unit->pu_pDSBSecondary);
     ReleaseCom(unit->pu_pDSBPrimary);
@@ -573,35 +702,33 @@ void ReadPreviewAhead(PlayUnit* unit, int32_t bytes) {
     st.active = true;
 }
 
-// Writes the quarter at the last write position into the ring. Returns whether the regions' counts
-// were off the surround frame, for the log after the mix.
-bool MixQuarter(PlayUnit* unit, int32_t quarter) {
+// Mixes the next quarter into a slot of the ring mixed ahead.
+void MixQuarter(PlayUnit* unit, char* slot, int32_t quarter) {
     win32::RealTimeSection realTime("feeder mix");
+    FillDirectSoundBlock(unit, quarter);
+    std::memcpy(slot, unit->pu_PlayBuffers[0], static_cast<size_t>(quarter));
+}
+
+// Copies a quarter into the device's ring at the position (two regions where it wraps); null
+// copies silence.
+void CopyIntoDeviceRing(PlayUnit* unit, int32_t at, int32_t quarter, const char* from) {
     void *p1 = nullptr, *p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
-    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
-                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) != DS_OK)
-        return false;
+    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(at), static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2,
+                                     0) != DS_OK)
+        return;
+    const int silence = unit->pu_BitsPerSample == 8 ? 0x80 : 0;
+    if (from)
+        std::memcpy(p1, from, n1);
+    else
+        std::memset(p1, silence, n1);
+    if (n2 > 0 && p2) {
+        if (from)
+            std::memcpy(p2, from + n1, n2);
+        else
+            std::memset(p2, silence, n2);
+    }
     unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
-    const bool mismatch = unit->pu_Channels > 2 && n1 % 12;
-    // The mixer writes into the play buffer, so each region is filled and copied on its own.
-    FillDirectSoundBlock(unit, static_cast<int32_t>(n1));
-    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
-                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) == DS_OK) {
-        std::memcpy(p1, unit->pu_PlayBuffers[0], n1);
-        if (n2 > 0 && p2) {
-            FillDirectSoundBlock(unit, static_cast<int32_t>(n2));
-            std::memcpy(p2, unit->pu_PlayBuffers[0], n2);
-        }
-        unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
-    }
-    unit->pu_LastWritePosition = (unit->pu_LastWritePosition + quarter) % unit->pu_DSBufferSize;
-    const int64_t end = GetEndOutputSample();
-    if (SampleBase && end >= 0 && SampleBase->sb_DeviceSamples[0] > end) {
-        g_stopPending.store(true, std::memory_order_release);
-        SetEndOutputSample(-1);
-    }
-    return mismatch;
 }
 
 // The messages the mix left for the GUI thread.
@@ -609,8 +736,6 @@ void PostFeederMessages() {
     if (g_endedPending.exchange(false, std::memory_order_acquire))
         PostMessageA(FrameWindow(), WM_PLAY_ENDED,
                      reinterpret_cast<WPARAM>(g_endedProject.load(std::memory_order_relaxed)), 0);
-    if (g_stopPending.exchange(false, std::memory_order_acquire))
-        PostStop();
 }
 
 } // namespace
@@ -629,104 +754,88 @@ static void TakePreviewStage(PlayUnit* unit, char* buffer, int32_t bytes) {
 
 int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
-    int32_t result = 1;
-    DWORD status = 0;
+    MixAheadRing& r = g_ahead;
+    const int32_t quarter = r.quarter;
     if (unit->pu_State != PU_STATE_RUNNING || !unit->pu_pDSBSecondary ||
-        unit->pu_pDSBSecondary->GetStatus(&status) != DS_OK || !(status & DSBSTATUS_PLAYING))
-        return 1;
-    DWORD play = 0, write = 0;
-    if (unit->pu_pDSBSecondary->GetCurrentPosition(&play, &write) != DS_OK)
-        return 1;
-    char line[200];
-    if (unit->pu_LastWritePosition < 0 || unit->pu_LastWritePosition > unit->pu_DSBufferSize) {
-        std::snprintf(line, sizeof line, "PlayUnit->pu_LastWritePosition%ld\n",
-                      static_cast<long>(unit->pu_LastWritePosition));
-        Log(line);
-        unit->pu_LastWritePosition = 0;
+        !g_armed.load(std::memory_order_acquire) || quarter <= 0 || quarter > unit->pu_DSBufferSize)
+        return 0;
+    int32_t mixed = 0;
+    for (uint32_t written = r.written.load(std::memory_order_relaxed);
+         written - r.taken.load(std::memory_order_acquire) < r.slots; ++written) {
+        // The reads this quarter needs happen here, before the mix; the mix takes only memory.
+        if (unit->pu_Kind == PU_KIND_FILE_PREVIEW || GetPreviewSourceFill(unit->pu_Kind))
+            ReadPreviewAhead(unit, quarter);
+        else if (unit->pu_Kind == PU_KIND_PROJECT) {
+            // A jump or a loop to the range's start is taken here, where the effects' reset may
+            // wait for their locks, and the reads below follow it.
+            if (!GetPlayStopRequest())
+                CheckPlaySpan(unit);
+            ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
+            ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit), quarter / FrameBytes(unit));
+        }
+        unit->pu_MixWithoutWaiting = 1;
+        SetMixWithoutWaiting(true);
+        MixQuarter(unit,
+                   r.bytes.data() + static_cast<size_t>(written % r.slots) * static_cast<size_t>(quarter),
+                   quarter);
+        SetMixWithoutWaiting(false);
+        unit->pu_MixWithoutWaiting = 0;
+        DeliverMixedMidiJobs();
+        LogMissingSampleData();
+        FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
+        g_preview.active = false;
+        // The output ends after this quarter (the mix saw the stop request in it).
+        if (GetPlayStopRequest() && g_endSlot.load(std::memory_order_relaxed) == kNoEnd)
+            g_endSlot.store(written + 1, std::memory_order_relaxed);
+        r.written.store(written + 1, std::memory_order_release);
+        ++mixed;
     }
-    const int32_t free =
-        FreeRingBytes(unit->pu_LastWritePosition, static_cast<int32_t>(play), unit->pu_DSBufferSize);
-    if (free > unit->pu_PlayBufferBytes / 2)
-        result = 0;
-    const int32_t quarter = unit->pu_PlayBufferBytes / 4;
-    if (quarter > unit->pu_DSBufferSize) {
-        std::snprintf(line, sizeof line,
-                      "2\twPlayedLength %ld dwPlay %ld PlayUnit->pu_DSBufferSize %ld "
-                      "PlayUnit->pu_LastWritePosition%ld \n",
-                      static_cast<long>(free), static_cast<long>(play),
-                      static_cast<long>(unit->pu_DSBufferSize),
-                      static_cast<long>(unit->pu_LastWritePosition));
-        Log(line);
-        return result;
-    }
-    if (free < quarter || quarter <= 0)
-        return result;
-    // The reads this quarter needs happen here, on the feeder's side; the mix takes only memory.
-    if (unit->pu_Kind == PU_KIND_FILE_PREVIEW || GetPreviewSourceFill(unit->pu_Kind))
-        ReadPreviewAhead(unit, quarter);
-    else if (unit->pu_Kind == PU_KIND_PROJECT) {
-        // A jump or a loop to the range's start is taken here, where the effects' reset may wait
-        // for their locks, and the reads below follow it.
-        if (!GetPlayStopRequest())
-            CheckPlaySpan(unit);
-        ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
-        // The mix writes the quarter in two blocks where it wraps round the end of the ring.
-        const int32_t first = std::min(quarter, unit->pu_DSBufferSize - unit->pu_LastWritePosition);
-        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit), first / FrameBytes(unit));
-    }
-    unit->pu_MixWithoutWaiting = 1;
-    SetMixWithoutWaiting(true);
-    const bool mismatch = MixQuarter(unit, quarter);
-    SetMixWithoutWaiting(false);
-    unit->pu_MixWithoutWaiting = 0;
-    DeliverMixedMidiJobs();
-    LogMissingSampleData();
-    g_preview.active = false;
-    if (mismatch)
+    if (mixed > 0 && unit->pu_Channels > 2 && quarter % 12)
         Log("surround len mismatch\n");
-    return result;
+    return mixed;
 }
 
-void UpdateDirectSoundClock(PlayUnit* unit) {
+bool UpdateDirectSoundClock(PlayUnit* unit) {
     DWORD status = 0;
-    if (!unit->pu_pDSBSecondary || unit->pu_pDSBSecondary->GetStatus(&status) != DS_OK) {
-        Log("NOT if(PU->pu_pDSBSecondary && PU->pu_pDSBSecondary->GetStatus(&dwStatus) == DS_OK)\n");
-        return;
-    }
-    if (!(status & DSBSTATUS_PLAYING)) {
-        Log("NOT if(dwStatus & DSBSTATUS_PLAYING )\n");
-        return;
-    }
+    if (!unit->pu_pDSBSecondary || unit->pu_pDSBSecondary->GetStatus(&status) != DS_OK ||
+        !(status & DSBSTATUS_PLAYING) || !SampleBase)
+        return false;
+    // Taken only by a try: a clock read on another thread holds it for a moment, and the cursor's
+    // progress is counted at the next tick.
+    std::unique_lock<std::mutex> clock(PlaybackClockLock(), std::try_to_lock);
+    if (!clock.owns_lock())
+        return false;
     DWORD play = 0;
-    if (unit->pu_pDSBSecondary->GetCurrentPosition(&play, nullptr) != DS_OK || !SampleBase)
-        return;
+    if (unit->pu_pDSBSecondary->GetCurrentPosition(&play, nullptr) != DS_OK)
+        return false;
     int64_t delta = static_cast<int64_t>(play) - unit->pu_DSPreviousCursor;
     if (delta < 0)
         delta += unit->pu_DSBufferSize;
     unit->pu_DSPreviousCursor = play;
     unit->pu_DSPlayCursor = play;
     SbGlobals& g = *SampleBase;
-    std::lock_guard<std::mutex> clock(PlaybackClockLock());
     g.sb_OutputRate = unit->pu_SampleRate;
     g.sb_DeviceSamples[0] += delta / 4;
     g.sb_PlayedMillis = static_cast<DWORD>(g.sb_DeviceSamples[0] * 1000 / std::max(unit->pu_SampleRate, 1));
     g.sb_PlayStartTime = g.sb_LastUpdateTime = timeGetTime();
     g.sb_DeviceSamples[1] = g.sb_DeviceSamples[0];
+    return true;
 }
 
 int32_t GetQueuedPlayPosition() {
     const int64_t now = GetEstimatedOutputPosition();
     char line[160];
-    if (now < g_lastEstimate && g_lastEstimate - now < 44100) {
+    const int64_t lastEstimate = g_lastEstimate.exchange(now, std::memory_order_relaxed);
+    if (now < lastEstimate && lastEstimate - now < 44100) {
         std::snprintf(line, sizeof line, "SampleCountLow %8ld LastSampleCount %8ld Dif %8ld\n",
-                      static_cast<long>(now), static_cast<long>(g_lastEstimate),
-                      static_cast<long>(g_lastEstimate - now));
+                      static_cast<long>(now), static_cast<long>(lastEstimate),
+                      static_cast<long>(lastEstimate - now));
         Log(line);
     }
-    g_lastEstimate = now;
     const int64_t end = GetEndOutputSample();
     if (end >= 0 && end < now) {
-        std::snprintf(line, sizeof line, "queued play position: the output at %ld is past its last sample %ld\n",
+        std::snprintf(line, sizeof line,
+                      "queued play position: the output at %ld is past its last sample %ld\n",
                       static_cast<long>(now), static_cast<long>(end));
         Log(line);
         return 0;
@@ -743,20 +852,19 @@ int32_t GetQueuedPlayPosition() {
             }
         }
     }
-    if (position != 0 && position < g_lastQueuedPosition && g_lastQueuedPosition - position < 44100) {
+    const int64_t lastPosition = g_lastQueuedPosition.exchange(position, std::memory_order_relaxed);
+    if (position != 0 && position < lastPosition && lastPosition - position < 44100) {
         std::snprintf(line, sizeof line, "Position %8ld LastPosition %8ld Dif %8ld\n",
-                      static_cast<long>(position), static_cast<long>(g_lastQueuedPosition),
-                      static_cast<long>(g_lastQueuedPosition - position));
+                      static_cast<long>(position), static_cast<long>(lastPosition),
+                      static_cast<long>(lastPosition - position));
         Log(line);
     }
-    g_lastQueuedPosition = position;
     return position;
 }
 
 // ---- the feeder ----------------------------------------------------------------------------------
 
 void RestartDirectSoundFeedClock() {
-    g_lastFeed = timeGetTime();
     g_firstTick = true;
 }
 
@@ -775,21 +883,34 @@ void StartDirectSoundFeeder() {
         timeEndPeriod(period);
         g_feederPeriod = 0;
         SetMainFrameInfoText("No Timer 3");
+        return;
     }
+    g_mixerQuit.store(false, std::memory_order_release);
+    if (!g_mixerStop)
+        g_mixerStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(g_mixerStop);
+    g_mixer = std::thread(MixerThread);
 }
 
 void StopDirectSoundFeeder() {
     UINT id = 0, period = 0;
+    std::thread mixer;
     {
         std::lock_guard<std::mutex> guard(g_feederLock);
         id = g_feederId;
         period = g_feederPeriod;
         g_feederId = g_feederPeriod = 0;
+        mixer = std::move(g_mixer);
     }
     if (id)
-        timeKillEvent(id); // waits for a tick on another thread; a tick stopping itself is not waited for
+        timeKillEvent(id); // waits for a tick on another thread
     if (period)
         timeEndPeriod(period);
+    if (mixer.joinable()) {
+        g_mixerQuit.store(true, std::memory_order_release);
+        SetEvent(g_mixerStop);
+        mixer.join(); // a pass waiting for the engine lock gives up
+    }
     g_feederThread = 0;
 }
 
@@ -812,49 +933,111 @@ void ResetDrawDurations() {
 }
 
 void DirectSoundFeederTick() {
-    if (GetPlayStopRequest())
-        return;
-    ENGINE_LOCK();
-    if (!IsDirectSoundOutputChosen() || !IsPlayingFlagSet())
+    win32::RealTimeSection realTime("feeder tick");
+    if (!IsDirectSoundOutputChosen() || !IsPlayingFlagSet() || !g_armed.load(std::memory_order_acquire))
         return;
     PlayUnit* unit = &PlayUnits[0];
     // Asked once per thread: the tick runs 500 times a second.
     static thread_local const DWORD thread = GetCurrentThreadId();
     g_feederThread = thread;
-    bool freeze = false;
-    uint32_t elapsed = 0;
     LONG expected = 0;
-    if (g_feeding.compare_exchange_strong(expected, 1)) {
-        UpdateDirectSoundClock(unit);
-        const int32_t frame = std::max(1, unit->pu_Channels * 2);
-        const uint32_t quarterMs = SamplesToMs(unit->pu_SampleRate, unit->pu_DSBufferSize / frame / 4);
-        const DWORD now = timeGetTime();
-        if (quarterMs >= now - g_lastFeed || g_firstTick) {
-            g_firstTick = false;
-        } else if (FeedDirectSoundBuffer(unit)) {
-            g_lastFeed = now;
-        }
-        PostFeederMessages();
-        elapsed = timeGetTime() - now;
+    if (!g_feeding.compare_exchange_strong(expected, 1))
+        return;
+    IDirectSoundBuffer* secondary = unit->pu_pDSBSecondary;
+    const int32_t size = unit->pu_DSBufferSize;
+    MixAheadRing& r = g_ahead;
+    const int32_t quarter = r.quarter;
+    if (!secondary || quarter <= 0 || quarter > size) {
         g_feeding = 0;
-        freeze = IsFeedFrozen(elapsed, quarterMs);
+        return;
     }
-    if (freeze || EscapeHeldInForeground() || GetPlayStopRequest()) {
+    UpdateDirectSoundClock(unit);
+    DWORD play = 0;
+    if (g_firstTick.exchange(false)) {
+        // The first tick only looks.
+    } else if (secondary->GetCurrentPosition(&play, nullptr) == DS_OK) {
+        int64_t step = static_cast<int64_t>(play) - g_tick.cursor;
+        if (step < 0)
+            step += size;
+        g_tick.cursor = play;
+        g_tick.played += step;
+        int32_t last = unit->pu_LastWritePosition;
+        if (last < 0 || last > size) {
+            g_badWritePosition.store(true, std::memory_order_relaxed);
+            last = 0;
+        }
+        // Every quarter played is written again, from the ring mixed ahead; one the mixer has not
+        // mixed yet waits while half the device's ring is left, and is silence after that.
+        for (int32_t free = FreeRingBytes(last, static_cast<int32_t>(play), size); free >= quarter;
+             free -= quarter) {
+            const uint32_t taken = r.taken.load(std::memory_order_relaxed);
+            const bool mixed = r.written.load(std::memory_order_acquire) != taken;
+            if (!mixed && free <= size / 2)
+                break;
+            CopyIntoDeviceRing(unit, last, quarter,
+                               mixed ? r.bytes.data() +
+                                           static_cast<size_t>(taken % r.slots) * static_cast<size_t>(quarter)
+                                     : nullptr);
+            g_tick.fed += quarter;
+            if (mixed) {
+                if (taken + 1 == g_endSlot.load(std::memory_order_relaxed))
+                    g_tick.end = g_tick.fed;
+                r.taken.store(taken + 1, std::memory_order_release);
+            } else {
+                g_silentQuarters.fetch_add(1, std::memory_order_relaxed);
+            }
+            last = (last + quarter) % size;
+        }
+        unit->pu_LastWritePosition = last;
+    }
+    // The output ends once the device has played the last quarter mixed.
+    const bool played = g_tick.end >= 0 && g_tick.played >= g_tick.end;
+    const bool frozen = g_stopNow.exchange(false);
+    if (played || frozen || g_escapeHeld.load(std::memory_order_relaxed)) {
+        // The sound stops here; the objects go with the stop the GUI thread is asked for.
+        g_armed.store(false, std::memory_order_release);
         SetPlayStopRequest(1);
-        unit->pu_FreezeFlags = freeze ? 18 : 2;
-        StopDirectSoundPlayback(unit);
-        ReleaseDirectSoundObjects(unit);
+        if (!frozen)
+            std::atomic_ref<int32_t>(unit->pu_FreezeFlags).store(2, std::memory_order_relaxed);
+        secondary->Stop();
+        if (unit->pu_pDSBPrimary)
+            unit->pu_pDSBPrimary->Stop();
+        g_stopAsked.store(true, std::memory_order_release);
+    }
+    g_feeding = 0;
+}
+
+int32_t DirectSoundMixAhead() {
+    MixerEngineLock lock;
+    if (!lock.held())
+        return 0;
+    PlayUnit* unit = &PlayUnits[0];
+    if (g_stopAsked.exchange(false, std::memory_order_acq_rel)) {
         PostStop();
         RequestCurrentFrameRedraw(CurrentVIPIfItIs(unit->pu_Project));
-        return;
+        return 0;
+    }
+    if (!IsDirectSoundOutputChosen() || !IsPlayingFlagSet() || !g_armed.load(std::memory_order_acquire))
+        return 0;
+    const DWORD start = timeGetTime();
+    const int32_t mixed = FeedDirectSoundBuffer(unit);
+    PostFeederMessages();
+    if (g_badWritePosition.exchange(false, std::memory_order_relaxed))
+        Log("PlayUnit->pu_LastWritePosition was outside the buffer\n");
+    const int32_t frame = std::max(1, unit->pu_Channels * 2);
+    const uint32_t quarterMs = SamplesToMs(unit->pu_SampleRate, unit->pu_DSBufferSize / frame / 4);
+    if (IsFeedFrozen(timeGetTime() - start, quarterMs)) {
+        std::atomic_ref<int32_t>(unit->pu_FreezeFlags).store(18, std::memory_order_relaxed);
+        g_stopNow.store(true, std::memory_order_release);
+        return mixed;
     }
     if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase || PositionQueueCount() >= 2000)
-        return;
+        return mixed;
     // The unit's project, alive until the feeder has ended, when it is the current one: this thread
     // walks no project list.
     ProjektInfo* vip = CurrentVIPIfItIs(unit->pu_Project);
     if (!vip)
-        return;
+        return mixed;
     int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)
         RequestStartMarkerStep(vip, unit->pu_StepDirection == 1 ? 2 : -2);
@@ -877,6 +1060,7 @@ void DirectSoundFeederTick() {
             RequestCacheMonitorFrame(VipSamplesToFrames(vip, c));
         }
     }
+    return mixed;
 }
 
 // ---- messages -----------------------------------------------------------------------------------

@@ -59,10 +59,13 @@ int32_t PrefillDirectSoundBuffer(PlayUnit* unit);
 int32_t StartDirectSoundPlayback(PlayUnit* unit);
 int32_t StopDirectSoundPlayback(PlayUnit* unit);
 void ReleaseDirectSoundObjects(PlayUnit* unit);
-// 0 when more than half a play buffer had drained before this feed.
+// Mixes quarters into the ring mixed ahead until it is full (the mixer thread's work, under the
+// engine lock); the quarters mixed.
 int32_t FeedDirectSoundBuffer(PlayUnit* unit);
 int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes);
-void UpdateDirectSoundClock(PlayUnit* unit);
+// The output clock from the play cursor (the tick's; false when the buffer does not play or a
+// clock read elsewhere held the clock's lock: the progress counts at the next call).
+bool UpdateDirectSoundClock(PlayUnit* unit);
 int32_t GetQueuedPlayPosition();
 
 // Begins the timer period of a callback timer (the device's minimum, 1 ms or more, at most its
@@ -74,8 +77,25 @@ void StartDirectSoundFeeder();
 // stopping the feeder's own timer, which may have ticked in between.)
 void RestartDirectSoundFeedClock();
 void StopDirectSoundFeeder();
-// One tick of the feeder (the timer's callback calls it).
+// One tick of the feeder (the timer's callback calls it), a real-time section as a whole: copies
+// the quarters mixed ahead behind the play cursor, counts the clock and stops the sound at the
+// output's end or while Escape is held.
 void DirectSoundFeederTick();
+// One pass of the mixer thread (started and stopped with the feeder): under the engine lock, reads
+// ahead and mixes quarters until the ring mixed ahead is full, posts the mix's messages and
+// follows the picture. The quarters mixed. (A test that ticks the feeder itself calls it too.)
+int32_t DirectSoundMixAhead();
+// Sizes the ring mixed ahead for the unit's play (about 300 ms of quarters), at the play's start
+// while no tick runs.
+void SizeMixAheadRing(PlayUnit* unit);
+// Quarters mixed and not yet fed, the ring's quarters, and the silent quarters the tick fed for
+// want of mixed ones since the play's start.
+uint32_t MixedAheadQuarters();
+uint32_t MixAheadCapacity();
+uint32_t SilentQuartersFed();
+// Notes on the GUI thread whether Escape is held while one of the program's windows is in front;
+// the tick reads the note (the play host's timer and the play's start keep it).
+void NoteEscapeKeyState();
 // TRUE on the thread the running feeder last ticked on; FALSE everywhere while it is stopped.
 BOOL IsDirectSoundFeederThread();
 

@@ -21,6 +21,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
@@ -269,7 +270,8 @@ void HandOverMasterSection(ProjektInfo* a, double x) {
 // pan. The volume cannot go past unity: gains beyond it are brought into range together, so that
 // the pan stays. A silent or unusable master side takes the other side's gain.
 void TakeMasterVolumeAndPan(PlayListEntry* o, const ProjektInfo* a) {
-    const double scale = std::ldexp(static_cast<double>(PLE_DEFAULT_VOLUME), std::clamp(a->pi_ShiftBits, 0, 15));
+    const double scale =
+        std::ldexp(static_cast<double>(PLE_DEFAULT_VOLUME), std::clamp(a->pi_ShiftBits, 0, 15));
     auto inverse = [&](float g) { return std::isfinite(g) && g > 0.0f ? scale / g : 0.0; };
     double left = inverse(a->pi_MasterFX.mf_GainLeft), right = inverse(a->pi_MasterFX.mf_GainRight);
     if (left == 0.0)
@@ -377,6 +379,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 }
                 const bool filled = CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, 0);
                 LogMissingSampleData();
+                FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
                 if (!filled) {
                     SetPlayStopRequest(1);
                     break;
@@ -391,6 +394,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 left -= perBuffer;
             }
             EndStatusProgress();
+            FlushDeferredLogLines();
             complete = left <= 0 && FinishWaveFile(w, out, -1);
             ReleaseEffectsAfterPlayback(a, partial ? 2 : 0);
             ReleasePlayUnit(unit);
@@ -520,6 +524,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         UpdateStatusProgress(++step, 1);
         const bool filled = GetContinueFlag() && CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, -1);
         LogMissingSampleData();
+        FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
         if (!filled) {
             ok = false;
             break;
@@ -542,6 +547,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         remaining -= count;
     }
     EndStatusProgress();
+    FlushDeferredLogLines();
     ReleaseEffectsAfterPlayback(a, 0);
     ReleasePlayUnit(unit);
     SetPlayStopRequest(0);

@@ -19,6 +19,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/GlobalLocks.h"
 #include "core/ServiceSeams.h"
 #include "core/MessageDrain.h"
@@ -99,6 +100,7 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_TIMER:
         if (wParam == kPlayStepTimer) {
+            NoteEscapeKeyState();
             PrepCacheFrame(&PlayUnits[0]);
             ApplyPlaybackRequests(); // the cache monitor's picture among them
             return 0;
@@ -106,6 +108,9 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_PLAY_REQUESTS:
         ApplyPlaybackRequests();
+        return 0;
+    case WM_PLAY_DEVICE_ERROR:
+        ShowMessageByID(static_cast<UINT>(wParam), MB_OK);
         return 0;
     case WM_PLAY_ENDED:
         // The end of the mixed data came back: the unit is released at the next idle time.
@@ -585,6 +590,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         unit->pu_MixWithoutWaiting = 0;
         DeliverMixedMidiJobs();
         LogMissingSampleData();
+        FlushDeferredLogLinesEvery(kDeferredLogFlushMs);
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;
@@ -629,13 +635,14 @@ int32_t SendOneBuffer(WAVEHDR* header) {
     }
     w->wi_LastBuffer = GetPlayStopRequest() || unit->pu_EndState == 2 ? 1u : 0u;
     if (unit->pu_WaveOut) {
+        // A box here would hold up the refill that called: the play host shows it afterwards.
         if (waveOutPrepareHeader(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
-            ShowMessageByID(1494, MB_OK);
+            PostMessageA(GetPlayHostWindow(), WM_PLAY_DEVICE_ERROR, 1494, 0);
             return 0;
         }
         if (waveOutWrite(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
             waveOutUnprepareHeader(unit->pu_WaveOut, header, sizeof *header);
-            ShowMessageByID(1597, MB_OK);
+            PostMessageA(GetPlayHostWindow(), WM_PLAY_DEVICE_ERROR, 1597, 0);
             return 0;
         }
         unit->pu_SentFrames += unit->pu_PlayBufferBytes / 4;

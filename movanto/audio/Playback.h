@@ -39,7 +39,8 @@
 
 // Messages of the play-host window.
 #define WM_PLAY_ENDED 2062u
-#define WM_PLAY_REQUESTS 2063u // the timing threads' requests wait (ApplyPlaybackRequests)
+#define WM_PLAY_REQUESTS 2063u     // the timing threads' requests wait (ApplyPlaybackRequests)
+#define WM_PLAY_DEVICE_ERROR 2064u // a buffer's write failed: the message's string id in wParam
 #define PLAY_COMMAND_STOP 33191u
 
 struct PlayUnit;

@@ -2,6 +2,7 @@
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
 #include "audio/VideoClock.h"
+#include "core/LoggerDeferred.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -484,6 +485,7 @@ int32_t TogglePlayback(ProjektInfo* vip, int32_t) {
 
 void EndPlayback(ProjektInfo* vip) {
     StopPlayUnit(&PlayUnits[0]);
+    FlushDeferredLogLines(); // what the last blocks counted
     g_playing = false;
     NotifyPlayStateListeners(vip, PE_PLAY_STOPPED);
 }

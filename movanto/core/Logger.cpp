@@ -1,12 +1,15 @@
 // CLogger, the thread-safe facade, and the program-wide logger with its free functions.
 #include "core/Logger.h"
 #include "core/AppServices.h"
+#include "core/LoggerDeferred.h"
 #include "core/LoggerImpl.h"
 #include "core/LoggerRegistry.h"
 
 #include <atomic>
 #include <cstring>
 #include <new>
+
+#include "win32/realtime.h"
 
 CLogger::CLogger() : m_pImpl(nullptr) {
     InitializeCriticalSection(&m_Lock);
@@ -16,6 +19,16 @@ CLogger::CLogger() : m_pImpl(nullptr) {
         m_pImpl->SetMaxFileSize(10000000);
         m_pImpl->SetLevel(5);
     }
+    NoteLevel();
+}
+
+bool CLogger::LevelLets(int32_t severity) const {
+    const int32_t level = m_nLevel.load(std::memory_order_relaxed);
+    return level >= 1 && severity >= level;
+}
+
+void CLogger::NoteLevel() {
+    m_nLevel.store(m_pImpl ? m_pImpl->GetLevel() : 0, std::memory_order_relaxed);
 }
 
 CLogger::~CLogger() {
@@ -23,6 +36,7 @@ CLogger::~CLogger() {
         CAutoCriticalSection lock(&m_Lock);
         delete m_pImpl;
         m_pImpl = nullptr;
+        NoteLevel();
     }
     DeleteCriticalSection(&m_Lock);
 }
@@ -65,7 +79,9 @@ int32_t CLogger::GetMaxQueuedBytes() {
 
 int CLogger::SetLevel(int32_t level) {
     CAutoCriticalSection lock(&m_Lock);
-    return m_pImpl ? m_pImpl->SetLevel(level) : LOGGER_ERR_FAILED;
+    const int r = m_pImpl ? m_pImpl->SetLevel(level) : LOGGER_ERR_FAILED;
+    NoteLevel();
+    return r;
 }
 
 int32_t CLogger::GetLevel() {
@@ -74,26 +90,36 @@ int32_t CLogger::GetLevel() {
 }
 
 bool CLogger::IsEnabledFor(int32_t severity) {
+    if (!LevelLets(severity))
+        return false;
     CAutoCriticalSection lock(&m_Lock);
     return m_pImpl && m_pImpl->IsEnabledFor(severity);
 }
 
 int CLogger::Write(const char* text) {
+    if (!LevelLets(m_nLevel.load(std::memory_order_relaxed)))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     return m_pImpl ? m_pImpl->Write(m_pImpl->GetLevel(), 0, text) : LOGGER_ERR_FAILED;
 }
 
 int CLogger::Write(int32_t severity, const char* text) {
+    if (!LevelLets(severity))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     return m_pImpl ? m_pImpl->Write(severity, 0, text) : LOGGER_ERR_FAILED;
 }
 
 int CLogger::Write(int32_t severity, DWORD flags, const char* text) {
+    if (!LevelLets(severity))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     return m_pImpl ? m_pImpl->Write(severity, flags, text) : LOGGER_ERR_FAILED;
 }
 
 int CLogger::PrintfOwnLevelArgs(const char* format, ...) {
+    if (!LevelLets(m_nLevel.load(std::memory_order_relaxed)))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     if (!m_pImpl)
         return LOGGER_ERR_FAILED;
@@ -105,6 +131,8 @@ int CLogger::PrintfOwnLevelArgs(const char* format, ...) {
 }
 
 int CLogger::PrintfArgs(int32_t severity, DWORD flags, const char* format, ...) {
+    if (!LevelLets(severity))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     if (!m_pImpl)
         return LOGGER_ERR_FAILED;
@@ -116,6 +144,8 @@ int CLogger::PrintfArgs(int32_t severity, DWORD flags, const char* format, ...) 
 }
 
 int CLogger::VPrintf(int32_t severity, DWORD flags, const char* format, va_list args) {
+    if (!LevelLets(severity))
+        return m_pImpl ? 0 : LOGGER_ERR_FAILED;
     CAutoCriticalSection lock(&m_Lock);
     return m_pImpl ? m_pImpl->VPrintf(severity, flags, format, args) : LOGGER_ERR_FAILED;
 }
@@ -130,6 +160,7 @@ void CLogger::LoadLevel(const char* keyPath) {
     CAutoCriticalSection lock(&m_Lock);
     if (m_pImpl)
         m_pImpl->LoadLevel(keyPath);
+    NoteLevel();
 }
 
 void CLogger::SaveLevel(const char* keyPath) {
@@ -274,11 +305,20 @@ int GlobalLogPrintfOwnLevelArgs(const char* format, ...) {
 }
 
 int TraceLogArgs(const char* format, ...) {
-    CLoggerRegistryItem* item = GetTraceLoggingItem();
-    int32_t severity = item ? item->GetLevel() : 1;
+    const bool realTime = win32::tRealTimeDepth != 0;
+    // A real-time section builds neither the item nor the logger: both look in the registry.
+    CLoggerRegistryItem* item = realTime ? PeekTraceLoggingItem() : GetTraceLoggingItem();
+    const int32_t severity = item ? item->GetLevel() : 1;
     va_list args;
     va_start(args, format);
-    int r = GlobalLogVPrintf(severity, 0, format, args);
+    int r = 0;
+    if (realTime) {
+        CLogger* logger = g_pGlobalLogger.load(std::memory_order_acquire);
+        if (!logger || logger->LevelLets(severity))
+            r = DeferRealTimeLogLine(severity, format, args);
+    } else {
+        r = GlobalLogVPrintf(severity, 0, format, args);
+    }
     va_end(args);
     return r;
 }

@@ -6,6 +6,7 @@
 
 #include "core/LoggerFormat.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -27,7 +28,8 @@
 class CLoggerImpl;
 
 // Thread-safe facade over one CLoggerImpl. Every operation holds the facade lock for its whole
-// duration; without an implementation the operations with a result answer -1.
+// duration; without an implementation the operations with a result answer -1. A line the level
+// filters out is answered 0 before the lock is taken: its caller never waits for a busy logger.
 class CLogger {
 public:
     CLogger();
@@ -45,6 +47,9 @@ public:
     virtual int SetLevel(int32_t level);
     virtual int32_t GetLevel();
     virtual bool IsEnabledFor(int32_t severity);
+    // IsEnabledFor without the lock, on the level's copy the facade keeps (a real-time section
+    // asks this one).
+    bool LevelLets(int32_t severity) const;
     virtual int Write(const char* text);
     virtual int Write(int32_t severity, const char* text);
     virtual int Write(int32_t severity, DWORD flags, const char* text);
@@ -70,9 +75,11 @@ private:
     // The variadic ends of Printf, only reached through the checked formats.
     int PrintfOwnLevelArgs(const char* format, ...);
     int PrintfArgs(int32_t severity, DWORD flags, const char* format, ...);
+    void NoteLevel();
 
     CLoggerImpl* m_pImpl;
     CRITICAL_SECTION m_Lock;
+    std::atomic<int32_t> m_nLevel{0};
 };
 
 extern "C" {
@@ -127,6 +134,8 @@ template <typename... Args> int GlobalLogPrintfOwnLevel(LogFormat<Args...> forma
 
 // The system's trace function: writes through the global logger with the level of the
 // "Trace logging" item as severity. Trace texts begin with "%s(%ld) " (source file and line).
+// Inside a real-time section the line is only counted (core/LoggerDeferred.h) and written by
+// FlushDeferredLogLines after the section.
 template <typename... Args> int TraceLog(LogFormat<Args...> format, Args... args) {
     return logger_detail::TraceLogArgs(format.Text(), args...);
 }

@@ -90,13 +90,11 @@ CLoggerRegistryItem::~CLoggerRegistryItem() {
 }
 
 int32_t CLoggerRegistryItem::GetLevel() {
-    CAutoCriticalSection lock(&m_Lock);
-    return m_nLevel;
+    return m_nLevel.load(std::memory_order_relaxed);
 }
 
 void CLoggerRegistryItem::SetLevel(int32_t level) {
-    CAutoCriticalSection lock(&m_Lock);
-    m_nLevel = ClampLevel(level);
+    m_nLevel.store(ClampLevel(level), std::memory_order_relaxed);
 }
 
 void CLoggerRegistryItem::GetName(char* buffer, int size) {
@@ -202,6 +200,10 @@ void DeleteAllLoggingKeys() {
 }
 
 } // extern "C"
+
+CLoggerRegistryItem* PeekTraceLoggingItem() {
+    return g_pTraceItem.load();
+}
 
 CLoggerRegistryItem* GetTraceLoggingItem() {
     if (CLoggerRegistryItem* item = g_pTraceItem.load())

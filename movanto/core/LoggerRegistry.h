@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 
@@ -17,7 +18,7 @@ public:
     CLoggerRegistryItem(const CLoggerRegistryItem&) = delete;
     CLoggerRegistryItem& operator=(const CLoggerRegistryItem&) = delete;
 
-    int32_t GetLevel();
+    int32_t GetLevel();           // without a lock: real-time sections trace with it
     void SetLevel(int32_t level); // clamped to 0..5
     void GetName(char* buffer, int size);
     void LoadLevel();
@@ -25,7 +26,7 @@ public:
 
 private:
     char m_szName[LOGGER_ITEM_NAME_MAX + 1];
-    int32_t m_nLevel;
+    std::atomic<int32_t> m_nLevel;
     CRITICAL_SECTION m_Lock;
 };
 
@@ -61,3 +62,5 @@ void DeleteAllLoggingKeys();
 // The item "Trace logging" whose level TraceLog uses as severity; null while it is being made and
 // after it was destroyed at exit.
 CLoggerRegistryItem* GetTraceLoggingItem();
+// The item if it was made already, never making it (a real-time section reads no registry).
+CLoggerRegistryItem* PeekTraceLoggingItem();

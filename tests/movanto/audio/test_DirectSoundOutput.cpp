@@ -15,6 +15,9 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/GlobalLocks.h"
+#include "core/Logger.h"
+#include "core/LoggerDeferred.h"
+#include "core/LoggerRegistry.h"
 #include "frames/FrameCache.h"
 #include "frames/bm_lpbi.h"
 #include "model/PlayListEntry.h"
@@ -124,8 +127,8 @@ protected:
         p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
         SetPlayModeWord(&p.pi, 0);
     }
-    // Starts playback of the project through the chosen output; the feeder's timer is stopped so
-    // that the test ticks it on the virtual clock.
+    // Starts playback of the project through the chosen output; the feeder's timer and its mixer
+    // thread are stopped so that the test runs both on the virtual clock.
     void Start(ProjektInfo* vip, bool ring) {
         SetDirectSoundOutputChosen(ring);
         ASSERT_EQ(ring ? SelectDirectSoundOutput() : SelectWaveOutOutput(), ring ? 1 : 0);
@@ -136,18 +139,23 @@ protected:
             ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
         }
     }
-    // Runs the output for the milliseconds: the feeder every 2 ms, or the device's returns.
+    // Runs the output for the milliseconds: the mixer's pass and the feeder every 2 ms, or the
+    // device's returns.
     void Run(bool ring, int ms) {
         for (int t = 0; t < ms; t += 2) {
+            if (ring)
+                DirectSoundMixAhead();
             win32::audio::AdvanceClock(2);
             if (ring)
                 DirectSoundFeederTick();
             Dispatch();
         }
     }
-    std::string Sox(const std::string& name, const std::string& args) {
+    std::string Sox(const std::string& name, const std::string& args, int rate = 44100) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 " + path + " " + args).c_str()), 0);
+        EXPECT_EQ(
+            std::system(("sox -n -b 16 -r " + std::to_string(rate) + " -c 2 " + path + " " + args).c_str()),
+            0);
         return path;
     }
     // Captures playback of the stereo file through one output, looping the whole project.
@@ -374,6 +382,7 @@ TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {
     // Later ticks write one quarter at a time once a quarter has played, wrapping at the end.
     std::vector<int32_t> writes;
     for (int t = 0; t < 400; t += 2) {
+        DirectSoundMixAhead();
         win32::audio::AdvanceClock(2);
         const int32_t before = u.pu_LastWritePosition;
         DirectSoundFeederTick();
@@ -390,9 +399,15 @@ TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {
         EXPECT_EQ(writes[i], static_cast<int32_t>((i + 1) % 4) * quarter) << i;
     // The clock follows the cursor: 430 ms played.
     EXPECT_NEAR(static_cast<double>(SampleBase->sb_DeviceSamples[0]), 0.430 * 44100, 600);
+    // Every quarter fed was mixed, and the ring mixed ahead holds about 300 ms.
+    EXPECT_EQ(SilentQuartersFed(), 0u);
+    EXPECT_EQ(MixAheadCapacity(), 13u); // 1,024 frames a quarter at 44,100 Hz
+    EXPECT_EQ(MixedAheadQuarters(), MixAheadCapacity());
 }
 
-TEST_F(RingBufferTest, TickWhileFeedingDoesNotFeedAgain) {
+// The engine lock held elsewhere holds up the mixer's pass, never the tick: a tick on another
+// thread feeds from what was mixed ahead at once, and the pass mixes once the lock is free.
+TEST_F(RingBufferTest, TheEngineLockHoldsUpTheMixNotTheTick) {
     UseBackend("null");
     TestSample s;
     s.Memory(200000, 16, 2);
@@ -400,18 +415,144 @@ TEST_F(RingBufferTest, TickWhileFeedingDoesNotFeedAgain) {
     Looping(s, p);
     Start(&p.pi, true);
     PlayUnit& u = PlayUnits[0];
+    DirectSoundMixAhead();   // the mixer thread may have filled the ring before it stopped
     DirectSoundFeederTick(); // the first tick
     win32::audio::AdvanceClock(60);
-    // A tick on another thread waits for the lock a running tick holds; one that finds the busy
-    // word set leaves the buffer alone. Holding the engine lock here stands for the running tick.
+    const uint32_t ahead = MixedAheadQuarters();
+    ASSERT_EQ(ahead, MixAheadCapacity());
     CRITICAL_SECTION* engine = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
     EnterCriticalSection(engine);
-    std::thread other([] { DirectSoundFeederTick(); });
+    std::thread tick([] { DirectSoundFeederTick(); });
+    tick.join();
+    EXPECT_EQ(u.pu_LastWritePosition, u.pu_DSBufferSize / 4 * 2); // 60 ms are two quarters
+    EXPECT_EQ(MixedAheadQuarters(), ahead - 2);
+    std::atomic<int32_t> mixed{-1};
+    std::thread mixer([&] { mixed = DirectSoundMixAhead(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(u.pu_LastWritePosition, 0); // the other tick waits
+    EXPECT_EQ(mixed, -1); // the pass waits for the lock
     LeaveCriticalSection(engine);
-    other.join();
-    EXPECT_EQ(u.pu_LastWritePosition, u.pu_DSBufferSize / 4);
+    mixer.join();
+    EXPECT_EQ(mixed, 2);
+    EXPECT_EQ(MixedAheadQuarters(), ahead);
+}
+
+// The GUI thread holds the engine lock for 200 ms while a 48 kHz tone plays through the ring into
+// the capture device. The feeder ticks on a thread of its own meanwhile and never waits (its tick
+// is a real-time section: a wait would end the test), the mixer's pass waits for the lock, and
+// what the device got is the tone looped, sample for sample: no gap, no silence fed.
+TEST_F(RingBufferTest, TheEngineLockHeldOnTheGuiThreadLeavesNoGap) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    const std::string src = Sox("tone.wav", "synth 1 sine 440 vol 0.5", 48000);
+    const std::string looped = dir.file("looped.wav");
+    ASSERT_EQ(std::system(("sox " + src + " " + looped + " repeat 2").c_str()), 0);
+    const std::string out = dir.file("held.wav");
+    UseBackend("capture:" + out);
+    {
+        TestSample s;
+        ASSERT_TRUE(s.OpenWave(src, 16, 2));
+        TestProjekt p;
+        Looping(s, p);
+        p.pi.pi_Periods = 48000;
+        Start(&p.pi, true);
+        ASSERT_EQ(PlayUnits[0].pu_SampleRate, 48000);
+        Run(true, 300);
+        CRITICAL_SECTION* engine = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
+        EnterCriticalSection(engine);
+        const auto held = std::chrono::steady_clock::now();
+        std::atomic<bool> mixing{true};
+        std::atomic<int32_t> passes{0};
+        std::thread mixer([&] {
+            while (mixing) {
+                DirectSoundMixAhead();
+                ++passes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::thread feeder([] {
+            for (int t = 0; t < 200; t += 2) {
+                win32::audio::AdvanceClock(2);
+                DirectSoundFeederTick();
+            }
+        });
+        feeder.join();
+        std::this_thread::sleep_until(held + std::chrono::milliseconds(200));
+        EXPECT_EQ(passes, 0); // the mix waited for the lock all along
+        LeaveCriticalSection(engine);
+        mixing = false;
+        mixer.join();
+        EXPECT_GE(passes, 1);
+        EXPECT_EQ(SilentQuartersFed(), 0u);
+        Run(true, 1000);
+        EXPECT_EQ(SilentQuartersFed(), 0u);
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+    }
+    win32::audio::ResetBackendForTesting();
+    std::string report;
+    EXPECT_EQ(RunCheck("same " + looped + " " + out + " 72000", &report), 0) << report;
+}
+
+// An object whose fades exceed its length (as a project file may hold them) is traced by the mix
+// on every block. Played for 10 s through the ring, the mix takes no lock of the logger (the
+// checker would end the test) and the log gets one line for the whole play, after the mix.
+TEST_F(RingBufferTest, FadesBeyondTheObjectLogOneLineAfterTheMix) {
+    UseBackend("null");
+    testsupport::ScopedTempDir logs;
+    const std::string log = logs.file("trace.log");
+    CLogger* logger = GetGlobalLogger();
+    ASSERT_NE(logger, nullptr);
+    char oldName[MAX_PATH + 1];
+    logger->GetFileName(oldName, sizeof oldName);
+    const int32_t oldLevel = logger->GetLevel();
+    CLoggerRegistryItem* trace = GetTraceLoggingItem();
+    ASSERT_NE(trace, nullptr);
+    const int32_t oldTrace = trace->GetLevel();
+    ASSERT_EQ(logger->SetFileName(log.c_str()), 0);
+    logger->SetLevel(1);
+    trace->SetLevel(1);
+    {
+        TestSample s;
+        s.Memory(44100 * 2, 16, 1);
+        TestArrangement a(s, 44100);
+        a.object.ple_TempStartOffset = 44100 * 2;
+        a.object.ple_TempEndOffset = 44100;
+        a.arr.RangeInfo.ri_Left = 0;
+        a.arr.RangeInfo.ri_Right = a.arr.pi_Size;
+        SetPlayModeWord(&a.arr, 0);
+        Start(&a.arr, true);
+        Run(true, 10000);
+        EXPECT_GT(DeferredLogLinesWaiting(), 100u); // every block of the play counted, none written
+        EXPECT_TRUE(IsPlayingFlagSet());
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+    }
+    EXPECT_EQ(DeferredLogLinesWaiting(), 0u);
+    // The writer works on its own thread: its line is waited for, then a moment more.
+    const std::string counted = "PLE->ple_TempEndZeit-PLE->ple_StartZeit)*** (";
+    std::string text;
+    for (int i = 0; i < 500 && text.find(counted) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = testsupport::ReadFileText(log);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text = testsupport::ReadFileText(log);
+    logger->SetFileName(oldName[0] ? oldName : nullptr);
+    logger->SetLevel(oldLevel);
+    trace->SetLevel(oldTrace);
+    // One line for the play's blocks with their count; the play's start, mixed on this thread
+    // outside the section, may have logged its own line.
+    const std::string line = "PLE->ple_TempStartOffset+PLE->ple_TempEndOffset";
+    size_t lines = 0, countedLines = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++lines;
+    for (size_t at = text.find(counted); at != std::string::npos; at = text.find(counted, at + 1))
+        ++countedLines;
+    EXPECT_EQ(countedLines, 1u) << text;
+    EXPECT_LE(lines, 2u) << text;
+    EXPECT_NE(text.find("times in the real-time path)"), std::string::npos) << text;
 }
 
 TEST_F(RingBufferTest, DevicesAreListedUpTo127) {
@@ -477,8 +618,8 @@ TEST_F(RingBufferTest, ErrorTexts) {
     }
 }
 
-// Escape or a stop request during a tick stops the output from the timer thread: the objects
-// go, and the main frame is asked to stop.
+// The end of the mixed data stops the sound from the tick once the device has played what was
+// mixed before it: the main frame is asked to stop, and the objects go with that stop.
 TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
     UseBackend("null");
     TestSample s;
@@ -488,14 +629,78 @@ TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
     Start(&p.pi, true);
     Run(true, 100);
     ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
-    // A stop asked while the tick feeds: the fill of the next block sees the end.
+    // A stop asked while the mixer mixes: the fill of the next block sees the end.
     PlayUnits[0].pu_EndState = 1;
-    Run(true, 100);
-    EXPECT_EQ(PlayUnits[0].pu_pDSBSecondary, nullptr);
+    win32::audio::AdvanceClock(30);
+    DirectSoundFeederTick(); // a quarter's room for the pass
+    ASSERT_GT(DirectSoundMixAhead(), 0);
+    // What was mixed before plays: about 300 ms mixed ahead and the device's ring.
+    const int64_t end = GetEndOutputSample();
+    ASSERT_GE(end, 0);
+    const int64_t from = SampleBase->sb_DeviceSamples[0];
+    while (IsPlayingFlagSet() && SampleBase->sb_DeviceSamples[0] - from < 44100) {
+        DWORD playing = 0;
+        ASSERT_EQ(PlayUnits[0].pu_pDSBSecondary->GetStatus(&playing), DS_OK);
+        if (!(playing & DSBSTATUS_PLAYING))
+            break;
+        win32::audio::AdvanceClock(2);
+        DirectSoundFeederTick();
+    }
+    EXPECT_NEAR(static_cast<double>(SampleBase->sb_DeviceSamples[0] - from), 0.3 * 44100 + 4096, 3 * 1024);
+    DWORD status = DSBSTATUS_PLAYING;
+    ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
+    ASSERT_EQ(PlayUnits[0].pu_pDSBSecondary->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u); // the tick stopped the sound
     EXPECT_EQ(PlayUnits[0].pu_FreezeFlags, 2);
-    // The posted stop command ended playback on this thread.
+    // The mixer's pass asks for the stop; the posted stop command ends playback on this thread.
+    DirectSoundMixAhead();
     Dispatch();
     EXPECT_FALSE(IsPlayingFlagSet());
+    EXPECT_EQ(PlayUnits[0].pu_pDSBSecondary, nullptr);
+}
+
+// Escape held while one of the program's windows is in front stops the sound at the tick after
+// the GUI thread noted it, which the play host's timer does: the tick itself asks no window.
+TEST_F(RingBufferTest, EscapeNotedByTheGuiThreadStopsTheTick) {
+    UseBackend("null");
+    TestSample s;
+    s.Memory(200000, 16, 2);
+    TestProjekt p;
+    Looping(s, p);
+    Start(&p.pi, true);
+    Run(true, 100);
+    HWND front = CreateWindowExA(0, "STATIC", "front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(front, nullptr);
+    SetForegroundWindow(front);
+    keybd_event(VK_ESCAPE, 0, 0, 0);
+    auto playing = [] {
+        DWORD status = 0;
+        return PlayUnits[0].pu_pDSBSecondary && PlayUnits[0].pu_pDSBSecondary->GetStatus(&status) == DS_OK &&
+               (status & DSBSTATUS_PLAYING);
+    };
+    // No message handled: nothing noted the key.
+    for (int t = 0; t < 40; t += 2) {
+        DirectSoundMixAhead();
+        win32::audio::AdvanceClock(2);
+        DirectSoundFeederTick();
+    }
+    EXPECT_TRUE(playing());
+    // The play host's timer notes it; the next tick stops the sound.
+    const DWORD until = GetTickCount() + 5000;
+    while (playing() && GetTickCount() < until) {
+        Dispatch();
+        win32::audio::AdvanceClock(2);
+        DirectSoundFeederTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(playing());
+    keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+    NoteEscapeKeyState();
+    // The stop the mixer's pass posts ends playback here.
+    Run(true, 4);
+    EXPECT_FALSE(IsPlayingFlagSet());
+    DestroyWindow(front);
 }
 
 // Which timer leaves the picture to the play step: the feeder unless the timer-video flag is set,

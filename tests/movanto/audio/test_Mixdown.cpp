@@ -833,11 +833,12 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo, int32_t kTracks) {
     SetDirectSoundOutputChosen(true);
     ASSERT_EQ(SelectDirectSoundOutput(), 1);
     ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
-    StopDirectSoundFeeder(); // its ticks come from the device thread below
+    StopDirectSoundFeeder(); // its ticks and its mixer's passes come from the device thread below
     RestartDirectSoundFeedClock();
     std::atomic<bool> done{false};
     std::thread device([&] {
         for (int ms = 0; ms < (kSeconds + 3) * 1000 && IsPlayingFlagSet(); ms += 2) {
+            DirectSoundMixAhead();
             win32::audio::AdvanceClock(2);
             DirectSoundFeederTick();
         }

@@ -15,6 +15,7 @@
 #include "win32/realtime.h"
 
 #include "samples/AudioSampleFixture.h"
+#include "ShownMessages.h"
 #include "audio/testing.h"
 
 #include <cstdlib>
@@ -745,6 +746,31 @@ TEST_F(PlaybackTest, RefusedFormatLeavesUnitReleased) {
     EXPECT_EQ(StartPlayback(&p.pi, 0, 0, 0), 0);
     EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
     EXPECT_FALSE(IsPlayingFlagSet());
+}
+
+// A buffer the device refuses shows no box from the refill that wrote it, which would hold the
+// refill up: the play host shows it once the messages are handled, the text in French.
+TEST_F(PlaybackTest, ADeviceErrorOfARefillIsShownAfterIt) {
+    testsupport::ShownMessages shown;
+    PlayUnit unit{};
+    unit.pu_Kind = PU_KIND_NOTHING;
+    unit.pu_PlayBufferBytes = 64;
+    unit.pu_WaveOut = reinterpret_cast<HWAVEOUT>(static_cast<uintptr_t>(0x5a5a)); // no device's
+    char data[64] = {};
+    WaveInstance w{};
+    w.wi_Unit = &unit;
+    w.wi_Data = data;
+    WAVEHDR header{};
+    header.dwUser = reinterpret_cast<DWORD_PTR>(&w);
+    GetPlayHostWindow();
+    EXPECT_EQ(SendOneBuffer(&header), 0);
+    EXPECT_TRUE(shown.texts.empty());
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_NE(shown.texts[0].find("Impossible de préparer l'en-tête Wave"), std::string::npos)
+        << shown.texts[0];
 }
 
 TEST(PlaySpan, Modes) {

@@ -3,10 +3,12 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/Logger.h"
+#include "core/LoggerDeferred.h"
 #include "core/LoggerImpl.h"
 #include "core/LoggerRegistry.h"
 
 #include "TestSupport.h"
+#include "win32/realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -456,6 +458,74 @@ TEST(GlobalLogger, TraceFlagHandsTheLineToTraceLog) {
     g->SetLevel(oldLevel);
     g->SetFileName(oldName[0] ? oldName : nullptr);
     EXPECT_FALSE(Contains(testsupport::ReadFileText(global), "filtered"));
+}
+
+// Inside a real-time section a trace line takes no lock and allocates nothing (the checker would
+// end the test): it is counted, and the flush after the section writes it once with its count.
+// A line the level filters out is refused before the facade's lock.
+TEST(GlobalLogger, RealTimeLinesAreCountedAndWrittenOnceAfterTheSection) {
+    testsupport::ScopedTempDir dir;
+    const std::string global = dir.file("global.log");
+    CLogger* g = GetGlobalLogger();
+    ASSERT_NE(g, nullptr);
+    char oldName[MAX_PATH + 1];
+    g->GetFileName(oldName, sizeof(oldName));
+    const int32_t oldLevel = g->GetLevel();
+    CLoggerRegistryItem* trace = GetTraceLoggingItem();
+    ASSERT_NE(trace, nullptr);
+    const int32_t oldTrace = trace->GetLevel();
+    g->SetFileName(global.c_str());
+    g->SetLevel(1);
+    trace->SetLevel(1);
+    FlushDeferredLogLines(); // whatever an earlier test left
+    ASSERT_EQ(DeferredLogLinesWaiting(), 0u);
+
+    CLogger own;
+    ASSERT_EQ(own.SetFileName(dir.file("own.log").c_str()), 0);
+    own.SetLevel(4);
+    {
+        win32::RealTimeSection section("test section");
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_EQ(TraceLog("%s(%ld) the fades exceed the object %d\n", "mix.cpp", 575, i), 0);
+        EXPECT_EQ(TraceLog("another line\n"), 0);
+        EXPECT_EQ(own.Write(2, "filtered"), 0);
+        EXPECT_FALSE(own.IsEnabledFor(3));
+    }
+    EXPECT_EQ(DeferredLogLinesWaiting(), 1001u);
+    // Nothing was written from the section.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(Contains(testsupport::ReadFileText(global), "the fades exceed"));
+    FlushDeferredLogLines();
+    EXPECT_EQ(DeferredLogLinesWaiting(), 0u);
+    EXPECT_TRUE(WaitForFile(global, [](const std::string& t) { return Contains(t, "another line\r\n"); }));
+    // One line with the first call's values and the count.
+    EXPECT_TRUE(WaitForFile(global, [](const std::string& t) {
+        return Contains(t,
+                        "mix.cpp(575) the fades exceed the object 0 (1000 times in the real-time path)\r\n");
+    }));
+    const std::string text = testsupport::ReadFileText(global);
+    EXPECT_EQ(text.find("the fades exceed"), text.rfind("the fades exceed")) << text;
+
+    // Another burst of the same line is written again, once.
+    {
+        win32::RealTimeSection section("test section");
+        EXPECT_EQ(TraceLog("%s(%ld) the fades exceed the object %d\n", "mix.cpp", 575, 7), 0);
+    }
+    FlushDeferredLogLines();
+    FlushDeferredLogLines(); // nothing more to write
+    EXPECT_TRUE(WaitForFile(global, [](const std::string& t) {
+        return Contains(t, "mix.cpp(575) the fades exceed the object 0\r\n");
+    }));
+
+    trace->SetLevel(oldTrace);
+    g->SetLevel(oldLevel);
+    g->SetFileName(oldName[0] ? oldName : nullptr);
+    const std::string last = testsupport::ReadFileText(global);
+    size_t count = 0;
+    for (size_t at = last.find("the fades exceed"); at != std::string::npos;
+         at = last.find("the fades exceed", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << last;
 }
 
 } // namespace
