@@ -144,11 +144,25 @@ bool ReadCursorPicture(HCURSOR cursor, CursorPicture* out) {
 
 struct ShownWindow {
     SDL_Window* window = nullptr;
-    RECT rect{};
+    RECT rect{}; // where the display has the window
     std::string title;
     uint64_t signature = 0;
     uint64_t shapeSignature = 0; // of the region last given to the display's window (0: none)
+    // The places given to the display's window lately: their moves reported back are our own.
+    struct Asked {
+        POINT at;
+        Uint32 ticks;
+    };
+    std::vector<Asked> asked;
+    // A place the window manager gave, until the window takes it: the window's place before then
+    // (from) is not given back to the display.
+    bool hostPlaced = false;
+    POINT hostFrom{}, hostTo{};
 };
+
+bool SamePoint(POINT a, POINT b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // Gives the display's window the outline of the window's region (or its whole rectangle when the
 // region went) when that changed; the signature of what it now shows. The X window is part of
@@ -267,6 +281,9 @@ private:
     // outside every shown window is input directly.
     void WarpTo(POINT p);
     void ApplyCursor(UINT id);
+    // The display's window went to the place (a move of ours coming back, or the window
+    // manager's, which the window then takes).
+    void DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at);
     // SDL's key-up for a key the X server still holds, made as its window lost the focus.
     bool ReleasedByFocusLoss(const SDL_Event& e, UINT vk);
     // Releases the kept keys the server has let go meanwhile.
@@ -545,8 +562,22 @@ void Presenter::SyncWindow(HWND hwnd) {
         return;
     }
     ShownWindow& shown = it->second;
-    if (rect.left != shown.rect.left || rect.top != shown.rect.top)
-        SDL_SetWindowPosition(shown.window, rect.left, rect.top);
+    POINT place{rect.left, rect.top};
+    if (shown.hostPlaced && SamePoint(place, shown.hostFrom))
+        place = shown.hostTo; // the window has yet to take the window manager's place
+    else if (shown.hostPlaced && SamePoint(place, shown.hostTo))
+        shown.hostPlaced = false;
+    if (!SamePoint(place, POINT{shown.rect.left, shown.rect.top})) {
+        shown.hostPlaced = false;
+        const Uint32 now = SDL_GetTicks();
+        // A move reported a second later is not taken for an answer to this one any more.
+        std::erase_if(shown.asked, [now](const ShownWindow::Asked& a) { return now - a.ticks > 1000; });
+        if (shown.asked.size() >= 16)
+            shown.asked.erase(shown.asked.begin());
+        shown.asked.push_back({place, now});
+        SDL_SetWindowPosition(shown.window, place.x, place.y);
+    }
+    OffsetRect(&rect, place.x - rect.left, place.y - rect.top);
     if (width != shown.rect.right - shown.rect.left || height != shown.rect.bottom - shown.rect.top)
         SDL_SetWindowSize(shown.window, width, height);
     if (shown.title != text) {
@@ -638,6 +669,27 @@ POINT Presenter::ServerPointer(HWND hwnd) const {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return POINT{x, y};
+}
+
+void Presenter::DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at) {
+    auto asked = std::find_if(shown.asked.begin(), shown.asked.end(),
+                              [at](const ShownWindow::Asked& a) { return SamePoint(a.at, at); });
+    if (asked != shown.asked.end()) {
+        shown.asked.erase(shown.asked.begin(), asked + 1);
+        return;
+    }
+    const POINT was{shown.rect.left, shown.rect.top};
+    if (SamePoint(at, was))
+        return;
+    // Moved from outside: the input of the display's window is placed from here on, and the
+    // window itself follows.
+    shown.asked.clear();
+    if (!shown.hostPlaced)
+        shown.hostFrom = was;
+    shown.hostPlaced = true;
+    shown.hostTo = at;
+    OffsetRect(&shown.rect, at.x - was.x, at.y - was.y);
+    InjectWindowPlace(hwnd, at.x, at.y);
 }
 
 HWND Presenter::WindowOfId(Uint32 id) const {
@@ -887,6 +939,10 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             auto it = shown_.find(hwnd);
             if (it != shown_.end())
                 it->second.signature = 0;
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+            auto it = shown_.find(hwnd);
+            if (it != shown_.end())
+                DisplayMoved(hwnd, it->second, POINT{e.window.data1, e.window.data2});
         }
         break;
     }

@@ -554,11 +554,16 @@ LRESULT HandleSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         ShowWindow(hwnd, SW_RESTORE);
         return 0;
     case SC_MOVE:
+        // A caption press whose button is up by now (one sent rather than pressed, or already
+        // released) has nothing to follow: a loop would take the capture and keep the window on
+        // the mouse with no release to end it.
+        if ((wParam & 0x0F) == HTCAPTION && !(GetKeyState(VK_LBUTTON) & 0x8000))
+            return 0;
         MoveSizeLoop(hwnd, false, 0, start);
         return 0;
     case SC_SIZE: {
         int edge = static_cast<int>(wParam & 0x0F);
-        if (edge >= WMSZ_LEFT && edge <= WMSZ_BOTTOMRIGHT)
+        if (edge >= WMSZ_LEFT && edge <= WMSZ_BOTTOMRIGHT && (GetKeyState(VK_LBUTTON) & 0x8000))
             MoveSizeLoop(hwnd, true, edge, start);
         return 0;
     }

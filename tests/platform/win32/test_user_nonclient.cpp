@@ -85,6 +85,30 @@ TEST_F(UserNonClient, AQuitDuringAModalLoopEndsItAndStaysForTheMessageLoop) {
     ReleaseCapture();
 }
 
+// A caption or border press sent while no button is held (a bar handing its press on, or a
+// press already released) starts no move or size: the capture stays where it was and the window
+// does not follow the mouse afterwards.
+TEST_F(UserNonClient, APressSentWithTheButtonUpNeitherMovesNorSizes) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND bar = MakeChild(h, 0, 0, 100, 20);
+    Pump();
+    Rec().log.clear();
+    for (WPARAM hit : {static_cast<WPARAM>(HTCAPTION), static_cast<WPARAM>(HTRIGHT)}) {
+        SetCapture(bar);
+        SendMessageA(h, WM_NCLBUTTONDOWN, hit, MAKELPARAM(hit == HTCAPTION ? 200 : 398, 150));
+        EXPECT_EQ(GetCapture(), bar) << hit;
+        InjectMouseMove(260, 182);
+        Pump();
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, 100) << hit;
+        EXPECT_EQ(r.top, 100) << hit;
+        EXPECT_EQ(r.right, 400) << hit;
+        ReleaseCapture();
+    }
+    EXPECT_EQ(Rec().Count(h, WM_ENTERSIZEMOVE), 0);
+}
+
 TEST_F(UserNonClient, CaptionButtonsActOnRelease) {
     HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     Pump();
