@@ -277,6 +277,10 @@ private:
     HWND WindowOfId(Uint32 id) const;
     POINT ServerPointer(HWND hwnd) const;
     POINT ToScreen(Uint32 windowId, int x, int y) const;
+    // Where the pointer of SDL's mouse event at (x, y) of its window was on the screen: as the X
+    // event it came from says (a window moved meanwhile does not move the event), else as the
+    // server says now, else ToScreen.
+    POINT PointerOnScreen(Uint32 windowId, int x, int y);
     // Moves the display's pointer into the topmost shown window under the screen point; a point
     // outside every shown window is input directly.
     void WarpTo(POINT p);
@@ -327,6 +331,10 @@ private:
     ServerKeyboard serverKeys_;
     // The paths of the drop in progress (between SDL's drop begin and its drop complete).
     std::vector<std::string> dropPaths_;
+    // The pointer's places in the last X event of the pointer, which SDL hands over just before
+    // the mouse event it makes of it.
+    bool pointerFromX_ = false;
+    POINT pointerScreen_{}, pointerLocal_{};
 };
 
 bool Presenter::Start() {
@@ -400,6 +408,8 @@ void Presenter::Run(std::promise<bool>* started) {
     }
     GuardClosedWindowErrors();
     GuardLostDisplay(&EndForLostDisplay);
+    // The X events come too: the pointer's screen place in each is taken from there.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     {
         std::lock_guard<std::mutex> l(m_);
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -717,6 +727,20 @@ POINT Presenter::ToScreen(Uint32 windowId, int x, int y) const {
     return POINT{it->second.rect.left + x, it->second.rect.top + y};
 }
 
+POINT Presenter::PointerOnScreen(Uint32 windowId, int x, int y) {
+    const bool fromX = pointerFromX_ && pointerLocal_.x == x && pointerLocal_.y == y;
+    pointerFromX_ = false;
+    if (fromX)
+        return pointerScreen_;
+    // A mouse event SDL made of its own (its window's place may have changed since it last
+    // heard of the pointer): the server tells where the pointer is now.
+    auto it = shown_.find(WindowOfId(windowId));
+    POINT at{};
+    if (it != shown_.end() && XPointerPosition(it->second.window, &at))
+        return at;
+    return ToScreen(windowId, x, y);
+}
+
 bool Presenter::ApplyPictureCursor(const CursorPicture& picture) {
     SDL_Cursor*& cursor = pictureCursors_[picture.handle];
     if (!cursor) {
@@ -837,10 +861,17 @@ void Presenter::ReleaseKeysLetGo() {
 
 void Presenter::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_SYSWMEVENT: {
+        POINT screen{}, local{};
+        pointerFromX_ = XEventPointer(e.syswm.msg, &screen, &local);
+        pointerScreen_ = screen;
+        pointerLocal_ = local;
+        break;
+    }
     case SDL_MOUSEMOTION: {
         if (!WindowOfId(e.motion.windowID))
             break;
-        POINT p = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        POINT p = PointerOnScreen(e.motion.windowID, e.motion.x, e.motion.y);
         InjectMouseMove(p.x, p.y);
         break;
     }
@@ -850,7 +881,7 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             break;
         // The button moves the mouse first only where it has moved: a move at the same place
         // in between a press and its release would look like a drag to the control.
-        POINT p = ToScreen(e.button.windowID, e.button.x, e.button.y);
+        POINT p = PointerOnScreen(e.button.windowID, e.button.x, e.button.y);
         InjectMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
         break;
     }
