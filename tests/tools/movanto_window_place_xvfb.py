@@ -3,12 +3,13 @@
 its own, its main window moved by the mouse and by the window manager:
 
 1. The tool bar's teal strip pressed, dragged and released: the frame follows the drag (xwininfo)
-   and stays where it is while the pointer moves on afterwards.
+   and stays where it is while the pointer moves on afterwards; Escape in a second drag puts the
+   frame back, and it stays there through the release and the moves after it.
 2. The frame moved by the window manager (xdotool windowmove), File opened: the menu opens below
    the menu bar's button where the frame now is, and a click on its drawn "Nouveau film" makes a
    new movie (one more movie window in the program's own list).
-3. On a keyboard whose keys carry É, Ç and À (setxkbmap ca fr-legacy), "Noël été Ça" typed by
-   xdotool into the save dialog's name field: the movie is saved under exactly that name.
+3. On a keyboard whose keys carry ç, é, ë and à, with their capitals on Shift, "Noël été Ça" typed
+   by xdotool into the save dialog's name field: the movie is saved under exactly that name.
 
 Usage: movanto_window_place_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -30,9 +31,49 @@ from movanto_mainframe_xvfb import close_with_alt_f4, geometry, xdo  # noqa: E40
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "setxkbmap")
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract")
 DRAG = (80, 40)  # the drag of the strip, in ten steps
 TYPED = "No\u00ebl \u00e9t\u00e9 \u00c7a"
+
+
+# The accented letters of the typed name on keys of their own, lower case plain and capital with
+# Shift, as a French keyboard has them.
+LETTERS = ((0xE7, 0xC7), (0xE9, 0xC9), (0xEB, 0xCB), (0xE0, 0xC0))  # ç Ç, é É, ë Ë, à À
+
+
+def bind_letters(display):
+    """Puts the letters on free keys of the X server's keyboard (through libX11's own calls, as
+    xmodmap would): xdotool then types them with Shift where a capital needs it, as a person does.
+    Left alone, xdotool binds a missing letter alone on a spare key for a moment, where X reads it
+    in lower case whatever it was. False when there were not enough free keys."""
+    import ctypes
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    for name in ("XSync", "XCloseDisplay", "XFree"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+    d = x11.XOpenDisplay(display.encode())
+    if not d:
+        return False
+    low, high = ctypes.c_int(), ctypes.c_int()
+    x11.XDisplayKeycodes(d, ctypes.byref(low), ctypes.byref(high))
+    per = ctypes.c_int()
+    count = high.value - low.value + 1
+    syms = x11.XGetKeyboardMapping(d, low.value, count, ctypes.byref(per))
+    free = [low.value + i for i in range(count) if not any(syms[i * per.value + j] for j in range(per.value))]
+    x11.XFree(syms)
+    # The lowest free keys: xdotool keeps one free key of its own for the other characters.
+    ok = len(free) > len(LETTERS)
+    for keycode, pair in zip(free if ok else [], LETTERS):
+        x11.XChangeKeyboardMapping(d, keycode, 2, (ctypes.c_ulong * 2)(*pair), 1)
+    x11.XSync(d, 0)
+    x11.XCloseDisplay(d)
+    return ok
 
 
 def drag_strip(road, failures):
@@ -68,6 +109,32 @@ def drag_strip(road, failures):
     after = geometry(env, road.frame)
     if after != released:
         failures.append(f"after the release the frame followed the pointer from {released} to {after}")
+        return
+    # Escape in the middle of a drag puts the frame back and ends the drag: neither the release
+    # nor the pointer's moves after it move the frame.
+    bar = (bar[0] + after[0] - start[0], bar[1] + after[1] - start[1])
+    x, y = bar[0] + 10, bar[1] + 24
+    xdo(env, "mousemove", str(x), str(y))
+    time.sleep(0.3)
+    xdo(env, "mousedown", "1")
+    for i in range(1, 6):
+        xdo(env, "mousemove", str(x + 10 * i), str(y + 6 * i))
+        time.sleep(0.08)
+    time.sleep(0.3)
+    xdo(env, "key", "Escape")
+    time.sleep(0.5)
+    escaped = geometry(env, road.frame)
+    xdo(env, "mouseup", "1")
+    for i in range(1, 6):
+        xdo(env, "mousemove", str(x + 50 + 30 * i), str(y + 30 + 20 * i))
+        time.sleep(0.1)
+    time.sleep(0.8)
+    final = geometry(env, road.frame)
+    print(f"Escape during a drag: the frame at {escaped}, after the release and moves at {final}")
+    if escaped != after:
+        failures.append(f"Escape during a drag left the frame at {escaped}, not back at {after}")
+    if final != escaped:
+        failures.append(f"after Escape and the release the frame moved from {escaped} to {final}")
 
 
 def frame_title(road):
@@ -151,10 +218,8 @@ def main(program):
         os.makedirs(checks)
         road = rt.Road(program, root, env)
         os.makedirs(road.films)
-        layout = subprocess.run(["setxkbmap", "-layout", "ca", "-variant", "fr-legacy"], env=env,
-                                capture_output=True, text=True, timeout=30)
-        if layout.returncode != 0:
-            print("SKIP: setxkbmap could not set the keyboard:", layout.stderr.strip())
+        if not bind_letters(env["DISPLAY"]):
+            print("SKIP: the X server's keyboard has no free keys for the accented letters")
             xvfb.terminate()
             xvfb.wait()
             return 0

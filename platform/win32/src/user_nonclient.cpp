@@ -218,7 +218,9 @@ void MoveSizeLoop(HWND hwnd, bool sizing, int edge, POINT start) {
         }
         if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP)
             break;
-        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
+        // Without a focus window the keys come as system keys; they end the move all the same.
+        if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
+            (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
             if (msg.wParam == VK_ESCAPE)
                 place(orig);
             break;
