@@ -263,9 +263,11 @@ void CToolDialogTop::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     CPoint screen = point;
     ClientToScreen(&screen);
-    // The frame hears the caption press first; the drag itself is the dialog's.
-    ::SendMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+    // The drag holds the mouse before the frame hears the caption press: a frame that runs its
+    // own move loop takes the capture, which ends this drag, and the loop ends at the release. A
+    // drag begun after that loop would follow a mouse whose button is already up.
     m_drag.Begin(*this, point);
+    ::SendMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
 void CToolDialogTop::OnMouseMove(UINT nFlags, CPoint point) {

@@ -8,7 +8,8 @@
 //   uidemo --control-dir D      outside checks: writes D/ready ("left top right bottom
 //                               checkX checkY editX editY", screen coordinates) once shown; on
 //                               D/capture-request it captures the frame to D/capture.png,
-//                               writes D/state and then D/captured; D/quit ends it
+//                               writes D/state (animation, the edit's text, the frame's
+//                               place) and then D/captured; D/quit ends it
 #include <windows.h>
 
 #include "win32/commctrl.h"
@@ -175,9 +176,12 @@ void ServeControlDir() {
         char text[256] = "";
         if (g_demo.edit)
             GetWindowTextA(g_demo.edit, text, sizeof text);
+        RECT wr{};
+        GetWindowRect(g_demo.frame, &wr);
         WriteText((dir / "state").string(), std::string("animating=") + (Animating() ? "1" : "0") +
                                                 "\nframes=" + std::to_string(g_demo.frames) +
-                                                "\nedit=" + text + "\n");
+                                                "\nedit=" + text + "\nwindow=" + std::to_string(wr.left) +
+                                                " " + std::to_string(wr.top) + "\n");
         WriteText((dir / "captured").string(), "1\n");
     }
     if (fs::exists(dir / "quit", ec))

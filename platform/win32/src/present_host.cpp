@@ -144,11 +144,25 @@ bool ReadCursorPicture(HCURSOR cursor, CursorPicture* out) {
 
 struct ShownWindow {
     SDL_Window* window = nullptr;
-    RECT rect{};
+    RECT rect{}; // where the display has the window
     std::string title;
     uint64_t signature = 0;
     uint64_t shapeSignature = 0; // of the region last given to the display's window (0: none)
+    // The places given to the display's window lately: their moves reported back are our own.
+    struct Asked {
+        POINT at;
+        Uint32 ticks;
+    };
+    std::vector<Asked> asked;
+    // A place the window manager gave, until the window takes it: the window's place before then
+    // (from) is not given back to the display.
+    bool hostPlaced = false;
+    POINT hostFrom{}, hostTo{};
 };
+
+bool SamePoint(POINT a, POINT b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // Gives the display's window the outline of the window's region (or its whole rectangle when the
 // region went) when that changed; the signature of what it now shows. The X window is part of
@@ -263,10 +277,17 @@ private:
     HWND WindowOfId(Uint32 id) const;
     POINT ServerPointer(HWND hwnd) const;
     POINT ToScreen(Uint32 windowId, int x, int y) const;
+    // Where the pointer of SDL's mouse event at (x, y) of its window was on the screen: as the X
+    // event it came from says (a window moved meanwhile does not move the event), else as the
+    // server says now, else ToScreen.
+    POINT PointerOnScreen(Uint32 windowId, int x, int y);
     // Moves the display's pointer into the topmost shown window under the screen point; a point
     // outside every shown window is input directly.
     void WarpTo(POINT p);
     void ApplyCursor(UINT id);
+    // The display's window went to the place (a move of ours coming back, or the window
+    // manager's, which the window then takes).
+    void DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at);
     // SDL's key-up for a key the X server still holds, made as its window lost the focus.
     bool ReleasedByFocusLoss(const SDL_Event& e, UINT vk);
     // Releases the kept keys the server has let go meanwhile.
@@ -310,6 +331,10 @@ private:
     ServerKeyboard serverKeys_;
     // The paths of the drop in progress (between SDL's drop begin and its drop complete).
     std::vector<std::string> dropPaths_;
+    // The pointer's places in the last X event of the pointer, which SDL hands over just before
+    // the mouse event it makes of it.
+    bool pointerFromX_ = false;
+    POINT pointerScreen_{}, pointerLocal_{};
 };
 
 bool Presenter::Start() {
@@ -383,6 +408,8 @@ void Presenter::Run(std::promise<bool>* started) {
     }
     GuardClosedWindowErrors();
     GuardLostDisplay(&EndForLostDisplay);
+    // The X events come too: the pointer's screen place in each is taken from there.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     {
         std::lock_guard<std::mutex> l(m_);
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -545,8 +572,22 @@ void Presenter::SyncWindow(HWND hwnd) {
         return;
     }
     ShownWindow& shown = it->second;
-    if (rect.left != shown.rect.left || rect.top != shown.rect.top)
-        SDL_SetWindowPosition(shown.window, rect.left, rect.top);
+    POINT place{rect.left, rect.top};
+    if (shown.hostPlaced && SamePoint(place, shown.hostFrom))
+        place = shown.hostTo; // the window has yet to take the window manager's place
+    else if (shown.hostPlaced && SamePoint(place, shown.hostTo))
+        shown.hostPlaced = false;
+    if (!SamePoint(place, POINT{shown.rect.left, shown.rect.top})) {
+        shown.hostPlaced = false;
+        const Uint32 now = SDL_GetTicks();
+        // A move reported a second later is not taken for an answer to this one any more.
+        std::erase_if(shown.asked, [now](const ShownWindow::Asked& a) { return now - a.ticks > 1000; });
+        if (shown.asked.size() >= 16)
+            shown.asked.erase(shown.asked.begin());
+        shown.asked.push_back({place, now});
+        SDL_SetWindowPosition(shown.window, place.x, place.y);
+    }
+    OffsetRect(&rect, place.x - rect.left, place.y - rect.top);
     if (width != shown.rect.right - shown.rect.left || height != shown.rect.bottom - shown.rect.top)
         SDL_SetWindowSize(shown.window, width, height);
     if (shown.title != text) {
@@ -640,6 +681,27 @@ POINT Presenter::ServerPointer(HWND hwnd) const {
     return POINT{x, y};
 }
 
+void Presenter::DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at) {
+    auto asked = std::find_if(shown.asked.begin(), shown.asked.end(),
+                              [at](const ShownWindow::Asked& a) { return SamePoint(a.at, at); });
+    if (asked != shown.asked.end()) {
+        shown.asked.erase(shown.asked.begin(), asked + 1);
+        return;
+    }
+    const POINT was{shown.rect.left, shown.rect.top};
+    if (SamePoint(at, was))
+        return;
+    // Moved from outside: the input of the display's window is placed from here on, and the
+    // window itself follows.
+    shown.asked.clear();
+    if (!shown.hostPlaced)
+        shown.hostFrom = was;
+    shown.hostPlaced = true;
+    shown.hostTo = at;
+    OffsetRect(&shown.rect, at.x - was.x, at.y - was.y);
+    InjectWindowPlace(hwnd, at.x, at.y);
+}
+
 HWND Presenter::WindowOfId(Uint32 id) const {
     auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;
@@ -663,6 +725,20 @@ POINT Presenter::ToScreen(Uint32 windowId, int x, int y) const {
     if (it == shown_.end())
         return POINT{x, y};
     return POINT{it->second.rect.left + x, it->second.rect.top + y};
+}
+
+POINT Presenter::PointerOnScreen(Uint32 windowId, int x, int y) {
+    const bool fromX = pointerFromX_ && pointerLocal_.x == x && pointerLocal_.y == y;
+    pointerFromX_ = false;
+    if (fromX)
+        return pointerScreen_;
+    // A mouse event SDL made of its own (its window's place may have changed since it last
+    // heard of the pointer): the server tells where the pointer is now.
+    auto it = shown_.find(WindowOfId(windowId));
+    POINT at{};
+    if (it != shown_.end() && XPointerPosition(it->second.window, &at))
+        return at;
+    return ToScreen(windowId, x, y);
 }
 
 bool Presenter::ApplyPictureCursor(const CursorPicture& picture) {
@@ -785,10 +861,17 @@ void Presenter::ReleaseKeysLetGo() {
 
 void Presenter::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_SYSWMEVENT: {
+        POINT screen{}, local{};
+        pointerFromX_ = XEventPointer(e.syswm.msg, &screen, &local);
+        pointerScreen_ = screen;
+        pointerLocal_ = local;
+        break;
+    }
     case SDL_MOUSEMOTION: {
         if (!WindowOfId(e.motion.windowID))
             break;
-        POINT p = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        POINT p = PointerOnScreen(e.motion.windowID, e.motion.x, e.motion.y);
         InjectMouseMove(p.x, p.y);
         break;
     }
@@ -798,7 +881,7 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             break;
         // The button moves the mouse first only where it has moved: a move at the same place
         // in between a press and its release would look like a drag to the control.
-        POINT p = ToScreen(e.button.windowID, e.button.x, e.button.y);
+        POINT p = PointerOnScreen(e.button.windowID, e.button.x, e.button.y);
         InjectMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
         break;
     }
@@ -887,6 +970,10 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             auto it = shown_.find(hwnd);
             if (it != shown_.end())
                 it->second.signature = 0;
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+            auto it = shown_.find(hwnd);
+            if (it != shown_.end())
+                DisplayMoved(hwnd, it->second, POINT{e.window.data1, e.window.data2});
         }
         break;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace win32 {
 
@@ -45,6 +46,9 @@ unsigned long XWindowOf(SDL_Window* window);
 // window's connection; false on another video driver. (SDL's own global state is only as new as
 // the last raw motion it was told of, which pointers moved by XTest never send.)
 bool XPointerPosition(SDL_Window* window, POINT* at);
+// The pointer's place on the screen that an X event of the pointer (a motion, press, release or
+// crossing) carries, and its place in the event's window; false for other events and drivers.
+bool XEventPointer(const SDL_SysWMmsg* msg, POINT* screen, POINT* window);
 // Gives an SDL window on the X11 driver the outline of the rectangles (window coordinates), or
 // its whole rectangle again for null; false on another driver or without the SHAPE extension.
 bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects);

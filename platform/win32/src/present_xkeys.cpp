@@ -167,6 +167,30 @@ bool XPointerPosition(SDL_Window* window, POINT* at) {
     return true;
 }
 
+bool XEventPointer(const SDL_SysWMmsg* msg, POINT* screen, POINT* window) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = msg->msg.x11.event;
+    switch (e.type) {
+    case MotionNotify:
+        *screen = POINT{e.xmotion.x_root, e.xmotion.y_root};
+        *window = POINT{e.xmotion.x, e.xmotion.y};
+        return true;
+    case ButtonPress:
+    case ButtonRelease:
+        *screen = POINT{e.xbutton.x_root, e.xbutton.y_root};
+        *window = POINT{e.xbutton.x, e.xbutton.y};
+        return true;
+    case EnterNotify:
+    case LeaveNotify:
+        *screen = POINT{e.xcrossing.x_root, e.xcrossing.y_root};
+        *window = POINT{e.xcrossing.x, e.xcrossing.y};
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -605,6 +605,27 @@ void SyncKeyStateFromMessage(const MSG& msg) {
         }
         SetKey(sync, vk, down);
     }
+    // A non-client press or release names its button itself; the buttons' state now may already
+    // hold the release queued behind it.
+    switch (msg.message) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCLBUTTONUP:
+        SetKey(sync, VK_LBUTTON, msg.message != WM_NCLBUTTONUP);
+        break;
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCRBUTTONUP:
+        SetKey(sync, VK_RBUTTON, msg.message != WM_NCRBUTTONUP);
+        break;
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_NCMBUTTONUP:
+        SetKey(sync, VK_MBUTTON, msg.message != WM_NCMBUTTONUP);
+        break;
+    default:
+        break;
+    }
 }
 
 void ForgetWindowInput(HWND hwnd) {
@@ -700,6 +721,10 @@ void InjectMouseButton(MouseButton button, bool down, int x, int y) {
         SetKey(S().async, vk, down);
     }
     RouteMouse(down ? msgDown : msgDown + 1, extra, POINT{x, y}, false);
+}
+
+void InjectWindowPlace(HWND hwnd, int left, int top) {
+    PlaceWindowForHost(hwnd, left, top);
 }
 
 void InjectMouseWheel(int delta, int x, int y, bool horizontal) {

@@ -389,6 +389,9 @@ uint64_t NowMs();
 // Runs `call` on the thread that owns hwnd (the window's state is changed by that thread
 // only, as the system does): true with *result when the caller is another thread.
 bool RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* result);
+// Has the top-level window take the place the display's window manager gave it, on its own
+// thread, without waiting for it.
+void PlaceWindowForHost(HWND hwnd, int left, int top);
 
 // Hooks (user_hook.cpp).
 bool HasHooks(const ThreadQueue& q, int kind);

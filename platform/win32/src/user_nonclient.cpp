@@ -218,7 +218,9 @@ void MoveSizeLoop(HWND hwnd, bool sizing, int edge, POINT start) {
         }
         if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP)
             break;
-        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
+        // Without a focus window the keys come as system keys; they end the move all the same.
+        if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
+            (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
             if (msg.wParam == VK_ESCAPE)
                 place(orig);
             break;
@@ -554,11 +556,16 @@ LRESULT HandleSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         ShowWindow(hwnd, SW_RESTORE);
         return 0;
     case SC_MOVE:
+        // A caption press whose button is up by now (one sent rather than pressed, or already
+        // released) has nothing to follow: a loop would take the capture and keep the window on
+        // the mouse with no release to end it.
+        if ((wParam & 0x0F) == HTCAPTION && !(GetKeyState(VK_LBUTTON) & 0x8000))
+            return 0;
         MoveSizeLoop(hwnd, false, 0, start);
         return 0;
     case SC_SIZE: {
         int edge = static_cast<int>(wParam & 0x0F);
-        if (edge >= WMSZ_LEFT && edge <= WMSZ_BOTTOMRIGHT)
+        if (edge >= WMSZ_LEFT && edge <= WMSZ_BOTTOMRIGHT && (GetKeyState(VK_LBUTTON) & 0x8000))
             MoveSizeLoop(hwnd, true, edge, start);
         return 0;
     }

@@ -13,6 +13,23 @@ namespace {
 
 // A call run on the window's own thread for another thread (never shown to procedures).
 constexpr UINT kRunOnOwner = 0x03FD;
+// A place the display's window manager gave a top-level window, taken on the window's thread
+// (never shown to procedures).
+constexpr UINT kHostPlace = 0x03FC;
+
+LPARAM PackPlace(int x, int y) {
+    return static_cast<LPARAM>(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 |
+                               static_cast<uint32_t>(y));
+}
+POINT UnpackPlace(LPARAM packed) {
+    const auto bits = static_cast<uint64_t>(packed);
+    return POINT{static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)),
+                 static_cast<int32_t>(static_cast<uint32_t>(bits))};
+}
+
+void TakeHostPlace(HWND hwnd, POINT at) {
+    SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
     if (!sm->replied)
@@ -145,6 +162,10 @@ LRESULT SendToOwnThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     if (msg == kRunOnOwner && wParam == reinterpret_cast<WPARAM>(&RunOnOwnerThread))
         return (*reinterpret_cast<const std::function<LRESULT()>*>(lParam))();
+    if (msg == kHostPlace && wParam == reinterpret_cast<WPARAM>(&TakeHostPlace)) {
+        TakeHostPlace(hwnd, UnpackPlace(lParam));
+        return 0;
+    }
     ThreadQueue& q = CurrentQueue();
     if (HasHooks(q, WH_CALLWNDPROC)) {
         CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
@@ -189,6 +210,21 @@ bool RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* 
                reinterpret_cast<LPARAM>(&call), true, INFINITE, nullptr, 0, &r);
     *result = r;
     return true;
+}
+
+void PlaceWindowForHost(HWND hwnd, int left, int top) {
+    std::shared_ptr<ThreadQueue> receiver;
+    switch (RouteOf(hwnd, &receiver)) {
+    case Route::Own:
+        TakeHostPlace(hwnd, POINT{left, top});
+        break;
+    case Route::Other:
+        SendAcross(receiver, hwnd, kHostPlace, reinterpret_cast<WPARAM>(&TakeHostPlace), PackPlace(left, top),
+                   false, 0, nullptr, 0, nullptr);
+        break;
+    case Route::Bad:
+        break;
+    }
 }
 
 void WakeQueue(ThreadQueue& q, DWORD bits) {

@@ -10,6 +10,7 @@
 #include "core/AppServices.h"
 
 #include "win32/present.h"
+#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,38 @@ TEST(ToolDialogBar, TopDialogDragsTheMainWindowOnlyWhenNotMaximised) {
     top->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(700, 4));
     Pump();
     EXPECT_EQ(f.frame->commands.back(), ID_TOOLDIALOG_MAXIMIZE);
+}
+
+// A press on the top dialog held through a drag: the main window follows the mouse until the
+// release and stays where it is whatever the mouse does afterwards.
+TEST(ToolDialogBar, TopDialogDragEndsAtTheRelease) {
+    FrameWithBar f(GetToolDialogDescription(1));
+    ASSERT_TRUE(f.made);
+    auto* top = static_cast<CToolDialogTop*>(f.bar.GetToolDialog());
+    f.frame->ShowWindow(SW_SHOW);
+    Pump();
+    CPoint at(700, 4);
+    top->ClientToScreen(&at);
+    ASSERT_EQ(::WindowFromPoint(at), top->GetSafeHwnd()) << "a control stands where the drag starts";
+    CRect before;
+    f.frame->GetWindowRect(&before);
+    using win32::MouseButton;
+    win32::InjectMouseMove(at.x, at.y);
+    win32::InjectMouseButton(MouseButton::Left, true, at.x, at.y);
+    win32::InjectMouseMove(at.x + 15, at.y + 5);
+    win32::InjectMouseMove(at.x + 30, at.y + 10);
+    win32::InjectMouseButton(MouseButton::Left, false, at.x + 30, at.y + 10);
+    win32::PumpPendingMessages();
+    CRect after;
+    f.frame->GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft(), before.TopLeft() + CPoint(30, 10));
+    EXPECT_FALSE(top->IsDragging());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    win32::InjectMouseMove(at.x + 90, at.y + 60);
+    win32::InjectMouseMove(at.x + 120, at.y + 80);
+    win32::PumpPendingMessages();
+    f.frame->GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft(), before.TopLeft() + CPoint(30, 10));
 }
 
 namespace {

@@ -245,6 +245,52 @@ TEST_F(XvfbDemo, TypedAccentsArriveByteForByte) {
     EXPECT_NE(state.find("edit=" + typed + "\n"), std::string::npos) << state;
 }
 
+// A window the X server moves (a window manager's move; here xdotool's, with none running) takes
+// that place: the frame's rectangle follows, and a click at the check box's new place on the
+// screen reaches it.
+TEST_F(XvfbDemo, AWindowMovedOnTheServerTakesThatPlace) {
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " +
+                            UiDemoPath() + " --control-dir " + dir_.str() + " >" + dir_.file("demo.log") +
+                            " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
+    int left, top, right, bottom, checkX, checkY, editX, editY;
+    std::istringstream ready(testsupport::ReadFileText(dir_.path() / "ready"));
+    ASSERT_TRUE(ready >> left >> top >> right >> bottom >> checkX >> checkY >> editX >> editY);
+    ASSERT_GE(checkX, 0) << "the demo has no check box";
+    const int dx = 70, dy = 50;
+    ASSERT_EQ(X("search --name '^Movanto UI demo$' windowmove %1 " + std::to_string(left + dx) + " " +
+                std::to_string(top + dy)),
+              0);
+    const std::string moved = "window=" + std::to_string(left + dx) + " " + std::to_string(top + dy) + "\n";
+    std::string state;
+    auto ask = [&] {
+        std::error_code ec;
+        fs::remove(dir_.path() / "captured", ec);
+        testsupport::WriteFileText(dir_.path() / "capture-request", "1");
+        if (!WaitForFile(dir_.path() / "captured", 10000))
+            return false;
+        state = testsupport::ReadFileText(dir_.path() / "state");
+        return true;
+    };
+    for (int attempt = 0; attempt < 20 && state.find(moved) == std::string::npos; ++attempt) {
+        ASSERT_TRUE(ask());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(state.find(moved), std::string::npos) << state;
+    for (int round = 0; round < 2 && state.find("animating=0") == std::string::npos; ++round) {
+        ASSERT_EQ(
+            X("mousemove " + std::to_string(checkX + dx) + " " + std::to_string(checkY + dy) + " click 1"),
+            0);
+        for (int attempt = 0; attempt < 10 && state.find("animating=0") == std::string::npos; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(ask());
+        }
+    }
+    EXPECT_NE(state.find("animating=0"), std::string::npos) << state;
+}
+
 // A program cursor (a PNG with its hot spot, by resource id) reaches the X server as a colour
 // cursor: XFixes, read through python's ctypes, hands back its size, hot spot and pixels, which
 // equal PIL's reading of the PNG (premultiplied, as X keeps cursor pixels).

@@ -4,6 +4,7 @@
 #include "win32/synch.h"
 
 using namespace usertest;
+using win32::InjectKey;
 using win32::InjectMouseButton;
 using win32::InjectMouseMove;
 using win32::MouseButton;
@@ -83,6 +84,59 @@ TEST_F(UserNonClient, AQuitDuringAModalLoopEndsItAndStaysForTheMessageLoop) {
     EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(quit.wParam, 4u);
     ReleaseCapture();
+}
+
+// A caption or border press sent while no button is held (a bar handing its press on, or a
+// press already released) starts no move or size: the capture stays where it was and the window
+// does not follow the mouse afterwards.
+TEST_F(UserNonClient, APressSentWithTheButtonUpNeitherMovesNorSizes) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND bar = MakeChild(h, 0, 0, 100, 20);
+    Pump();
+    Rec().log.clear();
+    for (WPARAM hit : {static_cast<WPARAM>(HTCAPTION), static_cast<WPARAM>(HTRIGHT)}) {
+        SetCapture(bar);
+        SendMessageA(h, WM_NCLBUTTONDOWN, hit, MAKELPARAM(hit == HTCAPTION ? 200 : 398, 150));
+        EXPECT_EQ(GetCapture(), bar) << hit;
+        InjectMouseMove(260, 182);
+        Pump();
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, 100) << hit;
+        EXPECT_EQ(r.top, 100) << hit;
+        EXPECT_EQ(r.right, 400) << hit;
+        ReleaseCapture();
+    }
+    EXPECT_EQ(Rec().Count(h, WM_ENTERSIZEMOVE), 0);
+}
+
+// Escape in the middle of a caption drag puts the window back and ends the move, also when no
+// window has the focus (the key then comes as a system key); the release and moves after it
+// leave the window where it is.
+TEST_F(UserNonClient, EscapeDuringAMovePutsTheWindowBack) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    Pump();
+    SetDoubleClickTime(20); // each round's press is a press, not the second half of a double click
+    for (bool focused : {true, false}) {
+        Sleep(30);
+        SetFocus(focused ? h : nullptr);
+        Rec().log.clear();
+        InjectMouseMove(200, 112);
+        InjectMouseButton(MouseButton::Left, true, 200, 112);
+        InjectMouseMove(230, 132);
+        InjectKey(VK_ESCAPE, true);
+        InjectKey(VK_ESCAPE, false);
+        InjectMouseMove(260, 152);
+        InjectMouseButton(MouseButton::Left, false, 260, 152);
+        InjectMouseMove(300, 182);
+        Pump();
+        RECT r;
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, 100) << focused;
+        EXPECT_EQ(r.top, 100) << focused;
+        EXPECT_EQ(Rec().Count(h, WM_EXITSIZEMOVE), 1) << focused;
+    }
+    SetDoubleClickTime(500);
 }
 
 TEST_F(UserNonClient, CaptionButtonsActOnRelease) {

@@ -33,6 +33,11 @@ void InjectText(const char* utf8);
 // the keys (the presenter sends it beside the key's own messages).
 void InjectAppCommand(short command);
 
+// The display's window manager put a top-level window at a new place (screen coordinates): the
+// window takes it as by SetWindowPos without a size, z-order or activation change, on its own
+// thread, the caller not waiting for that.
+void InjectWindowPlace(HWND hwnd, int left, int top);
+
 // Convenience for tests: a click (down and up) at a point of a window's client area.
 void InjectClick(HWND hwnd, int clientX, int clientY, MouseButton button = MouseButton::Left);
 
