@@ -176,6 +176,16 @@ bool DecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
     return false;
 }
 
+// DecodedWaveName, telling the person when the HD folder takes no file.
+bool TakeDecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
+    if (DecodedWaveName(out, sourcePath, rate))
+        return true;
+    char folder[kMax] = {};
+    GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder, static_cast<int>(sizeof folder), 0);
+    ShowSoundWriteFailure(sourcePath, folder);
+    return false;
+}
+
 // Opens the RIFF "WAVE" form, writes its 16-byte "fmt " chunk (integer PCM, or float with
 // WAVE_FORMAT_IEEE_FLOAT) and opens "data"; false after a failed step.
 bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate, uint16_t bits,
@@ -397,7 +407,7 @@ bool ConvertSoundFileToRate(const char* path, int32_t rate, char* out) {
     out[0] = '\0';
     if (!path || !*path || rate <= 0 || std::strlen(path) >= kMax)
         return false;
-    if (!DecodedWaveName(out, path, rate))
+    if (!TakeDecodedWaveName(out, path, rate))
         return false;
     if (WriteSoundAtRate(path, ImportTypeOf(path), out, rate))
         return true;
@@ -474,7 +484,8 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     const bool convert = fileRate > 0 && fileRate != movieRate;
     if (convert || type == 124 || type == 105 || int32Wave) {
         char decoded[kMax] = {};
-        bool ok = convert ? ConvertSoundFileToRate(path, movieRate, decoded) : DecodedWaveName(decoded, path);
+        bool ok =
+            convert ? ConvertSoundFileToRate(path, movieRate, decoded) : TakeDecodedWaveName(decoded, path);
         if (ok && !convert && type == 124) {
             COggVorbisReader reader;
             ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, path, decoded);

@@ -19,6 +19,7 @@ constexpr UINT IDS_SOUND_FAILED = 9975;     // "Le son du fichier\n%s\nn'a pas p
 constexpr int32_t kSteps = 1000;
 
 SoundWriteEnd g_last = SoundWriteEnd::Written;
+uint32_t g_ends = 0;
 
 std::string NameOf(const char* path) {
     const std::string p = path ? path : "";
@@ -82,25 +83,35 @@ void CSoundWriteProgress::Finish(bool written, const char* wavePath) {
         EndStatusProgress();
         m_own = false;
     }
-    g_last = written       ? SoundWriteEnd::Written
-             : m_cancelled ? SoundWriteEnd::Cancelled
-                           : SoundWriteEnd::Failed;
     if (written) {
+        ++g_ends;
+        g_last = SoundWriteEnd::Written;
         ShowInStatusLine(m_converted ? Formatted(IDS_SOUND_CONVERTED, "Son converti : %s", NameOf(wavePath))
                                      : Formatted(IDS_SOUND_WRITTEN, "Son écrit : %s", NameOf(wavePath)));
     } else if (m_cancelled) {
+        ++g_ends;
+        g_last = SoundWriteEnd::Cancelled;
         ShowInStatusLine(LoadResStringDefault(
             IDS_SOUND_CANCELLED, "Importation annulée : aucun fichier de son n'a été conservé."));
     } else {
-        const std::string text =
-            Formatted(IDS_SOUND_FAILED,
-                      "Le son du fichier\n%s\nn'a pas pu être écrit dans\n%s\nAucun fichier "
-                      "inachevé n'a été conservé.",
-                      m_source ? m_source : "", wavePath ? wavePath : "");
-        RequesterMessage(text.c_str());
+        ShowSoundWriteFailure(m_source, wavePath);
     }
+}
+
+void ShowSoundWriteFailure(const char* sourcePath, const char* target) {
+    const std::string text = Formatted(IDS_SOUND_FAILED,
+                                       "Le son du fichier\n%s\nn'a pas pu être écrit dans\n%s\nAucun fichier "
+                                       "inachevé n'a été conservé.",
+                                       sourcePath ? sourcePath : "", target ? target : "");
+    ++g_ends;
+    g_last = SoundWriteEnd::Failed;
+    RequesterMessage(text.c_str());
 }
 
 SoundWriteEnd LastSoundWriteEnd() {
     return g_last;
+}
+
+uint32_t SoundWriteEndCount() {
+    return g_ends;
 }

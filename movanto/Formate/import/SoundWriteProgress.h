@@ -35,7 +35,12 @@ private:
     bool m_finished = false;
 };
 
-// How the last write ended (Written before any).
+// The message of a sound that could not be written into target (a file, or the folder it was to go
+// into); nothing of it is left.
+void ShowSoundWriteFailure(const char* sourcePath, const char* target);
+// How the last write ended (Written before any), and how many writes have ended: a load that
+// sees a write end other than Written has had its say (a cancel, or the failure's message).
 SoundWriteEnd LastSoundWriteEnd();
+uint32_t SoundWriteEndCount();
 // Sounds shorter than this many seconds are written without a bar (they take a moment).
 constexpr int32_t kSoundProgressSeconds = 20;
