@@ -2,6 +2,7 @@
 
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "core/TextHelpers.h"
 
 #include <cstdio>
@@ -33,9 +34,12 @@ std::string Formatted(UINT id, const char* fallback, const std::string& a, const
     return text;
 }
 
+// The status line and the requesters are the window's thread's; another thread's write is
+// only recorded.
 void ShowInStatusLine(const std::string& text) {
     ShowStatusMessage(text.c_str());
-    SetMainFrameInfoText(text.c_str());
+    if (IsGuiThread())
+        SetMainFrameInfoText(text.c_str());
 }
 
 } // namespace
@@ -105,7 +109,11 @@ void ShowSoundWriteFailure(const char* sourcePath, const char* target) {
                                        sourcePath ? sourcePath : "", target ? target : "");
     ++g_ends;
     g_last = SoundWriteEnd::Failed;
-    RequesterMessage(text.c_str());
+    ShowStatusMessage(text.c_str());
+    if (IsGuiThread())
+        RequesterMessage(text.c_str());
+    else
+        TraceLog("%s(%d) %s\n", "SoundWriteProgress", __LINE__, text.c_str());
 }
 
 SoundWriteEnd LastSoundWriteEnd() {
