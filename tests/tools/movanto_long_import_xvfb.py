@@ -52,7 +52,7 @@ def status_line(road):
 
 
 def status_text(road, name):
-    """What tesseract reads in the status line (dark text on its light face), folded."""
+    """What tesseract reads in the status line (dark text on its light face)."""
     found = rs.find_words(road.env, road.root, status_line(road), name, False)
     return " ".join(t for t, _ in found)
 
