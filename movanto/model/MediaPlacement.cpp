@@ -1,6 +1,7 @@
 #include "model/MediaPlacement.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/ModelFileServices.h"
@@ -14,6 +15,7 @@
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/ResolutionAdaptation.h"
+#include "model/SearchServices.h"
 #include "model/ProjectSaving.h"
 #include "model/Snapping.h"
 #include "model/TimeStretch.h"
@@ -449,9 +451,17 @@ PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, i
             if (o->ple_StartZeit <= cursor && o->ple_EndZeit > cursor)
                 DrawRealTimeBMPandAvi(a, cursor, 0);
         }
-        if (okind == SI_VIDEO && !(flags & (IMPORT_NO_VIDEO_SOUND | IMPORT_NO_SOUND_LOAD)))
+        if (okind == SI_VIDEO && !(flags & (IMPORT_NO_VIDEO_SOUND | IMPORT_NO_SOUND_LOAD))) {
+            // Escape stops the writing of a long video's sound: the video stays out too.
+            SetContinueFlag(true);
             PlaceVideoSound(a, o, track, extraObjectFlags, flags, updateFlags);
-        o->ple_Flags &= ~PLE_BEING_PLACED;
+            if (!GetContinueFlag() && DeleteObjectFromProject(a, o))
+                o = nullptr;
+        }
+        if (o)
+            o->ple_Flags &= ~PLE_BEING_PLACED;
+        else if (!(flags & IMPORT_NO_REDRAW))
+            RedrawArrangement(a, 0);
     }
     UpdateTrackCrossfades(a, false);
     if (!(flags & IMPORT_NO_REDRAW))

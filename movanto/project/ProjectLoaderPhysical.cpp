@@ -11,6 +11,7 @@
 #include "project/WaveFileCheck.h"
 #include "project/WaveProjectLoading.h"
 
+#include "Formate/import/SoundWriteProgress.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ConfigPathText.h"
@@ -87,9 +88,13 @@ HRESULT CProjectLoader::LoadPhysicalFile(ProjektInfo** out, int mode, ProjektInf
                      __FILE__, __LINE__, static_cast<unsigned>(r));
     }
     m_Scratch.clear();
+    const uint32_t soundWrites = SoundWriteEndCount();
     r = RunBuilder(out, mode, parent, builderFlags, options, streamSelector);
+    // A sound write the person stopped, or whose failure was told, wants no second message.
+    const bool told = SoundWriteEndCount() != soundWrites && LastSoundWriteEnd() != SoundWriteEnd::Written;
     // An effect module has no length of its own: its objects are as long as they are made.
-    const bool effectModule = IsOneOf(m_FileType.m_Type, {PLT_VIDEO_EFFECT, PLT_3D_EFFECT, PLT_3D_TRANSITION});
+    const bool effectModule =
+        IsOneOf(m_FileType.m_Type, {PLT_VIDEO_EFFECT, PLT_3D_EFFECT, PLT_3D_TRANSITION});
     if (r >= 0 && *out && (*out)->pi_Size == 0 && !effectModule) {
         TraceLog("%s(%d) CProjectLoader::LoadPhysicalFile ERROR '%s' gave a project of length 0\n", __FILE__,
                  __LINE__, m_FileName.GetPath());
@@ -99,7 +104,7 @@ HRESULT CProjectLoader::LoadPhysicalFile(ProjektInfo** out, int mode, ProjektInf
     }
     if (r >= 0 && *out)
         FinishLoad(*out, mode, loadFlags);
-    else if (r < 0)
+    else if (r < 0 && !told)
         ReportError(r, true);
     return r;
 }
@@ -145,7 +150,8 @@ HRESULT CProjectLoader::FindEarlierWaveProject() {
     return S_OK;
 }
 
-HRESULT CProjectLoader::LoadVideoWithEachFilter(ProjektInfo** out, ProjektInfo* parent, int32_t streamSelector) {
+HRESULT CProjectLoader::LoadVideoWithEachFilter(ProjektInfo** out, ProjektInfo* parent,
+                                                int32_t streamSelector) {
     const char* path = m_FileName.GetPath();
     // The filters tried so far: one that answers again (or a ring of them) ends the search.
     constexpr int kMaxFilters = 32;

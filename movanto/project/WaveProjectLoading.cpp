@@ -13,6 +13,7 @@
 #include "project/WaveTempoHooks.h"
 
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/SoundWriteProgress.h"
 #include "Formate/import/VideoSound.h"
 #include "Formate/import/audr_mp3.h"
 #include "RuViCore/CoreFile.h"
@@ -175,6 +176,16 @@ bool DecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
     return false;
 }
 
+// DecodedWaveName, telling the person when the HD folder takes no file.
+bool TakeDecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
+    if (DecodedWaveName(out, sourcePath, rate))
+        return true;
+    char folder[kMax] = {};
+    GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder, static_cast<int>(sizeof folder), 0);
+    ShowSoundWriteFailure(sourcePath, folder);
+    return false;
+}
+
 // Opens the RIFF "WAVE" form, writes its 16-byte "fmt " chunk (integer PCM, or float with
 // WAVE_FORMAT_IEEE_FLOAT) and opens "data"; false after a failed step.
 bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate, uint16_t bits,
@@ -201,13 +212,17 @@ bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate
 }
 
 // A RIFF WAVE file written from a source of interleaved frames (read gives the frames it put in
-// the buffer, 0 at the end, -1 on an error); the file exists only when complete.
+// the buffer, 0 at the end, -1 on an error); the file exists only when complete. The source's
+// frames (its length) drive the status line's bar.
 bool WriteWaveFrom(const char* target, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
-                   const std::function<int32_t(void*, int32_t)>& read) {
+                   const char* source, int64_t frames, const std::function<int32_t(void*, int32_t)>& read) {
     const std::string partial = std::string(target) + ".part";
+    CSoundWriteProgress progress(source, frames, static_cast<int32_t>(rate), false);
     HMMIO file = CoreFileOpen(partial.c_str(), MMIO_CREATE | MMIO_WRITE, 1);
-    if (!file)
+    if (!file) {
+        progress.Finish(false, target);
         return false;
+    }
     constexpr int32_t kFrames = 4096;
     const int32_t blockAlign = channels * ((bits + 7) / 8);
     MMCKINFO riff, data;
@@ -224,22 +239,24 @@ bool WriteWaveFrom(const char* target, uint16_t tag, uint16_t channels, uint32_t
         // A WAVE file cannot describe more than 4 GiB of data.
         total += bytes;
         ok = total < 0xFFFFFF00LL && CoreFileWrite(file, buffer.data(), bytes, partial.c_str(), 1) == bytes;
+        ok = ok && progress.Step(total / blockAlign);
     }
     ok = ok && mmioAscend(file, &data, 0) == MMSYSERR_NOERROR &&
          mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR;
     CoreFileClose(file);
-    if (ok && total > 0 && std::rename(partial.c_str(), target) == 0)
-        return true;
-    std::remove(partial.c_str());
-    return false;
+    ok = ok && total > 0 && std::rename(partial.c_str(), target) == 0;
+    if (!ok)
+        std::remove(partial.c_str());
+    progress.Finish(ok, target);
+    return ok;
 }
 
-bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
+bool WriteDecodedWave(COggVorbisReader& reader, const char* path, const char* target) {
     const TOggStreamInfo& info = reader.Info();
-    return WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, static_cast<uint16_t>(info.channels),
-                         static_cast<uint32_t>(info.sampleRate), 16, [&](void* buffer, int32_t frames) {
-                             return reader.Read(static_cast<int16_t*>(buffer), frames);
-                         });
+    return WriteWaveFrom(
+        target, WAVE_FORMAT_TAG_PCM, static_cast<uint16_t>(info.channels),
+        static_cast<uint32_t>(info.sampleRate), 16, path, info.frames,
+        [&](void* buffer, int32_t frames) { return reader.Read(static_cast<int16_t*>(buffer), frames); });
 }
 
 // The sample rate of a sound file of the import type; 0 when it cannot be told.
@@ -287,7 +304,7 @@ bool WriteFloatFromInt32Wave(const char* source, const char* target, const WaveF
     int64_t done = 0;
     const int32_t channels = wave.wfi_Channels;
     ok = ok && WriteWaveFrom(target, kFloatTag, static_cast<uint16_t>(channels),
-                             static_cast<uint32_t>(wave.wfi_SampleRate), 32,
+                             static_cast<uint32_t>(wave.wfi_SampleRate), 32, source, frames,
                              [&](void* buffer, int32_t n) -> int32_t {
                                  n = static_cast<int32_t>(std::min<int64_t>(n, frames - done));
                                  if (n <= 0)
@@ -390,7 +407,7 @@ bool ConvertSoundFileToRate(const char* path, int32_t rate, char* out) {
     out[0] = '\0';
     if (!path || !*path || rate <= 0 || std::strlen(path) >= kMax)
         return false;
-    if (!DecodedWaveName(out, path, rate))
+    if (!TakeDecodedWaveName(out, path, rate))
         return false;
     if (WriteSoundAtRate(path, ImportTypeOf(path), out, rate))
         return true;
@@ -467,10 +484,11 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     const bool convert = fileRate > 0 && fileRate != movieRate;
     if (convert || type == 124 || type == 105 || int32Wave) {
         char decoded[kMax] = {};
-        bool ok = convert ? ConvertSoundFileToRate(path, movieRate, decoded) : DecodedWaveName(decoded, path);
+        bool ok =
+            convert ? ConvertSoundFileToRate(path, movieRate, decoded) : TakeDecodedWaveName(decoded, path);
         if (ok && !convert && type == 124) {
             COggVorbisReader reader;
-            ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, decoded);
+            ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, path, decoded);
         } else if (ok && !convert && type == 105) {
             // Audio read through a reader of the import layer: MP3 files.
             ok = WriteSoundAtRate(path, type, decoded, 0);

@@ -2,6 +2,7 @@
 
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportController.h"
+#include "Formate/import/SoundWriteProgress.h"
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
 #include "imaging/WaveRecordLayouts.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,7 @@ bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f, uint3
 }
 
 bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, int32_t rate,
-                const char* partial) {
+                const char* partial, CSoundWriteProgress& progress) {
     HMMIO file = CoreFileOpen(partial, MMIO_CREATE | MMIO_WRITE, 1);
     if (!file)
         return false;
@@ -94,6 +96,7 @@ bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, in
             ok = write(piece.data(), size_t(frames) * size_t(channels));
         }
         done += frames;
+        ok = ok && progress.Step(done);
     }
     if (ok && convert) {
         converted.clear();
@@ -118,15 +121,22 @@ bool WriteReaderSoundWave(IWOXBasicAudioReader* reader, const char* path, const 
          info.ari_Format.nBlockAlign == 2 * info.ari_Format.nChannels && info.ari_Format.nSamplesPerSec > 0 &&
          info.ari_Length > 0 && SUCCEEDED(reader->BeginAudioRead(0, 0));
     const std::string partial = std::string(wavePath) + ".part";
+    std::unique_ptr<CSoundWriteProgress> progress;
     if (ok) {
         const int32_t own = int32_t(info.ari_Format.nSamplesPerSec);
-        ok = WriteSound(reader, info, rate > 0 ? rate : own, partial.c_str());
+        progress = std::make_unique<CSoundWriteProgress>(path, info.ari_Length, own, rate > 0 && rate != own);
+        ok = WriteSound(reader, info, rate > 0 ? rate : own, partial.c_str(), *progress);
         reader->EndAudioRead();
     }
     reader->CloseAudio();
-    if (ok && std::rename(partial.c_str(), wavePath) == 0)
+    ok = ok && std::rename(partial.c_str(), wavePath) == 0;
+    if (!ok)
+        std::remove(partial.c_str());
+    // A file that gives no sound at all is no failed write.
+    if (progress)
+        progress->Finish(ok, wavePath);
+    if (ok)
         return true;
-    std::remove(partial.c_str());
     TraceLog("%s(%d) WriteReaderSoundWave: no sound of %s written\n", "VideoSound", __LINE__, path);
     return false;
 }

@@ -3,10 +3,13 @@
 // the media import after a local copy.
 #include "model/MediaFileLoading.h"
 
+#include "Formate/import/SoundWriteProgress.h"
 #include "audio/samples/SbGlobals.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/ProgramPaths.h"
 #include "model/FileImport.h"
 #include "model/ModelFileServices.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/CountedList.h"
@@ -264,6 +267,143 @@ TEST_F(MediaFileLoadingTest, WaveFileOnACdRomIsImportedNeverLoadedInPlace) {
     EXPECT_EQ(g_imported, std::vector<std::string>{wav});
     EXPECT_EQ(p->pi_Flags & PI_FLAG_KEEP_ON_DISK, 0u);
     EXPECT_FALSE(fs::exists(hd + "track.wav"));
+}
+
+// The bar of a long sound written at import, as the status line draws it: every start, move and
+// end, with the text shown.
+struct PaintedBar {
+    bool running;
+    int32_t pixels;
+    std::string text;
+};
+std::vector<PaintedBar> g_painted;
+bool g_cancelAtStart = false;
+void RecordBar(bool running, int32_t pixels, const char* text) {
+    g_painted.push_back({running, pixels, text ? text : ""});
+    // The person's Escape, as the pumped bar takes it: the continue flag cleared.
+    if (running && g_cancelAtStart)
+        SetContinueFlag(false);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+class SoundWriteProgressTest : public MediaFileLoadingTest {
+protected:
+    void SetUp() override {
+        MediaFileLoadingTest::SetUp();
+        g_painted.clear();
+        g_cancelAtStart = false;
+        SetStatusProgressPainter(&RecordBar);
+        ShowStatusMessage("");
+    }
+    void TearDown() override {
+        SetStatusProgressPainter(nullptr);
+        EndStatusProgress();
+        SetContinueFlag(true);
+        MediaFileLoadingTest::TearDown();
+    }
+};
+
+// A sound long enough to keep a person waiting, of another rate than the movie's: its conversion
+// shows the bar with the file's name, the bar moves and ends, and the status line names the
+// written file; a short one is converted without a bar but still named.
+TEST_F(SoundWriteProgressTest, LongConversionShowsItsBarAndNamesTheWrittenFile) {
+    const std::string other = folder + "long44.wav";
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 40 -ac 2 -c:a pcm_s16le", other));
+    PlayListEntry* placed = LoadFileIntoArrangement(other.c_str(), nullptr, 0, 0, movie, 0, 1, 0, 0, -1);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_GE(g_painted.size(), 2u);
+    EXPECT_TRUE(g_painted.front().running);
+    EXPECT_EQ(g_painted.front().pixels, 0);
+    EXPECT_EQ(g_painted.front().text, "Conversion du son de « long44.wav »...");
+    EXPECT_FALSE(g_painted.back().running); // ended
+    EXPECT_FALSE(IsStatusProgressRunning());
+    const std::string written = fs::path(placed->ple_PI->pi_OriginalFileNameForHDP).filename().string();
+    EXPECT_NE(written.find("#48kHz"), std::string::npos);
+    EXPECT_EQ(GetStatusProgressState().message, "Son converti : " + written);
+    EXPECT_EQ(LastSoundWriteEnd(), SoundWriteEnd::Written);
+
+    g_painted.clear();
+    const std::string brief = folder + "brief44.wav";
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 2 -c:a pcm_s16le", brief));
+    PlayListEntry* short_ = LoadFileIntoArrangement(brief.c_str(), nullptr, 1, 0, movie, 0, 1, 0, 0, -1);
+    ASSERT_NE(short_, nullptr);
+    EXPECT_TRUE(g_painted.empty());
+    EXPECT_EQ(GetStatusProgressState().message,
+              "Son converti : " + fs::path(short_->ple_PI->pi_OriginalFileNameForHDP).filename().string());
+    EXPECT_TRUE(questions.empty());
+}
+
+// The bar's positions follow the frames written; under a batch's bar a write neither restarts nor
+// ends it, and only listens for the cancel.
+TEST_F(SoundWriteProgressTest, PositionsFollowTheFramesAndABatchBarStaysItsOwn) {
+    {
+        CSoundWriteProgress progress("/media/a.mp3", 48000LL * 600, 48000, false);
+        ASSERT_TRUE(IsStatusProgressRunning());
+        EXPECT_EQ(GetStatusProgressState().text, "Lecture du son de « a.mp3 »...");
+        EXPECT_TRUE(progress.Step(48000LL * 150));
+        const StatusProgressState quarter = GetStatusProgressState();
+        EXPECT_EQ(quarter.position * 4, quarter.end - quarter.start);
+        EXPECT_TRUE(progress.Step(48000LL * 600));
+        EXPECT_EQ(GetStatusProgressState().position, GetStatusProgressState().end);
+        progress.Finish(true, "/hd/a.WAV");
+        EXPECT_FALSE(IsStatusProgressRunning());
+        EXPECT_EQ(GetStatusProgressState().message, "Son écrit : a.WAV");
+    }
+    StartStatusProgressText(0, 5, "Importation en cours...", 0, 0, PROGRESS_MODE_PLAIN);
+    UpdateStatusProgress(2, 0);
+    {
+        CSoundWriteProgress progress("/media/b.mp3", 48000LL * 600, 48000, true);
+        EXPECT_EQ(GetStatusProgressState().text, "Importation en cours...");
+        EXPECT_TRUE(progress.Step(48000LL * 300));
+        EXPECT_EQ(GetStatusProgressState().position, 2);
+        SetContinueFlag(false);
+        EXPECT_FALSE(progress.Step(48000LL * 400));
+        EXPECT_TRUE(progress.Cancelled());
+        progress.Finish(false, "/hd/b#48kHz.WAV");
+    }
+    EXPECT_TRUE(IsStatusProgressRunning()); // the batch's bar goes on
+    EXPECT_EQ(LastSoundWriteEnd(), SoundWriteEnd::Cancelled);
+    EXPECT_TRUE(questions.empty()); // a cancel is no failure
+}
+
+// Escape during the conversion: the import ends without an object and without a file, and says so.
+TEST_F(SoundWriteProgressTest, CancelledConversionLeavesNoFileAndNoObject) {
+    const std::string other = folder + "long44.wav";
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 40 -ac 1 -c:a pcm_s16le", other));
+    g_cancelAtStart = true;
+    EXPECT_EQ(LoadFileIntoArrangement(other.c_str(), nullptr, 0, 0, movie, 0, 1, 0, 0, -1), nullptr);
+    EXPECT_EQ(CountArrangementObjects(movie), 0);
+    EXPECT_TRUE(FilesIn(hd).empty()) << FilesIn(hd).front();
+    EXPECT_EQ(LastSoundWriteEnd(), SoundWriteEnd::Cancelled);
+    EXPECT_EQ(GetStatusProgressState().message,
+              "Importation annulée : aucun fichier de son n'a été conservé.");
+    EXPECT_FALSE(IsStatusProgressRunning());
+    EXPECT_TRUE(questions.empty()) << questions.front();
+}
+
+// A folder for the made files that cannot be made: a message names the file and the folder, and
+// nothing enters the movie.
+TEST_F(SoundWriteProgressTest, SoundThatCannotBeWrittenIsToldAndLosesNothing) {
+    const std::string other = folder + "tone44.wav";
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -ac 2 -c:a pcm_s16le", other));
+    const std::string blocked = folder + "blocked";
+    std::ofstream(blocked) << "a file where the folder would be";
+    const std::string hdInFile = blocked + "/hd/";
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hdInFile.c_str(), 0), S_OK);
+    EXPECT_EQ(LoadFileIntoArrangement(other.c_str(), nullptr, 0, 0, movie, 0, 1, 0, 0, -1), nullptr);
+    EXPECT_EQ(CountArrangementObjects(movie), 0);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_NE(questions.front().find("n'a pas pu être écrit"), std::string::npos) << questions.front();
+    EXPECT_NE(questions.front().find(other), std::string::npos) << questions.front();
+    EXPECT_NE(questions.front().find(blocked), std::string::npos) << questions.front();
+    EXPECT_EQ(questions.size(), 1u) << questions.back(); // told once
+    EXPECT_EQ(LastSoundWriteEnd(), SoundWriteEnd::Failed);
 }
 
 } // namespace
