@@ -506,24 +506,32 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
         const int32_t labelEvery =
             static_cast<int32_t>(std::max<int64_t>((100 + pixelsPerLine - 1) / pixelsPerLine, 1));
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        const int oldMode = SetBkMode(dc, TRANSPARENT);
         const COLORREF oldColour = SetTextColor(dc, ARRANGER_TICK);
+        auto labelled = [&](int64_t position) { return (position / step) % labelEvery == 0; };
         for (int32_t i = 0; i < lines; ++i) {
             const int64_t position = int64_t{gridFirst} + int64_t{i} * step;
             const int32_t x = PositionToViewXClamped(top, static_cast<int32_t>(position));
-            const bool labelled = (position / step) % labelEvery == 0;
             const int32_t tickTop =
-                top->tvs_Y - (labelled ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
+                top->tvs_Y - (labelled(position) ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
             Line(dc, x, tickTop, x, top->tvs_Y - 1, ARRANGER_TICK);
-            if (labelled && x + 4 < right) {
+        }
+        // The labels go over the short ticks they are wider than, on the ruler's colour: a tick
+        // through the digits makes them unreadable.
+        const int oldMode = SetBkMode(dc, OPAQUE);
+        const COLORREF oldBack = SetBkColor(dc, ARRANGER_RULER);
+        for (int32_t i = 0; i < lines; ++i) {
+            const int64_t position = int64_t{gridFirst} + int64_t{i} * step;
+            const int32_t x = PositionToViewXClamped(top, static_cast<int32_t>(position));
+            if (labelled(position) && x + 4 < right) {
                 char text[32] = {};
                 FormatVipPosition(a, position, text, sizeof text, 0);
                 RECT r{x + 2, top->tvs_Y - ruler.rl_ExtraRulerHeight - 1, right, top->tvs_Y};
                 DrawTextA(dc, text, -1, &r, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
             }
         }
-        SetTextColor(dc, oldColour);
+        SetBkColor(dc, oldBack);
         SetBkMode(dc, oldMode);
+        SetTextColor(dc, oldColour);
         SelectObject(dc, oldFont);
     }
     for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {

@@ -63,6 +63,14 @@ void SetMovieDocumentTitle(ProjektInfo* movie, const char* name) {
         doc->SetTitle(name);
 }
 
+// A new movie's view is set up once more when the movie is finished: by then it has the draw
+// mode it starts in, which the program's interface choice (timeline or storyboard) may change.
+void InitialViewUpdate(ProjektInfo* movie) {
+    auto* view = static_cast<CView*>(movie ? movie->pi_View : nullptr);
+    if (view && view->GetSafeHwnd())
+        view->OnInitialUpdate();
+}
+
 // The main frame shows no menu bar once a movie exists.
 void RemoveMainMenu() {
     if (CWnd* main = AfxGetMainWnd()) {
@@ -185,6 +193,8 @@ void CNelk4View::OnInitialUpdate() {
         // adopts them and shows the window of the movie's draw mode.
         views::AttachDrawModeWindows(GetSafeHwnd(), p);
         views::PlaceDrawModeWindows(GetSafeHwnd());
+        // The program's interface choice (timeline or storyboard) holds for this movie too.
+        views::ApplyGlobalDrawMode();
         views::ShowArrangementDrawMode(p, GetSafeHwnd());
         // Files dropped on the rows (which accept none themselves) come to the view.
         ::DragAcceptFiles(GetSafeHwnd(), TRUE);
@@ -299,6 +309,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = &TileWindows;
     services.removeMainMenu = &RemoveMainMenu;
+    services.initialViewUpdate = &InitialViewUpdate;
     SetNewProjectServices(&services);
     TModelFileServices files = ModelFileServices();
     files.setDocumentTitle = &SetMovieDocumentTitle;
@@ -318,6 +329,7 @@ void UnregisterNelk4Documents() {
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = nullptr;
     services.removeMainMenu = nullptr;
+    services.initialViewUpdate = nullptr;
     SetNewProjectServices(&services);
     TModelFileServices files = ModelFileServices();
     files.setDocumentTitle = nullptr;

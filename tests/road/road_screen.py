@@ -275,6 +275,9 @@ def read_ruler(env, root, arranger, failures, what, longest=60):
     fewer than two agree."""
     x0, top, x1, bottom = arranger.ruler
     found = find_words(env, root, (x0, top - 3, x1, bottom + 3), "ruler", False)
+    # The labelled ticks: the long ones, dark over most of the ruler's lower rows.
+    lower = screen(env, root, "ruler-ticks.png")[bottom - 8:bottom + 1, x0:x1].max(axis=2) < 100
+    long_ticks = [x0 + int(c) for c in np.nonzero(lower.sum(axis=0) >= 7)[0]]
     points = []
     for text, rect in found:
         m = TIMECODE.search(text)
@@ -285,6 +288,10 @@ def read_ruler(env, root, arranger, failures, what, longest=60):
                 h = mi = 0
             # The tick stands 2 pixels left of the label's first digit (or is read as its sign).
             tick = rect[0] if m.start() > 0 else rect[0] - 2
+            # Where the label's own long tick shows, it is taken: what is read before the digits
+            # (the lines under the labels, a sign) makes the word's left edge miss it.
+            near_ticks = [t for t in long_ticks if rect[0] - 4 <= t <= rect[0] + 4 * m.start() + 8]
+            tick = near_ticks[-1] if near_ticks else tick
             seconds = h * 3600 + mi * 60 + s + f / FPS
             if seconds <= longest:  # beyond: a misread digit
                 points.append((tick, seconds))
@@ -292,6 +299,8 @@ def read_ruler(env, root, arranger, failures, what, longest=60):
     # and times, so the line is the one most of the well-read labels agree on.
     lefts = sorted(rect[0] for text, rect in found if re.match(r"\W?\d\d:\d\d", text))
     spacing = float(np.median(np.diff(lefts))) if len(lefts) >= 2 else 0.0
+    if len(long_ticks) >= 2:  # the ticks themselves, where they show, tell it better
+        spacing = float(np.median(np.diff(long_ticks)))
     best = []
     for i, (xa, ta) in enumerate(points):
         for xb, tb in points[i + 1:]:
@@ -327,6 +336,13 @@ def track_objects(rgb, arranger, track):
                    if 6 <= rows.stop - rows.start and 5 <= cols.stop - cols.start <= 16)
     heads = [a for i, (a, b) in enumerate(boxes) if any(b + 1 <= c <= b + 14 for c, _ in boxes[i + 1:i + 3])
              and not any(a - 14 <= d <= a - 1 for _, d in boxes[max(0, i - 2):i])]
+    # The timeline draws no header: there an object begins at its black frame line between two
+    # bodies (a dark column over the row's height).
+    dark = (band[2:-2].max(axis=2) < 40).all(axis=0)
+    frames = [c + 1 for c in range(1, len(dark) - 1)
+              if dark[c] and not dark[c + 1] and filled[c - 1] and filled[c + 1:c + 6].all()]
+    heads += [h for h in frames if not any(h - 16 <= a <= h + 16 for a in heads)]
+    heads.sort()
     runs, start = [], None
     for i, f in enumerate(list(filled) + [False]):
         if f and start is None:

@@ -473,13 +473,29 @@ def seconds_span(road, run):
     return round(road.arranger.seconds_of(run[0]), 2), round(road.arranger.seconds_of(run[1]), 2)
 
 
+def skinned_menu_entry(road, box, wanted, name):
+    """The entry of a skinned menu (light text on its dark face) in the box that reads as wanted:
+    tesseract reads those thin light letters best from the picture as it is, with the dark face
+    taken for ink; (rect, what was read)."""
+    read = []
+    for attempt in range(3):
+        read = rs.find_words(road.env, road.root, box, f"{name}-{attempt}", False)
+        for text, rect in read:
+            if rs.loose(text) and rs.loose(text).endswith(rs.loose(wanted)):
+                return rect, read
+        time.sleep(0.7)
+    return None, read
+
+
 @step(5, "the photo dragged to 8 s, the clip split at 4 s, undo and redo, a cross-fade, a title")
 def edit_movie(road):
     failures = []
     if not road.arranger:
         return ["no arranger was found before"]
-    a = road.arranger
-    # The new movie's storyboard joins a photo dropped behind the clip to it; the drag holds it there.
+    # The drops since the ruler was read may have changed the view's scale: it is read again.
+    a = find_arranger(road, failures, "the arranger before the edits")
+    if not a:
+        return failures
     photo = [r for r in rs.track_objects(road.shot("photo"), a, 0) if a.seconds_of(r[0]) > CLIP_SECONDS - 0.2]
     if not photo:
         return ["the photo's object is not behind the clip on its track"]
@@ -516,16 +532,34 @@ def edit_movie(road):
     redone = clip_parts()
     if len(redone) != 2 or abs(redone[0][1] - 4.0) > 0.1:
         failures.append(f"Ctrl+Y did not split the clip at 4 s again: {redone}")
-    # The cross-fade: the photo's menu, "Transitions", "Fondu croisé".
-    point = (a.x_of(CLIP_SECONDS) + 10, (top0 + bottom0) // 2)
-    if rs.choose_in_popup(road.env, road.root, point, "Transitions", failures, "the photo's menu", "3"):
-        sub, read = rs.find_word(road.env, road.root, road.frame_box(), "croisé", "crossfade", light=False)
-        if not sub:
-            failures.append(f"the transitions menu has no \"Fondu croisé\" ({rs.shown(read)})")
-            xdo(road.env, "key", "Escape", "Escape")
+    # The cross-fade: the photo's menu, "Transitions", "Fondu croisé". Its body is clicked, as for
+    # the drag: at its start the header's buttons open their own menus. It is selected by a click
+    # first, so that the screen's change the right click makes is the menu alone (not the
+    # selection drawn anew).
+    point = (a.x_of(CLIP_SECONDS) + 80, (top0 + bottom0) // 2)
+    click(road.env, *point)
+    time.sleep(2.0)
+    menu = rs.open_popup(road.env, road.root, point, "menu", "3")
+    if not menu:
+        failures.append(f"the photo's menu: the right click at {point} opened no menu")
+    else:
+        entry, read = skinned_menu_entry(road, menu, "Transitions", "menuitems")
+        if not entry:
+            failures.append(f"the photo's menu at {menu} has no \"Transitions\" ({rs.shown(read)})")
+            xdo(road.env, "key", "Escape")
         else:
-            click(road.env, *centre(sub))
-            time.sleep(1.5)
+            click(road.env, *centre(entry))
+            time.sleep(1.0)
+            # The submenu opens beside the menu, on either side.
+            box = road.frame_box()
+            sub, read = skinned_menu_entry(road, (box[0], menu[1] - 40, box[2], menu[3] + 120), "croisé",
+                                           "crossfade")
+            if not sub:
+                failures.append(f"the transitions menu has no \"Fondu croisé\" ({rs.shown(read)})")
+                xdo(road.env, "key", "Escape", "Escape")
+            else:
+                click(road.env, *centre(sub))
+                time.sleep(1.5)
     photo_now = object_at(road, 0, CLIP_SECONDS + 1.0)
     if photo_now and a.seconds_of(photo_now[0]) > CLIP_SECONDS - 0.1:
         failures.append(f"the photo does not overlap the clip after the cross-fade: {seconds_span(road, photo_now)}")

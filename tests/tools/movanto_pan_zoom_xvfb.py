@@ -41,8 +41,10 @@ def drop_clip(env, root, clip, movie):
     before the drop, or (None, before) when no object is drawn within 20 s."""
     before = screen(env, root, "before.png")
     left, top, right, bottom = movie
+    # Dropped at the start of the tracks, just right of their headers: the timeline puts the clip
+    # where it is dropped, and the cursor stands at the start.
     drop = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "xdnd_source.py"),
-                           str((left + right) // 2 + 100), str(top + (bottom - top) // 4), clip],
+                           str(left + 100), str(top + (bottom - top) // 4), clip],
                           env=env, capture_output=True, text=True, timeout=60)
     if drop.returncode != 0:
         return None, before

@@ -10,6 +10,7 @@
 #include "model/PlayListEntry.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
+#include "model/VipTime.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,65 @@ TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
     views::ForgetArrangerRecords(a);
 }
 
+// Where the grid is denser than the labels are wide, the short ticks under a label give way to
+// it (the digits stay readable); the others are drawn.
+TEST(ArrangerPainting, TheRulersLabelsAreNotCrossedByTheShortTicks) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(2, 1000000);
+    for (int i = 0; i < 2; ++i) {
+        model.Track(a, i)->si_TrackViews[0].tvs_Start = 0;
+        model.Track(a, i)->si_TrackViews[0].tvs_End = 1000000;
+    }
+    views::RegisterArrangerViews();
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 600, 300});
+    ASSERT_NE(w, nullptr);
+    HDC screen = GetDC(w);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 300);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(w, screen);
+    views::PaintArrangerViews(dc, a);
+    const TrackViewState& r0 = model.Track(a, 0)->si_TrackViews[0];
+    const int32_t height = RulerLayout().rl_ExtraRulerHeight;
+    const int32_t bottom = r0.tvs_Y - 2; // the ticks end above the row
+    int32_t first = 0, step = 0, lines = 0;
+    ASSERT_TRUE(views::GetGridLines(dc, a, &r0, 0, &first, &step, &lines));
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    int32_t labelEnd = -1, covered = 0, free = 0;
+    for (int32_t i = 0; i < lines; ++i) {
+        const int64_t position = int64_t{first} + int64_t{i} * step;
+        const int32_t x = PositionToViewXClamped(&r0, static_cast<int32_t>(position));
+        if (x < r0.tvs_X || x >= r0.tvs_X + r0.tvs_Width - 1)
+            continue;
+        // A labelled tick reaches the ruler's full height; its label begins two pixels right.
+        if (GetPixel(dc, x, r0.tvs_Y - height) == ARRANGER_TICK) {
+            char text[32] = {};
+            FormatVipPosition(a, position, text, sizeof text, 0);
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+            labelEnd = x + 2 + size.cx;
+            continue;
+        }
+        if (x < labelEnd) {
+            ++covered;
+            EXPECT_NE(GetPixel(dc, x, bottom), ARRANGER_TICK) << "a short tick crosses a label at " << x;
+        } else {
+            ++free;
+            EXPECT_EQ(GetPixel(dc, x, bottom), ARRANGER_TICK) << "no short tick at " << x;
+        }
+    }
+    EXPECT_GT(covered, 0);
+    EXPECT_GT(free, 0);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DestroyWindow(w);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+}
+
 } // namespace
 
 namespace {
@@ -204,7 +265,8 @@ TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
     auto press = [&](B kind) {
         for (const auto& b : views::StoryboardButtons(a, track, row, picture))
             if (b.kind == kind) {
-                const LPARAM at = MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
+                const LPARAM at =
+                    MAKELPARAM((b.rect.left + b.rect.right) / 2, (b.rect.top + b.rect.bottom) / 2);
                 SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
                 SendMessageA(w, WM_LBUTTONUP, 0, at);
             }

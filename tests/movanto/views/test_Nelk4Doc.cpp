@@ -15,6 +15,9 @@
 #include "project/ProjectLoader.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
+#include "shell/ProgramOptionBits.h"
+#include "model/ViewServices.h"
+#include "views/DrawModeWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,21 @@ namespace {
 class CTestApp : public CWinApp {
 public:
     CTestApp() : CWinApp("Movanto") {}
+};
+
+// The program's interface choice for the time of a test.
+class SimpleInterface {
+public:
+    explicit SimpleInterface(bool on) : m_saved(ProgramOptionWord) {
+        if (on)
+            ProgramOptionWord |= PROGRAM_OPTION_SIMPLE_INTERFACE;
+        else
+            ProgramOptionWord &= ~PROGRAM_OPTION_SIMPLE_INTERFACE;
+    }
+    ~SimpleInterface() { ProgramOptionWord = m_saved; }
+
+private:
+    uint32_t m_saved;
 };
 
 class Nelk4DocTest : public ::testing::Test {
@@ -75,6 +93,8 @@ protected:
 TEST_F(Nelk4DocTest, TheNewWindowCommandMakesADocumentWithItsProjectViewAndFrame) {
     CNelk4App::WriteSettingInt("Project", "AutoSaveActive", 0);
     SetRememberedDrawMode(3);
+    // The simple interface keeps the storyboard mode the movie is made in.
+    const SimpleInterface simple(true);
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GlobalNewProjekt, nullptr);
@@ -95,6 +115,29 @@ TEST_F(Nelk4DocTest, TheNewWindowCommandMakesADocumentWithItsProjectViewAndFrame
     // Finishing ran: START and END markers, one undo step.
     EXPECT_EQ(a->pi_CursorList.count, 2);
     EXPECT_EQ(a->pi_UndoPIList.count, 1);
+}
+
+// Without the simple interface (the program's default) a new movie shows in the timeline, the
+// arranger's window, although it is made in the storyboard mode; with it, in the storyboard.
+TEST_F(Nelk4DocTest, ANewMovieTakesTheProgramsInterfaceChoice) {
+    for (const bool simple : {false, true}) {
+        SCOPED_TRACE(simple ? "simple interface" : "advanced interface");
+        const SimpleInterface choice(simple);
+        ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+        ASSERT_NE(a, nullptr);
+        const int32_t wanted = simple ? FirstDrawModeWith(DRAWMODE_SINGLE_LINE) : 0;
+        EXPECT_EQ(a->pi_DrawMode, wanted);
+        // The frames are not on the screen here: the windows' own visible style tells.
+        auto shownStyle = [](HWND w) { return (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+        HWND view = static_cast<CNelk4View*>(a->pi_View)->GetSafeHwnd();
+        HWND shown = views::GetDrawModeWindowWnd(view, wanted);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shownStyle(shown));
+        HWND other = views::GetDrawModeWindowWnd(view, simple ? 0 : FirstDrawModeWith(DRAWMODE_SINGLE_LINE));
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(shownStyle(other));
+        app.CloseAllDocuments(TRUE);
+    }
 }
 
 TEST_F(Nelk4DocTest, ASecondMovieTilesTheWindowsAndTheMenuBarGoes) {
