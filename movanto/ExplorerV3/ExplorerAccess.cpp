@@ -20,7 +20,7 @@
 #include "project/ProjectLoaderSeam.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/DocCommands.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include "model/VideoEffectClipboard.h"
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrame.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/ExplorerDropPlaces.h"
 #include "views/FileDrop.h"
 #include "win32/filedrop.h"

@@ -12,7 +12,7 @@
 #include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "project/ProjectFileHelpers.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"

@@ -8,7 +8,7 @@
 
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "project/ProjectFileHelpers.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include "WOXScrollBar.h"
 #include "WOXToolBar.h"

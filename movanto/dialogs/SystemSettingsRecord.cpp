@@ -3,7 +3,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/ServiceSeams.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include <cstring>
 

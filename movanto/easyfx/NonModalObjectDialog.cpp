@@ -12,7 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/ArrangerKeys.h"
 
 #include <win32/commctrl.h>

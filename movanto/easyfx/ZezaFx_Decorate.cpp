@@ -26,7 +26,7 @@
 #include "project/AppliedEffectPresets.h"
 #include "project/StoredVideoEffects.h"
 #include "project/TitlePresetCommands.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "frames/VideoSettings.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "dialogs/VideoModeServices.h"
 #include "model/ProjektConstruction.h"
 #include "project/ProjectFileHelpers.h"

@@ -17,7 +17,7 @@
 #include "model/records/ProjektInfo.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameApp.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include <win32/dialog.h>
 #include <win32/menutemplate.h>

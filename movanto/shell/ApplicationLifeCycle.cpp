@@ -65,7 +65,7 @@
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
 #include "shell/SkinFileNames.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "shell/ProgramSeams.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"

@@ -25,7 +25,7 @@
 #include "model/records/SampleInfo.h"
 #include "project/LoadFileMissingDlg.h"
 #include "project/ProjectLookup.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
 #include "video/MediaProjectBuilders.h"
 

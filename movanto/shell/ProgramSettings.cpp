@@ -9,7 +9,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "model/ObjectListServices.h"
 #include "project/ProjectFileHelpers.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/VideoEngineFlags.h"

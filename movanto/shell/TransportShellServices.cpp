@@ -4,7 +4,7 @@
 #include "core/AppServices.h"
 #include "shell/MainFrameServices.h"
 #include "shell/ProgramFonts.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"

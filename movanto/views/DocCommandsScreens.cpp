@@ -20,7 +20,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrameApp.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerView.h"
 #include "views/DocCommandConditions.h"

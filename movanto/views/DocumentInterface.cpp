@@ -7,7 +7,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocCommands.h"
 #include "views/ArrangerView.h"

@@ -5,7 +5,7 @@
 #include "core/Logger.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameServices.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/ToolDialogNames.h"
 #include "core/AppServices.h"
 

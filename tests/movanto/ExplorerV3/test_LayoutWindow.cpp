@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "project/ProjectFileHelpers.h"
 #include "project/RecentMediaFolders.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/CWndEnclosingCWnd.h"

@@ -16,7 +16,7 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "shell/MainFrameServices.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 
 #include <cstring>
 

@@ -19,7 +19,7 @@
 #include "project/EffectPresetFiles.h"
 #include "project/ProjectChunks.h"
 #include "project/StoredVideoEffects.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "vfx/VideoEffectPage.h"
 #include "video/MediaProjectBuilders.h"
 

@@ -7,7 +7,7 @@
 #include "core/SettingsFileCache.h"
 #include "dialogs/VideoModeServices.h"
 #include "model/ObjectListServices.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "frames/bm_lpbi_scale.h"
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"

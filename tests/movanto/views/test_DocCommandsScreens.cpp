@@ -8,7 +8,7 @@
 #include "DocCommandTestSupport.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/ViewServices.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/ArrangerView.h"
 #include "views/DocumentInterface.h"
 #include "model/ArrangerRows.h"

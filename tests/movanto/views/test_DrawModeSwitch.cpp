@@ -3,7 +3,7 @@
 
 #include "../model/ArrangementFixture.h"
 #include "model/records/ProjektInfo.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "views/DocumentInterface.h"
 
 #include <afxwin.h>

@@ -15,7 +15,7 @@
 #include "project/ProjectLoader.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
-#include "shell/ProgramOptionBits.h"
+#include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
 #include "views/DrawModeWindows.h"
 
