@@ -773,12 +773,18 @@ def burn(road):
     click(road.env, *centre(tab))
     time.sleep(3.0)
     # The disc screen's own "Graver" button (not the tab) asks where the disc goes.
+    # Below the tab row; its face read as light text and as dark text, since tesseract's sparse
+    # reading of the whole screen may miss one word among the disc screen's buttons.
     start_button = None
-    for _ in range(2):
-        found = rs.find_words(road.env, road.root, road.frame_box(), "burn-buttons", True)
-        start_button = next((r for t, r in found if rs.folded(t) == "graver" and r != tab), None)
+    for attempt in range(3):
+        for light in (True, False):
+            found = rs.find_words(road.env, road.root, road.frame_box(), f"burn-buttons-{attempt}-{int(light)}", light)
+            start_button = next((r for t, r in found if rs.folded(t) == "graver" and r[1] > tab[3] + 10), None)
+            if start_button:
+                break
         if start_button:
             break
+        time.sleep(0.7)
     if not start_button:
         return ["the disc screen shows no \"Graver\" button to start"]
     click(road.env, *centre(start_button))
