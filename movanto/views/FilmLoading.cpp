@@ -231,9 +231,12 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
                 TransportStop(a);
             if (!AllowClose(a))
                 return nullptr;
+            // Closed now, with its record: a movie left without its window would stay in the
+            // movie selector and on the disc.
             if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
-                ::PostMessageA(frame, WM_CLOSE, 0, 0);
-                closing.push_back(a);
+                CloseMovieFrame(a);
+                if (IsOpenArrangement(a))
+                    closing.push_back(a);
             }
         }
     }

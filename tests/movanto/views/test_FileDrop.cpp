@@ -616,12 +616,9 @@ TEST_F(FilmDocumentTest, ARecentMovieOpensInPlaceOfTheOpenOnesWhichLeaveTheDisc)
     const std::string wide = SavedFilm("large.ovq", 16.0 / 9.0);
     AddToRecentFileList(wide.c_str());
     ASSERT_TRUE(RunMainFrameCommand(RecentFileCommand(0)));
-    std::vector<ProjektInfo*> open;
-    for (ProjektInfo* p : OpenMovies())
-        if (p->pi_View)
-            open.push_back(p);
+    const std::vector<ProjektInfo*> open = OpenMovies();
     SetNewProjectServices(&kept);
-    ASSERT_EQ(open.size(), 1u) << "the others' windows closed";
+    ASSERT_EQ(open.size(), 1u) << "the others closed with their windows, records and all";
     EXPECT_EQ(aspectQuestions, 0);
     EXPECT_NEAR(open[0]->pi_AspectRatio, 16.0 / 9.0, 1e-6);
     EXPECT_NE(open[0]->pi_View, nullptr);
