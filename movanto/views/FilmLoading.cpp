@@ -105,6 +105,26 @@ bool AllowClose(ProjektInfo* a) {
     return true;
 }
 
+// The open movies close for a film that takes their place, each after its question; false when
+// one refuses. Closed at once with their records: a movie left without its window would stay in
+// the movie selector and on the disc. One whose window stayed is in kept.
+bool CloseOpenMovies(std::vector<ProjektInfo*>& kept) {
+    if (!AskKeepCurrentMovie(true))
+        return true;
+    for (ProjektInfo* a : OpenArrangements()) {
+        if (IsPlayingFlagSet())
+            TransportStop(a);
+        if (!AllowClose(a))
+            return false;
+        if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
+            CloseMovieFrame(a);
+            if (IsOpenArrangement(a))
+                kept.push_back(a);
+        }
+    }
+    return true;
+}
+
 // The cursor and the marked range are the START and END markers, which the file keeps: they
 // stand where the markers stand. A film whose file holds no END marker (one another writer made)
 // gets it at the end of the marked range or, without a range, at the film's end, as a new movie
@@ -205,7 +225,8 @@ ProjektInfo* OpenForStartUp(const char* path) {
 bool OpenRecentFile(const char* path) {
     if (CProjectFileName(path).IsDiscProjectFile())
         return CApplicationLifeCycle::OpenFileAsAtStartUp(path);
-    return OpenArrangementDocument(path, -1, true) != nullptr;
+    std::vector<ProjektInfo*> kept;
+    return CloseOpenMovies(kept) && OpenProjectFileForStartUp(path);
 }
 
 ProjektInfo* MakeArrangementDocument(ProjektDescription* description) {
@@ -225,21 +246,8 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
     if (!path || !*path)
         return nullptr;
     std::vector<ProjektInfo*> closing;
-    if (closeOthers && AskKeepCurrentMovie(true)) {
-        for (ProjektInfo* a : OpenArrangements()) {
-            if (IsPlayingFlagSet())
-                TransportStop(a);
-            if (!AllowClose(a))
-                return nullptr;
-            // Closed now, with its record: a movie left without its window would stay in the
-            // movie selector and on the disc.
-            if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
-                CloseMovieFrame(a);
-                if (IsOpenArrangement(a))
-                    closing.push_back(a);
-            }
-        }
-    }
+    if (closeOthers && !CloseOpenMovies(closing))
+        return nullptr;
     // The file's folder is the project folder while it loads (its media are looked for there).
     CString saved;
     GetConfiguredDirectoryStr(kProjectFolderKind, nullptr, saved, 0);
