@@ -170,6 +170,8 @@ void ConnectDiscToNewProjects(bool connect) {
         if (AddArrangementToCurrentDisc(a) == 0)
             SetVIPHasDiscProject(a, 1);
     } : nullptr;
+    services.removeFromDiscProject =
+        connect ? +[](ProjektInfo* a) { RemoveArrangementFromDisc(a); } : nullptr;
     services.setHasDiscProject =
         connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
     services.hasDiscProject =

@@ -112,7 +112,8 @@ bool MoveCursorByStep(ProjektInfo* p, int32_t kind, int32_t direction, int32_t t
     switch (kind) {
     case CURSOR_STEP_PAGE:
     case CURSOR_STEP_EDGE:
-        return StepCursor(p, kind == CURSOR_STEP_PAGE ? STEP_CURSOR_PAGE : STEP_CURSOR_EDGE, direction, 0, 0) != 0;
+        return StepCursor(p, kind == CURSOR_STEP_PAGE ? STEP_CURSOR_PAGE : STEP_CURSOR_EDGE, direction, 0,
+                          0) != 0;
     case CURSOR_STEP_LARGE_PAGE: {
         bool moved = false;
         for (int i = 0; i < CURSOR_LARGE_PAGE_COUNT; ++i)
@@ -190,4 +191,10 @@ double GetGridUnitLength(const ProjektInfo* p) {
     const int32_t beats = p->pi_BarMeasures[0] > 0 ? p->pi_BarMeasures[0] : 4;
     const double bar = 60.0 / p->pi_BPM * beats * (p->pi_Periods > 0 ? p->pi_Periods : 48000);
     return bar / p->pi_RasterDivision;
+}
+
+double GridStepOfType(const ProjektInfo* p, int32_t index) {
+    if (p && index == GRID_TYPE_FRAMES && p->pi_FrameRate > 0.0)
+        return p->pi_Periods / p->pi_FrameRate;
+    return GetGridUnitLength(p);
 }

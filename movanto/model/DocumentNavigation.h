@@ -71,3 +71,6 @@ const char* GetGridName();
 // One bar-based grid unit in samples: a bar of the arrangement's beats at its tempo divided by
 // the grid division. 0 for a project without tempo or division.
 double GetGridUnitLength(const ProjektInfo* project);
+// The step of the snap grid of that type: one frame for the frame grid (when the project has a
+// frame rate), else the bar-based unit; 0 as GetGridUnitLength gives it.
+double GridStepOfType(const ProjektInfo* project, int32_t index);

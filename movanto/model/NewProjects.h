@@ -85,12 +85,15 @@ void MakeMovieFileNameForDisc(ProjektInfo* arrangement, char* name, int32_t name
 // do nothing; the disc host's empty entries answer "no disc project".
 struct TNewProjectServices {
     // Disc host: the current disc project's file name (false: no disc project), its folder, its
-    // own project (null: none yet), renaming it, adding a movie to it, the arrangement's mark.
+    // own project (null: none yet), renaming it, adding a movie to it and taking one off, the
+    // arrangement's mark.
     bool (*discProjectFileName)(char* buffer, int32_t size);
     bool (*discProjectFolder)(char* buffer, int32_t size);
     ProjektInfo* (*discProjectOwnProject)();
     void (*setDiscProjectFileName)(const char* name);
     void (*addToDiscProject)(ProjektInfo* arrangement);
+    // A movie whose document closes leaves the disc project.
+    void (*removeFromDiscProject)(ProjektInfo* arrangement);
     void (*setHasDiscProject)(ProjektInfo* arrangement, int flag);
     bool (*hasDiscProject)(const ProjektInfo* arrangement);
     // Views: tiling the MDI windows, the new view's first update, the main frame's menu.

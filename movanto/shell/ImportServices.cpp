@@ -26,6 +26,7 @@
 #include <dshow.h>
 
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -44,7 +45,8 @@ IWOXVideoFrame* NewPoolAlphaFrame(int32_t width, int32_t height, const char* sou
     return frame;
 }
 
-IWOXVideoFrame* DuplicateIntoPool(IWOXVideoFrame* frame, double aspect, const char* sourceFile, int sourceLine) {
+IWOXVideoFrame* DuplicateIntoPool(IWOXVideoFrame* frame, double aspect, const char* sourceFile,
+                                  int sourceLine) {
     IWOXVideoAllocator* allocator = nullptr;
     if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
         return nullptr;
@@ -109,6 +111,10 @@ int ExtractSoundOfFile(const char* videoPath, ProjektInfo* arrangement, ProjektI
     }
     // The sound is the video's: found again for the next clip of the same file.
     std::snprintf((*out)->pi_SourceFileName, sizeof(*out)->pi_SourceFileName, "%s", videoPath);
+    // A saved movie names the written file: a preview name would name nothing when it is opened
+    // again, and the clip would lose its sound.
+    const char* slash = std::strrchr(target, '/');
+    std::snprintf((*out)->pi_FileName, sizeof(*out)->pi_FileName, "%s", slash ? slash + 1 : target);
     return 0;
 }
 

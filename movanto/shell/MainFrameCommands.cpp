@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
+#include "core/ServiceSeams.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -240,6 +241,9 @@ void LogAbsentOnce(UINT id) {
         GlobalLogPrintfOwnLevel("main frame: command %u has no owner in this program", id);
 }
 
+// Who opens a recent movie in place of the open ones; null: it opens as at the start.
+std::atomic<bool (*)(const char*)> g_recentFileOpener{nullptr};
+
 // Opens a recent file; one that is gone leaves the list.
 void OpenRecentFile(int index) {
     CStringArray files;
@@ -254,7 +258,11 @@ void OpenRecentFile(int index) {
         RegisterMainFrameMenus();
         return;
     }
-    CApplicationLifeCycle::OpenFileAsAtStartUp(path);
+    bool (*const open)(const char*) = g_recentFileOpener.load();
+    if (open)
+        open(path);
+    else
+        CApplicationLifeCycle::OpenFileAsAtStartUp(path);
     RegisterMainFrameMenus();
 }
 
@@ -381,6 +389,11 @@ BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
 }
 
 } // namespace
+
+void SetRecentFileOpener(bool (*open)(const char* path)) {
+    NoteServiceSeam("SetRecentFileOpener", open != nullptr);
+    g_recentFileOpener.store(open);
+}
 
 bool HasMainFrameCommandHandler(UINT command) {
     if (RecentFileIndexOfCommand(command) >= 0) {
@@ -511,9 +524,8 @@ namespace {
 
 // A menu or key command of the recent files or the owners' ranges: asked for its state, then run.
 [[gnu::noinline]] BOOL RouteMenuCommandOutsideTheTable(UINT command) {
-    return AfxRouteMenuCommand(command, [](UINT id, int code, void* extra) {
-        return RouteMainFrameCommand(id, code, extra);
-    });
+    return AfxRouteMenuCommand(
+        command, [](UINT id, int code, void* extra) { return RouteMainFrameCommand(id, code, extra); });
 }
 
 } // namespace

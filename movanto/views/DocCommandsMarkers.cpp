@@ -65,10 +65,12 @@ struct RangeMove {
     int32_t amount;
 };
 constexpr RangeMove kRangeMoves[] = {
-    {32972, true, RANGE_ALL, 0},          {32973, false, RANGE_BOTH_TO_EDGE, 0}, {32974, true, RANGE_BOTH_TO_EDGE, 0},
-    {32970, false, RANGE_BY_LENGTH, 0},   {32971, true, RANGE_BY_LENGTH, 0},     {32975, false, RANGE_BOTH, -1},
-    {32976, true, RANGE_BOTH, 1},         {33112, false, RANGE_BOTH, -20},       {33113, true, RANGE_BOTH, 20},
-    {33090, false, RANGE_COLLAPSE, 0},    {33091, true, RANGE_COLLAPSE, 0},
+    {32972, true, RANGE_ALL, 0},          {32973, false, RANGE_BOTH_TO_EDGE, 0},
+    {32974, true, RANGE_BOTH_TO_EDGE, 0}, {32970, false, RANGE_BY_LENGTH, 0},
+    {32971, true, RANGE_BY_LENGTH, 0},    {32975, false, RANGE_BOTH, -1},
+    {32976, true, RANGE_BOTH, 1},         {33112, false, RANGE_BOTH, -20},
+    {33113, true, RANGE_BOTH, 20},        {33090, false, RANGE_COLLAPSE, 0},
+    {33091, true, RANGE_COLLAPSE, 0},
 };
 
 void MoveRange(ProjektInfo* p, UINT id) {
@@ -136,8 +138,8 @@ void EndToLastObject(ProjektInfo* p, UINT id) {
 
 void ShowRangeEdge(ProjektInfo* p, UINT id) {
     if (Arrangement(p))
-        ScrollTrackView(p, GetCurrentTrackView(p), id == 33372 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right, 0, 0,
-                        1);
+        ScrollTrackView(p, GetCurrentTrackView(p), id == 33372 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right,
+                        0, 0, 1);
 }
 
 void TraceOnly(ProjektInfo*, UINT) {
@@ -171,14 +173,20 @@ struct CursorStep {
     int32_t type2;
 };
 constexpr CursorStep kCursorSteps[] = {
-    {34649, CURSOR_STEP_PAGE, STEP_FORWARD, 0, -1},        {34650, CURSOR_STEP_PAGE, STEP_BACK, 0, -1},
-    {34651, CURSOR_STEP_LARGE_PAGE, STEP_FORWARD, 0, -1},  {34652, CURSOR_STEP_LARGE_PAGE, STEP_BACK, 0, -1},
-    {33074, CURSOR_STEP_EDGE, STEP_BACK, 0, -1},           {33075, CURSOR_STEP_EDGE, STEP_FORWARD, 0, -1},
-    {33076, CURSOR_STEP_MARKER, STEP_BACK, MT_ANY, -1},    {33077, CURSOR_STEP_MARKER, STEP_FORWARD, MT_ANY, -1},
-    {34655, CURSOR_STEP_MARKER, STEP_FORWARD, MT_SCENE, -1}, {34656, CURSOR_STEP_MARKER, STEP_BACK, MT_SCENE, -1},
+    {34649, CURSOR_STEP_PAGE, STEP_FORWARD, 0, -1},
+    {34650, CURSOR_STEP_PAGE, STEP_BACK, 0, -1},
+    {34651, CURSOR_STEP_LARGE_PAGE, STEP_FORWARD, 0, -1},
+    {34652, CURSOR_STEP_LARGE_PAGE, STEP_BACK, 0, -1},
+    {33074, CURSOR_STEP_EDGE, STEP_BACK, 0, -1},
+    {33075, CURSOR_STEP_EDGE, STEP_FORWARD, 0, -1},
+    {33076, CURSOR_STEP_MARKER, STEP_BACK, MT_ANY, -1},
+    {33077, CURSOR_STEP_MARKER, STEP_FORWARD, MT_ANY, -1},
+    {34655, CURSOR_STEP_MARKER, STEP_FORWARD, MT_SCENE, -1},
+    {34656, CURSOR_STEP_MARKER, STEP_BACK, MT_SCENE, -1},
     {34657, CURSOR_STEP_MARKER, STEP_FORWARD, MT_COMM_START, MT_COMM_END},
     {34658, CURSOR_STEP_MARKER, STEP_BACK, MT_COMM_START, MT_COMM_END},
-    {34659, CURSOR_STEP_MARKER, STEP_FORWARD, MT_POSITION, -1}, {34660, CURSOR_STEP_MARKER, STEP_BACK, MT_POSITION, -1},
+    {34659, CURSOR_STEP_MARKER, STEP_FORWARD, MT_POSITION, -1},
+    {34660, CURSOR_STEP_MARKER, STEP_BACK, MT_POSITION, -1},
 };
 
 void StepCursorCommand(ProjektInfo* p, UINT id) {
@@ -216,7 +224,8 @@ bool ShowSpan(ProjektInfo* p, int64_t from, int64_t to) {
     from = std::max<int64_t>(0, from);
     to = std::max<int64_t>(from + 1, to);
     const int32_t view = std::clamp<int32_t>(p->pi_CurrentView, 0, MAX_TRACK_VIEWS - 1);
-    const bool shown = SetViewSpan(p, view, static_cast<int32_t>(from), static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)),
+    const bool shown = SetViewSpan(p, view, static_cast<int32_t>(from),
+                                   static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)),
                                    p->pi_ViewFirstTrack[view], p->pi_ViewLastTrack[view], 0);
     if (shown)
         RedrawArrangement(p, 0);
@@ -259,7 +268,8 @@ void ZoomCommand(ProjektInfo* p, UINT id) {
         return;
     switch (id) {
     case 32962:
-        ShowSpan(p, start, std::min<int64_t>(static_cast<int64_t>(start) + std::max(1, tvs->tvs_Width), p->pi_Size));
+        ShowSpan(p, start,
+                 std::min<int64_t>(static_cast<int64_t>(start) + std::max(1, tvs->tvs_Width), p->pi_Size));
         break;
     case 32963:
         ZoomInView(p, 1);
@@ -321,9 +331,11 @@ void ZoomToFrames(ProjektInfo* p, UINT id) {
     }
     const double unitMs = 1000.0 / p->pi_FrameRate * frames;
     const double spanMs = unitMs * std::max(1, tvs->tvs_Width) / ZOOM_TEXT_CELL_PIXELS;
-    const int64_t span = std::max<int64_t>(1, std::llround(spanMs / 1000.0 * (p->pi_Periods > 0 ? p->pi_Periods : 48000)));
+    const int64_t span =
+        std::max<int64_t>(1, std::llround(spanMs / 1000.0 * (p->pi_Periods > 0 ? p->pi_Periods : 48000)));
     const int32_t cursor = p->RangeInfo.ri_Left;
-    const int64_t middle = cursor >= start && cursor <= end ? cursor : (static_cast<int64_t>(start) + end) / 2;
+    const int64_t middle =
+        cursor >= start && cursor <= end ? cursor : (static_cast<int64_t>(start) + end) / 2;
     ShowSpan(p, middle - span / 2, middle - span / 2 + span);
 }
 
@@ -363,7 +375,8 @@ void VerticalZoom(ProjektInfo* p, UINT id) {
             tvs.tvs_ValueBottom = static_cast<int32_t>(tvs.tvs_ValueBottom + quarter);
         } else if (id == 34599) {
             tvs.tvs_ValueTop = static_cast<int32_t>(std::min<int64_t>(0x7FFF, tvs.tvs_ValueTop + span / 2));
-            tvs.tvs_ValueBottom = static_cast<int32_t>(std::max<int64_t>(-0x8000, tvs.tvs_ValueBottom - span / 2));
+            tvs.tvs_ValueBottom =
+                static_cast<int32_t>(std::max<int64_t>(-0x8000, tvs.tvs_ValueBottom - span / 2));
         }
         tvs.tvs_Flags |= TVS_SPAN_CHANGED;
     }
@@ -386,8 +399,7 @@ void ScrollTracks(ProjektInfo* p, UINT id) {
 // --- Grid, tempo and time format ---
 
 void AfterGridChange(ProjektInfo* p, int32_t index, UINT id) {
-    p->pi_GridStep = index == GRID_TYPE_FRAMES && p->pi_FrameRate > 0.0 ? p->pi_Periods / p->pi_FrameRate
-                                                                         : GetGridUnitLength(p);
+    p->pi_GridStep = GridStepOfType(p, index);
     RedrawArrangement(p, 0);
     FocusView(p);
     SetGridName(index);
@@ -508,8 +520,8 @@ struct TimeFormatChoice {
     double frameRate; // 0: any
 };
 constexpr TimeFormatChoice kTimeFormats[] = {
-    {33041, 1, 1, 0.0},     {33042, 2, 2, 0.0},     {33046, 6, 6, 0.0},     {33595, 20, -1, 0.0},
-    {33043, 12, 3, 24.0},   {33044, 13, 3, 25.0},   {33045, 16, 3, 30.0},
+    {33041, 1, 1, 0.0},   {33042, 2, 2, 0.0},   {33046, 6, 6, 0.0},   {33595, 20, -1, 0.0},
+    {33043, 12, 3, 24.0}, {33044, 13, 3, 25.0}, {33045, 16, 3, 30.0},
 };
 
 void SetTimeFormat(ProjektInfo* p, UINT id) {
@@ -582,9 +594,10 @@ void TogglePlayModeFlag(ProjektInfo* p, UINT) {
 
 void RestartOrExplorer(ProjektInfo* p, UINT id) {
     const PreviewState s = GetPreviewState();
-    const bool restart = s == PREVIEW_STATE_NONE || s == PREVIEW_STATE_ARRANGER_PLAYBACK ||
-                         s == PREVIEW_STATE_PREVIEW_MONITOR_RUNNING || s == PREVIEW_STATE_PLAYWAVE_VIDEO_PREVIEW_RUNNING ||
-                         s == PREVIEW_STATE_PLAYWAVE_AUDIO_PREVIEW_RUNNING || s == PREVIEW_STATE_SMARTPREVIEW_RUNNING;
+    const bool restart =
+        s == PREVIEW_STATE_NONE || s == PREVIEW_STATE_ARRANGER_PLAYBACK ||
+        s == PREVIEW_STATE_PREVIEW_MONITOR_RUNNING || s == PREVIEW_STATE_PLAYWAVE_VIDEO_PREVIEW_RUNNING ||
+        s == PREVIEW_STATE_PLAYWAVE_AUDIO_PREVIEW_RUNNING || s == PREVIEW_STATE_SMARTPREVIEW_RUNNING;
     if (restart && Arrangement(p)) {
         UpdatePlaybackRange(p, p->RangeInfo.ri_Left, 0);
         return;
@@ -638,7 +651,8 @@ void UpdateTransport(ProjektInfo*, CCmdUI* ui, UINT id) {
     }
     ui->Enable(TRUE);
     if (id == 52373)
-        ui->SetCheck(s == PREVIEW_STATECLASS_ARRANGER_PLAYBACK || s == PREVIEW_STATE_ARRANGER_PLAYBACK ? 1 : 0);
+        ui->SetCheck(s == PREVIEW_STATECLASS_ARRANGER_PLAYBACK || s == PREVIEW_STATE_ARRANGER_PLAYBACK ? 1
+                                                                                                       : 0);
 }
 
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;

@@ -8,18 +8,22 @@
 #include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "model/DocumentNavigation.h"
 #include "model/FileLists.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
+#include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/ResolutionAdaptation.h"
 #include "model/RequesterServices.h"
 #include "model/TrackViews.h"
 #include "model/records/ProjektInfo.h"
+#include "project/ProjectFileName.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
+#include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
@@ -42,13 +46,13 @@ namespace views {
 namespace {
 
 // Texts of the film loading.
-constexpr UINT kLoadFilmTitle = 1525;    // "Charger film..."
-constexpr UINT kBackupFilter = 2698;     // project backups (*.mv_)
-constexpr UINT kMovieFilter = 3781;      // movie files, photo albums, all files
-constexpr UINT kFilter2710 = 2710;       // the second filter
-constexpr UINT kReplaceMenuText = 7595;  // whether the disc menu goes with the film
+constexpr UINT kLoadFilmTitle = 1525;   // "Charger film..."
+constexpr UINT kBackupFilter = 2698;    // project backups (*.mv_)
+constexpr UINT kMovieFilter = 3781;     // movie files, photo albums, all files
+constexpr UINT kFilter2710 = 2710;      // the second filter
+constexpr UINT kReplaceMenuText = 7595; // whether the disc menu goes with the film
 constexpr UINT kReplaceMenuYes = 7596;
-constexpr UINT kCancelButton = 1583;     // "Annuler"
+constexpr UINT kCancelButton = 1583; // "Annuler"
 constexpr UINT kReplaceMenuNo = 7597;
 constexpr uint32_t kDiscMenuFlag = 0x40000u;
 constexpr DWORD kDocumentLoadFlag = 0x40000u;
@@ -98,6 +102,26 @@ bool AllowClose(ProjektInfo* a) {
     if (doc && !doc->CanCloseFrame(frame))
         return false;
     ForgetChanges(a, doc);
+    return true;
+}
+
+// The open movies close for a film that takes their place, each after its question; false when
+// one refuses. Closed at once with their records: a movie left without its window would stay in
+// the movie selector and on the disc. One whose window stayed is in kept.
+bool CloseOpenMovies(std::vector<ProjektInfo*>& kept) {
+    if (!AskKeepCurrentMovie(true))
+        return true;
+    for (ProjektInfo* a : OpenArrangements()) {
+        if (IsPlayingFlagSet())
+            TransportStop(a);
+        if (!AllowClose(a))
+            return false;
+        if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
+            CloseMovieFrame(a);
+            if (IsOpenArrangement(a))
+                kept.push_back(a);
+        }
+    }
     return true;
 }
 
@@ -161,7 +185,12 @@ bool TakeFilmAspect(ProjektInfo* a, const std::vector<ProjektInfo*>& closing) {
 
 // What every road that opened an arrangement does last; false when the arrangement was refused
 // (and closed).
-bool FinishOpenedArrangement(ProjektInfo* a, const char* path, const std::vector<ProjektInfo*>& closing = {}) {
+bool FinishOpenedArrangement(ProjektInfo* a, const char* path,
+                             const std::vector<ProjektInfo*>& closing = {}) {
+    // The file keeps the grid's type, not its step: the ruler's ticks and the snapping follow
+    // the type read.
+    if (const double step = GridStepOfType(a, GetGridTypeIndex(a)); step >= 1.0)
+        a->pi_GridStep = step;
     ShowWholeFilmInEmptyViews(a);
     MatchRangeAndMarkers(a);
     if (!TakeFilmAspect(a, closing))
@@ -190,6 +219,16 @@ ProjektInfo* OpenForStartUp(const char* path) {
     return OpenArrangementDocument(path, -1, false);
 }
 
+// A recent movie takes the place of the open ones, as one chosen by "Charger film..." does: a new
+// movie nobody touched goes without a word, a changed one asks first. A disc project opens as at
+// the start, where the disc host takes it.
+bool OpenRecentFile(const char* path) {
+    if (CProjectFileName(path).IsDiscProjectFile())
+        return CApplicationLifeCycle::OpenFileAsAtStartUp(path);
+    std::vector<ProjektInfo*> kept;
+    return CloseOpenMovies(kept) && OpenProjectFileForStartUp(path);
+}
+
 ProjektInfo* MakeArrangementDocument(ProjektDescription* description) {
     return HandOverNewProjekt(description);
 }
@@ -207,18 +246,8 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
     if (!path || !*path)
         return nullptr;
     std::vector<ProjektInfo*> closing;
-    if (closeOthers && AskKeepCurrentMovie(true)) {
-        for (ProjektInfo* a : OpenArrangements()) {
-            if (IsPlayingFlagSet())
-                TransportStop(a);
-            if (!AllowClose(a))
-                return nullptr;
-            if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame)) {
-                ::PostMessageA(frame, WM_CLOSE, 0, 0);
-                closing.push_back(a);
-            }
-        }
-    }
+    if (closeOthers && !CloseOpenMovies(closing))
+        return nullptr;
     // The file's folder is the project folder while it loads (its media are looked for there).
     CString saved;
     GetConfiguredDirectoryStr(kProjectFolderKind, nullptr, saved, 0);
@@ -238,8 +267,9 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
     bool replaceMenu = false;
     ProjektInfo* current = GetCurrentArrangement();
     if (current && (current->pi_Flags & kDiscMenuFlag)) {
-        const int answer = AskThreeWayRemembered(LoadResString(kReplaceMenuText), kReplaceMenuYes, kCancelButton,
-                                                 kReplaceMenuNo, "CheckReplaceDiscMenu", nullptr, MB_ICONEXCLAMATION);
+        const int answer =
+            AskThreeWayRemembered(LoadResString(kReplaceMenuText), kReplaceMenuYes, kCancelButton,
+                                  kReplaceMenuNo, "CheckReplaceDiscMenu", nullptr, MB_ICONEXCLAMATION);
         if (answer == 2)
             return nullptr;
         replaceMenu = answer == 1;
@@ -261,10 +291,11 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
     } else {
         g_rememberedName[0] = '\0';
         if (!g_rememberedFolder[0])
-            std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", static_cast<const char*>(projectFolder));
-        const UINT filter = (flags & LOADFILM_FILTER_2710) ? kFilter2710
+            std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s",
+                          static_cast<const char*>(projectFolder));
+        const UINT filter = (flags & LOADFILM_FILTER_2710)     ? kFilter2710
                             : (flags & LOADFILM_BACKUP_FILTER) ? kBackupFilter
-                                                                : kMovieFilter;
+                                                               : kMovieFilter;
         if (!RunFileDialogID(chosen, kLoadFilmTitle, g_rememberedFolder, g_rememberedName, filter, 0))
             return nullptr;
         std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", FolderOf(chosen).c_str());
@@ -398,6 +429,7 @@ void RegisterFilmLoading() {
     SetFileListServices(&lists);
     const TProjectOpeningHooks hooks{&OpenForStartUp};
     SetProjectOpeningHooks(&hooks);
+    SetRecentFileOpener(&OpenRecentFile);
     SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, [] { OnLoadFilm(0); });
 }
 
@@ -407,6 +439,7 @@ void UnregisterFilmLoading() {
     lists.openArrangementDocument = nullptr;
     SetFileListServices(&lists);
     SetProjectOpeningHooks(nullptr);
+    SetRecentFileOpener(nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, nullptr);
 }
 

@@ -90,7 +90,8 @@ bool AnswersItself(unsigned id) {
     }();
     return views::AudioStreamOfCommand(id) >= 0 || std::binary_search(named.begin(), named.end(), id);
 }
-[[maybe_unused]] const bool g_ownIdsDeclared = (AfxDeclareOwnCommandIds(typeid(CNelk4Doc), &AnswersItself), true);
+[[maybe_unused]] const bool g_ownIdsDeclared =
+    (AfxDeclareOwnCommandIds(typeid(CNelk4Doc), &AnswersItself), true);
 
 } // namespace
 
@@ -140,6 +141,15 @@ BOOL CNelk4Doc::SaveModified() {
     if (m_pProjekt && m_pProjekt->pi_FileName[0] && GetTitle() != m_pProjekt->pi_FileName)
         SetTitle(m_pProjekt->pi_FileName);
     return CDocument::SaveModified();
+}
+
+void CNelk4Doc::OnCloseDocument() {
+    // A movie the disc holds itself (its menu) stays on it; a record already gone is on no disc.
+    ProjektInfo* p = m_pProjekt;
+    if (p && IsOpenArrangement(p) && !(p->pi_Flags2 & PI2_MENU_PENDING))
+        if (auto remove = NewProjectServices().removeFromDiscProject)
+            remove(p);
+    CDocument::OnCloseDocument();
 }
 
 BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

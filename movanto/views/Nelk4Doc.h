@@ -31,6 +31,8 @@ public:
     // The question before closing names the movie by its name now (a save under another name or a
     // rename changed it since the document was made).
     BOOL SaveModified() override;
+    // A closed movie leaves the disc project, unless the disc holds it itself (its menu).
+    void OnCloseDocument() override;
     // The audio stream choices of the object menu and the commands of the document's command
     // map (views/DocCommands.h) are the document's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -753,7 +753,7 @@ def watch_progress(road, done, seconds, what):
         answer = done()
         if answer:
             break
-        time.sleep(0.5)
+        # done() waits a little itself: a short burn still gets its shots while its bar moves.
         i += 1
         now = road.shot(f"{what}-{i % 2 + 1}")
         box = rs.changed_box(last, now)
@@ -800,8 +800,20 @@ def export(road):
     duration = re.search(r"duration=([\d.]+)", probe)
     if "mpeg" not in probe or not duration:
         return failures + [f"ffprobe does not read an MPEG program stream: {probe}"]
-    if abs(float(duration.group(1)) - movie_length(road)) > 1.0 / rs.FPS + 1e-3:
-        failures.append(f"the export lasts {duration.group(1)} s, the movie {movie_length(road):.3f} s")
+    # The length is the pictures the stream holds: the container's duration is estimated from the
+    # last time stamp found, and a small picture sharing its packet with the one before carries none.
+    counted = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames,r_frame_rate", "-of", "default=nw=1", target],
+                             capture_output=True, text=True, timeout=120).stdout
+    frames = re.search(r"nb_read_frames=(\d+)", counted)
+    rate = re.search(r"r_frame_rate=(\d+)/(\d+)", counted)
+    if not frames or not rate or not int(rate.group(1)):
+        return failures + [f"ffprobe counts no pictures in the export: {counted}"]
+    length = int(frames.group(1)) * int(rate.group(2)) / int(rate.group(1))
+    print(f"the export holds {frames.group(1)} pictures at {rate.group(1)}/{rate.group(2)}: {length:.3f} s")
+    if abs(length - movie_length(road)) > 1.0 / rs.FPS + 1e-3:
+        failures.append(f"the export lasts {length:.3f} s ({frames.group(1)} pictures), "
+                        f"the movie {movie_length(road):.3f} s")
     wave = os.path.join(road.root, "export-sound.wav")
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", target, "-t", "3", "-vn", "-ac", "1",
                     wave], timeout=120)
@@ -827,12 +839,18 @@ def burn(road):
     click(road.env, *centre(tab))
     time.sleep(3.0)
     # The disc screen's own "Graver" button (not the tab) asks where the disc goes.
+    # Below the tab row; its face read as light text and as dark text, since tesseract's sparse
+    # reading of the whole screen may miss one word among the disc screen's buttons.
     start_button = None
-    for _ in range(2):
-        found = rs.find_words(road.env, road.root, road.frame_box(), "burn-buttons", True)
-        start_button = next((r for t, r in found if rs.folded(t) == "graver" and r != tab), None)
+    for attempt in range(3):
+        for light in (True, False):
+            found = rs.find_words(road.env, road.root, road.frame_box(), f"burn-buttons-{attempt}-{int(light)}", light)
+            start_button = next((r for t, r in found if rs.folded(t) == "graver" and r[1] > tab[3] + 10), None)
+            if start_button:
+                break
         if start_button:
             break
+        time.sleep(0.7)
     if not start_button:
         return ["the disc screen shows no \"Graver\" button to start"]
     click(road.env, *centre(start_button))

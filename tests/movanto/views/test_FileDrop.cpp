@@ -12,6 +12,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/MarkerListEntry.h"
+#include "model/DocumentNavigation.h"
 #include "model/FileLists.h"
 #include "model/Markers.h"
 #include "model/NewProjects.h"
@@ -90,7 +91,8 @@ protected:
         SetCurrentArrangement(movie);
         SetUndoLimit(UNDO_LIMIT_DEFAULT);
         ASSERT_NE(PushUndoProjekt(movie), nullptr); // the state as loaded
-        for (const auto& [name, seconds] : {std::pair{"one.wav", "1"}, {"two.wav", "0.5"}, {"three.wav", "2"}})
+        for (const auto& [name, seconds] :
+             {std::pair{"one.wav", "1"}, {"two.wav", "0.5"}, {"three.wav", "2"}})
             Wave(dir.file(name), seconds);
         testsupport::WriteFileText(dir.file("broken.wav"), "RIFF junk that is no WAVE file");
         std::filesystem::create_directory(dir.file("album"));
@@ -109,7 +111,8 @@ protected:
         FreeSampleBase();
     }
     static void Wave(const std::string& path, const char* seconds) {
-        const std::string command = "sox -q -n -r 48000 -c 2 -b 16 '" + path + "' synth " + seconds + " sine 440 vol 0.5";
+        const std::string command =
+            "sox -q -n -r 48000 -c 2 -b 16 '" + path + "' synth " + seconds + " sine 440 vol 0.5";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     // soxi's length of the file in samples.
@@ -148,8 +151,15 @@ TEST_F(FileDropTest, DroppedFilesFollowOneAnotherAndOneUndoTakesThemAllBack) {
         {"a failing file between", {"one.wav", "broken.wav", "two.wav"}, -1, {"one.wav", "two.wav"}, false},
         {"a failing last file", {"one.wav", "two.wav", "broken.wav"}, -1, {"one.wav", "two.wav"}, false},
         {"Escape after the first", {"one.wav", "two.wav", "three.wav"}, 1, {"one.wav"}, true},
-        {"a folder and another file", {"album", "one.wav"}, -1, {"album/a.wav", "album/b.wav", "one.wav"}, false},
-        {"a folder twice and one of its files", {"album", "album/b.wav", "album"}, -1, {"album/a.wav", "album/b.wav"},
+        {"a folder and another file",
+         {"album", "one.wav"},
+         -1,
+         {"album/a.wav", "album/b.wav", "one.wav"},
+         false},
+        {"a folder twice and one of its files",
+         {"album", "album/b.wav", "album"},
+         -1,
+         {"album/a.wav", "album/b.wav"},
          false},
     };
     const int32_t start = 10 * kRate;
@@ -195,7 +205,10 @@ TEST_F(FileDropTest, TheExplorersRulesEndAtAFailureAndMakeASeriesOfOneHundredFra
     plainSeries.series = true;
     const Case cases[] = {
         {"a failure ends the batch", stop, {"one.wav", "broken.wav", "two.wav"}, {"one.wav"}, false},
-        {"a series of 100 frames", series, {"one.wav", "two.wav", "three.wav"}, {"one.wav", "two.wav", "three.wav"},
+        {"a series of 100 frames",
+         series,
+         {"one.wav", "two.wav", "three.wav"},
+         {"one.wav", "two.wav", "three.wav"},
          true},
         {"a series of their own lengths", plainSeries, {"one.wav", "two.wav"}, {"one.wav", "two.wav"}, false},
     };
@@ -211,7 +224,8 @@ TEST_F(FileDropTest, TheExplorersRulesEndAtAFailureAndMakeASeriesOfOneHundredFra
             files.Add(dir.file(n).c_str());
             types.Add(FT_WAVE);
         }
-        const views::TDropOutcome out = views::InsertDroppedFiles(files, types, At(1, start), c.rules, [] { return false; });
+        const views::TDropOutcome out =
+            views::InsertDroppedFiles(files, types, At(1, start), c.rules, [] { return false; });
         EXPECT_EQ(out.inserted, static_cast<int32_t>(c.placed.size()));
         std::vector<PlayListEntry*> objects;
         for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::FirstTrack(movie))); o;
@@ -281,11 +295,13 @@ TEST_F(FileDropTest, AVideoPresetOrClipStyleUnderTheExplorersRulesShowsTheSelect
         {"a video preset without a selection", explorer, FT_VIDEO_PRESET, false, false},
         {"a video preset dropped from the desktop", views::TDropInsertRules{}, FT_VIDEO_PRESET, true, false},
     };
-    SetRealTimeFrameDrawer([](ProjektInfo*, int32_t position, uint32_t) { g_drawnFrames.push_back(position); });
+    SetRealTimeFrameDrawer(
+        [](ProjektInfo*, int32_t position, uint32_t) { g_drawnFrames.push_back(position); });
     const int32_t selectedAt = 2 * kRate;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(views::DropFilesAt({dir.file("one.wav")}, At(0, selectedAt), [] { return false; }).inserted, 1);
+        ASSERT_EQ(views::DropFilesAt({dir.file("one.wav")}, At(0, selectedAt), [] { return false; }).inserted,
+                  1);
         PlayListEntry* first = modelwalk::FirstObject(modelwalk::FirstTrack(movie));
         ASSERT_NE(first, nullptr);
         if (c.selection)
@@ -295,7 +311,9 @@ TEST_F(FileDropTest, AVideoPresetOrClipStyleUnderTheExplorersRulesShowsTheSelect
         CFileTypeArray types;
         files.Add(dir.file("two.wav").c_str());
         types.Add(c.kind);
-        EXPECT_EQ(views::InsertDroppedFiles(files, types, At(1, 6 * kRate), c.rules, [] { return false; }).inserted, 1);
+        EXPECT_EQ(
+            views::InsertDroppedFiles(files, types, At(1, 6 * kRate), c.rules, [] { return false; }).inserted,
+            1);
         EXPECT_EQ(g_drawnFrames, c.drawn ? std::vector<int32_t>{selectedAt} : std::vector<int32_t>{});
         UndoProjekt(movie);
         UndoProjekt(movie);
@@ -350,9 +368,11 @@ TEST_F(FileDropTest, NothingThatLoadsMakesNoUndoStepAndAnEmptyDropDoesNothing) {
 
 TEST_F(FileDropTest, PathsLongerThanAPathMayBeAreSkipped) {
     const std::string longPath = "/" + std::string(300, 'x') + ".wav";
-    HDROP drop = win32::MakeDropBlock({dir.file("one.wav"), longPath, dir.file("two.wav")}, POINT{3, 4}, false);
+    HDROP drop =
+        win32::MakeDropBlock({dir.file("one.wav"), longPath, dir.file("two.wav")}, POINT{3, 4}, false);
     ASSERT_NE(drop, nullptr);
-    EXPECT_EQ(views::ReadDroppedPaths(drop), (std::vector<std::string>{dir.file("one.wav"), dir.file("two.wav")}));
+    EXPECT_EQ(views::ReadDroppedPaths(drop),
+              (std::vector<std::string>{dir.file("one.wav"), dir.file("two.wav")}));
     // The handler frees the block; without an arrangement nothing goes in.
     EXPECT_EQ(views::OnDropFiles(nullptr, nullptr, drop).inserted, 0);
 }
@@ -364,15 +384,14 @@ TEST_F(FileDropTest, TheMultiSelectionRecordIsClearedOrRestoredByItsGuard) {
         views::MultiSelectionRecord().words[4] = 7;
     }
     EXPECT_EQ(views::MultiSelectionRecord().words[4], MULTISEL_FOLLOWING_FILE);
-    {
-        views::CWoxMultiSelectionInfo clear;
-    }
+    { views::CWoxMultiSelectionInfo clear; }
     EXPECT_EQ(views::MultiSelectionRecord().words[0], MULTISEL_RECORD_SIZE);
     EXPECT_EQ(views::MultiSelectionRecord().words[4], 0u);
 }
 
 TEST(FilmTempo, CommonTemposAndTheLengthEstimate) {
-    for (const auto& [x, t] : {std::pair{120.5, 120}, {99.5, 100}, {95.0, -1}, {185.0, -1}, {80.5, 80}, {179.0, 180}})
+    for (const auto& [x, t] :
+         {std::pair{120.5, 120}, {99.5, 100}, {95.0, -1}, {185.0, -1}, {80.5, 80}, {179.0, 180}})
         EXPECT_EQ(views::SnapToCommonTempo(x), t) << x;
     auto wave = std::make_unique<ProjektInfo>();
     auto arrangement = std::make_unique<ProjektInfo>();
@@ -502,7 +521,8 @@ std::vector<ProjektInfo*> OpenMovies() {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     std::vector<ProjektInfo*> open;
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+         p = CountedListNext(p))
         open.push_back(p);
     return open;
 }
@@ -577,6 +597,40 @@ TEST_F(FilmDocumentTest, TheMainFramesLoadFilmCommandOpensTheChosenFilmInPlaceOf
     EXPECT_EQ(std::string(recent[0]), chosenPath);
 }
 
+std::vector<ProjektInfo*>& MoviesOffTheDisc() {
+    static std::vector<ProjektInfo*> off;
+    return off;
+}
+
+// A recent movie opens in place of the open ones: no question about the picture aspect of the
+// movies it replaces, which leave the disc project as their documents close; the grid it shows
+// is the one its file names, not the step a record starts with.
+TEST_F(FilmDocumentTest, ARecentMovieOpensInPlaceOfTheOpenOnesWhichLeaveTheDisc) {
+    const TNewProjectServices kept = NewProjectServices();
+    TNewProjectServices services = kept;
+    MoviesOffTheDisc().clear();
+    services.removeFromDiscProject = +[](ProjektInfo* a) { MoviesOffTheDisc().push_back(a); };
+    SetNewProjectServices(&services);
+    ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(first, nullptr);
+    const std::string wide = SavedFilm("large.ovq", 16.0 / 9.0);
+    AddToRecentFileList(wide.c_str());
+    ASSERT_TRUE(RunMainFrameCommand(RecentFileCommand(0)));
+    const std::vector<ProjektInfo*> open = OpenMovies();
+    SetNewProjectServices(&kept);
+    ASSERT_EQ(open.size(), 1u) << "the others closed with their windows, records and all";
+    EXPECT_EQ(aspectQuestions, 0);
+    EXPECT_NEAR(open[0]->pi_AspectRatio, 16.0 / 9.0, 1e-6);
+    EXPECT_NE(open[0]->pi_View, nullptr);
+    EXPECT_EQ(MoviesOffTheDisc(), std::vector<ProjektInfo*>{first});
+    EXPECT_GT(open[0]->pi_GridStep, 1000.0);
+    EXPECT_DOUBLE_EQ(open[0]->pi_GridStep, GetGridUnitLength(open[0])) << "a bar division grid";
+    CStringArray recent;
+    GetRecentFileList(recent);
+    ASSERT_GE(recent.GetSize(), 1);
+    EXPECT_EQ(std::string(recent[0]), wide);
+}
+
 TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
     if (std::system("command -v sox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "sox is not installed";
@@ -585,7 +639,8 @@ TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
     auto* view = static_cast<CNelk4View*>(a->pi_View);
     ASSERT_NE(view, nullptr);
     const std::string wave = folder.file("drop.wav");
-    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 -b 16 '" + wave + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sox -q -n -r 48000 -c 2 -b 16 '" + wave + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
     // The point lies over the arranger window that fills the view; the view takes the drop.
     main->ShowWindow(SW_SHOW);
     ::ShowWindow(static_cast<HWND>(a->pi_FrameWnd), SW_SHOWMAXIMIZED);
@@ -622,7 +677,8 @@ int32_t MarkerAt(ProjektInfo* a, int32_t type) {
 TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCursor) {
     ProjektInfo* a = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(FindCursorEntry(a, MT_START, nullptr), nullptr) << "START comes with the first press on the ruler";
+    EXPECT_EQ(FindCursorEntry(a, MT_START, nullptr), nullptr)
+        << "START comes with the first press on the ruler";
     EXPECT_EQ(MarkerAt(a, MT_END), a->pi_Size);
     EXPECT_EQ(a->RangeInfo.ri_Left, 0);
     EXPECT_EQ(a->RangeInfo.ri_Right, a->pi_Size);
@@ -644,8 +700,8 @@ TEST_F(FilmDocumentTest, AFilmWithoutRangeMarkersGetsThemAndItsRulerMovesTheCurs
     EXPECT_EQ(MarkerAt(a, MT_START), expected);
     EXPECT_EQ(a->RangeInfo.ri_Left, expected) << "the cursor line follows START";
 
-    ProjektInfo* kept = views::OpenArrangementDocument(SavedFilm("ete.ovq", 4.0 / 3.0, {{24000, 48000}}).c_str(),
-                                                       -1, true);
+    ProjektInfo* kept =
+        views::OpenArrangementDocument(SavedFilm("ete.ovq", 4.0 / 3.0, {{24000, 48000}}).c_str(), -1, true);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(MarkerAt(kept, MT_START), 24000);
     EXPECT_EQ(MarkerAt(kept, MT_END), 48000);
