@@ -12,7 +12,8 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
 2. The arranger shows the clip's frames in its track (PSNR >= 25 dB against ffmpeg's frame scaled
    to the tile) without a click.
 3. A click at 2 s in the ruler: the monitor shows the clip's frame at 2 s (>= 25 dB); clicks at
-   other times, on and between the clip's key frames, show each its own frame.
+   other times, on and between the clip's key frames: the timeline's grid catches the cursor within
+   its step of the click, and the monitor shows the frame at the cursor.
 4. Space plays for 3 s: the capture holds the clip's 440 Hz tone and the MP3's 660 Hz tone at their
    own pitch; the monitor's picture and the cursor move; the transport's stop button stops it.
 5. The photo dragged to 8 s, where the clip ends, the clip split at 4 s (T), undo and redo (Ctrl+Z,
@@ -379,23 +380,57 @@ def ruler_click(road):
     print(f"the same picture against the frame at 0 s: PSNR {start:.1f} dB")
     if start > value - 3:
         failures.append(f"the monitor's picture is not told apart from the clip's frame at 0 s ({start:.1f} dB)")
-    # Other cursors, on a key frame of the clip (one a second) and between them, each the frame of
-    # its own time within a frame (the click's column); the last one puts the cursor back at 2 s
-    # for the play.
+    # Other cursors, on a key frame of the clip (one a second) and between them. The timeline's
+    # grid catches a click (half a second at this zoom), so the cursor stands where the grid put
+    # it: the monitor shows the frame of the cursor's own time within a frame (a column is about
+    # half a frame), and the cursor stands within a grid step of the click. The last one puts the
+    # cursor back at 2 s for the play.
     w, h = r[2] - r[0], r[3] - r[1]
+    a = road.arranger
+    previous = road.shot("monitor-2s")
     for seconds in (1.0, 0.6, 5.2, 7.48, 2.0):
         click_ruler(road, seconds)
-        key = round(seconds * rs.FPS)
-        rgb = road.shot(f"monitor-{seconds}s")[r[1]:r[3], r[0]:r[2]]
+        shot = road.shot(f"monitor-{seconds}s")
+        column = cursor_column(road, shot, previous)
+        previous = shot
+        if column is None:
+            failures.append(f"the ruler clicked at {seconds} s: no cursor line is found in the tracks")
+            continue
+        at = a.seconds_of(column)
+        if abs(at - seconds) > 0.5 + 1.0 / rs.FPS:
+            failures.append(f"the ruler clicked at {seconds} s: the cursor stands at {at:.2f} s")
+        key = round(at * rs.FPS)
+        rgb = shot[r[1]:r[3], r[0]:r[2]]
         near = {n: rs.psnr(rgb, road.reference(n / rs.FPS, w, h))
                 for n in range(max(0, key - 4), min(CLIP_SECONDS * rs.FPS, key + 5))}
         shown = max(near, key=near.get)
-        print(f"the ruler clicked at {seconds} s: the monitor shows frame {shown} at {near[shown]:.1f} dB "
-              f"(frame {key} at {near[key]:.1f} dB)")
+        print(f"the ruler clicked at {seconds} s: the cursor at {at:.2f} s, the monitor shows frame {shown} "
+              f"at {near[shown]:.1f} dB (frame {key} at {near[key]:.1f} dB)")
         if near[shown] < 25 or abs(shown - key) > 1:
-            failures.append(f"the ruler clicked at {seconds} s: the monitor does not show the clip's frame {key} "
+            failures.append(f"the cursor at {at:.2f} s: the monitor does not show the clip's frame {key} "
                             f"(the nearest of frames {min(near)}..{max(near)} is {shown} at {near[shown]:.1f} dB)")
     return failures
+
+
+def cursor_column(road, shot, before):
+    """The column of the arranger's cursor line in the empty tracks below the objects: the column
+    that stands apart from its rows in this shot and not in the shot before (the grid's own lines
+    stand in both), None without one."""
+    a = road.arranger
+    empty = [row for row in a.rows[4:] if row[1] - row[0] >= 4]
+    if not empty:
+        return None
+    top, bottom = empty[0][0] + 2, empty[-1][1] - 2
+
+    def apart(rgb):
+        area = rgb[top:bottom, a.left:a.right].astype(float)
+        return np.abs(area - np.median(area, axis=1, keepdims=True)).sum(axis=2).mean(axis=0)
+
+    now, then = apart(shot), apart(before)
+    best = int(np.argmax(now - then))
+    if now[best] - then[best] < 30:
+        return None
+    return a.left + best
 
 
 @step(4, "space plays the clip's and the MP3's tones, the picture and the cursor move, ■ stops it")
