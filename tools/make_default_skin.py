@@ -1995,7 +1995,7 @@ EXPLORER_TAB_TOOLBARS = [
      ["IDC_BUTTON_TITLES_STANDARD", "IDC_BUTTON_MOVING", "IDC_BUTTON_ROTATION", "IDC_BUTTON_FONTS",
       "IDC_BUTTON_COMBINATIONS", "IDC_BUTTON_SUBTITLES"]),
     ("IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini",
-     ["IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE", "IDC_BUTTON_EFFECTS_STANDARD", "IDC_VIDEOFX", "IDC_AUDIOFX",
+     ["IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE", "IDC_VIDEOFX", "IDC_AUDIOFX",
       "IDC_STYLEFX", "IDC_BUTTON_SM_OPTIMIZE_SUB_PAGE", "IDC_BUTTON_SM_DECORATE_SUB_PAGE", "IDC_VISUALS",
       "IDC_BUTTON_SM_MOVE_SUB_PAGE", "IDC_BUTTON_SM_ROT_SUB_PAGE", "IDC_BUTTON_SM_SHARPEN_SUB_PAGE",
       "IDC_BUTTON_SM_COLOR_SUB_PAGE", "IDC_BUTTON_SM_CHROMAKEY_SUB_PAGE"]),
@@ -2082,13 +2082,21 @@ EXPLORER_EFFECT_SUB_WINDOWS = [
     "IDC_DIALOG_SM_3DDIST_SUB_PAGE", "IDC_DIALOG_SM_COLOR_CORRECTION", "IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE",
     "IDC_DIALOG_SM_SHARPEN_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_VPM",
 ]
-EXPLORER_TAB_SUB_WINDOWS = [[], ["IDC_DIALOG_FADES"], ["IDC_DIALOG_TITLES"], EXPLORER_EFFECT_SUB_WINDOWS, []]
+# The move tab has no tool bar: it shows the move-and-zoom page.
+EXPLORER_MOVE_SUB_WINDOWS = ["IDC_DIALOG_SM_MOVE_SUB_PAGE"]
+EXPLORER_TAB_SUB_WINDOWS = [[], ["IDC_DIALOG_FADES"], ["IDC_DIALOG_TITLES"], EXPLORER_EFFECT_SUB_WINDOWS,
+                            EXPLORER_MOVE_SUB_WINDOWS]
+
+
+def steps_through_pages(tab):
+    """Whether the tab's sub-windows are effect pages, with the previous/next row under them."""
+    return EXPLORER_TAB_SUB_WINDOWS[tab] in (EXPLORER_EFFECT_SUB_WINDOWS, EXPLORER_MOVE_SUB_WINDOWS)
 EXPLORER_BROWSE_GAP = 6  # pixels between the left column and the list
 
 
 def explorer_tab_sub_window_names(tab):
     names = list(EXPLORER_TAB_SUB_WINDOWS[tab])
-    if EXPLORER_TAB_SUB_WINDOWS[tab] is EXPLORER_EFFECT_SUB_WINDOWS:
+    if steps_through_pages(tab):
         names.append("IDC_DIALOG_PREV_NEXT")
     return names
 
@@ -2097,7 +2105,7 @@ def explorer_tab_sub_windows(tab, left):
     lines = []
     for name in EXPLORER_TAB_SUB_WINDOWS[tab]:
         lines += [f"[{name}]", "type=CWndEnclosingCWnd", f"rect={left},32,636,344"]
-    if EXPLORER_TAB_SUB_WINDOWS[tab] is EXPLORER_EFFECT_SUB_WINDOWS:
+    if steps_through_pages(tab):
         lines += ["[IDC_DIALOG_PREV_NEXT]", "type=CWndEnclosingCWnd", f"rect={left},346,636,386"]
     return lines
 

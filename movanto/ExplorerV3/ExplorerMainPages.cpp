@@ -96,9 +96,9 @@ const ContentButton kContentButtons[] = {
 };
 
 const std::pair<const char*, int> kHeadings[] = {
-    {"IDC_BUTTON1_ALIGNMENT2", 7871}, {"IDC_BUTTON1_ALIGNMENT3", 7872}, {"IDC_BUTTON1_ALIGNMENT4", 7870},
-    {"IDC_BUTTON2_ALIGNMENT2", 7873}, {"IDC_BUTTON2_ALIGNMENT3", 7884}, {"IDC_BUTTON_TITLE3D", 8464},
-    {"IDC_BUTTON4_ALIGNMENT2", 7874}, {"IDC_BUTTON4_ALIGNMENT3", 7875}, {"IDC_BUTTON4_ALIGNMENT4", 7876},
+    {"IDC_BUTTON1_ALIGNMENT2", 7871},      {"IDC_BUTTON1_ALIGNMENT3", 7872}, {"IDC_BUTTON1_ALIGNMENT4", 7870},
+    {"IDC_BUTTON2_ALIGNMENT2", 7873},      {"IDC_BUTTON2_ALIGNMENT3", 7884}, {"IDC_BUTTON_TITLE3D", 8464},
+    {"IDC_BUTTON4_ALIGNMENT2", 7874},      {"IDC_BUTTON4_ALIGNMENT3", 7875}, {"IDC_BUTTON4_ALIGNMENT4", 7876},
     {"IDC_BUTTON_GRAPHIC_ELEMENTS", 8985}, {"IDC_BUTTON_DISTORTION", 9087},
 };
 
@@ -132,7 +132,8 @@ void BuildMainScreenPages(std::map<std::string, ExplorerPageInfo>* pages, const 
     auto folder = [&](const char* name, int caption, const std::string& path) {
         put(name, Caption(s, caption), ExplorerWithLocationPrefix(path));
     };
-    put("IDC_BUTTON_CDROM", Caption(s, 330), s.cdRoot.empty() ? kNoCdromLocation : ExplorerWithLocationPrefix(s.cdRoot));
+    put("IDC_BUTTON_CDROM", Caption(s, 330),
+        s.cdRoot.empty() ? kNoCdromLocation : ExplorerWithLocationPrefix(s.cdRoot));
     put("IDC_BUTTON_DRIVES", Caption(s, 2132), "fs::");
     folder("IDC_BUTTON_MYOWN", 2600, s.projects);
     folder("IDC_RECORDS", 2602, s.capture);
@@ -171,7 +172,8 @@ void BuildMainScreenPages(std::map<std::string, ExplorerPageInfo>* pages, const 
         if (path.empty())
             continue; // no folder: nothing stored
         put(b.button, Caption(s, b.caption),
-            b.dialog ? std::string("cl::") + b.dialog + "(fs::" + path + ")" : ExplorerWithLocationPrefix(path));
+            b.dialog ? std::string("cl::") + b.dialog + "(fs::" + path + ")"
+                     : ExplorerWithLocationPrefix(path));
     }
     for (const auto& [name, caption] : kHeadings)
         put(name, Caption(s, caption), std::string());
@@ -205,8 +207,9 @@ std::string ChooseCdRoot() {
 
 std::string ResourceText(int id) {
     char buffer[256] = {};
-    return id > 0 && LoadStringA(nullptr, static_cast<UINT>(id), buffer, sizeof buffer) > 0 ? std::string(buffer)
-                                                                                          : std::string();
+    return id > 0 && LoadStringA(nullptr, static_cast<UINT>(id), buffer, sizeof buffer) > 0
+               ? std::string(buffer)
+               : std::string();
 }
 
 std::string SharedContentPath(const std::string& name) {
@@ -219,6 +222,14 @@ std::string SharedContentPath(const std::string& name) {
         GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
         if (*folder)
             return folder;
+    }
+    // The transition categories lie in the transitions folder, where the transitions themselves
+    // look for the files they apply.
+    static const std::string plugins = "Plugins/";
+    if (relative.compare(0, plugins.size(), plugins) == 0) {
+        const std::string transitions = CurrentContentFolders()[kFolderTransitions];
+        if (!transitions.empty())
+            return transitions + relative.substr(plugins.size());
     }
     CString out;
     ResolveContentPath(out, relative.c_str(), 0);

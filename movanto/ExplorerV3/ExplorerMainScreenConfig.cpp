@@ -48,7 +48,7 @@ namespace {
 
 constexpr int kFirstUserButtonCommand = 6666;
 constexpr int kButtonGap = explorerv3::kBarButtonGap; // pixels between two buttons of a chain
-constexpr UINT kOwnControlId = UINT(-666); // a control the configuration makes itself
+constexpr UINT kOwnControlId = UINT(-666);            // a control the configuration makes itself
 
 using explorerv3::AddChainRule;
 using explorerv3::BarLayout;
@@ -93,7 +93,8 @@ void CExplorerConfigZezaHRTQ::RestorePageState() {
 
 void CExplorerConfigZezaHRTQ::BuildPages() {
     const ExplorerPageState* state = GetPageState();
-    // The folders the filters were set up with a moment ago serve the first table; a later one reads them anew.
+    // The folders the filters were set up with a moment ago serve the first table; a later one reads them
+    // anew.
     const std::optional<explorerv3::ContentFolderPaths> folders = TakeSetupFolders();
     explorerv3::BuildMainScreenPages(&Pages(),
                                      folders ? explorerv3::CurrentMainPageSources(*folders)
@@ -115,6 +116,10 @@ UINT CExplorerConfigZezaHRTQ::FirstFreeControlId(HWND host) {
 }
 
 std::string CExplorerConfigZezaHRTQ::StartLocation() {
+    // The move view has no page buttons of its own: it is the move-and-zoom page.
+    constexpr int kMoveView = 1395;
+    if (GetViewId() == kMoveView)
+        return explorerv3::SubPageLocation("IDC_DIALOG_SM_MOVE_SUB_PAGE");
     const ExplorerPageState* state = GetPageState();
     if (state && ExplorerLocationExists(state->lastLocation.c_str()))
         return state->lastLocation;
@@ -167,9 +172,12 @@ bool CExplorerConfigZezaHRTQ::PressPageButton(const std::string& buttonName) {
 
 std::string CExplorerConfigZezaHRTQ::ToolBarDescriptionOf(const std::string& controlName) {
     static const std::map<std::string, std::string> kFiles = {
-        {"IDC_TOOLBAR_IMPORT", "ToolBarImport.ini"},        {"IDC_TOOLBAR_IMPORT_1ST_TAB", "ToolBarImport_1st.ini"},
-        {"IDC_TOOLBAR_PLUGINS", "ToolBarTransitions.ini"}, {"IDC_TOOLBAR_TITLES", "ToolBarTitles.ini"},
-        {"IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini"},     {"IDC_TOOLBAR_MOVE", "ToolBarMove.ini"}};
+        {"IDC_TOOLBAR_IMPORT", "ToolBarImport.ini"},
+        {"IDC_TOOLBAR_IMPORT_1ST_TAB", "ToolBarImport_1st.ini"},
+        {"IDC_TOOLBAR_PLUGINS", "ToolBarTransitions.ini"},
+        {"IDC_TOOLBAR_TITLES", "ToolBarTitles.ini"},
+        {"IDC_TOOLBAR_EFFECTS", "ToolBarEffects.ini"},
+        {"IDC_TOOLBAR_MOVE", "ToolBarMove.ini"}};
     auto it = kFiles.find(controlName);
     return it == kFiles.end() ? std::string() : it->second;
 }
@@ -188,7 +196,8 @@ std::vector<std::string> CExplorerConfigZezaHRTQ::ShownPageButtons() const {
     if (!GetPageWindow())
         return shown;
     for (const std::string& name : explorerv3::TabPageButtons(GetViewId()))
-        if (CWOX_UniButton* button = BarButton(name); button && (::GetWindowLongA(button->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE))
+        if (CWOX_UniButton* button = BarButton(name);
+            button && (::GetWindowLongA(button->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE))
             shown.push_back(name);
     return shown;
 }
@@ -201,8 +210,8 @@ void CExplorerConfigZezaHRTQ::MarkActiveButton() {
             button->SetCheck(name == m_activeButton, TRUE);
 }
 
-bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
-                                                    CWnd** control) {
+bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender,
+                                                    const WOXCustomControlInfo& info, CWnd** control) {
     const std::string name = info.pszName ? info.pszName : "";
     if (explorerv3::IsSubWindowName(name)) {
         if (!control)
@@ -225,8 +234,9 @@ bool CExplorerConfigZezaHRTQ::OnCreateCustomControl(const CWOX_Sender& sender, c
     return true;
 }
 
-bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
-                                                          HWND* window, UINT* id) {
+bool CExplorerConfigZezaHRTQ::OnCreateCustomControlWindow(const CWOX_Sender& sender,
+                                                          const WOXCustomControlInfo& info, HWND* window,
+                                                          UINT* id) {
     const std::string name = info.pszName ? info.pszName : "";
     if (explorerv3::IsSubWindowName(name)) {
         auto record = m_subWindows.find(name);
@@ -275,12 +285,13 @@ void CExplorerConfigZezaHRTQ::OnDestroyCustomControl(const CWOX_Sender& sender, 
 BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
     const BOOL created = CExplorerConfigZeza::OnMainWindowCreated();
     if (CWOXExplorerMainWindow* main = GetMainWindow())
-        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW", "IDC_BTN_EXPTHUMBNAIL_VIEW",
-                                 "IDC_BTN_EXPDIRECTORIES"}) {
+        for (const char* name : {"IDC_BTN_EXPLIST_VIEW", "IDC_BTN_EXPDETAIL_VIEW",
+                                 "IDC_BTN_EXPTHUMBNAIL_VIEW", "IDC_BTN_EXPDIRECTORIES"}) {
             WOXControlDescription info;
             if (main->GetDesigner().GetControlInfo(name, &info) != -1)
                 if (auto* button = dynamic_cast<CWOX_UniButton*>(info.pControl))
-                    button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
+                    button->GetButtonListeners().AddListenerWithMask(
+                        static_cast<CWOX_UniButtonListener*>(this), 0);
         }
     // A list that has no view yet keeps it: its button stands for the list view it will show.
     CWOXExplorerWoxtlcFileList* active = GetActiveFileList();
@@ -322,8 +333,8 @@ BOOL CExplorerConfigZezaHRTQ::OnMainWindowCreated() {
         PlaceTabToolBars();
     }
     const std::string description = GetDescriptionFolder() + GetDescriptionFileName();
-    m_browseControlsDistance =
-        explorerv3::ReadIntKey(description, "initialization", "browseControlsDistance", m_browseControlsDistance);
+    m_browseControlsDistance = explorerv3::ReadIntKey(description, "initialization", "browseControlsDistance",
+                                                      m_browseControlsDistance);
     ShowLeftColumn();
     SetupExplorerControls();
     return created;
@@ -352,7 +363,9 @@ void CExplorerConfigZezaHRTQ::RestoreBarLayout() {
     // The media tab keeps its bar's arrangement as the record's page layout, the effects tab as
     // its second one.
     const auto& stored = m_tabIndex == 0 ? state->pageLayout : state->secondPageLayout;
-    const WOXControlFinder find = [bar](const std::string& name) { return bar->GetControlByName(name.c_str()); };
+    const WOXControlFinder find = [bar](const std::string& name) {
+        return bar->GetControlByName(name.c_str());
+    };
     if (explorerv3::RestorePageLayout(layout, find, stored) == 0 && stored.empty())
         return;
     ForgetChains();
@@ -380,7 +393,8 @@ std::string CExplorerConfigZezaHRTQ::BarControlName(CWnd* control) const {
     return explorerv3::BarControlName(GetPageWindow(), control);
 }
 
-std::vector<const std::string*> CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
+std::vector<const std::string*>
+CExplorerConfigZezaHRTQ::BarControlNames(const std::vector<CWnd*>& controls) const {
     static const std::string kNone;
     std::vector<const std::string*> names(controls.size(), &kNone);
     CWOX_ToolBar* bar = GetPageWindow();
@@ -596,7 +610,8 @@ void CExplorerConfigZezaHRTQ::SaveState() {
     if (m_activeButton != "IDC_BUTTON_DRIVES") {
         auto page = Pages().find(m_activeButton);
         const std::string shown = page == Pages().end() ? std::string() : page->second.location;
-        state->activeButton = !m_activeButton.empty() && shown == GetCurrentLocation() ? m_activeButton : std::string();
+        state->activeButton =
+            !m_activeButton.empty() && shown == GetCurrentLocation() ? m_activeButton : std::string();
     } else {
         state->activeButton = m_activeButton;
     }
@@ -649,8 +664,8 @@ void CExplorerConfigZezaHRTQ::OnFileListCreated(const std::string& name, CWOXExp
         SetActiveFileList(list);
 }
 
-void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location,
-                                                  int viewMode) {
+void CExplorerConfigZezaHRTQ::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list,
+                                                  const std::string& location, int viewMode) {
     CExplorerConfigZeza::OnFileListRefreshed(list, location, viewMode);
     if (list != GetActiveFileList())
         return;
@@ -705,8 +720,8 @@ void CExplorerConfigZezaHRTQ::OnMainWindowSize(CWnd* window, SIZE size) {
         ::MoveWindow(button, viewLeft, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
     WOXControlDescription path;
-    if (viewLeft > 0 && GetMainWindow()->GetDesigner().GetControlInfo("IDC_CBB_EXPPATH", &path) != -1 && path.pControl &&
-        path.pControl->GetSafeHwnd()) {
+    if (viewLeft > 0 && GetMainWindow()->GetDesigner().GetControlInfo("IDC_CBB_EXPPATH", &path) != -1 &&
+        path.pControl && path.pControl->GetSafeHwnd()) {
         RECT r{};
         ::GetWindowRect(path.pControl->GetSafeHwnd(), &r);
         ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
@@ -764,7 +779,11 @@ bool CExplorerConfigZezaHRTQ::HandleButtonCommand(unsigned command, const std::s
         if (!StartMediaScanner(command == 6374))
             ShowMessageByID(command == 6374 ? 6419 : 6418, 0);
         return true;
-    case 33623: case 34375: case 33587: case 33588: case 35111:
+    case 33623:
+    case 34375:
+    case 33587:
+    case 33588:
+    case 35111:
         return true; // the shell's properties and path entry are not offered here
     default:
         return false;
@@ -773,8 +792,9 @@ bool CExplorerConfigZezaHRTQ::HandleButtonCommand(unsigned command, const std::s
 
 bool CExplorerConfigZezaHRTQ::CreateLinkWithDialog() {
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
-    const std::string folder = explorerv3::ChooseLinkFolder(list ? list->GetCurrentLocation() : std::string(),
-                                                            GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : nullptr);
+    const std::string folder =
+        explorerv3::ChooseLinkFolder(list ? list->GetCurrentLocation() : std::string(),
+                                     GetMainWindow() ? GetMainWindow()->GetSafeHwnd() : nullptr);
     return !folder.empty() && AddFolderAsUserButton(folder, "");
 }
 

@@ -163,8 +163,13 @@ void CNonModalObjectDialog::OnExplorerLayoutShown(bool shown) {
     if (shown) {
         if (m_active) {
             // Made while its place was still hidden, the page is active but holds nothing: it
-            // binds the selection now that it shows.
+            // binds the selection now that it shows, also while the explorer's window that
+            // holds it is not visible yet (a tab opened for the first time).
+            m_activating = true;
             RequestRebind(true);
+            m_activating = false;
+            if (GetSafeHwnd())
+                RefreshControls();
         } else if (g_layout && g_layout->CurrentView() == m_viewId) {
             m_activating = true;
             Activate(true);

@@ -30,13 +30,21 @@ struct TextEntry {
 
 // The five buttons and their titles.
 constexpr TextEntry kButtons[] = {
-    {ID_RECDEC, 5721}, {ID_IMPORT_MEDIA, 5723}, {ID_RECORD_AV, 9236}, {ID_DISCCOPYDEC, 5725},
-    {ID_VIDEO_RECORDER_LAYOUT, 5727},
+    {ID_RECDEC, 5721},      {ID_IMPORT_MEDIA, 5723},          {ID_RECORD_AV, 9236},
+    {ID_DISCCOPYDEC, 5725}, {ID_VIDEO_RECORDER_LAYOUT, 5727},
 };
+// The buttons whose work (capture, disc copy, the recorder) this program does not do yet: greyed,
+// the texts beside them still saying what they are for.
+constexpr UINT kWithoutCapability[] = {ID_RECDEC, ID_RECORD_AV, ID_DISCCOPYDEC, ID_VIDEO_RECORDER_LAYOUT};
 // The statics and their texts.
 constexpr TextEntry kStatics[] = {
-    {IDC_STC_DESCRIPTION, IDS_IMPORT_DESCRIPTION_NONE}, {5728, 2735}, {5729, 2736}, {9237, 1787},
-    {5730, 2759}, {5731, 2771}, {5732, 5733},
+    {IDC_STC_DESCRIPTION, IDS_IMPORT_DESCRIPTION_NONE},
+    {5728, 2735},
+    {5729, 2736},
+    {9237, 1787},
+    {5730, 2759},
+    {5731, 2771},
+    {5732, 5733},
 };
 
 template <class T> T* ControlOf(CWnd& window, UINT id) {
@@ -65,7 +73,8 @@ std::string MainScreenDescriptionFile(const char* name) {
     const std::string folder = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr);
     if (::GetSystemMetrics(SM_CXSCREEN) <= 800) {
         const size_t dot = file.rfind('.');
-        const std::string small = dot == std::string::npos ? file + "_800" : file.substr(0, dot) + "_800" + file.substr(dot);
+        const std::string small =
+            dot == std::string::npos ? file + "_800" : file.substr(0, dot) + "_800" + file.substr(dot);
         if (FileExists(folder + small))
             file = small;
     }
@@ -127,6 +136,9 @@ BOOL CImportWindow::OnInitDialog() {
             button->SetWindowText(LoadResText(b.text).c_str());
             button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
         }
+    for (UINT id : kWithoutCapability)
+        if (auto* button = ControlOf<CWOX_UniButton>(*this, id))
+            button->EnableWindow(FALSE);
     for (const TextEntry& s : kStatics)
         if (auto* text = ControlOf<CWOX_Static>(*this, s.id))
             text->SetWindowText(LoadResText(s.text).c_str());
@@ -197,6 +209,7 @@ CLayoutWnd* NewSelectorLayoutWindow() {
 
 void RegisterObjectLayoutWindows() {
     CLayoutWndManager::RegisterCreationEntry({&NewImportLayoutWindow, LAYOUT_WINDOW_VISIBLE_IMPORT, 0, 0});
-    CLayoutWndManager::RegisterCreationEntry({&NewSelectorLayoutWindow, LAYOUT_WINDOW_VISIBLE_VIP_SELECT, 0, 0});
+    CLayoutWndManager::RegisterCreationEntry(
+        {&NewSelectorLayoutWindow, LAYOUT_WINDOW_VISIBLE_VIP_SELECT, 0, 0});
     RegisterSelectorRefreshHooks();
 }
