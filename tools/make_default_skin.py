@@ -1733,15 +1733,16 @@ def toolbar_background():
     return img
 
 
-TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it)
+TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), width wider than the default
     ("ID_EDIT2_UNDO", "Annuler", 0), ("ID_EDIT2_REDO", "Rétablir", 0),
     ("ID_TOOLS_CUT_OBJECT", "Couper", 0), ("ID_TOOLS_COPY_OBJECT", "Copier", 0),
-    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0),
-    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0), ("ID_DRAWMODE_ARRANGER", "Timeline", 0),
-    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
+    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0, 64),
+    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0, 52), ("ID_DRAWMODE_ARRANGER", "Timeline", 0, 54),
+    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0),
 ]
+TOOLBAR_BUTTON_WIDTH = 44  # fits the short labels; a longer one gives its own width
 
 
 # The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
@@ -1759,12 +1760,13 @@ def toolbar_ini(comment, buttons):
                   f"text={text}", f"rect={x},12,{x + SCREEN_TAB_WIDTH},36"]
         x += SCREEN_TAB_WIDTH + 2
     x += 6
-    for name, text, ident in buttons:
+    for name, text, ident, *width in buttons:
+        cx = width[0] if width else TOOLBAR_BUTTON_WIDTH
         lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
-                  f"text={text}", f"rect={x},12,{x + 44},36"]
+                  f"text={text}", f"rect={x},12,{x + cx},36"]
         if ident:
             lines.append(f"id={ident}")
-        x += 46
+        x += cx + 2
     return "\n".join(lines) + "\n"
 
 
@@ -1921,14 +1923,14 @@ def scene_recognition_ini():
 def scene_four_req_ini():
     lines = ["; The question for each scene of the manual cutting.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 290, 20),
+    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 310, 20),
                           text="Une scène a été trouvée.")
     y = 28
     for name, cid, text in [("IDC_SCENE_CUT", 197, "Couper cette scène"),
                             ("IDC_SCENE_NEXT", 1217, "Atteindre scène suivante"),
                             ("IDC_SCENE_CUT_ALL", 399, "Couper toutes les autres scènes automatiquement"),
                             ("IDCANCEL", 2, "Annuler")]:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (10, y, 290, y + 22), text=text,
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (10, y, 310, y + 22), text=text,
                               style="WS_VISIBLE|WS_TABSTOP")
         y += 26
     return "\n".join(lines) + "\n"
