@@ -666,6 +666,11 @@ controlClass=CWOX_Static
 baseTemplate=staticDefault
 textHeight=16
 
+[staticLines]
+controlClass=CWOX_Static
+baseTemplate=staticDefault
+flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX
+
 [WOX_STC_EXP_DEFAULT_FRAME]
 controlClass=CWOX_Static
 baseTemplate=staticDefault
@@ -1852,13 +1857,14 @@ def import_window_ini():
                ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237),
                ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730),
                ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731)]
+    # The texts beside the buttons run over up to four lines, the description line over two.
     y = 40
     for name, ident, static, sid in buttons:
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (16, y, 176, y + 28), text="",
                               style="WS_VISIBLE|WS_TABSTOP")
-        lines += skin_control(static, "CWOX_Static", "staticDefault", sid, (188, y, 600, y + 40), text="")
-        y += 48
-    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticDefault", 8181, (16, y + 4, 600, y + 24),
+        lines += skin_control(static, "CWOX_Static", "staticLines", sid, (188, y, 600, y + 64), text="")
+        y += 66
+    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticLines", 8181, (16, y + 4, 600, y + 36),
                           text="")
     return "\n".join(lines) + "\n"
 

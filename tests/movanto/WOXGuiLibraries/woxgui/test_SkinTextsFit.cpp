@@ -93,6 +93,42 @@ std::string StaticMisfit(CWOX_Static& control) {
            std::to_string(cy) + ", has " + std::to_string(have.cx) + "x" + std::to_string(have.cy);
 }
 
+// Texts the program gives controls at run time from its string table, in place of the
+// description's empty text: file, control, string.
+struct RunTimeText {
+    const char* file;
+    const char* control;
+    UINT string;
+};
+constexpr RunTimeText kRunTimeTexts[] = {
+    {"mainscreen/CImportWindow.ini", "IDC_STC_RECDEC", 2735},
+    {"mainscreen/CImportWindow.ini", "IDC_STC_IMPORT_MEDIA", 2736},
+    {"mainscreen/CImportWindow.ini", "IDC_STC_REC_ANALOG", 1787},
+    {"mainscreen/CImportWindow.ini", "IDC_STC_DISCCOPYDEC", 2759},
+    {"mainscreen/CImportWindow.ini", "IDC_STC_VIDREC_LAYOUT", 2771},
+    // The description line shows the pressed button's text; 2736 is the one of two lines.
+    {"mainscreen/CImportWindow.ini", "IDC_STC_DESCRIPTION", 2736},
+};
+
+void GiveRunTimeTexts(const std::string& file, CWOX_BeautyDialogDesigner& designer) {
+    for (const RunTimeText& t : kRunTimeTexts) {
+        if (file != t.file)
+            continue;
+        char text[1024] = {};
+        ASSERT_GT(LoadStringA(nullptr, t.string, text, sizeof text), 0) << t.string;
+        const int id = designer.GetControlId(t.control);
+        CWnd* control = nullptr;
+        for (int i = 0; i < designer.GetControlCount() && !control; ++i) {
+            const WOXControlDescription* d = designer.GetControlDescription(i);
+            if (d && d->strName == t.control)
+                control = d->pControl;
+        }
+        auto* base = dynamic_cast<CWOX_ControlBase*>(control);
+        ASSERT_NE(base, nullptr) << file << " has no control " << t.control << " (" << id << ")";
+        base->SetText(text);
+    }
+}
+
 TEST(SkinTextsFit, EveryTextOfEverySkinDescriptionFitsItsControl) {
     ASSERT_TRUE(RegisterBuiltInTemplateClasses());
     InitWoxGuiLibrary();
@@ -116,6 +152,7 @@ TEST(SkinTextsFit, EveryTextOfEverySkinDescriptionFitsItsControl) {
             continue;
         }
         CWOX_BeautyDialogDesigner& designer = dlg.GetDesigner();
+        GiveRunTimeTexts(file, designer);
         for (int i = 0; i < designer.GetControlCount(); ++i) {
             const WOXControlDescription* d = designer.GetControlDescription(i);
             if (!d || !d->pControl || !d->pControl->GetSafeHwnd())
