@@ -1691,7 +1691,7 @@ def arrangement_properties_ini():
                           style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
     for i, text in enumerate(("48k", "44,1k", "32k", "22k", "11k")):
         lines += skin_control(f"IDC_SAMPLERATE_PRESET_{i + 1}", "CWOX_UniButton", "btnSmall", 2336 + i,
-                              (240 + i * 36, 213, 274 + i * 36, 233), text=text,
+                              (240 + i * 37, 213, 276 + i * 37, 233), text=text,
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
     lines += skin_control("IDC_NSD_SAMPLERATE_SLIDER", "CWOX_ScrollBar", "scrollVertical", 2341,
                           (424, 205, 440, 241), style="WS_VISIBLE|SBS_VERT")
@@ -1747,7 +1747,7 @@ TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), widt
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0),
 ]
-TOOLBAR_BUTTON_WIDTH = 44  # fits the short labels; a longer one gives its own width
+TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
 
 
 # The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
@@ -1848,24 +1848,30 @@ def vip_selector_ini():
     return "\n".join(lines) + "\n"
 
 
+IMPORT_TEXT_LINE = 16  # a line of the skin's static font
+
+
 def import_window_ini():
     lines = ["; The import window: five buttons with their titles and descriptions, a headline and the",
              "; description line of the button pressed last.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
              "template=dlgDefault"]
     lines += skin_control("IDC_STC_HEADLINE", "CWOX_Static", "staticCaption", 5732, (16, 8, 600, 28), text="")
-    buttons = [("ID_RECDEC", 33048, "IDC_STC_RECDEC", 5728), ("ID_IMPORT_MEDIA", 34745, "IDC_STC_IMPORT_MEDIA", 5729),
-               ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237),
-               ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730),
-               ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731)]
-    # The texts beside the buttons run over up to four lines, the description line over two.
+    # name, id, its text's static, id, the text's lines (strings 2735, 2736, 1787, 2759, 2771):
+    # each row as tall as its text, the description line as the two lines of 2736.
+    buttons = [("ID_RECDEC", 33048, "IDC_STC_RECDEC", 5728, 1),
+               ("ID_IMPORT_MEDIA", 34745, "IDC_STC_IMPORT_MEDIA", 5729, 2),
+               ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237, 4),
+               ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730, 1),
+               ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731, 1)]
     y = 40
-    for name, ident, static, sid in buttons:
+    for name, ident, static, sid, count in buttons:
+        height = max(32, count * IMPORT_TEXT_LINE)
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (16, y, 176, y + 28), text="",
                               style="WS_VISIBLE|WS_TABSTOP")
-        lines += skin_control(static, "CWOX_Static", "staticLines", sid, (188, y, 600, y + 64), text="")
-        y += 66
-    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticLines", 8181, (16, y + 4, 600, y + 36),
-                          text="")
+        lines += skin_control(static, "CWOX_Static", "staticLines", sid, (188, y, 600, y + height), text="")
+        y += height + 4
+    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticLines", 8181,
+                          (16, y, 600, y + 2 * IMPORT_TEXT_LINE), text="")
     return "\n".join(lines) + "\n"
 
 

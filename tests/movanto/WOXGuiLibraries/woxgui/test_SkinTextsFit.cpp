@@ -50,14 +50,18 @@ SIZE ClientSize(HWND hwnd) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The skinned button's bevel: a text running into it looks cut at its first and last letters.
+constexpr int kButtonFrame = 2;
+
 // What does not fit, or an empty text: a button's ideal size (text and the painter's offsets)
-// beside its window.
+// with the bevel on each side, beside its window.
 std::string ButtonMisfit(CWOX_UniButton& button) {
     CWOX_UniButtonGUIBase* painter = button.GetPainter();
     const CString text = button.GetText();
     if (!painter || text.IsEmpty())
         return {};
-    const CWOXSize ideal = painter->CalcIdealSize(&button);
+    CWOXSize ideal = painter->CalcIdealSize(&button);
+    ideal.cx += 2 * kButtonFrame;
     const SIZE have = ClientSize(button.GetSafeHwnd());
     if (ideal.cx <= have.cx && ideal.cy <= have.cy)
         return {};
