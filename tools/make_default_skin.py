@@ -666,6 +666,11 @@ controlClass=CWOX_Static
 baseTemplate=staticDefault
 textHeight=16
 
+[staticLines]
+controlClass=CWOX_Static
+baseTemplate=staticDefault
+flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX
+
 [WOX_STC_EXP_DEFAULT_FRAME]
 controlClass=CWOX_Static
 baseTemplate=staticDefault
@@ -1686,7 +1691,7 @@ def arrangement_properties_ini():
                           style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
     for i, text in enumerate(("48k", "44,1k", "32k", "22k", "11k")):
         lines += skin_control(f"IDC_SAMPLERATE_PRESET_{i + 1}", "CWOX_UniButton", "btnSmall", 2336 + i,
-                              (240 + i * 36, 213, 274 + i * 36, 233), text=text,
+                              (240 + i * 37, 213, 276 + i * 37, 233), text=text,
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
     lines += skin_control("IDC_NSD_SAMPLERATE_SLIDER", "CWOX_ScrollBar", "scrollVertical", 2341,
                           (424, 205, 440, 241), style="WS_VISIBLE|SBS_VERT")
@@ -1733,15 +1738,16 @@ def toolbar_background():
     return img
 
 
-TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it)
+TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), width wider than the default
     ("ID_EDIT2_UNDO", "Annuler", 0), ("ID_EDIT2_REDO", "Rétablir", 0),
     ("ID_TOOLS_CUT_OBJECT", "Couper", 0), ("ID_TOOLS_COPY_OBJECT", "Copier", 0),
-    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0),
-    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0), ("ID_DRAWMODE_ARRANGER", "Timeline", 0),
-    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
+    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0, 64),
+    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0, 52), ("ID_DRAWMODE_ARRANGER", "Timeline", 0, 54),
+    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0),
 ]
+TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
 
 
 # The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
@@ -1759,12 +1765,13 @@ def toolbar_ini(comment, buttons):
                   f"text={text}", f"rect={x},12,{x + SCREEN_TAB_WIDTH},36"]
         x += SCREEN_TAB_WIDTH + 2
     x += 6
-    for name, text, ident in buttons:
+    for name, text, ident, *width in buttons:
+        cx = width[0] if width else TOOLBAR_BUTTON_WIDTH
         lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
-                  f"text={text}", f"rect={x},12,{x + 44},36"]
+                  f"text={text}", f"rect={x},12,{x + cx},36"]
         if ident:
             lines.append(f"id={ident}")
-        x += 46
+        x += cx + 2
     return "\n".join(lines) + "\n"
 
 
@@ -1841,23 +1848,30 @@ def vip_selector_ini():
     return "\n".join(lines) + "\n"
 
 
+IMPORT_TEXT_LINE = 16  # a line of the skin's static font
+
+
 def import_window_ini():
     lines = ["; The import window: five buttons with their titles and descriptions, a headline and the",
              "; description line of the button pressed last.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
              "template=dlgDefault"]
     lines += skin_control("IDC_STC_HEADLINE", "CWOX_Static", "staticCaption", 5732, (16, 8, 600, 28), text="")
-    buttons = [("ID_RECDEC", 33048, "IDC_STC_RECDEC", 5728), ("ID_IMPORT_MEDIA", 34745, "IDC_STC_IMPORT_MEDIA", 5729),
-               ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237),
-               ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730),
-               ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731)]
+    # name, id, its text's static, id, the text's lines (strings 2735, 2736, 1787, 2759, 2771):
+    # each row as tall as its text, the description line as the two lines of 2736.
+    buttons = [("ID_RECDEC", 33048, "IDC_STC_RECDEC", 5728, 1),
+               ("ID_IMPORT_MEDIA", 34745, "IDC_STC_IMPORT_MEDIA", 5729, 2),
+               ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237, 4),
+               ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730, 1),
+               ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731, 1)]
     y = 40
-    for name, ident, static, sid in buttons:
+    for name, ident, static, sid, count in buttons:
+        height = max(32, count * IMPORT_TEXT_LINE)
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (16, y, 176, y + 28), text="",
                               style="WS_VISIBLE|WS_TABSTOP")
-        lines += skin_control(static, "CWOX_Static", "staticDefault", sid, (188, y, 600, y + 40), text="")
-        y += 48
-    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticDefault", 8181, (16, y + 4, 600, y + 24),
-                          text="")
+        lines += skin_control(static, "CWOX_Static", "staticLines", sid, (188, y, 600, y + height), text="")
+        y += height + 4
+    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticLines", 8181,
+                          (16, y, 600, y + 2 * IMPORT_TEXT_LINE), text="")
     return "\n".join(lines) + "\n"
 
 
@@ -1921,14 +1935,14 @@ def scene_recognition_ini():
 def scene_four_req_ini():
     lines = ["; The question for each scene of the manual cutting.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 290, 20),
+    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 310, 20),
                           text="Une scène a été trouvée.")
     y = 28
     for name, cid, text in [("IDC_SCENE_CUT", 197, "Couper cette scène"),
                             ("IDC_SCENE_NEXT", 1217, "Atteindre scène suivante"),
                             ("IDC_SCENE_CUT_ALL", 399, "Couper toutes les autres scènes automatiquement"),
                             ("IDCANCEL", 2, "Annuler")]:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (10, y, 290, y + 22), text=text,
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (10, y, 310, y + 22), text=text,
                               style="WS_VISIBLE|WS_TABSTOP")
         y += 26
     return "\n".join(lines) + "\n"

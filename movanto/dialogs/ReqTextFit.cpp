@@ -6,8 +6,9 @@
 namespace {
 
 const char kBreaks[7] = {'/', '\\', ' ', ',', '.', '-', ';'};
-const DWORD kNoBreakBits[7] = {REQ_NOBREAK_SLASH, REQ_NOBREAK_BACKSLASH, REQ_NOBREAK_BLANK, REQ_NOBREAK_COMMA,
-                               REQ_NOBREAK_POINT, REQ_NOBREAK_DASH, REQ_NOBREAK_SEMICOLON};
+const DWORD kNoBreakBits[7] = {REQ_NOBREAK_SLASH,    REQ_NOBREAK_BACKSLASH, REQ_NOBREAK_BLANK,
+                               REQ_NOBREAK_COMMA,    REQ_NOBREAK_POINT,     REQ_NOBREAK_DASH,
+                               REQ_NOBREAK_SEMICOLON};
 
 bool IsBreak(char c, DWORD style) {
     for (int i = 0; i < 7; ++i)
@@ -179,8 +180,13 @@ ReqTextFit FitRequesterText(const std::string& message, DWORD style, int windowW
     }
     long long w = widest;
     const long long h = static_cast<long long>(lines.size()) * tallest;
-    if (h > 0 && w / h > kReqMaxAspect)
-        w = static_cast<long long>(std::sqrt(6.0 * static_cast<double>(w) * static_cast<double>(h)));
+    if (h > 0 && w / h > kReqMaxAspect) {
+        // A short sentence stays on its line: squaring it would leave a narrow box of two or
+        // three ragged lines.
+        const long long squarer =
+            static_cast<long long>(std::sqrt(6.0 * static_cast<double>(w) * static_cast<double>(h)));
+        w = std::max(squarer, std::min<long long>(w, kReqMinBlockWidth));
+    }
     w = std::min<long long>(w, kReqMaxTextWidth);
     int target = std::max(windowWidth, static_cast<int>(w));
     if (row && !row->labelWidths.empty() && row->labelWidths.size() == row->buttonWidths.size()) {

@@ -23,6 +23,7 @@ constexpr int kReqMaxTextWidth = 560;   // widest message block and button row
 constexpr int kReqMaxTextHeight = 360;  // tallest message control
 constexpr int kReqMaxButtonWidth = 140; // widest button the row estimate counts
 constexpr int kReqMaxAspect = 6;        // width / height above which the block is made squarer
+constexpr int kReqMinBlockWidth = 320;  // a line up to this wide is never wrapped to make it squarer
 
 // The size of a single-line draw of the characters (no prefix processing); cx < 0 when the text
 // cannot be measured.
@@ -40,20 +41,20 @@ std::vector<std::string> WrapRequesterLines(const std::vector<std::string>& line
                                             const ReqMeasureFn& measure);
 
 struct ReqButtonRow {
-    std::vector<int> labelWidths; // measured labels of the shown buttons, left to right
+    std::vector<int> labelWidths;  // measured labels of the shown buttons, left to right
     std::vector<int> buttonWidths; // their buttons' widths
-    int gaps = 0;                 // sum of the gaps between the buttons in the template
+    int gaps = 0;                  // sum of the gaps between the buttons in the template
 };
 
 struct ReqTextFit {
-    bool measured = false;      // false: the text could not be measured and stays as given
-    std::string text;           // the wrapped message, lines joined with CR LF
+    bool measured = false; // false: the text could not be measured and stays as given
+    std::string text;      // the wrapped message, lines joined with CR LF
     std::vector<std::string> lines;
-    int blockWidth = 0;         // widest wrapped line
-    int blockHeight = 0;        // lines x tallest line
-    int targetWidth = 0;        // the width the lines were wrapped to
-    int rowWidth = 0;           // the button row estimate (0 without one)
-    int controlWidth = 0;       // the width the message control is to have at least
+    int blockWidth = 0;   // widest wrapped line
+    int blockHeight = 0;  // lines x tallest line
+    int targetWidth = 0;  // the width the lines were wrapped to
+    int rowWidth = 0;     // the button row estimate (0 without one)
+    int controlWidth = 0; // the width the message control is to have at least
 };
 
 // The whole fitting. windowWidth is the requester window's current width; row is empty when the

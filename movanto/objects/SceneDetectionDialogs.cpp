@@ -95,7 +95,7 @@ void RegisterTemplates() {
     win32::DialogTemplate q;
     q.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
     q.caption = "Une scène a été trouvée.";
-    q.cx = 200;
+    q.cx = 214; // the skin's 300-pixel buttons and their margins at 6 pixels per 4 units
     q.cy = 80;
     win32::RegisterDialogTemplate(IDD_SCENE_FOUR_REQ, q);
 }

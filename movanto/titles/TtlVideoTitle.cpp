@@ -90,9 +90,10 @@ void RegisterTitleTemplate() {
     t.AddItem("Button", "Centrer", push, IDC_TTL_CENTRE, 276, 110, 66, 14);
     t.AddItem("Button", "", push, IDC_TTL_UNDO_STEP, 346, 110, 66, 14);
     t.AddItem("Button", "Avancé...", push, IDC_TTL_ADVANCED, 276, 128, 66, 14);
-    t.AddItem("Button", "Ajouter des infos de fichier...", push, IDC_TTL_FILE_INFO, 346, 128, 66, 14);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_TTL_LENGTH, 276, 146, 96, 14);
-    t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ARROWKEYS, IDC_TTL_LENGTH_SPIN, 372, 146, 10, 14);
+    // The file-information button's label needs the column's whole width.
+    t.AddItem("Button", "Ajouter des infos de fichier...", push, IDC_TTL_FILE_INFO, 276, 146, 136, 14);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_TTL_LENGTH, 276, 164, 96, 14);
+    t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ARROWKEYS, IDC_TTL_LENGTH_SPIN, 372, 164, 10, 14);
     t.AddItem("Button", "Aperçu", push, IDC_TTL_PREVIEW, 8, 166, 60, 14);
     t.AddItem("Button", "Stop", 0, IDC_TTL_STOP_TEXT, 8, 166, 60, 14);
     t.AddItem("Button", "", 0, IDC_TTL_HIDDEN, 72, 166, 20, 14);

@@ -51,6 +51,24 @@ TEST(ReqTextFit, AWideSingleLineBecomesASquarerBlock) {
     EXPECT_EQ(fit.text.find("\r\n"), 40u);
 }
 
+TEST(ReqTextFit, AShortSentenceStaysOnOneLine) {
+    // Squaring alone would wrap 300 pixels to sqrt(6 * 300 * 14) = 158; a line up to 320 pixels
+    // stays whole, a longer one is wrapped at 320.
+    struct Case {
+        size_t characters;
+        size_t lines;
+        int target;
+    } const cases[] = {{30, 1, 300}, {32, 1, 320}, {33, 2, 320}, {43, 2, 320}};
+    for (const Case& c : cases) {
+        const std::string line(c.characters, 'x');
+        const ReqTextFit fit = FitRequesterText(line, 0, 0, nullptr, "", Measure);
+        ASSERT_TRUE(fit.measured);
+        EXPECT_EQ(fit.targetWidth, c.target) << c.characters;
+        EXPECT_EQ(fit.lines.size(), c.lines) << c.characters;
+        EXPECT_EQ(WithoutBlanks(fit.text), line);
+    }
+}
+
 TEST(ReqTextFit, BreaksFollowTheStyle) {
     const std::string path = "C:\\Films\\Vacances/ete/plage.avi";
     struct Case {
@@ -71,7 +89,8 @@ TEST(ReqTextFit, BreaksFollowTheStyle) {
 
 TEST(ReqTextFit, BlanksAreTrimmedUnlessKept) {
     const std::vector<std::string> lines = {"  un deux trois quatre  "};
-    EXPECT_EQ(WrapRequesterLines(lines, 100, 0, Measure), (std::vector<std::string>{"un deux", "trois", "quatre"}));
+    EXPECT_EQ(WrapRequesterLines(lines, 100, 0, Measure),
+              (std::vector<std::string>{"un deux", "trois", "quatre"}));
     EXPECT_EQ(WrapRequesterLines(lines, 100, REQ_KEEP_BLANKS, Measure),
               (std::vector<std::string>{"  un deux ", "trois ", "quatre  "}));
 }
@@ -83,7 +102,7 @@ TEST(ReqTextFit, ACharacterWiderThanTheWidthStaysAlone) {
 
 TEST(ReqTextFit, TheButtonRowAndTheCheckTextWidenTheBlock) {
     ReqButtonRow row;
-    row.labelWidths = {300, 40};  // the widest label counts at most 140
+    row.labelWidths = {300, 40}; // the widest label counts at most 140
     row.buttonWidths = {80, 80};
     row.gaps = 10;
     const ReqTextFit fit = FitRequesterText("court", 0, 0, &row, "", Measure);

@@ -3,6 +3,7 @@
 // and the title command that opens it.
 #include "../project/PhysicalProjectsFixture.h"
 #include "TestSupport.h"
+#include "DialogTextFit.h"
 
 #include "core/AppServices.h"
 #include "dialogs/RequesterHost.h"
@@ -249,6 +250,17 @@ TEST_F(TitleDialogTest, TypedTextIsStoredAtOkAndNamesTheTitle) {
     const TitleRecord* r = GetTitleRecord(o);
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->flags & TTL_REMOVE_ON_CLOSE2);
+}
+
+TEST_F(TitleDialogTest, EveryLabelOfTheEditorFitsItsControl) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    PushUndoProjekt(a);
+    Run(&o, a, [&](CVideoTitle& d) {
+        for (const std::string& misfit : testsupport::LabelMisfits(d.GetSafeHwnd()))
+            ADD_FAILURE() << misfit;
+        return IDCANCEL;
+    });
 }
 
 TEST_F(TitleDialogTest, TheTextIsRenderedOnceHalfASecondAfterTheLastChange) {
