@@ -285,13 +285,13 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetBkMode(dc, TRANSPARENT);
         const TDisc* disc = FindDisc(g.shownDisc);
         char line[300];
-        std::snprintf(line, sizeof line, "Disc: %s  Type: %s", disc ? disc->name.c_str() : "-",
+        std::snprintf(line, sizeof line, "Disque : %s  Type : %s", disc ? disc->name.c_str() : "-",
                       TypeName(disc ? disc->type : 0));
         TextOutA(dc, 10, 10, line, static_cast<int>(std::strlen(line)));
         int y = 34;
         const size_t movies = disc ? disc->movies.size() + disc->movieFiles.size() : 0;
         for (size_t i = 0; i < movies; ++i, y += 20) {
-            std::snprintf(line, sizeof line, "Title %zu", i + 1);
+            std::snprintf(line, sizeof line, "Titre %zu", i + 1);
             TextOutA(dc, 20, y, line, static_cast<int>(std::strlen(line)));
         }
         if (!g.tabMessage.empty()) {

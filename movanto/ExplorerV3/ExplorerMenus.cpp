@@ -33,7 +33,7 @@ void RegisterExplorerMenus() {
                                            0,
                                            {{"Liste\tCtrl+Alt+L     ", 33288, 0, {}},
                                             {"Détails\tCtrl+Alt+D     ", 33286, 0, {}},
-                                            {"Grands icônes\tCtrl+Alt+I     ", 33285, 0, {}},
+                                            {"Grandes icônes\tCtrl+Alt+I     ", 33285, 0, {}},
                                             {"Affichage des médias DVD", 36843, 0, {}}}});
     win32::RegisterMenuTemplate(8855, views);
     MenuTemplate list;
@@ -42,7 +42,7 @@ void RegisterExplorerMenus() {
                                           0,
                                           {{"Liste", 33288, 0, {}},
                                            {"Détails", 33286, 0, {}},
-                                           {"Grands icônes", 33285, 0, {}},
+                                           {"Grandes icônes", 33285, 0, {}},
                                            {"", 0, 0, {}},
                                            {"Copier", 33293, 0, {}},
                                            {"Coller", 33408, 0, {}},

@@ -104,9 +104,15 @@ void OpenDefaultDemoProject() {
 
 constexpr UINT IDS_ABOUT_VERSION = 16110;
 
-// The about box: the program's short title and its version, in the program's own message box.
+// The program's name as a person reads it (the short title is the lowercase name of its folders).
+CString ProgramDisplayName() {
+    const char* name = AfxGetAppName();
+    return name && *name ? CString(name) : CString(GetShortProgramTitle());
+}
+
+// The about box: the program's name and its version, in the program's own message box.
 void ShowAboutBox() {
-    CString text = GetShortProgramTitle();
+    CString text = ProgramDisplayName();
     const CString version = GetProductVersionString();
     if (!version.IsEmpty()) {
         CString line;
@@ -172,7 +178,7 @@ MainFrameCommand g_commands[] = {
     {33342, PlayTutorial<5>, "Vidéo didactique 5", TutorialVideoFound<5>},
     {ID_MAINFRAME_GUIDE, nullptr, "Guide des programmes"},
     {ID_MAINFRAME_RECORDING, nullptr, "Enregistrement"},
-    {ID_MAINFRAME_ABOUT, ShowAboutBox, "A propos de %s..."},
+    {ID_MAINFRAME_ABOUT, ShowAboutBox, "À propos de %s..."},
     {ID_MAINFRAME_EXIT, CloseFrame, "Quitter"},
     {ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr, "Agrandir le moniteur"},
     {ID_MAINFRAME_CLOSE, CloseFrame, "Fermer"},
@@ -285,7 +291,7 @@ win32::MenuItemTemplate Item(UINT id) {
     }
     // The about entry names the program; an '&' of its name is shown as it is.
     if (id == ID_MAINFRAME_ABOUT) {
-        CString title = GetShortProgramTitle();
+        CString title = ProgramDisplayName();
         title.Replace("&", "&&");
         CString text = item.text.c_str();
         text.Replace("%s", title);

@@ -1,5 +1,7 @@
 // The arranger window: layout, plain painting, mouse dispatch and the registered view services.
 #include "views/ArrangerView.h"
+
+#include "core/TextHelpers.h"
 #include "views/ArrangerWheel.h"
 
 #include "core/ServiceSeams.h"
@@ -462,6 +464,8 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bo
         InvertShownGuides(dc, g_records[a], *row);
 }
 
+constexpr UINT IDS_TRACK_NUMBER = 16114;
+
 // The header left of a row: the track's name, or its number.
 void PaintHeader(HDC dc, SampleInfo* track, const TrackViewState& row, int32_t left, int32_t index) {
     if (row.tvs_Height <= 0 || row.tvs_X - 1 <= left)
@@ -471,7 +475,7 @@ void PaintHeader(HDC dc, SampleInfo* track, const TrackViewState& row, int32_t l
     char name[sizeof track->si_Name + 1] = {};
     std::memcpy(name, track->si_Name, sizeof track->si_Name);
     if (!name[0])
-        std::snprintf(name, sizeof name, "Track %d", static_cast<int>(index + 1));
+        std::snprintf(name, sizeof name, LoadResStringDefault(IDS_TRACK_NUMBER, "Piste %d"), static_cast<int>(index + 1));
     RECT text{r.left + 4, r.top + 2, r.right - 2, std::min<LONG>(r.bottom, r.top + 16)};
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = SetTextColor(dc, ARRANGER_HEADER_TEXT);

@@ -3,7 +3,7 @@
 smptebars, then a red picture, 2 s each, and a sox sine) and previews it in the burn tab as the
 person does:
   - the tool bar's tab "Graver" shows the disc-maker component's list in the layout's "DiscMaker"
-    window; a click on the line "Title 1" asks the program to play the movie in its preview window
+    window; a click on the line "Titre 1" asks the program to play the movie in its preview window
     ("DiscMaker Video Window") at the tab's right part;
   - ImageMagick's capture of that place matches the movie's first frame as movanto-edit --frame
     renders it (PIL, mean difference of the scaled frame), and differs from the red second clip;
@@ -116,7 +116,7 @@ def main(program, edit):
                 return report([f"the burn tab shows no DiscMaker window: {windows}"])
             left, top, right, bottom = rect
             time.sleep(1.0)  # the component follows its window's size on a timer
-            # The line "Title 1" of the component's list.
+            # The line "Titre 1" of the component's list.
             xdo(env, "mousemove", str(left + 40), str(top + 40))
             xdo(env, "click", "1")
             started = wait_log(log, r"^Preview title 1 result (\d+)$", 10)

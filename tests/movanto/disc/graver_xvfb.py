@@ -193,7 +193,7 @@ def main(program, edit):
             from PIL import Image
             picture = Image.open(shot).convert("RGB")
             corner = picture.getpixel((3, 3))
-            # The movie's line "Title 1" below the disc's line, drawn in black from x 20.
+            # The movie's line "Titre 1" below the disc's line, drawn in black from x 20.
             band = [picture.getpixel((x, y)) for x in range(20, 90) for y in range(34, 50)]
             dark = sum(1 for p in band if max(p) < 100)
             if corner != BACKGROUND or dark < 20:

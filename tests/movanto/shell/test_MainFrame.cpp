@@ -763,7 +763,7 @@ TEST_F(MainFrameTest, TheHelpMenuHoldsTheDemoTheInstalledTutorialVideosAndTheAbo
     for (const auto& item : menu->items[0].popup)
         ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339, 0, ID_MAINFRAME_ABOUT}));
-    EXPECT_EQ(menu->items[0].popup.back().text, std::string("A propos de ") + GetShortProgramTitle() + "...");
+    EXPECT_EQ(menu->items[0].popup.back().text, std::string("À propos de ") + AfxGetAppName() + "...");
     for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id) {
         SCOPED_TRACE(id);
         struct Probe : CCmdUI {
