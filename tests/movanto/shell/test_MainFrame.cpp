@@ -781,7 +781,7 @@ TEST_F(MainFrameTest, TheHelpMenuHoldsTheDemoTheInstalledTutorialVideosAndTheAbo
     shelltest::ScriptedAnswers answers(IDOK);
     EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ABOUT));
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_NE(answers.asked[0].text.find(GetShortProgramTitle()), std::string::npos);
+    EXPECT_NE(answers.asked[0].text.find(AfxGetAppName()), std::string::npos);
 }
 
 TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
