@@ -8,7 +8,6 @@
 #include "model/ViewServices.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
-#include "views/DrawModeSwitch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -123,14 +122,9 @@ PlayListEntry* TipHitAt(ProjektInfo* a, int32_t x, int32_t y, TipPart* part) {
                        {OR_VOLUME, TipPart::VolumeButton},
                        {OR_SB_TITLE, TipPart::TitleButton}};
         *part = o->ple_Placeholder ? TipPart::Placeholder : TipPart::Body;
-        for (const auto& b : buttons) {
-            // The timeline's volume handle is for dragging: resting there shows the object's own
-            // tip (the volume button's text would call a sound's handle a picture rotation).
-            if (b.region == OR_VOLUME && !IsStoryboardDrawMode(a))
-                continue;
+        for (const auto& b : buttons)
             if (HasRegion(regions, b.region) && RectHolds(regions.ohr_Rects[b.region], x, y))
                 *part = b.part;
-        }
         return true;
     });
 }
