@@ -62,8 +62,9 @@ def seconds_of(code):
 
 
 def object_point(picture):
-    """The middle of the sound object's body: of the rows its colour spans mostly, the middle one,
-    and the middle of that row."""
+    """A point of the sound object's body: of the rows its colour spans mostly, the middle one, a
+    quarter of the way along it (the middle of the object holds its volume handle, whose tip is
+    the handle's)."""
     data, (width, height) = picture.load(), picture.size
     rows = {}
     for y in range(height):
@@ -75,7 +76,7 @@ def object_point(picture):
     widest = max(b - a for a, b in rows.values())
     body = [y for y, (a, b) in rows.items() if (b - a) * 2 > widest]
     y = body[len(body) // 2]
-    return (rows[y][0] + rows[y][1]) // 2, y
+    return rows[y][0] + (rows[y][1] - rows[y][0]) // 4, y
 
 
 def main(program):
