@@ -396,8 +396,8 @@ BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
 
 } // namespace
 
-void SetRecentFileOpener(bool (*open)(const char* path)) {
-    NoteServiceSeam("SetRecentFileOpener", open != nullptr);
+void SetRecentFileOpenHook(bool (*open)(const char* path)) {
+    NoteServiceSeam("SetRecentFileOpenHook", open != nullptr);
     g_recentFileOpener.store(open);
 }
 

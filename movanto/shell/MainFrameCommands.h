@@ -155,7 +155,7 @@ void RegisterMainFrameMenus();
 UINT MainMenuOfButton(UINT buttonId, bool discScreen);
 // Who opens a chosen recent file as the movie worked on, in place of the open movies (their
 // questions asked); null: the file opens as a file named at the start does.
-void SetRecentFileOpener(bool (*open)(const char* path));
+void SetRecentFileOpenHook(bool (*open)(const char* path));
 // The command of a recent-file entry (index from 0), and the entry of a command (-1 for others).
 inline UINT RecentFileCommand(int index) {
     return ID_MAINFRAME_RECENT_FIRST + UINT(index);

@@ -429,7 +429,7 @@ void RegisterFilmLoading() {
     SetFileListServices(&lists);
     const TProjectOpeningHooks hooks{&OpenForStartUp};
     SetProjectOpeningHooks(&hooks);
-    SetRecentFileOpener(&OpenRecentFile);
+    SetRecentFileOpenHook(&OpenRecentFile);
     SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, [] { OnLoadFilm(0); });
 }
 
@@ -439,7 +439,7 @@ void UnregisterFilmLoading() {
     lists.openArrangementDocument = nullptr;
     SetFileListServices(&lists);
     SetProjectOpeningHooks(nullptr);
-    SetRecentFileOpener(nullptr);
+    SetRecentFileOpenHook(nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, nullptr);
 }
 

@@ -55,7 +55,8 @@ struct FrameWithBar {
     CWOXGUIToolBar bar;
     BOOL made = FALSE;
     explicit FrameWithBar(const char* description, UINT style = WS_VISIBLE | CBRS_TOP) {
-        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(0, 0, 916, 400));
+        // Wide enough for the editing bar's buttons and the right band beside them.
+        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(0, 0, 1016, 400));
         pane.Create(nullptr, "pane", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
         made = bar.CreateBar(frame, style, description);
         frame->RecalcLayout();
