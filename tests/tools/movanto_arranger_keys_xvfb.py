@@ -62,9 +62,22 @@ def strip(picture):
     return None
 
 
-def shown_cursor(env, control, frame, root, name):
+def start_flag_x(picture):
+    """The column of the start marker's green flag over the ruler, which stands where the cursor
+    does (None without): at the film's end the cursor line falls on the view's edge."""
+    width, height = picture.size
+    data = picture.load()
+    xs = [x for y in range(min(height, 60)) for x in range(width)
+          if data[x, y][1] > 150 and data[x, y][0] < 90 and data[x, y][2] < 90]
+    return (min(xs) + max(xs)) // 2 if xs else None
+
+
+def shown_cursor(env, control, frame, root, name, flag=False):
     rect, picture = movie_pixels(env, control, frame, root, name)
-    return cursor_x(picture) if picture else None
+    if not picture:
+        return None
+    x = cursor_x(picture)
+    return start_flag_x(picture) if x is None and flag else x
 
 
 def main(program, edit_program):
@@ -118,7 +131,9 @@ def main(program, edit_program):
                 time.sleep(1.0)
                 xdo(env, "keyup", "Right")
                 time.sleep(0.5)
-                held = shown_cursor(env, control, frame, root, "held")
+                # With the film's grid each step is a grid step: held, the cursor may reach the
+                # film's end, where its flag tells its place.
+                held = shown_cursor(env, control, frame, root, "held", flag=True)
                 if held is None or held - one < 3 * step:
                     failures.append(f"the right arrow held 1 s moved the cursor line from {one} to {held}, "
                                     f"{3 * step} px at the least expected")

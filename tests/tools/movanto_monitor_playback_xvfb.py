@@ -165,11 +165,11 @@ def screen_shown(env, control, frame, window, timeout=10):
 
 
 def first_title(shot_path, box, root):
-    """The screen point of the disc screen's first title ("Title 1") in the box, found by tesseract,
+    """The screen point of the disc screen's first title ("Titre 1") in the box, found by tesseract,
     its left end where the line's dark letters begin; None when it is not read."""
     picture = Image.open(shot_path).convert("RGB")
     for y, text in read_lines(picture, box, root, "disc-titles", scale=3, threshold=150):
-        if text.startswith("title1"):
+        if text.startswith("titre1"):
             row = np.asarray(picture.convert("L"), dtype=int)[int(y) - 3:int(y) + 4, box[0]:box[2]]
             dark = np.nonzero((row < 100).any(axis=0))[0]
             if len(dark):
@@ -220,7 +220,7 @@ def check_disc_visit(failures, env, root, control, frame, program, what, view):
             break
         time.sleep(0.5)
     if not title:
-        failures.append(f"{what}: the disc screen at {disc[1]} shows no line \"Title 1\"")
+        failures.append(f"{what}: the disc screen at {disc[1]} shows no line \"Titre 1\"")
         return
     shown = screen(env, root, "disc")
     xdo(env, "mousemove", str(title[0]), str(title[1]), "click", "1")
@@ -235,7 +235,7 @@ def check_disc_visit(failures, env, root, control, frame, program, what, view):
                ((shown, played[0]), (played[0], played[1]))]
     print(f"{what}: the first title clicked at {title}; pixels changed beside the list {changed}")
     if min(changed) < 500:
-        failures.append(f"{what}: a click on \"Title 1\" at {title} plays no preview (pixels changed {changed})")
+        failures.append(f"{what}: a click on \"Titre 1\" at {title} plays no preview (pixels changed {changed})")
         return
     click_tab(env, bar, folder, "TopToolbarBurn.ini", "IDC_VELNET_TAB2")
     if not screen_shown(env, control, frame, ARRANGER_WINDOW):
