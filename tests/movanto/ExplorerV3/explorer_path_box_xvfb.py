@@ -69,6 +69,28 @@ def type_into_path_box(env, window, text):
     xdotool(env, "key", "Return")
 
 
+def middle_button(env, left, y, width):
+    """The middle of the box's three buttons on its button row (they stand to its right when the
+    message is wider than they are), from a screen shot: the runs of the row that differ from the
+    box's face; None unless three are found."""
+    from PIL import Image
+    shot = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"question-{os.getpid()}.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, timeout=30, check=True)
+    row = Image.open(shot).convert("RGB").crop((left, y, left + width, y + 1)).load()
+    os.remove(shot)
+    face = row[4, 0]
+    runs, start = [], None
+    for x in range(width):
+        apart = sum(abs(a - b) for a, b in zip(row[x, 0], face)) > 40
+        if apart and start is None:
+            start = x
+        elif not apart and start is not None:
+            if x - start >= 30:
+                runs.append((start, x))
+            start = None
+    return left + (runs[1][0] + runs[1][1]) // 2 if len(runs) == 3 else None
+
+
 def answer_save_question(env):
     """The movie changed by the insertion: at the end the program asks whether to save it (its
     window named "movanto"); "Non", the middle of its three buttons, is clicked."""
@@ -79,7 +101,9 @@ def answer_save_question(env):
                 place = geometry(env, found, size=True)
                 if place:
                     left, top, width, height = place
-                    xdotool(env, "mousemove", str(left + width // 2), str(top + height - 16), "click", "1")
+                    y = top + height - 16
+                    x = middle_button(env, left, y, width) or left + width // 2
+                    xdotool(env, "mousemove", str(x), str(y), "click", "1")
                     return
             time.sleep(0.5)
     threading.Thread(target=answer, daemon=True).start()
