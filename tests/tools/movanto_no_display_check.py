@@ -32,6 +32,9 @@ def main(program):
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "MOVANTO_HEADLESS")}
         base.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
                     MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+        # Under LeakSanitizer its list of the suppressions it used would follow the program's line.
+        if base.get("LSAN_OPTIONS"):
+            base["LSAN_OPTIONS"] += ":print_suppressions=0"
         # (what, environment added, arguments, ends with 0, says one line)
         cases = [("no display set", {}, [], False, True),
                  ("a display without a server", {"DISPLAY": free_display()}, [], False, True),
