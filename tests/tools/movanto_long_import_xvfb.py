@@ -180,7 +180,13 @@ def cancelled_drop(road, failures):
     listing = rs.explorer_folder(road.env, road.root, road.frame, music, failures, what)
     if not listing:
         return
-    entry, read = rs.find_word(road.env, road.root, listing, "longclip", "explorer-list", light=False)
+    # The list fills after the folder is chosen; a slow (sanitized) program takes its time.
+    deadline = time.monotonic() + 30
+    while True:
+        entry, read = rs.find_word(road.env, road.root, listing, "longclip", "explorer-list", light=False)
+        if entry or time.monotonic() > deadline:
+            break
+        time.sleep(1.0)
     if not entry:
         failures.append(f"{what}: the explorer's list of {music} shows no longclip.mp4 ({rs.shown(read)})")
         return
