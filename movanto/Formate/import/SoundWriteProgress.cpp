@@ -23,9 +23,7 @@ SoundWriteEnd g_last = SoundWriteEnd::Written;
 uint32_t g_ends = 0;
 
 std::string NameOf(const char* path) {
-    const std::string p = path ? path : "";
-    const size_t slash = p.find_last_of("/\\");
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    return FileNameOfPath(path ? path : "");
 }
 
 std::string Formatted(UINT id, const char* fallback, const std::string& a, const std::string& b = {}) {
