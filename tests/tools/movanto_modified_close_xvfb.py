@@ -264,6 +264,10 @@ def menu_item(env, root, frame, word):
     return None
 
 
+# The words tesseract read in the last file box that open_by_menu answered.
+FILE_BOX_WORDS = []
+
+
 def open_by_menu(env, root, frame, film):
     """File › "Charger film..." and the film typed into its box; then the message that came (the
     notice of a film loaded, or a refusal): the words tesseract read on it, after Return answered
@@ -274,6 +278,14 @@ def open_by_menu(env, root, frame, film):
         return None
     before = windows(env, ".")
     xdo(env, "mousemove", str(item[0]), str(item[1]), "click", "1")
+    box = question(env, before)
+    if box:
+        time.sleep(0.5)
+        place = geometry(env, box, size=True)
+        if place:
+            left, top, width, height = place
+            FILE_BOX_WORDS[:] = [text for text, _ in read_words(env, root, (left, top, left + width, top + height),
+                                                                 False, "file-box")]
     if not answer_file_box(env, before, film):
         return None
     time.sleep(2.0)
@@ -321,6 +333,9 @@ def load_run(program, root, film, failures):
         print(f"the film of {TRACKS + 1} tracks: the message reads {' '.join(words)!r}; the movies are {names}")
         if "seize" not in words or names != []:
             failures.append(f"the film of {TRACKS + 1} tracks was not refused with its message: {words}, {names}")
+        # The box offers the movie files by their type ("Films (*.ovq)"), not an empty "Type".
+        if "Films" not in FILE_BOX_WORDS:
+            failures.append(f"the file box of \"Charger film...\" names no file type: it reads {FILE_BOX_WORDS}")
         focus(env, frame)
         item = menu_item(env, root, frame, "Nouveau")
         if item:
