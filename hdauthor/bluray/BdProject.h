@@ -110,6 +110,7 @@ struct BdRecord {
     uint64_t duration = 0;     // 90 kHz
     uint32_t inTime = 0;       // 45 kHz
     uint32_t outReference = 0; // 45 kHz
+    uint32_t pictureDuration = 0; // 45 kHz, how long the picture at the OUT reference shows
     uint32_t playItemCount = 0;
     uint32_t audioCount = 0;
     uint32_t graphicsCount = 0;

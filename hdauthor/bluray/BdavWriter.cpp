@@ -67,7 +67,7 @@ void BuildRplsPlayList(const BdRecord* record, uint32_t clipNumber, BdBytes& out
     out.U8(0x01);
     out.U8(0);
     out.U32(record->inTime);
-    out.U32(record->outReference);
+    out.U32(record->outReference + record->pictureDuration); // once the last picture has shown
 }
 
 void BuildRplsMarks(BdProjectContext* project, const BdRecord* record, const BdScanList& scan, BdBytes& out) {

@@ -317,16 +317,22 @@ HdResult FinishScan(ScanState& s) {
         return kBdErrScanNoData;
     r.recordingRate = static_cast<uint32_t>(5076000000ull / s.smallestStep);
     const BdScanEntry& first = s.entries.front();
-    const BdScanEntry* lastI = &s.entries.back();
-    for (auto it = s.entries.rbegin(); it != s.entries.rend(); ++it) {
-        if (it->pictureType == kBdPictureI) {
-            lastI = &*it;
-            break;
-        }
-    }
-    r.duration = s.entries.back().pts - first.pts;
+    // The clip ends with the last picture shown, which is not the last I picture (a playlist
+    // ending there would cut the clip's last group of pictures) nor, with B pictures, the last
+    // one in the stream. A picture lasts the smallest step between presentation times.
+    std::vector<uint64_t> shown;
+    shown.reserve(s.entries.size());
+    for (const BdScanEntry& e : s.entries)
+        shown.push_back(e.pts);
+    std::sort(shown.begin(), shown.end());
+    uint64_t step = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i] > shown[i - 1] && (step == 0 || shown[i] - shown[i - 1] < step))
+            step = shown[i] - shown[i - 1];
+    r.duration = shown.back() - first.pts;
     r.inTime = static_cast<uint32_t>(first.pts >> 1);
-    r.outReference = static_cast<uint32_t>(lastI->pts >> 1);
+    r.outReference = static_cast<uint32_t>(shown.back() >> 1);
+    r.pictureDuration = static_cast<uint32_t>(std::min<uint64_t>(step >> 1, 0xFFFFFFFFu));
     return HD_OK;
 }
 
@@ -428,6 +434,7 @@ HdResult ScanClipStream(BdProjectContext* project, BdRecord* record, uint32_t /*
             }
     record->inTime = scan.inTime;
     record->outReference = scan.outReference;
+    record->pictureDuration = scan.pictureDuration;
     if (firstGraphics)
         *firstGraphics = scan.firstGraphicsPacket;
     return HD_OK;

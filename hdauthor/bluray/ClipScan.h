@@ -52,7 +52,8 @@ struct BdStreamScan {
     uint32_t firstGraphicsPacket = 0;
     uint64_t duration = 0; // 90 kHz
     uint32_t inTime = 0;   // 45 kHz
-    uint32_t outReference = 0;
+    uint32_t outReference = 0;    // 45 kHz: the last picture shown
+    uint32_t pictureDuration = 0; // 45 kHz, 0 with a single picture
 };
 
 // Progress after each piece: fraction = 65536 * bytes scanned / file size. A non-zero answer

@@ -91,7 +91,9 @@ void BuildPlayListBody(const BdProjectContext* project, const BdRecord* record, 
     item.U8(0x01); // not multi-angle, connection condition 1
     item.U8(0);    // STC id
     item.U32(record->inTime);
-    item.U32(record->outReference + 1876);
+    // The play item ends when the last picture has been shown; 1876 (a picture at 23.976 Hz)
+    // where the clip gave no picture step.
+    item.U32(record->outReference + (record->pictureDuration ? record->pictureDuration : 1876));
     UserOperationMask(project, record, playlistNumber, item);
     item.U8(0);
     const bool stillMenu = record->kind == kBdRecordMenu &&

@@ -1,6 +1,7 @@
-// libbluray reads what we write: every title to its end with our clip and mark counts, and the
-// menu's buttons lead where their commands say. The reader is a small program on libbluray-dev,
-// compiled here; without libbluray-dev the test is skipped.
+// libbluray reads what we write: every title to its end and as long as its clip (the last group
+// of pictures included), with our clip and mark counts, and the menu's buttons lead where their
+// commands say. The reader is a small program on libbluray-dev, compiled here; without
+// libbluray-dev the test is skipped.
 #include "test_bd_bdmv_fixture.h"
 
 using namespace bdtest;
@@ -39,8 +40,9 @@ static int titles(BLURAY* bd) {
         unsigned char buf[6144];
         int r;
         while ((r = bd_read(bd, buf, sizeof buf)) > 0) got += (uint64_t)r;
-        printf("playlist %05u clips %u marks %u chapters %u read %s\n", ti->playlist, ti->clip_count,
-               ti->mark_count, ti->chapter_count, (r == 0 && got == size) ? "all" : "short");
+        printf("playlist %05u clips %u marks %u chapters %u length %.3f read %s\n", ti->playlist,
+               ti->clip_count, ti->mark_count, ti->chapter_count, ti->duration / 90000.0,
+               (r == 0 && got == size) ? "all" : "short");
         bd_free_title_info(ti);
     }
     return 0;
@@ -118,10 +120,11 @@ TEST_F(BdBdmv, LibblurayPlaysTitlesAndFollowsButtons) {
 
     std::string titles;
     ASSERT_EQ(testsupport::RunCommand(reader + " " + out, &titles), 0) << titles;
+    // 75 and 50 pictures at 25 Hz; the menu's one picture shows for a picture of 23.976 Hz.
     EXPECT_EQ(titles, "titles 3\n"
-                      "playlist 00000 clips 1 marks 3 chapters 3 read all\n"
-                      "playlist 00001 clips 1 marks 1 chapters 1 read all\n"
-                      "playlist 00002 clips 1 marks 1 chapters 1 read all\n");
+                      "playlist 00000 clips 1 marks 3 chapters 3 length 3.000 read all\n"
+                      "playlist 00001 clips 1 marks 1 chapters 1 length 2.000 read all\n"
+                      "playlist 00002 clips 1 marks 1 chapters 1 length 0.042 read all\n");
 
     // First play runs clip 1, then the top menu starts the menu's playlist 00002.
     std::string enter;
@@ -159,7 +162,8 @@ TEST_F(BdBdmv, LibblurayReadsAvchdShortNames) {
         GTEST_SKIP() << "libbluray-dev not available";
     std::string titles;
     ASSERT_EQ(testsupport::RunCommand(reader + " " + out + " 2>/dev/null", &titles), 0) << titles;
+    // x264 puts an I picture every 12: the titles still end with their last pictures.
     EXPECT_EQ(titles, "titles 2\n"
-                      "playlist 00000 clips 1 marks 3 chapters 3 read all\n"
-                      "playlist 00001 clips 1 marks 1 chapters 1 read all\n");
+                      "playlist 00000 clips 1 marks 3 chapters 3 length 3.000 read all\n"
+                      "playlist 00001 clips 1 marks 1 chapters 1 length 2.000 read all\n");
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -77,8 +78,16 @@ TEST_F(BdClipScan, Mpeg2ClipGivesTablesPicturesAndTimes) {
         }
     }
     EXPECT_EQ(scan_.inTime, entries_.front().pts / 2);
-    EXPECT_EQ(scan_.outReference, entries_[14].pts / 2); // the last I picture
-    EXPECT_EQ(scan_.duration, entries_.back().pts - entries_.front().pts);
+    // The clip ends with its last picture shown (a P before the closing B pictures in stream
+    // order), not at its last I picture: from IN to OUT and one picture more, 18 pictures at 25 Hz.
+    uint64_t lastShown = 0;
+    for (const BdScanEntry& e : entries_)
+        lastShown = std::max(lastShown, e.pts);
+    EXPECT_GT(lastShown, entries_[14].pts);
+    EXPECT_EQ(scan_.outReference, lastShown / 2);
+    EXPECT_EQ(scan_.pictureDuration, 1800u);
+    EXPECT_EQ(scan_.outReference + scan_.pictureDuration - scan_.inTime, 18u * 1800u);
+    EXPECT_EQ(scan_.duration, lastShown - entries_.front().pts);
 }
 
 TEST_F(BdClipScan, RecordingRateFromSmallestArrivalStep) {

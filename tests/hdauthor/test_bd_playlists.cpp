@@ -110,7 +110,7 @@ TEST_F(BdPlaylists, PlayListLayoutItemAndStreams) {
     EXPECT_EQ(Str(p, item + 2, 9), "00003M2TS");
     EXPECT_EQ(p[item + 12], 0x01);
     EXPECT_EQ(Be32(p, item + 14), record_.inTime);
-    EXPECT_EQ(Be32(p, item + 18), record_.outReference + 1876);
+    EXPECT_EQ(Be32(p, item + 18), record_.outReference + record_.pictureDuration);
     EXPECT_EQ(p[item + 31], 0u); // a clip is no still
     const size_t stn = item + 34;
     EXPECT_EQ(Be16(p, stn), 62u); // video and two audio streams
@@ -313,7 +313,7 @@ TEST_F(BdPlaylists, MediainfoReadsTheDuration) {
     ASSERT_EQ(testsupport::RunCommand(
                   "mediainfo --Inform='General;%Duration%' " + folder + "/PLAYLIST/00000.mpls", &out),
               0);
-    const double ms = (record_.outReference + 1876.0 - record_.inTime) / 45.0;
+    const double ms = (record_.outReference + record_.pictureDuration - record_.inTime) / 45.0;
     ASSERT_FALSE(out.empty());
     EXPECT_NEAR(std::stod(out), ms, 2.0) << out;
 }
