@@ -123,6 +123,9 @@ struct H264SliceHeader {
     uint32_t frame_num;
     uint32_t field_pic_flag;
     uint32_t bottom_field_flag;
+    uint32_t idr_pic_id;
+    uint32_t pic_order_cnt_lsb;         // with pic_order_cnt_type 0
+    int32_t delta_pic_order_cnt_bottom; // with pic_order_cnt_type 0, frames only
 };
 
 inline constexpr uint32_t kSeiBufferingPeriod = 1; // bit 0 of kinds

@@ -257,6 +257,19 @@ uint32_t ParseSliceHeader(Bits& b, H264NalInfo& info) {
         HD_TRY(b.u(1, &s.field_pic_flag));
         if (s.field_pic_flag)
             HD_TRY(b.u(1, &s.bottom_field_flag));
+    } else {
+        s.field_pic_flag = 0;
+        s.bottom_field_flag = 0;
+    }
+    s.idr_pic_id = 0;
+    s.pic_order_cnt_lsb = 0;
+    s.delta_pic_order_cnt_bottom = 0;
+    if (info.nal_unit_type == 5)
+        HD_TRY(b.ue(&s.idr_pic_id));
+    if (info.sps.pic_order_cnt_type == 0) {
+        HD_TRY(b.u(info.sps.log2_max_pic_order_cnt_lsb_minus4 + 4, &s.pic_order_cnt_lsb));
+        if (info.pps.bottom_field_pic_order_in_frame_present_flag && !s.field_pic_flag)
+            HD_TRY(b.se(&s.delta_pic_order_cnt_bottom));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "mux/MuxErrors.h"
 #include "support/HdBytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -103,6 +104,62 @@ HdResult TakeSequence(HdMuxStream* s, const H264NalInfo& info) {
     return HD_OK;
 }
 
+// The picture order count of the slice's picture (type 0: its least significant bits extended by
+// the last reference picture's), for the field or frame the slice codes.
+int64_t PictureOrderCount(H264InputState& h) {
+    const H264Sps& sps = h.info.sps;
+    const H264SliceHeader& slice = h.info.slice;
+    if (h.info.nal_unit_type == 5) {
+        h.pocPreviousMsb = 0;
+        h.pocPreviousLsb = 0;
+    }
+    const uint32_t bits = std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
+    const int64_t max = int64_t{1} << bits;
+    const int64_t lsb = slice.pic_order_cnt_lsb & (max - 1);
+    const int64_t previousLsb = h.pocPreviousLsb;
+    int64_t msb = h.pocPreviousMsb;
+    if (lsb < previousLsb && previousLsb - lsb >= max / 2)
+        msb += max;
+    else if (lsb > previousLsb && lsb - previousLsb > max / 2)
+        msb -= max;
+    if (h.info.nal_ref_idc != 0) {
+        h.pocPreviousMsb = msb;
+        h.pocPreviousLsb = static_cast<uint32_t>(lsb);
+    }
+    const int64_t top = msb + lsb;
+    if (slice.field_pic_flag)
+        return top;
+    return std::min(top, top + slice.delta_pic_order_cnt_bottom);
+}
+
+// How many pictures at most follow a picture in decoding order and precede it on screen: the
+// delay between the first decode time and the first presentation time, in pictures.
+uint32_t ReorderDepth(const H264NalInfo& info) {
+    if (info.sps.pic_order_cnt_type == 2)
+        return 0; // shown in decoding order
+    if (info.vui.bitstream_restriction_flag)
+        return std::min<uint32_t>(info.vui.max_num_reorder_frames, 16);
+    return std::min<uint32_t>(info.sps.max_num_ref_frames, 16);
+}
+
+// Without picture timing messages a picture is shown in the order of its picture order count:
+// counted from the last IDR picture (two counts a frame), delayed by the reorder depth so that
+// no picture is shown before it is decoded.
+uint32_t PresentationTime(H264InputState& h, uint32_t unit, uint32_t d) {
+    const bool idr = h.info.nal_unit_type == 5;
+    if (h.info.sps.pic_order_cnt_type != 0) {
+        // Type 2 follows the decoding order; type 1 is not produced by the encoders we meet.
+        return (unit + ReorderDepth(h.info)) * d;
+    }
+    const int64_t poc = PictureOrderCount(h);
+    if (idr) {
+        h.idrUnit = unit;
+        h.idrPoc = poc;
+    }
+    const int64_t shown = static_cast<int64_t>(h.idrUnit) + (poc - h.idrPoc) / 2 + ReorderDepth(h.info);
+    return static_cast<uint32_t>(std::max<int64_t>(shown, unit) * d);
+}
+
 void HandleSlice(HdMuxStream* s, H264InputState& h, uint64_t offset) {
     const H264NalInfo& info = h.info;
     const bool candidate = h.auCandidateSet;
@@ -130,7 +187,10 @@ void HandleSlice(HdMuxStream* s, H264InputState& h, uint64_t offset) {
     au.sequence = s->sequenceCount;
     au.pictureType = PictureType(info.slice.slice_type);
     au.dts = (n - 1) * d;
-    au.pts = au.dts + (info.sei.dpb_output_delay / 2) * d;
+    if (info.sei.kinds & kSeiPictureTiming)
+        au.pts = au.dts + (info.sei.dpb_output_delay / 2) * d;
+    else
+        au.pts = PresentationTime(h, n - 1, d);
     au.sequenceStartTime = 0;
     s->units.push_back(au);
 }

@@ -26,4 +26,10 @@ HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t lengt
     }
 }
 
+uint32_t FirstSoundTime(const HdMuxStream* video) {
+    if (video->kind == kKindH264 && !video->units.empty())
+        return video->units.front().pts;
+    return video->frameDuration;
+}
+
 } // namespace hdauthor

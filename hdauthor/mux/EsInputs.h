@@ -42,6 +42,10 @@ inline bool IsAudioKind(uint32_t kind) {
     return kind == kKindLpcm || kind == kKindMpegAudio || kind == kKindAc3Program || kind == kKindAc3;
 }
 
+// When the sound starts, after the video's start offset (90 kHz): with the first picture shown.
+// MPEG-2 video keeps its one picture of delay; an H.264 picture's presentation time says it.
+uint32_t FirstSoundTime(const HdMuxStream* video);
+
 // LPCM byte order of the disc (big-endian) from the WAVE order, in place, by layout code.
 HdResult LpcmReorder(uint32_t layout, uint8_t* data, uint32_t length);
 // Bytes per sample word of a layout (2 or 3); the packets of a 3-byte layout are cut at whole

@@ -99,6 +99,12 @@ struct H264InputState {
     bool auCandidateSet = false;
     uint64_t auCandidate = 0; // first non-VCL unit after the last kept slice
     int32_t parity = -1;      // bottom_field_flag of the slices kept
+    // Picture order counts (type 0): the last reference picture's most and least significant
+    // parts, and the access unit and count of the last IDR picture, which restarts the order.
+    int64_t pocPreviousMsb = 0;
+    uint32_t pocPreviousLsb = 0;
+    uint32_t idrUnit = 0;
+    int64_t idrPoc = 0;
     H264NalInfo info{};
     // SEI that came before the first sequence parameter set, whose HRD field lengths it needs:
     // read again once that set is known.

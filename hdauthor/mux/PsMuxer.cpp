@@ -473,7 +473,7 @@ HdResult PsStep(HdMuxerContext* c) {
                     continue;
                 PsSetStart(c->slots[k], t);
                 if (k == 0)
-                    t = video->startOffset + video->frameDuration;
+                    t = video->startOffset + FirstSoundTime(video);
             }
             c->unitsHandedOut = 0;
             c->clock = 0;

@@ -176,7 +176,7 @@ HdResult TsStep(HdMuxerContext* c) {
                     continue;
                 TsSetStart(s, t);
                 if (k == 0)
-                    t = video->startOffset + video->frameDuration;
+                    t = video->startOffset + FirstSoundTime(video);
             }
             c->unitsHandedOut = 0;
             c->clock = 0;

@@ -37,7 +37,10 @@ void VideoPayload(const HdMuxStream* s, MuxPayload& p) {
         p.pesFlags = kPesStart | kPesPts | (base == 165 ? kPesDts : 0);
         p.index = cur.index;
     } else {
-        p.index = next.index >= 0 ? next.index : cur.index;
+        // A packet that goes on with a picture counts as the picture after it, whether that one
+        // is parsed yet or not (what the step decides must not depend on how far the input got);
+        // the last picture of an ended stream has none after it.
+        p.index = next.index >= 0 || !s->queue.Finished() ? cur.index + 1 : cur.index;
     }
     // Every access unit begins in a packet of its own.
     uint64_t end = next.start > m ? next.start - m : 0;
@@ -45,7 +48,7 @@ void VideoPayload(const HdMuxStream* s, MuxPayload& p) {
         end = cur.start - m;
     Limit(p, base, end, s);
     p.unitSize = static_cast<uint32_t>(next.start - cur.start);
-    const MuxAccessUnit& u = s->units[static_cast<size_t>(p.index)];
+    const MuxAccessUnit& u = s->units[std::min(static_cast<size_t>(p.index), s->units.size() - 1)];
     p.pts = u.pts + s->startOffset;
     p.dts = u.dts + s->startOffset;
 }

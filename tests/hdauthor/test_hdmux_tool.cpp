@@ -88,19 +88,26 @@ std::vector<int64_t> FromFirst(const std::vector<int64_t>& v, int64_t first) {
 }
 
 // Reference B pictures of a pyramid are decoded at other times than they are shown: every
-// picture carries its own decode time, equal to those of ffmpeg's transport stream. A stream
-// taken out of MP4 carries its first timing messages before its parameter sets.
+// picture carries its own decode and presentation times, equal to those of ffmpeg's transport
+// stream. A stream taken out of MP4 carries its first timing messages before its parameter sets;
+// a stream without timing messages is shown in the order of its picture order counts.
 TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
     const struct {
         const char* bframes;
         bool fromMp4;
-    } cases[] = {{"-bf 3 -b-pyramid normal", false}, {"-bf 0", false}, {"-bf 3 -b-pyramid normal", true}};
+        bool timing = true; // buffering period and picture timing messages
+    } cases[] = {{"-bf 3 -b-pyramid normal", false},
+                 {"-bf 0", false},
+                 {"-bf 3 -b-pyramid normal", true},
+                 {"-bf 2", false, false},
+                 {"-bf 3 -b-pyramid none", false, false}};
     std::map<std::string, int64_t> firstDts; // the same pictures start at the buffering period's delay
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.bframes) + (c.fromMp4 ? " from MP4" : ""));
-        const std::string encode = "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
-                                   std::string(c.bframes) +
-                                   " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 ";
+        SCOPED_TRACE(std::string(c.bframes) + (c.fromMp4 ? " from MP4" : "") + (c.timing ? "" : " untimed"));
+        const std::string encode =
+            "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
+            std::string(c.bframes) +
+            (c.timing ? " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 " : " ");
         if (c.fromMp4) {
             // ffmpeg's clip of the MP4's pictures, and the stream as h264_mp4toannexb writes it.
             ASSERT_EQ(Run(encode + Path("v.mp4")), 0);
@@ -126,7 +133,7 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
         // Start offsets differ; the times from the first decode time on are the same.
         EXPECT_EQ(FromFirst(ours.dts, ours.dts[0]), FromFirst(ref.dts, ref.dts[0]));
         EXPECT_EQ(FromFirst(ours.pts, ours.dts[0]), FromFirst(ref.pts, ref.dts[0]));
-        if (firstDts.count(c.bframes)) {
+        if (c.timing && firstDts.count(c.bframes)) {
             EXPECT_EQ(ours.dts[0], firstDts[c.bframes]);
         }
         firstDts[c.bframes] = ours.dts[0];
@@ -229,6 +236,8 @@ TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
         const int64_t first = *std::min_element(v.pts.begin(), v.pts.end());
         const int64_t last = *std::max_element(v.pts.begin(), v.pts.end());
         EXPECT_EQ(last + 3600 - first, static_cast<int64_t>(c.videoSeconds * 90000));
+        // The sound starts with the first picture shown.
+        EXPECT_EQ(a.pts.front(), first);
         EXPECT_EQ(TransportFaults(Path("out.m2ts")), "");
         EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264", "v.m2v"}));
     }

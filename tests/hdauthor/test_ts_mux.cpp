@@ -368,7 +368,7 @@ protected:
     static constexpr uint32_t kRepeats = 130; // 6.8 MB of video: the queues wrap
     // Size and CRC of the clip; a change of either means clips differ from those made before.
     static constexpr size_t kClipBytes = 14757888;
-    static constexpr uint32_t kClipCrc = 0x38A3D65A;
+    static constexpr uint32_t kClipCrc = 0xC7F4F6F9;
 
     static Bytes Repeated(const std::string& name) {
         std::ifstream f(std::string(MOVANTO_SOURCE_DIR) + "/tests/hdauthor/data/" + name, std::ios::binary);
@@ -433,8 +433,8 @@ TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
 }
 
 // Units longer than the gathering buffer (filler data of about 1 MiB, one just below and one
-// just above it): what is known of them when a piece ends shapes the clip, so each piece size
-// gives its own bytes, the same as ever.
+// just above it): however much of them is known when a piece ends, every piece size gives the
+// same clip.
 TEST_F(TsPinned, HdmuxPiecesAcrossLongUnits) {
     std::string why;
     const std::string tool = hdtools::OutsideTool("hdmux", &why);
@@ -465,11 +465,11 @@ TEST_F(TsPinned, HdmuxPiecesAcrossLongUnits) {
         .write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
     std::ofstream(dir.file("a.ac3"), std::ios::binary)
         .write(reinterpret_cast<const char*>(ac3_.data()), 2 * 24192);
-    const std::pair<const char*, uint32_t> cases[] = {{"16", 0x1BAD3928},
-                                                      {"4099", 0x1BAD3928},
-                                                      {"65536", 0x90DAEADB},
-                                                      {"1048576", 0x053E10BB},
-                                                      {"3000000", 0xB004BAF3}};
+    const std::pair<const char*, uint32_t> cases[] = {{"16", 0xF70412BD},
+                                                      {"4099", 0xF70412BD},
+                                                      {"65536", 0xF70412BD},
+                                                      {"1048576", 0xF70412BD},
+                                                      {"3000000", 0xF70412BD}};
     for (const auto& [piece, crc] : cases) {
         SCOPED_TRACE(piece);
         std::string messages;
