@@ -6,6 +6,7 @@
 #include "hddvd/DescTokenizer.h"
 #include "support/Conversions.h"
 #include "support/HdFailurePlace.h"
+#include "support/HdRunOutputs.h"
 #include "support/HdString.h"
 
 #include <windows.h>
@@ -727,6 +728,8 @@ extern "C" HDAUTHOR_API HdErrorCode ParseBluRayDescW(const wchar_t* descriptionF
                                                      const wchar_t* logFile) {
     if (!descriptionFile || !outputFolder)
         return HD_E_INVALIDARG;
+    // A write that fails takes away the files and folders it made (the clips' streams were there).
+    HdRunOutputs outputs;
     BdProjectContext* project = nullptr;
     HdResult result = CreateBdProject(outputFolder, secondFolder, logFile, progress, progressUser, &project);
     if (result != HD_OK)
@@ -737,6 +740,8 @@ extern "C" HDAUTHOR_API HdErrorCode ParseBluRayDescW(const wchar_t* descriptionF
     const HdResult freed = FreeBdProject(&project);
     if (result == HD_OK)
         result = freed;
+    if (result == HD_OK)
+        outputs.Keep();
     if (result != HD_OK && logFile && *logFile) {
         const std::u16string log = ToU16(WideToUtf8(logFile));
         AppendErrorToLog(result, Cursor(log));

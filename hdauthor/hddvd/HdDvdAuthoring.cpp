@@ -14,6 +14,7 @@
 #include "hddvd/SubpictureEncoder.h"
 #include "support/HdFailurePlace.h"
 #include "support/HdFile.h"
+#include "support/HdRunOutputs.h"
 #include "support/HdString.h"
 
 #include <algorithm>
@@ -285,8 +286,15 @@ extern "C" HDAUTHOR_API HdErrorCode ParseHDDVDDescW(const wchar_t* descriptionFi
                                                     uintptr_t progressUser, const wchar_t* logFile) {
     if (!descriptionFile || !outputFolder)
         return HD_E_INVALIDARG;
+    // A run that fails leaves none of its files: no half-written menu file or information file
+    // passes for part of a disc.
+    HdRunOutputs outputs;
     try {
-        return RunHdDvd(descriptionFile, outputFolder, previousFolder, progress, progressUser, logFile);
+        const HdErrorCode result =
+            RunHdDvd(descriptionFile, outputFolder, previousFolder, progress, progressUser, logFile);
+        if (result == HD_OK)
+            outputs.Keep();
+        return result;
     } catch (const std::bad_alloc&) {
         return HD_E_OUTOFMEMORY;
     }

@@ -88,7 +88,8 @@ typedef uint32_t (*BdProgressCallback)(uint32_t total, uint32_t position, uint32
 /* Reads a Blu-ray (BDMV), AVCHD or BDAV description and writes the disc structure below
  * outputFolder (the clips' streams already in its BDMV/STREAM folder). secondFolder is kept with
  * the project; progress and logFile may be null. Every failure after the start is appended to
- * logFile as its "Error: %08lx - " line. */
+ * logFile as its "Error: %08lx - " line. A write that fails removes the files and the (then empty)
+ * folders it made; the clips' streams stay. */
 HDAUTHOR_API HdErrorCode ParseBluRayDescW(const wchar_t* descriptionFile, const wchar_t* outputFolder,
                                           const wchar_t* secondFolder, BdProgressCallback progress,
                                           uintptr_t progressUser, const wchar_t* logFile);
@@ -107,7 +108,8 @@ typedef uint32_t (*HdDvdProgressFn)(uint32_t totalUnits, uint32_t currentUnits, 
  * used as a prefix of the file names, so it ends with '/'). The titles' EVO files get their VOBU
  * links in place. previousFolder (may be null) is searched first for title sets authored in an
  * earlier run. progress and logFile may be null; a description that is rejected appends one
- * "Error: %08lx - " line to logFile. Files written before a failure stay on disc. */
+ * "Error: %08lx - " line to logFile. A run that fails removes the files it wrote (a file it had
+ * begun to overwrite included); the titles keep the links written into them. */
 HDAUTHOR_API HdErrorCode ParseHDDVDDescW(const wchar_t* descriptionFile, const wchar_t* outputFolder,
                                          const wchar_t* previousFolder, HdDvdProgressFn progress,
                                          uintptr_t progressUser, const wchar_t* logFile);

@@ -2,6 +2,7 @@
 #include "support/HdFile.h"
 
 #include "support/HdFailurePlace.h"
+#include "support/HdRunOutputs.h"
 
 #include <cstdarg>
 #include <string>
@@ -15,6 +16,10 @@ HdResult LastError() {
 
 std::string Narrow(const wchar_t* text) {
     return hdauthor::WideToUtf8(text);
+}
+
+bool Exists(const char* name) {
+    return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
@@ -52,9 +57,14 @@ HdResult FileOpenA(const char* name, uint32_t mode, HANDLE* out) {
     if (!name)
         return HD_E_INVALIDARG;
     hdauthor::NoteFile(name);
+    // A file created or truncated here is the run's own; one opened as it was is not.
+    const bool made = disposition == CREATE_ALWAYS ||
+                      (disposition == OPEN_ALWAYS && hdauthor::RunOutputsNoted() && !Exists(name));
     HANDLE file = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
+    if (made)
+        hdauthor::NoteRunOutput(name, false);
     if (mode == HD_OPEN_APPEND) {
         LARGE_INTEGER zero{};
         if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) {
@@ -179,9 +189,15 @@ HdResult FileWriteBlockNamed(const uint8_t* block, const wchar_t* nameFormat, ..
 HdResult FileCopyA(const char* existing, const char* target, BOOL failIfExists) {
     if (!existing || !target)
         return HD_E_INVALIDARG;
-    if (CopyFileA(existing, target, failIfExists))
+    const bool existed = hdauthor::RunOutputsNoted() && Exists(target);
+    if (CopyFileA(existing, target, failIfExists)) {
+        hdauthor::NoteRunOutput(target, false);
         return HD_OK;
+    }
     const HdResult r = LastError();
+    // A copy that failed may have left part of the target, unless the target was refused as it was.
+    if (!(existed && failIfExists))
+        hdauthor::NoteRunOutput(target, false);
     // The file at fault: the source when it cannot be read, else the target.
     hdauthor::NoteFile(GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES ? existing : target);
     return r;
@@ -254,8 +270,10 @@ HdResult DirCreateA(const char* path) {
     if (!path)
         return HD_E_INVALIDARG;
     hdauthor::NoteFile(path);
-    if (CreateDirectoryA(path, nullptr))
+    if (CreateDirectoryA(path, nullptr)) {
+        hdauthor::NoteRunOutput(path, true);
         return HD_OK;
+    }
     DWORD e = GetLastError();
     if (e == ERROR_ALREADY_EXISTS) {
         DWORD attributes = GetFileAttributesA(path);

@@ -101,10 +101,10 @@ const char* CBurnFileList::JoinQuoted() {
         for (const std::string& e : m_entries) {
             if (!m_joined.empty())
                 m_joined += ',';
-            m_joined += '"' + e + '"';
+            m_joined += win32::QuoteCommandLineArgument(e);
         }
         if (m_joined.empty())
-            m_joined = "\"\"";
+            m_joined = win32::QuoteCommandLineArgument("");
         m_joinedValid = true;
     }
     return m_joined.c_str();
@@ -203,6 +203,30 @@ void WaitDrawingOnly(HANDLE process) {
 
 } // namespace
 
+bool StartProgramFile(const std::string& program, const std::string& commandLine, DWORD flags, WORD show,
+                      HANDLE* process) {
+    if (process)
+        *process = nullptr;
+    if (program.empty())
+        return false;
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESHOWWINDOW;
+    start.wShowWindow = show;
+    PROCESS_INFORMATION pi{};
+    std::string line = commandLine;
+    if (!::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                          &start, &pi))
+        return false;
+    if (pi.hThread)
+        ::CloseHandle(pi.hThread);
+    if (process)
+        *process = pi.hProcess;
+    else
+        ::CloseHandle(pi.hProcess);
+    return true;
+}
+
 const char* GetBurnerProgramName(int index) {
     return ByLanguage(index, "woxcdr_d.exe", "woxcdr_e.exe", "woxcdr_f.exe", "woxcdr_nl.exe", "Pesk.exe");
 }
@@ -283,9 +307,9 @@ void BuildBurnerSwitches(CString& out, uint32_t mask) {
         case BURN_DISK_TEMP: {
             CString temp;
             GetConfiguredDirectoryStr(5, GetCurrentArrangement(), temp, 0);
-            out += "/burndisktemp /tempdir=\"";
-            out += temp;
-            out += "\" ";
+            out += "/burndisktemp /tempdir=";
+            out += win32::QuoteCommandLineArgument(static_cast<const char*>(temp)).c_str();
+            out += " ";
             break;
         }
         case BURN_CD_COPY:
@@ -328,16 +352,16 @@ bool WriteBurnerExchangeFile(CBurnFileList& list, std::string& path) {
 
 CString MakeBurnerCommandLine(const char* burner, const CString& arguments, int jobKind,
                               CBurnFileList* inlineList) {
-    CString line = "\"";
-    line += burner;
-    line += "\"";
+    // The program's path is followed by a blank: the arguments then begin a word of their own
+    // whatever the path holds.
+    CString line = win32::QuoteCommandLineArgument(burner ? burner : "").c_str();
+    line += " ";
     line += arguments;
     line += (jobKind == 2 || jobKind == 4) ? "Backup CD" : "Trovix CD";
     if (inlineList)
         line += inlineList->JoinQuoted();
-    line += " /appkey=\"";
-    line += ProgramKey();
-    line += "\"";
+    line += " /appkey=";
+    line += win32::QuoteCommandLineArgument(ProgramKey()).c_str();
     return line;
 }
 
@@ -355,25 +379,25 @@ int LaunchBurner(CBurnFileList* list, const char* switches, int jobKind) {
     CString a = switches ? switches : "";
     if (!a.IsEmpty())
         a += " ";
-    a += "/apptitle=\"";
-    a += ProgramTitle();
-    a += "\" ";
+    a += "/apptitle=";
+    a += win32::QuoteCommandLineArgument(ProgramTitle()).c_str();
+    a += " ";
     char temp[MAX_PATH] = "";
     if (GetTempPathA(sizeof temp, temp) && temp[0]) {
         if (!a.IsEmpty())
             a += " ";
-        a += "/tempdir=\"";
-        a += temp;
-        a += "\" ";
+        a += "/tempdir=";
+        a += win32::QuoteCommandLineArgument(temp).c_str();
+        a += " ";
     }
     bool exchangeWritten = false;
     if (list) {
         std::string exchange;
         exchangeWritten = WriteBurnerExchangeFile(*list, exchange);
         if (exchangeWritten) {
-            a += "/loadfilesfrom=\"";
-            a += exchange.c_str();
-            a += "\" /deletetextfile";
+            a += "/loadfilesfrom=";
+            a += win32::QuoteCommandLineArgument(exchange).c_str();
+            a += " /deletetextfile";
         }
         if (!a.IsEmpty())
             a += " ";
@@ -388,33 +412,26 @@ int LaunchBurner(CBurnFileList* list, const char* switches, int jobKind) {
                 companion::SendPeerText(a);
             if (list)
                 for (const char* path = list->First(); path; path = list->Next())
-                    companion::SendPeerText((std::string("\"") + path + "\"").c_str());
+                    companion::SendPeerText(win32::QuoteCommandLineArgument(path).c_str());
             companion::FocusFirstPeer();
             return 0;
         }
     }
 
-    CString line =
+    const CString line =
         MakeBurnerCommandLine(burnerPath.c_str(), a, jobKind, list && !exchangeWritten ? list : nullptr);
     if (!CoreFileExists(burnerPath.c_str()))
         ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESHOWWINDOW;
-    start.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION pi{};
-    std::string mutableLine = static_cast<const char*>(line);
-    if (CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &start, &pi)) {
+    HANDLE process = nullptr;
+    if (StartProgramFile(burnerPath, static_cast<const char*>(line),
+                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, SW_SHOW, &process)) {
         HWND frame = GetMainFrameHwnd();
         if (frame)
             ::ShowWindow(frame, SW_MINIMIZE);
-        WaitDrawingOnly(pi.hProcess);
+        WaitDrawingOnly(process);
         if (frame)
             ::ShowWindow(frame, SW_RESTORE);
-        CloseHandle(pi.hProcess);
-        if (pi.hThread)
-            CloseHandle(pi.hThread);
+        CloseHandle(process);
     }
     return 0;
 }
@@ -502,8 +519,8 @@ void LaunchShrinker(CBurnFileList* list) {
 bool OfferCompanionProgram(const char* linkKey, const char* programPath) {
     if (programPath && *programPath && CoreFileExists(programPath)) {
         CountModuleUse("CallExternalProgram");
-        const std::string line = win32::QuoteCommandLineArgument(programPath);
-        return ::WinExec(line.c_str(), SW_SHOWMAXIMIZED) > 31;
+        return StartProgramFile(programPath, win32::QuoteCommandLineArgument(programPath), 0,
+                                SW_SHOWMAXIMIZED, nullptr);
     }
     if (!AskQuestionByID(9016, 9017, 1583))
         return false;
@@ -589,11 +606,12 @@ void BurnProjectImageAgain() {
     if (!burner)
         return;
     CountModuleUse("CallWOXCDR");
-    CString line = "\"";
-    line += burner;
-    line += "\"";
+    const std::string program = burner;
+    CString line = win32::QuoteCommandLineArgument(program).c_str();
+    line += " ";
     BuildBurnerSwitches(line, BURN_DISK_TEMP);
-    if (::WinExec(line, SW_SHOWDEFAULT) <= 31)
+    // Started without a wait, as the shell would.
+    if (!StartProgramFile(program, static_cast<const char*>(line), 0, SW_SHOWDEFAULT, nullptr))
         ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -31,7 +31,8 @@ public:
     // The first entry, then each following one; null at the end.
     const char* First();
     const char* Next();
-    // "\"a\",\"b\"" (two quote characters for an empty list), kept until the list changes.
+    // "\"a\",\"b\"" (two quote characters for an empty list), each entry quoted by the command
+    // line's rules (win32::QuoteCommandLineArgument); kept until the list changes.
     const char* JoinQuoted();
     void Clear();
     int GetCount() const { return static_cast<int>(m_entries.size()); }
@@ -66,15 +67,24 @@ const char* FindBurnerProgram();
 // The shrinker's file name beside the program, or null.
 const char* FindShrinkerProgram();
 void ForgetFoundBurner();
-// Appends the switches of the mask, each followed by a blank.
+// Appends the switches of the mask, each followed by a blank; a value is quoted by the command
+// line's rules.
 void BuildBurnerSwitches(CString& out, uint32_t mask);
 // The exchange file's lines: every entry, CR LF after each. False when it cannot be written
 // into the user's temporary folder nor the current folder; path then stays empty.
 bool WriteBurnerExchangeFile(CBurnFileList& list, std::string& path);
-// The command line LaunchBurner starts: the quoted burner, the arguments, the label of the job
-// kind, the inline list when no exchange file was written, and the program's key.
+// The command line LaunchBurner starts: the quoted burner and a blank, the arguments, the label of
+// the job kind, the inline list when no exchange file was written, and the program's key. Every
+// path and text goes in quoted by the command line's rules, so that one holding quotes or blanks
+// stays one argument.
 CString MakeBurnerCommandLine(const char* burner, const CString& arguments, int jobKind,
                               CBurnFileList* inlineList);
+// Starts the program file with the command line (its first word the program, then the arguments
+// by the Windows rules), the program named apart so that nothing in its path can become an
+// argument; no shell. With process the caller gets the process handle to wait on and close, else
+// it is closed here. False when the program did not start.
+bool StartProgramFile(const std::string& program, const std::string& commandLine, DWORD flags, WORD show,
+                      HANDLE* process);
 // -1 when there is no burner (its download offered), else 0 (also when it did not start).
 int LaunchBurner(CBurnFileList* list, const char* switches, int jobKind);
 int LaunchBurnerWithSwitches(CBurnFileList* list, uint32_t mask);

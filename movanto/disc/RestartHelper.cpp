@@ -3,6 +3,7 @@
 #include "disc/CompanionChannel.h"
 
 #include "core/AppServices.h"
+#include "disc/DiscBurner.h"
 #include "core/ProgramPaths.h"
 #include "disc/DiscMaker.h"
 #include "shell/MainFrame.h"
@@ -49,20 +50,17 @@ std::string OwnProgramPath() {
 
 } // namespace
 
-bool StartRestartProgram(const char* commandLine, std::vector<HandOverFile> files) {
+bool StartRestartProgram(const std::vector<std::string>& argv, std::vector<HandOverFile> files) {
     StopWaitingForRestart();
-    if (!commandLine || !*commandLine)
+    if (argv.empty() || argv[0].empty())
         return false;
-    std::string line = commandLine;
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
-                          &start, &pi))
+    std::string line;
+    for (const std::string& argument : argv)
+        line += (line.empty() ? "" : " ") + win32::QuoteCommandLineArgument(argument);
+    HANDLE process = nullptr;
+    if (!StartProgramFile(argv[0], line, CREATE_NEW_PROCESS_GROUP, SW_SHOWNORMAL, &process))
         return false;
-    if (pi.hThread)
-        ::CloseHandle(pi.hThread);
-    W().process = pi.hProcess;
+    W().process = process;
     W().files = std::move(files);
     return true;
 }
@@ -114,7 +112,7 @@ void HandOverToRestartProgram(HWND restartWindow) {
 
 bool RunUpdaterProgram() {
     const std::string updater = static_cast<const char*>(GetProgramFolder()) + std::string("WoxUpdater.exe");
-    if (::access(updater.c_str(), F_OK) != 0 || !StartRestartProgram(("\"" + updater + "\"").c_str(), {})) {
+    if (::access(updater.c_str(), F_OK) != 0 || !StartRestartProgram({updater}, {})) {
         LogDiscMaker("the updater program %s is not available", updater.c_str());
         ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
         return false;

@@ -20,10 +20,10 @@ struct HandOverFile {
     bool remove = false;
 };
 
-// Starts the restart program (its command line by the Windows rules, no shell, a process group of
-// its own) and waits for it with the hand-over list: false when it could not be started (nothing
-// waits then). A restart already waited for is given up first.
-bool StartRestartProgram(const char* commandLine, std::vector<HandOverFile> files);
+// Starts the restart program argv[0] with the arguments that follow (each handed over whole, no
+// shell, a process group of its own) and waits for it with the hand-over list: false when it could
+// not be started (nothing waits then). A restart already waited for is given up first.
+bool StartRestartProgram(const std::vector<std::string>& argv, std::vector<HandOverFile> files);
 // Waiting while the started restart program runs.
 bool IsWaitingForRestart();
 // The wait given up (the restart program's handle released).

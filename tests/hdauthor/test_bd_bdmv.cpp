@@ -145,29 +145,43 @@ TEST_F(BdBdmv, AvchdUsesShortNamesAndWritesNoMenus) {
     EXPECT_EQ(Be16(mobj, 48), 4u);
 }
 
-TEST_F(BdBdmv, FailuresStopTheWriterAndAreLogged) {
+// A write that fails stops, is logged, and takes away every file and folder it made: the disc
+// folder holds what was there before it, the clips' streams.
+TEST_F(BdBdmv, FailuresStopTheWriterAreLoggedAndLeaveNothingBehind) {
     const std::string out = Out();
     Prepare("BDMV", out);
+    auto tree = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            names.push_back(fs::relative(e.path(), out).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = tree();
+    ASSERT_EQ(before, (std::vector<std::string>{"BDMV", "BDMV/STREAM", "BDMV/STREAM/00000.m2ts",
+                                                "BDMV/STREAM/00001.m2ts"}));
     // Cancel once the folders exist.
     Progress progress;
     progress.stopAt = kBdPhaseFolders;
     EXPECT_EQ(Run(out, &progress), 0x04030000u);
-    EXPECT_TRUE(fs::exists(out + "/BDMV/PLAYLIST"));
-    EXPECT_FALSE(fs::exists(out + "/BDMV/PLAYLIST/00000.mpls"));
+    EXPECT_EQ(tree(), before);
 
-    // A missing clip stream: the scan's open error, after the folders exist.
+    // A missing clip stream: the scan's open error, after the first clip's files were written.
     fs::remove(out + "/BDMV/STREAM/00001.m2ts");
-    const HdErrorCode missing = Run(out);
+    progress = Progress{};
+    const HdErrorCode missing = Run(out, &progress);
     EXPECT_NE(missing, 0u);
-    EXPECT_TRUE(fs::exists(out + "/BDMV/PLAYLIST/00000.mpls"));
-    EXPECT_FALSE(fs::exists(out + "/BDMV/index.bdmv"));
+    EXPECT_NE(std::find(progress.phases.begin(), progress.phases.end(), kBdPhaseClipDone),
+              progress.phases.end());
+    EXPECT_EQ(tree(), (std::vector<std::string>{"BDMV", "BDMV/STREAM", "BDMV/STREAM/00000.m2ts"}));
 
-    // A backup copy that cannot be made is reported, and nothing after it is written.
+    // A backup copy that cannot be made is reported and nothing the write made stays; the folder
+    // in the copy's place was there before and stays.
     Prepare("BDMV", out);
     fs::create_directories(out + "/BDMV/BACKUP/CLIPINF/00001.clpi");
+    const std::vector<std::string> blocked = tree();
     EXPECT_EQ(Run(out), 0x04030004u);
-    EXPECT_TRUE(fs::exists(out + "/BDMV/CLIPINF/00001.clpi"));
-    EXPECT_FALSE(fs::exists(out + "/BDMV/index.bdmv"));
+    EXPECT_EQ(tree(), blocked);
 
     const std::string log = testsupport::ReadFileText(dir_.file("log.txt"));
     std::string narrow;

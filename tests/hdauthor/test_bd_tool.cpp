@@ -110,48 +110,39 @@ TEST_F(BdTool, ValuesTheDiscCannotHoldNameTheirKey) {
         std::vector<Edit> edits;
         const char* said; // what the message holds after the description's name
         HdErrorCode code;
-        bool written; // the folders and the menu exist already when the clip scan refuses
     } cases[] = {
         {"marks out of order",
          {{"clip_1", "chapter3", "100"}},
          " [clip_1] chapter3: 0401040c Error 1036: ",
-         0x0401040C,
-         false},
+         0x0401040C},
         {"a mark equal to the one before",
          {{"clip_1", "chapter3", "45000"}},
          " [clip_1] chapter3: ",
-         0x0401040C,
-         false},
+         0x0401040C},
         {"fewer marks than chapters",
          {{"clip_1", "chapter3", nullptr}},
          " [clip_1] chapter3: 040103eb Error 1003: ",
-         0x040103EB,
-         false},
+         0x040103EB},
         {"more chapters than a clip holds",
          {{"clip_1", "chapters", "1000"}},
          " [clip_1] chapters: 0401040f ",
-         0x0401040F,
-         false},
+         0x0401040F},
         {"no title",
          {{"root", "clips", nullptr}},
          " [root] clips: 04010411 Error 1041: no title on the disc",
-         0x04010411,
-         false},
+         0x04010411},
         {"a mark beyond the clip",
          {{"clip_1", "chapter3", "1000000000000"}},
          " [clip_1] chapter3: 0401040d Error 1037: chapter mark beyond the end of the clip",
-         0x0401040D,
-         true},
+         0x0401040D},
         {"a mark just past the clip's 2 s",
          {{"clip_1", "chapter3", "190000"}},
          " [clip_1] chapter3: 0401040d ",
-         0x0401040D,
-         true},
+         0x0401040D},
         {"a button outside the menu bitmap",
          {{"MENU_1", "button1", "100,2000,100,200,1,1,1,1,BD_CMD_MOVIE(1,0)"}},
          " [MENU_1] button1: 0401040e Error 1038: button outside the picture",
-         0x0401040E,
-         true},
+         0x0401040E},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +162,8 @@ TEST_F(BdTool, ValuesTheDiscCannotHoldNameTheirKey) {
             wide += std::string(1, *p) + '\0';
         EXPECT_EQ(testsupport::ReadFileText(dir_.file("log.txt")).rfind(wide, 0), 0u);
         EXPECT_FALSE(fs::exists(Disc() + "/BDMV/index.bdmv"));
-        EXPECT_EQ(fs::exists(Disc() + "/BDMV/PLAYLIST"), c.written);
+        // Nothing of the refused write stays, however far it came.
+        EXPECT_FALSE(fs::exists(Disc() + "/BDMV/PLAYLIST"));
     }
 }
 

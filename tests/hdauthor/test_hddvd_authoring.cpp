@@ -422,8 +422,7 @@ TEST_F(HdDvdAuthoringTest, CancelStopsAfterTheFirstMenuWithoutALogLine) {
     EXPECT_EQ(progress.calls[0].phase, 1u);
     EXPECT_EQ(progress.calls[0].current, 0u);
     EXPECT_EQ(LogLines(), 0u);
-    EXPECT_TRUE(fs::exists(out + "HV001M01.EVO")); // what was written stays
-    EXPECT_FALSE(fs::exists(out + "HV001I01.IFO"));
+    EXPECT_TRUE(fs::is_empty(out)); // the menu file begun is taken away
 
     // Without menus the first report closes the empty menu phase.
     bdtest::Description plain = Disc(OutputFolder("titles"));
@@ -512,23 +511,27 @@ TEST_F(HdDvdAuthoringTest, ErrorsOfTheRunAreReturnedWithoutALogLine) {
         SCOPED_TRACE(c.what);
         bdtest::Description d = Disc(OutputFolder("titles"));
         d.Set(c.section, c.key, c.value.c_str());
-        const HdErrorCode r = Run(d, OutputFolder(std::string("e") + c.what));
+        const std::string out = OutputFolder(std::string("e") + c.what);
+        const HdErrorCode r = Run(d, out);
         if (c.code) {
             EXPECT_EQ(r, c.code);
         } else {
             EXPECT_NE(r, 0u);
         }
         EXPECT_EQ(LogLines(), 0u);
+        EXPECT_TRUE(fs::is_empty(out));
     }
     // An output folder that does not exist: the first menu file cannot be created.
     EXPECT_EQ(Run(Disc(OutputFolder("titles")), dir_.file("missing") + "/"), 0x040107E3u);
     EXPECT_EQ(LogLines(), 0u);
-    // A backup copy that cannot be written fails the run instead of leaving a disc without it.
+    // A backup copy that cannot be written fails the run instead of leaving a disc without it; the
+    // folder in its place was not the run's and stays.
     const std::string out = OutputFolder("nobackup");
     fs::create_directories(out + "HV001I01.BUP");
     EXPECT_NE(Run(Disc(OutputFolder("titles")), out), 0u);
-    EXPECT_TRUE(fs::exists(out + "HV001I01.IFO"));
-    EXPECT_FALSE(fs::exists(out + "HV000I01.IFO"));
+    EXPECT_FALSE(fs::exists(out + "HV001I01.IFO"));
+    EXPECT_FALSE(fs::exists(out + "HV001M01.EVO"));
+    EXPECT_TRUE(fs::is_directory(out + "HV001I01.BUP"));
 }
 
 TEST_F(HdDvdAuthoringTest, VmgSubpictureOfOneAndAHalfMegabytesIsRefused) {
@@ -543,7 +546,75 @@ TEST_F(HdDvdAuthoringTest, VmgSubpictureOfOneAndAHalfMegabytesIsRefused) {
     d.Set("VMG_MENU1", "background", Media("es.m2v").c_str());
     const std::string out = OutputFolder();
     EXPECT_EQ(Run(d, out), 0x040107DAu);
-    EXPECT_TRUE(fs::exists(out + "HV002I01.IFO")); // the title sets were written before
+    EXPECT_TRUE(fs::is_empty(out)); // the title sets written before went with the run
+}
+
+// A run that fails takes away every file it wrote, whatever step failed: the menu file being
+// written (empty when its first menu fails, whole when the title after it does), the title sets
+// finished before the VMG failed. The progress reports see the files while the run goes on.
+TEST_F(HdDvdAuthoringTest, AFailedRunLeavesNoneOfItsFiles) {
+    const std::string titles = OutputFolder("titles");
+    const Bytes t1 = ReadBytes(Media("t1.evo"));
+    WriteBytes(dir_.file("cut.evo"), Bytes(t1.begin(), t1.begin() + 2048 * 3 + 1000)); // inside a unit
+    struct Watch {
+        std::string out;
+        uint64_t menuBytes = 0;   // the most HV001M01.EVO held at a report
+        uint32_t lastPhase = 0;   // and the last phase reported
+        uint32_t cancelPhase = 0; // the phase whose first report cancels
+        static uint32_t Report(uint32_t, uint32_t, uint32_t phase, uintptr_t user) {
+            auto* w = reinterpret_cast<Watch*>(user);
+            std::error_code ec;
+            const uint64_t size = fs::file_size(w->out + "HV001M01.EVO", ec);
+            if (!ec && size > w->menuBytes)
+                w->menuBytes = size;
+            w->lastPhase = phase;
+            return phase == w->cancelPhase ? 1 : 0;
+        }
+    };
+    const struct {
+        const char* what;
+        const char* section;
+        const char* key;
+        std::string value;
+        uint32_t cancelPhase;
+        bool menuSeen;      // the menu file was there, whole, during the run
+        uint32_t phaseSeen; // the last phase the run reported
+    } cases[] = {
+        {"first menu's background missing", "VTS_1_MENU1", "background", dir_.file("none.m2v"), 0, false, 0},
+        {"title missing after its menu", "VTS_1", "source", dir_.file("none.evo"), 0, true, 1},
+        {"title cut inside a unit", "VTS_1", "source", dir_.file("cut.evo"), 0, true, 2},
+        {"VMG background of no kind", "VMG_MENU1", "background", Media("text.mpg"), 0, true, 4},
+        {"cancelled at the VMG's menus", "COMMON", "mode", "PAL", 5, true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bdtest::Description d = Disc(titles);
+        d.Set(c.section, c.key, c.value.c_str());
+        Watch watch;
+        watch.out = OutputFolder(std::string("f") + c.what);
+        watch.cancelPhase = c.cancelPhase;
+        const std::string desc = Write(d);
+        EXPECT_NE(ParseHDDVDDesc(desc.c_str(), watch.out.c_str(), nullptr, &Watch::Report,
+                                 reinterpret_cast<uintptr_t>(&watch), Log().c_str()),
+                  0u);
+        EXPECT_EQ(watch.menuBytes > 0 && watch.menuBytes % 2048 == 0, c.menuSeen) << watch.menuBytes;
+        EXPECT_EQ(watch.lastPhase, c.phaseSeen);
+        EXPECT_TRUE(fs::is_empty(watch.out));
+    }
+
+    // Over an earlier disc: what this run rewrote goes; what it did not come to write (the skipped
+    // title set, the VMG's information behind its failed menu) and the titles it only linked stay.
+    const std::string out = OutputFolder("again");
+    ASSERT_EQ(Run(Disc(out), out), 0u);
+    const Bytes vts2 = ReadBytes(out + "HV002I01.IFO");
+    bdtest::Description again = Disc(out);
+    again.Set("VTS_2", "skipvts", "1").Set("VMG_MENU1", "background", Media("text.mpg").c_str());
+    EXPECT_EQ(Run(again, out), 0x040107D8u);
+    for (const char* gone : {"HV001M01.EVO", "HV001I01.IFO", "HV001I01.BUP", "HV000M02.EVO"})
+        EXPECT_FALSE(fs::exists(out + gone)) << gone;
+    EXPECT_EQ(ReadBytes(out + "HV002I01.IFO"), vts2);
+    for (const char* kept : {"HV002I01.BUP", "HV000I01.IFO", "HV001T01.EVO", "HV002T01.EVO", "HV002T02.EVO"})
+        EXPECT_TRUE(fs::exists(out + kept)) << kept;
 }
 
 TEST_F(HdDvdAuthoringTest, LongAndNonAsciiPathsReachTheRunWhole) {

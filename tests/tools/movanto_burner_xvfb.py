@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with a movie open: Alt+Maj+A starts the burner program
 of its "woxcdr" folder, which records its start; the program waits for it with its main window
-minimised, takes the window back when it ends, and Alt+F4 still ends the program with 0.
+minimised, takes the window back when it ends, and Alt+F4 still ends the program with 0. The
+temporary folder is named a" /deletetextfile "b: the burner must get it as one word, and no
+switch of its name.
 
 Usage: movanto_burner_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -39,8 +41,8 @@ def main():
         log = os.path.join(root, "woxcdr.log")
         env["MOVANTO_WOXCDR_LOG"] = log
         env["MOVANTO_WOXCDR_IMAGE_ONLY"] = "1"
-        env["TMPDIR"] = os.path.join(root, "tmp")
-        os.mkdir(env["TMPDIR"])
+        env["TMPDIR"] = os.path.join(root, 'tmp a" /deletetextfile "b')
+        os.makedirs(env["TMPDIR"])
         wav = os.path.join(root, "Ton.wav")
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"],
                        check=True, timeout=30)
@@ -67,9 +69,9 @@ def main():
                 runs = [json.loads(line) for line in f if line.strip()]
             run = runs[0]
             args = run["args"]
-            if not (args and args[0].startswith("/apptitle=") and
-                    args[1] == "/tempdir=" + env["TMPDIR"] + "/" and args[-3:-1] == ["Trovix", "CD"] and
-                    args[-1].startswith("/appkey=")):
+            if not (len(args) == 5 and args[0].startswith("/apptitle=") and
+                    args[1] == "/tempdir=" + env["TMPDIR"] + "/" and args[2:4] == ["Trovix", "CD"] and
+                    args[4].startswith("/appkey=")):
                 failures.append(f"the burner got {args}")
             if run["exchangeRead"] or run["files"]:
                 failures.append(f"opening the burner handed it files: {run}")

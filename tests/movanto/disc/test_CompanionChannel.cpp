@@ -177,7 +177,7 @@ TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns
         early.Announce();
         ServeMessagesFor(200);
         companion::OnHelperSync(companion::kSyncRestartWanted, reinterpret_cast<LPARAM>(early.Window()));
-        ASSERT_TRUE(restart::StartRestartProgram("true", {}));
+        ASSERT_TRUE(restart::StartRestartProgram({"true"}, {}));
         for (int i = 0; i < 100 && restart::IsWaitingForRestart(); ++i)
             ServeMessagesFor(20);
         EXPECT_FALSE(restart::IsWaitingForRestart());
@@ -188,7 +188,7 @@ TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns
         EXPECT_TRUE(codes(early).empty());
     }
     {
-        ASSERT_TRUE(restart::StartRestartProgram("sleep 30", {}));
+        ASSERT_TRUE(restart::StartRestartProgram({"sleep", "30"}, {}));
         SetMainFrameHwnd(nullptr);
         std::vector<std::string> asked;
         win32::SetAnswerHook([&](const win32::Question& q) {
@@ -205,7 +205,8 @@ TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns
         EXPECT_FALSE(restart::IsWaitingForRestart());
     }
     ASSERT_TRUE(restart::StartRestartProgram(
-        "sleep 30", {{"/opt/movanto/a.dll"}, {"/opt/movanto/b.ini", true}, {"/opt/movanto/old.txt", false, true}}));
+        {"sleep", "30"},
+        {{"/opt/movanto/a.dll"}, {"/opt/movanto/b.ini", true}, {"/opt/movanto/old.txt", false, true}}));
     FakeCompanion updater;
     updater.Announce();
     ServeMessagesFor(200);
@@ -233,10 +234,13 @@ TEST_F(CompanionChannel, TheRestartHelperHandsOverOnlyWhileItsRestartProgramRuns
 // the program folder's "WoxUpdater.exe" is started as the restart program and waited for;
 // without it nothing starts and the person is told that a part of the program is missing.
 TEST_F(CompanionChannel, TheUpdaterOfTheProgramFolderRunsAsTheRestartProgramOrIsSaidToBeMissing) {
-    testsupport::ScopedTempDir program;
+    testsupport::ScopedTempDir root;
+    // A folder name that a command line written with bare quotes would turn into more words.
+    const std::filesystem::path program = root.path() / "a\" /deletetextfile \"b";
+    std::filesystem::create_directories(program);
     const char* before = std::getenv("MOVANTO_PROGRAM_DIR");
     const std::string kept = before ? before : "";
-    setenv("MOVANTO_PROGRAM_DIR", program.str().c_str(), 1);
+    setenv("MOVANTO_PROGRAM_DIR", program.c_str(), 1);
     ReleaseConfigurationManager(); // it keeps the program folder it found first
     std::vector<std::string> told;
     win32::SetAnswerHook([&](const win32::Question& q) {
@@ -261,16 +265,17 @@ TEST_F(CompanionChannel, TheUpdaterOfTheProgramFolderRunsAsTheRestartProgramOrIs
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("introuvable"), std::string::npos) << told[0];
 
-    const std::string ran = program.file("ran.txt");
-    const std::string updater = program.file("WoxUpdater.exe");
-    std::ofstream(updater) << "#!/bin/sh\necho \"$#\" > '" << ran << "'\nsleep 3\n";
+    const std::string ran = root.file("ran.txt");
+    const std::string updater = (program / "WoxUpdater.exe").string();
+    std::ofstream(updater) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$0\" > '" << ran << "'\nsleep 3\n";
     ASSERT_EQ(::chmod(updater.c_str(), 0755), 0);
     told.clear();
     ASSERT_TRUE(restart::RunUpdaterProgram());
     EXPECT_TRUE(restart::IsWaitingForRestart());
     for (int i = 0; i < 250 && testsupport::ReadFileText(ran).empty(); ++i)
         Sleep(20);
-    EXPECT_EQ(testsupport::ReadFileText(ran), "0\n") << "started without arguments";
+    EXPECT_EQ(testsupport::ReadFileText(ran), "0\n" + updater + "\n")
+        << "started by its path, without arguments";
     EXPECT_TRUE(told.empty());
 }
 

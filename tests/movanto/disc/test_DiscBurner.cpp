@@ -6,7 +6,10 @@
 #include "core/ProgramPaths.h"
 #include "FakeCompanion.h"
 #include "core/AppServices.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/ConfiguredDirectories.h"
 #include "disc/DiscBurner.h"
+#include "win32/process.h"
 #include "project/MediaTypeDetection.h"
 
 #include "win32/messagebox.h"
@@ -102,12 +105,29 @@ TEST(BurnerNames, TheProgramsFrenchEditionComesFirstThenTheEnglishThenTheLast) {
 TEST(BurnerCommandLine, TheLabelFollowsTheJobKindAndTheInlineListTheLabel) {
     CBurnFileList list("\"/a b\" \"/c\"");
     EXPECT_EQ(std::string(MakeBurnerCommandLine("/w/woxcdr_e.exe", "/backup ", 4, &list)),
-              "\"/w/woxcdr_e.exe\"/backup Backup CD\"/c\",\"/a b\" /appkey=\"\"");
+              "\"/w/woxcdr_e.exe\" /backup Backup CD\"/c\",\"/a b\" /appkey=\"\"");
     for (int kind : {0, 1, 3, 8192})
         EXPECT_NE(std::string(MakeBurnerCommandLine("/b", "", kind, nullptr)).find("Trovix CD /appkey"),
                   std::string::npos);
-    EXPECT_NE(std::string(MakeBurnerCommandLine("/b", "", 2, nullptr)).find("\"/b\"Backup CD /appkey"),
+    EXPECT_NE(std::string(MakeBurnerCommandLine("/b", "", 2, nullptr)).find("\"/b\" Backup CD /appkey"),
               std::string::npos);
+}
+
+// Paths holding quotes, blanks and backslashes before a quote stay whole: the line the burner is
+// started with splits back into the program, the label's words and one word of inline paths.
+TEST(BurnerCommandLine, QuotesAndBackslashesInThePathsStayInsideTheirWords) {
+    const std::string burner = "/w/burner a\" /deletetextfile \"b/woxcdr_e.exe";
+    const std::string movie = "/m/a\" /deletetextfile \"b", folder = "/m/ends with a backslash\\";
+    CBurnFileList list;
+    list.AddLast(movie.c_str());
+    list.AddLast(folder.c_str());
+    const std::string line = static_cast<const char*>(MakeBurnerCommandLine(burner.c_str(), "", 0, &list));
+    EXPECT_EQ(win32::SplitCommandLine(line.c_str()),
+              (std::vector<std::string>{burner, "Trovix", "CD" + movie + "," + folder, "/appkey="}))
+        << line;
+    CString temp = "x ";
+    BuildBurnerSwitches(temp, BURN_CD_COPY | BURN_BACKUP);
+    EXPECT_EQ(win32::SplitCommandLine(temp), (std::vector<std::string>{"x", "/backup", "/cdcopy"}));
 }
 
 class BurnerLaunch : public ::testing::Test {
@@ -272,6 +292,120 @@ TEST_F(BurnerLaunch, ABurnerRunningThatTakesTheJobGetsItAsTextsAndNoneStarts) {
     companion::ResetCompanionChannel();
     SetMainFrameHwnd(nullptr);
     DestroyWindow(main);
+}
+
+// A stand-in for the burner where the installation names it, under a folder name that bare quotes
+// would split: a shell script that writes each word it was started with (its own path first) to
+// a file, one NUL after each, and keeps a copy of the exchange file it was handed.
+class HostileBurner : public BurnerLaunch {
+protected:
+    void SetUp() override {
+        BurnerLaunch::SetUp();
+        const std::string folder = dir.file(kHostile);
+        std::filesystem::create_directories(folder);
+        burner = folder + "/woxcdr_e.exe";
+        WriteFileText(
+            burner,
+            "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\000' \"$a\"; done > '" + argvFile +
+                "'\nfor a in \"$@\"; do case \"$a\" in /loadfilesfrom=*) cp \"${a#/loadfilesfrom=}\" '" +
+                exchangeCopy + "';; esac; done\n");
+        ASSERT_EQ(::chmod(burner.c_str(), 0755), 0);
+        SetBurnerPath(burner);
+        ownBase = SampleBase == nullptr;
+        if (ownBase) {
+            ASSERT_EQ(InitSampleBase(), 1);
+        }
+        std::snprintf(SampleBase->sb_ProgName, sizeof SampleBase->sb_ProgName, "%s", title.c_str());
+        std::snprintf(SampleBase->sb_RegKey, sizeof SampleBase->sb_RegKey, "%s", key.c_str());
+    }
+    void TearDown() override {
+        if (ownBase)
+            FreeSampleBase();
+        BurnerLaunch::TearDown();
+    }
+    // The words the stand-in was started with, waited for (a start without a wait writes them
+    // while the test goes on).
+    std::vector<std::string> Argv() {
+        for (int i = 0; i < 250 && !std::filesystem::exists(argvFile); ++i)
+            Sleep(20);
+        Sleep(50);
+        const std::string text = ReadFileText(argvFile);
+        std::vector<std::string> words;
+        for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+            words.push_back(text.substr(at, end - at));
+        return words;
+    }
+
+    static constexpr const char* kHostile = "a\" /deletetextfile \"b";
+    std::string burner, argvFile = dir.file("argv.bin"), exchangeCopy = dir.file("exchange.copy");
+    const std::string title = "Movanto \"Studio\" \\", key = "Key\\\" /cdcopy";
+    bool ownBase = false;
+};
+
+// A movie named a" /deletetextfile "b burnt with a temporary folder of the same name: the burner
+// gets the switches and the label word for word, the path of the exchange file as one word, and
+// the movie as one line of that file; with no place for the exchange file the movie goes inline
+// and stays one path.
+TEST_F(HostileBurner, AMovieAndATemporaryFolderNamedWithQuotesReachTheBurnerAsTheirOwnWords) {
+    const std::string tmp = dir.file(std::string("tmp ") + kHostile);
+    std::filesystem::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // The name's slash makes a folder of its first part.
+    const std::string name = std::string("movie ") + kHostile + ".mvd";
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    const std::string movie = MakeFile(name, "movie");
+    ASSERT_EQ(ReadFileText(movie), "movie");
+    CBurnFileList list;
+    list.AddLast(movie.c_str());
+    ASSERT_EQ(LaunchBurnerWithSwitches(&list, BURN_BACKUP), 0);
+    const std::vector<std::string> want = {burner,
+                                           "/backup",
+                                           "/apptitle=" + title,
+                                           "/tempdir=" + tmp + "/",
+                                           "/loadfilesfrom=" + tmp + "/WOXCDRExchange.txt",
+                                           "/deletetextfile",
+                                           "Backup",
+                                           "CD",
+                                           "/appkey=" + key};
+    EXPECT_EQ(Argv(), want);
+    EXPECT_EQ(ReadFileText(exchangeCopy), movie + "\r\n");
+
+    // Inline: no temporary folder and no current folder to write the exchange file into.
+    std::filesystem::remove(argvFile);
+    const std::string missing = dir.file(std::string("missing ") + kHostile);
+    setenv("TMPDIR", missing.c_str(), 1);
+    const std::string gone = dir.file("gone");
+    std::filesystem::create_directories(gone);
+    char here[4096];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    const std::string other = MakeFile("other.txt", "2");
+    list.AddLast(other.c_str());
+    const int r = LaunchBurnerWithSwitches(&list, 0);
+    ASSERT_EQ(::chdir(here), 0);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Argv(), (std::vector<std::string>{burner, "/apptitle=" + title, "/tempdir=" + missing + "/",
+                                                "Trovix", "CD" + movie + "," + other, "/appkey=" + key}));
+}
+
+// "Graver à nouveau le projet (Image)..." starts the burner without waiting, on the configured
+// temporary folder of the disc images, here named with quotes.
+TEST_F(HostileBurner, BurningTheImageAgainHandsTheImageFolderAsOneWord) {
+    const std::string images = dir.file(std::string("images ") + kHostile);
+    std::filesystem::create_directories(images);
+    CString before;
+    GetConfiguredDirectoryStr(5, nullptr, before, 0);
+    ASSERT_EQ(SetConfiguredDirectory(5, nullptr, images.c_str(), 0), S_OK);
+    CString configured;
+    GetConfiguredDirectoryStr(5, nullptr, configured, 0);
+    ASSERT_TRUE(RunBurnerCommand(nullptr, 34286));
+    const std::vector<std::string> argv = Argv();
+    SetConfiguredDirectory(5, nullptr, before, 0);
+    EXPECT_EQ(argv,
+              (std::vector<std::string>{burner, "/burndisktemp",
+                                        "/tempdir=" + std::string(static_cast<const char*>(configured))}));
+    EXPECT_EQ(std::string(static_cast<const char*>(configured)).rfind(images, 0), 0u) << configured;
 }
 
 TEST_F(BurnerLaunch, OpeningTheBurnerHandsNoListAndCopyingADiscAnEmptyOne) {
