@@ -760,12 +760,19 @@ std::string DiscData(const TDisc& disc) {
     return out;
 }
 
-// The movie files of a loaded disc with their lengths; a file that no longer opens is left out.
+// The movie files of a loaded disc with their lengths; a file that no longer opens is left out,
+// and so is a name that is no plain file (a device, a pipe, a folder or an address the media
+// library would go and fetch): only a file's length is read.
 void TakeMovieFiles(TDisc* disc, const std::vector<std::string>& files) {
     disc->movieFiles.clear();
     disc->movieSeconds.clear();
     disc->movieChapters.clear();
     for (const std::string& file : files) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            Log("movie %s not found", file.c_str());
+            continue;
+        }
         const double seconds = discwright::MovieSeconds(file.c_str());
         if (seconds < 0) {
             Log("movie %s not found", file.c_str());
@@ -776,9 +783,27 @@ void TakeMovieFiles(TDisc* disc, const std::vector<std::string>& files) {
     }
 }
 
-// Reads the disc data from an open file positioned at it: 0, or 1 for data that is not ours.
+// The bytes of the file behind its position (which stays); -1 when that cannot be told.
+int64_t BytesLeft(HMMIO file) {
+    const LONG at = mmioSeek(file, 0, SEEK_CUR);
+    const LONG end = at < 0 ? -1 : mmioSeek(file, 0, SEEK_END);
+    if (at < 0 || mmioSeek(file, at, SEEK_SET) != at || end < at)
+        return -1;
+    return int64_t{end} - at;
+}
+
+// A text of the disc data holds no control characters: the name and the movie files are written
+// into profile files and shown, where a line break would start a line of its own.
+bool IsCleanText(const std::string& text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// Reads the disc data from an open file positioned at it: 0, or 1 for data that is not ours. The
+// size the chunk claims is taken only as far as the file holds it.
 int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
-    if (size < 24 || size > 64u * 1024 * 1024)
+    const int64_t left = BytesLeft(file);
+    if (size < 24 || size > 64u * 1024 * 1024 || left < 0 || int64_t{size} > left)
         return 1;
     std::string data(size, '\0');
     if (mmioRead(file, data.data(), static_cast<LONG>(size)) != static_cast<LONG>(size))
@@ -797,7 +822,7 @@ int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
             return false;
         t->assign(data.data() + at, n);
         at += n;
-        return true;
+        return IsCleanText(*t);
     };
     uint32_t magic = 0, version = 0, type = 0, norm = 0, count = 0;
     TDisc read;

@@ -98,18 +98,40 @@ const std::vector<RecorderToolBarInfo>& RecorderToolBars() {
     return kBars;
 }
 
+namespace {
+
+// The layout's numbers are pixels: one beyond any screen (or beyond an int) is refused like a
+// malformed one, so that the sums and icon sizes made of them stay in range.
+constexpr int kMaxLayoutPixels = 4096;
+
+// Exactly count whole numbers separated by commas (blanks around each allowed), each within the
+// layout's range: false otherwise, out untouched.
+bool ReadLayoutNumbers(const std::string& text, int count, int* out) {
+    int values[4] = {};
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = i + 1 < count ? text.find(',', at) : text.size();
+        if (comma == std::string::npos || !ParseIntText(text.substr(at, comma - at), &values[i]) ||
+            values[i] < -kMaxLayoutPixels || values[i] > kMaxLayoutPixels)
+            return false;
+        at = comma + 1;
+    }
+    std::copy(values, values + count, out);
+    return true;
+}
+
+} // namespace
+
 void ReadRecorderLayoutKeys(const std::string& description, RecorderLayoutKeys* keys) {
     if (!keys)
         return;
-    char rest = 0;
-    int a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(ProfileText(description, "browseControlsDistance").c_str(), " %d %c", &a, &rest) == 1)
-        keys->browseControlsDistance = a;
-    if (std::sscanf(ProfileText(description, "toolbarMargins").c_str(), " %d , %d , %d , %d %c", &a, &b, &c, &d,
-                    &rest) == 4)
-        keys->toolbarMargins = RECT{a, b, c, d};
-    if (std::sscanf(ProfileText(description, "iconExpansion").c_str(), " %d , %d %c", &a, &b, &rest) == 2)
-        keys->iconExpansion = SIZE{a, b};
+    int v[4] = {};
+    if (ReadLayoutNumbers(ProfileText(description, "browseControlsDistance"), 1, v))
+        keys->browseControlsDistance = v[0];
+    if (ReadLayoutNumbers(ProfileText(description, "toolbarMargins"), 4, v))
+        keys->toolbarMargins = RECT{v[0], v[1], v[2], v[3]};
+    if (ReadLayoutNumbers(ProfileText(description, "iconExpansion"), 2, v))
+        keys->iconExpansion = SIZE{v[0], v[1]};
 }
 
 void BuildRecorderPages(std::map<std::string, ExplorerPageInfo>* pages, const MainPageSources& s,

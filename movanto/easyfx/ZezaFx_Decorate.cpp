@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -362,6 +363,18 @@ bool IsDecorationFile(const std::filesystem::path& p) {
     return e == ".tfx" || e == ".cfx";
 }
 
+// A length of the translation file: its leading whole number as the C library reads it, or 0
+// (which leaves the default) for none and for a number beyond 32 bits, which would wrap into
+// another length.
+int32_t LengthValue(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return 0;
+    return int32_t(v);
+}
+
 } // namespace
 
 int DecorationGroupOfSection(int value) {
@@ -387,11 +400,10 @@ std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t*
         const std::string value = Trim(eq + 1);
         if (strcasecmp(key.c_str(), "name") == 0)
             name = value.substr(0, kMaxValue);
-        else if (strcasecmp(key.c_str(), "min_length") == 0 && minLength && std::atoi(value.c_str()) != 0)
-            *minLength = std::atoi(value.c_str());
-        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec &&
-                 std::atoi(value.c_str()) != 0)
-            *minLengthDec = std::atoi(value.c_str());
+        else if (strcasecmp(key.c_str(), "min_length") == 0 && minLength && LengthValue(value) != 0)
+            *minLength = LengthValue(value);
+        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec && LengthValue(value) != 0)
+            *minLengthDec = LengthValue(value);
     }
     return name.empty() ? base : name;
 }

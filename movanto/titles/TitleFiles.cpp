@@ -22,6 +22,8 @@
 #include <win32/richedit.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -211,9 +213,14 @@ int32_t GetTitleMinLength(const char* path) {
     GetPrivateProfileStringA(Stem(path).c_str(), "minlength", "", value, sizeof value, ini.c_str());
     if (!*value)
         return -1;
+    // Seconds as a whole number; a negative one or one beyond 32 bits counts as absent instead of
+    // wrapping into another length.
     char* end = nullptr;
+    errno = 0;
     const long n = std::strtol(value, &end, 10);
-    return end == value ? -1 : static_cast<int32_t>(n);
+    if (end == value || errno == ERANGE || n < 0 || n > INT32_MAX)
+        return -1;
+    return static_cast<int32_t>(n);
 }
 
 CString GetTitleTranslation(const char* path, bool textKey, bool category) {

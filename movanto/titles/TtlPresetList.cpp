@@ -12,7 +12,9 @@
 #include <afxcmn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +45,18 @@ std::string TrimLeft(const std::string& s) {
     return at == std::string::npos ? std::string() : s.substr(at);
 }
 
-// The files of kind 2 of one folder added to its group; sub-folders scanned after.
-void ScanFolder(const std::string& folder, std::vector<PresetGroup>* groups) {
+// Deep enough for any template tree.
+constexpr int kScanDepth = 16;
+
+// The files of kind 2 of one folder added to its group; sub-folders scanned after. A folder met
+// again (linked into itself or into a folder above it) is not scanned twice.
+void ScanFolder(const std::string& folder, std::vector<PresetGroup>* groups, std::vector<std::string>* seen,
+                int depth) {
     std::error_code error;
+    const std::string real = std::filesystem::canonical(folder, error).string();
+    if (error || depth > kScanDepth || std::find(seen->begin(), seen->end(), real) != seen->end())
+        return;
+    seen->push_back(real);
     std::vector<std::string> files, folders;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
@@ -91,29 +102,51 @@ void ScanFolder(const std::string& folder, std::vector<PresetGroup>* groups) {
         groups->push_back(std::move(group));
     }
     for (const std::string& name : folders)
-        ScanFolder(folder + name + "/", groups);
+        ScanFolder(folder + name + "/", groups, seen, depth + 1);
 }
 
-int IniInt(const char* ini, const char* key, int fallback) {
+// The skin's numbers are pixels and colour parts: each is read within [low, high], and a value
+// outside that range (or one too long for a number) leaves the key's fallback.
+constexpr long kMaxPixels = 4096;
+
+// count comma-separated whole numbers of the key, each within [low, high]: false otherwise.
+bool IniNumbers(const char* ini, const char* key, int count, long low, long high, long* out) {
     char value[64] = {};
     GetPrivateProfileStringA("initialization", key, "", value, sizeof value, ini);
-    int v = 0;
-    return std::sscanf(value, "%d", &v) == 1 ? v : fallback;
+    const char* p = value;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            while (*p == ' ')
+                ++p;
+            if (*p++ != ',')
+                return false;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || v < low || v > high)
+            return false;
+        out[i] = v;
+        p = end;
+    }
+    return true;
+}
+
+int IniInt(const char* ini, const char* key, int fallback, long low = 0) {
+    long v = 0;
+    return IniNumbers(ini, key, 1, low, kMaxPixels, &v) ? int(v) : fallback;
 }
 
 COLORREF IniColour(const char* ini, const char* key, COLORREF fallback) {
-    char value[64] = {};
-    GetPrivateProfileStringA("initialization", key, "", value, sizeof value, ini);
-    int r = 0, g = 0, b = 0;
-    return std::sscanf(value, "%d,%d,%d", &r, &g, &b) == 3 ? RGB(r, g, b) : fallback;
+    long c[3] = {};
+    return IniNumbers(ini, key, 3, 0, 255, c) ? RGB(c[0], c[1], c[2]) : fallback;
 }
 
 RECT IniRect(const char* ini, const char* key, RECT fallback) {
-    char value[64] = {};
-    GetPrivateProfileStringA("initialization", key, "", value, sizeof value, ini);
-    int left = 0, top = 0, right = 0, bottom = 0; // RECT's fields are 32-bit
-    return std::sscanf(value, "%d,%d,%d,%d", &left, &top, &right, &bottom) == 4 ? RECT{left, top, right, bottom}
-                                                                                 : fallback;
+    long r[4] = {};
+    return IniNumbers(ini, key, 4, -kMaxPixels, kMaxPixels, r)
+               ? RECT{LONG(r[0]), LONG(r[1]), LONG(r[2]), LONG(r[3])}
+               : fallback;
 }
 
 // The rows of the control in tree order.
@@ -189,12 +222,22 @@ bool ReadTemplateSubject(const std::string& path, std::string* subject, std::str
         return false;
     }
     in.seekg(0, std::ios::end);
-    const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
-    const uint64_t formEnd = std::min<uint64_t>(8 + uint64_t{Le32(head + 4)}, fileSize);
+    const std::streamoff end = in.tellg();
+    if (end < 0) {
+        *error = "no template form: " + path;
+        return false;
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(end);
+    const uint64_t claimedEnd = 8 + uint64_t{Le32(head + 4)};
+    const uint64_t formEnd = std::min<uint64_t>(claimedEnd, fileSize);
+    if (claimedEnd < 20)
+        return true; // an empty form: no subject
     in.seekg(12);
     uint8_t chunk[8];
-    if (formEnd < 20 || !in.read(reinterpret_cast<char*>(chunk), sizeof chunk))
-        return true; // an empty form: no subject
+    if (formEnd < 20 || !in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        *error = "a chunk runs past its form: " + path; // the file ends in the first chunk's head
+        return false;
+    }
     const uint64_t size = Le32(chunk + 4);
     if (20 + size > formEnd) {
         *error = "a chunk runs past its form: " + path;
@@ -223,7 +266,8 @@ std::vector<PresetGroup> ScanTitleTemplates(const std::string& folder) {
     std::vector<PresetGroup> groups;
     if (folder.empty())
         return groups;
-    ScanFolder(folder.back() == '/' ? folder : folder + "/", &groups);
+    std::vector<std::string> seen;
+    ScanFolder(folder.back() == '/' ? folder : folder + "/", &groups, &seen, 0);
     std::stable_sort(groups.begin(), groups.end(),
                      [](const PresetGroup& a, const PresetGroup& b) { return LessText(a.text, b.text); });
     return groups;
@@ -233,8 +277,8 @@ PresetListLook ReadPresetListLook(const char* ini) {
     PresetListLook look;
     if (!ini)
         return look;
-    look.groupHeight = IniInt(ini, "woxtlc_preset_heightgroup", look.groupHeight);
-    look.titleHeight = IniInt(ini, "woxtlc_preset_heighttitle", look.titleHeight);
+    look.groupHeight = IniInt(ini, "woxtlc_preset_heightgroup", look.groupHeight, 1);
+    look.titleHeight = IniInt(ini, "woxtlc_preset_heighttitle", look.titleHeight, 1);
     look.faderWidth = IniInt(ini, "woxtlc_preset_vfaderwidth", look.faderWidth);
     look.groupText = IniColour(ini, "woxtlc_preset_textcolorgroup", look.groupText);
     look.titleText = IniColour(ini, "woxtlc_preset_textcolortitle", look.titleText);
@@ -242,7 +286,9 @@ PresetListLook ReadPresetListLook(const char* ini) {
     look.background = IniColour(ini, "woxtlc_preset_bkgcolor", look.background);
     look.iconMargins = IniRect(ini, "woxtlc_preset_iconmargins", look.iconMargins);
     const RECT size = IniRect(ini, "woxtlc_preset_iconsize", RECT{0, 0, look.iconSize.cx, look.iconSize.cy});
-    look.iconSize = SIZE{size.right - size.left, size.bottom - size.top};
+    // An icon of no or of negative size keeps the one before.
+    if (size.right - size.left > 0 && size.bottom - size.top > 0)
+        look.iconSize = SIZE{size.right - size.left, size.bottom - size.top};
     return look;
 }
 

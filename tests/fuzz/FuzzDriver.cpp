@@ -1,6 +1,6 @@
 // Stand-alone driver for the fuzz targets when libFuzzer is not used: runs the files named on
-// the command line, then a fixed number of deterministic inputs — random bytes, and mutations
-// of the seeds the target offers through FuzzSeeds (weak, optional).
+// the command line and the seeds the target offers through FuzzSeeds (weak, optional) as they
+// are, then a fixed number of deterministic inputs — random bytes, and mutations of the seeds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < n; ++i)
             seeds.emplace_back(s[i]);
     }
+    for (const std::string& seed : seeds)
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
     std::mt19937_64 rng(0x6d6f76616e746fULL);
     for (long r = 0; r < runs; ++r) {
         std::string input;
@@ -58,6 +60,6 @@ int main(int argc, char** argv) {
         }
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
-    std::printf("%ld inputs ran without a fault\n", runs + static_cast<long>(files.size()));
+    std::printf("%ld inputs ran without a fault\n", runs + static_cast<long>(files.size() + seeds.size()));
     return 0;
 }

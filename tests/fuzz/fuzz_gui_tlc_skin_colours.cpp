@@ -2,6 +2,8 @@
 // ones 0, the alpha byte never 0; a view created over a skin file with such keys keeps running.
 #include "WOXTLCView.h"
 
+#include "FuzzScratchFolder.h"
+
 #include <afxwin.h>
 
 #include <cstdint>
@@ -39,12 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w->CreateEx(0, nullptr, "fuzz", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
         return w;
     }();
-    static const std::string path = [] {
-        char name[64];
-        std::snprintf(name, sizeof name, "/tmp/fuzz_tlc_skin_%d.ini", static_cast<int>(getpid()));
-        std::atexit([] { unlink(path.c_str()); });
-        return std::string(name);
-    }();
+    // In the target's scratch folder, removed at the end (a file removed by a handler registered
+    // while its name was still being made outlived the name and stayed behind in /tmp).
+    static const std::string path = fuzzscratch::Folder("fuzz_gui_tlc_skin_colours") + "skin.ini";
     std::string line = text.substr(0, text.find('\n'));
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fprintf(f, "[S]\nSelBkgCol=%s\nTextCol=%s\n", line.c_str(), line.c_str());

@@ -52,6 +52,45 @@ TEST(RecorderLayout, MissingOrMalformedKeysKeepTheirValues) {
     }
 }
 
+// Descriptions someone else wrote: numbers beyond an int (which sscanf wrapped round, so that
+// 4294967305 gave a distance of 9) or beyond any screen, and values cut off after a comma, are
+// refused as malformed ones are: each key keeps its value.
+TEST(RecorderLayout, HostileAndCutNumbersKeepTheirValues) {
+    testsupport::ScopedTempDir d;
+    const RecorderLayoutKeys plain;
+    const char* texts[] = {
+        "[initialization]\nbrowseControlsDistance=4294967305\ntoolbarMargins=1,2,3,4294967300\n"
+        "iconExpansion=2147483647,2147483647\n",
+        "[initialization]\nbrowseControlsDistance=2147483647\ntoolbarMargins=-99999,0,0,0\niconExpansion="
+        "5000,1\n",
+        "[initialization]\nbrowseControlsDistance=99999999999999999999\ntoolbarMargins=1,2,3,\niconExpansion="
+        "6,",
+        "[initialization]\nbrowseControlsDistance=\ntoolbarMargins=1,,3,4\niconExpansion=,7",
+        "[initialization]\nbrowseControlsDist",
+    };
+    for (const char* text : texts) {
+        const fs::path file = d.path() / "vcr.ini";
+        testsupport::WriteFileText(file, text);
+        RecorderLayoutKeys keys;
+        ReadRecorderLayoutKeys(file.string(), &keys);
+        EXPECT_EQ(keys.browseControlsDistance, plain.browseControlsDistance) << text;
+        EXPECT_TRUE(EqualRect(&keys.toolbarMargins, &plain.toolbarMargins)) << text;
+        EXPECT_EQ(keys.iconExpansion.cx, plain.iconExpansion.cx) << text;
+        EXPECT_EQ(keys.iconExpansion.cy, plain.iconExpansion.cy) << text;
+    }
+    // The edges of the range are still taken, with blanks around the numbers.
+    testsupport::WriteFileText(d.path() / "vcr.ini",
+                               "[initialization]\nbrowseControlsDistance= -4096 \n"
+                               "toolbarMargins=4096 , 0 ,0, -4096\niconExpansion=1 ,2\n");
+    RecorderLayoutKeys keys;
+    ReadRecorderLayoutKeys((d.path() / "vcr.ini").string(), &keys);
+    EXPECT_EQ(keys.browseControlsDistance, -4096);
+    const RECT margins{4096, 0, 0, -4096};
+    EXPECT_TRUE(EqualRect(&keys.toolbarMargins, &margins));
+    EXPECT_EQ(keys.iconExpansion.cx, 1);
+    EXPECT_EQ(keys.iconExpansion.cy, 2);
+}
+
 // ---- the tab tool bars' scrolling ----
 
 TEST(RecorderToolBarScroll, RangeStepAndArea) {

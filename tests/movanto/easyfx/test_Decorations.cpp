@@ -241,6 +241,55 @@ TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNo
         EXPECT_EQ(DecorationGroupOfSection(v), 1) << v;
 }
 
+// Translation files from a decoration's author: a length beyond 32 bits leaves the default
+// (before, 99999999999 wrapped round to a length of 1215752191 seconds and every object was too
+// short), and a section longer than what is read keeps what it holds up to there.
+TEST_F(DecorationContentTest, HostileLengthsAndLongSectionsKeepTheDefaults) {
+    std::string filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "key" + std::to_string(i) + "=" + std::string(12, 'v') + "\n";
+    testsupport::WriteFileText(dir.path() / "fun" / "translation.ini",
+                               "[clown]\nname=Clown\nmin_length=99999999999\nmin_length_dec=-4294967296\n"
+                               "[Star]\nname=Etoile\n" +
+                                   filler + "min_length=7\n");
+    int32_t minLength = -1, minLengthDec = 500;
+    EXPECT_EQ(TranslatedName(dir.file("fun/clown.cfx"), &minLength, &minLengthDec), "Clown");
+    EXPECT_EQ(minLength, -1);
+    EXPECT_EQ(minLengthDec, 500);
+    EXPECT_EQ(TranslatedName(dir.file("fun/Star.TFX"), &minLength, &minLengthDec), "Etoile");
+    EXPECT_EQ(minLength, -1) << "the key lies beyond what is read of its section";
+    testsupport::WriteFileText(dir.path() / "fun" / "translation.ini", "[clown]\nmin_length=2147483647\n"
+                                                                       "min_length_dec=-2147483648\n");
+    EXPECT_EQ(TranslatedName(dir.file("fun/clown.cfx"), &minLength, &minLengthDec), "clown");
+    EXPECT_EQ(minLength, INT32_MAX);
+    EXPECT_EQ(minLengthDec, INT32_MIN);
+}
+
+// Files cut off while copied: a value cut after its first characters gives those, a key cut in
+// two gives nothing, and a package whose last path is cut names no file and loses that entry only.
+TEST_F(DecorationContentTest, CutTranslationAndPackageFilesGiveWhatTheyHold) {
+    int32_t minLength = -1, minLengthDec = 500;
+    testsupport::WriteFileText(dir.path() / "fun" / "translation.ini", "[clown]\nmin_length=3\nname=Clo");
+    EXPECT_EQ(TranslatedName(dir.file("fun/clown.cfx"), &minLength, &minLengthDec), "Clo");
+    EXPECT_EQ(minLength, 3);
+    minLength = -1;
+    testsupport::WriteFileText(dir.path() / "fun" / "translation.ini", "[clown]\nname=Clown\nmin_len");
+    EXPECT_EQ(TranslatedName(dir.file("fun/clown.cfx"), &minLength, &minLengthDec), "Clown");
+    EXPECT_EQ(minLength, -1);
+    testsupport::WriteFileText(dir.path() / "fun" / "translation.ini", "[clo");
+    EXPECT_EQ(TranslatedName(dir.file("fun/clown.cfx"), &minLength, &minLengthDec), "clown");
+    testsupport::WriteFileText(dir.path() / "pack" / "decoration.ini",
+                               "[a]\npath=parts/ring.cfx\ndecorate_section=2\n[b]\npath=parts/ban");
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationPackage(dir.file("pack"), &content));
+    size_t entries = 0;
+    for (const auto& group : content.groups)
+        entries += group.size();
+    EXPECT_EQ(entries, 1u);
+    ASSERT_EQ(content.groups[1].size(), 1u);
+    EXPECT_EQ(std::filesystem::path(content.groups[1][0].path).filename(), "ring.cfx");
+}
+
 } // namespace
 
 namespace {

@@ -127,6 +127,47 @@ TEST_F(TitleFilesTest, MinimumLengthsTranslationsAndDefaultLength) {
     EXPECT_EQ(GetDefaultTitleLength(a), 220500);
 }
 
+// Minimum lengths from a template folder's file that someone else wrote: a number that is
+// negative or does not fit 32 bits is no minimum (before, 4294967304 wrapped round to 8 seconds
+// and 2147483648 to a negative length), and an overlong translation is cut to what is read.
+TEST_F(TitleFilesTest, HostileMinimumLengthsCountAsAbsent) {
+    Write("presetinfo.ini",
+          "[wrap]\nminlength=4294967304\n[negative]\nminlength=-30\n[edge]\nminlength=2147483648\n"
+          "[huge]\nminlength=99999999999999999999999\n[largest]\nminlength=2147483647\n"
+          "[zero]\nminlength=0\n");
+    const struct {
+        const char* name;
+        int32_t seconds;
+    } cases[] = {{"wrap", -1}, {"negative", -1},       {"edge", -1},
+                 {"huge", -1}, {"largest", INT32_MAX}, {"zero", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetTitleMinLength((titles + "/" + c.name + ".tfx").c_str()), c.seconds) << c.name;
+    Write("translation.ini", "[long]\ntext=" + std::string(5000, 'x') + "\n");
+    EXPECT_EQ(std::string(GetTitleTranslation((titles + "/long.tfx").c_str(), true, false).GetString()),
+              std::string(1023, 'x'));
+}
+
+// Files cut off while they were copied: a section head or key cut in two gives nothing, a value
+// cut after its first characters gives those.
+TEST_F(TitleFilesTest, CutPresetAndTranslationFilesGiveWhatTheyHold) {
+    const std::string ticker = titles + "/ticker1.tfx";
+    const struct {
+        const char* presetinfo;
+        int32_t seconds;
+    } cases[] = {{"[tick", -1},
+                 {"[ticker1]\nminlen", -1},
+                 {"[ticker1]\nminlength=", -1},
+                 {"[ticker1]\nminlength=1", 1}};
+    for (const auto& c : cases) {
+        Write("presetinfo.ini", c.presetinfo);
+        EXPECT_EQ(GetTitleMinLength(ticker.c_str()), c.seconds) << c.presetinfo;
+    }
+    Write("translation.ini", "[ticker1]\nname=Band");
+    EXPECT_STREQ(GetTitleTranslation(ticker.c_str(), false, false).GetString(), "Band");
+    Write("translation.ini", "[ticker1]\nna");
+    EXPECT_STREQ(GetTitleTranslation(ticker.c_str(), false, false).GetString(), "");
+}
+
 TEST_F(TitleFilesTest, SetTitleTextTurnsBackslashNIntoLinesAndKeepsLineFormats) {
     Title("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 Un\\par\\fs20 Deux\\par\\fs30 Trois}");
     ASSERT_EQ(SetTitleText(arrangement, object, "a\\nb", true), 1);

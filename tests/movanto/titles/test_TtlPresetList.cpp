@@ -85,6 +85,67 @@ TEST_F(PresetListTest, FoldersBecomeGroupsNamedBySubjectsAndTranslations) {
                                              "Nommé: Un deux - trois y.tfx"}));
 }
 
+// A template folder someone else made: a folder linked into itself and into its parent is
+// scanned once (before, the scan went round the links until the stack ran out), and a skin whose
+// numbers are negative, beyond 32 bits or far beyond any screen keeps the list's own look.
+TEST_F(PresetListTest, HostileFoldersAndSkinNumbersKeepTheListSound) {
+    std::filesystem::create_symlink(root() + "/groups", root() + "/groups/again");
+    std::filesystem::create_symlink(root(), root() + "/only/deeper/up");
+    const std::vector<ttl::PresetGroup> groups = ttl::ScanTitleTemplates(root() + "/");
+    std::vector<std::string> texts;
+    for (const ttl::PresetGroup& g : groups)
+        texts.push_back(g.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"...", "...", "A", "Deep", "Nommé"}));
+
+    const std::string ini = folder.file("look.ini");
+    testsupport::WriteFileText(ini,
+                               "[initialization]\nwoxtlc_preset_heightgroup=-26\n"
+                               "woxtlc_preset_heighttitle=4294967340\nwoxtlc_preset_vfaderwidth=99999999\n"
+                               "woxtlc_preset_textcolorgroup=300,-1,2\nwoxtlc_preset_bkgcolor=1,2,3\n"
+                               "woxtlc_preset_iconmargins=8,2,8,99999999999\n"
+                               "woxtlc_preset_iconsize=0,0,-48,36\n");
+    const ttl::PresetListLook look = ttl::ReadPresetListLook(ini.c_str());
+    const ttl::PresetListLook plain;
+    EXPECT_EQ(look.groupHeight, plain.groupHeight);
+    EXPECT_EQ(look.titleHeight, plain.titleHeight);
+    EXPECT_EQ(look.faderWidth, plain.faderWidth);
+    EXPECT_EQ(look.groupText, plain.groupText);
+    EXPECT_EQ(look.background, RGB(1, 2, 3));
+    EXPECT_EQ(look.iconMargins.bottom, plain.iconMargins.bottom);
+    EXPECT_EQ(look.iconSize.cx, plain.iconSize.cx);
+    EXPECT_EQ(look.iconSize.cy, plain.iconSize.cy);
+}
+
+// Template files and skins cut off while copied: a template cut inside its subject is refused
+// with its name and its row shows the file name; a skin value cut before its last number keeps
+// the list's own.
+TEST_F(PresetListTest, CutTemplatesAndSkinsAreRefusedWhereTheyEnd) {
+    const std::string whole = root() + "/groups/one.tfx";
+    const std::string cut = root() + "/cut/one.tfx";
+    std::filesystem::create_directories(root() + "/cut");
+    for (const uintmax_t size : {uintmax_t{10}, uintmax_t{16}, uintmax_t{22}}) {
+        std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(cut, size);
+        std::string subject = "before", error;
+        EXPECT_FALSE(ttl::ReadTemplateSubject(cut, &subject, &error)) << size;
+        EXPECT_NE(error.find("one.tfx"), std::string::npos) << size << ": " << error;
+        EXPECT_EQ(subject, "") << size;
+    }
+    bool shown = false;
+    for (const ttl::PresetGroup& g : ttl::ScanTitleTemplates(root() + "/"))
+        for (const ttl::PresetItem& i : g.items)
+            shown |= i.path == cut && i.text == "one.tfx";
+    EXPECT_TRUE(shown) << "the cut template's row shows its file name";
+
+    const std::string ini = folder.file("cut.ini");
+    testsupport::WriteFileText(
+        ini, "[initialization]\nwoxtlc_preset_bkgcolor=1,2,3\nwoxtlc_preset_iconsize=0,0,60,");
+    const ttl::PresetListLook look = ttl::ReadPresetListLook(ini.c_str());
+    EXPECT_EQ(look.background, RGB(1, 2, 3));
+    EXPECT_EQ(look.iconSize.cx, 48);
+    EXPECT_EQ(look.iconSize.cy, 36);
+}
+
 TEST(PresetListRules, SubjectsAreReadWithinTheirForm) {
     testsupport::ScopedTempDir folder;
     const std::string none = folder.file("none.tfx");
