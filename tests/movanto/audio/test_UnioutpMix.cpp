@@ -74,23 +74,24 @@ TEST_F(UnioutpMix, AMixOnItsThreadPlaysToTheEndAndLeavesTheTemporaryEndsToTheGui
     std::thread([&] { EXPECT_EQ(Mix(48, 4), cut); }).join();
     EXPECT_EQ(o->ple_TempEndZeit, 100); // left as the GUI thread had it
 
-    std::atomic<int> mixed{0};
+    // Relaxed atomics only: they order nothing, so the checker still sees every pair of accesses.
+    std::atomic<int> mixed{0}, looks{0};
     std::thread mixer([&] {
+        while (looks.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 200; ++i) {
             EXPECT_EQ(Mix(48, 4), cut);
             mixed.fetch_add(1, std::memory_order_relaxed);
         }
     });
     // Meanwhile the GUI thread looks for the object under the mouse, snaps to its end and drags it.
-    int looks = 0;
     while (mixed.load(std::memory_order_relaxed) < 200) {
         EXPECT_EQ(FindObjectAtPosOnTrack(&arr, 49, 0), o);
         EXPECT_EQ(SnapDeltaToTrackEdges(&arr, &track, 45, INT32_MAX, 0), 5);
         o->ple_TempEndZeit = 100;
-        ++looks;
+        looks.fetch_add(1, std::memory_order_relaxed);
     }
     mixer.join();
-    EXPECT_GT(looks, 0);
 }
 
 TEST_F(UnioutpMix, FadesLongerThanTheObjectLeaveItSilent) {

@@ -390,8 +390,11 @@ TEST_F(VideoEngineTest, ARenderThreadTakesTheEndsAndLeavesTheTemporaryEndsToTheG
     std::thread([&] { EXPECT_EQ(shows(72000), black); }).join();
     EXPECT_EQ(clip->ple_TempEndZeit, 96000); // left as the GUI thread had it
 
-    std::atomic<int> rendered{0};
+    // Relaxed atomics only: they order nothing, so the checker still sees every pair of accesses.
+    std::atomic<int> rendered{0}, looks{0};
     std::thread renderer([&] {
+        while (looks.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(shows(24000), showsA);
             EXPECT_EQ(shows(72000), black); // after the end, before the stale temporary end
@@ -399,15 +402,13 @@ TEST_F(VideoEngineTest, ARenderThreadTakesTheEndsAndLeavesTheTemporaryEndsToTheG
         }
     });
     // Meanwhile the GUI thread snaps to the clip's end and looks for the object under the mouse.
-    int looks = 0;
     while (rendered.load(std::memory_order_relaxed) < 20) {
         EXPECT_EQ(FindObjectAtPosWithFlags(arr.arrangement.get(), 60000, KIND_VIDEO), nullptr);
         EXPECT_EQ(SnapDeltaToTrackEdges(arr.arrangement.get(), track, 47000, INT32_MAX, 0), 1000);
         clip->ple_TempEndZeit = 96000; // and stretches it again, as a drag does
-        ++looks;
+        looks.fetch_add(1, std::memory_order_relaxed);
     }
     renderer.join();
-    EXPECT_GT(looks, 0);
     EXPECT_EQ(clip->ple_TempEndZeit, 96000); // the GUI thread's last value
     EXPECT_EQ(clip->ple_EndZeit, 48000);
 }
