@@ -132,17 +132,26 @@ endfunction()
 # movanto_test(<name> <folder> [DEPS <libs>...] [EXCLUDE <subfolders>...])
 # Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest;
 # EXCLUDE names subfolders (relative to <folder>) that are test programs of their own.
-# Firebird's embedded engine (libEngine12.so, not instrumented) takes one of its recursive locks
-# more than 64 times over on a thread, past what ThreadSanitizer's deadlock detector can follow: the
-# detector stops the process. Tests of processes that host the engine run the thread mode without
-# lock-order tracking (data races are still reported); the rest of the suite keeps it.
+# Firebird's embedded engine (libEngine12.so, not instrumented) takes one of its read-write locks
+# more than 64 times over on a thread, past what ThreadSanitizer's deadlock detector can follow (it
+# stops the process), and orders its own locks in ways the detector calls inversions. The thread
+# mode's suppressions (tests/tsan.supp) leave the engine's own lock calls to it alone
+# (called_from_lib): the detector goes on following every lock of ours, in every suite. The
+# sanitizer gives up on a process once such a library is unloaded, and the client library unloads
+# its engine with its last attachment: processes that host the engine have it preloaded, so it
+# stays for their whole life.
 # In the address mode, the sanitizer's bookkeeping of dynamic thread-local blocks (kept by
 # intercepting __tls_get_addr) goes stale once the engine's libraries have come and gone, and
 # LeakSanitizer's tracer then reads a block that is no more and crashes at the process's end; those
 # processes leave __tls_get_addr alone (their dynamic blocks are then read as the heap blocks they are).
 set(MOVANTO_ENGINE_TEST_ENV "")
 if(MOVANTO_SANITIZE_KIND STREQUAL "thread")
-  set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::detect_deadlocks=0")
+  find_file(MOVANTO_FIREBIRD_ENGINE libEngine12.so
+            PATHS /usr/lib/x86_64-linux-gnu/firebird/3.0/plugins /usr/lib/firebird/3.0/plugins NO_DEFAULT_PATH)
+  if(NOT MOVANTO_FIREBIRD_ENGINE)
+    message(FATAL_ERROR "Firebird's embedded engine (libEngine12.so) not found: run scripts/deps.sh")
+  endif()
+  set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "LD_PRELOAD=path_list_prepend:${MOVANTO_FIREBIRD_ENGINE}")
 elseif(MOVANTO_SANITIZE_KIND MATCHES "^(address|asan)$" OR MOVANTO_SANITIZE)
   set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
 endif()

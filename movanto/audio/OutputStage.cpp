@@ -541,10 +541,6 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBl
     const bool anySolo = AnyTrackSolo(p);
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track)) {
         const bool excluded = IsTrackExcludedWith(track, anySolo);
-        // The objects' ends as the mix will find them (it sets them with each block), so that the
-        // first block of a playback finds its stretched frames too.
-        if (!excluded)
-            CalcTempObjectBounds(p, track);
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
             read(o, mix - span, mix + span);
             if (ends) {

@@ -353,7 +353,7 @@ bool TrackContributes(ProjektInfo* arrangement, SampleInfo* track) {
 }
 
 int32_t ObjectAudibleEnd(const PlayListEntry* object, double speed) {
-    int32_t end = object->ple_TempEndZeit;
+    int32_t end = object->ple_EndZeit;
     const auto* next = CountedListNext(const_cast<PlayListEntry*>(object));
     if (next && !(next->ple_Flags & PLE_MAY_OVERLAP))
         end = std::min(end, next->ple_StartZeit);
@@ -499,16 +499,16 @@ bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* objec
     if ((*flags & MIX_COVER_RECHECK_TAILS) && !MixMayNotWait())
         MarkObjectEffectTail(object);
     const int32_t e = ObjectAudibleEnd(object, 1.0);
-    const int32_t tempEnd = object->ple_TempEndZeit;
+    const int32_t objectEnd = object->ple_EndZeit;
     const int32_t blockEnd = position + frames;
     if (!IsMixedKind(object) || blockEnd <= object->ple_StartZeit || position >= e)
         return false;
     const int32_t bodyStart = object->ple_StartZeit + object->ple_TempStartOffset;
-    const int32_t fadeOutStart = tempEnd - object->ple_TempEndOffset;
+    const int32_t fadeOutStart = objectEnd - object->ple_TempEndOffset;
     if ((position >= bodyStart && blockEnd <= std::min(fadeOutStart, e)) ||
-        (position >= fadeOutStart && blockEnd <= std::min(tempEnd, e)))
+        (position >= fadeOutStart && blockEnd <= std::min(objectEnd, e)))
         return true;
-    if (blockEnd <= tempEnd || position > std::min(tempEnd + MIX_EFFECT_TAIL_SAMPLES, e))
+    if (blockEnd <= objectEnd || position > std::min(objectEnd + MIX_EFFECT_TAIL_SAMPLES, e))
         return false;
     *flags &= ~MIX_COVER_ALONE;
     return false;
@@ -521,7 +521,6 @@ void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tra
     *flags &= ~MIX_COVER_ALONE;
     if (!arrangement || !track || (excluded < 0 ? IsTrackExcluded(arrangement, track) : excluded != 0))
         return;
-    CalcTempObjectBounds(arrangement, track);
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         if (ObjectCoversBlock(unit, arrangement, o, track, frames, position, flags))
             *flags |= MIX_COVER_ALONE;
@@ -551,7 +550,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     if (!IsMixedKind(object))
         return 1;
     const int32_t P = position, blockEnd = position + frames;
-    const int32_t start = object->ple_StartZeit, tempEnd = object->ple_TempEndZeit;
+    const int32_t start = object->ple_StartZeit, objectEnd = object->ple_EndZeit;
     const int32_t fadeIn = object->ple_TempStartOffset, fadeOut = object->ple_TempEndOffset;
     const int32_t tail =
         (object->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
@@ -571,7 +570,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         }
     } stopAtEnd{object, blockEnd >= audibleEnd && !MixMayNotWait()};
     if (fadeIn < 0 || fadeOut < 0 ||
-        static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(tempEnd) - start) {
+        static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(objectEnd) - start) {
         TraceLog("***************************** "
                  "PLE->ple_TempStartOffset+PLE->ple_TempEndOffset) > "
                  "(PLE->ple_TempEndZeit-PLE->ple_StartZeit)***\n");
@@ -581,7 +580,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const bool noFadeOut = (object->ple_FadeFlags & PLE_FADE_NO_FADE_OUT) != 0;
     const double trackVolume = TrackVolumeValue(track);
     const float withObject = static_cast<float>(trackVolume * object->ple_Volume / 65535.0);
-    const int32_t pieceEnds[4] = {start + fadeIn, tempEnd - fadeOut, tempEnd, tempEnd + tail};
+    const int32_t pieceEnds[4] = {start + fadeIn, objectEnd - fadeOut, objectEnd, objectEnd + tail};
     const bool onePass = MixesInOnePass(object, track);
     CurveWalk volume;
     const bool hasVolume = onePass && volume.Open(object, MIX_CURVE_VOLUME);
@@ -591,7 +590,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     bool haveRuns = false;
     if (onePass) {
         objectRuns.from = std::max(P, start);
-        const int32_t k = std::min({tempEnd, blockEnd, audibleEnd}) - objectRuns.from;
+        const int32_t k = std::min({objectEnd, blockEnd, audibleEnd}) - objectRuns.from;
         if (k > 0) {
             const int32_t found =
                 ObjectSourceRuns(object, k, objectRuns.from, objectRuns.runs, kPieceRuns, &objectRuns.count);
@@ -620,7 +619,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             } else if (piece == 1) {
                 shape.gainValue = withObject;
             } else {
-                shape = {!noFadeOut, 2 * fadeOut, 2 * std::max(0, P - (tempEnd - fadeOut)), false,
+                shape = {!noFadeOut, 2 * fadeOut, 2 * std::max(0, P - (objectEnd - fadeOut)), false,
                          noFadeOut ? withObject : static_cast<float>(trackVolume)};
             }
             const bool inMix = into && into->summed;
@@ -661,7 +660,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                                0xFF;
             if (!noFadeOut)
                 ApplyObjectFadeOut(scratch, offset, object, track, 2 * fadeOut,
-                                   2 * std::max(0, P - (tempEnd - fadeOut)), 2 * k);
+                                   2 * std::max(0, P - (objectEnd - fadeOut)), 2 * k);
             if (!curve)
                 ApplyMixGain(scratch, offset, 2 * k,
                              noFadeOut ? withObject : static_cast<float>(trackVolume));
@@ -696,8 +695,7 @@ bool ObjectFramesApart(const MixParams* params, SampleInfo* track, int32_t posit
         const int32_t tail =
             (o->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
         const int32_t s = std::max(o->ple_StartZeit, position);
-        const int32_t e =
-            std::min({o->ple_TempEndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
+        const int32_t e = std::min({o->ple_EndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
         if (e <= s)
             continue;
         if (s < reached)
@@ -735,7 +733,6 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
         return 0;
     if (!track || (!included && IsTrackExcluded(params->mp_Arrangement, track)))
         return 1;
-    CalcTempObjectBounds(params->mp_Arrangement, track);
     TrackIntoMix* sum =
         asItGoes && into && into->mix && ObjectFramesApart(params, track, position, frames) ? into : nullptr;
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))

@@ -166,7 +166,7 @@ bool IsInTransitionFade(const PlayListEntry* object, int32_t position) {
         return false;
     const int64_t p = position;
     const int64_t start = Load(object->ple_StartZeit);
-    const int64_t end = Load(object->ple_TempEndZeit);
+    const int64_t end = Load(object->ple_EndZeit);
     const int64_t fadeIn = FadeInLength(object);
     const int64_t fadeOut = FadeOutLength(object);
     return (p >= start && p < start + fadeIn) || (p > end - fadeOut && p < end);
@@ -180,7 +180,7 @@ double GetTransitionFadeFactor(const PlayListEntry* object, int32_t position, ui
         return 1.0;
     const int64_t p = position;
     const int64_t start = Load(object->ple_StartZeit);
-    const int64_t end = Load(object->ple_TempEndZeit);
+    const int64_t end = Load(object->ple_EndZeit);
     const int64_t fadeInLen = FadeInLength(object);
     const int64_t fadeOutLen = FadeOutLength(object);
     if (p >= start && p < start + fadeInLen)

@@ -70,7 +70,8 @@ SystemPropertiesRecord* GetSystemPropertiesRecord();
 void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record); // null: the dialog closed
 
 // --- Arranger views (through SetArrangerViewServices of model/ViewServices.h) ---
-// The temporary bounds of a track's objects; without views ple_TempEndZeit = ple_EndZeit.
+// The temporary bounds of a track's objects; without views ple_TempEndZeit = ple_EndZeit. GUI thread
+// only: the mix and the renderers read ple_EndZeit.
 void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track);
 // The span an object shows in a row; without views its timeline span.
 void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,

@@ -87,7 +87,7 @@ const uint32_t TRACK_SOLO = 0x4u;
 bool IsObjectActiveAt(const PlayListEntry* object, int32_t position) {
     if (position < object->ple_StartZeit)
         return false;
-    if (position < object->ple_TempEndZeit)
+    if (position < object->ple_EndZeit)
         return true;
     const auto* next = CountedListNext(object);
     const int32_t end = next ? std::min(object->ple_EndZeit, next->ple_EndZeit) : object->ple_EndZeit;
@@ -296,7 +296,6 @@ void CVideoEngine::BuildRenderList() {
             mode == 'P' || (mode == 'T' ? (trackFlags & TRACK_SOLO) : !(trackFlags & TRACK_VIDEO_OFF));
         if (!takesPart)
             continue;
-        CalcTempObjectBounds(m_arrangement, t);
         bool effectTaken = false;
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
             if (mode == 'P' && !(o->ple_EditFlags & 0x20u))

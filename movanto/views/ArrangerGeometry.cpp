@@ -86,11 +86,8 @@ void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row
 
 void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track) {
     (void)arrangement;
-    // The renderer calls this on its thread while the GUI thread reads the objects' bounds (the
-    // snapping): an end that is already right is not written again.
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
-        if (o->ple_TempEndZeit != o->ple_EndZeit)
-            o->ple_TempEndZeit = o->ple_EndZeit;
+        o->ple_TempEndZeit = o->ple_EndZeit;
 }
 
 bool ShowsPitchLine(const PlayListEntry* object) {

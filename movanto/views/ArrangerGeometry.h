@@ -32,6 +32,8 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
                            SampleInfo* track, ProjektInfo* arrangement);
 void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
                           const ProjektInfo* arrangement, int32_t* start, int32_t* end);
+// The temporary ends are the GUI thread's, as the rest of the model: the mix and the renderers
+// take an object's end from ple_EndZeit and never call this.
 void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track);
 bool ShowsPitchLine(const PlayListEntry* object);
 int32_t PositionToViewX(int32_t position, const TrackViewState* row, const ProjektInfo* arrangement);

@@ -1,5 +1,8 @@
 // Objects fetched and mixed into tracks, and the track mix of whole play buffers.
 #include "UnioutpMixFixture.h"
+#include "model/ObjectSearch.h"
+
+#include <thread>
 
 namespace {
 
@@ -59,6 +62,36 @@ TEST_F(UnioutpMix, ObjectsEndAtTheNextObjectUnlessItMayOverlap) {
     EXPECT_EQ(cut, (std::vector<int>{1048, 1049, 5000, 5001}));
     next->ple_Flags |= PLE_MAY_OVERLAP;
     EXPECT_EQ(Mix(48, 4), (std::vector<int>{1048, 1049, 1050 + 5000, 1051 + 5001}));
+}
+
+TEST_F(UnioutpMix, AMixOnItsThreadPlaysToTheEndAndLeavesTheTemporaryEndsToTheGuiThread) {
+    // The temporary ends are the GUI thread's (its searches, snapping and drags write and read them
+    // while the mixer thread mixes): the mix takes an object's end as it is and writes none of them.
+    // The thread checker sees any write of them on the mixing thread.
+    PlayListEntry* o = Add(0, 100, 1000);
+    o->ple_EndZeit = 50; // cut by an edit that has not gone over the temporary ends yet
+    const std::vector<int> cut{1048, 1049, 0, 0};
+    std::thread([&] { EXPECT_EQ(Mix(48, 4), cut); }).join();
+    EXPECT_EQ(o->ple_TempEndZeit, 100); // left as the GUI thread had it
+
+    // Relaxed atomics only: they order nothing, so the checker still sees every pair of accesses.
+    std::atomic<int> mixed{0}, looks{0};
+    std::thread mixer([&] {
+        while (looks.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(Mix(48, 4), cut);
+            mixed.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Meanwhile the GUI thread looks for the object under the mouse, snaps to its end and drags it.
+    while (mixed.load(std::memory_order_relaxed) < 200) {
+        EXPECT_EQ(FindObjectAtPosOnTrack(&arr, 49, 0), o);
+        EXPECT_EQ(SnapDeltaToTrackEdges(&arr, &track, 45, INT32_MAX, 0), 5);
+        o->ple_TempEndZeit = 100;
+        looks.fetch_add(1, std::memory_order_relaxed);
+    }
+    mixer.join();
 }
 
 TEST_F(UnioutpMix, FadesLongerThanTheObjectLeaveItSilent) {

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "model/EffectPointsText.h"
 #include "model/EffectPointsServices.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -369,6 +370,47 @@ TEST_F(VideoEngineTest, EveryFrameFollowsTheArrangementAsItIsNow) {
     ASSERT_NE(f.p, nullptr);
     EXPECT_EQ(f.p->GetBitmapInfo()->biWidth, 32);
     EXPECT_EQ(f.p->GetBitmapInfo()->biHeight, 24);
+}
+
+TEST_F(VideoEngineTest, ARenderThreadTakesTheEndsAndLeavesTheTemporaryEndsToTheGuiThread) {
+    // The temporary ends are the GUI thread's (its searches and snapping write and read them while
+    // the renderer works on its own thread): the renderer takes an object's end as it is and never
+    // writes the temporary one. The thread checker sees any write of it on the render thread.
+    const std::string a = MakeClip("a.avi", "testsrc");
+    const Bytes showsA = FfmpegFrame(dir, a, 12), black(size_t(3 * kW * kH), 0);
+    Arrangement arr;
+    SampleInfo* track = arr.Track();
+    PlayListEntry* clip = arr.Clip(track, a, 0, 96000);
+    clip->ple_EndZeit = 48000; // cut to 1 s by an edit that has not gone over the temporary ends yet
+    const VideoFrameRequest request = Request();
+    const auto shows = [&](int32_t position) {
+        Frame f(GetVideoFrameFromVIP(arr.arrangement.get(), position, &request, 0, nullptr, nullptr));
+        return f.p ? TopDown(f.p) : Bytes();
+    };
+    std::thread([&] { EXPECT_EQ(shows(72000), black); }).join();
+    EXPECT_EQ(clip->ple_TempEndZeit, 96000); // left as the GUI thread had it
+
+    // Relaxed atomics only: they order nothing, so the checker still sees every pair of accesses.
+    std::atomic<int> rendered{0}, looks{0};
+    std::thread renderer([&] {
+        while (looks.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(shows(24000), showsA);
+            EXPECT_EQ(shows(72000), black); // after the end, before the stale temporary end
+            rendered.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Meanwhile the GUI thread snaps to the clip's end and looks for the object under the mouse.
+    while (rendered.load(std::memory_order_relaxed) < 20) {
+        EXPECT_EQ(FindObjectAtPosWithFlags(arr.arrangement.get(), 60000, KIND_VIDEO), nullptr);
+        EXPECT_EQ(SnapDeltaToTrackEdges(arr.arrangement.get(), track, 47000, INT32_MAX, 0), 1000);
+        clip->ple_TempEndZeit = 96000; // and stretches it again, as a drag does
+        looks.fetch_add(1, std::memory_order_relaxed);
+    }
+    renderer.join();
+    EXPECT_EQ(clip->ple_TempEndZeit, 96000); // the GUI thread's last value
+    EXPECT_EQ(clip->ple_EndZeit, 48000);
 }
 
 TEST_F(VideoEngineTest, RefusesBadArgumentsAndAClipWithoutReader) {
