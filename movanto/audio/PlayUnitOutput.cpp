@@ -349,7 +349,9 @@ int32_t OpenWaveOutDevice(PlayUnit* unit) {
         return 0;
     }
     // The returns go to the unit's refill thread; a thread of an earlier open of the unit ends
-    // first, with the records it held.
+    // first, with the records it held. The play host, where the thread posts, is made here on
+    // the GUI thread.
+    GetPlayHostWindow();
     EndWaveOutRefill(unit);
     const DWORD refill = StartRefillThread(unit);
     r = refill ? waveOutOpen(&unit->pu_WaveOut, id, &f, refill, 0, CALLBACK_THREAD) : MMSYSERR_NOMEM;
