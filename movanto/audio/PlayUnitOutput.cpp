@@ -214,7 +214,8 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         EndPlayedUnit(reinterpret_cast<PlayUnit*>(lParam), reinterpret_cast<ProjektInfo*>(wParam));
         return 0;
     case WM_PLAY_CURSOR:
-        if (auto* unit = reinterpret_cast<PlayUnit*>(lParam); unit && unit->pu_Project)
+        // A stop since has drawn the cursor already (and may have let the project go).
+        if (auto* unit = reinterpret_cast<PlayUnit*>(lParam); unit && unit->pu_Project && IsPlayingFlagSet())
             UpdatePlayCursor(unit);
         return 0;
     case WM_PLAY_INTERNAL_ERROR:
