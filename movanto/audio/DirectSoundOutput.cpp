@@ -113,7 +113,9 @@ std::atomic<uint32_t> g_silentQuarters{0};
 std::atomic<uint32_t> g_drawDurations[2];
 // The feeder's last update of the frame cache monitor.
 constexpr DWORD kCacheDisplayMs = 40;
-DWORD g_lastCacheDisplay = 0; // the mixer thread's
+// Kept by the mixer's pass; atomic, as a pass of a test or of a new mixer thread may come from
+// another thread than the last one.
+std::atomic<DWORD> g_lastCacheDisplay{0};
 
 // The last answers of GetQueuedPlayPosition (the mixer thread and the video clock ask it).
 std::atomic<int64_t> g_lastQueuedPosition{0};
@@ -123,6 +125,8 @@ std::atomic<ProjektInfo*> g_endedProject{nullptr};
 std::atomic<bool> g_endedPending{false};
 
 // A file preview's next quarter, read by the feeder before its mix takes it region by region.
+// Every reader and writer holds the engine lock (the mixer's pass, the prefill, the secondary
+// buffer's making); the tick never touches it.
 struct PreviewStage {
     std::vector<char> bytes; // sized with the secondary buffer
     int32_t filled = 0;      // bytes read ahead for this feed
@@ -1055,8 +1059,8 @@ int32_t DirectSoundMixAhead() {
         }
         // The cache monitor follows the picture at most every 40 ms, on the GUI thread's timer.
         const DWORD now = timeGetTime();
-        if (now - g_lastCacheDisplay >= kCacheDisplayMs) {
-            g_lastCacheDisplay = now;
+        if (now - g_lastCacheDisplay.load(std::memory_order_relaxed) >= kCacheDisplayMs) {
+            g_lastCacheDisplay.store(now, std::memory_order_relaxed);
             RequestCacheMonitorFrame(VipSamplesToFrames(vip, c));
         }
     }

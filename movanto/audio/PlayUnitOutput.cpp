@@ -1,5 +1,9 @@
 // The waveOut side of a play unit: its buffer slots, the device, the first fill and the refill
-// of every buffer the device returns, and the hidden window that receives those returns.
+// of every buffer the device returns. The returns go to a refill thread of the unit's own (the
+// device's thread messages), never to a window: a GUI thread busy drawing or in a long handler
+// does not hold up the sound. The refill mixes under the audio engine lock, as the DirectSound
+// mixer's pass does, and leaves to the GUI thread by posted messages all that touches windows:
+// the end of the play, the play cursor, the device's errors.
 #include "audio/Playback.h"
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/OfflineEditing.h"
@@ -31,6 +35,7 @@
 #include "model/records/SampleInfo.h"
 #include "win32/fileapi.h"
 #include "win32/realtime.h"
+#include "win32/section_wait.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
@@ -39,6 +44,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -47,8 +54,9 @@ constexpr TMemoryType kHeaderMemory = 14;
 constexpr int32_t kSlack = 1000;
 constexpr UINT_PTR kPlayStepTimer = 1;
 
-int32_t g_drained = 0;
-int32_t g_busyDepth = 0;
+// Written by the refill threads, read by the GUI thread's play step.
+std::atomic<int32_t> g_drained{0};
+std::atomic<int32_t> g_busyDepth{0};
 
 void* AllocBuffer(int32_t bytes) {
     return CoreAlloc(bytes + kSlack, kBufferMemory);
@@ -87,11 +95,97 @@ void ShowDeviceError(UINT stringId, int32_t deviceId, MMRESULT error) {
     RequesterMessage(text);
 }
 
+// ---- the refill threads -----------------------------------------------------------------------
+
+// One thread for each unit with an open waveOut device, from the open to the stop or the release.
+// Its queue gets the device's returns (MM_WOM_DONE) and the settle marks of SettleWaveOutRefill.
+constexpr UINT kRefillSettle = WM_APP + 0x141;
+struct RefillThread {
+    PlayUnit* unit = nullptr; // the GUI thread's: set at the start, cleared after the join
+    std::thread thread;
+    std::atomic<DWORD> id{0};
+    std::atomic<bool> quit{false};
+};
+RefillThread g_refills[PLAY_UNIT_COUNT];
+std::mutex g_refillsLock; // the table, on the GUI thread's side only; the threads never take it
+
+// The engine lock for one refill: waited for unless the thread is being ended, so that a stop that
+// holds the lock never waits for a refill that waits for it.
+bool EnterEngineForRefill(CRITICAL_SECTION* engine, const std::atomic<bool>& quit) {
+    if (!engine)
+        return true;
+    while (!win32::EnterCriticalSectionWithin(engine, 20))
+        if (quit.load(std::memory_order_acquire))
+            return false;
+    return true;
+}
+
+void RefillThreadMain(RefillThread* self, HANDLE ready) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // makes the queue
+    self->id.store(GetCurrentThreadId(), std::memory_order_release);
+    SetEvent(ready);
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == kRefillSettle) {
+            SetEvent(reinterpret_cast<HANDLE>(msg.lParam));
+            continue;
+        }
+        if (msg.message != MM_WOM_DONE || self->quit.load(std::memory_order_acquire))
+            continue; // a return left to the stop: it takes every record back after the join
+        CRITICAL_SECTION* engine = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
+        if (!EnterEngineForRefill(engine, self->quit))
+            continue;
+        OnWaveOutDone(reinterpret_cast<HWAVEOUT>(msg.wParam), reinterpret_cast<WAVEHDR*>(msg.lParam));
+        if (engine)
+            LeaveCriticalSection(engine);
+    }
+}
+
+RefillThread* RefillOf(const PlayUnit* unit) {
+    for (RefillThread& r : g_refills)
+        if (r.unit == unit)
+            return &r;
+    return nullptr;
+}
+
+bool OnRefillThread() {
+    const DWORD self = GetCurrentThreadId();
+    for (const RefillThread& r : g_refills)
+        if (r.id.load(std::memory_order_acquire) == self)
+            return true;
+    return false;
+}
+
+// The id of a new refill thread for the unit, its queue made; 0 when none could be started.
+DWORD StartRefillThread(PlayUnit* unit) {
+    std::lock_guard<std::mutex> guard(g_refillsLock);
+    RefillThread* r = RefillOf(unit);
+    if (!r)
+        r = RefillOf(nullptr);
+    if (!r || r->thread.joinable())
+        return 0;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!ready)
+        return 0;
+    r->unit = unit;
+    r->quit.store(false, std::memory_order_release);
+    r->id.store(0, std::memory_order_release);
+    r->thread = std::thread(RefillThreadMain, r, ready);
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+    return r->id.load(std::memory_order_acquire);
+}
+
+// Reports an inconsistency: at once on the GUI thread, posted from a refill thread.
+void ReportInternalError(const char* text, LONG line) {
+    if (OnRefillThread())
+        PostMessageA(GetPlayHostWindow(), WM_PLAY_INTERNAL_ERROR, reinterpret_cast<WPARAM>(text), line);
+    else
+        ShowInternalError(text, "Playback", line);
+}
+
 LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case MM_WOM_DONE:
-        OnWaveOutDone(reinterpret_cast<HWAVEOUT>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
-        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == PLAY_COMMAND_STOP) {
             StopPlayback();
@@ -116,6 +210,17 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // The end of the mixed data came back: the unit is released at the next idle time.
         PlayHostIdle();
         return 0;
+    case WM_PLAY_END_REACHED:
+        EndPlayedUnit(reinterpret_cast<PlayUnit*>(lParam), reinterpret_cast<ProjektInfo*>(wParam));
+        return 0;
+    case WM_PLAY_CURSOR:
+        // A stop since has drawn the cursor already (and may have let the project go).
+        if (auto* unit = reinterpret_cast<PlayUnit*>(lParam); unit && unit->pu_Project && IsPlayingFlagSet())
+            UpdatePlayCursor(unit);
+        return 0;
+    case WM_PLAY_INTERNAL_ERROR:
+        ShowInternalError(reinterpret_cast<const char*>(wParam), "Playback", static_cast<LONG>(lParam));
+        return 0;
     default:
         break;
     }
@@ -123,6 +228,79 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+void EndWaveOutRefill(PlayUnit* unit) {
+    if (!unit)
+        return;
+    std::thread thread;
+    DWORD id = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_refillsLock);
+        RefillThread* r = RefillOf(unit);
+        if (!r)
+            return;
+        r->quit.store(true, std::memory_order_release);
+        id = r->id.load(std::memory_order_acquire);
+        thread = std::move(r->thread);
+    }
+    if (id)
+        PostThreadMessageA(id, WM_QUIT, 0, 0);
+    if (thread.joinable())
+        thread.join(); // a refill waiting for the engine lock gives up
+    {
+        std::lock_guard<std::mutex> guard(g_refillsLock);
+        if (RefillThread* r = RefillOf(unit)) {
+            r->id.store(0, std::memory_order_release);
+            r->unit = nullptr;
+        }
+    }
+    // No refill runs now: every buffer still queued comes back with the reset (to no one), and the
+    // records are this thread's again.
+    if (unit->pu_WaveOut)
+        waveOutReset(unit->pu_WaveOut);
+    for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
+        WaveInstance* w = unit->pu_Instances[i];
+        if (!w || !w->wi_WithDevice)
+            continue;
+        if (unit->pu_WaveOut && unit->pu_Headers[i])
+            waveOutUnprepareHeader(unit->pu_WaveOut, unit->pu_Headers[i], sizeof(WAVEHDR));
+        w->wi_WithDevice = 0;
+        if (unit->pu_OutstandingBuffers > 0)
+            unit->pu_OutstandingBuffers -= 1;
+    }
+}
+
+bool SettleWaveOutRefill(DWORD timeoutMs) {
+    DWORD ids[PLAY_UNIT_COUNT];
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_refillsLock);
+        for (const RefillThread& r : g_refills)
+            if (const DWORD id = r.id.load(std::memory_order_acquire); id && r.thread.joinable())
+                ids[count++] = id;
+    }
+    bool settled = true;
+    for (int i = 0; i < count; ++i) {
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!done)
+            return false;
+        // The queue is in order: the mark comes after every return posted before it.
+        if (PostThreadMessageA(ids[i], kRefillSettle, 0, reinterpret_cast<LPARAM>(done)) &&
+            WaitForSingleObject(done, timeoutMs) != WAIT_OBJECT_0)
+            settled = false;
+        CloseHandle(done);
+    }
+    return settled;
+}
+
+void EndPlayedUnit(PlayUnit* unit, ProjektInfo* project) {
+    // A stop or a new start since the refill saw the last buffer has ended that play already.
+    if (!unit || unit->pu_EndState != 3 || !IsPlayingFlagSet())
+        return;
+    EndPlayback(project);
+    PostMessageA(unit->pu_CallbackWindow ? unit->pu_CallbackWindow : GetPlayHostWindow(), WM_PLAY_ENDED,
+                 reinterpret_cast<WPARAM>(project), 0);
+}
 
 HWND GetPlayHostWindow() {
     static HWND window = nullptr;
@@ -149,11 +327,12 @@ int32_t GetDrainedCount() {
 }
 
 void EnterPlaybackBusy() {
-    ++g_busyDepth;
+    g_busyDepth.fetch_add(1, std::memory_order_relaxed);
 }
 void LeavePlaybackBusy() {
-    if (g_busyDepth > 0)
-        --g_busyDepth;
+    int32_t depth = g_busyDepth.load(std::memory_order_relaxed);
+    while (depth > 0 && !g_busyDepth.compare_exchange_weak(depth, depth - 1, std::memory_order_relaxed)) {
+    }
 }
 
 int32_t OpenWaveOutDevice(PlayUnit* unit) {
@@ -170,10 +349,16 @@ int32_t OpenWaveOutDevice(PlayUnit* unit) {
         ShowDeviceError(1491, unit->pu_DeviceId, r);
         return 0;
     }
-    r = waveOutOpen(&unit->pu_WaveOut, id, &f, reinterpret_cast<DWORD_PTR>(unit->pu_CallbackWindow), 0,
-                    CALLBACK_WINDOW);
+    // The returns go to the unit's refill thread; a thread of an earlier open of the unit ends
+    // first, with the records it held. The play host, where the thread posts, is made here on
+    // the GUI thread.
+    GetPlayHostWindow();
+    EndWaveOutRefill(unit);
+    const DWORD refill = StartRefillThread(unit);
+    r = refill ? waveOutOpen(&unit->pu_WaveOut, id, &f, refill, 0, CALLBACK_THREAD) : MMSYSERR_NOMEM;
     if (r != MMSYSERR_NOERROR) {
         unit->pu_WaveOut = nullptr;
+        EndWaveOutRefill(unit);
         ShowDeviceError(1576, unit->pu_DeviceId, r);
         return 0;
     }
@@ -544,12 +729,12 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         return 0;
     auto* w = reinterpret_cast<WaveInstance*>(header->dwUser);
     if (!w) {
-        ShowInternalError("No WaveInstance in SendOneBuffer", "Playback", __LINE__);
+        ReportInternalError("No WaveInstance in SendOneBuffer", __LINE__);
         return 1;
     }
     PlayUnit* unit = w->wi_Unit;
     if (!unit) {
-        ShowInternalError("No PU in SendOneBuffer", "Playback", __LINE__);
+        ReportInternalError("No PU in SendOneBuffer", __LINE__);
         return 1;
     }
     w->wi_Header = header;
@@ -655,7 +840,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
 void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
     auto* w = header ? reinterpret_cast<WaveInstance*>(header->dwUser) : nullptr;
     if (!w) {
-        ShowInternalError("No WaveInstance while WomData", "Playback", __LINE__);
+        ReportInternalError("No WaveInstance while WomData", __LINE__);
         return;
     }
     if (w->wi_FreeOnDone) {
@@ -700,23 +885,19 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
     ProjektInfo* project = unit->pu_Project;
     bool ended = false;
     if (w->wi_LastBuffer) {
+        // The GUI thread ends the play (the listeners, the cursor, the effects are its own); the
+        // stop takes the records back.
         unit->pu_EndState = 3;
         SetPlayStopRequest(1);
-        EndPlayback(project);
         ended = true;
-        PostMessageA(unit->pu_CallbackWindow ? unit->pu_CallbackWindow : GetPlayHostWindow(), WM_PLAY_ENDED,
-                     reinterpret_cast<WPARAM>(project), 0);
+        PostMessageA(GetPlayHostWindow(), WM_PLAY_END_REACHED, reinterpret_cast<WPARAM>(project),
+                     reinterpret_cast<LPARAM>(unit));
     }
     if (GetPlayStopRequest()) {
         unit->pu_PlayPosition = -1;
-        if (project)
-            UpdatePlayCursor(unit);
-        if (ended) {
-            // EndPlayback marked this slot's records to be freed; they came back already.
-            FreeSlotRecords(header, w);
-        } else {
-            w->wi_WithDevice = 0;
-        }
+        if (project && !ended)
+            PostMessageA(GetPlayHostWindow(), WM_PLAY_CURSOR, 0, reinterpret_cast<LPARAM>(unit));
+        w->wi_WithDevice = 0;
     } else {
         if (unit->pu_UnitFlags & PU_FLAG_REPOSITION)
             waveOutReset(unit->pu_WaveOut);
@@ -726,7 +907,7 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
         for (auto* h : unit->pu_Headers)
             if (h && (std::atomic_ref<DWORD>(h->dwFlags).load(std::memory_order_acquire) & WHDR_DONE))
                 ++done;
-        g_drained = 1 + done;
+        g_drained.store(1 + done, std::memory_order_relaxed);
     }
     LeavePlaybackBusy();
 }
@@ -746,13 +927,9 @@ void ReleasePlayUnit(PlayUnit* unit) {
     } else {
         StopVideoClock();
     }
+    // The refill thread ends before the records and buffers go; the reset gives every buffer back.
+    EndWaveOutRefill(unit);
     if (unit->pu_DeviceId != -1 && unit->pu_WaveOut && !unit->pu_UsesDirectSound) {
-        waveOutReset(unit->pu_WaveOut);
-        // Take the returns out of the queue so the instances are freed before the close.
-        const DWORD until = GetTickCount() + 200;
-        MSG msg;
-        while (GetTickCount() < until && PeekMessageKeepingQuit(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE))
-            DispatchMessageA(&msg);
         const MMRESULT r = waveOutClose(unit->pu_WaveOut);
         if (r != MMSYSERR_NOERROR) {
             char reason[MAXERRORLENGTH], text[512];

@@ -41,6 +41,9 @@
 #define WM_PLAY_ENDED 2062u
 #define WM_PLAY_REQUESTS 2063u     // the timing threads' requests wait (ApplyPlaybackRequests)
 #define WM_PLAY_DEVICE_ERROR 2064u // a buffer's write failed: the message's string id in wParam
+#define WM_PLAY_END_REACHED 2065u  // a refill saw the last buffer back: the project, the unit
+#define WM_PLAY_CURSOR 2066u       // a refill stopped the unit (lParam): its play cursor is drawn
+#define WM_PLAY_INTERNAL_ERROR 2067u // a refill's inconsistency: the static text, the line
 #define PLAY_COMMAND_STOP 33191u
 
 struct PlayUnit;
@@ -238,7 +241,18 @@ int32_t OpenWaveOutDevice(PlayUnit* unit);
 int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition);
 int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying);
 int32_t SendOneBuffer(WAVEHDR* header);
+// Refills the buffer the device gave back; the unit's refill thread calls it, under the audio
+// engine lock.
 void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header);
+// Ends the unit's refill thread (a refill waiting for the engine lock gives up), resets the
+// device and takes every record still with it back; the GUI thread calls it before the records
+// change. Nothing without a thread.
+void EndWaveOutRefill(PlayUnit* unit);
+// Waits until every refill thread has handled the returns posted to it so far (timeoutMs at most
+// for each); false when one did not. For the callers that drive the device's clock themselves.
+bool SettleWaveOutRefill(DWORD timeoutMs = 5000);
+// The GUI thread's end of a play whose last buffer came back (WM_PLAY_END_REACHED).
+void EndPlayedUnit(PlayUnit* unit, ProjektInfo* project);
 void ReleasePlayUnit(PlayUnit* unit);
 // Frees a slot's header and instance records (either may be null).
 void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance);
@@ -255,7 +269,9 @@ void EnterPlaybackBusy();
 void LeavePlaybackBusy();
 
 // The hidden window that stands in for the main frame's playback messages while there is none:
-// buffer returns, the stop command, the end message, the 20 ms play step and the idle release.
+// the stop command, the end message, the 20 ms play step and the idle release; and, whether or not
+// there is a main frame, what the waveOut refill threads post (the play's end, the cursor, the
+// device's errors).
 HWND GetPlayHostWindow();
 // Runs the host's idle work (releasing finished units); the program's idle handler calls it.
 void PlayHostIdle();

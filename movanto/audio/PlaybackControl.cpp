@@ -505,6 +505,9 @@ void StopPlayUnit(PlayUnit* unit) {
             unit->pu_Project = nullptr;
         g_stopRequest = 1;
         unit->pu_PlayPosition = -1;
+        // The refill thread ends first: the records below are this thread's alone.
+        if (!unit->pu_UsesDirectSound)
+            EndWaveOutRefill(unit);
         // Buffers still with the device are freed when they come back.
         for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
             if (unit->pu_Instances[i]) {

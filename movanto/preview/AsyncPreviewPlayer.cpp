@@ -17,6 +17,7 @@
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 #include "video/VideoOutput.h"
+#include "win32/realtime.h"
 
 #include <mmsystem.h>
 #include <objbase.h>
@@ -33,6 +34,8 @@ const UINT kMsgDisplay = WM_APP + 0x31;
 const DWORD kFrameLockWaitMs = 500;
 const DWORD kStartedWaitMs = 500;
 const UINT kTimerPeriodMs = 40;
+// How often the worker looks for the play step's newest position while playing.
+const DWORD kStepPollMs = 4;
 
 std::atomic<CVideo*> g_player{nullptr};
 std::atomic<int32_t> g_loopStart{-1};
@@ -63,8 +66,9 @@ int32_t ToSample(double value) {
 
 CVideo::CVideo(HWND window, HDC dc, const RECT& outputRect, ProjektInfo* arrangement, PlayListEntry* object,
                int32_t rangeStart, int32_t rangeEnd, int32_t cacheLevel)
-    : m_position(rangeStart), m_playStart(rangeStart), m_outputRect(outputRect), m_window(window), m_dc(dc),
-      m_object(object), m_rangeStart(rangeStart), m_rangeEnd(rangeEnd), m_stored(rangeStart) {
+    : m_position(rangeStart), m_playClock(PlayClock(rangeStart, 0)), m_outputRect(outputRect),
+      m_window(window), m_dc(dc), m_object(object), m_rangeStart(rangeStart), m_rangeEnd(rangeEnd),
+      m_stored(rangeStart) {
     if (arrangement && arrangement->pi_Type == PI_TYPE_ARRANGEMENT) {
         m_arrangement = arrangement;
         if (arrangement->pi_Periods > 0)
@@ -155,7 +159,7 @@ void CVideo::Close() {
         return;
     m_closed = true;
     m_state.store(PREVIEW_PLAYER_STOPPED);
-    m_playStartTime.store(0);
+    StopClock();
     StopThread();
     {
         // A synchronous paint of another thread ends before the DC goes.
@@ -212,14 +216,16 @@ void CVideo::Play() {
     {
         FrameLockScope change(m_frameLock, kFrameLockWaitMs);
         WarnWithoutLock(change);
-        m_playStart.store(m_position.load());
-        m_playStartTime.store(Now());
+        m_playClock.store(PlayClock(m_position.load(), Now()));
         m_state.store(PREVIEW_PLAYER_PLAYING);
     }
     if (m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT) {
-        g_loopStart.store(m_playStart.load());
+        g_loopStart.store(ClockStart(m_playClock.load()));
         PostMainFrameCommand(ID_PREVIEW_PLAYER_LOOP_PLAY);
     }
+    // The worker waits for messages while not playing: this one makes it look for the steps.
+    if (const DWORD worker = m_threadId.load(); worker && m_queueReady.load())
+        PostThreadMessageA(worker, WM_NULL, 0, 0);
 }
 
 void CVideo::Pause() {
@@ -228,7 +234,7 @@ void CVideo::Pause() {
     FrameLockScope change(m_frameLock, kFrameLockWaitMs);
     WarnWithoutLock(change);
     m_state.store(PREVIEW_PLAYER_PAUSED);
-    m_playStartTime.store(0);
+    StopClock();
 }
 
 void CVideo::Stop() {
@@ -240,7 +246,7 @@ void CVideo::Stop() {
         WarnWithoutLock(change);
         m_state.store(PREVIEW_PLAYER_STOPPED);
         m_position.store(m_rangeStart);
-        m_playStartTime.store(0);
+        m_playClock.store(PlayClock(m_rangeStart, 0));
     }
     if (kind == PREVIEW_PLAYER_SOURCE_ARRANGEMENT || kind == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         ShowFrameAt(m_rangeStart);
@@ -344,18 +350,37 @@ void CVideo::ApplyStoredPosition(int32_t* position) {
 int32_t CVideo::CurrentPlayPosition() {
     if (m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         return static_cast<int32_t>(GetTransportShuttle().GetCurrentPosition());
-    const int32_t start = m_playStart.load();
-    const uint32_t began = m_playStartTime.load();
-    if (!began)
+    return PlayedPosition(Now());
+}
+
+int32_t CVideo::PlayedPosition(DWORD now) {
+    uint64_t clock = m_playClock.load();
+    if (!ClockTime(clock))
         return m_position.load();
-    const double elapsed = static_cast<double>(static_cast<DWORD>(Now() - began));
-    const double position = start + elapsed * m_samplesPerMs;
-    if (position >= m_rangeEnd) {
-        Stop();
-        Play();
-        return m_playStart.load();
-    }
-    return static_cast<int32_t>(position);
+    const double elapsed = static_cast<double>(static_cast<DWORD>(now - ClockTime(clock)));
+    const double position = ClockStart(clock) + elapsed * m_samplesPerMs;
+    if (position < m_rangeEnd)
+        return static_cast<int32_t>(position);
+    // The range starts again now; a stop, a pause or a play of another thread meanwhile wins.
+    if (m_playClock.compare_exchange_strong(clock, PlayClock(m_rangeStart, now)))
+        return m_rangeStart;
+    return ClockTime(clock) ? ClockStart(clock) : m_position.load();
+}
+
+void CVideo::PlayStep() {
+    if (!Playing() || m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT)
+        return;
+    m_stepPosition.store(PlayedPosition(Now()), std::memory_order_relaxed);
+    m_steps.fetch_add(1, std::memory_order_release);
+}
+
+void CVideo::ShowSteppedFrame() {
+    const uint32_t steps = m_steps.load(std::memory_order_acquire);
+    if (steps == m_stepsShown)
+        return;
+    m_stepsShown = steps;
+    if (Playing() && m_sourceKind.load() != PREVIEW_PLAYER_SOURCE_TRANSPORT)
+        ShowFrame(m_stepPosition.load(std::memory_order_relaxed), true);
 }
 
 // ---- Frames ------------------------------------------------------------------------------------
@@ -470,9 +495,8 @@ DWORD WINAPI CVideo::ThreadMain(void* self) {
 }
 
 void CALLBACK CVideo::TimerTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    auto* self = reinterpret_cast<CVideo*>(user);
-    if (self->Playing())
-        PostThreadMessageA(self->m_threadId.load(), WM_TIMER, 0, 0);
+    win32::RealTimeSection realTime("video play step");
+    reinterpret_cast<CVideo*>(user)->PlayStep();
 }
 
 DWORD CVideo::Run() {
@@ -485,25 +509,29 @@ DWORD CVideo::Run() {
     const MMRESULT timer =
         timeSetEvent(kTimerPeriodMs, 2, &CVideo::TimerTick, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
     DWORD result = 0;
+    m_stepsShown = m_steps.load(std::memory_order_acquire);
     for (;;) {
-        result = MsgWaitForMultipleObjects(1, &m_stopEvent, FALSE, INFINITE, QS_ALLINPUT);
+        // While playing the worker looks for the steps' positions every few milliseconds.
+        result = MsgWaitForMultipleObjects(1, &m_stopEvent, FALSE, Playing() ? kStepPollMs : INFINITE,
+                                           QS_ALLINPUT);
+        if (result == WAIT_TIMEOUT) {
+            ShowSteppedFrame();
+            continue;
+        }
         if (result != WAIT_OBJECT_0 + 1)
             break;
+        ShowSteppedFrame();
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             continue;
         // Only the newest frame request counts; anything else ends the draining and is dropped.
         MSG next;
         while (PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE)) {
-            if (next.message != WM_TIMER && next.message != WM_HSCROLL)
+            if (next.message != WM_HSCROLL)
                 break;
             msg = next;
         }
-        if (msg.message == WM_TIMER) {
-            if (Playing() && m_sourceKind.load() != PREVIEW_PLAYER_SOURCE_TRANSPORT)
-                ShowFrame(CurrentPlayPosition(), true);
-        } else if (msg.message == WM_HSCROLL) {
+        if (msg.message == WM_HSCROLL)
             ShowFrameAt(static_cast<int32_t>(static_cast<uint32_t>(msg.wParam)));
-        }
     }
     if (timer)
         timeKillEvent(timer);

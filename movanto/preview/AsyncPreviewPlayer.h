@@ -7,6 +7,12 @@
 // The GUI thread changes the state and posts requests; the worker reads state, positions and
 // times as atomics, and frame fetching is serialised by the frame lock (500 ms at most). The
 // fader and the time display are moved on the thread that made the player.
+//
+// The play step, the timer's tick, is a real-time section: it reads the state and the play clock,
+// starts the range again at its end, and hands the position to show to the worker through
+// atomics (the worker looks every few milliseconds while playing). It allocates nothing, takes no
+// lock, posts no message and touches no file or window; the frame's fetch and paint are the
+// worker's.
 #pragma once
 
 #include "model/Forward.h"
@@ -90,6 +96,13 @@ private:
     static void CALLBACK TimerTick(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
     static LRESULT CALLBACK DisplayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     DWORD Run();
+    // The tick's work (a real-time section).
+    void PlayStep();
+    // The position the play clock gives at now; past the range's end the range starts again at
+    // now (the clock changes only when no other thread changed it meanwhile).
+    int32_t PlayedPosition(DWORD now);
+    // The worker's frame for the newest step, when one came since the last.
+    void ShowSteppedFrame();
     bool ShowFrame(int32_t position, bool playStep);
     // The frame lock, held for one scope when had within the wait.
     class FrameLockScope {
@@ -113,9 +126,21 @@ private:
     bool Playing() const { return m_state.load() == PREVIEW_PLAYER_PLAYING; }
     void PostMainFrameCommand(UINT command) const;
 
+    // The play clock: the position the play started at (low half) and the millisecond time it
+    // started (high half; 0 while not playing), changed together.
+    static uint64_t PlayClock(int32_t start, uint32_t time) {
+        return uint64_t{time} << 32 | static_cast<uint32_t>(start);
+    }
+    static int32_t ClockStart(uint64_t clock) { return static_cast<int32_t>(static_cast<uint32_t>(clock)); }
+    static uint32_t ClockTime(uint64_t clock) { return static_cast<uint32_t>(clock >> 32); }
+    void StopClock() { m_playClock.store(PlayClock(ClockStart(m_playClock.load()), 0)); }
+
     std::atomic<int32_t> m_position;
-    std::atomic<int32_t> m_playStart;
-    std::atomic<uint32_t> m_playStartTime{0};
+    std::atomic<uint64_t> m_playClock;
+    // The step's hand-off to the worker: the newest position, and how many steps gave one.
+    std::atomic<int32_t> m_stepPosition{0};
+    std::atomic<uint32_t> m_steps{0};
+    uint32_t m_stepsShown = 0; // the worker's
     RECT m_outputRect;
     IWOXVideoAllocator* m_allocator = nullptr;
     HWND m_window;

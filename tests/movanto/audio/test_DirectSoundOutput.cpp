@@ -14,6 +14,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/Logger.h"
 #include "core/LoggerDeferred.h"
@@ -105,6 +106,7 @@ protected:
         DeleteGlobalCriticalSections();
     }
     static void Dispatch() {
+        SettleWaveOutRefill(); // waveOut's returns are refilled on the unit's own thread
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&m);
@@ -490,6 +492,54 @@ TEST_F(RingBufferTest, TheEngineLockHeldOnTheGuiThreadLeavesNoGap) {
         Pump(2);
     }
     win32::audio::ResetBackendForTesting();
+    std::string report;
+    EXPECT_EQ(RunCheck("same " + looped + " " + out + " 72000", &report), 0) << report;
+}
+
+// The GUI thread is busy in one long handler for 200 ms (it takes no message) while a 48 kHz tone
+// plays through waveOut in buffers of 1024 frames: the four queued hold 85 ms. The device's clock
+// runs on a thread of its own meanwhile, at the pace of the real one; the returns are refilled on
+// the unit's refill thread, whose mix is a real-time section, and what the device got is the tone
+// looped, sample for sample.
+TEST_F(RingBufferTest, AGuiThreadBusyFor200MsLeavesNoGapInWaveOut) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    const CString savedSettings = CNelk4App::GetSettingsFile();
+    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+    CNelk4App::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
+    const std::string src = Sox("tone.wav", "synth 1 sine 440 vol 0.5", 48000);
+    const std::string looped = dir.file("looped.wav");
+    ASSERT_EQ(std::system(("sox " + src + " " + looped + " repeat 2").c_str()), 0);
+    const std::string out = dir.file("busy.wav");
+    UseBackend("capture:" + out);
+    {
+        TestSample s;
+        ASSERT_TRUE(s.OpenWave(src, 16, 2));
+        TestProjekt p;
+        Looping(s, p);
+        p.pi.pi_Periods = 48000;
+        Start(&p.pi, false);
+        ASSERT_EQ(PlayUnits[0].pu_SampleRate, 48000);
+        ASSERT_EQ(PlayUnits[0].pu_SamplesPerBuffer, 1024);
+        Run(false, 300);
+        std::thread device([] {
+            for (int t = 0; t < 200; t += 2) {
+                win32::audio::AdvanceClock(2);
+                SettleWaveOutRefill();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < busyUntil) {
+        }
+        device.join();
+        Run(false, 1000);
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+    }
+    win32::audio::ResetBackendForTesting();
+    CNelk4App::SetSettingsFile(savedSettings);
     std::string report;
     EXPECT_EQ(RunCheck("same " + looped + " " + out + " 72000", &report), 0) << report;
 }

@@ -681,6 +681,7 @@ protected:
         ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
         for (int i = 0; i < 4000 && IsPlayingFlagSet(); ++i) {
             win32::audio::AdvanceClock(20);
+            SettleWaveOutRefill(); // the returns are refilled on the unit's own thread
             MSG m;
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&m);

@@ -57,6 +57,7 @@ protected:
     void Pump(int steps) {
         for (int i = 0; i < steps; ++i) {
             win32::audio::AdvanceClock(20);
+            SettleWaveOutRefill(); // the returns are refilled on the unit's own thread
             MSG m;
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&m);
@@ -498,7 +499,7 @@ TEST_F(PlaybackTest, StateMachine) {
         CloseHandle(file);
 }
 
-// Buffers that come back after the stop are freed and change only the outstanding count; a device
+// The stop takes back the buffers still with the device and nothing is refilled after it; a device
 // position that runs backwards does not move the clock back.
 TEST_F(PlaybackTest, LateReturnsAndBackwardDevicePosition) {
     TestSample s;
@@ -515,8 +516,10 @@ TEST_F(PlaybackTest, LateReturnsAndBackwardDevicePosition) {
     Pump(10);
     EXPECT_GT(SampleBase->sb_DeviceSamples[1], ahead);
     const int32_t position = PlayUnits[0].pu_MixPosition;
+    // The stop ends the refill thread and takes back the buffers the device still held: the
+    // returns that come late reach no one.
     StopPlaybackNow();
-    ASSERT_GT(PlayUnits[0].pu_OutstandingBuffers, 0);
+    EXPECT_EQ(PlayUnits[0].pu_OutstandingBuffers, 0);
     Pump(50);
     EXPECT_EQ(PlayUnits[0].pu_OutstandingBuffers, 0);
     EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_STOPPED);

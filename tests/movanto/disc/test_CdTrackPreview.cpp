@@ -394,6 +394,7 @@ void CdTrackTest::PlayAndCompare(int trackStart, double factor) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (IsCdTrackPreviewPlaying() && std::chrono::steady_clock::now() < until) {
         win32::audio::AdvanceClock(20);
+        SettleWaveOutRefill(); // the returns are refilled on the unit's own thread
         MSG m;
         bool any = false;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

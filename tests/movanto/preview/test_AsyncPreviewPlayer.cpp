@@ -188,9 +188,9 @@ protected:
     std::unique_ptr<CVideo> player;
 };
 
-DWORD g_virtualNow = 1000;
+std::atomic<DWORD> g_virtualNow{1000}; // the play step reads it on the timer's thread
 DWORD VirtualClock() {
-    return g_virtualNow;
+    return g_virtualNow.load();
 }
 
 } // namespace
@@ -270,6 +270,37 @@ TEST_F(AsyncPreviewPlayerTest, PlaysOnTheClockLoopsAtTheRangeEndAndTogglesAround
     EXPECT_EQ(player->SetPosition(90000), 57599);
     player->GoToStart();
     EXPECT_EQ(player->StoredPosition(), 9600);
+}
+
+// The timer's play step is a real-time section: the checker ends the test at a lock, an
+// allocation, a posted message or a file call inside it. On a clock that runs past the range's
+// end, the step starts the range again itself (nothing else asks for the position here), and the
+// worker shows what the step handed over: the time display goes back to the range's start.
+TEST_F(AsyncPreviewPlayerTest, ThePlayStepLoopsTheRangeAsARealTimeSection) {
+    g_virtualNow = 1000;
+    SetPreviewPlayerClock(&VirtualClock);
+    Movie movie(96000);
+    Make(&movie.arrangement, nullptr, 9600, 57600); // 0.2 s to 1.2 s
+    player->Play();
+    const auto shows = [](const std::string& text) {
+        return testsupport::PumpUntil([&] {
+            for (const Shown& s : g_shown)
+                if (s.text == text)
+                    return true;
+            return false;
+        });
+    };
+    g_virtualNow += 500;
+    ASSERT_TRUE(shows(Code(24000))) << "no step showed 0.5 s into the range";
+    g_shown.clear();
+    g_virtualNow += 600; // 1.3 s: past the end
+    ASSERT_TRUE(shows(Code(0))) << "the step did not start the range again";
+    EXPECT_EQ(player->State(), PREVIEW_PLAYER_PLAYING);
+    g_shown.clear();
+    g_virtualNow += 100; // from the range's start again
+    EXPECT_TRUE(shows(Code(4800)));
+    player->Pause();
+    EXPECT_EQ(player->State(), PREVIEW_PLAYER_PAUSED);
 }
 
 TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangementThenTheStandard) {

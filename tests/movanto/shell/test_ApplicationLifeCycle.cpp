@@ -372,6 +372,7 @@ TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
         ASSERT_TRUE(access->PreviewProject(loaded, 1, 0));
         for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i) {
             win32::audio::AdvanceClock(20);
+            SettleWaveOutRefill(); // the returns are refilled on the unit's own thread
             MSG m;
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&m);

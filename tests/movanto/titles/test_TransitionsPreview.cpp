@@ -204,6 +204,7 @@ protected:
     static void Pump(int steps) {
         for (int i = 0; i < steps; ++i) {
             win32::audio::AdvanceClock(20);
+            SettleWaveOutRefill(); // the returns are refilled on the unit's own thread
             MSG m;
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&m);
