@@ -31,6 +31,14 @@ CWOX_Fader* DesignerFader(CWOX_BeautyDialog* dialog, UINT id, const RECT& place,
     return FaderAt(dialog, id);
 }
 
+// A window made now stands first in the siblings' order, and the group box framing the
+// placeholder's place, painted after it, would cover it: the fader takes the placeholder's place
+// behind the template's controls instead.
+CWOX_Fader* PaintedLast(CWOX_Fader* fader) {
+    ::SetWindowPos(fader->GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return fader;
+}
+
 } // namespace
 
 CWOX_Fader* FaderAt(const CWnd* dialog, UINT id) {
@@ -52,11 +60,11 @@ CWOX_Fader* PlaceFader(CWnd* dialog, UINT id, std::unique_ptr<CWOX_Fader>* made)
     ::DestroyWindow(placeholder);
     if (auto* skinned = dynamic_cast<CWOX_BeautyDialog*>(dialog))
         if (CWOX_Fader* fader = DesignerFader(skinned, id, r, visible != FALSE))
-            return fader;
+            return PaintedLast(fader);
     auto fader = std::make_unique<CWOX_Fader>();
     if (!fader->CreateFader(r, dialog, id, visible ? 0x10000120 : 0x00000120))
         return nullptr;
     fader->InitControl();
     *made = std::move(fader);
-    return made->get();
+    return PaintedLast(made->get());
 }

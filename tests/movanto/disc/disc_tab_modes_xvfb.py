@@ -8,6 +8,8 @@
     line back;
   - "Diaporama" on a movie without pictures or sounds for a slide show: a message says so (a new
     window whose text tesseract reads) and Return closes it, and no slide-show file is written;
+  - "Encodeur...": the MPEG encoder dialog draws its bitrate and quality faders (the skin's track
+    colour, PIL) and its "Qualité" group shows the encoder's effort 3 (tesseract);
   - Alt+F4 ends the program.
 Usage: disc_tab_modes_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 import os
@@ -30,6 +32,7 @@ from movie_files import make_arrangement  # noqa: E402
 from xvfb_support import end_demos, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffmpeg", "sox", "tesseract")
+FADER_TRACK = (84, 170, 176)  # the skin's fader track (woxgui.4.0's fader_track.bmp)
 
 
 def title_line(env, root, rect, name):
@@ -40,6 +43,61 @@ def title_line(env, root, rect, name):
 
 def visible_windows(env):
     return set(xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split())
+
+
+def digits(rgb, field, root):
+    """The number tesseract reads in a white edit field (its dark ink, one line, digits only)."""
+    from PIL import Image
+    import numpy as np
+    left, top, right, bottom = field
+    ink = rgb[top + 2:bottom - 2, left + 2:right - 2].mean(axis=2) < 110
+    picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
+    picture = picture.resize((picture.width * 4, picture.height * 4), Image.LANCZOS)
+    path = os.path.join(root, "digits.png")
+    picture.save(path)
+    done = subprocess.run(["tesseract", path, "-", "--psm", "7", "-c", "tessedit_char_whitelist=0123456789"],
+                          capture_output=True, text=True, timeout=60)
+    return done.stdout.strip()
+
+
+def check_encoder_dialog(env, root, rect, failures):
+    """"Encodeur..." left of "Graver": the MPEG encoder dialog's two faders drawn (rows of the
+    skin's fader track colour in its "Débit binaire" and "Qualité" groups, PIL) and the quality's
+    value 3 in its edit (tesseract); Escape closes it."""
+    from PIL import Image
+    import numpy as np
+    _, _, right, bottom = rect
+    xdo(env, "mousemove", str(right - 170), str(bottom - 25))
+    xdo(env, "click", "1")
+    dialog = rs.new_window(env, "encodeur MPEG", 20)
+    if not dialog:
+        failures.append("Encodeur... opened no MPEG encoder dialog")
+        return
+    time.sleep(1.0)
+    box = rs.window_rect(env, dialog)
+    shot = os.path.join(root, "encoder.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
+    rgb = np.asarray(Image.open(shot).convert("RGB")).astype(int)[box[1]:box[3], box[0]:box[2]]
+    track = (np.abs(rgb - np.array(FADER_TRACK)).max(axis=2) <= 12)
+    rows = np.nonzero(track.sum(axis=1) >= 60)[0]
+    bands = [r for i, r in enumerate(rows) if i == 0 or r - rows[i - 1] > 8]
+    print(f"the encoder dialog at {box}: fader tracks in the rows {bands}")
+    if len(bands) < 2:
+        failures.append(f"the encoder dialog draws {len(bands)} fader tracks, not those of its bitrate and quality")
+    found = rs.find_words(env, root, box, "encoder-words", False)
+    label = [r for t, r in found if t.startswith("Qualit")]
+    if not label:
+        failures.append(f"the encoder dialog shows no \"Qualité\": {rs.shown(found)}")
+    else:
+        left, _, _, below = label[0]
+        full = np.asarray(Image.open(shot).convert("RGB")).astype(int)
+        fields = rs.edit_fields(full, (left - 10, below, left + 200, below + 40), width=50)
+        value = digits(full, fields[0], root) if fields else None
+        print(f"the Qualité group's edit {fields[:1]} reads {value!r}")
+        if value != "3":
+            failures.append(f"the encoder dialog's Qualité group shows no value 3: {value!r} in {fields}")
+    xdo(env, "key", "--window", dialog, "Escape")
+    time.sleep(1.0)
 
 
 def main(program, edit):
@@ -115,6 +173,7 @@ def main(program, edit):
                     failures.append("Return did not close Diaporama's message")
             if os.path.exists(os.path.splitext(film)[0] + ".m3x"):
                 failures.append("a slide-show file was written for a movie without pictures")
+            check_encoder_dialog(env, root, rect, failures)
             close_with_alt_f4(env, demo, frame, failures, "after the disc tab's controls")
         finally:
             end_demos([demo] if demo else [], xvfb)
