@@ -2,8 +2,8 @@
 // and the edit tab it draws into the program's window (movie list, disc type, fill level and a
 // "Graver" button, "Encodeur..." for the host's encoder settings, the list of disc types and
 // "Éditer le disque", which has the host load the project backup of a disc in a drive for
-// editing and end that editing again). It reaches the program only through the callbacks of the
-// init block.
+// editing and end that editing again; in the program's advanced mode each title's line tells
+// what it holds). It reaches the program only through the callbacks of the init block.
 #include "discwright.h"
 
 #include "BurnDialogs.h"
@@ -75,6 +75,9 @@ constexpr int kOnDiscButton = 105;
 constexpr const char* kStartOnDiscText = "Éditer le disque";
 constexpr const char* kEndOnDiscText = "Terminer l'édition";
 constexpr int kTypeBox = 102;
+// The edit tab's flag of the program's advanced mode: each title's line then tells its movie's
+// name, length and chapters.
+constexpr uint32_t kAdvancedModeFlag = 0x4000000u;
 
 // The disc types the person can choose in the tab (the kinds authored here), in the list's order.
 constexpr int32_t kChoosableTypes[] = {0, 1, 2, 3, 12};
@@ -272,6 +275,56 @@ void OnDiscEditingClicked() {
         EndOnDiscEditing();
 }
 
+// The movie's name, length (whole seconds, -1 unknown) and chapters as the program tells them
+// (slot 1: a record of 120 bytes, the name at 4, the chapters at 68, the length at 72).
+bool MovieDetails(void* movie, std::string* name, int64_t* seconds, int32_t* chapters) {
+    using GetMovieInfo = int32_t (*)(void*, void*);
+    auto get = reinterpret_cast<GetMovieInfo>(g.callbacks.slots[1 - 1]);
+    unsigned char record[120] = {};
+    const uint32_t size = sizeof record;
+    std::memcpy(record, &size, 4);
+    if (!get || get(movie, record) != 0)
+        return false;
+    name->assign(reinterpret_cast<const char*>(record + 4),
+                 strnlen(reinterpret_cast<const char*>(record + 4), 63));
+    std::memcpy(chapters, record + 68, 4);
+    TDiscTime length{};
+    std::memcpy(&length, record + 72, sizeof length);
+    *seconds = length.unit == 0 && length.value >= 0 ? length.value / 48000 : -1;
+    return true;
+}
+
+// A title's line: its number, and in the advanced mode what the title holds.
+std::string TitleLine(const TDisc& disc, size_t i) {
+    char line[300];
+    std::snprintf(line, sizeof line, "Titre %zu", i + 1);
+    if (!(g.shownFlags & kAdvancedModeFlag))
+        return line;
+    std::string name;
+    int64_t seconds = -1;
+    int32_t chapters = 0;
+    bool known = false;
+    if (i < disc.movies.size()) {
+        known = MovieDetails(disc.movies[i], &name, &seconds, &chapters);
+    } else if (i - disc.movies.size() < disc.movieFiles.size()) {
+        const size_t n = i - disc.movies.size();
+        name = std::filesystem::path(disc.movieFiles[n]).filename().string();
+        seconds = n < disc.movieSeconds.size() ? static_cast<int64_t>(disc.movieSeconds[n]) : -1;
+        chapters = n < disc.movieChapters.size() ? static_cast<int32_t>(disc.movieChapters[n].size()) : 0;
+        known = true;
+    }
+    if (!known)
+        return line;
+    std::string text = std::string(line) + " : " + name;
+    if (seconds >= 0) {
+        std::snprintf(line, sizeof line, "  %lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "  %d chapitre%s", chapters, chapters > 1 ? "s" : "");
+    return text + line;
+}
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -285,14 +338,15 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetBkMode(dc, TRANSPARENT);
         const TDisc* disc = FindDisc(g.shownDisc);
         char line[300];
-        std::snprintf(line, sizeof line, "Disque : %s  Type : %s", disc ? disc->name.c_str() : "-",
-                      TypeName(disc ? disc->type : 0));
+        std::snprintf(line, sizeof line, "Disque : %s  Type : %s%s", disc ? disc->name.c_str() : "-",
+                      TypeName(disc ? disc->type : 0),
+                      (g.shownFlags & kAdvancedModeFlag) ? "  (mode avancé)" : "");
         TextOutA(dc, 10, 10, line, static_cast<int>(std::strlen(line)));
         int y = 34;
         const size_t movies = disc ? disc->movies.size() + disc->movieFiles.size() : 0;
         for (size_t i = 0; i < movies; ++i, y += 20) {
-            std::snprintf(line, sizeof line, "Titre %zu", i + 1);
-            TextOutA(dc, 20, y, line, static_cast<int>(std::strlen(line)));
+            const std::string title = TitleLine(*disc, i);
+            TextOutA(dc, 20, y, title.c_str(), static_cast<int>(title.size()));
         }
         if (!g.tabMessage.empty()) {
             TextOutA(dc, 20, y, g.tabMessage.c_str(), static_cast<int>(g.tabMessage.size()));

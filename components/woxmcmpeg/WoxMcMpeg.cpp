@@ -2,7 +2,8 @@
 // MPEG program stream of one of the disc sub-types (DVD: MPEG-2 720 wide, VCD: MPEG-1 352 wide,
 // SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide) or a Blu-ray clip (MPEG-2 720 wide and
 // AC-3 in a transport stream of 192-byte packets) or an HD program stream (MPEG-2 1920x1080, 16:9),
-// MPEG audio layer II or AC-3 by parameter 17, GOPs closed; encoded and multiplexed through the
+// MPEG audio layer II or AC-3 by parameter 17, the encoding effort by parameter 18 (1 fast to 5
+// slow), GOPs closed; encoded and multiplexed through the
 // export kit. The disc path puts it on
 // the preset of its disc kind, caps the size of one output file (the stream goes on in numbered
 // files, cut between packs) or takes the stream into a data sink instead of files.
@@ -495,6 +496,22 @@ public:
             wanted = 4;
             v = m_smart ? 1 : 0;
             break;
+        case MCMPEG_PARAM_QUALITY:
+            wanted = 4;
+            v = uint32_t(m_quality);
+            break;
+        case MCMPEG_PARAM_QUALITY_DEFAULT:
+            wanted = 4;
+            v = uint32_t(kQualityDefault);
+            break;
+        case MCMPEG_PARAM_QUALITY_MAX:
+            wanted = 4;
+            v = uint32_t(kQualityMax);
+            break;
+        case MCMPEG_PARAM_QUALITY_MIN:
+            wanted = 4;
+            v = uint32_t(kQualityMin);
+            break;
         case PAI_ENC_MPEG_DP4_GOP_COPY_SET:
             wanted = 5;
             v = m_gopCopy ? 1 : 0;
@@ -542,6 +559,12 @@ public:
         std::memcpy(&v, value, 4);
         if (id == MCMPEG_PARAM_SMART) {
             m_smart = v != 0;
+            return S_OK;
+        }
+        if (id == MCMPEG_PARAM_QUALITY) {
+            if (int32_t(v) < kQualityMin || int32_t(v) > kQualityMax)
+                return E_INVALIDARG;
+            m_quality = int32_t(v);
             return S_OK;
         }
         if (id == PAI_ENC_MPEG_DP4_GOP_COPY_SET) {
@@ -823,6 +846,7 @@ private:
         if (Sub().minRate == Sub().maxRate)
             s.minVideoBitrate = s.videoBitrate;
         s.vbvBufferBits = Sub().vbvBits;
+        s.videoOptions = QualityOptions(m_quality);
         s.gopSize = m_status.mms_Ntsc ? 18 : 15;
         s.sampleRate = int32_t(SampleRate());
         s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
@@ -843,7 +867,25 @@ private:
     void Defaults() {
         m_status = McMpegStatus{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD,      0, 0,
                                 MCMPEG_AUDIO_MP2,     kSubTypes[0].defaultRate};
+        m_quality = kQualityDefault;
     }
+    // What the encoding effort asks of the MPEG encoder: its motion search and its macroblock and
+    // quantiser decisions; the middle is the encoder's own defaults.
+    static const char* QualityOptions(int32_t quality) {
+        switch (quality) {
+        case 1:
+            return "motion_est=zero";
+        case 2:
+            return "me_range=16";
+        case 4:
+            return "mbd=bits:trellis=1";
+        case 5:
+            return "mbd=rd:trellis=2:cmp=satd:subcmp=satd:precmp=satd";
+        default:
+            return nullptr;
+        }
+    }
+    static constexpr int32_t kQualityMin = 1, kQualityMax = 5, kQualityDefault = 3;
 
     std::atomic<ULONG> m_refs{1};
     McMpegStatus m_status{};
@@ -855,6 +897,7 @@ private:
     CMcMpegOutput m_output;
     IWOXDataSink* m_sink = nullptr;
     bool m_smart = false;
+    int32_t m_quality = kQualityDefault; // MCMPEG_PARAM_QUALITY
     bool m_gopCopy = false; // parameter 33
     // The copy of whole sources: opened by InitWriter without pictures, then by OpenDp4SmartCopy.
     enum class Dp4State { Off, Initialised, Copying, Closed } m_dp4 = Dp4State::Off;

@@ -589,6 +589,7 @@ void RegisterDiscHostServices() {
         g_idleBlocker = AddIdleBlocker(&IsDiscMakerWorking);
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, &BurnTabCommand);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
+    SetMainFrameCommandCheck(ID_MAINFRAME_ADVANCED, &IsAdvancedMode);
     ConnectDiscToNewProjects(true);
     ConnectDiscToCleaner(true);
     ConnectDiscToProjectFiles(true);
@@ -618,6 +619,7 @@ void UnregisterDiscHostServices() {
     g_idleBlocker = 0;
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
+    SetMainFrameCommandCheck(ID_MAINFRAME_ADVANCED, nullptr);
     ConnectDiscToNewProjects(false);
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);

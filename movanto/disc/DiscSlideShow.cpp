@@ -269,6 +269,10 @@ bool GetSlideAudioInfo(ProjektInfo* arrangement, int index, TSlideAudioInfo* rec
 
 namespace {
 
+// "Impossible de créer le Photo Jukebox interactif : aucune image n'a été trouvée dans les films
+// du disque."
+constexpr UINT kNoSlidesText = 6571;
+
 struct TSlideShowBurn {
     CBurnFileList list;
     std::vector<std::pair<std::string, std::string>> companions; // the companion and its copy
@@ -360,9 +364,11 @@ int BurnSlideShows(ProjektInfo* const* arrangements, int32_t count) {
     else if (burn.audioError)
         burn.go = AskQuestionByID(3649, 1633, 1583);
     bool handed = false;
-    if (burn.go && burn.list.GetCount() == 0)
+    if (burn.go && burn.list.GetCount() == 0) {
+        // Nothing to burn is said to the person, not handed to the burner as an empty disc.
         TraceLog("Slideshow: the slide shows gave no file to burn\n");
-    else if (burn.go)
+        ShowMessageByID(kNoSlidesText, MB_OK | MB_ICONEXCLAMATION);
+    } else if (burn.go)
         // Without the burner its download was offered: nothing was burnt.
         handed = LaunchBurnerWithSwitches(&burn.list, BURN_FOTOCD) != -1;
     else

@@ -428,6 +428,19 @@ bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
     return true;
 }
 
+bool SetMainFrameCommandCheck(UINT command, bool (*checked)()) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        MainFrameCommand* c = Find(command);
+        if (!c)
+            return false;
+        c->checked = checked;
+    }
+    // Kept ways of the command hold its check.
+    AfxCommandRouteChanged();
+    return true;
+}
+
 bool GetMainFrameTableCommand(UINT command, TMainFrameTableCommand* out) {
     MainFrameCommand* entry = RecentFileIndexOfCommand(command) < 0 ? Find(command) : nullptr;
     if (!entry || !out)

@@ -97,6 +97,9 @@ BOOL RouteMainFrameTableCommand(const TMainFrameTableCommand& entry, UINT comman
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());
+// An owner's check of a table command's menu item (null: never checked), set on the GUI thread;
+// false for a command outside the table.
+bool SetMainFrameCommandCheck(UINT command, bool (*checked)());
 // Owners above the shell add whole command ranges of their own, each with its body and update
 // checks (checked may be null: never checked). The frame routes them after its table; the first
 // range that holds an id answers. Adding a range twice keeps one.

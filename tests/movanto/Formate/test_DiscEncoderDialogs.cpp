@@ -86,7 +86,7 @@ TEST(BurnConfigDialog, OkWritesTheBitrateAndCancelRestores) {
     // Cancel after a typed bitrate and after "Réinitialiser": the block is as before.
     for (const bool reset : {false, true}) {
         std::string playTime;
-        bool qualityEnabled = true;
+        bool qualityEnabled = false;
         DialogScript script([&](HWND dlg) {
             ::SetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, "4000");
             ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_BITRATE_EDIT, EN_KILLFOCUS), 0);
@@ -103,7 +103,7 @@ TEST(BurnConfigDialog, OkWritesTheBitrateAndCancelRestores) {
         }
         EXPECT_EQ(VideoBitrate(e), 4000000u - 192000u);
         EXPECT_EQ(playTime, BurnPlayTimeText(0, 4000));
-        EXPECT_FALSE(qualityEnabled) << "the MPEG module has no quality parameters";
+        EXPECT_TRUE(qualityEnabled) << "the MPEG module offers its encoding effort";
         const std::vector<uint8_t> accepted = Block(e);
         DialogScript cancel([&](HWND dlg) {
             ::SetDlgItemTextA(dlg, IDC_BURN_BITRATE_EDIT, "8000");
@@ -200,6 +200,49 @@ TEST(BurnConfigDialog, FadersFollowTheEncoder) {
     EXPECT_EQ(preset, "Personnalisé");
     EXPECT_FALSE(deleteEnabled);
     EXPECT_EQ(VideoBitrate(e), uint32_t(6000 - kbit) * 1000u);
+    e->Release();
+}
+
+// The "Qualité" group over the MPEG module: its fader spans the module's effort 1 to 5 at 3, in
+// the skin's fader look; moved to 5 the edit shows it, and OK hands it to the module.
+TEST(BurnConfigDialog, TheQualityFaderSetsTheEncodingEffort) {
+    IWOXVideoExport* e = CreateWoxMcmpegExporter();
+    ASSERT_NE(e, nullptr);
+    bool shown = false, enabled = false, drawn = false;
+    long low = 0, high = 0, position = 0;
+    std::string before, after;
+    DialogScript script([&](HWND dlg) {
+        auto* fader =
+            DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(GetDlgItem(dlg, IDC_BURN_QUALITY_FADER)));
+        shown = fader != nullptr;
+        if (!shown)
+            return int(IDCANCEL);
+        enabled = fader->IsWindowEnabled() && IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_QUALITY_EDIT));
+        drawn = fader->GetPainter() && fader->GetPainter()->GetBitmapSlot(WOXF_THUMB);
+        low = fader->GetRangeMin();
+        high = fader->GetRangeMax();
+        position = fader->GetPos();
+        before = Text(dlg, IDC_BURN_QUALITY_EDIT);
+        after = MoveFader(dlg, fader, 5, IDC_BURN_QUALITY_EDIT);
+        return int(IDOK);
+    });
+    CZezaBurnConfigDlg dialog;
+    EXPECT_EQ(dialog.RunModal(e, 0, nullptr, 0), IDOK);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(drawn) << "the fader made over its placeholder has no look of the skin";
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 5);
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(before, "3");
+    EXPECT_EQ(after, "5");
+    IWOXParameter* parameters = nullptr;
+    ASSERT_EQ(e->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+    uint32_t type = 0, size = 4;
+    int32_t effort = 0;
+    ASSERT_EQ(parameters->GetParameter(PAI_ENC_QUALITY, &type, &effort, &size, 0), S_OK);
+    EXPECT_EQ(effort, 5);
+    parameters->Release();
     e->Release();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,4 +302,79 @@ TEST(WoxMcMpeg, WholeSourceCopyAndItsRefusals) {
         EXPECT_EQ(copy->AddDp4SmartCopySegment(c.source->c_str(), 0, 0, 24, 0, 0), c.result) << *c.source;
     ASSERT_EQ(copy->CloseDp4SmartCopy(), S_OK);
     EXPECT_EQ(e->Finish(), S_OK) << "the first source's stream stands";
+}
+
+namespace {
+
+// Twelve pictures of a moving gradient (each a few pixels right of the last) through the module
+// at the encoding effort; the stream's bytes.
+std::vector<char> EncodedAtEffort(const std::string& path, uint32_t effort) {
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_QUALITY, 4, &effort, 4, 0), S_OK);
+    std::vector<uint8_t> frame = Frame(720, 576);
+    EXPECT_EQ(e->InitWriter(path.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()), 0, nullptr, 0),
+              S_OK);
+    uint8_t* pixels = frame.data() + sizeof(BITMAPINFOHEADER);
+    for (int n = 0; n < 12; ++n) {
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720; ++x)
+                for (int c = 0; c < 3; ++c)
+                    pixels[(size_t(y) * 720 + x) * 3 + c] = uint8_t((x + 3 * n) * (c + 1) + y * (3 - c));
+        uint32_t written = 0;
+        EXPECT_EQ(e->WriteVideoFrame(0, uint64_t(n), reinterpret_cast<BITMAPINFOHEADER*>(frame.data()),
+                                     &written, 0),
+                  S_OK);
+    }
+    EXPECT_EQ(e->Finish(), S_OK);
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The encoding effort (parameter 18, the MPEG dialog's "Qualité"): 1 to 5 with 3 as its default,
+// a value outside refused, the defaults bring 3 back; the lowest and the highest effort make
+// other streams of the same pictures, and ffprobe reads both as MPEG-2 of twelve pictures.
+TEST(WoxMcMpeg, TheEncodingEffortRangesFromOneToFiveAndChangesTheStream) {
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    const struct {
+        uint32_t id, value;
+    } reads[] = {{MCMPEG_PARAM_QUALITY, 3},
+                 {MCMPEG_PARAM_QUALITY_DEFAULT, 3},
+                 {MCMPEG_PARAM_QUALITY_MAX, 5},
+                 {MCMPEG_PARAM_QUALITY_MIN, 1}};
+    for (const auto& r : reads) {
+        uint32_t type = 0, size = 4, value = 0;
+        ASSERT_EQ(parameters->GetParameter(r.id, &type, &value, &size, 0), S_OK) << r.id;
+        EXPECT_EQ(value, r.value) << r.id;
+        EXPECT_EQ(type, 4u) << r.id;
+    }
+    for (uint32_t refused : {0u, 6u})
+        EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_QUALITY, 4, &refused, 4, 0), E_INVALIDARG) << refused;
+    const uint32_t five = 5;
+    ASSERT_EQ(parameters->SetParameter(MCMPEG_PARAM_QUALITY, 4, &five, 4, 0), S_OK);
+    auto status = Query<IWOXStatus>(e.get(), IID_IWOXStatus);
+    ASSERT_EQ(status->SetStatus(nullptr, 0, 0x100000u), S_OK);
+    uint32_t type = 0, size = 4, value = 0;
+    ASSERT_EQ(parameters->GetParameter(MCMPEG_PARAM_QUALITY, &type, &value, &size, 0), S_OK);
+    EXPECT_EQ(value, 3u) << "the defaults";
+
+    testsupport::ScopedTempDir dir;
+    const std::string fast = dir.file("fast.mpg"), slow = dir.file("slow.mpg");
+    const std::vector<char> a = EncodedAtEffort(fast, 1), b = EncodedAtEffort(slow, 5);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b) << "the effort made no other stream";
+    for (const std::string& path : {fast, slow}) {
+        std::string probe;
+        ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=codec_name,nb_read_frames -of csv=p=0 '" +
+                                              path + "'",
+                                          &probe),
+                  0);
+        EXPECT_EQ(probe.rfind("mpeg2video,12", 0), 0u) << path << ": " << probe;
+    }
 }

@@ -275,13 +275,33 @@ TEST_F(DiscMakerBinding, TheFramesBurnTabAndAdvancedModeCommandsReachTheHost) {
     EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_BURN_TAB));
     EXPECT_NE(GetDiscEditTabWindow(), nullptr);
     EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
+    // The menu item is checked while the advanced mode is on, and the component's tab is shown
+    // again in that mode.
+    struct CheckProbe : CCmdUI {
+        int checked = -1;
+        void Enable(BOOL) override {}
+        void SetCheck(int check) override { checked = check; }
+    };
+    auto menuCheck = [] {
+        CheckProbe probe;
+        probe.m_nID = ID_MAINFRAME_ADVANCED;
+        RouteMainFrameCommand(ID_MAINFRAME_ADVANCED, CN_UPDATE_COMMAND_UI, &probe);
+        return probe.checked;
+    };
     const bool before = IsAdvancedMode();
+    EXPECT_EQ(menuCheck(), before ? 1 : 0);
     EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
     EXPECT_NE(IsAdvancedMode(), before);
+    EXPECT_EQ(menuCheck(), before ? 0 : 1);
+    EXPECT_NE(Calls().find(before ? "ShowEditTab 1 flags=0x0" : "ShowEditTab 1 flags=0x4000000"),
+              std::string::npos)
+        << Calls();
     EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ADVANCED));
     EXPECT_EQ(IsAdvancedMode(), before);
+    EXPECT_EQ(menuCheck(), before ? 1 : 0);
     UnregisterDiscHostServices();
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_ADVANCED));
+    EXPECT_EQ(menuCheck(), -1) << "without the disc host the item has no check";
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB));
 }
 

@@ -1,6 +1,6 @@
 // Photo discs in the host: the transition kinds the disc knows, the records refused when they
 // are too small or name no movie, and burns that find nothing neither write a slide-show file
-// nor start the burner (the pictures, the files and the image: slideshow_check.py).
+// nor start the burner but say so (the pictures, the files and the image: slideshow_check.py).
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscHostCallbacks.h"
@@ -120,15 +120,19 @@ TEST_F(SlideShow, BurnsThatFindNothingWriteNoFileAndStartNoBurner) {
     ASSERT_TRUE(movie);
     EXPECT_EQ(BurnSlideShows(nullptr, 1), 0);
     EXPECT_EQ(BurnSlideShows(&movie, 0), 0);
+    EXPECT_TRUE(asked.empty()) << "nothing to burn was said for no movie: " << asked.front();
+    // A slide show of movies without pictures or sounds says so, and offers no burner's download.
     EXPECT_EQ(BurnSlideShows(&movie, 1), 0);
     EXPECT_FALSE(std::filesystem::exists(folder + "Vacances.m3x"));
-    EXPECT_TRUE(asked.empty()) << "the burner's download was offered: " << asked.front();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Photo Jukebox interactif : aucune image"), std::string::npos) << asked[0];
     EXPECT_EQ(CBBurnDisc(2, &movie, 1), 1);
+    ASSERT_EQ(asked.size(), 2u);
 
     // A JPEG disc of shown movies without pictures says so.
     EXPECT_EQ(CBBurnDisc(4, &movie, 1), 1);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("aucune image"), std::string::npos) << asked[0];
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_NE(asked[2].find("disque JPEG : aucune image"), std::string::npos) << asked[2];
     EXPECT_EQ(ExportJpegsFromVIP(movie, nullptr), 0);
 }
 

@@ -28,6 +28,12 @@ static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
 #define MCMPEG_TYPE_MPEG 0x2000000u
 #define MCMPEG_PARAM_DISK_TYPE 16u
 #define MCMPEG_PARAM_AUDIO_CODEC 17u
+// The encoding effort (1 fast, lower quality, to 5 slow, higher quality): its value, default,
+// highest and lowest.
+#define MCMPEG_PARAM_QUALITY 18u
+#define MCMPEG_PARAM_QUALITY_DEFAULT 19u
+#define MCMPEG_PARAM_QUALITY_MAX 20u
+#define MCMPEG_PARAM_QUALITY_MIN 21u
 #define MCMPEG_PARAM_SMART 22u
 #define MCMPEG_PARAM_BITRATE_KIND 23u
 #define MCMPEG_PARAM_SPLIT_POINT 26u
