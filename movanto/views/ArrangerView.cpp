@@ -374,7 +374,8 @@ HBITMAP PhotoTile(HDC dc, const char* path, int32_t width, int32_t height, COLOR
 // that are no photo, or whose picture cannot be read.
 bool PaintPhotoTiles(HDC dc, ProjektInfo* a, PlayListEntry* o, const RECT& r) {
     const char* path = PhotoPath(o);
-    const RECT inside{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    // A band of the body's colour stays around the pictures: it shows the selection.
+    const RECT inside{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
     const int32_t height = inside.bottom - inside.top, width = inside.right - inside.left;
     if (!path || height < 6 || width < 2)
         return false;
