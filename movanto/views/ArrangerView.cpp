@@ -1029,8 +1029,31 @@ void GiveStartMarker(ProjektInfo* a) {
     NewCursorEntry(a, MT_START, &d, nullptr);
     a->pi_CurrentCursor = current;
 }
+// The first two buttons under an arrangement's view zoom it vertically: its tracks grow taller
+// (fewer shown) or lower (more shown).
+bool ClickTrackHeightButton(ProjektInfo* a, int32_t x, int32_t y) {
+    if (!modelwalk::IsArrangement(a) || IsStoryboardDrawMode(a))
+        return false;
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    for (int32_t v = 0; v < ViewCount(a); ++v)
+        for (int32_t b = 0; b < 2; ++b) {
+            const RECT& r = layout->avl_Buttons[v][b].vb_Rect;
+            if (IsRectEmpty(&r) || x < r.left || x > r.right || y < r.top || y > r.bottom)
+                continue;
+            a->pi_CurrentView = v;
+            if (b == 0)
+                ShowFewerTracks(a);
+            else
+                ShowMoreTracks(a);
+            return true;
+        }
+    return false;
+}
+
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     if (RubberMouseDown(a, x, y, keys))
+        return;
+    if (ClickTrackHeightButton(a, x, y))
         return;
     if (!IsStoryboardDrawMode(a) && HitTestRuler(a, x, y))
         GiveStartMarker(a);
@@ -1358,6 +1381,42 @@ void SetMyViews(ProjektInfo* a, bool reset) {
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
     FitVisibleTracks(a, height, 1, reset);
     LayoutViews(a, layout, client);
+}
+
+namespace {
+
+// The current view's shown tracks changed: the views are laid out again keeping that range.
+bool ApplyShownTracks(ProjektInfo* a, int32_t view, int32_t first, int32_t end) {
+    a->pi_ViewFirstTrack[view] = first;
+    a->pi_ViewLastTrack[view] = end;
+    SetMyViews(a, false);
+    RedrawArrangement(a, 0);
+    return true;
+}
+
+int32_t CurrentViewOf(const ProjektInfo* a) {
+    return std::clamp(a->pi_CurrentView, 0, ViewCount(a) - 1);
+}
+
+} // namespace
+
+bool ShowFewerTracks(ProjektInfo* a) {
+    if (!a || !FirstTrack(a))
+        return false;
+    const int32_t v = CurrentViewOf(a);
+    int32_t first = a->pi_ViewFirstTrack[v], end = a->pi_ViewLastTrack[v];
+    return ShowFewerTracksRange(first, end) && ApplyShownTracks(a, v, first, end);
+}
+
+bool ShowMoreTracks(ProjektInfo* a) {
+    if (!a || !FirstTrack(a))
+        return false;
+    const int32_t v = CurrentViewOf(a);
+    const RECT& area = GetArrangerViewLayout(a)->avl_TrackArea[v];
+    int32_t first = a->pi_ViewFirstTrack[v], end = a->pi_ViewLastTrack[v];
+    return ShowMoreTracksRange(first, end, a->pi_SampleInfoList.count, area.bottom - area.top,
+                               ARRANGER_MIN_TRACK_HEIGHT) &&
+           ApplyShownTracks(a, v, first, end);
 }
 
 bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
