@@ -113,6 +113,20 @@ TEST_F(HitRegionsTest, NarrowObjectsHaveNoRegionsAndMiddleOnesOnlyStrips) {
             << c.start << ".." << c.end;
 }
 
+// A low row leaves the clip's middle to its body (a press there moves the clip); from the height
+// of two handles on the volume handle stands on the volume line, inside the row.
+TEST_F(HitRegionsTest, ALowRowHasNoVolumeHandleOverItsHeight) {
+    PlayListEntry* o = Object(10000, 30000);
+    for (const int32_t height : {11, 13, 23, 24, 60}) {
+        row.tvs_Height = height;
+        views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+        EXPECT_EQ(HasRegion(regions, OR_VOLUME), height >= 2 * HIT_HANDLE_WIDTH) << height;
+        EXPECT_TRUE(HasRegion(regions, OR_START_STRIP) && HasRegion(regions, OR_END_STRIP)) << height;
+        if (HasRegion(regions, OR_VOLUME))
+            EXPECT_LE(regions.ohr_Rects[OR_VOLUME].bottom, row.tvs_Y + height) << height;
+    }
+}
+
 TEST_F(HitRegionsTest, EdgesOutsideTheVisibleSpanLoseTheirRegions) {
     row.tvs_Start = 20000;
     row.tvs_End = 120000; // the object starts left of the view
