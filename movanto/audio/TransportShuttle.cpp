@@ -54,7 +54,7 @@ double NearestAway(double v) {
 void MoveCursorWithoutFollow(ProjektInfo* project, double position) {
     const uint32_t saved = DisplayFlagWord;
     DisplayFlagWord &= ~1u;
-    MoveRangeStartMarker(project, Nearest(position), 10, 0);
+    MoveTransportCursor(project, Nearest(position));
     DisplayFlagWord = saved;
 }
 
@@ -430,7 +430,7 @@ bool CTransportShuttleHandling::SwitchMode(int32_t from, int32_t to) {
         break;
     case kCursor:
         if (m_project)
-            MoveRangeStartMarker(m_project, Nearest(m_position), 10, 0);
+            MoveTransportCursor(m_project, Nearest(m_position));
         break;
     case kNone:
         break;
@@ -727,4 +727,13 @@ int GetKeyboardRepeatPeriod() {
 
 void ResetKeyboardRepeatPeriod() {
     g_keyboardPeriod = 0;
+}
+
+void MoveTransportCursor(ProjektInfo* project, int32_t position) {
+    if (!project || MoveRangeStartMarker(project, position, 10, 0))
+        return;
+    // A film another writer made may lack START: the cursor is then the range's start alone, as
+    // the cursor steps have it.
+    project->RangeInfo.ri_Left = std::clamp(position, 0, std::max(project->pi_Size, 0));
+    RedrawArrangement(project, 0);
 }

@@ -149,6 +149,10 @@ private:
 // The program-wide object.
 CTransportShuttleButtons& GetTransportShuttle();
 
+// Moves the cursor (the START marker, with the follow margin of 10 %) to the position; a film
+// without START gets the range's start moved and its views redrawn.
+void MoveTransportCursor(ProjektInfo* project, int32_t position);
+
 // Quantises a speed: below 0.1 to hundredths, below 0.5 to tenths, below 2 to quarters, below 5
 // to halves, else to whole numbers (halves away from zero; the sign is kept).
 double QuantizeShuttleSpeed(double speed);

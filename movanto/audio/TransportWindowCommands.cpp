@@ -550,6 +550,6 @@ void CNewZavirWindowBase::SelectNeighbourObject(bool next, CCmdUI* cmdUI) {
                 std::find(wasSelected.begin(), wasSelected.end(), o) == wasSelected.end())
                 o->ple_Flags |= PLE_CHANGED;
     SetActiveObject(arrangement, neighbour, true);
-    MoveRangeStartMarker(arrangement, GetPLEStartPosition(neighbour), 10, 0);
+    MoveTransportCursor(arrangement, GetPLEStartPosition(neighbour));
     RedrawDirtyTrackViews(arrangement);
 }

@@ -185,14 +185,19 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
         putInView(OR_START_SQUARE, Rect(x0, squareTop, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
         putInView(OR_END_SQUARE, Rect(x1 - HIT_SQUARE_SIZE, squareTop, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
         const int64_t middle = x0 + width / 2 - HIT_HANDLE_WIDTH / 2;
-        if (views::ShowsPitchLine(object)) {
-            // No pitch shifter exists yet, so every pitch is 0: the middle of the row.
-            const int64_t y = top + height / 2 - HIT_PITCH_HANDLE_HEIGHT / 2;
-            putInView(OR_VOLUME, Rect(middle, y, HIT_HANDLE_WIDTH, HIT_PITCH_HANDLE_HEIGHT));
-        } else {
-            const int64_t y = std::clamp<int64_t>(VolumeY(*row, object->ple_Volume) - HIT_HANDLE_WIDTH / 2,
-                                                  top, std::max<int64_t>(top, bottom - HIT_HANDLE_WIDTH));
-            putInView(OR_VOLUME, Rect(middle, y, HIT_HANDLE_WIDTH, HIT_HANDLE_WIDTH));
+        // In a row lower than two handles the handle would take the clip's middle over the whole
+        // height, where a person grabs the clip to move it: the body keeps the press there.
+        if (height >= 2 * HIT_HANDLE_WIDTH) {
+            if (views::ShowsPitchLine(object)) {
+                // No pitch shifter exists yet, so every pitch is 0: the middle of the row.
+                const int64_t y = top + height / 2 - HIT_PITCH_HANDLE_HEIGHT / 2;
+                putInView(OR_VOLUME, Rect(middle, y, HIT_HANDLE_WIDTH, HIT_PITCH_HANDLE_HEIGHT));
+            } else {
+                const int64_t y =
+                    std::clamp<int64_t>(VolumeY(*row, object->ple_Volume) - HIT_HANDLE_WIDTH / 2, top,
+                                        std::max<int64_t>(top, bottom - HIT_HANDLE_WIDTH));
+                putInView(OR_VOLUME, Rect(middle, y, HIT_HANDLE_WIDTH, HIT_HANDLE_WIDTH));
+            }
         }
         // Fade handles stand at the top of the row, never lower than 12 pixels above its bottom.
         const int64_t fadeTop = std::min<int64_t>(top, bottom - HIT_SQUARE_SIZE - HIT_FADE_HANDLE_HEIGHT);

@@ -47,6 +47,7 @@
 #include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
+#include "model/MediaThumbnails.h"
 
 #include <win32/commctrl.h>
 
@@ -58,6 +59,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <tuple>
 
 using modelwalk::FirstTrack;
 using modelwalk::NextTrack;
@@ -327,7 +329,70 @@ void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, co
 
 // Video and picture objects show their strip of thumbnails; tiles the frame cache does not hold
 // yet come later, and a medium that cannot be read leaves the body plain.
-void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
+// The picture file of a photo object; null for other objects.
+const char* PhotoPath(const PlayListEntry* o) {
+    const SampleInfo* media = o ? o->ple_Sample : nullptr;
+    if (!media || !(media->si_Flags & SI_PICTURE) || (media->si_Flags & SI_VIDEO))
+        return nullptr;
+    if (o->ple_SourceFileName[0])
+        return o->ple_SourceFileName;
+    return o->ple_PI && o->ple_PI->pi_FileName[0] ? o->ple_PI->pi_FileName : nullptr;
+}
+
+// The fitted pictures of photo objects by file, size and background, made from the thumbnail
+// cache (the file is read once) and kept for the next paints; a null entry: no picture.
+struct PhotoTileKey {
+    std::string path;
+    int32_t width, height;
+    COLORREF background;
+    bool operator<(const PhotoTileKey& o) const {
+        return std::tie(path, width, height, background) < std::tie(o.path, o.width, o.height, o.background);
+    }
+};
+std::map<PhotoTileKey, HBITMAP> g_photoTiles;
+constexpr size_t kPhotoTilesKept = 64;
+
+HBITMAP PhotoTile(HDC dc, const char* path, int32_t width, int32_t height, COLORREF background) {
+    PhotoTileKey key{path, width, height, background};
+    if (auto it = g_photoTiles.find(key); it != g_photoTiles.end())
+        return it->second;
+    if (g_photoTiles.size() >= kPhotoTilesKept) {
+        for (auto& [k, bitmap] : g_photoTiles)
+            if (bitmap)
+                DeleteObject(bitmap);
+        g_photoTiles.clear();
+    }
+    HBITMAP made = GetCachedThumbnailBitmap(path, dc, width, height, background);
+    if (!made)
+        made = GetImageThumbnailBitmap(path, TRUE, dc, width, height, background);
+    g_photoTiles.emplace(std::move(key), made);
+    return made;
+}
+
+// A photo object shows its picture in tiles of the row's height (4:3) along the clip, the last
+// one cut at the clip's end; in the storyboard one picture fills the clip. False for objects
+// that are no photo, or whose picture cannot be read.
+bool PaintPhotoTiles(HDC dc, ProjektInfo* a, PlayListEntry* o, const RECT& r) {
+    const char* path = PhotoPath(o);
+    // A band of the body's colour stays around the pictures: it shows the selection.
+    const RECT inside{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    const int32_t height = inside.bottom - inside.top, width = inside.right - inside.left;
+    if (!path || height < 6 || width < 2)
+        return false;
+    const int32_t tile = IsStoryboardDrawMode(a) ? width : std::max(height * 4 / 3, 1);
+    HBITMAP bitmap = PhotoTile(dc, path, tile, height, ObjectBodyColour(o));
+    if (!bitmap)
+        return false;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (int32_t x = inside.left; x < inside.right; x += tile)
+        BitBlt(dc, x, inside.top, std::min<int32_t>(tile, inside.right - x), height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return true;
+}
+
+void PaintThumbnails(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
                      const TrackViewLayout& view) {
     const RECT& r = view.tvl_Rect;
     if (g_picturePainter && r.bottom - r.top >= 8 && r.right - r.left > 2) {
@@ -335,6 +400,8 @@ void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEnt
         if (g_picturePainter(dc, o, inside))
             return;
     }
+    if (PaintPhotoTiles(dc, a, o, r))
+        return;
     SampleInfo* media = o->ple_Sample;
     if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI ||
         view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
@@ -389,7 +456,7 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
     Fill(dc, r, ObjectBodyColour(o));
     if (complete) {
         PaintWaveform(dc, *row, o, r);
-        PaintThumbnails(dc, track, row, o, view);
+        PaintThumbnails(dc, a, track, row, o, view);
     }
     Frame(dc, r, ARRANGER_OBJECT_FRAME);
     if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
@@ -962,8 +1029,31 @@ void GiveStartMarker(ProjektInfo* a) {
     NewCursorEntry(a, MT_START, &d, nullptr);
     a->pi_CurrentCursor = current;
 }
+// The first two buttons under an arrangement's view zoom it vertically: its tracks grow taller
+// (fewer shown) or lower (more shown).
+bool ClickTrackHeightButton(ProjektInfo* a, int32_t x, int32_t y) {
+    if (!modelwalk::IsArrangement(a) || IsStoryboardDrawMode(a))
+        return false;
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    for (int32_t v = 0; v < ViewCount(a); ++v)
+        for (int32_t b = 0; b < 2; ++b) {
+            const RECT& r = layout->avl_Buttons[v][b].vb_Rect;
+            if (IsRectEmpty(&r) || x < r.left || x > r.right || y < r.top || y > r.bottom)
+                continue;
+            a->pi_CurrentView = v;
+            if (b == 0)
+                ShowFewerTracks(a);
+            else
+                ShowMoreTracks(a);
+            return true;
+        }
+    return false;
+}
+
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     if (RubberMouseDown(a, x, y, keys))
+        return;
+    if (ClickTrackHeightButton(a, x, y))
         return;
     if (!IsStoryboardDrawMode(a) && HitTestRuler(a, x, y))
         GiveStartMarker(a);
@@ -1293,6 +1383,42 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     LayoutViews(a, layout, client);
 }
 
+namespace {
+
+// The current view's shown tracks changed: the views are laid out again keeping that range.
+bool ApplyShownTracks(ProjektInfo* a, int32_t view, int32_t first, int32_t end) {
+    a->pi_ViewFirstTrack[view] = first;
+    a->pi_ViewLastTrack[view] = end;
+    SetMyViews(a, false);
+    RedrawArrangement(a, 0);
+    return true;
+}
+
+int32_t CurrentViewOf(const ProjektInfo* a) {
+    return std::clamp(a->pi_CurrentView, 0, ViewCount(a) - 1);
+}
+
+} // namespace
+
+bool ShowFewerTracks(ProjektInfo* a) {
+    if (!a || !FirstTrack(a))
+        return false;
+    const int32_t v = CurrentViewOf(a);
+    int32_t first = a->pi_ViewFirstTrack[v], end = a->pi_ViewLastTrack[v];
+    return ShowFewerTracksRange(first, end) && ApplyShownTracks(a, v, first, end);
+}
+
+bool ShowMoreTracks(ProjektInfo* a) {
+    if (!a || !FirstTrack(a))
+        return false;
+    const int32_t v = CurrentViewOf(a);
+    const RECT& area = GetArrangerViewLayout(a)->avl_TrackArea[v];
+    int32_t first = a->pi_ViewFirstTrack[v], end = a->pi_ViewLastTrack[v];
+    return ShowMoreTracksRange(first, end, a->pi_SampleInfoList.count, area.bottom - area.top,
+                               ARRANGER_MIN_TRACK_HEIGHT) &&
+           ApplyShownTracks(a, v, first, end);
+}
+
 bool HitTestRuler(ProjektInfo* arrangement, int32_t x, int32_t y) {
     return IsInMarkerArea(arrangement, x, y, nullptr);
 }
@@ -1359,9 +1485,14 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
     KeepCurrentViewShown(a);
     const int32_t width = client.right - client.left;
     const int32_t viewHeight = (client.bottom - client.top) / views;
-    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
-    const int32_t dataLeft = client.left + ARRANGER_HEADER_WIDTH;
-    const int32_t dataWidth = std::max(width - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE, 0);
+    // The storyboard shows its one track without ruler and header: its clips fill the area.
+    const bool storyboard = IsStoryboardDrawMode(a);
+    const int32_t ruler =
+        storyboard ? 0 : RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    const int32_t header = storyboard ? 0 : ARRANGER_HEADER_WIDTH;
+    const int32_t dataLeft = client.left + header;
+    const int32_t dataWidth = std::max(width - header - ARRANGER_KNOB_SIZE, 0);
+    static const bool showHiddenTracks = CNelk4App::ReadSettingInt("Special", "ShowHiddenTracks", 0) != 0;
     // The views shown are all set below: only those left out are cleared, and only once (a view
     // this pass laid out never has both its track area and its vertical thumb empty).
     for (int32_t v = views; v < MAX_TRACK_VIEWS; ++v) {
@@ -1379,20 +1510,39 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
         const int32_t rowsBottom = std::max(top + viewHeight - ARRANGER_KNOB_SIZE, rowsTop);
         a->pi_ViewFirstTrack[v] = std::clamp(a->pi_ViewFirstTrack[v], 0, count);
         a->pi_ViewLastTrack[v] = std::clamp(a->pi_ViewLastTrack[v], a->pi_ViewFirstTrack[v], count);
+        if (storyboard) {
+            // The storyboard's track is the first one.
+            a->pi_ViewLastTrack[v] =
+                std::min(count, std::max(a->pi_ViewLastTrack[v] - a->pi_ViewFirstTrack[v], 1));
+            a->pi_ViewFirstTrack[v] = 0;
+        }
         const int32_t first = a->pi_ViewFirstTrack[v], last = a->pi_ViewLastTrack[v];
-        const int32_t rowHeight = std::max((rowsBottom - rowsTop) / std::max(last - first, 1), 2);
+        // Each shown track's height by the layout's rules (the storyboard's track takes the whole
+        // area, the editing layouts give some tracks more room and hide others).
+        TrackHeightInput heightsOf;
+        heightsOf.height = rowsBottom - rowsTop;
+        heightsOf.first = first;
+        heightsOf.end = last;
+        heightsOf.trackCount = count;
+        heightsOf.storyboard = storyboard;
+        heightsOf.layoutKind = a->pi_TrackLayoutKind;
+        heightsOf.showHiddenTracks = showHiddenTracks;
+        const std::vector<int32_t> heights = ShownTrackHeights(heightsOf);
         // The shown tracks one under the other (a line between rows), the others with no height
         // at the rows' top. The walk steps over the links inline, as it is the pass's one loop
         // (the last node's successor is the header's tail word, whose own successor is null).
-        int32_t index = 0;
+        int32_t index = 0, y = rowsTop;
         for (TListNode* n = ListFirst(&a->pi_SampleInfoList.list); n && corelists::SuccOf(n);
              n = corelists::SuccOf(n), ++index) {
             TrackViewState& row = reinterpret_cast<SampleInfo*>(n)->si_TrackViews[v];
             const bool shown = index >= first && index < last;
+            const int32_t given =
+                shown && size_t(index - first) < heights.size() ? heights[size_t(index - first)] : 0;
             row.tvs_X = dataLeft;
             row.tvs_Width = dataWidth;
-            row.tvs_Y = shown ? rowsTop + (index - first) * rowHeight : rowsTop;
-            row.tvs_Height = shown ? rowHeight - 1 : 0;
+            row.tvs_Y = shown ? y : rowsTop;
+            row.tvs_Height = given > 1 ? given - 1 : 0;
+            y += given;
         }
         layout->avl_TrackArea[v] = RECT{client.left, rowsTop, client.right - ARRANGER_KNOB_SIZE, rowsBottom};
         layout->avl_Knobs[v] =
@@ -1459,7 +1609,7 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index)
             if (index == firstShown)
                 top = &t->si_TrackViews[v];
-        if (top) {
+        if (top && !IsStoryboardDrawMode(a)) {
             const RECT ruler{top->tvs_X, RulerTop(top), top->tvs_X + top->tvs_Width, top->tvs_Y};
             records.pictures.ShowOrDraw(v, nullptr, dc, ruler, RulerPictureKey(dc, a, *top, ruler), complete,
                                         [&] { PaintRuler(dc, a, top); });

@@ -24,6 +24,7 @@
 #define ARRANGER_HEADER_WIDTH 96 // track names left of the rows
 #define ARRANGER_KNOB_SIZE 12    // thickness of the thumbs
 #define ARRANGER_BUTTON_SIZE 12  // the view buttons are squares
+#define ARRANGER_MIN_TRACK_HEIGHT 12 // more tracks are shown only while they stay this high
 
 namespace views {
 
@@ -68,6 +69,11 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // (chosen afresh with reset, else only narrowed while rows are too thin), then every view is
 // laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
+// Taller tracks: fewer of them shown in the current view (the end comes down by 1, 2 or 4), and
+// lower ones again: more shown, as long as they stay at least ARRANGER_MIN_TRACK_HEIGHT high. The
+// views are laid out and drawn again; false when the range stays.
+bool ShowFewerTracks(ProjektInfo* arrangement);
+bool ShowMoreTracks(ProjektInfo* arrangement);
 HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 // Whether the point of the arrangement's window lies in the grid-marker band above a track view:
 // the ruler's lower part, reaching 11 pixels beyond the rows on either side (the model's

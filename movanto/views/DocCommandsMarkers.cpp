@@ -24,6 +24,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "views/ArrangerView.h"
 #include "views/DocCommandConditions.h"
 #include "views/DrawModeSwitch.h"
 
@@ -356,13 +357,17 @@ void DrawModeZoom(ProjektInfo* p, UINT id) {
         ZoomOutView(p, 1);
 }
 
-// Vertical zoom of a wave project: the value span of every track's current view narrows (or
-// widens) by a quarter on each side.
+// Vertical zoom: an arrangement's tracks grow taller or lower; a wave project's value span of
+// every track's current view narrows (or widens) by a quarter on each side.
 void VerticalZoom(ProjektInfo* p, UINT id) {
     if (!p)
         return;
     if (p->pi_Type != PI_TYPE_WAVE) {
-        NoteAbsentNeighbour("track heights", id);
+        // An arrangement's tracks grow taller as fewer of them are shown.
+        if (id == 34598)
+            views::ShowFewerTracks(p);
+        else
+            views::ShowMoreTracks(p);
         return;
     }
     const int32_t view = std::clamp<int32_t>(p->pi_CurrentView, 0, MAX_TRACK_VIEWS - 1);
@@ -384,7 +389,7 @@ void VerticalZoom(ProjektInfo* p, UINT id) {
 }
 
 void UpdateVerticalZoom(ProjektInfo* p, CCmdUI* ui, UINT) {
-    ui->Enable(p && p->pi_Type == PI_TYPE_WAVE);
+    ui->Enable(p != nullptr);
 }
 
 void ScrollTracks(ProjektInfo* p, UINT id) {

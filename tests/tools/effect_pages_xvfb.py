@@ -125,11 +125,12 @@ def centre(rect):
 
 
 def object_bands(rgb, movie):
-    """The rows of plain object bodies in the movie window, one (top, bottom, left, right) per
-    track, top to bottom."""
+    """The rows of unselected picture and video objects in the movie window, one (top, bottom,
+    left, right) per track, top to bottom: where their body colour shows, over the whole object
+    or, where it shows its pictures, in the band left around them (a few pixels each side)."""
     left, top, right, bottom = movie
     body = np.all(rgb[top:bottom, left:right] == VIDEO_BODY, axis=2)
-    rows = np.nonzero(body.sum(axis=1) > 40)[0]
+    rows = np.nonzero(body.sum(axis=1) >= 4)[0]
     bands, start = [], None
     for i, y in enumerate(rows):
         if start is None:

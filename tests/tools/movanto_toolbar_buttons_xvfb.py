@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own on a movie that movanto-edit made from an ffmpeg testsrc
-picture, and edits it with the main window's top tool bar as a person does: a click into the
-movie's tracks and Ctrl+A select the picture, the bar's button Supprimer deletes it and Ctrl+S
-saves, then the button Annuler brings it back and Ctrl+S saves again. Each saved file is read by
-an outside RIFF walk (project_tree_check.py): no object after Supprimer, the one picture after
-Annuler. The bar is found in ImageMagick's screenshot by its left band, equal to the skin bitmap's
-(PIL), and its buttons lie where the bar's description puts them.
+picture, and edits it with the main window's top tool bar as a person does. With nothing selected
+the bar's Couper, Copier, Supprimer and Grouper are drawn greyed (no pixel of the buttons' text
+colour) and a click on Couper changes nothing; a click into the movie's tracks and Ctrl+A select
+the picture, and the four buttons are drawn enabled. Couper takes the picture out and Ctrl+S
+saves, Annuler brings it back, then (selected again) Supprimer deletes it. Each saved file is read
+by an outside RIFF walk (project_tree_check.py): the picture still there after the greyed Couper,
+no object after Couper, the one picture after Annuler, none after Supprimer. The bar is found in
+ImageMagick's screenshot by its left band, equal to the skin bitmap's (PIL), and its buttons lie
+where the bar's description puts them.
 
 Usage: movanto_toolbar_buttons_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is
 missing)
@@ -24,6 +27,8 @@ from movanto_mainframe_xvfb import (close_with_alt_f4, own_folders, select_all_i
 from xvfb_support import report, start_display
 
 BAND = 20  # the skin's unscaled left band (mainscreen/ToolbarSkin.ini)
+TEXT_COLOUR = (232, 236, 240)  # an enabled button's text (btnDefault of woxgui_templates.ini)
+SELECTION_BUTTONS = ("ID_TOOLS_CUT_OBJECT", "ID_TOOLS_COPY_OBJECT", "ID_DELETE_OBJECTS", "ID_OBJECTS_BUILDGROUP")
 
 
 def skin_folder(program):
@@ -43,6 +48,15 @@ def find_bar(shot, bitmap_path):
             if shown.crop((x, y, x + BAND, y + height)).tobytes() == band:
                 return x, y
     return None
+
+
+def text_pixels(shot, bar, rect):
+    """How many pixels of the button at rect (its description's, from the bar's corner) show the
+    enabled text colour: none when the button is drawn greyed."""
+    from PIL import Image
+    left, top, right, bottom = rect
+    button = Image.open(shot).convert("RGB").crop((bar[0] + left, bar[1] + top, bar[0] + right, bar[1] + bottom))
+    return sum(1 for p in button.getdata() if all(abs(a - b) <= 8 for a, b in zip(p, TEXT_COLOUR)))
 
 
 def objects_saved(film):
@@ -90,7 +104,6 @@ def main():
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
-            select_all_in_tracks(env, frame, failures)
             folder = skin_folder(program)
             shot = os.path.join(root, "screen.png")
             subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
@@ -102,24 +115,57 @@ def main():
             ini = configparser.ConfigParser(interpolation=None)
             ini.read(os.path.join(folder, "TopToolbar.ini"), encoding="latin-1")
 
+            def rect(name):
+                return tuple(int(v) for v in ini[name]["rect"].split(","))
+
             def click(name):
-                left, top, right, bottom = (int(v) for v in ini[name]["rect"].split(","))
+                left, top, right, bottom = rect(name)
                 xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
                 xdo(env, "click", "1")
                 time.sleep(0.8)
 
-            click("ID_DELETE_OBJECTS")
+            def drawn_enabled(wanted, when):
+                # The bar is read after the mouse left it: a button under the mouse shows its
+                # mouse-over look. The idle update may take a moment after the last input.
+                xdo(env, "mousemove", str(bar[0] + 10), str(bar[1] + 300))
+                deadline = time.monotonic() + 5
+                while True:
+                    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True,
+                                   timeout=60)
+                    wrong = [n for n in SELECTION_BUTTONS if (text_pixels(shot, bar, rect(n)) > 0) != wanted]
+                    if not wrong or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.3)
+                if wrong:
+                    failures.append(f"{when} the tool bar draws {wrong} " + ("greyed" if wanted else "enabled"))
+
+            drawn_enabled(False, "with nothing selected")
+            click("ID_TOOLS_CUT_OBJECT")
             if not save(env, film):
-                failures.append("Ctrl+S after Supprimer did not write the movie")
+                failures.append("Ctrl+S after the greyed Couper did not write the movie")
+            elif objects_saved(film) != 1:
+                failures.append(f"after the greyed Couper the saved movie holds {objects_saved(film)} objects")
+            select_all_in_tracks(env, frame, failures)
+            drawn_enabled(True, "with the picture selected")
+            click("ID_TOOLS_CUT_OBJECT")
+            if not save(env, film):
+                failures.append("Ctrl+S after Couper did not write the movie")
             elif objects_saved(film) != 0:
-                failures.append(f"after Supprimer the saved movie holds {objects_saved(film)} objects, not none")
+                failures.append(f"after Couper the saved movie holds {objects_saved(film)} objects, not none")
             click("ID_EDIT2_UNDO")
             if not save(env, film):
                 failures.append("Ctrl+S after Annuler did not write the movie")
             elif objects_saved(film) != 1:
                 failures.append(f"after Annuler the saved movie holds {objects_saved(film)} objects, not the picture")
+            select_all_in_tracks(env, frame, failures)
+            click("ID_DELETE_OBJECTS")
+            if not save(env, film):
+                failures.append("Ctrl+S after Supprimer did not write the movie")
+            elif objects_saved(film) != 0:
+                failures.append(f"after Supprimer the saved movie holds {objects_saved(film)} objects, not none")
             if not failures:
-                print(f"the tool bar at {bar}: Supprimer deleted the picture and Annuler brought it back")
+                print(f"the tool bar at {bar} follows the selection: Couper took the picture out, Annuler brought it back, "
+                      "Supprimer deleted it")
             close_with_alt_f4(env, demo, frame, failures, "tool bar")
         finally:
             xvfb.terminate()

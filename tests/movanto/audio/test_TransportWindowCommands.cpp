@@ -353,6 +353,36 @@ TEST_F(TransportCommandsTest, FullScreenButtonSitsOnTheExtendedButtonInMainScree
     }
 }
 
+// A film another writer made may have no START marker: the cursor still follows the neighbour
+// objects and the held wind button.
+TEST_F(TransportCommandsTest, AFilmWithoutStartFollowsTheNeighbourObjectsAndTheWind) {
+    SampleInfo* track = model_.Track(arrangement_, 0);
+    PlayListEntry* a = model_.AddObject(track, 0, 10000);
+    PlayListEntry* b = model_.AddObject(track, 10000, 20000);
+    ASSERT_EQ(FindCursorEntry(arrangement_, MT_START, nullptr), nullptr);
+    TestMonitorWindow window(ini_, 800, 80);
+    ASSERT_TRUE(window.CreateControls());
+    a->ple_Flags |= PLE_SELECTED;
+    SetActiveObject(arrangement_, a, false);
+    window.GetHostWindow()->OnCmdMsg(52424, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(b->ple_Flags & PLE_SELECTED);
+    EXPECT_EQ(GetCursorPosition(arrangement_), 10000);
+    // Held for a moment at twice the speed: the cursor goes on from there and stays where the
+    // release leaves it.
+    HWND wind = window.GetControlWindow(52410);
+    ASSERT_NE(wind, nullptr);
+    Mouse(wind, true);
+    ASSERT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_WIND_FORWARD);
+    ::Sleep(50);
+    GetTransportShuttle().Step();
+    const int32_t during = GetCursorPosition(arrangement_);
+    EXPECT_GT(during, 10000);
+    ::Sleep(20);
+    Mouse(wind, false);
+    EXPECT_GE(GetCursorPosition(arrangement_), during);
+    EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_NONE);
+}
+
 TEST_F(TransportCommandsTest, NeighbourObjectsAreSelectedWithTheirGroup) {
     SampleInfo* track = model_.Track(arrangement_, 0);
     PlayListEntry* a = model_.AddObject(track, 0, 10000);

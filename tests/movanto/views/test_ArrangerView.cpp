@@ -113,6 +113,20 @@ TEST_F(HitRegionsTest, NarrowObjectsHaveNoRegionsAndMiddleOnesOnlyStrips) {
             << c.start << ".." << c.end;
 }
 
+// A low row leaves the clip's middle to its body (a press there moves the clip); from the height
+// of two handles on the volume handle stands on the volume line, inside the row.
+TEST_F(HitRegionsTest, ALowRowHasNoVolumeHandleOverItsHeight) {
+    PlayListEntry* o = Object(10000, 30000);
+    for (const int32_t height : {11, 13, 23, 24, 60}) {
+        row.tvs_Height = height;
+        views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+        EXPECT_EQ(HasRegion(regions, OR_VOLUME), height >= 2 * HIT_HANDLE_WIDTH) << height;
+        EXPECT_TRUE(HasRegion(regions, OR_START_STRIP) && HasRegion(regions, OR_END_STRIP)) << height;
+        if (HasRegion(regions, OR_VOLUME))
+            EXPECT_LE(regions.ohr_Rects[OR_VOLUME].bottom, row.tvs_Y + height) << height;
+    }
+}
+
 TEST_F(HitRegionsTest, EdgesOutsideTheVisibleSpanLoseTheirRegions) {
     row.tvs_Start = 20000;
     row.tvs_End = 120000; // the object starts left of the view
@@ -323,6 +337,47 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
             EXPECT_TRUE(r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) << "pass " << pass;
         EXPECT_NE(FindScrollKnobAt(a, 795, lowerKnob.top + 2), 1);
     }
+}
+
+// Sixteen tracks share a small window; the view's first button makes them taller (fewer shown,
+// down to one), the second lower again while they stay high enough to be edited.
+TEST_F(ArrangerWindowTest, TheViewsFirstButtonsMakeTheTracksTallerAndLower) {
+    while (a->pi_SampleInfoList.count < 16)
+        model.AddTrack(a);
+    views::SetMyViews(a, true);
+    ASSERT_EQ(a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0], 16);
+    const RECT area = GetArrangerViewLayout(a)->avl_TrackArea[0];
+    auto click = [&](int button) {
+        const RECT r = GetArrangerViewLayout(a)->avl_Buttons[0][button].vb_Rect;
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(window, WM_LBUTTONUP, 0, at);
+    };
+    struct Step {
+        int button;
+        int32_t shown;
+    } steps[] = {{0, 12}, {0, 8}, {0, 6}, {0, 4}, {0, 2}, {0, 1},
+                 {0, 1},  {1, 2}, {1, 4}, {1, 6}, {1, 8}, {1, 12}};
+    int32_t lastHeight = Row(0).tvs_Height;
+    for (const Step& s : steps) {
+        click(s.button);
+        const int32_t first = a->pi_ViewFirstTrack[0], shown = a->pi_ViewLastTrack[0] - first;
+        EXPECT_EQ(shown, s.shown) << "button " << s.button;
+        const TrackViewState& top = Row(first);
+        // The shown tracks share the area; taller ones as fewer are shown.
+        EXPECT_GE(top.tvs_Height, (area.bottom - area.top) / shown - 2) << shown;
+        if (s.button == 0)
+            EXPECT_GE(top.tvs_Height, lastHeight) << shown;
+        else
+            EXPECT_LE(top.tvs_Height, lastHeight) << shown;
+        lastHeight = top.tvs_Height;
+    }
+    // No more than leave each track ARRANGER_MIN_TRACK_HEIGHT pixels.
+    for (int i = 0; i < 6; ++i)
+        click(1);
+    const int32_t shown = a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0];
+    EXPECT_GE((area.bottom - area.top) / shown, ARRANGER_MIN_TRACK_HEIGHT);
+    EXPECT_LE(shown, 16);
 }
 
 TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {

@@ -26,6 +26,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 ON_WM_TIMER()
+ON_WM_ENABLE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -87,6 +88,14 @@ void CWOX_UniButton::SetFlagBits(DWORD set, DWORD clear) {
     const DWORD after = (before & ~clear) | set;
     if (after != before)
         SetFlags(after); // property code 6: the painter's cache goes stale
+}
+
+void CWOX_UniButton::OnEnable(BOOL enable) {
+    const bool before = HasFlag(WOXCTRL_FLG_ENABLED);
+    CWOX_SimpleControl::OnEnable(enable);
+    // A button greyed or enabled by its command's update shows its new look at once.
+    if (HasFlag(WOXCTRL_FLG_ENABLED) != before)
+        Redraw();
 }
 
 void CWOX_UniButton::Redraw() {

@@ -117,6 +117,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnEnable(BOOL enable);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
