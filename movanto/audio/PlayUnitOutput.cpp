@@ -106,7 +106,9 @@ struct RefillThread {
     std::atomic<DWORD> id{0};
     std::atomic<bool> quit{false};
 };
-RefillThread g_refills[PLAY_UNIT_COUNT];
+// Never destroyed: a unit still open when the process ends keeps its thread until the end, where a
+// destroyed table would end the process with a thread still joinable.
+RefillThread (&g_refills)[PLAY_UNIT_COUNT] = *new RefillThread[1][PLAY_UNIT_COUNT];
 std::mutex g_refillsLock; // the table, on the GUI thread's side only; the threads never take it
 
 // The engine lock for one refill: waited for unless the thread is being ended, so that a stop that
