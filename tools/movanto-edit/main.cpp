@@ -462,12 +462,13 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         if (!args(1))
             return false;
         const double factor = std::strtod(w[1].c_str(), &end);
-        if (!s.lastPlaced || !end || *end || !(factor > 0.25 && factor < 4.0) || !ObjectHasAudio(s.lastPlaced)) {
+        if (!s.lastPlaced || !end || *end || !(factor > 0.25 && factor < 4.0) ||
+            !ObjectHasAudio(s.lastPlaced)) {
             *why = "pitch: no sound placed, or not a factor between 0.25 and 4";
             return false;
         }
-        return done(SetPlayListEntryTSPSResParamsOf(s.lastPlaced, 1.0, factor,
-                                                    TSPS_RES_FLAG_KEEP_TEMPO | TSPS_RES_FLAG_SWITCH_EFFECT, p));
+        return done(SetPlayListEntryTSPSResParamsOf(
+            s.lastPlaced, 1.0, factor, TSPS_RES_FLAG_KEEP_TEMPO | TSPS_RES_FLAG_SWITCH_EFFECT, p));
     }
     if (op == "write-preset") {
         static const std::map<std::string, FOURCC> kForms = {
