@@ -9,7 +9,9 @@ video effects, whose "standard" (opened by a double click) lists every shipped v
 "Styles", "Effets Audio" and "Effets visuels" list every shipped style, audio effect and visual
 (tesseract on the list; a name is found by one of its longer words). Then "Négatif" is dragged
 from the list onto the picture in the movie window: the monitor's picture becomes ffmpeg's
-`negate` of the picture (PSNR >= 20 dB; the untouched picture gives under 1 dB).
+`negate` of the picture (PSNR >= 20 dB; the untouched picture gives under 1 dB). Last "Bulle" of
+the visuals is dragged onto the second track: the movie saved by Ctrl+S holds its two-second video
+there (the struct walker).
 
 Usage: movanto_effect_tabs_xvfb.py MOVANTO MOVANTO_EDIT CONTENT   (exits 0 with "SKIP" when a tool
 is missing)
@@ -27,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "road"))
 
 from effect_pages_xvfb import (bar_buttons, centre, click, find_by_text, folded, object_bands,  # noqa: E402
-                               on_own_display, read_face, words)
+                               on_own_display, read_face, save_with_ctrl_s, words)
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import start_on_edit_screen, xdo  # noqa: E402
 from movanto_video_drop_xvfb import screen  # noqa: E402
@@ -134,7 +136,7 @@ def run(program, edit, content, root, env, control, failures):
     buttons = [(read_face(rgb, (b[0] + 2, b[1] + 2, b[2] - 2, b[3] - 2), True, root, f"button{i}"), b)
                for i, b in enumerate(bar_buttons(rgb, explorer))]
     shown = {folded(text): rect for text, rect in buttons}
-    videos = None  # the button of the video effects once they are all listed
+    videos = visuals = None  # the buttons of the video effects and visuals once they are all listed
     for caption, folder, extension in PAGES:
         names = shipped(content, folder, extension)
         if not names:
@@ -153,6 +155,8 @@ def run(program, edit, content, root, env, control, failures):
             failures.append(f"\"{caption}\" does not list the shipped {missing}: {[t for t, _ in listed]}")
         elif folder == "VideoEffects/standard":
             videos = button
+        elif folder == "Visuals":
+            visuals = button
     if not videos:
         return demo
 
@@ -184,6 +188,26 @@ def run(program, edit, content, root, env, control, failures):
           f"(against the untouched picture: {before:.1f} dB)")
     if value < WANTED:
         failures.append(f"the monitor does not show the picture negated: PSNR {value:.1f} dB")
+
+    # "Bulle" of the visuals dragged onto the second track at the film's start: the saved movie holds
+    # its two-second video there.
+    if visuals:
+        click(env, *centre(visuals))
+        time.sleep(1.0)
+        bubble, listed = find_by_text(lambda: list_words(env, root, explorer, visuals, "visuals"), "Bulle", 4)
+        if not bubble:
+            failures.append(f"no \"Bulle\" in the visuals' list to drag: {[t for t, _ in listed]}")
+            return demo
+        second = band[1] + (band[1] - band[0]) // 2 + 4  # the middle of the second track's row
+        rt.drag(road, centre(bubble), (band[2] + 12, second))
+        time.sleep(1.0)
+        if not save_with_ctrl_s(env, film, band, failures):
+            return demo
+        objects, _ = rt.walk_movie(film)
+        print(f"the saved movie's objects: {objects}")
+        # The take names its object; its length is its video's two seconds.
+        if not any(o[0] == 1 and o[1] == "Bulle" and abs(o[3] - o[2] - 2.0) < 0.05 for o in objects):
+            failures.append(f"the dropped visual is not on the second track of the saved movie: {objects}")
     if demo.process.poll() is not None:
         failures.append(f"the program ended during the check ({demo.process.returncode})")
     return demo
