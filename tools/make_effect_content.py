@@ -4,7 +4,7 @@ program's own writers (movanto-edit's "write-preset") from media ffmpeg generate
 
 - VideoEffects/standard/*.ifx: video-effect presets, one effect each, taken from a picture;
 - VideoEffects/Styles/*.cfx: clip-effect files, a few effects together;
-- AudioEffects/*.afx: audio-effect presets (the pitch of a sound object, its tempo kept);
+- AudioEffects/*.afx: audio-effect presets (a sound object transposed, its tempo kept);
 - Visuals/*.tak: takes of animated pictures on black, keyed out by their "_black" names; their
   videos (.woxv) lie beside them, where the program looks for a take's media.
 
@@ -34,8 +34,8 @@ STYLES = [
     ("Ancien film", [(SATURATION, 15), (CONTRAST, 70)]),
     ("Rêve", [(BRIGHTNESS, 62), (BLUR, 60)]),
 ]
-# (file name, pitch factor)
-AUDIO_EFFECTS = [("Voix aiguë", 1.5), ("Voix grave", 0.7)]
+# (file name, transposition in semitones)
+AUDIO_EFFECTS = [("Voix aiguë", 5), ("Voix grave", -5)]
 # (file name, medium base name, ffmpeg geq formula of the luma on black)
 VISUALS = [
     ("Étincelles", "Etincelles_black",
@@ -82,8 +82,8 @@ def main(edit_tool, ffmpeg, content):
 
         target = os.path.join(content, "AudioEffects")
         os.makedirs(target, exist_ok=True)
-        for name, factor in AUDIO_EFFECTS:
-            write_preset(edit_tool, work, [f"place {tone} 0 0", f"pitch {factor}"], "afx",
+        for name, semitones in AUDIO_EFFECTS:
+            write_preset(edit_tool, work, [f"place {tone} 0 0", f"pitch {semitones}"], "afx",
                          os.path.join(target, name + ".afx"))
 
         target = os.path.join(content, "Visuals")

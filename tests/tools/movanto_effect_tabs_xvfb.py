@@ -11,7 +11,8 @@ video effects, whose "standard" (opened by a double click) lists every shipped v
 from the list onto the picture in the movie window: the monitor's picture becomes ffmpeg's
 `negate` of the picture (PSNR >= 20 dB; the untouched picture gives under 1 dB). Last "Bulle" of
 the visuals is dragged onto the second track: the movie saved by Ctrl+S holds its two-second video
-there (the struct walker).
+there (the struct walker), and "Voix aiguë" of the audio effects dragged onto the tone on the third
+track raises the saved movie's sound by five semitones (its mixdown's FFT peak).
 
 Usage: movanto_effect_tabs_xvfb.py MOVANTO MOVANTO_EDIT CONTENT   (exits 0 with "SKIP" when a tool
 is missing)
@@ -22,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import time
+import wave
 
 import numpy as np
 
@@ -42,6 +44,7 @@ SIZE = (320, 240)
 # The picture's noise squares scale differently in the monitor and in ffmpeg: a negated picture
 # gives some 22 dB, the untouched one under 1 dB.
 WANTED = 20.0
+TONE, RAISED = 440, 440 * 2 ** (5 / 12)  # the sound, and "Voix aiguë" five semitones up
 # The bar's buttons, the folder each lists below the content folder and the types it ships.
 PAGES = [("Effets", "VideoEffects/standard", ".ifx"), ("Styles", "VideoEffects/Styles", ".cfx"),
          ("Effets Audio", "AudioEffects", ".afx"), ("Effets visuels", "Visuals", ".tak")]
@@ -107,10 +110,13 @@ def run(program, edit, content, root, env, control, failures):
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                     f"testsrc2=s={SIZE[0]}x{SIZE[1]}:r=25", "-frames:v", "1", "-pix_fmt", "bgr24", picture],
                    check=True, timeout=60)
+    tone = os.path.join(root, "tone.wav")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=f={TONE}:d=3", "-ar", "48000", tone], check=True, timeout=60)
     film = os.path.join(root, "Film.ovq")
     made = subprocess.run([edit, "--save", film, "new:3", "-"], text=True, capture_output=True,
-                          input=f"place-picture {picture} 0 0\n", env=dict(os.environ, MOVANTO_HEADLESS="1"),
-                          timeout=120)
+                          input=f"place-picture {picture} 0 0\nplace {tone} 2 0\n",
+                          env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
     if made.returncode:
         failures.append(f"movanto-edit did not make the movie: {made.stderr}")
         return None
@@ -136,7 +142,7 @@ def run(program, edit, content, root, env, control, failures):
     buttons = [(read_face(rgb, (b[0] + 2, b[1] + 2, b[2] - 2, b[3] - 2), True, root, f"button{i}"), b)
                for i, b in enumerate(bar_buttons(rgb, explorer))]
     shown = {folded(text): rect for text, rect in buttons}
-    videos = visuals = None  # the buttons of the video effects and visuals once they are all listed
+    videos = visuals = sounds = None  # the buttons of the pages once they list all they ship
     for caption, folder, extension in PAGES:
         names = shipped(content, folder, extension)
         if not names:
@@ -157,6 +163,8 @@ def run(program, edit, content, root, env, control, failures):
             videos = button
         elif folder == "Visuals":
             visuals = button
+        elif folder == "AudioEffects":
+            sounds = button
     if not videos:
         return demo
 
@@ -201,8 +209,36 @@ def run(program, edit, content, root, env, control, failures):
         second = band[1] + (band[1] - band[0]) // 2 + 4  # the middle of the second track's row
         rt.drag(road, centre(bubble), (band[2] + 12, second))
         time.sleep(1.0)
+    # "Voix aiguë" dragged onto the sound on the third track: the saved movie's sound, mixed down by
+    # movanto-edit, is five semitones higher (its strongest frequency, numpy's FFT).
+    if sounds:
+        click(env, *centre(sounds))
+        time.sleep(1.0)
+        voice, listed = find_by_text(lambda: list_words(env, root, explorer, sounds, "sounds"), "aiguë", 4)
+        if not voice:
+            failures.append(f"no \"Voix aiguë\" in the audio effects' list to drag: {[t for t, _ in listed]}")
+            return demo
+        pitch = band[1] - band[0] + 3  # the tracks' rows, one under the other
+        rt.drag(road, centre(voice), (band[2] + 40, band[0] + 2 * pitch + pitch // 2))
+        time.sleep(1.0)
+    if visuals or sounds:
         if not save_with_ctrl_s(env, film, band, failures):
             return demo
+    if sounds:
+        mixed = os.path.join(root, "mixed.wav")
+        made = subprocess.run([edit, "--mixdown", mixed, film, "-"], text=True, capture_output=True, input="",
+                              env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+        if made.returncode:
+            failures.append(f"movanto-edit did not mix the saved movie down: {made.stderr}")
+        else:
+            with wave.open(mixed) as w:
+                rate = w.getframerate()
+                samples = np.frombuffer(w.readframes(rate), np.int16).reshape(-1, w.getnchannels())[:, 0]
+            peak = np.argmax(np.abs(np.fft.rfft(samples.astype(float)))) * rate / len(samples)
+            print(f"the saved movie's sound peaks at {peak:.0f} Hz (the tone {TONE} Hz, raised {RAISED:.0f} Hz)")
+            if abs(peak - RAISED) > 6:
+                failures.append(f"the sound is not raised by \"Voix aiguë\": its peak is at {peak:.0f} Hz")
+    if visuals:
         objects, _ = rt.walk_movie(film)
         print(f"the saved movie's objects: {objects}")
         # The take names its object; its length is its video's two seconds.

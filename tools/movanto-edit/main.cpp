@@ -120,7 +120,7 @@ void Usage() {
                  "  beats OBJECT FILE (the beat times of FILE as the sound object's markers, every fourth a\n"
                  "    bar, and the cuts of the first track moved onto them)\n"
                  "  video-effect ID VALUE (the placed object's effect parameter ID switched on at VALUE, as\n"
-                 "    the effect pages show it) | pitch FACTOR (the placed object's pitch, its tempo kept)\n"
+                 "    the effect pages show it) | pitch SEMITONES (the placed sound transposed, its tempo kept)\n"
                  "  write-preset ifx|afx|cfx|tfx|tak PATH (the placed object as a video-effect, audio-effect,\n"
                  "    clip-effect or title preset file or as a take, as the program's save commands write it)\n");
 }
@@ -461,14 +461,14 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         char* end = nullptr;
         if (!args(1))
             return false;
-        const double factor = std::strtod(w[1].c_str(), &end);
-        if (!s.lastPlaced || !end || *end || !(factor > 0.25 && factor < 4.0) ||
+        const double semitones = std::strtod(w[1].c_str(), &end);
+        if (!s.lastPlaced || !end || *end || !(std::fabs(semitones) <= 24.0) ||
             !ObjectHasAudio(s.lastPlaced)) {
-            *why = "pitch: no sound placed, or not a factor between 0.25 and 4";
+            *why = "pitch: no sound placed, or not a number of semitones between -24 and 24";
             return false;
         }
         return done(SetPlayListEntryTSPSResParamsOf(
-            s.lastPlaced, 1.0, factor, TSPS_RES_FLAG_KEEP_TEMPO | TSPS_RES_FLAG_SWITCH_EFFECT, p));
+            s.lastPlaced, 1.0, semitones, TSPS_RES_FLAG_KEEP_TEMPO | TSPS_RES_FLAG_SWITCH_EFFECT, p));
     }
     if (op == "write-preset") {
         static const std::map<std::string, FOURCC> kForms = {
