@@ -9,7 +9,8 @@ video effects, whose "standard" (opened by a double click) lists every shipped v
 "Styles", "Effets Audio" and "Effets visuels" list every shipped style, audio effect and visual
 (tesseract on the list; a name is found by one of its longer words). Then "Négatif" is dragged
 from the list onto the picture in the movie window: the monitor's picture becomes ffmpeg's
-`negate` of the picture (PSNR >= 20 dB; the untouched picture gives under 1 dB). Last "Bulle" of
+`negate` of the picture (PSNR >= 20 dB; the untouched picture gives under 1 dB); the style "Ancien
+film" dropped on it fades the monitor's colours (their saturation by more than a third). Then "Bulle" of
 the visuals is dragged onto the second track: the movie saved by Ctrl+S holds its two-second video
 there (the struct walker), and "Voix aiguë" of the audio effects dragged onto the tone on the third
 track raises the saved movie's sound by five semitones (its mixdown's FFT peak).
@@ -142,7 +143,7 @@ def run(program, edit, content, root, env, control, failures):
     buttons = [(read_face(rgb, (b[0] + 2, b[1] + 2, b[2] - 2, b[3] - 2), True, root, f"button{i}"), b)
                for i, b in enumerate(bar_buttons(rgb, explorer))]
     shown = {folded(text): rect for text, rect in buttons}
-    videos = visuals = sounds = None  # the buttons of the pages once they list all they ship
+    videos = styles = visuals = sounds = None  # the buttons of the pages once they list all they ship
     for caption, folder, extension in PAGES:
         names = shipped(content, folder, extension)
         if not names:
@@ -161,6 +162,8 @@ def run(program, edit, content, root, env, control, failures):
             failures.append(f"\"{caption}\" does not list the shipped {missing}: {[t for t, _ in listed]}")
         elif folder == "VideoEffects/standard":
             videos = button
+        elif folder == "VideoEffects/Styles":
+            styles = button
         elif folder == "Visuals":
             visuals = button
         elif folder == "AudioEffects":
@@ -196,6 +199,29 @@ def run(program, edit, content, root, env, control, failures):
           f"(against the untouched picture: {before:.1f} dB)")
     if value < WANTED:
         failures.append(f"the monitor does not show the picture negated: PSNR {value:.1f} dB")
+
+    # The style "Ancien film" (colours faded, more contrast) dropped onto the same picture: the
+    # monitor's colours lose more than a third of their saturation (the spread of a pixel's channels).
+    if styles:
+        click(env, *centre(styles))
+        time.sleep(1.0)
+        style, listed = find_by_text(lambda: list_words(env, root, explorer, styles, "styles"), "Ancien", 4)
+        if not style:
+            failures.append(f"no \"Ancien film\" in the styles' list to drag: {[t for t, _ in listed]}")
+            return demo
+        rt.drag(road, centre(style), ((band[2] + band[3]) // 2, (band[0] + band[1]) // 2))
+        time.sleep(1.0)
+        click(env, (band[2] + band[3]) // 2, (band[0] + band[1]) // 2)
+        time.sleep(2.0)
+        faded = screen(env, root, "faded.png")
+
+        def saturation(shot):
+            part = shot[place[1]:place[3], place[0]:place[2]].astype(float)
+            return float((part.max(axis=2) - part.min(axis=2)).mean())
+        print(f"the monitor's saturation: {saturation(rgb):.0f} negated, {saturation(faded):.0f} with the style")
+        if saturation(faded) > 0.66 * saturation(rgb):
+            failures.append(f"the style does not fade the monitor's colours: saturation {saturation(rgb):.0f} "
+                            f"before, {saturation(faded):.0f} after")
 
     # "Bulle" of the visuals dragged onto the second track at the film's start: the saved movie holds
     # its two-second video there.
