@@ -2523,8 +2523,9 @@ def easyfx_edits(edits):
     return lines
 
 
-# The shipped decorations' group folder, in the program's skin folder (make_title_data.py).
-DECORATIONS_FOLDER = "Bitmaps/woxgui.4.0/mainscreen/easyfx/decorations/Textes"
+# The shipped decorations' group folders, in the program's skin folder (make_title_data.py).
+DECORATIONS_FOLDERS = ["Bitmaps/woxgui.4.0/mainscreen/easyfx/decorations/Textes",
+                       "Bitmaps/woxgui.4.0/mainscreen/easyfx/decorations/Bulles"]
 
 
 def easyfx_geometry_texts(folder):
@@ -2574,8 +2575,9 @@ def easyfx_geometry_texts(folder):
                "; the quick title line makes new titles from.", "[easyfx]", "stdtitlefile=title.tfx",
                "fun_content.standardfile=", "fun_content.tyr_icon=", "fun_content.icon_offset=0,0,0,0",
                "fun_content.icon_size=0,0,0,0"]
-    # The first group holds the title decorations the program ships (make_title_data.py).
-    content += [f"fun_content_dir_{g}=" + (DECORATIONS_FOLDER if g == 1 else "") for g in range(1, 9)]
+    # The first groups hold the title decorations the program ships (make_title_data.py).
+    content += [f"fun_content_dir_{g}=" + (DECORATIONS_FOLDERS[g - 1] if g <= len(DECORATIONS_FOLDERS) else "")
+                for g in range(1, 9)]
     content += ["fun_content_add="]
     return {
         os.path.join(folder, "easyfx.ini"): "\n".join(content) + "\n",

@@ -91,12 +91,20 @@ DECORATION_GROUPS = {
         "vacances": ("Bonnes vacances", None, "Vacances", ["Bonnes vacances"], 16, {"shadow": True}),
         "fin": ("Fin", 2, "Fin", ["Fin"], 24, {}),
     }),
+    "Bulles": ("Bulles", {
+        "bravo": ("Bravo !", None, "Bravo", ["Bravo !"], 20, {"shadow": True}),
+        "ouah": ("Ouah !", None, "Ouah", ["Ouah !"], 20, {"shadow": True}),
+        "merci": ("Merci", None, "Merci", ["Merci"], 20, {}),
+    }),
 }
 
 DECORATION_ICONS = {
     "anniversaire": picture([(10, 5, 6, 42), (19, 5, 12, 36)]),
     "vacances": picture([(15, 6, 8, 40)]),
     "fin": picture([(15, 6, 18, 30)]),
+    "bravo": picture([(12, 8, 10, 34)]),
+    "ouah": picture([(14, 10, 12, 28)]),
+    "merci": picture([(13, 8, 14, 32)]),
 }
 
 HEADER_SIZE = 1804

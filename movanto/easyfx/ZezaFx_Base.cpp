@@ -873,6 +873,10 @@ void CZezaFx_Base_VideoFx::ResetSliderEffects() {
         row->item->ResetToDefault();
 }
 
+bool OnlineSuggestionAvailable() {
+    return GetDocumentNeighbours().openOnlineSuggestion != nullptr;
+}
+
 bool OpenOnlineSuggestion(CZezaFx_Base_VideoFx* page, int32_t parameter) {
     constexpr UINT kSuggestionContext = 308;
     if (!CallDocNeighbour(GetDocumentNeighbours().openOnlineSuggestion, "online media catalogue",

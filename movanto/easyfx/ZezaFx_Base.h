@@ -304,3 +304,5 @@ protected:
 // Opens the online catalogue's suggestion page for the page's context with the parameter, then
 // lets the page take what came. False, and nothing done, while the catalogue is not available.
 bool OpenOnlineSuggestion(CZezaFx_Base_VideoFx* page, int32_t parameter);
+// Whether the online catalogue can be opened at all (the program has one).
+bool OnlineSuggestionAvailable();

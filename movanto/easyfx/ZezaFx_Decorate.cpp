@@ -551,9 +551,12 @@ void RegisterDecorateTemplate() {
     win32::DialogTemplate t = easyfx::PageTemplate();
     for (int g = 0; g < kDecorationGroups; ++g)
         easyfx::Push(t, CZezaFx_DecorateSubPage::kTabs[g], "", short(4 + g * 32), 2, 30);
+    // The content buttons, three a row: each as tall as an entry's icon (48 x 36 pixels) with room
+    // beside it for the entry's name on two lines.
     for (int k = 0; k < CZezaFx_DecorateSubPage::kButtons; ++k)
-        easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT + UINT(k), "", short(4 + (k % 4) * 64),
-                     short(20 + (k / 4) * 34), 60);
+        t.AddItem("Button", "", WS_VISIBLE | WS_TABSTOP | BS_MULTILINE,
+                  static_cast<int>(CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT) + k, 4 + (k % 3) * 86,
+                  20 + (k / 3) * 26, 84, 25);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_BACK, "<", 4, 126, 20);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_NEXT, ">", 28, 126, 20);
     easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_POSITION, "Position...", 132, 126);
@@ -936,13 +939,19 @@ bool CZezaFx_DecorateSubPage::PositionDecoration() {
 void CZezaFx_DecorateSubPage::RefreshControls() {
     if (GetSafeHwnd()) {
         const bool decoratable = Decoratable();
-        for (int g = 0; g < kDecorationGroups; ++g)
+        for (int g = 0; g < kDecorationGroups; ++g) {
             SetChecked(kTabs[g], g == m_group);
+            // A group without a folder has no name and nothing to offer: no tab.
+            if (m_fixed < 0)
+                ShowControls({kTabs[g]}, !m_content.groupFolders[size_t(g)].empty());
+        }
         const auto& group = m_content.groups[size_t(m_group)];
+        // The catalogue's entry only where the program has a catalogue to open.
+        const bool catalogue = OnlineSuggestionAvailable();
         for (int k = 0; k < kButtons; ++k) {
             const UINT id = IDC_FIRST_CONTENT + UINT(k);
             const int d = m_first + k;
-            const bool has = d < int(group.size());
+            const bool has = d < int(group.size()) && (catalogue || group[size_t(d)].path != kCatalogue);
             if (CWnd* b = GetDlgItem(static_cast<int>(id))) {
                 b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
                 b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
@@ -951,7 +960,9 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
             }
         }
         EnableControl(IDC_BACK, m_first != 0);
-        EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
+        const int offered =
+            int(group.size()) - (!catalogue && !group.empty() && group.back().path == kCatalogue);
+        EnableControl(IDC_NEXT, m_first + kButtons < offered);
         const bool decorated = decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
                                                HasTfxDecoration(m_object, m_arrangement));
         EnableControl(IDC_RESET, decorated);

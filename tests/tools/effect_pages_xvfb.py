@@ -103,15 +103,16 @@ def bar_buttons(rgb, explorer):
     return found
 
 
-def label_faces(rgb, box):
-    """The plain faces (the page's labels and radio texts) inside the box, 12 to 30 pixels high."""
+def label_faces(rgb, box, tallest=30):
+    """The plain faces (the page's labels and radio texts) inside the box, 12 to `tallest` pixels
+    high."""
     from scipy import ndimage
     left, top, right, bottom = box
     mask = np.abs(rgb[top:bottom, left:right] - LABEL_FACE).sum(axis=2) <= 6
     labels, _ = ndimage.label(mask)
     faces = []
     for rows, cols in ndimage.find_objects(labels):
-        if 12 <= rows.stop - rows.start <= 30 and cols.stop - cols.start >= 20:
+        if 12 <= rows.stop - rows.start <= tallest and cols.stop - cols.start >= 20:
             faces.append((left + cols.start, top + rows.start, left + cols.stop, top + rows.stop))
     return sorted(faces, key=lambda r: (r[1], r[0]))
 
@@ -179,12 +180,12 @@ def open_effect_page(env, root, explorer, caption, failures):
     return button
 
 
-def page_faces(env, root, explorer, button):
+def page_faces(env, root, explorer, button, tallest=30):
     """What tesseract reads on each plain face (label, radio text, button) of the page the bar's
     button opened, with the face's rectangle."""
     page = (button[2] + 4, explorer[1] + 30, explorer[2], explorer[3])
     rgb = screen(env, root, "page.png")
-    return [(read_face(rgb, f, False, root, f"label{i}"), f) for i, f in enumerate(label_faces(rgb, page))]
+    return [(read_face(rgb, f, False, root, f"label{i}"), f) for i, f in enumerate(label_faces(rgb, page, tallest))]
 
 
 def save_with_ctrl_s(env, film, band, failures):

@@ -113,11 +113,12 @@ def run(program, edit_program, root, env, control, failures):
         return demo
 
     # The page's first group tab reads "Textes"; the content buttons are the row of faces under it.
-    tab, read = find_by_text(lambda: page_faces(env, root, explorer, button), "Textes", 6)
+    # The content buttons are as tall as their icons, with the names on two lines beside them.
+    tab, read = find_by_text(lambda: page_faces(env, root, explorer, button, tallest=48), "Textes", 6)
     if not tab:
         failures.append(f"the decoration page shows no \"Textes\" group: {[t for t, _ in read]}")
         return demo
-    row = sorted(((f, t) for t, f in read if tab[3] <= f[1] <= tab[3] + 40), key=lambda e: e[0][0])
+    row = sorted(((f, t) for t, f in read if tab[3] <= f[1] <= tab[3] + 40 and f[3] - f[1] > 30), key=lambda e: e[0][0])
     print(f"the \"Textes\" group's content row (tesseract on its names): {row}")
     if len(row) < 3:
         failures.append(f"the decoration page shows no row of content buttons under its group tabs: {read}")

@@ -15,6 +15,8 @@
 #include "model/FileImport.h"
 #include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
 #include "model/ObjectsFromWaveProjekt.h"
@@ -34,10 +36,14 @@
 #include "objects/RangeOperations.h"
 #include "objects/RubberCurveCreation.h"
 #include "objects/TrackEditing.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
+#include "project/TakeFiles.h"
 #include "project/WaveProjectLoading.h"
 #include "vfx/VideoEffectPage.h"
 #include "video/PhotoProjects.h"
@@ -112,7 +118,11 @@ void Usage() {
                  "    TRACK:INDEX of its clips, with '<' the transition at its start)\n"
                  "  series FROM TO NAME (the 3D transition series NAME over the cuts from FROM to TO)\n"
                  "  beats OBJECT FILE (the beat times of FILE as the sound object's markers, every fourth a\n"
-                 "    bar, and the cuts of the first track moved onto them)\n");
+                 "    bar, and the cuts of the first track moved onto them)\n"
+                 "  video-effect ID VALUE (the placed object's effect parameter ID switched on at VALUE, as\n"
+                 "    the effect pages show it) | pitch SEMITONES (the placed sound transposed, its tempo kept)\n"
+                 "  write-preset ifx|afx|cfx|tfx|tak PATH (the placed object as a video-effect, audio-effect,\n"
+                 "    clip-effect or title preset file or as a take, as the program's save commands write it)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -294,7 +304,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         "place",  "import", "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
         "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos",
-        "transition", "series", "beats"};
+        "transition", "series", "beats", "video-effect", "pitch", "write-preset"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -428,6 +438,68 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         sizePos.SetDstRect(r, SIZEPOS_UNITS_PERCENT, SIZEPOS_UNITS_PERCENT, 0);
         const RECT d = sizePos.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
         std::printf("size-pos %ld %ld %ld %ld\n", long(d.left), long(d.top), long(d.right), long(d.bottom));
+        return true;
+    }
+    if (op == "video-effect") {
+        int32_t id;
+        double display;
+        char* end = nullptr;
+        if (!args(2))
+            return false;
+        if (w.size() == 3)
+            display = std::strtod(w[2].c_str(), &end);
+        if (!s.lastPlaced || !ParseInt(w[1], &id) || id < 0 || id >= EFFECT_PARAM_COUNT || !end || *end ||
+            !modelwalk::IsKind(s.lastPlaced, SFX_KINDS_VIDEO)) {
+            *why = "video-effect: no picture or video placed, or not an effect parameter and a value";
+            return false;
+        }
+        SFXSetValue(s.lastPlaced, id, SFXDisplayToValue(id, display), 0);
+        SFXSetActive(s.lastPlaced, id);
+        return true;
+    }
+    if (op == "pitch") {
+        char* end = nullptr;
+        if (!args(1))
+            return false;
+        const double semitones = std::strtod(w[1].c_str(), &end);
+        if (!s.lastPlaced || !end || *end || !(std::fabs(semitones) <= 24.0) ||
+            !ObjectHasAudio(s.lastPlaced)) {
+            *why = "pitch: no sound placed, or not a number of semitones between -24 and 24";
+            return false;
+        }
+        return done(SetPlayListEntryTSPSResParamsOf(
+            s.lastPlaced, 1.0, semitones, TSPS_RES_FLAG_KEEP_TEMPO | TSPS_RES_FLAG_SWITCH_EFFECT, p));
+    }
+    if (op == "write-preset") {
+        static const std::map<std::string, FOURCC> kForms = {
+            {"ifx", CKID_SIFX}, {"afx", CKID_SAFX}, {"cfx", CKID_SCFX}, {"tfx", CKID_STFX}};
+        if (!args(2))
+            return false;
+        auto form = kForms.find(w[1]);
+        if ((form == kForms.end() && w[1] != "tak") || !s.lastPlaced) {
+            *why = "write-preset: no object placed, or not one of ifx, afx, cfx, tfx, tak";
+            return false;
+        }
+        SampleInfo* track = modelwalk::FirstTrack(p);
+        for (SampleInfo* t = track; t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (o == s.lastPlaced)
+                    track = t;
+        int written = 0;
+        if (form != kForms.end()) {
+            written = WriteEffectPresetFile(p, track, s.lastPlaced, w[2].c_str(), form->second, 0, nullptr);
+        } else {
+            CProjectSaveFile save(w[2].c_str());
+            HMMIO file = save.Open();
+            written = file && WriteObjectClipboardFile(p, track, s.lastPlaced, w[2].c_str(), file) == 1 &&
+                      save.Commit();
+            if (file && !written)
+                save.Abort();
+        }
+        if (written != 1) {
+            *why = "write-preset: " + w[2] + " could not be written";
+            return false;
+        }
         return true;
     }
     if (op == "source") {

@@ -724,3 +724,82 @@ TEST_F(DecorationTrackerTest, WithoutDecorationOrMonitorThePageLeavesTheTrackerA
 }
 
 } // namespace
+
+namespace {
+
+// The decoration page as a person sees it: a tab for each group that has a folder, and content
+// buttons whose icon and name are drawn whole.
+class DecorationButtonsTest : public easyfxtest::EasyFxPagesTest {};
+
+TEST_F(DecorationButtonsTest, EveryShownButtonDrawsItsIconAndNameWholeAndNoTabIsBlank) {
+    namespace fs = std::filesystem;
+    const fs::path texts = folder.path() / "Textes";
+    fs::create_directories(texts / "icons");
+    for (const char* f : {"anniversaire.tfx", "vacances.tfx", "fin.tfx"})
+        testsupport::WriteFileText(texts / f, "x");
+    testsupport::WriteFileText(texts / "translation.ini",
+                               "[anniversaire]\nname=Joyeux anniversaire\n"
+                               "[vacances]\nname=Bonnes vacances\n[fin]\nname=Fin\n");
+    // The shipped icons' size (ImageMagick's pictures).
+    ASSERT_EQ(testsupport::RunCommand("convert -size 48x36 xc:navy '" +
+                                      (texts / "icons/anniversaire.jpg").string() + "'"),
+              0);
+    testsupport::WriteFileText(folder.path() / "easyfx.ini",
+                               "[easyfx]\nfun_content_dir_1=" + texts.string() + "\nfun_content_dir_3=\n");
+    PlayListEntry* target = Add(0, 10, 20, SI_PICTURE);
+    target->ple_Flags |= PLE_SELECTED;
+    auto* page = Open<CZezaFx_DecorateSubPage>(IDD_EASYFX_DECORATE);
+    ASSERT_EQ(page->GetBoundObject(), target);
+    page->LoadContent((folder.path() / "easyfx.ini").string());
+    page->RefreshControls();
+
+    const auto shown = [&](UINT id) {
+        CWnd* w = page->GetDlgItem(int(id));
+        return w && (::GetWindowLongA(w->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE);
+    };
+    std::vector<std::string> tabs;
+    for (UINT id : CZezaFx_DecorateSubPage::kTabs)
+        if (shown(id)) {
+            char text[64] = {};
+            ::GetWindowTextA(page->GetDlgItem(int(id))->GetSafeHwnd(), text, sizeof text);
+            tabs.push_back(text);
+        }
+    EXPECT_EQ(tabs, std::vector<std::string>{"Textes"}) << "a group without folder shows no blank tab";
+
+    std::vector<std::string> names;
+    for (int k = 0; k < CZezaFx_DecorateSubPage::kButtons; ++k) {
+        const UINT id = CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT + UINT(k);
+        if (!shown(id))
+            continue;
+        HWND button = page->GetDlgItem(int(id))->GetSafeHwnd();
+        char text[128] = {};
+        ::GetWindowTextA(button, text, sizeof text);
+        names.push_back(text);
+        RECT client{};
+        ::GetClientRect(button, &client);
+        // As the button paints: 2 pixels of edge, the icon at the left, 6 pixels, then the name.
+        SIZE icon{0, 0};
+        BITMAP bm{};
+        if (auto image = reinterpret_cast<HBITMAP>(::SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0));
+            image && ::GetObjectA(image, sizeof bm, &bm))
+            icon = SIZE{bm.bmWidth, bm.bmHeight};
+        const int width = client.right - 4 - 2 - 48 - 6, height = client.bottom - 4;
+        EXPECT_GE(height, 36) << text << ": the icon's height";
+        if (icon.cx)
+            EXPECT_LE(icon.cy, height) << text;
+        HDC dc = ::GetDC(button);
+        // The button's font, or the one a button without font paints with.
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageA(button, WM_GETFONT, 0, 0));
+        HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+        RECT need{0, 0, width, 0};
+        ::DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(button, dc);
+        EXPECT_LE(need.right - need.left, width) << text << ": a word wider than the room beside the icon";
+        EXPECT_LE(need.bottom - need.top, height) << text << ": more lines than the button holds";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Joyeux anniversaire", "Fin", "Bonnes vacances"}))
+        << "the entries, and no blank catalogue entry where the program has no catalogue";
+}
+
+} // namespace

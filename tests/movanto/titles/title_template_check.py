@@ -33,6 +33,11 @@ EXPECTED_DECORATIONS = {
         "vacances.tfx": ("Bonnes vacances", "Bonnes vacances", None),
         "fin.tfx": ("Fin", "Fin", 2),
     },
+    "Bulles": {
+        "bravo.tfx": ("Bravo !", "Bravo !", None),
+        "ouah.tfx": ("Ouah !", "Ouah !", None),
+        "merci.tfx": ("Merci", "Merci", None),
+    },
 }
 for group in EXPECTED_DECORATIONS.values():
     for file, (shown, _, _) in group.items():
