@@ -125,19 +125,14 @@ def main():
                     failures.append(f"Ctrl+Alt+N did not replace the one movie by a new one: {titles}")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
                 # Return takes the first button; the movie's window goes once it is answered.
-                # A key pressed while a loaded machine still hands the focus on may go nowhere: the
-                # frame is given the focus again and the key pressed again after 20 s unanswered.
                 shown = set(windows(env, ".*"))
                 asked = []
-                for _ in range(3):
-                    focus(env, frame)
-                    xdo(env, "key", "--clearmodifiers", "ctrl+F4")
-                    deadline = time.monotonic() + 20
-                    while not asked and time.monotonic() < deadline:
-                        time.sleep(0.2)
-                        asked = [w for w in windows(env, ".*") if w not in shown]
-                    if asked:
-                        break
+                focus_frame(env, frame)
+                xdo(env, "key", "--clearmodifiers", "ctrl+F4")
+                deadline = time.monotonic() + 60
+                while not asked and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                    asked = [w for w in windows(env, ".*") if w not in shown]
                 # The question takes the keys once its window has the X server's focus; it closes
                 # on the key's press: its release goes to the server itself.
                 deadline = time.monotonic() + 15
@@ -147,7 +142,7 @@ def main():
                 if asked:
                     key_to_closing_window(env, asked[0], "Return")
                 else:
-                    failures.append("Ctrl+F4, pressed three times, showed no question within 60 s")
+                    failures.append("Ctrl+F4 showed no question within 60 s")
                 left = None
                 for attempt in range(25):
                     time.sleep(0.4)

@@ -56,9 +56,17 @@ def rows_until(env, window, root, name, shown, timeout=15):
         time.sleep(0.2)
 
 
+# A second click within the double-click time would be a double click: the clicks on the button
+# are at least that far apart, as a person's single clicks are.
+DOUBLE_CLICK_TIME = 0.5
+last_click = [0.0]
+
+
 def click_tree_button(env, window):
+    time.sleep(max(0.0, last_click[0] + DOUBLE_CLICK_TIME + 0.1 - time.monotonic()))
     subprocess.run(["xdotool", "mousemove", str(window[0] + TREE_BUTTON[0]),
                     str(window[1] + VIEW_TOP + TREE_BUTTON[1]), "click", "1"], env=env, timeout=20)
+    last_click[0] = time.monotonic()
 
 
 def three_lines(lines):
