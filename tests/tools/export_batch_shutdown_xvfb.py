@@ -61,7 +61,17 @@ def control_places(dialog, movie, root, env):
 def click(env, window, place):
     xdo(env, "mousemove", "--window", window, str(place[0]), str(place[1]))
     xdo(env, "click", "1")
-    time.sleep(0.4)
+
+
+def wait_focus(env, window, seconds=15):
+    """Waits until the X server gives the window the keyboard focus (the program's active
+    window has it); whether it did."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if xdo(env, "getwindowfocus").stdout.strip() == window:
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def watch_results(env, window, opened, root):
@@ -108,14 +118,17 @@ def main():
             demo, frame = start_on_edit_screen(program, env, [movie])
             if not frame:
                 return report(["xdotool found no main frame within 30 s"])
-            time.sleep(1.5)
             focus(env, frame)
+            if not wait_focus(env, frame):
+                failures.append("the frame did not get the keyboard focus")
             xdo(env, "key", "--clearmodifiers", "alt+s")
             batch = wait_window(env, "^Conversion par lot", 30)
             if not batch:
                 failures.append("Alt+S opened no batch conversion dialog")
                 return report(failures)
-            time.sleep(0.5)
+            # The dialog takes the clicks once it is the active window.
+            if not wait_focus(env, batch):
+                failures.append("the batch conversion dialog did not become the active window")
             click(env, batch, places[8397])
             click(env, batch, places[1])
             results = wait_window(env, RESULTS, 180)

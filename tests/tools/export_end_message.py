@@ -62,8 +62,10 @@ def read_window(env, window, work, name, light_text=True):
             picture.point(lambda v: 0 if v > threshold else 255).save(page)
         else:
             picture.point(lambda v: 0 if v < 255 - threshold else 255).save(page)
+        # One thread: tesseract's OpenMP workers spin for their turn, and on a machine busy with
+        # other checks a reading then takes minutes.
         done = subprocess.run(["tesseract", page, "-", "-l", "fra", "--psm", "6"], capture_output=True, text=True,
-                              timeout=120)
+                              env=dict(os.environ, OMP_THREAD_LIMIT="1"), timeout=120)
         readings.append(done.stdout)
     return readings
 

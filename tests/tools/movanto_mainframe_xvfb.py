@@ -171,8 +171,7 @@ def current_frame(env, frame, what):
 
 def close_with_alt_f4(env, demo, frame, failures, what, activate=None):
     """Alt+F4 on the frame; activate(frame), when given, is the user's click that makes the frame
-    the active window first (the X server's focus alone does not), made again before the second
-    press."""
+    the active window first (the X server's focus alone does not)."""
     frame = current_frame(env, frame, what) or frame
     focus(env, frame)
     if activate:
@@ -180,26 +179,16 @@ def close_with_alt_f4(env, demo, frame, failures, what, activate=None):
     xdo(env, "key", "alt+F4")
     started = time.monotonic()
     # The shut-down writes the settings and frees every subsystem: on a machine busy with other
-    # tests that takes longer than it does alone. A key sent while the focus is still being handed
-    # on may go nowhere: with the frame still shown after 30 s, Alt+F4 is pressed again, as a
-    # person would; a frame gone means the shut-down itself is slow or stuck.
+    # tests that takes longer than it does alone. The key is pressed once: the program's active
+    # window keeps the X server's keyboard focus whatever windows come and go.
     code = None
-    for attempt in range(2):
-        try:
-            code = demo.wait(timeout=30)
-            break
-        except subprocess.TimeoutExpired:
-            now = current_frame(env, frame, what)
-            print(f"{what}: the program still runs {time.monotonic() - started:.0f} s after Alt+F4, "
-                  f"its frame {'still shown' if now else 'gone'}; visible windows: "
-                  f"{[(w, xdo(env, 'getwindowname', w).stdout.strip()) for w in windows(env, '.*')[:12]]}")
-            if attempt == 0 and now:
-                frame = now
-                print_program_windows(env, what)
-                focus(env, frame)
-                if activate:
-                    activate(frame)
-                xdo(env, "key", "alt+F4")
+    try:
+        code = demo.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        now = current_frame(env, frame, what)
+        print(f"{what}: the program still runs {time.monotonic() - started:.0f} s after Alt+F4, "
+              f"its frame {'still shown' if now else 'gone'}; visible windows: "
+              f"{[(w, xdo(env, 'getwindowname', w).stdout.strip()) for w in windows(env, '.*')[:12]]}")
     if code is None:
         print_program_windows(env, what)
         print_stacks(demo, what)

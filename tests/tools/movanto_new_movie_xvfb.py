@@ -59,6 +59,16 @@ def captions(picture):
     return found
 
 
+def focus_frame(env, frame, timeout=15):
+    """focus() until the X server says the frame has the keyboard focus."""
+    deadline = time.monotonic() + timeout
+    while True:
+        focus(env, frame)
+        if xdo(env, "getwindowfocus").stdout.strip() == frame or time.monotonic() > deadline:
+            return
+        time.sleep(0.1)
+
+
 def main():
     program = sys.argv[1]
     failures = []
@@ -82,14 +92,18 @@ def main():
             if not frame:
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
-            time.sleep(2.0)
-            focus(env, frame)
-            time.sleep(1.0)
+            focus_frame(env, frame)
             first = settled_capture(control, os.path.join(root, "first"))
             movies_before = layout_windows(env, control, frame)
             xdo(env, "key", "--clearmodifiers", "ctrl+alt+n")
-            time.sleep(1.0)
-            second = settled_capture(control, os.path.join(root, "second"))
+            # The new movie's window is another picture: the frame's capture is read until it
+            # changed and settled.
+            second = None
+            deadline = time.monotonic() + 20
+            for attempt in range(100):
+                second = settled_capture(control, os.path.join(root, f"second{attempt}"))
+                if not first or not second or differing_pixels(first, second) or time.monotonic() > deadline:
+                    break
             movies_after = layout_windows(env, control, frame)
             if not (first and second and movies_before and movies_after):
                 failures.append("the program gave no capture of its frame or no list of its windows")
@@ -111,25 +125,24 @@ def main():
                     failures.append(f"Ctrl+Alt+N did not replace the one movie by a new one: {titles}")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
                 # Return takes the first button; the movie's window goes once it is answered.
-                # A key pressed while a loaded machine still hands the focus on may go nowhere: the
-                # frame is given the focus again and the key pressed again after 20 s unanswered.
                 shown = set(windows(env, ".*"))
                 asked = []
-                for _ in range(3):
-                    focus(env, frame)
-                    xdo(env, "key", "--clearmodifiers", "ctrl+F4")
-                    deadline = time.monotonic() + 20
-                    while not asked and time.monotonic() < deadline:
-                        time.sleep(0.2)
-                        asked = [w for w in windows(env, ".*") if w not in shown]
-                    if asked:
-                        break
-                # The question closes on the key's press: its release goes to the server itself.
-                time.sleep(0.5)
+                focus_frame(env, frame)
+                xdo(env, "key", "--clearmodifiers", "ctrl+F4")
+                deadline = time.monotonic() + 60
+                while not asked and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                    asked = [w for w in windows(env, ".*") if w not in shown]
+                # The question takes the keys once its window has the X server's focus; it closes
+                # on the key's press: its release goes to the server itself.
+                deadline = time.monotonic() + 15
+                while asked and xdo(env, "getwindowfocus").stdout.strip() != asked[0] and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.1)
                 if asked:
                     key_to_closing_window(env, asked[0], "Return")
                 else:
-                    failures.append("Ctrl+F4, pressed three times, showed no question within 60 s")
+                    failures.append("Ctrl+F4 showed no question within 60 s")
                 left = None
                 for attempt in range(25):
                     time.sleep(0.4)

@@ -200,9 +200,12 @@ public:
     void WindowMoved(HWND hwnd, const RECT&) override { MarkDirty(hwnd); }
     void WindowZOrderChanged(HWND hwnd) override { MarkDirty(hwnd); }
     void WindowActivated(HWND hwnd, bool active) override {
-        if (active) {
+        {
             std::lock_guard<std::mutex> l(m_);
-            raise_ = hwnd;
+            if (active)
+                raise_ = active_ = hwnd;
+            else if (active_ == hwnd)
+                active_ = nullptr;
         }
         MarkDirty(hwnd);
     }
@@ -299,6 +302,7 @@ private:
     std::condition_variable flushed_;
     std::set<HWND> dirty_;
     HWND raise_ = nullptr;
+    HWND active_ = nullptr; // the window that has the activation
     UINT cursorId_ = 0;
     CursorPicture cursorPicture_;
     bool cursorHasPicture_ = false;
@@ -322,6 +326,8 @@ private:
     std::thread thread_;
     std::map<HWND, ShownWindow> shown_;
     std::map<Uint32, HWND> byId_;
+    // Display windows made or closed since the keyboard focus was last given to the active one.
+    bool windowsChanged_ = false;
     std::map<UINT, SDL_Cursor*> cursors_;
     std::map<HCURSOR, SDL_Cursor*> pictureCursors_; // cursor handles are never reused
     bool ApplyPictureCursor(const CursorPicture& picture);
@@ -432,7 +438,7 @@ void Presenter::Run(std::promise<bool>* started) {
         if (!keptKeys_.empty())
             ReleaseKeysLetGo();
         std::set<HWND> dirty;
-        HWND raise = nullptr;
+        HWND raise = nullptr, active = nullptr;
         bool cursorDirty, captureDirty, captureOn, warp;
         POINT warpTo{};
         UINT cursorId;
@@ -450,6 +456,7 @@ void Presenter::Run(std::promise<bool>* started) {
             }
             dirty.swap(dirty_);
             std::swap(raise, raise_);
+            active = active_;
             cursorDirty = cursorDirty_;
             captureDirty = captureDirty_;
             captureOn = captureOn_;
@@ -465,6 +472,16 @@ void Presenter::Run(std::promise<bool>* started) {
         }
         for (HWND hwnd : dirty)
             SyncWindow(hwnd);
+        // Without a window manager SDL hands the X keyboard focus to every window it maps, and
+        // when that window goes the focus goes to nobody: a tip or a menu shown for a moment left
+        // the keys typed afterwards with no window. The active window takes the keys back, where
+        // it stands in the order (a tip stays above it).
+        if (windowsChanged_ && !raise && active) {
+            auto it = shown_.find(active);
+            if (it != shown_.end() && SDL_GetMouseState(nullptr, nullptr) == 0)
+                SDL_SetWindowInputFocus(it->second.window);
+        }
+        windowsChanged_ = false;
         if (raise) {
             auto it = shown_.find(raise);
             if (it != shown_.end()) {
@@ -568,6 +585,7 @@ void Presenter::SyncWindow(HWND hwnd) {
         if (xFd_ < 0)
             xFd_ = XConnectionOfWindow(window);
         shownCount_.store(shown_.size());
+        windowsChanged_ = true;
         ApplyOpacity(hwnd, window);
         return;
     }
@@ -607,6 +625,7 @@ void Presenter::CloseWindow(HWND hwnd) {
     SDL_DestroyWindow(it->second.window);
     shown_.erase(it);
     shownCount_.store(shown_.size());
+    windowsChanged_ = true;
 }
 
 // Changes whenever a surface of the tree was drawn into, replaced or moved.

@@ -941,6 +941,24 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     }
 }
 
+namespace {
+
+// What of a window's styles the display shows: whether it stands on the screen (a child never
+// does by itself; a visible style taken away for a moment leaves a shown window where it is), and
+// the extended styles the display's window takes.
+struct PresentedStyle {
+    bool onScreen;
+    DWORD exStyle;
+    bool operator!=(const PresentedStyle& o) const { return onScreen != o.onScreen || exStyle != o.exStyle; }
+};
+
+PresentedStyle PresentedStyleOf(const Window* w) {
+    return {!(w->style & WS_CHILD) && ((w->style & WS_VISIBLE) || w->mapped),
+            w->exStyle & (WS_EX_LAYERED | WS_EX_TOOLWINDOW)};
+}
+
+} // namespace
+
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     if (index == GWL_STYLE || index == GWL_EXSTYLE) {
         LRESULT forwarded;
@@ -957,16 +975,27 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
         }
         ss.styleNew = static_cast<DWORD>(value);
         SendMessageA(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+        bool presentationChanged = false, visible = false;
         {
             Lock l(UserLock());
             Window* w = LookupOrFail(hwnd);
             if (!w)
                 return 0;
+            const PresentedStyle before = PresentedStyleOf(w);
             if (index == GWL_STYLE)
                 w->style = ss.styleNew;
             else
                 w->exStyle = ss.styleNew;
+            const PresentedStyle after = PresentedStyleOf(w);
+            presentationChanged = after != before && IsTopLevel(w) && !w->messageOnly;
+            visible = (w->style & WS_VISIBLE) != 0;
         }
+        // The display follows a top-level window's own state: a style that puts it on the screen
+        // or takes it off (its child style dropped after it was made top-level, its visible style
+        // given back after it was hidden) reaches the display as a showing does, since no move or
+        // showing may follow it.
+        if (presentationChanged)
+            HostShown(hwnd, visible);
         SendMessageA(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         return static_cast<LONG_PTR>(static_cast<LONG>(ss.styleOld));
     }

@@ -45,31 +45,57 @@ def rows(env, window, root, name):
     return column, lines
 
 
+def rows_until(env, window, root, name, shown, timeout=15):
+    """rows() read again until shown(column, lines) holds (a busy machine draws later), at most
+    timeout seconds: the last reading."""
+    deadline = time.monotonic() + timeout
+    while True:
+        column, lines = rows(env, window, root, name)
+        if shown(column, lines) or time.monotonic() > deadline:
+            return column, lines
+        time.sleep(0.2)
+
+
+# A second click within the double-click time would be a double click: the clicks on the button
+# are at least that far apart, as a person's single clicks are.
+DOUBLE_CLICK_TIME = 0.5
+last_click = [0.0]
+
+
 def click_tree_button(env, window):
+    time.sleep(max(0.0, last_click[0] + DOUBLE_CLICK_TIME + 0.1 - time.monotonic()))
     subprocess.run(["xdotool", "mousemove", str(window[0] + TREE_BUTTON[0]),
                     str(window[1] + VIEW_TOP + TREE_BUTTON[1]), "click", "1"], env=env, timeout=20)
-    time.sleep(1.5)
+    last_click[0] = time.monotonic()
+
+
+def three_lines(lines):
+    return bool(lines) and len(lines) == 3
 
 
 def check_folder_tree(env, root, media, window, failures):
-    time.sleep(1)
-    buttons, lines = rows(env, window, root, "buttons")
+    buttons, lines = rows_until(env, window, root, "buttons", lambda column, lines: column and three_lines(lines))
     print("left column with the page buttons:", buttons, "list:", lines)
     if not buttons:
         failures.append("the left column shows no page buttons")
     click_tree_button(env, window)
-    tree, tree_lines = rows(env, window, root, "tree")
+    tree, tree_lines = rows_until(env, window, root, "tree",
+                                  lambda column, lines: column and column != buttons and three_lines(lines))
     print("left column with the folder tree:", tree, "list:", tree_lines)
     if not tree or tree == buttons:
         failures.append(f"the folder tree button left the column as it was: {tree}")
-    if not tree_lines or len(tree_lines) != 3:
+    if not three_lines(tree_lines):
         failures.append(f"beside the folder tree the list shows {tree_lines}, not the folder's three lines")
     click_tree_button(env, window)
-    again, _ = rows(env, window, root, "again")
+    again, _ = rows_until(env, window, root, "again", lambda column, lines: column == buttons)
     print("left column after the second click:", again)
     if again != buttons:
         failures.append(f"the second click shows {again} in the column, not the page buttons {buttons}")
     click_tree_button(env, window)
+    # The settings are written at the end: the tree is on the screen before the program is closed.
+    third, _ = rows_until(env, window, root, "third", lambda column, lines: column and column != buttons)
+    if third == buttons:
+        failures.append("the third click left the page buttons in the column")
 
     def after(ini):
         kept = crudini(ini, "ExplorerV3_Tab0", "lastViewTree") if ini else None

@@ -229,7 +229,6 @@ def wait_title(env, window, pattern, seconds=10):
 def key(env, *keys):
     for k in keys:
         xdo(env, "key", k)
-        time.sleep(0.4)
 
 
 def click_first_cell(env, window, root):
@@ -247,14 +246,25 @@ def click_first_cell(env, window, root):
     return []
 
 
-def count_after_select_all(env, window, root, name):
+def marked_until(env, window, root, name, done, seconds=10):
+    """The marked cells of the window's capture, read again until done(cells) holds (a busy
+    machine draws later), at most seconds; the capture's path and the last cells."""
+    deadline = time.monotonic() + seconds
+    while True:
+        shot = shoot(env, window, os.path.join(root, name + ".png"))
+        cells = marked_cells(shot) if shot else []
+        if done(cells) or time.monotonic() > deadline:
+            return shot, cells
+        time.sleep(0.2)
+
+
+def count_after_select_all(env, window, root, name, want):
     """Ctrl+A in the list after a click on its first cell (which gives the list the keys): the
-    cells it marks."""
+    cells it marks, read until they are as many as wanted (or 10 s went)."""
     if not click_first_cell(env, window, root):
         return []
     key(env, "ctrl+a")
-    time.sleep(0.6)
-    shot = shoot(env, window, os.path.join(root, name + ".png"))
+    shot, _ = marked_until(env, window, root, name, lambda cells: len(cells) == want)
     if os.environ.get("RECORDER_SHOTS") and shot:
         shutil.copy(shot, os.path.join(os.environ["RECORDER_SHOTS"], name + ".png"))
     return marked_cells(shot) if shot else []
@@ -280,16 +290,18 @@ def check_screen(env, root, window, media, table, disc, titles, failures, places
     print("first cell:", first)
     # One cell right, one row down (below the first row's cells), back up and left.
     moves = [("Right", 1, False), ("Down", 1, True), ("Up", 1, False), ("Left", 0, False)]
+    at = first
     for k, col, below in moves:
         key(env, k)
-        cells = marked_cells(shoot(env, window, os.path.join(root, k + ".png")))
+        before = at
+        _, cells = marked_until(env, window, root, k, lambda cells: len(cells) == 1 and cells[0] != before)
         at = cells[0] if len(cells) == 1 else None
         print(k, "->", at)
         column_ok = at and abs(at[0] - (first[0] + col * (cw + 3))) <= 6
         row_ok = at and (at[1] > first[1] + ch if below else abs(at[1] - first[1]) <= 6)
         if not column_ok or not row_ok:
             failures.append(f"{k} marks {cells}, not the cell of column {col} in the {'second' if below else 'first'} row")
-    marked = count_after_select_all(env, window, root, "media")
+    marked = count_after_select_all(env, window, root, "media", 13)
     print("cells of the kept folder:", len(marked))
     if len(marked) != 13:
         failures.append(f"the kept folder shows {len(marked)} cells, not its twelve pictures and the folder")
@@ -302,7 +314,7 @@ def check_screen(env, root, window, media, table, disc, titles, failures, places
     if sub not in now:
         failures.append(f"Enter on the folder leaves the title at {now!r}")
     else:
-        marked = count_after_select_all(env, window, root, "sub")
+        marked = count_after_select_all(env, window, root, "sub", 1)
         if len(marked) != 1:
             failures.append(f"the folder shows {len(marked)} cells, not its one file")
     key(env, "BackSpace")

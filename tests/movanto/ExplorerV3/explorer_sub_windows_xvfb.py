@@ -46,12 +46,11 @@ def white_share(path, box):
 
 def click_tab_and_capture(env, window, tab, shot, shown=lambda lines, path: True):
     """Clicks the tab and reads the capture until it shows what `shown` expects (a busy machine
-    switches later), at most 10 s: the list's lines and whether the path box stands above."""
+    switches later), at most 15 s: the list's lines and whether the path box stands above."""
     left, top, right, bottom = window
     subprocess.run(["xdotool", "mousemove", str(left + 5 + 105 * tab + 52), str(top + 15), "click", "1"],
                    env=env, timeout=20)
-    time.sleep(1.5)
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 15
     while True:
         if os.path.exists(shot):
             os.remove(shot)

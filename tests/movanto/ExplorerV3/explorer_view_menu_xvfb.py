@@ -35,18 +35,40 @@ def list_rows(env, window, shot):
         if os.path.exists(shot) else None
 
 
+def rows_until(env, window, shot, shown, timeout=15):
+    """list_rows() read again until shown(rows) holds (a busy machine draws later), at most timeout
+    seconds: the last reading."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = list_rows(env, window, shot)
+        if shown(rows) or time.monotonic() > deadline:
+            return rows
+        time.sleep(0.2)
+
+
+def shown_windows(env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ".*"], env=env, capture_output=True,
+                           text=True, timeout=20).stdout.split()
+    return set(found)
+
+
 def check_view_menu(env, root, media, window, failures):
-    time.sleep(1)
-    before = list_rows(env, window, os.path.join(root, "before.png"))
+    before = rows_until(env, window, os.path.join(root, "before.png"), lambda rows: rows and len(rows) == 3)
     print("list rows before:", before)
     if not before or len(before) != 3:
         failures.append(f"the list shows {before}, not the folder's three lines")
+    shown = shown_windows(env)
     subprocess.run(["xdotool", "mousemove", str(window[2] - VIEW_BUTTON), str(window[1] + VIEW_TOP + 15), "click",
                     "1"], env=env, timeout=20)
-    time.sleep(0.8)
+    # The menu is a window of its own: the keys are given once it is on the screen.
+    deadline = time.monotonic() + 15
+    while not shown_windows(env) - shown and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if not shown_windows(env) - shown:
+        failures.append("the view button opened no menu within 15 s")
     subprocess.run(["xdotool", "key", "--delay", "80", "Down", "Down", "Return"], env=env, timeout=20)
-    time.sleep(1.5)
-    after = list_rows(env, window, os.path.join(root, "after.png"))
+    after = rows_until(env, window, os.path.join(root, "after.png"),
+                       lambda rows: rows and before and len(rows) == len(before) + 1)
     print("list rows after the view menu:", after)
     if before and (not after or len(after) != len(before) + 1 or after[0][0] >= before[0][0]):
         failures.append(f"after the view menu the list shows {after}, not a title row above the lines {before}")

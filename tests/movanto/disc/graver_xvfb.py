@@ -101,7 +101,11 @@ def burn_to_folder(env, frame, root, folder, failures):
         # The progress window lies in the frame's middle, its bar a little below the middle line.
         cx, cy = place[0] + place[2] // 2, place[1] + place[3] // 2
         recorder = start_recording(env, recording, (cx - 200, cy - 10, cx + 200, cy + 30))
-        time.sleep(1.0)
+        # The burn starts once ffmpeg records: its file holds its first pictures.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and recorder.poll() is None and \
+                (not os.path.exists(recording) or os.path.getsize(recording) < 4096):
+            time.sleep(0.1)
     key_to_closing_window(env, dialog, "Return")
     notice = end_message_window(env, 180, ("^Gravure termin", "^Gravure impossible"))
     if recorder:
@@ -187,15 +191,21 @@ def main(program, edit):
             if not wait_log(log, r"^ShowEditTab \d+", 10):
                 failures.append("the component was not asked to show its tab")
             shot = os.path.join(root, "disc.png")
-            time.sleep(1.0)  # the component follows its window's size on a timer
-            subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                            "+repage", shot], env=env, timeout=30)
             from PIL import Image
-            picture = Image.open(shot).convert("RGB")
-            corner = picture.getpixel((3, 3))
-            # The movie's line "Titre 1" below the disc's line, drawn in black from x 20.
-            band = [picture.getpixel((x, y)) for x in range(20, 90) for y in range(34, 50)]
-            dark = sum(1 for p in band if max(p) < 100)
+            # The component follows its window's size on a timer: the window is read until its
+            # list shows, at most 20 s.
+            deadline = time.monotonic() + 20
+            while True:
+                subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                                "+repage", shot], env=env, timeout=30)
+                picture = Image.open(shot).convert("RGB")
+                corner = picture.getpixel((3, 3))
+                # The movie's line "Titre 1" below the disc's line, drawn in black from x 20.
+                band = [picture.getpixel((x, y)) for x in range(20, 90) for y in range(34, 50)]
+                dark = sum(1 for p in band if max(p) < 100)
+                if (corner == BACKGROUND and dark >= 20) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.3)
             if corner != BACKGROUND or dark < 20:
                 failures.append(f"the DiscMaker window does not show the component's list: corner {corner}, "
                                 f"{dark} dark pixels on the movie's line")

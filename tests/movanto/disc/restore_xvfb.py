@@ -175,8 +175,14 @@ def main(program, disc_tool, edit_tool):
             if not dialog:
                 return report([f"Ctrl+Maj+P opened no dialog; the program's standard error ends: {demo.err()[-1500:]}"])
             print("the restore dialog is shown")
-            time.sleep(1.0)
-            failures += skin_failures(env, dialog[0], root)
+            # Its screenshot is read until it shows the skin (a busy machine draws later), 20 s.
+            deadline = time.monotonic() + 20
+            while True:
+                found = skin_failures(env, dialog[0], root)
+                if not found or time.monotonic() > deadline:
+                    break
+                time.sleep(0.3)
+            failures += found
             xdo(env, "key", "--window", dialog[0], "Return")
             # The unpacked project loads with its notice (a requester named after the program),
             # which the person closes with Return on its "OK".

@@ -67,7 +67,7 @@ protected:
             return;
         WriteFileText(fs::path(control_) / "quit", "1");
         // The demo saves and ends by itself; the process is ended only if it hangs.
-        for (int i = 0; i < 100 && RunCommand("kill -0 " + std::to_string(demo_) + " 2>/dev/null") == 0; ++i)
+        for (int i = 0; i < 600 && RunCommand("kill -0 " + std::to_string(demo_) + " 2>/dev/null") == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         testsupport::StopProcess(demo_);
         demo_ = 0;
@@ -127,7 +127,7 @@ protected:
     }
     // Waits until X shows the window where the demo says it is.
     bool XShows(const std::string& title, const RECT& r) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 300; ++i) {
             if (XGeometry(title) == Text(r))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -171,9 +171,15 @@ TEST_F(LayoutXvfb, SwitchesDragsSavesAndRestores) {
                                  std::to_string(grabX + dx) + " " + std::to_string(grabY + dy) +
                                  " sleep 0.3 mouseup 1"),
                   0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        ASSERT_TRUE(Send("state"));
-        state = State();
+        // The drop is read once the demo's state shows the monitor moved (a busy machine
+        // delivers the last moves later).
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_TRUE(Send("state"));
+            state = State();
+            if (state["Graphics"].window.left != g.left && state["Graphics"].window.top == g.top + dy)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         EXPECT_EQ(state["Graphics"].window.left, c.snaps ? m.right : m.right + c.gap) << c.gap;
         EXPECT_TRUE(XShows("Graphics", state["Graphics"].window)) << XGeometry("Graphics");
     }

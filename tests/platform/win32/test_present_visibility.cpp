@@ -40,6 +40,15 @@ int MappedWithTitle(const std::string& title) {
     return count;
 }
 
+// The title of the X window that has the keyboard focus ("" for none).
+std::string FocusedTitle() {
+    std::string out;
+    testsupport::RunCommand("xdotool getwindowfocus getwindowname 2>/dev/null", &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
 } // namespace
 
 TEST(PresentVisibility, ChildKeepsItsWindowOnTheScreen) {
@@ -89,6 +98,63 @@ TEST(PresentVisibility, ChildKeepsItsWindowOnTheScreen) {
     DestroyWindow(w);
     Settle();
     EXPECT_EQ(MappedWithTitle("Visible three"), 0);
+
+    // A shown child made a top-level window, the presenter looking while it still has the child
+    // style: dropping the style puts it on the display, though nothing moves or shows it then.
+    HWND parent = CreateWindowExA(0, "PresentVisibilityFill", "Parent one", WS_POPUP | WS_VISIBLE, 40, 40,
+                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND loose = CreateWindowExA(0, "PresentVisibilityFill", "Loose one", WS_CHILD | WS_VISIBLE, 10, 10, 100,
+                                 80, parent, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent && loose);
+    Settle();
+    EXPECT_EQ(MappedWithTitle("Loose one"), 0);
+    RECT place{};
+    GetWindowRect(loose, &place);
+    SetParent(loose, nullptr);
+    SetWindowPos(loose, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    SetWindowLongA(loose, GWL_STYLE, (GetWindowLongA(loose, GWL_STYLE) & ~WS_CHILD) | WS_POPUP);
+    SetWindowPos(loose, nullptr, place.left, place.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    Settle();
+    EXPECT_TRUE(IsWindowVisible(loose));
+    EXPECT_EQ(MappedWithTitle("Loose one"), 1)
+        << "the window made top-level is shown with no window on the display";
+
+    // A window hidden while its style was kept aside takes the kept style back (as a frame does
+    // around the destruction of one of its children): it is visible to the program again, and the
+    // display shows it.
+    const LONG kept = GetWindowLongA(parent, GWL_STYLE);
+    ShowWindow(parent, SW_HIDE);
+    Settle();
+    EXPECT_EQ(MappedWithTitle("Parent one"), 0);
+    SetWindowLongA(parent, GWL_STYLE, kept);
+    Settle();
+    EXPECT_TRUE(IsWindowVisible(parent));
+    EXPECT_EQ(MappedWithTitle("Parent one"), 1)
+        << "the window visible to the program has no window on the display";
+
+    // A tip shown over the active window and gone again: SDL gave the tip the X server's keyboard
+    // focus when it mapped it, and the keys typed afterwards go to the active window again, not to
+    // nobody.
+    SetActiveWindow(parent);
+    SetForegroundWindow(parent);
+    Settle();
+    EXPECT_EQ(FocusedTitle(), "Parent one");
+    HWND tip = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST, "PresentVisibilityFill",
+                               "Tip one", WS_POPUP, 60, 60, 80, 20, parent, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(tip);
+    ShowWindow(tip, SW_SHOWNA);
+    Settle();
+    EXPECT_EQ(MappedWithTitle("Tip one"), 1);
+    EXPECT_EQ(GetActiveWindow(), parent);
+    EXPECT_EQ(FocusedTitle(), "Parent one") << "the tip took the keys";
+    DestroyWindow(tip);
+    Settle();
+    EXPECT_EQ(FocusedTitle(), "Parent one") << "the keys went to nobody with the tip";
+    DestroyWindow(loose);
+    DestroyWindow(parent);
+    Settle();
     win32::StopPresenter();
 }
 
