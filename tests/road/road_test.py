@@ -41,6 +41,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import numpy as np
@@ -780,21 +781,34 @@ def newest_file(folders, pattern, since):
 
 def watch_progress(road, done, seconds, what):
     """Screen shots while the work runs, until done() answers: whether a progress bar (a thin
-    horizontal strip that changes from shot to shot) showed meanwhile, and what done() answered."""
+    horizontal strip that changes from shot to shot) showed meanwhile, and what done() answered.
+    The shots are taken one after the other on a thread of their own while done() is asked, so
+    that work of a second or less still shows its bar in a few of them."""
     progress, answer = False, None
-    last = road.shot(f"{what}-0")
-    deadline, i = time.monotonic() + seconds, 0
-    while time.monotonic() < deadline:
-        answer = done()
-        if answer:
-            break
-        # done() waits a little itself: a short burn still gets its shots while its bar moves.
-        i += 1
-        now = road.shot(f"{what}-{i % 2 + 1}")
-        box = rs.changed_box(last, now)
-        if box and box[3] - box[1] <= 30 and box[2] - box[0] >= 5:
-            progress = True
-        last = now
+    stop = threading.Event()
+
+    def shoot():
+        nonlocal progress
+        last, i = road.shot(f"{what}-0"), 0
+        while not stop.is_set():
+            i += 1
+            now = road.shot(f"{what}-{i % 2 + 1}")
+            box = rs.changed_box(last, now)
+            if box and box[3] - box[1] <= 30 and box[2] - box[0] >= 5:
+                progress = True
+            last = now
+
+    shooter = threading.Thread(target=shoot)
+    shooter.start()
+    try:
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            answer = done()
+            if answer:
+                break
+    finally:
+        stop.set()
+        shooter.join()
     return progress, answer
 
 
