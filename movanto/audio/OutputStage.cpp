@@ -409,7 +409,12 @@ bool CheckPlaySpan(PlayUnit* unit) {
         PlayTempoFactor(unit->pu_Project); // read here for the mix that follows
     }
     const bool backwards = (GetPlayModeWord(unit->pu_Project) & PLAYMODE_BACKWARDS) != 0;
-    UnitPlaySpan(unit, &unit->pu_RangeStart, &unit->pu_RangeEnd);
+    // The GUI's frame preparation reads the range while this mix runs on the feeder's mixer or a
+    // refill thread: each bound is published as one word.
+    int32_t rangeStart = 0, rangeEnd = 0;
+    UnitPlaySpan(unit, &rangeStart, &rangeEnd);
+    std::atomic_ref<int32_t>(unit->pu_RangeStart).store(rangeStart, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(unit->pu_RangeEnd).store(rangeEnd, std::memory_order_relaxed);
     const bool outside =
         backwards ? (unit->pu_MixPosition <= unit->pu_RangeStart || unit->pu_MixPosition > unit->pu_RangeEnd)
                   : (unit->pu_MixPosition < unit->pu_RangeStart || unit->pu_MixPosition >= unit->pu_RangeEnd);

@@ -113,8 +113,12 @@ int32_t WrapFrameToPlayRange(const PlayUnit* unit, int32_t frame) {
     if (!unit || !unit->pu_Project)
         return -1;
     const ProjektInfo* p = unit->pu_Project;
-    const int32_t first = VipSamplesToFrames(p, unit->pu_RangeStart);
-    const int32_t last = VipSamplesToFrames(p, unit->pu_RangeEnd);
+    // The mix publishes the range from its own thread while playing.
+    const int32_t first = VipSamplesToFrames(
+        p,
+        std::atomic_ref<int32_t>(const_cast<int32_t&>(unit->pu_RangeStart)).load(std::memory_order_relaxed));
+    const int32_t last = VipSamplesToFrames(
+        p, std::atomic_ref<int32_t>(const_cast<int32_t&>(unit->pu_RangeEnd)).load(std::memory_order_relaxed));
     if (frame <= last)
         return frame;
     if ((GetPlayModeWord(p) & PLAYMODE_STOP_AT_END) || last < first)
