@@ -217,8 +217,10 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_PLAY_CURSOR:
         // A stop since has drawn the cursor already (and may have let the project go).
-        if (auto* unit = reinterpret_cast<PlayUnit*>(lParam); unit && unit->pu_Project && IsPlayingFlagSet())
+        if (auto* unit = reinterpret_cast<PlayUnit*>(lParam); unit && unit->pu_Project && IsPlayingFlagSet()) {
+            unit->pu_PlayPosition = -1;
             UpdatePlayCursor(unit);
+        }
         return 0;
     case WM_PLAY_INTERNAL_ERROR:
         ShowInternalError(reinterpret_cast<const char*>(wParam), "Playback", static_cast<LONG>(lParam));
@@ -896,7 +898,8 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
                      reinterpret_cast<LPARAM>(unit));
     }
     if (GetPlayStopRequest()) {
-        unit->pu_PlayPosition = -1;
+        // The play position is the GUI thread's: the message hides the cursor there (a stop or the
+        // end of the play, which come to that thread too, hide it themselves).
         if (project && !ended)
             PostMessageA(GetPlayHostWindow(), WM_PLAY_CURSOR, 0, reinterpret_cast<LPARAM>(unit));
         w->wi_WithDevice = 0;
