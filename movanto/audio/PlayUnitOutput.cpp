@@ -49,6 +49,15 @@
 
 namespace {
 
+// The end state passes between the GUI thread and the unit's refill thread (the end reached is
+// told by a message, and a second last buffer may come back while the first message is handled).
+int32_t EndStateOf(const PlayUnit* unit) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(unit->pu_EndState)).load(std::memory_order_acquire);
+}
+void SetEndState(PlayUnit* unit, int32_t state) {
+    std::atomic_ref<int32_t>(unit->pu_EndState).store(state, std::memory_order_release);
+}
+
 constexpr TMemoryType kBufferMemory = 13;
 constexpr TMemoryType kHeaderMemory = 14;
 constexpr int32_t kSlack = 1000;
@@ -299,7 +308,7 @@ bool SettleWaveOutRefill(DWORD timeoutMs) {
 
 void EndPlayedUnit(PlayUnit* unit, ProjektInfo* project) {
     // A stop or a new start since the refill saw the last buffer has ended that play already.
-    if (!unit || unit->pu_EndState != 3 || !IsPlayingFlagSet())
+    if (!unit || EndStateOf(unit) != 3 || !IsPlayingFlagSet())
         return;
     EndPlayback(project);
     PostMessageA(unit->pu_CallbackWindow ? unit->pu_CallbackWindow : GetPlayHostWindow(), WM_PLAY_ENDED,
@@ -454,7 +463,7 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     ResetUnitTiming(true);
     unit->pu_OutputSamples = 0;
     unit->pu_PlayModeCopy = GetPlayModeWord(vip);
-    unit->pu_EndState = 0;
+    SetEndState(unit, 0);
     unit->pu_StopState = 0;
     // No fraction of a frame read by a master tempo is carried over from an earlier run.
     unit->pu_TempoCarry = 0.0;
@@ -756,8 +765,8 @@ int32_t SendOneBuffer(WAVEHDR* header) {
     char* buffer = w->wi_Data;
     switch (unit->pu_Kind) {
     case PU_KIND_PROJECT: {
-        if (unit->pu_EndState == 1)
-            unit->pu_EndState = 2;
+        if (EndStateOf(unit) == 1)
+            SetEndState(unit, 2);
         if (GetPlayStopRequest()) {
             // A buffer queued behind the end of a range that stops: it must not start the
             // range again.
@@ -822,7 +831,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         SetPlayStopRequest(1);
         return 0;
     }
-    w->wi_LastBuffer = GetPlayStopRequest() || unit->pu_EndState == 2 ? 1u : 0u;
+    w->wi_LastBuffer = GetPlayStopRequest() || EndStateOf(unit) == 2 ? 1u : 0u;
     if (unit->pu_WaveOut) {
         // A box here would hold up the refill that called: the play host shows it afterwards.
         if (waveOutPrepareHeader(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
@@ -891,7 +900,7 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
     if (w->wi_LastBuffer) {
         // The GUI thread ends the play (the listeners, the cursor, the effects are its own); the
         // stop takes the records back.
-        unit->pu_EndState = 3;
+        SetEndState(unit, 3);
         SetPlayStopRequest(1);
         ended = true;
         PostMessageA(GetPlayHostWindow(), WM_PLAY_END_REACHED, reinterpret_cast<WPARAM>(project),
