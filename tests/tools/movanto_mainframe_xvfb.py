@@ -47,6 +47,16 @@ def wait_windows(env, name, count=1, timeout=10):
     return windows(env, name)
 
 
+def gone(env, window, timeout=5):
+    """True once the window is no longer on the screen (within timeout seconds)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if window not in windows(env, "."):
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def geometry(env, window, size=False):
     """The window's absolute left and top as xwininfo says (and its width and height); None when
     the window went in the meantime."""

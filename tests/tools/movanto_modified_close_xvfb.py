@@ -27,7 +27,7 @@ import tempfile
 import time
 
 from movanto_layout_start_xvfb import layout_windows, program_folders
-from movanto_mainframe_xvfb import FILE_BUTTON, focus, geometry, start, start_on_edit_screen, windows, xdo
+from movanto_mainframe_xvfb import FILE_BUTTON, focus, geometry, gone, start, start_on_edit_screen, windows, xdo
 from xvfb_support import key_to_closing_window, report, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -94,15 +94,6 @@ def close_answering_non(env, demo, frame, timeout=30):
             if again:
                 click_button(env, again, NON)
     return code
-
-
-def gone(env, window, timeout=5):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if window not in windows(env, "."):
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def drop_wave(env, control, frame, wave, dx):

@@ -29,10 +29,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import program_folders  # noqa: E402
 from movanto_chapter_dialog_xvfb import SKIN_BACKGROUND, SKIN_BUTTON, within  # noqa: E402
-from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, shoot_window, start_on_edit_screen,  # noqa: E402
-                                    wait_windows, xdo)
+from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, gone, shoot_window, start_on_edit_screen,  # noqa: E402
+                                    wait_windows, windows, xdo)
 from PIL import Image  # noqa: E402
-from xvfb_support import end_demos, report, start_display  # noqa: E402
+from xvfb_support import end_demos, key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "ffmpeg", "sox", "crudini", "zip", "cmp")
 CAPTION = "Restauration de la sauvegarde du projet"
@@ -188,7 +188,7 @@ def main(program, disc_tool, edit_tool):
             # which the person closes with Return on its "OK".
             notice = wait_windows(env, "^movanto$", timeout=60)
             if notice:
-                xdo(env, "key", "--window", notice[0], "Return")
+                key_to_closing_window(env, notice[0], "Return")
             else:
                 failures.append("the loaded project's notice did not come")
             deadline = time.monotonic() + 60
@@ -208,13 +208,21 @@ def main(program, disc_tool, edit_tool):
                     failures.append(f"the project was not unpacked as packed: {os.listdir(folder)}")
                 failures += saved_project_failures(folder)
                 failures += restored_movie_failures(folder, disc, log)
-            time.sleep(1)
-            # The result's message, then the dialog.
-            shown = [xdo(env, "getwindowname", w).stdout.strip() for w in wait_windows(env, ".+", timeout=2)]
-            print("windows after the restore:", shown)
-            for key in ("Return", "Escape"):
-                xdo(env, "key", key)
-                time.sleep(0.5)
+            # The result's message (a requester named after the program) closes with Return, then
+            # the dialog with Escape: each key goes to the window the program made active, and the
+            # next waits until the window before it has gone from the screen.
+            result = wait_windows(env, "^movanto$", timeout=30)
+            print("windows after the restore:",
+                  [xdo(env, "getwindowname", w).stdout.strip() for w in windows(env, ".+")])
+            if not result:
+                failures.append("the restore's result message did not come")
+            else:
+                xdo(env, "key", "Return")
+                if not gone(env, result[0], timeout=10):
+                    failures.append("Return did not close the restore's result message")
+            xdo(env, "key", "Escape")
+            if not gone(env, dialog[0], timeout=10):
+                failures.append("Escape did not close the restore dialog")
             if demo.process.poll() is not None:
                 failures.append(f"the program ended after the restore with {demo.process.returncode}: "
                                 f"{demo.err()[-800:]}")
