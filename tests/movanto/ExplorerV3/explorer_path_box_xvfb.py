@@ -28,7 +28,7 @@ sys.path.insert(0, HERE)
 
 from explorer_browse_xvfb import BACK, UP, click, lines_until  # noqa: E402
 from explorer_folder_tree_xvfb import LIST_LEFT, VIEW_TOP, capture  # noqa: E402
-from movanto_mainframe_xvfb import geometry, windows  # noqa: E402
+from movanto_mainframe_xvfb import geometry, windows, xdo  # noqa: E402
 from explorer_window_xvfb import run_with_media_pool, start_with_kept_folder, text_rows  # noqa: E402
 
 # From the view's corner: the path box's text. The box's right edge keeps 36 pixels to the view's right (the skin's 604 of 640); its arrow is the last 16
@@ -117,6 +117,17 @@ def four_lines(lines):
     return len(lines) == 4
 
 
+def inserted(env, timeout=30):
+    """The frame's title marks its movie changed ("*" after the file name) once the double click's
+    insertion is done; the list has the focus from then on."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(xdo(env, "getwindowname", w).stdout.strip().endswith("*") for w in windows(env, "^Movanto")):
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def check_path_box(env, root, media, window, failures):
     day = lines_until(env, window, root, "day", one_line)
     print("the kept folder's lines:", day)
@@ -128,7 +139,8 @@ def check_path_box(env, root, media, window, failures):
     # A double click on the file: it is inserted and its folder kept; the list has the focus.
     y = window[1] + day[0][0] + day[0][1] // 2
     xdotool(env, "mousemove", str(window[0] + LIST_LEFT + 30), str(y), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
+    if not inserted(env):
+        failures.append("the double click on the file changed no movie (the frame's title has no \"*\")")
     xdotool(env, "key", "BackSpace")
     up = lines_until(env, window, root, "backspace", four_lines)
     print("after Backspace in the list:", up)

@@ -28,7 +28,7 @@ from explorer_browse_xvfb import lines_until  # noqa: E402
 from explorer_folder_tree_xvfb import capture  # noqa: E402
 from explorer_media_bar_scroll_xvfb import BUTTON_HEIGHT, bar_buttons  # noqa: E402
 from explorer_window_xvfb import run_with_media_pool  # noqa: E402
-from movanto_mainframe_xvfb import settings_file, start  # noqa: E402
+from movanto_mainframe_xvfb import gone, settings_file, start, windows, xdo  # noqa: E402
 
 MEDIADB = None
 INJECTION = "x'; DELETE FROM T_Files; --"
@@ -107,13 +107,33 @@ def search(env, window, button, text):
     search (the dialog keeps the last search's text: it is cleared first), Return."""
     top, left, right = button
     x, y = window[0] + (left + right) // 2, window[1] + top + BUTTON_HEIGHT // 2
+    before = set(windows(env, ".*"))
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], env=env, timeout=20)
-    time.sleep(0.8)
+    menu = new_window(env, before)
+    if not menu:
+        return "the right click on the database button opened no menu", None
     subprocess.run(["xdotool", "key", "--delay", "80", "Down", "Return"], env=env, timeout=20)
-    time.sleep(1.5)  # the dialog opens with its quick search focused
+    # The dialog opens with its quick search focused and takes the keys once the X server gives
+    # it the focus.
+    dialog = new_window(env, before | {menu}, focused=True)
+    if not dialog:
+        return "the menu's first item opened no dialog with the keyboard focus", None
     subprocess.run(["xdotool", "key", "--delay", "20", "End"] + ["BackSpace"] * 40, env=env, timeout=20)
     subprocess.run(["xdotool", "type", "--delay", "60", text], env=env, timeout=20)
     subprocess.run(["xdotool", "key", "Return"], env=env, timeout=20)
+    return None, dialog
+
+
+def new_window(env, before, focused=False, timeout=20):
+    """A window shown that was not among `before` (with the X keyboard focus, if asked): its id,
+    or None after the time-out."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for w in windows(env, ".*"):
+            if w not in before and (not focused or xdo(env, "getwindowfocus").stdout.strip() == w):
+                return w
+        time.sleep(0.1)
+    return None
 
 
 def check_search(env, root, media, window, failures):
@@ -139,17 +159,25 @@ def check_search(env, root, media, window, failures):
         if rc != 0 or not theirs or len(theirs) == len(shown):
             failures.append(f"isql-fb's {theirs} for {text!r} tell nothing beside the {len(shown)} lines: {err}")
             return None
-        search(env, window, button, text)
+        problem, _ = search(env, window, button, text)
+        if problem:
+            failures.append(problem)
+            return None
         shown = lines_until(env, window, root, "found", lambda now: len(now) == len(theirs), limit=15)
         print(f"the list's lines after the search for {text!r}:", shown)
         if len(shown) != len(theirs):
             failures.append(f"the search for {text!r} shows {len(shown)} lines, isql-fb finds {len(theirs)}")
             return None
     # A text that reads as SQL finds nothing (its message answered) and changes nothing.
-    search(env, window, button, INJECTION)
-    time.sleep(1.5)
+    on_screen = set(windows(env, ".*"))
+    problem, dialog = search(env, window, button, INJECTION)
+    message = None if problem else new_window(env, on_screen | {dialog}, focused=True)
+    if problem or not message:
+        failures.append(problem or "the search for a text that reads as SQL gave no message")
+        return None
     subprocess.run(["xdotool", "key", "Return"], env=env, timeout=20)
-    time.sleep(0.5)
+    if not gone(env, message, timeout=10):
+        failures.append("Return did not close the search's message")
     rc, after, _ = isql_names(env, "SELECT COUNT(*) FROM T_Files;")
     print("files before and after the searches:", before, after)
     if not before or before != after or before != [str(len(PICTURES))]:
