@@ -203,6 +203,16 @@ bool CTransportShuttleHandling::Start(const int32_t* modeOverride, int32_t flags
     ProjektInfo* project = GetTargetProject(&preview);
     if (!project)
         return false;
+    // A movie closed while the shuttle winds it ends the shuttle first: its steps would go on
+    // moving a freed movie.
+    static const bool hooked = AddProjektFreedHook([](ProjektInfo* freed) {
+        CTransportShuttleButtons& shuttle = GetTransportShuttle();
+        if (freed && shuttle.GetProject() == freed) {
+            shuttle.Stop();
+            shuttle.SetAction(SHUTTLE_ACTION_NONE);
+        }
+    });
+    (void)hooked;
     m_project = project;
     m_isPreviewProject = preview;
     m_stopAtEnds = (flags & SHUTTLE_START_STOP_AT_ENDS) != 0;

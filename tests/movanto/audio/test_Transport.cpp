@@ -475,9 +475,18 @@ TEST(TransportShuttle, WindFromRestOnTheCurrentArrangement) {
         EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_NONE);
         StopPlayback();
     }
+    // The movie closed while the shuttle winds it: the shuttle ends with it instead of going on
+    // with a freed movie.
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    shuttle.WindBackward(false, false);
+    ASSERT_EQ(shuttle.GetProject(), arrangement);
     SetCurrentArrangement(nullptr);
+    StopPlayback();
     ReleaseAllPlayUnits();
     DeleteProjekt(arrangement);
+    EXPECT_FALSE(shuttle.IsActive());
+    EXPECT_EQ(shuttle.GetProject(), nullptr);
+    EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_NONE);
     FreeSampleBase();
 }
 

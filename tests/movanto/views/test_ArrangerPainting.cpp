@@ -248,16 +248,18 @@ TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
     // The mouse finds the picture's length button where it is drawn: press and release there
     // open the object length dialog on the picture, once the window let the mouse go (a dialog
     // opened under its capture would get no click).
-    static PlayListEntry* asked = nullptr;
-    static UINT askedId = 0;
-    static HWND capturedBy = nullptr;
+    static PlayListEntry* asked;
+    static UINT askedId;
+    static HWND capturedBy;
+    asked = nullptr, askedId = 0, capturedBy = nullptr;
     DocumentNeighbours neighbours = GetDocumentNeighbours();
     neighbours.transitionCommand = [](ProjektInfo*, PlayListEntry* o, UINT id) {
         asked = o;
         askedId = id;
         capturedBy = GetCapture();
     };
-    static PlayListEntry* edited = nullptr;
+    static PlayListEntry* edited;
+    edited = nullptr;
     neighbours.editPicturesExternally = [](ProjektInfo*, PlayListEntry* const* objects, int32_t count) {
         edited = count == 1 ? objects[0] : nullptr;
     };

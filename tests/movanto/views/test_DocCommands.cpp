@@ -11,6 +11,7 @@
 #include "model/CursorStepping.h"
 #include "model/DocumentNavigation.h"
 #include "model/Markers.h"
+#include "model/ObjectListServices.h"
 #include "model/RangeListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -99,6 +100,8 @@ protected:
         SetTextPromptService(&Prompt);
         // The download page is opened by nothing here.
         SetWebOpener([](const char*, const char*) { return true; });
+        // The mouse-mode commands set the program-wide tool: given back at the end.
+        toolWord = GetEditToolWord();
         for (int32_t mode = 0; mode < DRAWMODE_COUNT; ++mode)
             SetDrawModeProperties(mode, DefaultDrawModeProperties(mode));
         g_calls.clear();
@@ -125,10 +128,12 @@ protected:
         SetStrictCommandStates(false);
         ResetAbsentNeighbourLog();
         win32::SetAnswerHook(previousHook);
+        SetEditToolWord(toolWord);
         ArrangementTest::TearDown();
     }
 
     std::string Calls() const { return doccommandtest::JoinCalls(g_calls); }
+    uint32_t toolWord = 0;
 
     // What a command may change, in one line.
     static std::string Fingerprint(ProjektInfo* p) {
