@@ -364,8 +364,13 @@ void UnitPlaySpan(const PlayUnit* unit, int32_t* rangeStart, int32_t* rangeEnd) 
     const uint32_t mode = GetPlayModeWord(p);
     const bool backwards = (mode & PLAYMODE_BACKWARDS) != 0;
     const uint32_t spanMode = (mode & PLAYMODE_RANGE_ONCE) ? mode : (mode & ~PLAYMODE_BACKWARDS);
-    const int32_t a = std::clamp(p->RangeInfo.ri_Left, 0, std::max(p->pi_Size, 0));
-    const int32_t b = std::clamp(p->RangeInfo.ri_Right, 0, std::max(p->pi_Size, 0));
+    // The GUI thread moves the markers while this runs on the mixer or a refill thread: each bound
+    // is read as one word, as the marker code writes it.
+    const int32_t size = std::max(p->pi_Size, 0);
+    const int32_t a =
+        std::clamp(std::atomic_ref<int32_t>(p->RangeInfo.ri_Left).load(std::memory_order_relaxed), 0, size);
+    const int32_t b =
+        std::clamp(std::atomic_ref<int32_t>(p->RangeInfo.ri_Right).load(std::memory_order_relaxed), 0, size);
     int32_t start = 0, end = 0;
     ComputePlaySpan(p, a, b, spanMode, &start, &end);
     const int32_t l = p->pi_Size;

@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -537,8 +538,9 @@ void NormalizeRangeMarkers(ProjektInfo* p, MarkerListEntry* moved) {
     // The scrub tool owns the range while it scrubs.
     if (IsScrubbing())
         return;
-    p->RangeInfo.ri_Left = s->mle_StartSample;
-    p->RangeInfo.ri_Right = e->mle_StartSample;
+    // A playing unit's mix reads the bounds from its own thread: each is written as one word.
+    std::atomic_ref<int32_t>(p->RangeInfo.ri_Left).store(s->mle_StartSample, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(p->RangeInfo.ri_Right).store(e->mle_StartSample, std::memory_order_relaxed);
 }
 
 void LinkMarkers(MarkerListEntry* first, MarkerListEntry* second) {

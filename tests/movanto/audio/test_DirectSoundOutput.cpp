@@ -143,6 +143,18 @@ protected:
     }
     // Runs the output for the milliseconds: the mixer's pass and the feeder every 2 ms, or the
     // device's returns.
+    // Runs the ring in 2 ms steps until the device has played `ms` of 44.1 kHz sound: on a loaded
+    // machine the mixer thread mixes ahead later than the virtual clock goes (a minute at most).
+    void RunUntilPlayed(int ms) {
+        const int64_t from = SampleBase->sb_DeviceSamples[0];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (SampleBase->sb_DeviceSamples[0] - from < int64_t{44100} * ms / 1000 &&
+               std::chrono::steady_clock::now() < deadline) {
+            Run(true, 2);
+            if (!IsPlayingFlagSet())
+                break;
+        }
+    }
     void Run(bool ring, int ms) {
         for (int t = 0; t < ms; t += 2) {
             if (ring)
@@ -267,7 +279,7 @@ TEST_F(RingBufferTest, FilePreviewThroughTheRing) {
                      static_cast<int32_t>(raw.size()), nullptr, nullptr);
     ASSERT_TRUE(IsPlayingFlagSet());
     StopDirectSoundFeeder();
-    Run(true, 400);
+    RunUntilPlayed(400);
     StopPlaybackNow();
     ReleaseFinishedPlayUnits();
     EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
@@ -300,7 +312,7 @@ TEST_F(RingBufferTest, SourcePreviewThroughTheRing) {
     StartWavePreview(nullptr, nullptr, PU_KIND_CD_PREVIEW, 2, 16, nullptr, 0, 44100, 0, nullptr, nullptr);
     ASSERT_TRUE(IsPlayingFlagSet());
     StopDirectSoundFeeder();
-    Run(true, 400);
+    RunUntilPlayed(400);
     StopPlaybackNow();
     ReleaseFinishedPlayUnits();
     SetPreviewSource(PU_KIND_CD_PREVIEW, nullptr);
