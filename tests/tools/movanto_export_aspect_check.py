@@ -3,12 +3,13 @@
 a 16:9 clip (1280x720) and a 4:3 one (640x480), each in a 4:3 and in a 16:9 movie (its header set
 as the project properties dialog sets it). For every output the picture's rectangle is measured
 with ffmpeg's cropdetect and the flag read by ffprobe:
-  - the engine's picture of the movie (movanto-edit --frame, what the video monitor shows), a BMP
-    still and an MPEG DVD export hold the movie's aspect: a clip of the other one is letterboxed
-    or pillarboxed, a clip of the same one fills the frame, and the MPEG is flagged with it;
-  - a DV export flags 4:3, or 16:9 with --wide, and an MPEG HD export 16:9, whatever the movie's
-    aspect: each places the clips for the aspect it flags (a 4:3 clip pillarboxed in 16:9, never
-    stretched).
+  - the engine's picture of the movie (movanto-edit --frame, what the video monitor shows) and a
+    BMP still hold the movie's aspect: a clip of the other one is letterboxed or pillarboxed, a
+    clip of the same one fills the frame;
+  - MPEG DVD and DV exports flag 4:3, or 16:9 with --wide, and an MPEG HD export 16:9, whatever
+    the movie's aspect: each places the clips for the aspect it flags (a 4:3 clip pillarboxed in
+    16:9, a 16:9 one letterboxed in 4:3, never stretched). (The disc presets, which take the
+    movie's own aspect, are checked by the disc checks.)
 Usage: movanto_export_aspect_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import re
@@ -89,7 +90,6 @@ def main():
             for clip_aspect, source in sources.items():
                 name = f"movie{'W' if movie_aspect == WIDE else 'N'}_clip{'W' if clip_aspect == WIDE else 'N'}"
                 film = movie(work, name, source, movie_aspect == WIDE)
-                flag = "16:9" if movie_aspect == WIDE else "4:3"
 
                 # What the engine renders for the monitor, and a still: the movie's frame.
                 png = os.path.join(work, name + ".png")
@@ -102,20 +102,15 @@ def main():
                 check(r.returncode == 0, f"{name}: still: {r.stderr}")
                 expect_picture(f"{name} still", bmp, movie_aspect, clip_aspect, still=True)
 
-                # An MPEG DVD takes the movie's aspect and says so.
-                mpg = os.path.join(work, name + ".mpg")
-                r = run(EXPORT, film, mpg)
-                check(r.returncode == 0, f"{name}: mpeg: {r.stderr}")
-                check(frame_of(mpg) == (720, 576, flag), f"{name}: mpeg flagged {frame_of(mpg)}, want {flag}")
-                expect_picture(f"{name} mpeg", mpg, movie_aspect, clip_aspect)
-
-                # DV flags what it was asked for and places the clips for it.
-                for options, dv_aspect, dv_flag in (([], NARROW, "4:3"), (["--wide"], WIDE, "16:9")):
-                    avi = os.path.join(work, name + "".join(options) + ".avi")
-                    r = run(EXPORT, *options, film, avi)
-                    check(r.returncode == 0, f"{name} {options}: dv: {r.stderr}")
-                    check(frame_of(avi) == (720, 576, dv_flag), f"{name} {options}: dv flagged {frame_of(avi)}")
-                    expect_picture(f"{name} dv {options}", avi, dv_aspect, clip_aspect)
+                # MPEG DVD (the Standard preset's 4:3, or 16:9 with --wide) and DV flag what they
+                # were asked for and place the clips for it.
+                for options, out_aspect, out_flag in (([], NARROW, "4:3"), (["--wide"], WIDE, "16:9")):
+                    for kind in (".mpg", ".avi"):
+                        out = os.path.join(work, name + "".join(options) + kind)
+                        r = run(EXPORT, *options, film, out)
+                        check(r.returncode == 0, f"{name} {options}: {kind}: {r.stderr}")
+                        check(frame_of(out) == (720, 576, out_flag), f"{name} {options}: {kind} flagged {frame_of(out)}")
+                        expect_picture(f"{name} {kind} {options}", out, out_aspect, clip_aspect)
 
             # MPEG HD is 16:9 whatever the movie: a 4:3 movie's 4:3 clip is pillarboxed, not stretched.
             if movie_aspect == NARROW:

@@ -159,10 +159,12 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
             kind = i;
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
-        // Without --wide a DVD or mini-DVD takes the movie's own aspect, as the program's presets do.
-        const uint32_t aspect = wide ? MCMPEG_WIDE : (kind == 0 || kind == 3) ? MCMPEG_AUTO_ASPECT : 0u;
-        const McMpegStatus s{
-            sizeof(McMpegStatus), kind, ntsc ? 1u : 0u, aspect, ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2, 0};
+        const McMpegStatus s{sizeof(McMpegStatus),
+                             kind,
+                             ntsc ? 1u : 0u,
+                             wide ? 1u : 0u,
+                             ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2,
+                             0};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
     }

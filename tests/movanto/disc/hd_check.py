@@ -18,7 +18,7 @@ import shutil
 import sys
 import tempfile
 
-from movie_files import make_arrangement
+from movie_files import make_arrangement, make_wide
 from outside_check import check, failures, run
 
 TOOL, EDIT = sys.argv[1], sys.argv[2]
@@ -126,6 +126,24 @@ def main():
         r = run([TOOL, "author", narrow, "--type", "12", "--out", bluray43 + "fr"], env=plain)
         check(r.returncode == 0 and ("audio", "fra") in clip_streams(
             os.path.join(bluray43 + "fr", "BDMV", "CLIPINF", "00000.clpi")), "French without a locale: " + r.stderr)
+
+        # The disc's encoding takes the movie's own aspect: a grey 4:3 clip in a 16:9 movie comes
+        # out in a 16:9 clip, pillarboxed (540 of 720 pixels wide), not stretched.
+        grey = os.path.join(work, "grey.mp4")
+        run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=640x480:r=25:d=2",
+             "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", grey])
+        with open(os.path.join(work, "grey.txt"), "w") as f:
+            f.write("place %s 0 0\n" % grey)
+        pillar = os.path.join(work, "pillar.ovq")
+        run([EDIT, "--save", pillar, "new:2", os.path.join(work, "grey.txt")], env=env)
+        make_wide(pillar)
+        r = run([TOOL, "author", pillar, "--type", "12", "--out", os.path.join(work, "pillar")], env=env)
+        clip = os.path.join(work, "pillar", "BDMV", "STREAM", "00000.m2ts")
+        crops = re.findall(r"crop=(\d+):", run(["ffmpeg", "-nostdin", "-i", clip, "-vf",
+                                                "cropdetect=limit=24:round=2:reset=0", "-f", "null", "-"]).stderr)
+        check(r.returncode == 0 and crops and abs(int(crops[-1]) - 540) <= 6 and ("video", 3) in clip_streams(
+            os.path.join(work, "pillar", "BDMV", "CLIPINF", "00000.clpi")),
+            "the 4:3 clip of the 16:9 movie is pillarboxed in a 16:9 clip: %s %s" % (crops[-1:], r.stderr))
 
         # The image, read by libbluray through its UDF file system, lists the folder's title.
         r = run([TOOL, "author", film, "--type", "12", "--out", bluray + "2", "--image"], env=env)
