@@ -23,6 +23,7 @@ extern "C" {
 
 #include <cmath>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,31 @@ namespace discwright {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct TArea {
+    int left, top, width, height;
+};
+
+// The display aspect of a decoded stream: its size times its sample aspect (square without one).
+double DisplayAspect(const AVCodecParameters* par) {
+    const AVRational sar = par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational{1, 1};
+    return par->height > 0
+               ? static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den)
+               : 0.0;
+}
+
+// A source of another aspect than the frame's keeps its own inside it, with black bars (even
+// sizes, centred); within 3 percent it fills the frame.
+TArea PictureInFrame(double source, double frame, int width, int height) {
+    if (!(source > 0) || !(frame > 0) || std::fabs(source / frame - 1.0) < 0.03)
+        return {0, 0, width, height};
+    if (source > frame) {
+        const int h = std::max(2, static_cast<int>(std::lround(height * frame / source / 2.0)) * 2);
+        return {0, (height - h) / 4 * 2, width, h};
+    }
+    const int w = std::max(2, static_cast<int>(std::lround(width * source / frame / 2.0)) * 2);
+    return {(width - w) / 4 * 2, 0, w, height};
+}
 
 struct TProfile {
     const char* muxer;
@@ -103,8 +129,9 @@ struct TPacket {
 
 class CConverter {
 public:
-    bool Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
-             std::string* error);
+    // wide: the disc's aspect (0 4:3, 1 16:9), or -1 for the source's own.
+    bool Run(const std::string& in, const std::string& out, const TProfile& profile, int wide,
+             double* seconds, std::string* error);
 
 private:
     bool Fail(const std::string& what, int code = 0) {
@@ -133,6 +160,8 @@ private:
     AVAudioFifo* m_fifo = nullptr;
     TFrame m_scaled, m_audio;
     int64_t m_nextFrame = 0, m_nextSample = 0;
+    int m_wide = -1;
+    TArea m_picture{}; // where the source's picture goes in the disc's frame
     std::string m_error;
 
 public:
@@ -191,13 +220,12 @@ bool CConverter::OpenOutput(const std::string& out) {
     v->rc_buffer_size = static_cast<int>(m_p.bufferBits);
     v->gop_size = m_p.gop;
     v->max_b_frames = 2;
-    // Display aspect from the source: 16:9 when it is wide and the disc allows it.
-    const AVCodecParameters* src = m_in.c->streams[m_vIndex]->codecpar;
-    AVRational sar = src->sample_aspect_ratio.num > 0 ? src->sample_aspect_ratio : AVRational{1, 1};
-    const double dar =
-        static_cast<double>(src->width) * sar.num / (static_cast<double>(src->height) * sar.den);
-    const bool wide = m_p.wideAllowed && dar > 1.55;
+    // Display aspect from the source (16:9 when it is wide and the disc allows it) unless the
+    // disc's is given; a source of another aspect is letterboxed or pillarboxed into it.
+    const double dar = DisplayAspect(m_in.c->streams[m_vIndex]->codecpar);
+    const bool wide = m_p.wideAllowed && (m_wide >= 0 ? m_wide == 1 : dar > 1.55);
     const AVRational display = wide ? AVRational{16, 9} : AVRational{4, 3};
+    m_picture = PictureInFrame(dar, av_q2d(display), m_p.width, m_p.height);
     av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den,
               static_cast<int64_t>(display.num) * m_p.height, static_cast<int64_t>(display.den) * m_p.width,
               255);
@@ -266,19 +294,33 @@ bool CConverter::Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
 
 bool CConverter::OnVideoFrame(AVFrame* decoded) {
     const AVRational tb = m_in.c->streams[m_vIndex]->time_base;
-    const int64_t pts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : 0;
     const int64_t start =
         m_in.c->streams[m_vIndex]->start_time != AV_NOPTS_VALUE ? m_in.c->streams[m_vIndex]->start_time : 0;
-    const int64_t target = llround((pts - start) * av_q2d(tb) * 25.0);
+    // A frame without a time (the last one of a stream often) is the next in line.
+    const int64_t target = decoded->best_effort_timestamp != AV_NOPTS_VALUE
+                               ? llround((decoded->best_effort_timestamp - start) * av_q2d(tb) * 25.0)
+                               : m_nextFrame;
     if (target < m_nextFrame)
         return true; // a frame too many for 25 per second
+    const TArea& r = m_picture;
     m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
-                                 static_cast<AVPixelFormat>(decoded->format), m_p.width, m_p.height,
+                                 static_cast<AVPixelFormat>(decoded->format), r.width, r.height,
                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws || av_frame_make_writable(m_scaled.f) < 0)
         return Fail("scale");
-    sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, m_scaled.f->data,
-              m_scaled.f->linesize);
+    AVFrame* f = m_scaled.f;
+    if (r.width != m_p.width || r.height != m_p.height) {
+        // The bars are black: the whole frame first, the picture into its place.
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < (plane ? m_p.height / 2 : m_p.height); ++y)
+                std::memset(f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane], plane ? 128 : 16,
+                            plane ? m_p.width / 2 : m_p.width);
+    }
+    uint8_t* into[4] = {f->data[0] + static_cast<ptrdiff_t>(r.top) * f->linesize[0] + r.left,
+                        f->data[1] + static_cast<ptrdiff_t>(r.top / 2) * f->linesize[1] + r.left / 2,
+                        f->data[2] + static_cast<ptrdiff_t>(r.top / 2) * f->linesize[2] + r.left / 2,
+                        nullptr};
+    sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, into, f->linesize);
     while (m_nextFrame <= target) {
         m_scaled.f->pts = m_nextFrame++;
         if (!Write(m_venc.c, m_vOut, m_scaled.f))
@@ -344,9 +386,10 @@ bool CConverter::Decode(AVCodecContext* dec, AVPacket* packet, bool video) {
     return true;
 }
 
-bool CConverter::Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
-                     std::string* error) {
+bool CConverter::Run(const std::string& in, const std::string& out, const TProfile& profile, int wide,
+                     double* seconds, std::string* error) {
     m_p = profile;
+    m_wide = wide;
     bool ok = OpenInput(in) && OpenOutput(out);
     TPacket packet;
     while (ok && av_read_frame(m_in.c, packet.p) >= 0) {
@@ -489,7 +532,36 @@ const THdAuthor& HdAuthor() {
     return library;
 }
 
+// The display aspect of a movie file's first video stream, 0 when it cannot be read.
+double MovieDisplayAspect(const std::string& path) {
+    TFormatIn in;
+    if (avformat_open_input(&in.c, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in.c, nullptr) < 0)
+        return 0.0;
+    const int video = av_find_best_stream(in.c, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return video >= 0 ? DisplayAspect(in.c->streams[video]->codecpar) : 0.0;
+}
+
 } // namespace
+
+std::string DiscAudioLanguage() {
+    // ISO 639-1 of the locale's name ("de_DE.UTF-8") to ISO 639-2.
+    static const char* const kCodes[][2] = {{"fr", "fra"}, {"de", "deu"}, {"en", "eng"}, {"es", "spa"},
+                                            {"it", "ita"}, {"nl", "nld"}, {"pl", "pol"}, {"ja", "jpn"},
+                                            {"sv", "swe"}, {"pt", "por"}, {"da", "dan"}, {"nb", "nor"},
+                                            {"no", "nor"}, {"fi", "fin"}, {"cs", "ces"}, {"ru", "rus"}};
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        for (const auto& code : kCodes)
+            if (std::strncmp(value, code[0], 2) == 0 &&
+                (value[2] == '\0' || value[2] == '_' || value[2] == '.'))
+                return code[1];
+        break; // the first one set decides
+    }
+    return "fra"; // the program's own language
+}
 
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
                         const std::string& folder, std::string* error) {
@@ -501,6 +573,7 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
         *error = "the disc holds no movie";
         return false;
     }
+    const std::string language = DiscAudioLanguage();
     std::string text = "[COMMON]\ntype=BDMV\nversion=1.0\nmode=PAL\n[FIRSTPLAY]\nclip=1\n[root]\nmenus=0\nclips=" +
                        std::to_string(clips) + "\n";
     for (size_t i = 0; i < clips; ++i) {
@@ -521,10 +594,13 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
                     marks.push_back(tick);
             }
         // Each title goes on into the next; the last ends the disc's play.
+        // The clip is flagged with the aspect it holds, its sound with the user's language.
+        const char* const mode = MovieDisplayAspect(clip) > 1.55 ? "16:9" : "4:3";
         text += "[clip_" + std::to_string(i + 1) + "]\nsource=" + clip +
-                "\nresolution=720x576\nvcoding=mpeg2\nastreams=1\nacoding=ac3\nchannel=2\nsamplerate=48\n" +
-                "postcmd=" + (i + 1 < clips ? "next" : "none") + "\nchapters=" +
-                std::to_string(marks.size()) + "\n";
+                "\nresolution=720x576\nvcoding=mpeg2\nvideomode=" + mode +
+                "\nastreams=1\nacoding=ac3\nchannel=2\nsamplerate=48\nlanguage=" + language + "\n" +
+                "postcmd=" + (i + 1 < clips ? "next" : "none") +
+                "\nchapters=" + std::to_string(marks.size()) + "\n";
         for (size_t m = 0; m < marks.size(); ++m)
             text += "chapter" + std::to_string(m + 1) + "=" + std::to_string(marks[m]) + "\n";
     }
@@ -588,8 +664,21 @@ int64_t DefaultAudioBitrate(int32_t type) {
     return ProfileOf(type, &profile) ? profile.audioRate : -1;
 }
 
+bool MovieFileIsWide(const std::string& path, int32_t type) {
+    TProfile profile;
+    if (!ProfileOf(type, &profile) || !profile.wideAllowed)
+        return false;
+    av_log_set_level(AV_LOG_ERROR);
+    TFormatIn in;
+    if (avformat_open_input(&in.c, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in.c, nullptr) < 0)
+        return false;
+    const int video = av_find_best_stream(in.c, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return video >= 0 && DisplayAspect(in.c->streams[video]->codecpar) > 1.55;
+}
+
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error) {
+                      double* seconds, std::string* error, int wide) {
     TProfile profile;
     if (!ProfileOf(type, &profile)) {
         if (error)
@@ -603,7 +692,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     }
     av_log_set_level(AV_LOG_ERROR);
     CConverter converter;
-    return converter.Run(in, out, profile, seconds, error);
+    return converter.Run(in, out, profile, wide, seconds, error);
 }
 
 namespace {

@@ -18,9 +18,12 @@ double MovieSeconds(const std::string& path);
 int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds);
 int64_t DefaultVideoBitrate(int32_t type);
 int64_t DefaultAudioBitrate(int32_t type);
-// A video bitrate of 0 takes the type's own.
+// Whether a movie file goes on a disc of the type as 16:9 (it is wide and the type allows it).
+bool MovieFileIsWide(const std::string& path, int32_t type);
+// A video bitrate of 0 takes the type's own. wide: the disc's aspect (0 4:3, 1 16:9; a source of
+// another aspect is letterboxed or pillarboxed into it), -1 the source's own.
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error);
+                      double* seconds, std::string* error, int wide = -1);
 // A DVD-Video folder (VIDEO_TS) with one title per program stream, each with its chapters (the
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).
@@ -54,6 +57,9 @@ bool IsHdType(int32_t type);
 // The disc structure of a Blu-ray disc below folder over the clips already in its
 // BDMV/STREAM folder (00000.m2ts on), one title per clip with its chapters, the first played at
 // once: an hdauthor description beside the folder, read by the library.
+// The language of a disc's sound as ISO 639-2: the user's (the locale's), or the program's own,
+// French, when the locale names none that is known.
+std::string DiscAudioLanguage();
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
                         const std::string& folder, std::string* error);
 

@@ -1554,6 +1554,8 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
             return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
         g_videoBitrate = video;
         g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
+        // The first movie's aspect is the disc's: the others are letterboxed or pillarboxed to it.
+        wide = !disc->movieFiles.empty() && discwright::MovieFileIsWide(disc->movieFiles[0], disc->type);
         Log("Video bitrate %lld audio %lld", static_cast<long long>(g_videoBitrate),
             static_cast<long long>(g_audioBitrate));
         for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
@@ -1562,7 +1564,8 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
             const std::string target = streams + name;
             double seconds = 0;
             std::string error;
-            if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds, &error))
+            if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds,
+                                              &error, wide ? 1 : 0))
                 return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
             Log("Converted %s %.2f s", target.c_str(), seconds);
             titles.push_back({target});

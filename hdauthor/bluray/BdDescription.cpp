@@ -578,6 +578,21 @@ HdResult ParseBluRayAudioStream(BdProjectContext* project, BdRecord* record, con
         default:
             return kBdErrSampleSize;
         }
+        // The stream's language: an ISO 639-2 code of three letters, "und" (undetermined) without one.
+        result = desc.Text(section, "language" + sfx, &word);
+        if (result != HD_OK)
+            return result;
+        if (!word.empty()) {
+            if (word.size() != 3)
+                return kBdErrLanguage;
+            for (size_t i = 0; i < 3; ++i) {
+                const char16_t c =
+                    word[i] >= u'A' && word[i] <= u'Z' ? char16_t(word[i] - u'A' + u'a') : word[i];
+                if (c < u'a' || c > u'z')
+                    return kBdErrLanguage;
+                stream.language[i] = static_cast<char>(c);
+            }
+        }
         // Streams are kept packed in description order, whatever suffixes are missing.
         record->audio[record->audioCount++] = stream;
         return HD_OK;

@@ -16,6 +16,7 @@ inline constexpr HdResult kBdErrResolution = HdCode401(1022);
 inline constexpr HdResult kBdErrVideoCoding = HdCode401(1023);
 inline constexpr HdResult kBdErrAudioCoding = HdCode401(1024);
 inline constexpr HdResult kBdErrChannels = HdCode401(1025);
+inline constexpr HdResult kBdErrLanguage = HdCode401(1030);
 inline constexpr HdResult kBdErrButtonTitle = HdCode401(1028);
 inline constexpr HdResult kBdErrNoSource = HdCode401(1033);
 inline constexpr HdResult kBdErrTypeMissing = HdCode401(1035);

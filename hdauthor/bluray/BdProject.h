@@ -80,6 +80,7 @@ struct BdAudioStreamInfo {
     uint32_t samplingCode = 0;     // 1 48 kHz, 2 44, 3 32, 4 96, 5 192
     uint32_t sampleSizeCode = 0;   // 1 16 bits, 2 20, 3 24
     uint32_t channels = 0;
+    char language[4] = "und"; // ISO 639-2, three lower-case letters; "und" when not given
 };
 
 struct BdChapterMark {

@@ -66,12 +66,13 @@ void BuildProgramInfo(const BdRecord* record, BdBytes& out) {
         // Each stream's own PID: a table with gaps must not be counted up from the first.
         at = CodingInfoHead(p, a.pid, a.codingType);
         p.U8(((a.presentationType & 15) << 4) | (a.samplingCode & 15));
-        p.Text("gem", 3);
+        p.Text(a.language, 3);
         p.PadTo(at + 20);
     }
     for (uint32_t g = 0; g < record->graphicsCount; ++g) {
         at = CodingInfoHead(p, record->graphicsPid, 0x91);
-        p.Text("gem", 3);
+        // The menu's graphics speak the language of the sound.
+        p.Text(audioCount ? record->audio[0].language : "und", 3);
         p.U8(0);
         p.Text("000000000000", 12);
         p.PadTo(at + 20);

@@ -64,13 +64,14 @@ void BuildStnTable(const BdRecord* record, BdBytes& out) {
         t.U8(0x05);
         t.U8(a.codingType);
         t.U8(((a.presentationType & 15) << 4) | (a.samplingCode & 15));
-        t.Text("gem", 3);
+        t.Text(a.language, 3);
     }
     for (uint32_t g = 0; g < record->graphicsCount; ++g) {
         StreamEntry(record->graphicsPid, t);
         t.U8(0x05);
         t.U8(0x91);
-        t.Text("gem", 3);
+        // The menu's graphics speak the language of the sound.
+        t.Text(audioCount ? record->audio[0].language : "und", 3);
         t.U8(0);
     }
     out.U16(t.Size());

@@ -774,8 +774,17 @@ void CExportEngine::AdaptAspectRatio() {
     }
     if (v.esv_AutoAspect & ESV_AUTO_ASPECT_ON) {
         v.esv_AspectRatio = m_arrangement->pi_AspectRatio;
-        if (FAILED(m_settings->DoWithSettings(&v, ESV_SET | ESV_ASPECT)))
+        if (FAILED(m_settings->DoWithSettings(&v, ESV_SET | ESV_ASPECT))) {
             GlobalLogPrintf(1, "%s %s (aspect ratio)", kEngine, "DoWithSettings(set aspect) failed");
+            return;
+        }
+        // The pictures are placed for the aspect the exporter now holds.
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = VSI_MASK_ALL;
+        if (SUCCEEDED(m_exporter->GetExportInfo(&info, nullptr)) && (info.vsi_ValidMask & VSI_MASK_ASPECT) &&
+            info.vsi_AspectRatio >= 0.1 && info.vsi_AspectRatio <= 10.0)
+            m_vsi.vsi_AspectRatio = info.vsi_AspectRatio;
     }
 }
 
@@ -1479,6 +1488,10 @@ uint8_t* CExportEngine::FrameTarget() {
 IWOXVideoFrame* CExportEngine::RenderPicture(int32_t at, const char* who) {
     VideoFrameRequest request;
     InitProjectFrameRequestRGB24(&request, m_arrangement, m_width, m_height);
+    // The picture is placed for the aspect the output holds and flags: a 16:9 output of a 4:3
+    // movie pillarboxes its 4:3 clips instead of stretching them.
+    if (m_vsi.vsi_AspectRatio >= 0.1 && m_vsi.vsi_AspectRatio <= 10.0)
+        SetVideoFrameRequestAspect(&request, m_vsi.vsi_AspectRatio);
     IWOXVideoFrame* frame =
         GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
     if (!frame)

@@ -332,7 +332,10 @@ void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double a, const RECT&
         }
         return;
     }
-    if (!(kind & SI_PICTURE) && !(object->ple_PlacementFlags & PLE_PLACE_FORCE_FIT))
+    // The movie's aspect decides: a video of another aspect keeps its own, letterboxed or
+    // pillarboxed, unless the difference is only the rounding of a frame size (under 3 percent).
+    const bool forced = (kind & SI_PICTURE) || (object->ple_PlacementFlags & PLE_PLACE_FORCE_FIT);
+    if (!forced && !(kind & SI_VIDEO))
         return;
     bool cover = false;
     if (object->ple_PlacementFlags & PLE_PLACE_COVER_LANDSCAPE) {
@@ -351,6 +354,9 @@ void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double a, const RECT&
     if (W(fitted) <= 0 || H(fitted) <= 0)
         return; // no aspect to fit to: the object fills the rectangle
     if (W(fitted) == W(rect) && H(fitted) == H(rect))
+        return;
+    if (!forced && int64_t{W(rect) - W(fitted)} * 100 < int64_t{W(rect)} * 3 &&
+        int64_t{H(rect) - H(fitted)} * 100 < int64_t{H(rect)} * 3)
         return;
     const int32_t T = GetVideoRenderStretchThreshold();
     if (T <= 0) {

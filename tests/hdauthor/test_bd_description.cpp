@@ -74,6 +74,14 @@ TEST_F(BdDescriptionTest, EveryDescriptionErrorHasItsCode) {
          "BDMV",
          {{"clip_1", "astreams", "1"}, {"clip_1", "acoding", "lpcm"}, {"clip_1", "samplerate", "44"}},
          0x040313B1},
+        {"language of two letters",
+         "BDMV",
+         {{"clip_1", "astreams", "1"}, {"clip_1", "acoding", "ac3"}, {"clip_1", "language", "fr"}},
+         0x04010406},
+        {"language not letters",
+         "BDMV",
+         {{"clip_1", "astreams", "1"}, {"clip_1", "acoding", "ac3"}, {"clip_1", "language", "f1a"}},
+         0x04010406},
         {"sample size unknown",
          "BDMV",
          {{"clip_1", "astreams", "1"}, {"clip_1", "acoding", "lpcm"}, {"clip_1", "samplesize", "8"}},
@@ -150,6 +158,8 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
     // Streams without suffix and with suffix 3: packed into entries 0 and 1.
     d.Set("clip_1", "astreams", "2").Set("clip_1", "acoding", "ac3").Set("clip_1", "channel", "6");
     d.Set("clip_1", "acoding3", "lpcm").Set("clip_1", "samplerate3", "96").Set("clip_1", "samplesize3", "24");
+    // Each stream's language (ISO 639-2, any case): the first one's given, the second without one.
+    d.Set("clip_1", "language", "DEU");
     d.Set("clip_2", "source", "clip2.m2ts")
         .Set("clip_2", "frmRate", "29,969999")
         .Set("clip_2", "postcmd", "root");
@@ -189,6 +199,8 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
     EXPECT_EQ(c1.audio[1].presentationType, 3u);
     EXPECT_EQ(c1.audio[1].samplingCode, 4u);
     EXPECT_EQ(c1.audio[1].sampleSizeCode, 3u);
+    EXPECT_STREQ(c1.audio[0].language, "deu");
+    EXPECT_STREQ(c1.audio[1].language, "und");
     ASSERT_EQ(c1.marks.size(), 3u);
     EXPECT_EQ(c1.marks[1].time, 9000000000ull);
     EXPECT_EQ(c1.marks[1].name, L"A name that is longer ");

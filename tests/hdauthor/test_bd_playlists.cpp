@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 
 using namespace bdtest;
@@ -96,6 +98,8 @@ protected:
 } // namespace
 
 TEST_F(BdPlaylists, PlayListLayoutItemAndStreams) {
+    // The streams carry their own languages.
+    std::memcpy(record_.audio[0].language, "fra", 4);
     const Bytes p = PlayList(3);
     ASSERT_GE(p.size(), 58u);
     EXPECT_EQ(Str(p, 0, 8), "MPLS0200");
@@ -126,7 +130,7 @@ TEST_F(BdPlaylists, PlayListLayoutItemAndStreams) {
         EXPECT_EQ(Be16(p, a + 2), 0x1100u + i);
         EXPECT_EQ(p[a + 11], 0x81);
         EXPECT_EQ(p[a + 12], 0x31);
-        EXPECT_EQ(Str(p, a + 13, 3), "gem");
+        EXPECT_EQ(Str(p, a + 13, 3), i == 0 ? "fra" : "und");
     }
     // Without chapters one mark at the IN time.
     EXPECT_EQ(Marks(p), std::vector<uint32_t>{record_.inTime});
@@ -178,6 +182,8 @@ TEST_F(BdPlaylists, MarksMasksAndStillMenus) {
 
 TEST_F(BdPlaylists, ClipInfoProgramAndEpMap) {
     record_.audio[1].pid = 0x1105; // each stream keeps its own PID
+    record_.aspectCode = 2;        // a 4:3 clip
+    std::memcpy(record_.audio[1].language, "deu", 4);
     const Bytes c = ClipInfo();
     ASSERT_GE(c.size(), 220u);
     EXPECT_EQ(Str(c, 0, 8), "HDMV0200");
@@ -199,6 +205,9 @@ TEST_F(BdPlaylists, ClipInfoProgramAndEpMap) {
     EXPECT_EQ(Be16(c, prog + 14), 0x1011u);
     EXPECT_EQ(Be16(c, prog + 14 + 24), 0x1100u);
     EXPECT_EQ(Be16(c, prog + 14 + 48), 0x1105u);
+    EXPECT_EQ(c[prog + 14 + 5] >> 4, 2u); // the video's aspect: 4:3
+    EXPECT_EQ(Str(c, prog + 14 + 24 + 5, 3), "und");
+    EXPECT_EQ(Str(c, prog + 14 + 48 + 5, 3), "deu");
     EXPECT_EQ(Be32(c, prog) + 4, 14u + 3 * 24);
 
     const size_t cpi = Be32(c, 16);

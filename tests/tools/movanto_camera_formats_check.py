@@ -4,7 +4,8 @@ import operation (the function the program's "Importer..." and drop call): H.264
 MOV at 1280x720 and 1920x1080, Matroska (H.264, VP9 with Opus or Vorbis), WebM (VP8, VP9), AVCHD
 transport streams of 192-byte packets with AC-3, portrait phone video turned by its display
 matrix, 50p and 60p, and a variable frame rate. Judged from outside: the clip's length against
-ffprobe's (within one frame), the movie's frame at two times against the frame ffmpeg shows then
+ffprobe's (within one frame), the movie's frame at two times (the clip keeping its aspect in the
+movie's 4:3 frame, letterboxed or pillarboxed with black bands) against the frame ffmpeg shows then
 (the last one presented at or before the time, turned upright as ffmpeg turns it; PSNR >= 30 dB
 and closer to it than to its neighbours: two frames one source frame apart show the file's own
 rate), and the movie's sound (the 440 Hz tone at its pitch, silent where the file's sound starts
@@ -106,6 +107,21 @@ def ffmpeg_frames(path, first, count, w, h):
     return np.frombuffer(raw, np.uint8).reshape(-1, h, w, 3).astype(float)
 
 
+def picture_rect(frame_w, frame_h, source_w, source_h):
+    """Where the movie puts a clip of square pixels: its own aspect inside the movie's frame (a
+    standard-definition frame is 4:3), letterboxed or pillarboxed and centred, the whole frame
+    when the two aspects differ by less than 3 percent. (left, top, width, height)."""
+    movie = 4 / 3 if (frame_w, frame_h) in ((720, 576), (720, 480)) else frame_w / frame_h
+    a = source_w / source_h / (movie / (frame_w / frame_h))  # the clip's aspect in frame pixels
+    if a > frame_w / frame_h:
+        w, h = frame_w, max(1, int(frame_w / a + 0.5))
+    else:
+        w, h = max(1, int(frame_h * a + 0.5)), frame_h
+    if (frame_w - w) * 100 < frame_w * 3 and (frame_h - h) * 100 < frame_h * 3:
+        return 0, 0, frame_w, frame_h
+    return int((frame_w - w) * 0.5 + 0.5), int((frame_h - h) * 0.5 + 0.5), w, h
+
+
 def psnr(a, b):
     mse = np.mean((a - b) ** 2)
     return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
@@ -159,10 +175,19 @@ def main():
             check(len(video) == 1 and abs((video[0][1] - video[0][0]) / RATE - length) <= 1.0 / fps + 1e-3,
                   f"{name}: the clip lasts ffprobe's {length:.3f} s within a frame: {video}")
             check(len(placed.get(1, [])) == 1, f"{name}: its sound is placed on the track below: {placed}")
+            source_w, source_h = (int(v) for v in size.split("x"))
+            if rotate:
+                source_w, source_h = source_h, source_w
             for t, png in zip(times, pngs):
-                im = np.asarray(Image.open(png).convert("RGB")).astype(float)
+                frame = np.asarray(Image.open(png).convert("RGB")).astype(float)
+                left, top, w, h = picture_rect(frame.shape[1], frame.shape[0], source_w, source_h)
+                im = frame[top:top + h, left:left + w]
+                bands = np.concatenate([frame[:top].ravel(), frame[top + h:].ravel(),
+                                        frame[:, :left].ravel(), frame[:, left + w:].ravel()])
+                check(not len(bands) or bands.mean() < 8,
+                      f"{name}: the bands beside the picture {(left, top, w, h)} are black: {bands.mean():.1f}")
                 n = max(i for i, p in enumerate(pts) if p <= t + 1e-6)
-                around = ffmpeg_frames(path, max(n - 1, 0), 3, im.shape[1], im.shape[0])
+                around = ffmpeg_frames(path, max(n - 1, 0), 3, w, h)
                 values = [psnr(im, f) for f in around]
                 own = values[1] if n > 0 else values[0]
                 check(own >= 30 and own == max(values),

@@ -10,7 +10,9 @@ clip (a frame counter and a moving colour band), in the default display mode and
 - the disc screen ("Graver", 1076) and back (34291), then a click in the ruler: the monitor shows a
   frame of the clip again (>= 25 dB), not the one shown before.
 Then a movie of an H.264 MP4, a DV AVI and two cross-fading JPEG photos is played for about 3 s
-and stopped: the program is still there afterwards and ends with 0 on Alt+F4.
+and stopped: the program is still there afterwards and ends with 0 on Alt+F4. Last a grey 16:9
+clip in the default 4:3 movie: the monitor shows it letterboxed (its picture 16:9, black bands
+above and below inside the movie's 4:3 area), not stretched to 4:3.
 
 Usage: movanto_monitor_playback_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool
 is missing)
@@ -141,6 +143,33 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit, 
     if not disc_visit:
         return
     check_disc_visit(failures, env, root, control, frame, program, what, (movie, picture, area, frames))
+
+
+def check_letterbox(failures, env, root, control, frame, what):
+    """The grey 16:9 clip's picture inside the monitor's 4:3 area: as wide as the area's picture,
+    9/16 of that high, centred with a band above it."""
+    answer = layout_windows(env, control, frame)
+    if not answer or MONITOR not in answer[0]:
+        failures.append(f"{what}: the program did not show the monitor: {answer}")
+        return
+    area = black_area(screen(env, root, what + "-empty"), answer[0][MONITOR][1])
+    if not area or not click_into_tracks(env, frame):
+        failures.append(f"{what}: no black video area on the monitor, or no tracks to click into")
+        return
+    time.sleep(1.0)
+    left, top, right, bottom = area
+    grey = screen(env, root, what + "-still")[top:bottom, left:right].astype(int).sum(axis=2) > 200
+    rows = np.nonzero(grey.mean(axis=1) > 0.5)[0]
+    cols = np.nonzero(grey.mean(axis=0) > 0.3)[0]
+    if not len(rows) or not len(cols):
+        failures.append(f"{what}: the monitor shows nothing of the grey clip in {area}")
+        return
+    width, height = cols[-1] - cols[0] + 1, rows[-1] - rows[0] + 1
+    band = width * (3 / 4 - 9 / 16) / 2
+    print(f"{what}: the picture is {width}x{height} at {rows[0]} below the area's top (band {band:.0f} wanted)")
+    if abs(height - width * 9 / 16) > 4 or abs(rows[0] - band) > 4:
+        failures.append(f"{what}: the 16:9 clip is shown {width}x{height} with a band of {rows[0]} above it, "
+                        f"not letterboxed ({width}x{width * 9 / 16:.0f}, band {band:.0f})")
 
 
 def ruler_frame(env, root, frame, movie, x, name, view):
@@ -291,6 +320,15 @@ def main(program, edit_program):
         crash, problem = crash_movie(root, edit_program, dict(os.environ, **base))
         if problem:
             return report([problem])
+        wide_clip, wide_script, wide = (os.path.join(root, n) for n in ("wide.avi", "wide.txt", "wide.ovq"))
+        ffmpeg("-f", "lavfi", "-i", f"color=c=gray:d=2:r={RATE}:s=320x180", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
+               wide_clip)
+        with open(wide_script, "w") as f:
+            f.write(f"place {wide_clip} 0 0\n")
+        _, problem = run_tool([edit_program, "--save", wide, "new:1", wide_script],
+                              dict(os.environ, MOVANTO_HEADLESS="1", **base))
+        if problem:
+            return report([problem])
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
@@ -300,7 +338,8 @@ def main(program, edit_program):
             for what, settings, movie, disc in (
                     ("default mode", [], film, True),
                     ("Compatibilité", [("Video", "VideoOptimizationMode", "0")], film, False),
-                    ("crash movie", [], crash, False)):
+                    ("crash movie", [], crash, False),
+                    ("16:9 clip", [], wide, False)):
                 demo, frame = start_film(program, env, settings, movie)
                 if not frame:
                     failures.append(f"{what}: xdotool found no main frame within 60 s")
@@ -308,6 +347,8 @@ def main(program, edit_program):
                 time.sleep(1.5)
                 if movie is crash:
                     check_crash_movie(failures, env, frame, demo)
+                elif movie is wide:
+                    check_letterbox(failures, env, root, control, frame, what)
                 else:
                     check_playback(failures, env, root, control, frame, clip, what, disc, program)
                 if demo.poll() is not None:

@@ -61,7 +61,7 @@ void Usage() {
                 "                 DV video with its sound; any other name: raw BGR24 frames, the sound\n"
                 "                 beside them with the extension .wav\n"
                 "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
-                "  --wide         DV: a 16:9 picture instead of 4:3\n"
+                "  --wide         DV and MPEG: a 16:9 picture instead of 4:3\n"
                 "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
                 "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd, minidvd or hd (MPEG-2\n"
                 "                 1920x1080, 16:9)\n"

@@ -4,6 +4,7 @@ readers: ffprobe on the streams, a walker of the DVD-Video information files (wr
 published IFO layout, not from our writer), and lsdvd, dvdbackup and the image tools when the
 machine has them."""
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -73,6 +74,20 @@ def probe(path):
     return streams, fmt
 
 
+def frame_count(path):
+    out = run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+               "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path]).stdout.split()
+    return int(out[0]) if out and out[0].isdigit() else -1
+
+
+def picture_width(path, first_frame):
+    """The width of what is not black from a frame on (ffmpeg's cropdetect), -1 without one."""
+    err = run(["ffmpeg", "-nostdin", "-i", path, "-vf",
+               "select=gte(n\\,%d),cropdetect=limit=24:round=2:reset=0" % first_frame, "-f", "null", "-"]).stderr
+    found = [int(w) for w in re.findall(r"crop=(\d+):\d+:\d+:\d+", err)]
+    return found[-1] if found else -1
+
+
 def make_movie(path, seconds, size="1280x720", aspect="16:9"):
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", "testsrc=size=%s:rate=25:duration=%d" % (size, seconds),
@@ -113,6 +128,37 @@ def main():
         if shutil.which("dvdbackup"):
             out = run(["dvdbackup", "-I", "-i", folder]).stdout
             check("Title set 1" in out, "dvdbackup: " + out)
+
+        # A 4:3 MPEG-2 file as ffmpeg writes a DVD stream (its first time 0.5 s, its last picture
+        # without a time of its own): a 4:3 title in the IFO, the VOB and lsdvd, every frame kept.
+        narrow = os.path.join(work, "narrow.mpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=720x576:r=25:d=4",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-aspect", "4:3",
+                        "-target", "pal-dvd", narrow], check=True)
+        folder43 = os.path.join(work, "dvd43")
+        r = run([TOOL, "author", narrow, "--type", "0", "--out", folder43], env=env)
+        check(r.returncode == 0, "DVD of the 4:3 file authored: " + r.stderr)
+        vob43 = os.path.join(folder43, "VIDEO_TS", "VTS_01_1.VOB")
+        titles43 = read_ifo_titles(os.path.join(folder43, "VIDEO_TS")) if r.returncode == 0 else []
+        check(len(titles43) == 1 and not titles43[0]["wide"], "the 4:3 file's title is 4:3 in the IFO: %r" % titles43)
+        video = [s for s in probe(vob43)[0] if s.get("codec_name") == "mpeg2video"]
+        check(video and video[0].get("display_aspect_ratio") == "4:3", "the 4:3 file's VOB is 4:3: %r" % video)
+        check(frame_count(vob43) == frame_count(narrow) == 100,
+              "every frame of the 4:3 file: %d of %d" % (frame_count(vob43), frame_count(narrow)))
+        if shutil.which("lsdvd"):
+            out = run(["lsdvd", "-x", folder43]).stdout
+            check("Aspect ratio: 4/3" in out, "lsdvd: the 4:3 file's title is 4:3: " + out)
+        # The 16:9 movie first, then the 4:3 file: the disc is 16:9 as its first title, the 4:3
+        # title pillarboxed into it (540 of 720 pixels wide), not stretched.
+        short = os.path.join(work, "short.mp4")
+        make_movie(short, 2)
+        mixed = os.path.join(work, "mixed")
+        r = run([TOOL, "author", short, narrow, "--type", "0", "--out", mixed], env=env)
+        check(r.returncode == 0, "DVD of a 16:9 and a 4:3 file authored: " + r.stderr)
+        mixed_titles = read_ifo_titles(os.path.join(mixed, "VIDEO_TS")) if r.returncode == 0 else []
+        check(len(mixed_titles) == 2 and all(t["wide"] for t in mixed_titles), "both titles 16:9: %r" % mixed_titles)
+        width = picture_width(os.path.join(mixed, "VIDEO_TS", "VTS_01_1.VOB"), 50 + 10)
+        check(abs(width - 540) <= 6, "the 4:3 title is pillarboxed in the 16:9 disc: %d pixels wide" % width)
 
         # The image, when a tool to make it is installed.
         image_tool = shutil.which("genisoimage") or shutil.which("xorriso")

@@ -5,6 +5,8 @@ module as a transport stream, and reads the results with outside readers:
   - bd_info on the Blu-ray folder: a BDMV disc with one HDMV title; bd_list_titles: that title
     lasts the movie's length (whole seconds) and plays one clip;
   - ffprobe on the clip: an MPEG-TS of mpeg2video 720x576 and AC-3, in 192-byte packets;
+  - a walker of the clip information file: the clip of a 16:9 movie is flagged 16:9, that of a
+    4:3 movie 4:3, its sound with the user's language (bd_list_titles -l reads it too);
   - the disc's image (--image) read by bd_list_titles lists the same title, and so does the disc
     of the stream pushed into the component (--buffer);
   - the HD 720 and HD 1080 kinds, which the program encodes no movie for, are refused with a
@@ -16,7 +18,7 @@ import shutil
 import sys
 import tempfile
 
-from movie_files import make_arrangement
+from movie_files import make_arrangement, make_wide
 from outside_check import check, failures, run
 
 TOOL, EDIT = sys.argv[1], sys.argv[2]
@@ -46,6 +48,32 @@ def check_clip(clip, what):
           "%s: the clip lasts the movie's %d s: %s" % (what, SECONDS, out))
 
 
+def clip_streams(clpi_path):
+    """The streams of a clip information file, walked from the published CLPI layout: the
+    ProgramInfo's address at byte 12; in it, after its length, a reserved byte and the count of
+    program sequences, the first sequence's start packet (4 bytes), PMT PID (2) and stream count
+    (1, then 1 reserved); each stream is its PID (2) and a StreamCodingInfo (length, coding type,
+    then for video the format and rate nibbles and the aspect in the high nibble of the next byte,
+    for audio the presentation and sampling nibbles and a three-letter language code)."""
+    data = open(clpi_path, "rb").read()
+    if data[:4] != b"HDMV":
+        return []
+    prog = int.from_bytes(data[12:16], "big")
+    at = prog + 4 + 2 + 4 + 2
+    count = data[at]
+    at += 2
+    streams = []
+    for _ in range(count):
+        length, coding = data[at + 2], data[at + 3]
+        info = data[at + 4:at + 3 + length]
+        if coding in (0x01, 0x02, 0x1B, 0xEA):
+            streams.append(("video", info[1] >> 4))
+        elif coding in (0x03, 0x04, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0xA1, 0xA2):
+            streams.append(("audio", info[1:4].decode("ascii", "replace")))
+        at += 3 + length
+    return streams
+
+
 def title_seconds(listing):
     """Lengths of the titles bd_list_titles lists ("duration: 00:00:12")."""
     return [int(h) * 3600 + int(m) * 60 + int(s)
@@ -73,6 +101,49 @@ def main():
         lengths = title_seconds(listing)
         check(len(lengths) == 1 and abs(lengths[0] - SECONDS) <= 1 and "clips:   1" in listing,
               "one title of the movie's %d s with its clip: %s" % (SECONDS, listing))
+
+        # The 16:9 movie's clip is flagged 16:9 (aspect code 3).
+        streams = clip_streams(os.path.join(bluray, "BDMV", "CLIPINF", "00000.clpi"))
+        check(("video", 3) in streams, "the 16:9 movie's clip is flagged 16:9: %r" % streams)
+        # A 4:3 movie's clip is flagged 4:3 (code 2) as ffprobe finds it, and its sound carries the
+        # user's language as ISO 639-2 (the locale's, German here), read by libbluray too.
+        narrow = make_arrangement(EDIT, work, "narrow", 4, wide=False)
+        bluray43 = os.path.join(work, "bluray43")
+        german = {k: v for k, v in env.items() if k not in ("LC_ALL", "LC_MESSAGES")}
+        german["LANG"] = "de_DE.UTF-8"
+        r = run([TOOL, "author", narrow, "--type", "12", "--out", bluray43], env=german)
+        check(r.returncode == 0, "Blu-ray of the 4:3 movie authored: " + r.stderr)
+        dar = run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=display_aspect_ratio",
+                   "-of", "default=nw=1", os.path.join(bluray43, "BDMV", "STREAM", "00000.m2ts")]).stdout
+        check("display_aspect_ratio=4:3" in dar.split(), "the 4:3 movie's clip holds 4:3: %s" % dar)
+        clpi = os.path.join(bluray43, "BDMV", "CLIPINF", "00000.clpi")
+        streams = clip_streams(clpi) if os.path.exists(clpi) else []
+        check(streams == [("video", 2), ("audio", "deu")], "the 4:3 clip's streams: %r" % streams)
+        languages = run(["bd_list_titles", "-l", bluray43]).stdout
+        check("AUD: deu" in languages and "gem" not in languages, "libbluray reads the language: " + languages)
+        # Without a language in the locale the program's own, French.
+        plain = {k: v for k, v in german.items() if k != "LANG"}
+        r = run([TOOL, "author", narrow, "--type", "12", "--out", bluray43 + "fr"], env=plain)
+        check(r.returncode == 0 and ("audio", "fra") in clip_streams(
+            os.path.join(bluray43 + "fr", "BDMV", "CLIPINF", "00000.clpi")), "French without a locale: " + r.stderr)
+
+        # The disc's encoding takes the movie's own aspect: a grey 4:3 clip in a 16:9 movie comes
+        # out in a 16:9 clip, pillarboxed (540 of 720 pixels wide), not stretched.
+        grey = os.path.join(work, "grey.mp4")
+        run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=640x480:r=25:d=2",
+             "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", grey])
+        with open(os.path.join(work, "grey.txt"), "w") as f:
+            f.write("place %s 0 0\n" % grey)
+        pillar = os.path.join(work, "pillar.ovq")
+        run([EDIT, "--save", pillar, "new:2", os.path.join(work, "grey.txt")], env=env)
+        make_wide(pillar)
+        r = run([TOOL, "author", pillar, "--type", "12", "--out", os.path.join(work, "pillar")], env=env)
+        clip = os.path.join(work, "pillar", "BDMV", "STREAM", "00000.m2ts")
+        crops = re.findall(r"crop=(\d+):", run(["ffmpeg", "-nostdin", "-i", clip, "-vf",
+                                                "cropdetect=limit=24:round=2:reset=0", "-f", "null", "-"]).stderr)
+        check(r.returncode == 0 and crops and abs(int(crops[-1]) - 540) <= 6 and ("video", 3) in clip_streams(
+            os.path.join(work, "pillar", "BDMV", "CLIPINF", "00000.clpi")),
+            "the 4:3 clip of the 16:9 movie is pillarboxed in a 16:9 clip: %s %s" % (crops[-1:], r.stderr))
 
         # The image, read by libbluray through its UDF file system, lists the folder's title.
         r = run([TOOL, "author", film, "--type", "12", "--out", bluray + "2", "--image"], env=env)

@@ -429,7 +429,7 @@ TEST(ObjectRects, CropToAspectCutsTheMedia) {
     EXPECT_EQ(Str(crop), "240,0,1680,1080");
 }
 
-TEST(ObjectRects, PlacementFitsPicturesAndStretchesNarrowBars) {
+TEST(ObjectRects, PlacementFitsPicturesAndVideosAndStretchesNarrowBars) {
     // A 16:9 picture in a 4:3 PAL frame (pixel aspect 16/15).
     VideoObject pic(1920, 1080, SI_PICTURE);
     const RECT frame{0, 0, 720, 576};
@@ -456,12 +456,38 @@ TEST(ObjectRects, PlacementFitsPicturesAndStretchesNarrowBars) {
         GetPLEPlacementRect(&r, &pic.entry, 1.4, RECT{36, 300, 684, 818}, p);
         EXPECT_EQ(Str(r), "36,300,684,818");
     }
-    // A video keeps the rectangle unless it is forced to fit.
+    // A video keeps its own aspect in the movie's frame: letterboxed, pillarboxed, or filling it
+    // when the two differ by less than 3 percent (the rounding of frame sizes, not a shape).
     VideoObject video(1920, 1080);
     RECT r;
-    GetPLEPlacementRect(&r, &video.entry, 16.0 / 9.0, frame, p);
-    EXPECT_EQ(Str(r), "0,0,720,576");
+    {
+        const double wide = 64.0 / 45.0; // pixel aspect of a 16:9 PAL frame
+        struct {
+            double aspect, pixelAspect;
+            RECT want;
+        } videos[] = {{16.0 / 9.0, p, {0, 72, 720, 504}},   // 16:9 in 4:3: letterboxed
+                      {4.0 / 3.0, wide, {90, 0, 630, 576}}, // 4:3 in 16:9: pillarboxed
+                      {4.0 / 3.0, p, {0, 0, 720, 576}},     // the movie's own aspect fills
+                      {16.0 / 9.0, wide, {0, 0, 720, 576}},
+                      {1.36, p, {0, 0, 720, 576}},     // 2 percent off: fills
+                      {1.85, wide, {0, 11, 720, 565}}, // 4 percent off: thin bands
+                      {2.35, wide, {0, 70, 720, 506}}};
+        for (const auto& c : videos) {
+            GetPLEPlacementRect(&r, &video.entry, c.aspect, frame, c.pixelAspect);
+            EXPECT_EQ(Str(r), Str(c.want)) << c.aspect << " at " << c.pixelAspect;
+        }
+        // Bands narrower than 1/T of the frame are stretched away as for pictures (T = 11 for
+        // the disc maker's encoding): a 1.85 film in 16:9 fills, a 16:9 clip in 4:3 keeps its bands.
+        CStretchThresholdScope scope(11);
+        GetPLEPlacementRect(&r, &video.entry, 1.85, frame, wide);
+        EXPECT_EQ(Str(r), "0,0,720,576");
+        GetPLEPlacementRect(&r, &video.entry, 16.0 / 9.0, frame, p);
+        EXPECT_EQ(Str(r), "0,72,720,504");
+    }
+    // Forced to fit, even a 2 percent difference gets its bands.
     SetPLEForceFit(&video.entry, true);
+    GetPLEPlacementRect(&r, &video.entry, 1.36, frame, p);
+    EXPECT_EQ(Str(r), "0,6,720,571");
     GetPLEPlacementRect(&r, &video.entry, 16.0 / 9.0, frame, p);
     EXPECT_EQ(Str(r), "0,72,720,504");
     // Cover when landscape.
