@@ -549,23 +549,26 @@ def edit_movie(road):
     time.sleep(0.5)
     click_ruler(road, 4.0)
     xdo(road.env, "key", "t")
-    time.sleep(1.5)
 
-    def clip_parts():
-        return [seconds_span(road, r) for r in rs.track_objects(road.shot("parts"), a, 0)
-                if a.seconds_of(r[0]) < CLIP_SECONDS - 0.2]
+    def clip_parts(count):
+        """The clip's drawn parts, read until there are `count` (a busy machine draws later)."""
+        deadline = time.monotonic() + 20
+        while True:
+            parts = [seconds_span(road, r) for r in rs.track_objects(road.shot("parts"), a, 0)
+                     if a.seconds_of(r[0]) < CLIP_SECONDS - 0.2]
+            if len(parts) == count or time.monotonic() > deadline:
+                return parts
+            time.sleep(0.3)
 
-    split = clip_parts()
+    split = clip_parts(2)
     if len(split) != 2:
         failures.append(f"T at 4 s did not split the clip in two: {split}")
     xdo(road.env, "key", "ctrl+z")
-    time.sleep(1.5)
-    undone = clip_parts()
+    undone = clip_parts(1)
     if len(undone) != 1:
         failures.append(f"Ctrl+Z did not make the clip whole again: {undone}")
     xdo(road.env, "key", "ctrl+y")
-    time.sleep(1.5)
-    redone = clip_parts()
+    redone = clip_parts(2)
     if len(redone) != 2 or abs(redone[0][1] - 4.0) > 0.1:
         failures.append(f"Ctrl+Y did not split the clip at 4 s again: {redone}")
     # The cross-fade: the photo's menu, "Transitions", "Fondu croisé". Its body is clicked, as for
