@@ -422,6 +422,7 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
                         length, "");
         AfterExport();
+        KeepDvReferenceFiles();
         if (m_job.ejp_TransferKind != 0) {
             std::vector<std::string> names;
             for (const auto& file : m_files)
@@ -1282,6 +1283,28 @@ void CExportEngine::InitWriterStep() {
     Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
                                  m_job.ejp_ExporterFlags));
     m_splitCountdown = 0;
+}
+
+// A finished export by references: its sound file stays beside the target and is listed with
+// the written files; a target that holds no rendered frame (every stretch a reference into its
+// source) is removed rather than left empty.
+void CExportEngine::KeepDvReferenceFiles() {
+    if (!m_copier || m_copier->Mode() != DVCOPY_MODE_REFERENCES)
+        return;
+    const bool rendered = std::any_of(m_references.begin(), m_references.end(), [&](const SourceVideoStream& r) {
+        return m_target == r.svs_Path && r.svs_End > r.svs_Start;
+    });
+    if (!rendered && DeleteFileIfGiven(m_target.c_str())) {
+        m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == m_target; }),
+                      m_files.end());
+        m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
+                                          [&](const SourceVideoStream& r) { return m_target == r.svs_Path; }),
+                           m_references.end());
+    }
+    if (FileExists(m_copier->AudioPath().c_str())) {
+        m_copier->KeepAudioFile();
+        m_files.emplace_back(m_copier->AudioPath(), 0);
+    }
 }
 
 // By references the copier hears of every rendered frame, which the target file holds.
