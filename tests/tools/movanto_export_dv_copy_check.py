@@ -15,7 +15,10 @@ over part of it) exported through movanto-export as a DV AVI, checked from outsi
     long as the movie and in time with it (numpy finds each stretch of the chirp where the movie
     has it); an existing sound file of that name stops the export untouched;
   - a movie of unchanged stretches only, by references: no target file is left (no stretch is
-    rendered into it), the references name the sources alone and the sound stays.
+    rendered into it), the references name the sources alone and the sound stays;
+  - a clip as `ffmpeg -target pal-dv` writes it under an ".avi" name (a raw DV stream, no RIFF),
+    cut once: its stored frames are copied byte for byte, and by references it is listed, not
+    rendered.
 Usage: movanto_export_dv_copy_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import re
@@ -210,6 +213,38 @@ def main():
               f"references of the unchanged movie {listed} instead of {want}: {r.stderr}")
         check(not os.path.exists(ref3), "an empty target is left beside the references")
         check(os.path.exists(os.path.join(work, "ref3.WAV")), "the unchanged movie's sound is not kept")
+
+        # A raw DV stream under an ".avi" name, cut from 1 s to 2 s.
+        raw = os.path.join(work, "raw.avi")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=d=4:r=25:s=720x576", "-f", "lavfi", "-i", "sine=f=440:d=4:r=48000", "-ac", "2",
+                        "-target", "pal-dv", "-aspect", "4:3", raw], check=True)
+        with open(raw, "rb") as f:
+            stored = f.read()
+        check(stored[:4] != b"RIFF" and len(stored) == 100 * FRAME, "the raw DV fixture is no raw DV stream")
+        raw_frames = [stored[i * FRAME:(i + 1) * FRAME] for i in range(len(stored) // FRAME)]
+        script4 = os.path.join(work, "s4.txt")
+        with open(script4, "w") as f:
+            f.write(f"place {raw} 0 0\nrange 1s 2s\ndelete-range\n")
+        raw_film = os.path.join(work, "raw.ovq")
+        r = run(EDIT, "--save", raw_film, "new:2:48000", script4)
+        check(r.returncode == 0, f"movanto-edit of the raw DV movie: {r.stderr}")
+        out4 = os.path.join(work, "out4.avi")
+        r = run(EXPORT, raw_film, out4)
+        keep = list(range(25)) + list(range(50, 100))
+        got = dv_frames(out4) if r.returncode == 0 else []
+        check(len(got) == len(keep) and all(g == raw_frames[k] for g, k in zip(got, keep)),
+              f"the raw DV movie: {sum(g == raw_frames[k] for g, k in zip(got, keep))} of {len(keep)} frames as "
+              f"stored ({len(got)} exported): {r.stderr}")
+        ref4 = os.path.join(work, "ref4.avi")
+        r = run(EXPORT, raw_film, ref4, "--dv-references")
+        listed = [(f[1], float(f[2]), float(f[3])) for f in
+                  (line.split() for line in r.stdout.splitlines() if line.startswith("reference "))]
+        want = [(raw, 0, 1000), (raw, 2000, 4000)]
+        check(r.returncode == 0 and len(listed) == 2 and all(
+            g[0] == w[0] and abs(g[1] - w[1]) <= 1 and abs(g[2] - w[2]) <= 1 for g, w in zip(listed, want)),
+              f"references of the raw DV movie {listed} instead of {want}: {r.stderr}")
+        check(not os.path.exists(ref4), "the raw DV movie's frames were rendered into the target")
 
     finish()
 
