@@ -1291,11 +1291,13 @@ void CExportEngine::InitWriterStep() {
 void CExportEngine::KeepDvReferenceFiles() {
     if (!m_copier || m_copier->Mode() != DVCOPY_MODE_REFERENCES)
         return;
-    const bool rendered = std::any_of(m_references.begin(), m_references.end(), [&](const SourceVideoStream& r) {
-        return m_target == r.svs_Path && r.svs_End > r.svs_Start;
-    });
+    const bool rendered =
+        std::any_of(m_references.begin(), m_references.end(), [&](const SourceVideoStream& r) {
+            return m_target == r.svs_Path && r.svs_End > r.svs_Start;
+        });
     if (!rendered && DeleteFileIfGiven(m_target.c_str())) {
-        m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == m_target; }),
+        m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                     [&](const auto& f) { return f.first == m_target; }),
                       m_files.end());
         m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
                                           [&](const SourceVideoStream& r) { return m_target == r.svs_Path; }),
