@@ -12,7 +12,11 @@ streams) and as DV, checked from outside:
     of `ffmpeg -vf select` of the same source pictures for at least the GOPs inside the cuts;
   - every export has sound, and the sound goes with its pictures: the chirp heard at a time of the
     export is the source's chirp at the source time of the picture shown then (within 5 ms); the
-    sound ends with the pictures (within one audio frame) and never runs past them.
+    sound ends with the pictures (within one audio frame) and never runs past them;
+  - other containers whose first picture is not at 0 (an MPEG transport stream at 1.48 s, a
+    Matroska file shifted by 0.7 s, an MP4 with B pictures), imported whole and exported as DV:
+    the export starts at the first picture, shows each picture once in order (within one frame of
+    the source's length) and its sound is the source's at that picture (within 5 ms).
 Usage: movanto_export_cut_timing_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
 import subprocess
@@ -37,10 +41,12 @@ def probe(path, stream, entries):
     return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
 
 
-def pictures(path, extra=()):
+def pictures(path):
+    """The pictures as stored (none repeated), small and grey."""
     w, h = SMALL
-    raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", *extra, "-i", path, "-an", "-vf", f"scale={w}:{h}",
-                          "-f", "rawvideo", "-pix_fmt", "gray", "-"], capture_output=True, check=True).stdout
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-vf",
+                          f"scale={w}:{h}", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         capture_output=True, check=True).stdout
     return numpy.frombuffer(raw, numpy.uint8).reshape(-1, h, w).astype(numpy.float32)
 
 
@@ -61,6 +67,48 @@ def sound(path):
 def start(path, stream):
     value = probe(path, stream, "start_time").get("start_time", "N/A")
     return float(value) if value not in ("N/A", "") else 0.0
+
+
+def heard_at(heard, out_offset, src_sound, src_offset, at):
+    """Where in the source (seconds from its first picture) the sound heard at time at of an
+    export is; out_offset and src_offset: the sound's start less the first picture's."""
+    first = int(round((at - out_offset) * 48000))
+    piece = heard[first:first + 9600]
+    if first < 0 or piece.size < 9600:
+        return None
+    return src_offset + numpy.argmax(numpy.correlate(src_sound, piece, "valid")) / 48000
+
+
+def other_containers(work):
+    """Time zero of sources in other containers, through a plain DV export."""
+    made = {"ts": ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"],
+            "mkv": ["-c:v", "libx264", "-c:a", "aac", "-output_ts_offset", "0.7"],
+            "mp4": ["-c:v", "libx264", "-bf", "2", "-c:a", "aac"]}
+    for kind, args in made.items():
+        src = os.path.join(work, "other." + kind)
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=d=4:r=25:s=720x576", "-f", "lavfi", "-i",
+                        "aevalsrc=exprs=0.5*sin(2*PI*(200*t+50*t*t)):s=48000:d=4", "-ac", "2", "-pix_fmt",
+                        "yuv420p", *args, src], check=True)
+        v0, a0 = start(src, "v:0"), start(src, "a:0")
+        src_pics, src_sound = pictures(src), sound(src)
+        script = os.path.join(work, "other.txt")
+        with open(script, "w") as f:
+            f.write(f"import {src} 0 0\n")
+        film, out = os.path.join(work, "other.ovq"), os.path.join(work, "other.avi")
+        r = run(EDIT, "--save", film, "new:2:48000", script)
+        r = r if r.returncode != 0 else run(EXPORT, film, out)
+        check(r.returncode == 0, f"{kind}: {r.stderr}")
+        if r.returncode != 0:
+            continue
+        got = pictures(out)
+        shown = [int(numpy.argmin(((src_pics - p) ** 2).mean(axis=(1, 2)))) for p in got[:len(src_pics)]]
+        check(0 <= len(got) - len(src_pics) <= 1 and shown == list(range(len(src_pics))),
+              f"{kind} (first picture at {v0} s): {len(got)} pictures of {len(src_pics)}, shown {shown[:5]}...")
+        heard = sound(out)
+        off = [abs(f - at) for at in (0.3, 1.3, 2.3, 3.3)
+               if (f := heard_at(heard, start(out, "a:0") - start(out, "v:0"), src_sound, a0 - v0, at)) is not None]
+        check(len(off) == 4 and max(off) <= 0.005, f"{kind}: the sound is off its pictures by {off}")
 
 
 def main():
@@ -127,16 +175,15 @@ def main():
                   f"{kind}: the sound ends at {sound_end:.3f} s, the pictures at {pictures_end:.3f} s")
             worst = 0.0
             for at in numpy.arange(0.3, pictures_end - 0.4, 0.7):
-                first = int(round((at + ov - oa) * 48000))
-                piece = heard[first:first + 9600]
-                if piece.size < 9600:
+                found = heard_at(heard, oa - ov, src_sound, a0 - v0, at)
+                if found is None:
                     continue
-                found = a0 + numpy.argmax(numpy.correlate(src_sound, piece, "valid")) / 48000 - v0
                 frame = int(at * RATE)
                 want = keep[frame] / RATE + (at - frame / RATE)
                 worst = max(worst, abs(found - want))
             check(worst <= 0.005, f"{kind}: the sound is off its pictures by up to {worst * 1000:.1f} ms")
         check(len(set(counts.values())) == 1, f"picture counts differ: {counts}")
+        other_containers(work)
     finish()
 
 
