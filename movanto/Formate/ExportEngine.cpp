@@ -421,8 +421,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         const double length = m_vsi.vsi_FrameRate > 0 ? double(m_framesWritten) / m_vsi.vsi_FrameRate : 0.0;
         GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
                         length, "");
-        AfterExport();
         KeepDvReferenceFiles();
+        AfterExport();
         if (m_job.ejp_TransferKind != 0) {
             std::vector<std::string> names;
             for (const auto& file : m_files)
@@ -1005,7 +1005,8 @@ void CExportEngine::EndExportRun() {
 
 void CExportEngine::AfterExport() {
     if ((m_job.ejp_ModeFlags & EJM_REGISTER_FILE) && m_vsi.vsi_FormatCode != 0x20000 &&
-        m_vsi.vsi_FormatCode != 0x100000 && GetExportServices().registerExportedFile && !m_target.empty())
+        m_vsi.vsi_FormatCode != 0x100000 && GetExportServices().registerExportedFile && !m_target.empty() &&
+        FileExists(m_target.c_str()))
         GetExportServices().registerExportedFile(m_target.c_str());
     if (m_splitter) {
         m_files.clear();
