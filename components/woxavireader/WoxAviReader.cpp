@@ -18,7 +18,8 @@
 
 namespace {
 
-const char* const kContainers[] = {"avi", nullptr};
+// A raw DV stream (".dv", or one that ffmpeg wrote under an ".avi" name) is read as its frames too.
+const char* const kContainers[] = {"avi", "dv", nullptr};
 const ModuleDescription kModule = {CLSID_WOXAviReader, "AVI Import", "AVI", kContainers};
 IUnknown* g_host = nullptr;
 

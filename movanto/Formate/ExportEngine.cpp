@@ -421,6 +421,7 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         const double length = m_vsi.vsi_FrameRate > 0 ? double(m_framesWritten) / m_vsi.vsi_FrameRate : 0.0;
         GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
                         length, "");
+        KeepDvReferenceFiles();
         AfterExport();
         if (m_job.ejp_TransferKind != 0) {
             std::vector<std::string> names;
@@ -1013,7 +1014,8 @@ void CExportEngine::EndExportRun() {
 
 void CExportEngine::AfterExport() {
     if ((m_job.ejp_ModeFlags & EJM_REGISTER_FILE) && m_vsi.vsi_FormatCode != 0x20000 &&
-        m_vsi.vsi_FormatCode != 0x100000 && GetExportServices().registerExportedFile && !m_target.empty())
+        m_vsi.vsi_FormatCode != 0x100000 && GetExportServices().registerExportedFile && !m_target.empty() &&
+        FileExists(m_target.c_str()))
         GetExportServices().registerExportedFile(m_target.c_str());
     if (m_splitter) {
         m_files.clear();
@@ -1291,6 +1293,30 @@ void CExportEngine::InitWriterStep() {
     Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
                                  m_job.ejp_ExporterFlags));
     m_splitCountdown = 0;
+}
+
+// A finished export by references: its sound file stays beside the target and is listed with
+// the written files; a target that holds no rendered frame (every stretch a reference into its
+// source) is removed rather than left empty.
+void CExportEngine::KeepDvReferenceFiles() {
+    if (!m_copier || m_copier->Mode() != DVCOPY_MODE_REFERENCES)
+        return;
+    const bool rendered =
+        std::any_of(m_references.begin(), m_references.end(), [&](const SourceVideoStream& r) {
+            return m_target == r.svs_Path && r.svs_End > r.svs_Start;
+        });
+    if (!rendered && DeleteFileIfGiven(m_target.c_str())) {
+        m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                     [&](const auto& f) { return f.first == m_target; }),
+                      m_files.end());
+        m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
+                                          [&](const SourceVideoStream& r) { return m_target == r.svs_Path; }),
+                           m_references.end());
+    }
+    if (FileExists(m_copier->AudioPath().c_str())) {
+        m_copier->KeepAudioFile();
+        m_files.emplace_back(m_copier->AudioPath(), 0);
+    }
 }
 
 // By references the copier hears of every rendered frame, which the target file holds.

@@ -118,6 +118,7 @@ private:
     void AllocateFrameBuffers();
     void EndExportRun();
     void AfterExport();
+    void KeepDvReferenceFiles();
     void ReleaseAll();
     void ShowResultMessage();
     // A failed or cancelled run takes away the files it made: none stays half-written.

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "model/ObjectListServices.h"
+#include "model/ProjectFinding.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
@@ -424,6 +425,18 @@ int32_t Dp4AudioType(uint32_t kind, const std::string& source) {
     return STORED_SOUND_NONE;
 }
 
+// The sound object is the video file's own sound: from the file itself, or from the WAVE file
+// its sound track was written into when the video was placed (same time zero as its pictures).
+bool IsSoundOfFile(const PlayListEntry* sound, const std::string& videoPath) {
+    if (!sound || !sound->ple_PI)
+        return false;
+    if (SourceFileOf(sound) == videoPath)
+        return true;
+    const ProjektInfo* p = sound->ple_PI;
+    return (p->pi_Flags & PI_FLAG_AUDIO_OF_VIDEO) && p->pi_SourceFileName[0] &&
+           strcasecmp(p->pi_SourceFileName, videoPath.c_str()) == 0;
+}
+
 // The one sound object of a segment's objects; null for none or several.
 const PlayListEntry* SoundOf(const std::vector<PlayListEntry*>& objects) {
     const PlayListEntry* found = nullptr;
@@ -551,7 +564,7 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         // own, an untouched object of the same file at the same place.
         const PlayListEntry* sound = SoundOf(objects[i]);
         if (sound &&
-            (!sound->ple_PI || SourceFileOf(sound) != sr->sr_SourcePath ||
+            (!IsSoundOfFile(sound, sr->sr_SourcePath) ||
              int64_t(sound->ple_StartSample) - int64_t(sound->ple_StartZeit) != sr->sr_SourceOffset ||
              CheckAudioEffects(m_arrangement, sound, s.es_Start, s.es_End) != 0)) {
             no("the sound is not the source's own");
@@ -559,7 +572,9 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         }
         // The sound as its reader describes it (the sound's project's audio reader, else the
         // video's); a reader whose sound is not open yet describes it in its stream information.
-        ProjektInfo* soundProject = sound ? sound->ple_PI : source;
+        // The WAVE file of a video's sound describes PCM: the video's reader tells what it stores.
+        ProjektInfo* soundProject =
+            sound && SourceFileOf(sound) == sr->sr_SourcePath ? sound->ple_PI : source;
         IWOXBasicAudioReader* audio = soundProject->pi_AudioReader;
         if (audio)
             audio->AddRef();

@@ -181,7 +181,7 @@ CSmartCopier::~CSmartCopier() {
         m_reader->Release();
     if (m_stream)
         m_stream->Release();
-    if (m_mode == DVCOPY_MODE_REFERENCES && !m_audio.empty())
+    if (m_mode == DVCOPY_MODE_REFERENCES && !m_keepAudio && !m_audio.empty())
         std::remove(m_audio.c_str());
 }
 
@@ -250,16 +250,16 @@ bool CSmartCopier::IsCopyable(ProjektInfo* arrangement, PlayListEntry* object, i
            IsSameDvFormat(arrangement, object);
 }
 
-void CSmartCopier::AppendRun(ProjektInfo*, bool copied, PlayListEntry* object, int64_t position,
-                             bool withCurrent) {
-    m_closedAt = position;
+void CSmartCopier::AppendRun(bool copied, PlayListEntry* object, int64_t lastFrame) {
+    // A run ends behind its last frame: a copied run's end is that frame's end in its source.
+    m_closedAt = lastFrame;
     SourceVideoStream record{};
     record.svs_Kind = 2;
     record.svs_Flags = 10;
     if (copied && object) {
         std::snprintf(record.svs_Path, sizeof record.svs_Path, "%s", SourceFileOf(object).c_str());
-        record.svs_Start = LocalMs(object, m_runStart < 0 ? position : m_runStart);
-        record.svs_End = LocalMs(object, position) + (withCurrent ? m_frameMs : 0.0);
+        record.svs_Start = LocalMs(object, m_runStart < 0 ? lastFrame : m_runStart);
+        record.svs_End = LocalMs(object, lastFrame) + m_frameMs;
     } else {
         std::snprintf(record.svs_Path, sizeof record.svs_Path, "%s", m_target.c_str());
         record.svs_Start = m_renderedStart;
@@ -302,34 +302,31 @@ HRESULT CSmartCopier::ProcessFrame(DvCopyRequest* r) {
     }
     if (m_mode != DVCOPY_MODE_REFERENCES)
         return E_FAIL;
-    if (copied) {
-        if (m_runStart < 0)
-            m_runStart = r->dcr_Position;
-    } else {
-        m_renderedEnd += m_frameMs;
-    }
-    m_lastPosition = r->dcr_Position;
-    const double perFrame = double(r->dcr_Arrangement->pi_Periods) * m_frameMs / 1000.0;
-    const bool atEnd = double(r->dcr_Position) + perFrame >= double(r->dcr_RangeEnd);
-    if (m_state >= 0 && (m_state != state || m_current != m_previous || atEnd)) {
-        // The run that ends here is the previous frame's; at the end of the range this frame is
-        // its last when it belongs to it.
-        const bool same = m_state == state && m_current == m_previous;
-        AppendRun(r->dcr_Arrangement, m_state == 1 && m_previous, m_previous, r->dcr_Position, same);
+    // The run of the frames before ends when the kind of frame or the object changes; this frame
+    // starts the next one.
+    const bool changed = m_state >= 0 && (m_state != state || m_current != m_previous);
+    if (changed)
+        AppendRun(m_state == 1 && m_previous, m_previous, m_lastPosition);
+    if (m_state < 0 || changed)
         m_runStart = r->dcr_Position;
-    }
+    if (!copied)
+        m_renderedEnd += m_frameMs;
+    m_lastPosition = r->dcr_Position;
     m_state = state;
+    // The frame within one frame of the range's end closes its run.
+    const double perFrame = double(r->dcr_Arrangement->pi_Periods) * m_frameMs / 1000.0;
+    if (double(r->dcr_Position) + perFrame >= double(r->dcr_RangeEnd))
+        AppendRun(copied && m_current, m_current, r->dcr_Position);
     return S_OK;
 }
 
-int CSmartCopier::FinishReferences(ProjektInfo* arrangement) {
+int CSmartCopier::FinishReferences(ProjektInfo*) {
     if (m_mode != DVCOPY_MODE_REFERENCES)
         return 1;
     // A run the range end closed already leaves nothing to add.
     if (m_state < 0 || m_closedAt == m_lastPosition)
         return 1;
-    const bool copied = m_state == 1 && m_previous;
-    AppendRun(arrangement, copied, m_current, m_lastPosition, true);
+    AppendRun(m_state == 1 && m_current, m_current, m_lastPosition);
     m_runStart = m_lastPosition;
     return 1;
 }

@@ -76,12 +76,15 @@ public:
     HRESULT GetEntry(uint32_t kind, uint32_t index, SourceVideoStream* entry) override;
 
     int Mode() const { return m_mode; }
+    // The sound file of the references, written before the pictures.
+    const std::string& AudioPath() const { return m_audio; }
+    // A finished export by references keeps its sound file; otherwise the copier removes it.
+    void KeepAudioFile() { m_keepAudio = true; }
     uint64_t CopiedFrames() const { return m_copied; }
 
 private:
     int CopyDvFrame(ProjektInfo* arrangement, int64_t position, IMediaSample** out);
-    void AppendRun(ProjektInfo* arrangement, bool copied, PlayListEntry* object, int64_t position,
-                   bool withCurrent);
+    void AppendRun(bool copied, PlayListEntry* object, int64_t lastFrame);
     bool IsCopyable(ProjektInfo* arrangement, PlayListEntry* object, int64_t position);
 
     IWOXVideoStream* m_stream = nullptr;
@@ -93,6 +96,7 @@ private:
     int m_mode = 0;
     double m_frameMs = 0;
     std::string m_target, m_audio;
+    bool m_keepAudio = false;
     std::string m_filePath; // the source file open in the reader, empty when none
     PlayListEntry *m_current = nullptr, *m_previous = nullptr;
     int m_state = -1; // -1 none yet, 1 copied, 0 rendered

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Runs movanto on an X server of its own with a movie of one 2 s DV AVI clip (ffmpeg-made, PAL,
-with its sound) on its command line, and exports it as a person does from the movie's export menu:
+"""Runs movanto on an X server of its own with a movie of two 2 s DV clips (ffmpeg-made, PAL, with
+their sound: a DV AVI, then a raw DV stream as `ffmpeg -target pal-dv` writes it under an ".avi"
+name) on its command line, and exports it as a person does from the movie's export menu:
   - the command of the DV type (34884, as the menu item sends it) opens the quick export
     configuration "Exportation DV";
   - Return accepts it and the program writes "Film.AVI" into the export folder of the settings;
-  - ffprobe counts its 50 DV frames and the sound; the DIF walker finds every frame whole and
-    equal, byte for byte, to the clip's frame: the unchanged scene was copied, not encoded again;
+  - ffprobe counts its 100 DV frames and the sound; the DIF walker finds every frame whole and
+    equal, byte for byte, to its clip's frame: the unchanged scenes were copied, not encoded again;
   - the end message names the written Film.AVI (tesseract), Return closes it;
   - Alt+F4 ends the program with 0.
 Usage: export_program_dv_copy_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
@@ -31,18 +32,26 @@ FRAMES = 50
 
 
 def dv_movie(edit, root):
-    """root/Film.ovq: the clip root/clip.avi (DV video beside PCM sound) on the first track."""
-    clip = os.path.join(root, "clip.avi")
+    """root/Film.ovq: the clip root/clip.avi (DV video beside PCM sound) on the first track, then
+    root/raw.avi (a raw DV stream); the frames of both, as stored."""
+    clip, raw = os.path.join(root, "clip.avi"), os.path.join(root, "raw.avi")
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                     f"testsrc=d={FRAMES / 25}:r=25:s=720x576", "-f", "lavfi", "-i", f"sine=d={FRAMES / 25}:r=48000",
                     "-ac", "2", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", clip], check=True)
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"testsrc2=d={FRAMES / 25}:r=25:s=720x576", "-f", "lavfi", "-i", f"sine=d={FRAMES / 25}:r=48000",
+                    "-ac", "2", "-target", "pal-dv", "-aspect", "4:3", raw], check=True)
+    with open(raw, "rb") as f:
+        stored = f.read()
+    frames = [f for f in dv_chunks(clip) if len(f) == 144000] + [stored[i:i + 144000]
+                                                                 for i in range(0, len(stored), 144000)]
     script = os.path.join(root, "Film.txt")
     with open(script, "w") as f:
-        f.write(f"place {clip} 0 0\n")
+        f.write(f"place {clip} 0 0\nplace {raw} 0 {FRAMES / 25}s\n")
     film = os.path.join(root, "Film.ovq")
     r = subprocess.run([edit, "--save", film, "new:2:48000", script], capture_output=True, text=True, timeout=120,
                        env=dict(os.environ, MOVANTO_HEADLESS="1"))
-    return (film, clip) if r.returncode == 0 else (None, r.stderr)
+    return (film, frames) if r.returncode == 0 else (None, r.stderr)
 
 
 def whole_file(path, seconds=120):
@@ -51,7 +60,7 @@ def whole_file(path, seconds=120):
     while time.monotonic() < deadline:
         if os.path.exists(path):
             frames = [f for f in dv_chunks(path) if len(f) == 144000]
-            if len(frames) >= FRAMES:
+            if len(frames) >= 2 * FRAMES:
                 time.sleep(0.5)  # the index follows the last frame
                 return [f for f in dv_chunks(path) if len(f) == 144000]
         time.sleep(0.5)
@@ -66,9 +75,9 @@ def main(program, edit):
     failures = []
     with tempfile.TemporaryDirectory() as root:
         base, control = program_folders(root)
-        film, clip = dv_movie(edit, root)
+        film, source = dv_movie(edit, root)
         if not film:
-            return report([f"movanto-edit made no movie: {clip}"])
+            return report([f"movanto-edit made no movie: {source}"])
         exports = os.path.join(root, "exports")
         os.mkdir(exports)
         xvfb, env = start_display(screen="1280x1024x24")
@@ -101,21 +110,20 @@ def main(program, edit):
             key_to_closing_window(env, window, "Return")
             target = os.path.join(exports, "Film.AVI")
             got = whole_file(target)
-            source = [f for f in dv_chunks(clip) if len(f) == 144000]
             probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                     "stream=codec_name,width,height,nb_read_frames", "-of", "compact=p=0", target],
                                    capture_output=True, text=True, timeout=60).stdout
-            if f"codec_name=dvvideo|width=720|height=576|nb_read_frames={FRAMES}" not in probe or \
+            if f"codec_name=dvvideo|width=720|height=576|nb_read_frames={2 * FRAMES}" not in probe or \
                     "codec_name=pcm_s16le" not in probe:
                 failures.append(f"ffprobe of {target}: {probe!r}")
             problems = [p for p in (check_frame(f, True, False, n) for n, f in enumerate(got)) if p]
             if problems:
                 failures.append(f"DIF walker: {problems[:3]}")
             copied = sum(a == b for a, b in zip(got, source))
-            if len(got) != FRAMES or len(source) != FRAMES or copied != FRAMES:
-                failures.append(f"{copied} of {len(got)} exported frames equal the clip's {len(source)}")
+            if len(got) != 2 * FRAMES or len(source) != 2 * FRAMES or copied != 2 * FRAMES:
+                failures.append(f"{copied} of {len(got)} exported frames equal the clips' {len(source)}")
             else:
-                print(f"all {FRAMES} frames of the export are the clip's stored frames")
+                print(f"all {2 * FRAMES} frames of the export are the clips' stored frames")
             # The end message names the written file; Return closes it.
             message = end_message_window(env, 60)
             if not message:

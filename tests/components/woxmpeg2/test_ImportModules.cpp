@@ -196,6 +196,12 @@ TEST(ImportModules, AviModuleReadsAviOnlyAndItsFramesEqualFfmpeg) {
     EXPECT_EQ(a->CheckFile(avi.c_str(), nullptr, nullptr), S_OK);
     EXPECT_EQ(a->CheckFile(ts.c_str(), nullptr, nullptr), S_FALSE);
     EXPECT_EQ(m->CheckFile(avi.c_str(), nullptr, nullptr), S_FALSE);
+    // A raw DV stream under an ".avi" name (as `ffmpeg -target pal-dv` writes one) is the AVI
+    // module's too: the DV export copies its stored frames through the module's file interface.
+    const std::string dv = dir.file("raw.avi");
+    ASSERT_TRUE(MakeAvi(dv, "testsrc=size=720x576:rate=25:duration=0.2", "-c:v dvvideo -pix_fmt yuv420p -f dv"));
+    EXPECT_EQ(a->CheckFile(dv.c_str(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(m->CheckFile(dv.c_str(), nullptr, nullptr), S_FALSE);
     EXPECT_EQ(m->CheckFile(junk.c_str(), nullptr, nullptr), E_FAIL);
     EXPECT_EQ(m->CheckFile(dir.file("missing.ts").c_str(), nullptr, nullptr), E_FAIL);
     EXPECT_EQ(m->InitVideoStream(avi.c_str(), MEDIASUBTYPE_RGB24, 0), E_FAIL);

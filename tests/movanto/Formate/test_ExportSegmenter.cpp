@@ -3,6 +3,7 @@
 // smart segments of an MPEG export.
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSegmenter.h"
+#include "model/ProjectFinding.h"
 #include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
@@ -227,7 +228,8 @@ TEST(ExportSegmenter, MpegSmartSegmentsCarryTheirSource) {
 // DVD takes becomes mode 7 when the exporter's GOP copying is on (or the plan accepts it without),
 // its record naming the sound the source file stores (AC-3 or MPEG audio); another sound rate, a
 // source without sound, a sound object of another file, a source whose stored sound cannot be
-// told, or GOP copying off leave the smart segment as it was.
+// told, or GOP copying off leave the smart segment as it was. The WAVE file that the video's own
+// sound track was written into when it was placed is the video's sound: copied as stored.
 TEST(ExportSegmenter, WholeExportGopCopy) {
     exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000), cd(720, 576, 25.0, 44100), silent(720, 576);
     testsupport::ScopedTempDir dir;
@@ -241,6 +243,7 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         bool otherSound;
         const char* file;
         int32_t mode, dp4Type;
+        bool videosWave = false;
     } cases[] = {
         {"GOP copying on", &dvd, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3},
         {"MPEG audio stored", &dvd, true, SEGF_MPEG_SMART, false, "mp2.mpg", SEG_DP4_COPY, STORED_SOUND_MPEG},
@@ -251,6 +254,8 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         {"no sound", &silent, true, SEGF_MPEG_SMART, false, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
         {"another file's sound", &dvd, true, SEGF_MPEG_SMART, true, "ac3.mpg", SEG_SMART_RENDER_MC, 0},
         {"stored sound unknown", &dvd, true, SEGF_MPEG_SMART, false, "missing.mpg", SEG_SMART_RENDER_MC, 0},
+        {"the video's sound as a WAVE", &dvd, true, SEGF_MPEG_SMART, true, "ac3.mpg", SEG_DP4_COPY, STORED_SOUND_AC3,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +283,11 @@ TEST(ExportSegmenter, WholeExportGopCopy) {
         PlayListEntry* clip = a.Object(a.Track(), SI_VIDEO, 0, 96000);
         clip->ple_PI = &source;
         clip->ple_EndSample = clip->ple_OrigEndSample = 96000;
+        if (c.videosWave) {
+            music.pi_Flags |= PI_FLAG_AUDIO_OF_VIDEO;
+            std::snprintf(music.pi_SourceFileName, sizeof music.pi_SourceFileName, "%s/%s",
+                          dir.path().string().c_str(), c.file);
+        }
         if (c.otherSound)
             a.Object(a.Track(), SI_STEREO | 0x1u, 0, 96000)->ple_PI = &music;
         CExportSegmenter s;

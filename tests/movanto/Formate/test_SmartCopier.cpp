@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,53 @@ TEST(SmartCopier, ReferenceModeListsCopiedAndRenderedStretches) {
         EXPECT_DOUBLE_EQ(e.svs_End, want[i].end) << i;
         EXPECT_EQ(e.svs_Kind, 2u);
         EXPECT_EQ(e.svs_Flags, 10u);
+    }
+}
+
+// Each run ends behind its own last frame: a clip cut against the next one keeps its last
+// frame, and a last frame that starts a run of its own is listed too.
+TEST(SmartCopier, ReferenceRunsEndBehindTheirLastFrame) {
+    struct Want {
+        const char* path;
+        double start, end;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> frames; // clip (0 a, 1 b, -1 none) and kind
+        std::vector<Want> want;
+    } cases[] = {
+        {"a cut straight into b",
+         {{0, 6}, {0, 6}, {0, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}},
+         {{"/media/a.avi", 0, 120}, {"/media/b.avi", 0, 200}}},
+        {"a rendered last frame",
+         {{0, 6}, {0, 6}, {0, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}, {-1, 10}},
+         {{"/media/a.avi", 0, 120}, {"/media/b.avi", 0, 160}, {"/out/film.avi", 0, 40}}},
+        {"a rendered first frame",
+         {{-1, 10}, {0, 6}, {0, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 6}},
+         {{"/out/film.avi", 0, 40}, {"/media/a.avi", 40, 120}, {"/media/b.avi", 0, 200}}},
+    };
+    for (const auto& c : cases) {
+        Movie m;
+        SampleInfo* t = m.Track();
+        PlayListEntry* clips[] = {m.Clip(t, 0, 3, "/media", "a.avi"), m.Clip(t, 3, 5, "/media", "b.avi")};
+        CSmartCopier copier(nullptr);
+        ASSERT_EQ(copier.Open(DVCOPY_MODE_REFERENCES, 40.0, "/out/film.avi", "/out/film.WAV"), 1);
+        for (int32_t i = 0; i < int32_t(c.frames.size()); ++i) {
+            PlayListEntry* object = c.frames[i].first < 0 ? nullptr : clips[c.frames[i].first];
+            DvCopyRequest r = Request(m, object, i, c.frames[i].second, nullptr);
+            ASSERT_EQ(copier.ProcessFrame(&r), S_OK) << c.what << " " << i;
+        }
+        copier.FinishReferences(m.project.get());
+        uint32_t count = 0;
+        ASSERT_EQ(copier.GetCount(1, &count), S_OK);
+        ASSERT_EQ(count, c.want.size()) << c.what;
+        for (uint32_t i = 0; i < count; ++i) {
+            SourceVideoStream e{};
+            ASSERT_EQ(copier.GetEntry(1, i, &e), S_OK);
+            EXPECT_STREQ(e.svs_Path, c.want[i].path) << c.what << " " << i;
+            EXPECT_DOUBLE_EQ(e.svs_Start, c.want[i].start) << c.what << " " << i;
+            EXPECT_DOUBLE_EQ(e.svs_End, c.want[i].end) << c.what << " " << i;
+        }
     }
 }
 
