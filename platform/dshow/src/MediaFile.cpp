@@ -971,10 +971,10 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     // A picture into RGB takes its colour at every pixel, interpolated from the subsampled
     // planes: the scaler's default road shares one chroma sample between neighbouring pixels, and
     // every picture the engine composes, scales and writes from it keeps the coarser colour.
-    const int flags = format == MediaPixelFormat::Bgr24 ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND
-                                                        : SWS_BICUBIC;
-    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth, outHeight,
-                                 out, flags, nullptr, nullptr, nullptr);
+    const int flags =
+        format == MediaPixelFormat::Bgr24 ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BICUBIC;
+    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth,
+                                 outHeight, out, flags, nullptr, nullptr, nullptr);
     if (!v.sws)
         return nullptr;
     Converted& c = v.converted[target];

@@ -256,8 +256,8 @@ TEST(WoxMcMpeg, EachDiscTakesOnlyTheSoundItCanCarry) {
     struct Case {
         uint32_t subType;
         bool mp2, ac3;
-    } cases[] = {{MCMPEG_SUBTYPE_DVD, true, true},    {MCMPEG_SUBTYPE_VCD, true, false},
-                 {MCMPEG_SUBTYPE_SVCD, true, false},  {MCMPEG_SUBTYPE_MINIDVD, true, true},
+    } cases[] = {{MCMPEG_SUBTYPE_DVD, true, true},     {MCMPEG_SUBTYPE_VCD, true, false},
+                 {MCMPEG_SUBTYPE_SVCD, true, false},   {MCMPEG_SUBTYPE_MINIDVD, true, true},
                  {MCMPEG_SUBTYPE_BLURAY, false, true}, {MCMPEG_SUBTYPE_HD, true, true}};
     const McMpegStatus dvd{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD, 0, 0, MCMPEG_AUDIO_MP2, 0};
     for (const Case& c : cases) {
@@ -272,8 +272,8 @@ TEST(WoxMcMpeg, EachDiscTakesOnlyTheSoundItCanCarry) {
             ASSERT_EQ(status->GetStatus(&now, &size, 0), S_OK);
             EXPECT_EQ(now.mms_SubType, carried ? c.subType : MCMPEG_SUBTYPE_DVD);
             // The sub-type with the sound it carries, then the other codec by parameter 17.
-            const McMpegStatus base{sizeof(McMpegStatus), c.subType, 0, 0, c.mp2 ? MCMPEG_AUDIO_MP2 : MCMPEG_AUDIO_AC3,
-                                    0};
+            const McMpegStatus base{
+                sizeof(McMpegStatus), c.subType, 0, 0, c.mp2 ? MCMPEG_AUDIO_MP2 : MCMPEG_AUDIO_AC3, 0};
             ASSERT_EQ(status->SetStatus(&base, sizeof base, 0), S_OK);
             EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_AUDIO_CODEC, 8, &codec, 4, 0),
                       carried ? S_OK : E_INVALIDARG);

@@ -39,8 +39,8 @@ Bytes FfmpegFrame(const testsupport::ScopedTempDir& dir, const std::string& path
     std::remove(out.c_str());
     const std::string flags = std::string(pixFmt) == "bgr24" ? testsupport::kFfmpegRgbScaling : "";
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                std::to_string(n) + ")\" -vsync 0 -frames:v 1" + flags + " -pix_fmt " + pixFmt +
-                                " -f rawvideo " + out) != 0)
+                                std::to_string(n) + ")\" -vsync 0 -frames:v 1" + flags + " -pix_fmt " +
+                                pixFmt + " -f rawvideo " + out) != 0)
         return {};
     return ReadBytes(out);
 }

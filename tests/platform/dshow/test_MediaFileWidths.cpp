@@ -67,11 +67,10 @@ void CheckWidth(const testsupport::ScopedTempDir& dir, int w, const std::vector<
     for (const Output& o : outputs) {
         const std::string ref = dir.file("ref.raw");
         std::remove(ref.c_str());
-        const std::string flags =
-            o.format == dshow::MediaPixelFormat::Bgr24 ? testsupport::kFfmpegRgbScaling : " -sws_flags bicubic";
+        const std::string flags = o.format == dshow::MediaPixelFormat::Bgr24 ? testsupport::kFfmpegRgbScaling
+                                                                             : " -sws_flags bicubic";
         ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + flags +
-                                          " -frames:v 1 -pix_fmt " + o.pixFmt +
-                                          " -f rawvideo " + ref),
+                                          " -frames:v 1 -pix_fmt " + o.pixFmt + " -f rawvideo " + ref),
                   0);
         const Bytes expected = ReadBytes(ref);
         const int32_t pitch = dshow::MediaMinimumPitch(o.format, w);
