@@ -72,6 +72,16 @@ const DiscPreset kDiscPresets[] = {
     {53, MCMPEG_SUBTYPE_HD, MCMPEG_AUDIO_AC3},
 };
 
+// Whether a sub-type's disc can carry the audio codec: a Blu-ray clip carries AC-3 only, a VCD
+// and an SVCD MPEG-1 Layer II only (the VCD plays its sound at 44.1 kHz, where AC-3 has no place).
+bool CarriesAudio(uint32_t subType, uint32_t codec) {
+    if (subType == MCMPEG_SUBTYPE_BLURAY)
+        return codec == MCMPEG_AUDIO_AC3;
+    if (subType == MCMPEG_SUBTYPE_VCD || subType == MCMPEG_SUBTYPE_SVCD)
+        return codec == MCMPEG_AUDIO_MP2;
+    return codec == MCMPEG_AUDIO_MP2 || codec == MCMPEG_AUDIO_AC3;
+}
+
 // The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
 // A transport stream of 192-byte source packets is cut at multiples of 6144 (32 packets).
 constexpr uint64_t kPackBytes = 2048;
@@ -378,8 +388,7 @@ public:
         McMpegStatus s;
         std::memcpy(&s, buffer, sizeof s);
         if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_HD ||
-            (s.mms_AudioCodec != MCMPEG_AUDIO_MP2 && s.mms_AudioCodec != MCMPEG_AUDIO_AC3) ||
-            (s.mms_SubType == MCMPEG_SUBTYPE_BLURAY && s.mms_AudioCodec != MCMPEG_AUDIO_AC3))
+            !CarriesAudio(s.mms_SubType, s.mms_AudioCodec))
             return E_FAIL;
         const SubType& sub = kSubTypes[s.mms_SubType];
         if (s.mms_VideoBitrate < sub.minRate || s.mms_VideoBitrate > sub.maxRate)
@@ -573,15 +582,12 @@ public:
         }
         if (id != MCMPEG_PARAM_AUDIO_CODEC)
             return E_FAIL; // the other switches are not offered
-        // A Blu-ray clip carries AC-3 only.
-        if ((v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO) && m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY)
+        const uint32_t codec = v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO ? MCMPEG_AUDIO_MP2
+                               : v == MCMPEG_AUDIO_AC3                               ? MCMPEG_AUDIO_AC3
+                                                                                     : ~0u;
+        if (!CarriesAudio(m_status.mms_SubType, codec))
             return E_INVALIDARG;
-        if (v == MCMPEG_AUDIO_MP2 || v == MCMPEG_CODEC_MPEG_AUDIO)
-            m_status.mms_AudioCodec = MCMPEG_AUDIO_MP2;
-        else if (v == MCMPEG_AUDIO_AC3)
-            m_status.mms_AudioCodec = MCMPEG_AUDIO_AC3;
-        else
-            return E_INVALIDARG;
+        m_status.mms_AudioCodec = codec;
         return S_OK;
     }
 

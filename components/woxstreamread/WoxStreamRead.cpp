@@ -348,8 +348,10 @@ private:
             const int w = f->width, h = f->height;
             if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
                 return false;
+            // The colour interpolated at every pixel, as the media core converts into RGB.
             sws = sws_getCachedContext(sws, w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGR24,
-                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                       SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr,
+                                       nullptr);
             if (!sws)
                 return false;
             const int pitch = (3 * w + 3) & ~3;

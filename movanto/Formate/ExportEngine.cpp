@@ -1439,6 +1439,9 @@ void CExportEngine::ExportLoop() {
                     }
                     audio = m_resampler->Frame();
                     count = uint32_t(m_resampler->FrameSize());
+                    // Without pictures the sound ends where the movie does, not at a frame's end.
+                    if (videoOff && count > toExport - samplesDone)
+                        count = uint32_t(std::max<int64_t>(1, std::llround(toExport - samplesDone)));
                 } else {
                     audio = const_cast<int16_t*>(mixBlock(samples));
                     count = uint32_t(samples);

@@ -31,8 +31,8 @@ inline int FfprobeFrameCount(const std::string& path) {
 inline std::vector<uint8_t> FfmpegPicturesBgr24(const ScopedTempDir& dir, const std::string& path) {
     const std::string out = dir.file("all.raw");
     std::remove(out.c_str());
-    if (RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path +
-                   " -sws_flags bicubic -vsync 0 -pix_fmt bgr24 -f rawvideo " + out) != 0)
+    if (RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + kFfmpegRgbScaling +
+                   " -vsync 0 -pix_fmt bgr24 -f rawvideo " + out) != 0)
         return {};
     std::ifstream in(out, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -29,6 +29,9 @@ void WriteFileText(const std::filesystem::path& p, const std::string& text);
 
 // Runs a shell command and returns its exit status; its standard output goes to *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
+// ffmpeg's scaler options for a reference picture in RGB as the media core converts one: the
+// colour interpolated at every pixel.
+inline constexpr const char* kFfmpegRgbScaling = " -sws_flags bicubic+full_chroma_int+accurate_rnd";
 
 // Debian's python3 (with numpy), or an empty string when it is not installed.
 std::string SystemPython();

@@ -142,8 +142,10 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide,
 }
 
 IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
-                                  bool ac3, bool* missing, bool smart) {
+                                  bool ac3, bool* missing, bool smart, bool* refused) {
     *missing = false;
+    if (refused)
+        *refused = false;
     if (!EndsWith(output, ".mpg"))
         return nullptr;
     IWOXVideoExport* exporter = CreateWoxMcmpegExporter();
@@ -165,8 +167,14 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
                              wide ? 1u : 0u,
                              ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2,
                              0};
-        status->SetStatus(&s, sizeof s, 0);
+        const HRESULT set = status->SetStatus(&s, sizeof s, 0);
         status->Release();
+        if (FAILED(set)) {
+            if (refused)
+                *refused = true;
+            exporter->Release();
+            return nullptr;
+        }
     }
     IWOXParameter* parameters = nullptr;
     if (smart &&

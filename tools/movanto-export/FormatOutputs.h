@@ -29,7 +29,8 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide,
 
 // The MPEG exporter module's exporter for an .mpg output (one reference): the disc sub-type
 // ("dvd", "vcd", "svcd", "minidvd"), the standard, the aspect and AC-3 instead of MPEG audio;
-// null for any other output or when the module is missing (*missing then true). With smart, the
-// unchanged stretches of MPEG-2 sources are taken over instead of encoded again.
+// null for any other output, when the module is missing (*missing then true) or when the module
+// refuses the settings, as it does AC-3 on a VCD (*refused then true). With smart, the unchanged
+// stretches of MPEG-2 sources are taken over instead of encoded again.
 IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
-                                  bool ac3, bool* missing, bool smart = false);
+                                  bool ac3, bool* missing, bool smart = false, bool* refused = nullptr);

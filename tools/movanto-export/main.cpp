@@ -420,9 +420,14 @@ int main(int argc, char** argv) {
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
     if (!exporter)
         exporter = MakeDvExporter(output, ntsc, wide, dvReferences);
-    bool mpegMissing = false;
+    bool mpegMissing = false, mpegRefused = false;
     if (!exporter)
-        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing, smart);
+        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing, smart, &mpegRefused);
+    if (mpegRefused) {
+        std::fprintf(stderr, "movanto-export : %s : un %s ne porte que du son MPEG Layer II, pas d'AC-3\n",
+                     output.c_str(), mpegKind == "svcd" ? "SVCD" : "VCD");
+        return kUsageExit;
+    }
     if (mpegMissing) {
         std::fprintf(stderr, "movanto-export: %s: the MPEG exporter module is not available\n", output.c_str());
         return 1;

@@ -968,8 +968,13 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     const int32_t outWidth = width > 0 && height > 0 ? width : src->width;
     const int32_t outHeight = width > 0 && height > 0 ? height : src->height;
     const AVPixelFormat out = ToAv(format);
-    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth, outHeight,
-                                 out, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // A picture into RGB takes its colour at every pixel, interpolated from the subsampled
+    // planes: the scaler's default road shares one chroma sample between neighbouring pixels, and
+    // every picture the engine composes, scales and writes from it keeps the coarser colour.
+    const int flags =
+        format == MediaPixelFormat::Bgr24 ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BICUBIC;
+    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth,
+                                 outHeight, out, flags, nullptr, nullptr, nullptr);
     if (!v.sws)
         return nullptr;
     Converted& c = v.converted[target];

@@ -307,8 +307,10 @@ private:
         BYTE* dst = nullptr;
         out->GetPointer(&dst);
         const int pitch = rgb ? (3 * m_width + 3) & ~3 : 2 * ((m_width + 1) & ~1);
+        // Into RGB the colour is interpolated at every pixel, as the media core converts.
         m_sws = sws_getCachedContext(m_sws, m_width, m_height, AVPixelFormat(m_frame->format), m_width,
-                                     m_height, rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422, SWS_BICUBIC,
+                                     m_height, rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422,
+                                     rgb ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BICUBIC,
                                      nullptr, nullptr, nullptr);
         if (!m_sws || out->GetSize() < pitch * m_height) {
             out->Release();

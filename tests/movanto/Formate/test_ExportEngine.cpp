@@ -107,6 +107,25 @@ TEST_F(ExportTest, SamplesPerFrame) {
     }
 }
 
+// An audio-only export at another rate ends where the movie ends, as one at the movie's own rate
+// does, even when the movie's length is not a whole number of frames (0.505 s is 12.6 frames).
+TEST_F(ExportTest, ResampledSoundEndsWithTheMovie) {
+    ProjektInfo* a = ToneMovie("synth 0.505 sine 440");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->pi_Size % 1764, 0);
+    for (const uint32_t rate : {44100u, 48000u, 32000u, 22050u}) {
+        SCOPED_TRACE(rate);
+        MockExporter exporter;
+        exporter.SetAudio(2, rate);
+        ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        const double want = double(a->pi_Size) * rate / 44100.0;
+        const uint32_t got = std::accumulate(exporter.counts.begin(), exporter.counts.end(), 0u);
+        EXPECT_LE(std::abs(double(got) - want), 1.0) << got;
+    }
+}
+
 // What the exporter reports is checked before anything is written.
 TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
     ProjektInfo* a = ToneMovie("synth 0.2 sine 440");

@@ -245,6 +245,45 @@ TEST(WoxMcMpeg, SubTypesBitratesAndParameters) {
     EXPECT_EQ(e->InitWriter("", nullptr, 0, nullptr, 0), E_FAIL);
 }
 
+// Which disc carries which sound: a VCD and an SVCD MPEG Layer II only, a Blu-ray clip AC-3 only,
+// the others both. A refused codec, by the status block or by parameter 17, leaves the settings
+// as they were.
+TEST(WoxMcMpeg, EachDiscTakesOnlyTheSoundItCanCarry) {
+    Ref<IWOXVideoExport> e(CreateWoxMcmpegExporter());
+    ASSERT_NE(e, nullptr);
+    auto status = Query<IWOXStatus>(e.get(), IID_IWOXStatus);
+    auto parameters = Query<IWOXParameter>(e.get(), IID_IWOXParameter);
+    struct Case {
+        uint32_t subType;
+        bool mp2, ac3;
+    } cases[] = {{MCMPEG_SUBTYPE_DVD, true, true},     {MCMPEG_SUBTYPE_VCD, true, false},
+                 {MCMPEG_SUBTYPE_SVCD, true, false},   {MCMPEG_SUBTYPE_MINIDVD, true, true},
+                 {MCMPEG_SUBTYPE_BLURAY, false, true}, {MCMPEG_SUBTYPE_HD, true, true}};
+    const McMpegStatus dvd{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD, 0, 0, MCMPEG_AUDIO_MP2, 0};
+    for (const Case& c : cases) {
+        for (const uint32_t codec : {MCMPEG_AUDIO_MP2, MCMPEG_AUDIO_AC3}) {
+            const bool carried = codec == MCMPEG_AUDIO_AC3 ? c.ac3 : c.mp2;
+            SCOPED_TRACE(std::to_string(c.subType) + (codec == MCMPEG_AUDIO_AC3 ? " AC-3" : " MP2"));
+            ASSERT_EQ(status->SetStatus(&dvd, sizeof dvd, 0), S_OK);
+            const McMpegStatus s{sizeof(McMpegStatus), c.subType, 0, 0, codec, 0};
+            EXPECT_EQ(status->SetStatus(&s, sizeof s, 0), carried ? S_OK : E_FAIL);
+            McMpegStatus now{};
+            int64_t size = sizeof now;
+            ASSERT_EQ(status->GetStatus(&now, &size, 0), S_OK);
+            EXPECT_EQ(now.mms_SubType, carried ? c.subType : MCMPEG_SUBTYPE_DVD);
+            // The sub-type with the sound it carries, then the other codec by parameter 17.
+            const McMpegStatus base{
+                sizeof(McMpegStatus), c.subType, 0, 0, c.mp2 ? MCMPEG_AUDIO_MP2 : MCMPEG_AUDIO_AC3, 0};
+            ASSERT_EQ(status->SetStatus(&base, sizeof base, 0), S_OK);
+            EXPECT_EQ(parameters->SetParameter(MCMPEG_PARAM_AUDIO_CODEC, 8, &codec, 4, 0),
+                      carried ? S_OK : E_INVALIDARG);
+            size = sizeof now;
+            ASSERT_EQ(status->GetStatus(&now, &size, 0), S_OK);
+            EXPECT_EQ(now.mms_AudioCodec, carried ? codec : base.mms_AudioCodec);
+        }
+    }
+}
+
 // The copy of whole sources (parameter 33): opened only after InitWriter without pictures, with a
 // source kind of 1 to 3; a segment's source must carry sound the stream can take as stored, the
 // same kind throughout; a copy that copied nothing has no stream.

@@ -37,9 +37,10 @@ bool Make(const std::string& path, const std::string& args) {
 Bytes FfmpegFrame(const testsupport::ScopedTempDir& dir, const std::string& path, int n, const char* pixFmt) {
     const std::string out = dir.file("ref.raw");
     std::remove(out.c_str());
+    const std::string flags = std::string(pixFmt) == "bgr24" ? testsupport::kFfmpegRgbScaling : "";
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt " + pixFmt +
-                                " -f rawvideo " + out) != 0)
+                                std::to_string(n) + ")\" -vsync 0 -frames:v 1" + flags + " -pix_fmt " +
+                                pixFmt + " -f rawvideo " + out) != 0)
         return {};
     return ReadBytes(out);
 }

@@ -51,7 +51,7 @@ struct Output {
 };
 
 // One picture of width w through the media core in each format, at the smallest pitch the format
-// allows, against ffmpeg's conversion of the same decoded picture with the same scaler.
+// allows, against ffmpeg's conversion of the same decoded picture with the same scaler and flags.
 void CheckWidth(const testsupport::ScopedTempDir& dir, int w, const std::vector<Output>& outputs) {
     constexpr int H = 6;
     const std::string path = dir.file("w" + std::to_string(w) + ".avi");
@@ -67,9 +67,10 @@ void CheckWidth(const testsupport::ScopedTempDir& dir, int w, const std::vector<
     for (const Output& o : outputs) {
         const std::string ref = dir.file("ref.raw");
         std::remove(ref.c_str());
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path +
-                                          " -sws_flags bicubic -frames:v 1 -pix_fmt " + o.pixFmt +
-                                          " -f rawvideo " + ref),
+        const std::string flags = o.format == dshow::MediaPixelFormat::Bgr24 ? testsupport::kFfmpegRgbScaling
+                                                                             : " -sws_flags bicubic";
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + flags +
+                                          " -frames:v 1 -pix_fmt " + o.pixFmt + " -f rawvideo " + ref),
                   0);
         const Bytes expected = ReadBytes(ref);
         const int32_t pitch = dshow::MediaMinimumPitch(o.format, w);

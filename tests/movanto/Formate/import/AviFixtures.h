@@ -67,7 +67,8 @@ inline Bytes FfmpegFrame(const testsupport::ScopedTempDir& dir, const std::strin
     const std::string out = dir.file("ref.raw");
     std::remove(out.c_str());
     const std::string cmd = "ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                            std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " + out;
+                            std::to_string(n) + ")\" -vsync 0 -frames:v 1" + testsupport::kFfmpegRgbScaling +
+                            " -pix_fmt bgr24 -f rawvideo " + out;
     if (testsupport::RunCommand(cmd) != 0)
         return {};
     return ReadBytes(out);

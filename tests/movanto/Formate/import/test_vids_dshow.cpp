@@ -46,8 +46,8 @@ Bytes FfmpegFrame(const std::string& dir, const std::string& path, int n) {
     const std::string out = dir + "/ref.raw";
     std::remove(out.c_str());
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " +
-                                out) != 0)
+                                std::to_string(n) + ")\" -vsync 0 -frames:v 1" +
+                                testsupport::kFfmpegRgbScaling + " -pix_fmt bgr24 -f rawvideo " + out) != 0)
         return {};
     return ReadBytes(out);
 }
