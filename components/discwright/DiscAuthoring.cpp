@@ -2,6 +2,8 @@
 // MPEG (libavcodec into libavformat's "dvd", "vcd" or "svcd" muxer), a DVD-Video folder by
 // dvdauthor with one title per movie, and the image by genisoimage or xorriso.
 #include "DiscAuthoring.h"
+
+#include "exportkit/ChapterGroups.h"
 #include "hdauthor.h"
 
 #include <dlfcn.h>
@@ -104,7 +106,7 @@ struct TPacket {
 class CConverter {
 public:
     bool Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
-             std::string* error);
+             std::string* error, const std::vector<double>& chapters);
 
 private:
     bool Fail(const std::string& what, int code = 0) {
@@ -133,6 +135,7 @@ private:
     AVAudioFifo* m_fifo = nullptr;
     TFrame m_scaled, m_audio;
     int64_t m_nextFrame = 0, m_nextSample = 0;
+    ChapterGroupPlan m_groups; // the groups of pictures opened for the chapters
     std::string m_error;
 
 public:
@@ -189,8 +192,13 @@ bool CConverter::OpenOutput(const std::string& out) {
     v->rc_max_rate = m_p.maxRate;
     v->rc_min_rate = m_p.video == AV_CODEC_ID_MPEG1VIDEO ? m_p.videoRate : 0;
     v->rc_buffer_size = static_cast<int>(m_p.bufferBits);
-    v->gop_size = m_p.gop;
+    // With chapters the plan opens every group, a 0.4 s video object unit (10 frames) before
+    // each chapter at least; the encoder's own rhythm is set beyond its longest group.
+    v->gop_size = m_groups.Empty() ? m_p.gop : 2 * m_p.gop;
     v->max_b_frames = 2;
+    // A chapter's group of pictures shows no picture from before it; the encoder's scene cuts
+    // would open groups of their own, which closed groups do not take.
+    v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     // Display aspect from the source: 16:9 when it is wide and the disc allows it.
     const AVCodecParameters* src = m_in.c->streams[m_vIndex]->codecpar;
     AVRational sar = src->sample_aspect_ratio.num > 0 ? src->sample_aspect_ratio : AVRational{1, 1};
@@ -203,7 +211,11 @@ bool CConverter::OpenOutput(const std::string& out) {
               255);
     if (m_out.c->oformat->flags & AVFMT_GLOBALHEADER)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((r = avcodec_open2(v, vcodec, nullptr)) < 0)
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    r = avcodec_open2(v, vcodec, &options);
+    av_dict_free(&options);
+    if (r < 0)
         return Fail("video encoder", r);
     m_vOut = avformat_new_stream(m_out.c, nullptr);
     avcodec_parameters_from_context(m_vOut->codecpar, v);
@@ -280,6 +292,7 @@ bool CConverter::OnVideoFrame(AVFrame* decoded) {
     sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, m_scaled.f->data,
               m_scaled.f->linesize);
     while (m_nextFrame <= target) {
+        m_scaled.f->pict_type = m_groups.StartsGroup(m_nextFrame) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         m_scaled.f->pts = m_nextFrame++;
         if (!Write(m_venc.c, m_vOut, m_scaled.f))
             return false;
@@ -345,8 +358,12 @@ bool CConverter::Decode(AVCodecContext* dec, AVPacket* packet, bool video) {
 }
 
 bool CConverter::Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
-                     std::string* error) {
+                     std::string* error, const std::vector<double>& chapters) {
     m_p = profile;
+    std::vector<int64_t> frames;
+    for (double start : chapters)
+        frames.push_back(std::llround(start * 25.0));
+    m_groups = ChapterGroupPlan(frames, m_p.gop, 10);
     bool ok = OpenInput(in) && OpenOutput(out);
     TPacket packet;
     while (ok && av_read_frame(m_in.c, packet.p) >= 0) {
@@ -589,7 +606,7 @@ int64_t DefaultAudioBitrate(int32_t type) {
 }
 
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error) {
+                      double* seconds, std::string* error, const std::vector<double>& chapters) {
     TProfile profile;
     if (!ProfileOf(type, &profile)) {
         if (error)
@@ -603,7 +620,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     }
     av_log_set_level(AV_LOG_ERROR);
     CConverter converter;
-    return converter.Run(in, out, profile, seconds, error);
+    return converter.Run(in, out, profile, seconds, error, chapters);
 }
 
 namespace {

@@ -18,9 +18,10 @@ double MovieSeconds(const std::string& path);
 int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds);
 int64_t DefaultVideoBitrate(int32_t type);
 int64_t DefaultAudioBitrate(int32_t type);
-// A video bitrate of 0 takes the type's own.
+// A video bitrate of 0 takes the type's own. Each chapter start (seconds) opens a closed group of
+// pictures on its own frame, where dvdauthor puts the chapter.
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error);
+                      double* seconds, std::string* error, const std::vector<double>& chapters = {});
 // A DVD-Video folder (VIDEO_TS) with one title per program stream, each with its chapters (the
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).
