@@ -121,6 +121,8 @@ private:
     bool Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame);
     bool OnVideoFrame(AVFrame* decoded);
     bool OnAudioFrame(AVFrame* decoded);
+    // Silence into the sound's queue up to the time of that many frames.
+    bool AddSilenceTo(int64_t frames);
     bool Decode(AVCodecContext* dec, AVPacket* packet, bool video);
 
     TProfile m_p{};
@@ -297,7 +299,9 @@ bool CConverter::OnVideoFrame(AVFrame* decoded) {
         if (!Write(m_venc.c, m_vOut, m_scaled.f))
             return false;
     }
-    return true;
+    // A source without sound gets its silence beside the pictures, so that the muxer's units of
+    // pictures and sound stay short.
+    return m_aIndex >= 0 || (AddSilenceTo(m_nextFrame) && DrainAudio(false));
 }
 
 bool CConverter::DrainAudio(bool flush) {
@@ -320,6 +324,22 @@ bool CConverter::DrainAudio(bool flush) {
             return false;
     }
     return true;
+}
+
+bool CConverter::AddSilenceTo(int64_t frames) {
+    const int64_t wanted = av_rescale(frames, m_aenc.c->sample_rate, 25);
+    const int64_t samples = wanted - m_nextSample - av_audio_fifo_size(m_fifo);
+    if (samples <= 0)
+        return true;
+    TFrame silence;
+    silence.f->nb_samples = static_cast<int>(samples);
+    silence.f->format = m_aenc.c->sample_fmt;
+    av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
+    if (av_frame_get_buffer(silence.f, 0) < 0)
+        return Fail("no memory");
+    av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
+    return av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples) >= 0 ||
+           Fail("no memory");
 }
 
 bool CConverter::OnAudioFrame(AVFrame* decoded) {
@@ -376,17 +396,7 @@ bool CConverter::Run(const std::string& in, const std::string& out, const TProfi
     if (ok) {
         ok = Decode(m_vdec.c, nullptr, true) && (m_aIndex < 0 || Decode(m_adec.c, nullptr, false));
         // Without a sound track of its own the movie gets silence of its length.
-        if (ok && m_aIndex < 0) {
-            const int64_t samples = av_rescale(m_nextFrame, m_aenc.c->sample_rate, 25);
-            TFrame silence;
-            silence.f->nb_samples = static_cast<int>(samples);
-            silence.f->format = m_aenc.c->sample_fmt;
-            av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
-            if (samples > 0 && av_frame_get_buffer(silence.f, 0) >= 0) {
-                av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
-                av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples);
-            }
-        }
+        ok = ok && (m_aIndex >= 0 || AddSilenceTo(m_nextFrame));
         ok = ok && DrainAudio(true) && Write(m_venc.c, m_vOut, nullptr) && Write(m_aenc.c, m_aOut, nullptr);
         if (ok) {
             const int r = av_write_trailer(m_out.c);
