@@ -37,6 +37,7 @@
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieReader.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectFileName.h"
 #include "RuViCore/CoreFile.h"
 #include "Formate/ModuleHost.h"
@@ -601,8 +602,15 @@ int main(int argc, char** argv) {
     for (const std::string& m : movies) {
         if (IsMovieFile(m)) {
             const std::string path = std::filesystem::absolute(m).string();
+            TakeMediaFilesSkippedUnasked();
             ProjektInfo* a =
                 LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+            // Nobody can be asked for a missing media file here: the movie without it goes on no disc.
+            if (const std::vector<std::string> missing = TakeMediaFilesSkippedUnasked();
+                a && !missing.empty()) {
+                std::fprintf(stderr, "movanto-disc: %s\n", MissingMediaText(m, missing.front()).c_str());
+                return 1;
+            }
             if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || AddArrangementToDisc(disc, a) != 0) {
                 std::fprintf(stderr, "movanto-disc: %s: not a movie of the program that can be read\n", m.c_str());
                 return 1;
