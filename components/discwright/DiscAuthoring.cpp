@@ -2,6 +2,8 @@
 // MPEG (libavcodec into libavformat's "dvd", "vcd" or "svcd" muxer), a DVD-Video folder by
 // dvdauthor with one title per movie, and the image by genisoimage or xorriso.
 #include "DiscAuthoring.h"
+
+#include "exportkit/ChapterGroups.h"
 #include "hdauthor.h"
 
 #include <dlfcn.h>
@@ -131,7 +133,7 @@ class CConverter {
 public:
     // wide: the disc's aspect (0 4:3, 1 16:9), or -1 for the source's own.
     bool Run(const std::string& in, const std::string& out, const TProfile& profile, int wide,
-             double* seconds, std::string* error);
+             double* seconds, std::string* error, const std::vector<double>& chapters);
 
 private:
     bool Fail(const std::string& what, int code = 0) {
@@ -146,6 +148,8 @@ private:
     bool Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame);
     bool OnVideoFrame(AVFrame* decoded);
     bool OnAudioFrame(AVFrame* decoded);
+    // Silence into the sound's queue up to the time of that many frames.
+    bool AddSilenceTo(int64_t frames);
     bool Decode(AVCodecContext* dec, AVPacket* packet, bool video);
 
     TProfile m_p{};
@@ -162,6 +166,7 @@ private:
     int64_t m_nextFrame = 0, m_nextSample = 0;
     int m_wide = -1;
     TArea m_picture{}; // where the source's picture goes in the disc's frame
+    ChapterGroupPlan m_groups; // the groups of pictures opened for the chapters
     std::string m_error;
 
 public:
@@ -218,8 +223,13 @@ bool CConverter::OpenOutput(const std::string& out) {
     v->rc_max_rate = m_p.maxRate;
     v->rc_min_rate = m_p.video == AV_CODEC_ID_MPEG1VIDEO ? m_p.videoRate : 0;
     v->rc_buffer_size = static_cast<int>(m_p.bufferBits);
-    v->gop_size = m_p.gop;
+    // With chapters the plan opens every group, a 0.4 s video object unit (10 frames) before
+    // each chapter at least; the encoder's own rhythm is set beyond its longest group.
+    v->gop_size = m_groups.Empty() ? m_p.gop : 2 * m_p.gop;
     v->max_b_frames = 2;
+    // A chapter's group of pictures shows no picture from before it; the encoder's scene cuts
+    // would open groups of their own, which closed groups do not take.
+    v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     // Display aspect from the source (16:9 when it is wide and the disc allows it) unless the
     // disc's is given; a source of another aspect is letterboxed or pillarboxed into it.
     const double dar = DisplayAspect(m_in.c->streams[m_vIndex]->codecpar);
@@ -231,7 +241,11 @@ bool CConverter::OpenOutput(const std::string& out) {
               255);
     if (m_out.c->oformat->flags & AVFMT_GLOBALHEADER)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((r = avcodec_open2(v, vcodec, nullptr)) < 0)
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    r = avcodec_open2(v, vcodec, &options);
+    av_dict_free(&options);
+    if (r < 0)
         return Fail("video encoder", r);
     m_vOut = avformat_new_stream(m_out.c, nullptr);
     avcodec_parameters_from_context(m_vOut->codecpar, v);
@@ -322,11 +336,14 @@ bool CConverter::OnVideoFrame(AVFrame* decoded) {
                         nullptr};
     sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, into, f->linesize);
     while (m_nextFrame <= target) {
+        m_scaled.f->pict_type = m_groups.StartsGroup(m_nextFrame) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         m_scaled.f->pts = m_nextFrame++;
         if (!Write(m_venc.c, m_vOut, m_scaled.f))
             return false;
     }
-    return true;
+    // A source without sound gets its silence beside the pictures, so that the muxer's units of
+    // pictures and sound stay short.
+    return m_aIndex >= 0 || (AddSilenceTo(m_nextFrame) && DrainAudio(false));
 }
 
 bool CConverter::DrainAudio(bool flush) {
@@ -349,6 +366,22 @@ bool CConverter::DrainAudio(bool flush) {
             return false;
     }
     return true;
+}
+
+bool CConverter::AddSilenceTo(int64_t frames) {
+    const int64_t wanted = av_rescale(frames, m_aenc.c->sample_rate, 25);
+    const int64_t samples = wanted - m_nextSample - av_audio_fifo_size(m_fifo);
+    if (samples <= 0)
+        return true;
+    TFrame silence;
+    silence.f->nb_samples = static_cast<int>(samples);
+    silence.f->format = m_aenc.c->sample_fmt;
+    av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
+    if (av_frame_get_buffer(silence.f, 0) < 0)
+        return Fail("no memory");
+    av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
+    return av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples) >= 0 ||
+           Fail("no memory");
 }
 
 bool CConverter::OnAudioFrame(AVFrame* decoded) {
@@ -387,9 +420,13 @@ bool CConverter::Decode(AVCodecContext* dec, AVPacket* packet, bool video) {
 }
 
 bool CConverter::Run(const std::string& in, const std::string& out, const TProfile& profile, int wide,
-                     double* seconds, std::string* error) {
+                     double* seconds, std::string* error, const std::vector<double>& chapters) {
     m_p = profile;
     m_wide = wide;
+    std::vector<int64_t> frames;
+    for (double start : chapters)
+        frames.push_back(std::llround(start * 25.0));
+    m_groups = ChapterGroupPlan(frames, m_p.gop, 10);
     bool ok = OpenInput(in) && OpenOutput(out);
     TPacket packet;
     while (ok && av_read_frame(m_in.c, packet.p) >= 0) {
@@ -402,17 +439,7 @@ bool CConverter::Run(const std::string& in, const std::string& out, const TProfi
     if (ok) {
         ok = Decode(m_vdec.c, nullptr, true) && (m_aIndex < 0 || Decode(m_adec.c, nullptr, false));
         // Without a sound track of its own the movie gets silence of its length.
-        if (ok && m_aIndex < 0) {
-            const int64_t samples = av_rescale(m_nextFrame, m_aenc.c->sample_rate, 25);
-            TFrame silence;
-            silence.f->nb_samples = static_cast<int>(samples);
-            silence.f->format = m_aenc.c->sample_fmt;
-            av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
-            if (samples > 0 && av_frame_get_buffer(silence.f, 0) >= 0) {
-                av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
-                av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples);
-            }
-        }
+        ok = ok && (m_aIndex >= 0 || AddSilenceTo(m_nextFrame));
         ok = ok && DrainAudio(true) && Write(m_venc.c, m_vOut, nullptr) && Write(m_aenc.c, m_aOut, nullptr);
         if (ok) {
             const int r = av_write_trailer(m_out.c);
@@ -678,7 +705,7 @@ bool MovieFileIsWide(const std::string& path, int32_t type) {
 }
 
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error, int wide) {
+                      double* seconds, std::string* error, int wide, const std::vector<double>& chapters) {
     TProfile profile;
     if (!ProfileOf(type, &profile)) {
         if (error)
@@ -692,7 +719,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     }
     av_log_set_level(AV_LOG_ERROR);
     CConverter converter;
-    return converter.Run(in, out, profile, wide, seconds, error);
+    return converter.Run(in, out, profile, wide, seconds, error, chapters);
 }
 
 namespace {

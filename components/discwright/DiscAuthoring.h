@@ -21,9 +21,11 @@ int64_t DefaultAudioBitrate(int32_t type);
 // Whether a movie file goes on a disc of the type as 16:9 (it is wide and the type allows it).
 bool MovieFileIsWide(const std::string& path, int32_t type);
 // A video bitrate of 0 takes the type's own. wide: the disc's aspect (0 4:3, 1 16:9; a source of
-// another aspect is letterboxed or pillarboxed into it), -1 the source's own.
+// another aspect is letterboxed or pillarboxed into it), -1 the source's own. Each chapter start
+// (seconds) opens a closed group of pictures on its own frame, where dvdauthor puts the chapter.
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
-                      double* seconds, std::string* error, int wide = -1);
+                      double* seconds, std::string* error, int wide = -1,
+                      const std::vector<double>& chapters = {});
 // A DVD-Video folder (VIDEO_TS) with one title per program stream, each with its chapters (the
 // starts in seconds; a chapter at the title's start is always there), and with withMenu a main
 // menu with a button per title (1 to 12 titles).

@@ -294,6 +294,37 @@ bool MovieDetails(void* movie, std::string* name, int64_t* seconds, int32_t* cha
     return true;
 }
 
+// The chapter starts (seconds) of a program movie as its chapter markers give them (slot 11: the
+// n-th chapter's position, ticks of 48 kHz or milliseconds), in the markers' order.
+std::vector<double> MovieChapterMarkers(void* movie) {
+    using GetChapterInfo = int32_t (*)(void*, int32_t, TChapterInfo*);
+    auto get = reinterpret_cast<GetChapterInfo>(g.callbacks.slots[11 - 1]);
+    std::vector<double> starts;
+    for (int32_t n = 0; get && n < 99; ++n) {
+        TChapterInfo info{};
+        if (get(movie, n, &info) != 0)
+            break;
+        const int64_t value = info.relPosition.value;
+        if (value < 0)
+            continue;
+        starts.push_back(info.relPosition.unit == 1 ? value / 1000.0 : value / 48000.0);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The chapter starts of each title in the disc's order: the program's movies (their chapter
+// markers), then the video files.
+std::vector<std::vector<double>> TitleChapters(const TDisc& disc, size_t titles) {
+    std::vector<std::vector<double>> chapters;
+    for (void* movie : disc.movies)
+        chapters.push_back(MovieChapterMarkers(movie));
+    for (size_t n = 0; n < disc.movieFiles.size(); ++n)
+        chapters.push_back(n < disc.movieChapters.size() ? disc.movieChapters[n] : std::vector<double>{});
+    chapters.resize(titles);
+    return chapters;
+}
+
 // A title's line: its number, and in the advanced mode what the title holds.
 std::string TitleLine(const TDisc& disc, size_t i) {
     char line[300];
@@ -1041,6 +1072,7 @@ DW_API int32_t DwSetMenuTemplate(DiscHandle h, const char* path) {
     return 0;
 }
 
+// The chapters of a program movie are its chapter markers.
 DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* starts, int32_t count) {
     TDisc* disc = FindDisc(h);
     if (!disc || movie < 0 || static_cast<size_t>(movie) >= disc->movieFiles.size() || count < 0 ||
@@ -1437,8 +1469,7 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
             return AuthorFailed("the program cut movie " + std::to_string(i + 1) + " into several files", 1);
     }
     std::string error;
-    std::vector<std::vector<double>> chapters = disc.movieChapters;
-    chapters.resize(titles.size());
+    const std::vector<std::vector<double>> chapters = TitleChapters(disc, titles.size());
     BurnStep("Création de la structure du disque...", 85, 92);
     if (!discwright::AuthorBluRayFolder(disc.type, titles.size(), chapters, out, &error))
         return AuthorFailed(error, 1);
@@ -1564,8 +1595,11 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
             const std::string target = streams + name;
             double seconds = 0;
             std::string error;
+            const std::vector<double> noChapters;
+            const std::vector<double>& chapters =
+                i < disc->movieChapters.size() ? disc->movieChapters[i] : noChapters;
             if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds,
-                                              &error, wide ? 1 : 0))
+                                              &error, wide ? 1 : 0, chapters))
                 return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
             Log("Converted %s %.2f s", target.c_str(), seconds);
             titles.push_back({target});
@@ -1574,8 +1608,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     disc->result = out;
     if (dvd) {
         std::string error;
-        std::vector<std::vector<double>> chapters = disc->movieChapters;
-        chapters.resize(titles.size());
+        const std::vector<std::vector<double>> chapters = TitleChapters(*disc, titles.size());
         // The program makes the main menu, a button per title, and a chapter menu for each title
         // with chapters, a button per chapter.
         std::string menuStream;

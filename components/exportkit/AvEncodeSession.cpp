@@ -683,7 +683,7 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     return S_OK;
 }
 
-HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
+HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame, bool startsGroup) {
     if (!m)
         return E_FAIL;
     if (!frame)
@@ -709,6 +709,8 @@ HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
         m->Fail(hr);
         return hr;
     }
+    // A pooled picture keeps no forced type of its last use.
+    target->pict_type = startsGroup ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (m->worker.joinable()) {
         // The rows are copied as they are stored; the session's thread converts them.
         State::Job job;

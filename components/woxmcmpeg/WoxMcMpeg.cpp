@@ -10,6 +10,7 @@
 #include "Formate/ExportInterfaces.h"
 #include "exportkit/AvEncodeSession.h"
 #include "exportkit/AvModuleExporter.h"
+#include "exportkit/ChapterGroups.h"
 #include "exportkit/DataSink.h"
 
 #include <algorithm>
@@ -181,6 +182,7 @@ class CMcMpegExporter final : public IWOXVideoExport,
                               public IWOXExportFileSplitter,
                               public IWOXCompressedVideoExport,
                               public IWOXDp4SmartCopyVideoExport,
+                              public IWOXChapterInfo,
                               public IExporterDataSinkTarget {
 public:
     CMcMpegExporter() {
@@ -210,6 +212,8 @@ public:
             *out = static_cast<IWOXCompressedVideoExport*>(this);
         else if (IsEqualGUID(iid, IID_IWOXDp4SmartCopyVideoExport))
             *out = static_cast<IWOXDp4SmartCopyVideoExport*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXChapterInfo))
+            *out = static_cast<IWOXChapterInfo*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -316,6 +320,11 @@ public:
         // Files are written on the session's thread while the engine renders the next frame; a
         // sink gets the stream on the exporting thread.
         s.background = m_sink == nullptr;
+        // With chapters the plan opens every group (each chapter on its own): the encoder's own
+        // rhythm is set beyond the plan's longest group.
+        m_groups = ChapterGroupPlan(m_chapterFrames, s.gopSize, ShortestUnitFrames());
+        if (!m_groups.Empty())
+            s.gopSize *= 2;
         HRESULT hr = m_output.Open(path ? path : "", m_splitSize, m_sink, Unit());
         if (SUCCEEDED(hr))
             hr = m_session.Open(path && *path ? path : "stream.mpg", s);
@@ -335,11 +344,30 @@ public:
         const HRESULT closed = m_output.Close();
         return FAILED(hr) ? hr : closed;
     }
-    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* picture, uint32_t* written,
+    // The chapters of the export: each starts a group of pictures at its frame, so that a disc's
+    // chapter begins on its own picture.
+    STDMETHODIMP ResetChapters() override {
+        m_chapterFrames.clear();
+        return S_OK;
+    }
+    STDMETHODIMP Unused() override { return E_NOTIMPL; }
+    STDMETHODIMP AddChapter(const ChapterPoint* point) override {
+        if (!point || point->cp_Size < sizeof(ChapterPoint) || point->cp_Time < 0)
+            return E_INVALIDARG;
+        if (point->cp_Closing)
+            return S_OK;
+        const double rate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+        const int64_t frame = std::llround(double(point->cp_Time) * rate / 1e7);
+        m_chapterFrames.insert(std::upper_bound(m_chapterFrames.begin(), m_chapterFrames.end(), frame),
+                               frame);
+        return S_OK;
+    }
+    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t frame, BITMAPINFOHEADER* picture, uint32_t* written,
                                  uint32_t) override {
         HRESULT hr = FlushCopyRun();
+        const bool opensGroup = m_groups.StartsGroup(static_cast<int64_t>(frame));
         if (SUCCEEDED(hr))
-            hr = m_session.WriteVideo(picture);
+            hr = m_session.WriteVideo(picture, opensGroup);
         if (written)
             *written =
                 SUCCEEDED(hr) ? uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25)) : 0;
@@ -905,6 +933,10 @@ private:
     bool m_smart = false;
     int32_t m_quality = kQualityDefault; // MCMPEG_PARAM_QUALITY
     bool m_gopCopy = false; // parameter 33
+    std::vector<int64_t> m_chapterFrames; // the frames that start a chapter, rising
+    ChapterGroupPlan m_groups;
+    // A DVD's video object unit lasts 0.4 s at least (the muxer's rule): 10 PAL frames, 12 NTSC.
+    int64_t ShortestUnitFrames() const { return m_status.mms_Ntsc ? 12 : 10; }
     // The copy of whole sources: opened by InitWriter without pictures, then by OpenDp4SmartCopy.
     enum class Dp4State { Off, Initialised, Copying, Closed } m_dp4 = Dp4State::Off;
     std::string m_streamPath;

@@ -45,7 +45,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 using namespace exportengine;
@@ -54,6 +57,8 @@ namespace {
 
 constexpr uint64_t kSplitReserve = 10485760; // 10 MiB
 constexpr uint64_t kWavLimit = 2000000000;
+// The free space the disk keeps beside an export that needs more (20 MiB).
+constexpr int64_t kDiskReserve = 0x1400000;
 // The 3D manager's window hears these when an export starts and when it ends.
 constexpr UINT kThreeDExportStarts = 1028;
 constexpr UINT kThreeDExportEnds = 1027;
@@ -189,6 +194,11 @@ void CExportEngine::Reset() {
     m_createdFiles.clear();
     m_movedAside.clear();
     m_movedAsideFrom.clear();
+    m_resultText.clear();
+    m_reason.clear();
+    m_finishFailure = S_OK;
+    m_writerOpen = false;
+    m_osError = 0;
     std::memset(m_unit.get(), 0, sizeof(PlayUnit));
 }
 
@@ -431,10 +441,20 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         }
         m_result = S_OK;
     } catch (const CInfoException& e) {
+        m_osError = errno;
         m_result = e.GetResult();
         e.Log(1, "ExportEngine: export finished");
-        if (const DWORD last = GetLastError())
+        if (const DWORD last = GetLastError()) {
             GlobalLogPrintf(1, "%sGetLastError==0x%x", kEngine, static_cast<unsigned>(last));
+            if (last == ERROR_DISK_FULL || last == ERROR_HANDLE_DISK_FULL)
+                m_osError = ENOSPC;
+        }
+    }
+    // A run that ended before its writer finished closes the writer's files first, so that the
+    // unfinished ones can go and nothing writes to them afterwards.
+    if (m_writerOpen && m_exporter) {
+        m_writerOpen = false;
+        m_exporter->Finish();
     }
     if (m_progressOpen)
         CloseProgress();
@@ -454,6 +474,11 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         }
         m_movedAside.clear();
     }
+    m_resultText =
+        FailureText(m_result, m_lastTarget.empty() ? std::string(m_job.ejp_szTargetFile) : m_lastTarget,
+                    m_reason, m_osError);
+    if (!m_resultText.empty())
+        GlobalLogPrintf(1, "%s%s", kEngine, m_resultText.c_str());
     ShowResultMessage();
     const uint32_t end = m_job.ejp_EndAction;
     if ((end == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(m_result)) ||
@@ -549,6 +574,8 @@ void CExportEngine::PrepareExport() {
     }
     PrepareAudioFormat();
     ComputeRange();
+    CheckMediaFiles();
+    KeepOldTarget();
     AdaptAspectRatio();
     AnnounceColorFormat();
     CheckGaps();
@@ -764,6 +791,85 @@ void GetRangeOrWholeArrangement(const ProjektInfo* arrangement, int64_t* start, 
     }
 }
 
+void CExportEngine::CheckMediaFiles() {
+    const int64_t from = m_rangeStart, to = m_rangeStart + m_rangeLength;
+    bool anything = false;
+    for (SampleInfo* track = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); track;
+         track = CountedListNext(track))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            if (o->ple_EndZeit <= from || o->ple_StartZeit >= to)
+                continue;
+            anything = true;
+            if (!o->ple_SourceFileName[0] || FileExists(o->ple_SourceFileName))
+                continue;
+            m_reason = "Le fichier « " + std::string(o->ple_SourceFileName) +
+                       " » du film est introuvable : il a été déplacé ou supprimé.";
+            Throw(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "a media file of the movie is missing");
+        }
+    if (!anything) {
+        m_reason = "Le film « " + std::string(m_arrangement->pi_FileName) +
+                   " » ne contient rien à exporter dans la plage choisie.";
+        Throw(E_FAIL, "nothing in the range");
+    }
+}
+
+namespace {
+
+// Two names of one file (links and relative names included).
+bool SameFile(const char* a, const char* b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+} // namespace
+
+void CExportEngine::KeepOldTarget() {
+    if ((m_job.ejp_OutputFlags & EJO_NO_FILE) || m_target.empty())
+        return;
+    // From here the target's name is the run's: whatever a step makes under it before the writer
+    // opens it goes after a failure too.
+    if (!m_movedAside.empty() || !FileExists(m_target.c_str())) {
+        NoteNewFile(m_target);
+        return;
+    }
+    // A media file of the movie is read while the export runs: it cannot be written over.
+    for (SampleInfo* track = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); track;
+         track = CountedListNext(track))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            if (o->ple_SourceFileName[0] && SameFile(o->ple_SourceFileName, m_target.c_str())) {
+                m_reason = "Ce fichier est utilisé par le film : choisissez un autre nom.";
+                Throw(E_ACCESSDENIED, "the target is a media file of the movie");
+            }
+    const std::string aside = m_target + ".export-old";
+    DeleteFileIfGiven(aside.c_str());
+    if (!MoveFileA(m_target.c_str(), aside.c_str()))
+        Throw(E_ACCESSDENIED, "the existing target could not be kept aside");
+    m_movedAside = aside;
+    m_movedAsideFrom = m_target;
+    NoteNewFile(m_target);
+}
+
+int64_t CExportEngine::BytesStillNeeded() const {
+    const double rate = double(m_arrangement->pi_Periods);
+    if (rate <= 0 || m_rangeLength <= 0)
+        return kDiskReserve;
+    const int64_t done = m_position > m_rangeStart ? m_position - m_rangeStart : 0;
+    const int64_t left = std::max<int64_t>(0, m_rangeLength - done);
+    // What was written so far for each sample of the movie; before the first bytes, a picture
+    // as the renderer hands it over and the sound of its time.
+    double perSample = done > 0 && m_bytesWritten > 0 ? double(m_bytesWritten) / double(done) : 0.0;
+    if (perSample <= 0) {
+        if (!(m_job.ejp_ModeFlags & EJM_NO_AUDIO))
+            perSample +=
+                double(BytesPerSampleFrame()) * std::max<double>(m_vsi.vsi_nSamplesPerSec, rate) / rate;
+        if (!(m_job.ejp_ModeFlags & EJM_NO_VIDEO) && m_vsi.vsi_FrameRate > 0)
+            perSample += double(m_width) * m_height * 3 * m_vsi.vsi_FrameRate / rate;
+    }
+    return std::min<int64_t>(kDiskReserve, static_cast<int64_t>(perSample * double(left)) + 1);
+}
+
 void CExportEngine::AdaptAspectRatio() {
     if ((m_job.ejp_ModeFlags & EJM_KEEP_ASPECT) || !m_settings)
         return;
@@ -922,6 +1028,13 @@ void CExportEngine::PrepareFileSplitting() {
     GlobalLogPrintf(1, "%sMax file size = %llu", kEngine, static_cast<unsigned long long>(m_maxFileSize));
     m_lastTarget = m_target;
     NoteNewFile(m_target);
+    // The DV writer keeps the sound in a WAVE file beside its file (the target's name with ".wav"):
+    // a failed run takes it away too, unless it was there before.
+    std::string sound = m_target;
+    if (const size_t dot = sound.find_last_of('.');
+        dot != std::string::npos && sound.find('/', dot) == std::string::npos)
+        sound.erase(dot);
+    NoteNewFile(sound + ".wav");
     if (!m_splitter)
         m_files.emplace_back(m_target, 0);
     else if (!(m_job.ejp_OutputFlags & EJO_NO_SPLIT_SIZE))
@@ -1101,43 +1214,81 @@ bool CExportEngine::ResultMessageShown(HRESULT result) {
     }
 }
 
-void CExportEngine::ShowResultMessage() {
-    if ((m_job.ejp_ModeFlags & EJM_QUIET) || SUCCEEDED(m_result) || m_result == E_PENDING)
-        return;
-    const char* text = nullptr;
-    switch (static_cast<uint32_t>(m_result)) {
+namespace {
+
+// The engine's own texts of the failures it explains; null for the others.
+const char* EngineFailureReason(HRESULT result) {
+    switch (static_cast<uint32_t>(result)) {
     case 0x80040007u:
-        text = "Exportation interrompue: place insuffisante sur le disque dur !";
-        break;
+        return "Exportation interrompue: place insuffisante sur le disque dur !";
     case 0x80040009u:
-        text = "Une erreur est survenue au cours de l'exportation MPEG avec Smart Rendering. Il est possible "
+        return "Une erreur est survenue au cours de l'exportation MPEG avec Smart Rendering. Il est possible "
                "que le "
                "matériel source ne puisse être utilisé avec Smart Rendering. Veuillez désactiver l'option « "
                "Smart "
                "Rendering » dans les paramètres de l'encodeur et relancez le processus.";
-        break;
     case 0x8004000Du:
-        text =
-            "L'exportation ne peut pas changer la fréquence d'échantillonnage d'un son qui n'a pas 16 bits.";
-        break;
+        return "L'exportation ne peut pas changer la fréquence d'échantillonnage d'un son qui n'a pas 16 "
+               "bits.";
     case 0x8004000Fu:
-        text =
-            "Une erreur est survenue lors de l'exportation avec un codec vidéo externe. Veuillez vérifier et "
-            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
-            "parfois "
-            "recommandé de rétablir les paramètres standards.";
-        break;
+        return "Une erreur est survenue lors de l'exportation avec un codec vidéo externe. Veuillez vérifier "
+               "et "
+               "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+               "parfois "
+               "recommandé de rétablir les paramètres standards.";
     case 0x80040010u:
-        text =
-            "Une erreur est survenue lors de l'exportation avec un codec audio externe. Veuillez vérifier et "
-            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
-            "parfois "
-            "recommandé de rétablir les paramètres standards ou d'utiliser un autre codec.";
-        break;
+        return "Une erreur est survenue lors de l'exportation avec un codec audio externe. Veuillez vérifier "
+               "et "
+               "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+               "parfois "
+               "recommandé de rétablir les paramètres standards ou d'utiliser un autre codec.";
     default:
-        return;
+        return nullptr;
     }
-    MessageBoxA(nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// A run the user stopped (the export's cancel, a question answered with stop).
+bool IsCancelResult(HRESULT result) {
+    return result == OLE_E_NOCACHE || result == E_ABORT || result == static_cast<HRESULT>(0x80040006);
+}
+
+} // namespace
+
+std::string CExportEngine::FailureText(HRESULT result, const std::string& target, const std::string& found,
+                                       int osError) {
+    if (SUCCEEDED(result) || result == E_PENDING || IsCancelResult(result))
+        return {};
+    std::string reason;
+    if (!found.empty()) {
+        reason = found;
+    } else if (const char* own = EngineFailureReason(result)) {
+        reason = own;
+    } else if (osError == ENOSPC || osError == EDQUOT) {
+        reason = EngineFailureReason(static_cast<HRESULT>(0x80040007u));
+    } else if (osError == EFBIG) {
+        reason = "Le fichier dépasse la taille permise sur ce disque.";
+    } else if (osError == EROFS || osError == EACCES || osError == EPERM) {
+        reason = "Le dossier de destination est protégé en écriture.";
+    } else {
+        const size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        if (!folder.empty() && !IsFolder(folder.c_str())) {
+            reason = "Le dossier « " + folder + " » n'existe pas.";
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "Erreur 0x%08X.", static_cast<unsigned>(result));
+            reason = text;
+        }
+    }
+    return target.empty() ? reason : "L'exportation vers « " + target + " » a échoué.\n" + reason;
+}
+
+void CExportEngine::ShowResultMessage() {
+    if ((m_job.ejp_ModeFlags & EJM_QUIET) || SUCCEEDED(m_result) || m_result == E_PENDING)
+        return;
+    if (!ResultMessageShown(m_result) || m_resultText.empty())
+        return;
+    MessageBoxA(nullptr, m_resultText.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CExportEngine::PrePass() {
@@ -1290,6 +1441,8 @@ void CExportEngine::InitWriterStep() {
             m_copier.reset();
         }
     }
+    // A writer that refused to start may hold a half-opened file: it is finished like an open one.
+    m_writerOpen = true;
     Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
                                  m_job.ejp_ExporterFlags));
     m_splitCountdown = 0;
@@ -1348,8 +1501,13 @@ void CExportEngine::FinishWriterStep() {
     HRESULT hr = S_OK;
     if (m_compressed && m_compressed->ClearDvReference() == OLE_E_NOCACHE)
         hr = OLE_E_NOCACHE;
-    if (m_exporter->Finish() == OLE_E_NOCACHE)
+    // A writer that could not complete its file (the disk full at its last bytes) fails the run.
+    m_writerOpen = false;
+    const HRESULT finished = m_exporter->Finish();
+    if (finished == OLE_E_NOCACHE)
         hr = OLE_E_NOCACHE;
+    else if (FAILED(finished))
+        m_finishFailure = finished;
     if (hr == OLE_E_NOCACHE && !FAILED(m_result)) {
         m_result = OLE_E_NOCACHE;
         m_cancelled = true;
@@ -1498,6 +1656,8 @@ void CExportEngine::ExportLoop() {
     FinishWriterStep();
     if (FAILED(failure))
         Throw(failure);
+    if (FAILED(m_finishFailure))
+        Throw(m_finishFailure, "the writer could not finish its file");
     if (m_result == OLE_E_NOCACHE)
         Throw(OLE_E_NOCACHE, "cancelled inside the exporter");
 }
@@ -1722,7 +1882,7 @@ void CExportEngine::CheckSplit() {
         return;
     if (--m_splitCountdown <= 0) {
         m_splitCountdown = 20;
-        Check(CheckDiskSpaceForExport(m_target.c_str(), &m_splitCountdown, -1));
+        Check(CheckDiskSpaceForExport(m_target.c_str(), &m_splitCountdown, BytesStillNeeded()));
     }
     if (m_maxFileSize && m_bytesWritten + kSplitReserve > m_maxFileSize)
         m_splitDue = true;
@@ -1731,6 +1891,8 @@ void CExportEngine::CheckSplit() {
 void CExportEngine::SplitNow() {
     m_bytesWritten = 0;
     FinishWriterStep();
+    if (FAILED(m_finishFailure))
+        Throw(m_finishFailure, "the writer could not finish its file");
     char next[MAX_PATH];
     std::snprintf(next, sizeof next, "%s", m_target.c_str());
     Check(MakeNextNumberedFileName(next, (m_job.ejp_OutputFlags & EJO_OVERWRITE) != 0));

@@ -71,6 +71,15 @@ public:
     const std::string& LastTarget() const { return m_lastTarget; }
     // True for the failures whose cause the engine told the user itself when the run ended.
     static bool ResultMessageShown(HRESULT result);
+    // What went wrong in the last run, in the user's words: the target and the reason (a media
+    // file of the movie that is missing, a full or write-protected disk, the engine's own texts);
+    // empty after a success or a cancel.
+    const std::string& ResultText() const { return m_resultText; }
+    // The text of a failure: result the run's code, target its file, found the reason the run
+    // found itself in the user's words (empty: none), osError the system's error number when the
+    // run failed (0: none). Empty for a success and for a cancel.
+    static std::string FailureText(HRESULT result, const std::string& target, const std::string& found,
+                                   int osError);
 
     // Stops running playback of the arrangement and waits at most 1000 ms; E_FAIL when it plays on.
     static HRESULT IsPlayingAndStopIt(ProjektInfo* arrangement);
@@ -106,6 +115,14 @@ private:
     void PrepareSettingsOldWay();
     void PrepareAudioFormat();
     void ComputeRange();
+    // Every media file the objects of the range play is there; the run ends naming the first that
+    // is not, before any file is made, and ends too when the range holds no object at all.
+    void CheckMediaFiles();
+    // An existing target is moved aside until the run succeeded (it comes back after a failure);
+    // a target that is a media file of the movie ends the run.
+    void KeepOldTarget();
+    // What the rest of the run will still write, for the free-space check.
+    int64_t BytesStillNeeded() const;
     void AdaptAspectRatio();
     void CheckGaps();
     void PrepareVideoEffects();
@@ -208,6 +225,11 @@ private:
     bool m_colorsAnnounced = false;
     bool m_playUnitOpen = false;
     HRESULT m_result = E_PENDING;
+    std::string m_resultText;
+    std::string m_reason;           // why the run ended, as the run found it (the person's words)
+    HRESULT m_finishFailure = S_OK; // the writer's Finish failed (its file is not complete)
+    bool m_writerOpen = false;      // InitWriter was called and Finish not yet
+    int m_osError = 0;              // the system's error number when the run failed
     std::vector<std::pair<std::string, uint64_t>> m_files;
 };
 
@@ -224,6 +246,7 @@ public:
     }
     const std::vector<SourceVideoStream>& GetDvReferences() const { return m_engine->DvReferences(); }
     const CExportEngine& Engine() const { return *m_engine; }
+    const std::string& GetResultText() const { return m_engine->ResultText(); }
     virtual HRESULT GetExportRange(int64_t* start, int64_t* length) const {
         return m_engine->GetExportRange(start, length);
     }

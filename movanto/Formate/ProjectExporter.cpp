@@ -467,6 +467,7 @@ HRESULT RunProjectExport(ProjectExportContext* context) {
         auto note = [context](const CExportEngine& engine) {
             context->pec_Outcome.eo_Ran = engine.Result() != E_PENDING;
             context->pec_Outcome.eo_Target = engine.LastTarget();
+            context->pec_Outcome.eo_Reason = engine.ResultText();
         };
         if (context->pec_RunEngineDirectly) {
             hr = context->pec_Engine.Run(job);

@@ -56,6 +56,7 @@ struct ExportOutcome {
     bool eo_Ran = false;
     std::string eo_Target;
     std::vector<std::string> eo_Files;
+    std::string eo_Reason; // a failed run: the target and the reason in the user's words
 };
 
 // One run of the project exporter. The engine and the CExport live with it.

@@ -388,8 +388,10 @@ int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo*
             const uint64_t flags = GetConversionFlags();
             job.ejp_ModeFlags = static_cast<uint32_t>(flags);
             // The encoder cuts its files at the disc's size; the stream of a buffered
-            // conversion goes into the sink only.
-            job.ejp_OutputFlags = EJO_NO_SPLIT_SIZE | EJO_OVERWRITE | (buffer ? EJO_NO_FILE : 0u);
+            // conversion goes into the sink only. The movie's chapter markers go to the encoder,
+            // which starts a group of pictures at each, where the disc's chapter begins.
+            job.ejp_OutputFlags =
+                EJO_NO_SPLIT_SIZE | EJO_OVERWRITE | EJO_CHAPTERS | (buffer ? EJO_NO_FILE : 0u);
             job.ejp_RangeMode = EJR_WHOLE;
             backup.Store(exporter, static_cast<uint8_t>(GetConversionPreset() & 0xFF));
             {

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 
@@ -290,7 +291,24 @@ void ApplyPhysicalProjectEntry(ProjektInfo* p, CFileRecord* entries, int32_t ind
 
 namespace {
 std::atomic<LoadFileMissingQuestion> g_missingQuestion{nullptr};
+std::mutex g_skippedLock;
+std::vector<std::string> g_skippedUnasked;
 } // namespace
+
+std::vector<std::string> TakeMediaFilesSkippedUnasked() {
+    std::lock_guard<std::mutex> hold(g_skippedLock);
+    std::vector<std::string> taken;
+    taken.swap(g_skippedUnasked);
+    return taken;
+}
+
+std::string MissingMediaText(const std::string& movie, const std::string& file) {
+    // A file that is there but did not open is empty or damaged (cut short).
+    const bool there = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return "Le film « " + movie + " » ne peut pas être utilisé : le fichier « " + file +
+           (there ? " » ne peut pas être lu (il est vide ou endommagé)."
+                  : " » est introuvable (il a été déplacé ou supprimé).");
+}
 
 void SetLoadFileMissingHook(LoadFileMissingQuestion question) {
     NoteServiceSeam("SetLoadFileMissingHook", question != nullptr);
@@ -302,6 +320,8 @@ HRESULT RunLoadFileMissingDlg(char* fileName, const char* missingFile, int32_t i
     const LoadFileMissingQuestion question = g_missingQuestion.load();
     if (!question) {
         TraceLog("Missing file %s: no dialog to ask, skipped\n", missingFile ? missingFile : "");
+        std::lock_guard<std::mutex> hold(g_skippedLock);
+        g_skippedUnasked.emplace_back(missingFile ? missingFile : "");
         return LFM_SKIP;
     }
     return question(fileName, missingFile, index, count, arrangement, kind);

@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The "file" record (FilePhysicalProject; its fields: fpp in FileRecordLayouts.h).
 #define FILE_PHYSICAL_PROJECT_SIZE 2296
@@ -82,13 +84,21 @@ ProjektInfo* FindProjektByPhysIndex(int32_t index);
 
 // The missing-file dialog for entry index of count: one of the LFM_ codes; with LFM_NEW_LOCATION
 // the chosen path is in fileName (MAX_PATH characters). Without the dialog handed in (below)
-// nobody can be asked: LFM_SKIP, the file stays missing and loading goes on.
+// nobody can be asked: LFM_SKIP, the file stays missing (TakeMediaFilesSkippedUnasked tells it)
+// and loading goes on.
 HRESULT RunLoadFileMissingDlg(char* fileName, const char* missingFile, int32_t index, int32_t count,
                               ProjektInfo* arrangement, int kind);
 // The dialog, a window above the project files (RegisterLoadFileMissingDialog); null: none.
 using LoadFileMissingQuestion = HRESULT (*)(char* fileName, const char* missingFile, int32_t index,
                                             int32_t count, ProjektInfo* arrangement, int kind);
 void SetLoadFileMissingHook(LoadFileMissingQuestion question);
+// The media files skipped since the last call because no dialog could ask for them (a run of the
+// command-line tools): a movie loaded without them is not the movie that was saved. The list is
+// emptied.
+std::vector<std::string> TakeMediaFilesSkippedUnasked();
+// The person's text for a movie whose media file is missing or does not open (French, as the
+// program says it).
+std::string MissingMediaText(const std::string& movie, const std::string& file);
 
 // The program-wide state the reloading loop keeps: the load-state word (LOAD_STATE_...), the
 // switch that says media projects are being reloaded, and the video value forced for the entry

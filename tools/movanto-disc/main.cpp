@@ -24,6 +24,7 @@
 #include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
 #include "model/ListEntries.h"
+#include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
@@ -36,6 +37,7 @@
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieReader.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectFileName.h"
 #include "RuViCore/CoreFile.h"
 #include "Formate/ModuleHost.h"
@@ -596,16 +598,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld, the component converts\n",
                      type);
     setType(disc, static_cast<int32_t>(type));
+    std::vector<ProjektInfo*> loaded;
     for (const std::string& m : movies) {
         if (IsMovieFile(m)) {
             const std::string path = std::filesystem::absolute(m).string();
+            TakeMediaFilesSkippedUnasked();
             ProjektInfo* a =
                 LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+            // Nobody can be asked for a missing media file here: the movie without it goes on no disc.
+            if (const std::vector<std::string> missing = TakeMediaFilesSkippedUnasked();
+                a && !missing.empty()) {
+                std::fprintf(stderr, "movanto-disc: %s\n", MissingMediaText(m, missing.front()).c_str());
+                return 1;
+            }
             if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || AddArrangementToDisc(disc, a) != 0) {
                 std::fprintf(stderr, "movanto-disc: %s: not a movie of the program that can be read\n", m.c_str());
                 return 1;
             }
             SetCurrentArrangement(a);
+            loaded.push_back(a);
             continue;
         }
         if (addFile(disc, m.c_str()) != 0) {
@@ -624,8 +635,31 @@ int main(int argc, char** argv) {
                                                                          : generateMode == 4 ? 60 : 10)));
     }
     auto setChapters = DiscMakerExport<int32_t (*)(uint32_t, int32_t, const double*, int32_t)>("DwSetMovieChapters");
+    // A program movie's chapters are chapter markers in it, as the chapter dialog makes them; a
+    // video file's go to the component by its number among the files.
+    std::vector<ProjektInfo*> arrangementOf(movies.size(), nullptr);
+    std::vector<int32_t> fileOf(movies.size(), -1);
+    for (size_t m = 0, a = 0, f = 0; m < movies.size(); ++m) {
+        if (IsMovieFile(movies[m]))
+            arrangementOf[m] = a < loaded.size() ? loaded[a++] : nullptr;
+        else
+            fileOf[m] = static_cast<int32_t>(f++);
+    }
+    auto placeMarkers = [](ProjektInfo* a, const std::vector<double>& starts) {
+        for (double s : starts) {
+            const int32_t at = static_cast<int32_t>(VipMsToSamples(a, s * 1000.0));
+            MarkerDescriptor d{at, at, 0x7FFF, -0x8000, "Chapter"};
+            if (at < 0 || at > a->pi_Size || !NewCursorEntry(a, CHAPTER_MARKER_TYPE, &d, nullptr))
+                return false;
+        }
+        return true;
+    };
     for (const auto& [movie, starts] : chapters)
-        if (!setChapters || setChapters(disc, movie, starts.data(), static_cast<int32_t>(starts.size())) != 0) {
+        if (static_cast<size_t>(movie) >= movies.size() ||
+            (arrangementOf[static_cast<size_t>(movie)]
+                 ? !placeMarkers(arrangementOf[static_cast<size_t>(movie)], starts)
+                 : !setChapters || setChapters(disc, fileOf[static_cast<size_t>(movie)], starts.data(),
+                                               static_cast<int32_t>(starts.size())) != 0)) {
             std::fprintf(stderr, "movanto-disc: chapters of movie %d refused\n", movie);
             return 2;
         }

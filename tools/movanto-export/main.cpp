@@ -8,6 +8,7 @@
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
 #include "Formate/ProjectExporter.h"
+#include "project/PhysicalProjects.h"
 #include "Formate/ShippedPresets.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
@@ -203,8 +204,11 @@ static int ExportByType(ProjektInfo* a, int32_t type, const std::string& output,
     job.ejp_ModeFlags = EJM_PREPARED | EJM_QUIET | EJM_NO_PROGRESS;
     std::snprintf(job.ejp_Settings[1], sizeof job.ejp_Settings[1], "%s", preset.c_str());
     SetExportBaseName(output.c_str());
-    const HRESULT hr = ExportArrangementAs(&type, a, &job);
+    ExportOutcome outcome;
+    const HRESULT hr = ExportArrangementAs(&type, a, &job, &outcome);
     if (FAILED(hr)) {
+        if (!outcome.eo_Reason.empty())
+            std::fprintf(stderr, "movanto-export: %s\n", outcome.eo_Reason.c_str());
         std::fprintf(stderr, "movanto-export: the export of type %d failed (0x%08x)\n", static_cast<int>(type),
                      static_cast<unsigned>(hr));
         return 1;
@@ -371,9 +375,15 @@ int main(int argc, char** argv) {
     if (batch)
         return RunBatchFile(std::filesystem::absolute(input).string(), output, saveBatch);
 
+    TakeMediaFilesSkippedUnasked();
     ProjektInfo* a = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
         std::fprintf(stderr, "movanto-export: %s: not a movie file that can be read\n", input.c_str());
+        return 1;
+    }
+    // Nobody can be asked for a missing media file here: the movie without it is not exported.
+    if (const std::vector<std::string> missing = TakeMediaFilesSkippedUnasked(); !missing.empty()) {
+        std::fprintf(stderr, "movanto-export: %s\n", MissingMediaText(input, missing.front()).c_str());
         return 1;
     }
     SetCurrentArrangement(a);
@@ -471,6 +481,9 @@ int main(int argc, char** argv) {
     const HRESULT hr = run.Run(&job);
     exporter->Release();
     if (FAILED(hr)) {
+        // The engine's words for the person (French, as the program says them), then the code.
+        if (!run.GetResultText().empty())
+            std::fprintf(stderr, "movanto-export: %s\n", run.GetResultText().c_str());
         std::fprintf(stderr, "movanto-export: %s: the export failed (0x%08x)\n", input.c_str(),
                      static_cast<unsigned>(hr));
         return 1;

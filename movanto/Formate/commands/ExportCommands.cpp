@@ -89,6 +89,9 @@ std::string ExportEndMessage(HRESULT hr, const ExportOutcome& outcome) {
         return {};
     if (IsCancel(hr))
         return LoadResStringDefault(IDS_EXPORT_CANCELLED, "");
+    // The engine tells which file and why.
+    if (outcome.eo_Ran && !outcome.eo_Reason.empty())
+        return outcome.eo_Reason;
     const std::string folder = FolderOfPath(outcome.eo_Target);
     if (!folder.empty() && !IsFolder(folder.c_str()))
         return Formatted(IDS_EXPORT_NO_FOLDER, "%s", folder.c_str());

@@ -271,7 +271,7 @@ TEST_F(ExportTest, CancelFinishesAndRestores) {
 }
 
 // A cancelled or failed run takes away the files it began, so that no half-written file stays
-// under the chosen name; a file of that name that was there before the run is not removed.
+// under the chosen name; a file of that name that was there before the run comes back as it was.
 TEST_F(ExportTest, AnUnfinishedRunLeavesNoFileBehind) {
     ProjektInfo* a = ToneMovie("synth 1 sine 440");
     ASSERT_NE(a, nullptr);
@@ -304,8 +304,9 @@ TEST_F(ExportTest, AnUnfinishedRunLeavesNoFileBehind) {
             std::ifstream in(target);
             std::string content;
             in >> content;
-            // The writer was given the name, but the engine only removes what the run made.
-            EXPECT_EQ(content, "partial");
+            // The writer was given the name; the file that was there was kept aside and is back.
+            EXPECT_EQ(content, "earlier");
+            EXPECT_FALSE(std::filesystem::exists(target + ".export-old"));
         } else {
             EXPECT_FALSE(std::filesystem::exists(target));
         }

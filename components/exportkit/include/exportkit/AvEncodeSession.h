@@ -70,7 +70,9 @@ public:
     // Opens the file and the encoders; E_INVALIDARG for settings the codecs refuse.
     HRESULT Open(const std::string& path, const AvEncodeSettings& settings);
     // One bottom-up or top-down 24-bit frame of the session's size (header followed by pixels).
-    HRESULT WriteVideo(const BITMAPINFOHEADER* frame);
+    // startsGroup: the picture is coded as an I picture that opens a group of pictures (a chapter
+    // of a disc starts there).
+    HRESULT WriteVideo(const BITMAPINFOHEADER* frame, bool startsGroup = false);
     // Interleaved 16-bit sample frames of the session's channel count.
     HRESULT WriteAudio(const int16_t* samples, uint32_t frames);
     // Whether the MPEG video of the file can be taken over into this session's stream: the
