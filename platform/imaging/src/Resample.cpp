@@ -2,8 +2,10 @@
 #include "imaging/Resample.h"
 
 #include "imaging/ImageKernels.h"
+#include "imaging/PictureBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -439,8 +441,17 @@ bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dst
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
                        ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
                        const TResampleTaps& y, TResampleWork& work, const int32_t* spans) {
+    return ResampleSeparableRows(source, sourceStep, destination, destinationStep, channels, x, y, work, 0,
+                                 y.Size(), spans);
+}
+
+bool ResampleSeparableRows(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                           ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                           const TResampleTaps& y, TResampleWork& work, int firstRow, int endRow,
+                           const int32_t* spans) {
     if (!source || !destination || x.Size() == 0 || y.Size() == 0 ||
-        (channels != 1 && channels != 3 && channels != 4))
+        (channels != 1 && channels != 3 && channels != 4) || firstRow < 0 || endRow > y.Size() ||
+        firstRow >= endRow)
         return false;
     const int width = x.Size();
     const size_t rowValues = static_cast<size_t>(width) * channels;
@@ -633,7 +644,7 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
 #else
     const bool avx2 = false;
 #endif
-    for (int j = 0; j < y.Size(); ++j) {
+    for (int j = firstRow; j < endRow; ++j) {
         const int r0 = y.first[j];
         const int32_t* w = y.weights.data() + y.start[j];
         const int count = y.start[j + 1] - y.start[j];
@@ -692,4 +703,34 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         DownOut(row, sum, rowValues);
     }
     return true;
+}
+
+bool ResampleSeparableBands(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                            ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                            const TResampleTaps& y, TResampleWork& work, std::vector<TResampleWork>& bandWork,
+                            const int32_t* spans) {
+    // Below about this many destination values a band is not worth handing over.
+    constexpr int64_t kBandValues = 32768;
+    TPictureBands* helpers = ThreadPictureBands();
+    const int rows = y.Size();
+    const int64_t values = int64_t{x.Size()} * channels * rows;
+    int bands = helpers ? static_cast<int>(std::min<int64_t>(helpers->Threads(), values / kBandValues)) : 1;
+    bands = std::min(bands, rows / 8);
+    if (bands <= 1)
+        return ResampleSeparable(source, sourceStep, destination, destinationStep, channels, x, y, work,
+                                 spans);
+    if (bandWork.size() < static_cast<size_t>(bands - 1))
+        bandWork.resize(static_cast<size_t>(bands - 1));
+    // Each band makes the source rows its taps reach across afresh, so rows shared by two bands
+    // are made twice, the same both times.
+    std::atomic<bool> done{true};
+    helpers->Run(bands, [&](int band) {
+        const int first = static_cast<int>(int64_t{rows} * band / bands);
+        const int end = static_cast<int>(int64_t{rows} * (band + 1) / bands);
+        TResampleWork& mine = band == 0 ? work : bandWork[static_cast<size_t>(band - 1)];
+        if (!ResampleSeparableRows(source, sourceStep, destination, destinationStep, channels, x, y, mine,
+                                   first, end, spans))
+            done.store(false, std::memory_order_relaxed);
+    });
+    return done.load(std::memory_order_relaxed);
 }
