@@ -76,12 +76,14 @@ void TPictureBands::Helper() {
 void TPictureBands::Run(int bands, const std::function<void(int)>& body) {
     if (bands <= 0)
         return;
-    if (m_threads.empty() || bands == 1) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    // Alone, one band, or asked again from inside a band of the caller's: the caller makes them.
+    if (m_threads.empty() || bands == 1 || m_body) {
+        hold.unlock();
         for (int band = 0; band < bands; ++band)
             body(band);
         return;
     }
-    std::unique_lock<std::mutex> hold(m_lock);
     m_body = &body;
     m_bands = bands;
     m_next = 0;

@@ -253,6 +253,10 @@ TEST(PictureBands, EveryBandRunsOnceAndAFailureReachesTheCaller) {
     done = 0;
     helpers.Run(20, [&](int) { done.fetch_add(1); });
     EXPECT_EQ(done.load(), 20);
+    // A band that asks for bands of its own makes them itself.
+    std::atomic<int> inner{0};
+    helpers.Run(6, [&](int) { helpers.Run(4, [&](int) { inner.fetch_add(1); }); });
+    EXPECT_EQ(inner.load(), 24);
     // The scope marks only its own thread, and is undone when it ends.
     EXPECT_EQ(ThreadPictureBands(), nullptr);
     {

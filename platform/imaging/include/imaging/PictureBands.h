@@ -25,7 +25,7 @@ public:
     int Threads() const { return static_cast<int>(m_threads.size()) + 1; }
     // Calls body(band) once for every band 0 .. bands - 1, on the caller and the helpers, and
     // returns when all are done. The first exception a band throws is thrown here once all have
-    // ended. One caller at a time.
+    // ended. One caller at a time; a band that calls Run makes those bands itself.
     void Run(int bands, const std::function<void(int)>& body);
 
     // The helpers an export asks for on this machine: one fewer than its processors, at most
