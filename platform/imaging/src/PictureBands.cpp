@@ -37,7 +37,7 @@ int TPictureBands::DefaultHelpers() {
             return std::min(threads, 64) - 1;
     }
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 0, 8);
+    return std::clamp(processors - 1, 0, 4);
 }
 
 void TPictureBands::Work(std::unique_lock<std::mutex>& hold) {

@@ -29,7 +29,9 @@ public:
     void Run(int bands, const std::function<void(int)>& body);
 
     // The helpers an export asks for on this machine: one fewer than its processors, at most
-    // eight; MOVANTO_EXPORT_THREADS (1 ..) sets the threads in all, the caller counted.
+    // four (a picture's bands take well under a millisecond; more helpers cost more in waking
+    // them than they save, the more so on a busy machine); MOVANTO_EXPORT_THREADS (1 ..) sets the
+    // threads in all, the caller counted.
     static int DefaultHelpers();
 
 private:
