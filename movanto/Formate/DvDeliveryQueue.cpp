@@ -1,5 +1,7 @@
 #include "Formate/DvDeliveryQueue.h"
 
+#include "frames/bm_lpbi.h"
+
 #include <qzexport/QzExport.h>
 
 #include <objbase.h>
@@ -58,7 +60,8 @@ HRESULT CDvDeliveryQueue::PushFrame(const BITMAPINFOHEADER* frame) {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    std::memcpy(slot->bytes.data(), frame, bytes);
+    // A picture's copy is shared out among the export's helper threads.
+    FastCopy(slot->bytes.data(), frame, bytes);
     slot->video = true;
     slot->frames = 0;
     hold.lock();
