@@ -5,6 +5,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "imaging/PictureBands.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
@@ -353,6 +354,9 @@ STDMETHODIMP C1394Export::InitWriter(const char* path, BITMAPINFOHEADER* header,
         return E_INVALIDARG;
     ReleaseGraph();
     const HRESULT hr = BuildGraph(path, header, audio);
+    // The graph encodes and writes on a thread of its own while the next picture is rendered.
+    if (SUCCEEDED(hr) && TPictureBands::DefaultHelpers() > 0)
+        m_deliveries.Start(m_video, m_sound);
     if (SUCCEEDED(hr) && (m_mode & DVX_MODE_FIELDS)) {
         try {
             m_fieldFrame.assign(sizeof(BITMAPINFOHEADER) + header->biSizeImage, 0);
@@ -367,6 +371,19 @@ STDMETHODIMP C1394Export::InitWriter(const char* path, BITMAPINFOHEADER* header,
 }
 
 HRESULT C1394Export::Deliver(const BITMAPINFOHEADER* frame, uint32_t* written) {
+    if (m_deliveries.Running()) {
+        const HRESULT queued = m_deliveries.PushFrame(frame);
+        if (FAILED(queued))
+            return queued;
+        ++m_frames;
+        // Every DV frame has the same size, so the count is the one the tee will have taken
+        // once the frame is through (its index entry and chunk header counted, as below).
+        const uint32_t amount = 384 + uint32_t(Ntsc() ? 120000 : 144000);
+        if (written)
+            *written = amount;
+        m_counted += amount;
+        return S_OK;
+    }
     HRESULT hr = m_video->DeliverFrame(frame);
     if (FAILED(hr))
         return hr;
@@ -416,6 +433,8 @@ STDMETHODIMP C1394Export::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* 
 }
 
 HRESULT C1394Export::DeliverAudio(const short* samples, uint32_t frames) {
+    if (m_deliveries.Running())
+        return m_deliveries.PushSamples(samples, frames, m_audio.nBlockAlign);
     return m_sound->DeliverSamples(samples, frames);
 }
 
@@ -450,8 +469,9 @@ STDMETHODIMP C1394Export::PlayExportedFile() {
 }
 
 HRESULT C1394Export::EndStreams() {
-    HRESULT hr = S_OK;
-    if (m_sound && m_fieldAudioFrames > 0)
+    // What is still queued goes in first; the ends of the streams follow on this thread.
+    HRESULT hr = m_deliveries.Stop();
+    if (SUCCEEDED(hr) && m_sound && m_fieldAudioFrames > 0)
         hr = DeliverAudio(m_fieldAudio.data(), m_fieldAudioFrames);
     m_fieldAudio.clear();
     m_fieldAudioFrames = 0;
@@ -500,6 +520,7 @@ STDMETHODIMP C1394Export::Finish() {
 }
 
 void C1394Export::ReleaseGraph() {
+    m_deliveries.Stop();
     ReleaseInto(m_mixer);
     ReleaseInto(m_video);
     ReleaseInto(m_sound);
@@ -650,6 +671,9 @@ STDMETHODIMP C1394Export::WriteCompressedFrames(CompressedFrameRequest* request,
     auto* sample = static_cast<IMediaSample*>(const_cast<void*>(request->cfr_DvData));
     if (!sample)
         return E_FAIL;
+    // The copied frame joins the encoded ones once those queued before it are in.
+    if (const HRESULT queued = m_deliveries.Drain(); FAILED(queued))
+        return queued;
     const double rate = FrameRate();
     const REFERENCE_TIME d = REFERENCE_TIME(10000000.0 / rate);
     REFERENCE_TIME mediaStart = REFERENCE_TIME(m_frames), mediaEnd = REFERENCE_TIME(m_frames + 1);

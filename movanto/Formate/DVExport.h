@@ -5,6 +5,7 @@
 // for the transfer to a DV device.
 #pragma once
 
+#include "Formate/DvDeliveryQueue.h"
 #include "Formate/ExportInterfaces.h"
 
 #include <dshow.h>
@@ -142,6 +143,9 @@ private:
     std::vector<int16_t> m_fieldAudio;
     uint32_t m_fieldAudioFrames = 0;
     std::vector<SourceVideoStream> m_list;
+    // The pictures and the sound on their way into the graph (running unless the export works on
+    // one thread).
+    CDvDeliveryQueue m_deliveries;
 };
 
 // The built-in DV exporter with one reference.

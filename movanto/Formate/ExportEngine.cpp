@@ -22,6 +22,7 @@
 #include "core/Logger.h"
 #include "dialogs/FlexReq.h"
 #include "frames/MediaSubtypes.h"
+#include "imaging/PictureBands.h"
 #include "model/ProjektConstruction.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPointsServices.h"
@@ -412,6 +413,9 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     m_job = job;
     m_files.clear();
     const auto started = std::chrono::steady_clock::now();
+    // The export's pictures are scaled in bands by helper threads beside this one (the same bytes).
+    TPictureBands pictureBands(TPictureBands::DefaultHelpers());
+    const TPictureBandsScope bandsScope(&pictureBands);
     try {
         ConnectExporter();
         PrepareExport();

@@ -6,6 +6,7 @@
 #include "frames/bm_lpbi.h"
 
 #include "frames/MediaSubtypes.h"
+#include "imaging/PictureBands.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 
@@ -662,6 +663,13 @@ void CopyBlock24(BITMAPINFOHEADER* destination, LONG destinationRow, LONG destin
                      static_cast<size_t>(m * 3));
 }
 
+namespace {
+// Copies from this size on are shared out among the helpers of a thread that lends them, in
+// pieces of at least the second.
+constexpr size_t kBandCopyBytes = size_t{1} << 20;
+constexpr size_t kBandCopyPiece = size_t{256} << 10;
+} // namespace
+
 void SetFastCopyMethod(int32_t method) {
     g_copyMethod.store(method);
 }
@@ -697,6 +705,17 @@ bool FastCopy(void* destination, const void* source, size_t bytes) {
         CopyMemoryStreamingSse(d, s, bytes);
         break;
     default:
+        if (TPictureBands* bands = ThreadPictureBands(); bands && bytes >= kBandCopyBytes) {
+            // A whole picture on a thread that lends helpers to its pictures: in pieces side by side.
+            const int pieces =
+                static_cast<int>(std::min<size_t>(size_t(bands->Threads()), bytes / kBandCopyPiece));
+            bands->Run(pieces, [&](int piece) {
+                const size_t from = bytes * size_t(piece) / size_t(pieces);
+                const size_t to = bytes * size_t(piece + 1) / size_t(pieces);
+                FastCopyMemory(d + from, s + from, to - from);
+            });
+            break;
+        }
         FastCopyMemory(d, s, bytes);
         break;
     }

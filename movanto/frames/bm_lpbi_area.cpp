@@ -77,6 +77,7 @@ HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis
 struct TScaler {
     std::mutex lock;
     TResampleWork work;
+    std::vector<TResampleWork> bandWork; // the other bands' when the thread lends helpers
     std::vector<uint8_t> block;
     TAxis x, y;
     std::vector<double> weights;
@@ -155,14 +156,14 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
         const BYTE* destinationEnd = destinationBits + dh * dstride;
         if (whole && (sourceEnd <= destinationBits || destinationEnd <= sourceBits)) {
             BYTE* first = destinationBits + (dh - 1 - y.first) * dstride + x.first * channels;
-            return ResampleSeparable(top, -sstride, first, -dstride, channels, x.taps, y.taps, scaler.work,
-                                     readSpans)
+            return ResampleSeparableBands(top, -sstride, first, -dstride, channels, x.taps, y.taps,
+                                          scaler.work, scaler.bandWork, readSpans)
                        ? S_OK
                        : E_INVALIDARG;
         }
         scaler.block.resize(static_cast<size_t>(rowBytes * ch));
-        if (!ResampleSeparable(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps,
-                               scaler.work, readSpans))
+        if (!ResampleSeparableBands(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps,
+                                    scaler.work, scaler.bandWork, readSpans))
             return E_INVALIDARG;
         for (int64_t j = 0; j < ch; ++j) {
             const uint8_t* made = scaler.block.data() + j * rowBytes;

@@ -208,12 +208,14 @@ private:
         m_codec->sample_aspect_ratio = Pal() ? AVRational{16, 15} : AVRational{8, 9};
         m_codec->field_order = AV_FIELD_BB;
         m_codec->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
-        // The DIF segments are encoded in parallel.
+        // The DIF segments are encoded in parallel, on four threads: a thread for every processor
+        // spends more on waking them for each frame than it saves (the bytes are the same on any
+        // number).
 #if defined(__SANITIZE_THREAD__)
         // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
         m_codec->thread_count = 1;
 #else
-        m_codec->thread_count = 0;
+        m_codec->thread_count = 4;
 #endif
         m_codec->thread_type = FF_THREAD_SLICE;
         if (avcodec_open2(m_codec, codec, nullptr) < 0)

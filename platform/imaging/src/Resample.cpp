@@ -2,8 +2,10 @@
 #include "imaging/Resample.h"
 
 #include "imaging/ImageKernels.h"
+#include "imaging/PictureBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -177,6 +179,26 @@ void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_
             out[i * C + c] = (a * p[c] + b * p[C + c] + (1 << (kMidShift - 1))) >> kMidShift;
     }
 }
+
+#if defined(__x86_64__)
+// Horizontal2<3> for the pixels whose eight bytes from their first tap lie in the row and whose
+// weights fit in 16 bits: both taps' channels paired and multiplied and added at once, exactly
+// the plain sums. Each pixel stores a fourth value (0) over the next pixel's first, which the
+// next pixel writes afterwards: the caller leaves the range's last pixel to the plain loop.
+__attribute__((target("avx2"))) void Horizontal2RgbAvx2(const uint8_t* row, int n, const int32_t* offsets,
+                                                        const int32_t* w0, const int32_t* w1, int32_t* out) {
+    const __m128i order = _mm_setr_epi8(0, 3, 1, 4, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i round = _mm_set1_epi32(1 << (kMidShift - 1));
+    for (int i = 0; i < n; ++i) {
+        __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offsets[i]));
+        p = _mm_cvtepu8_epi16(_mm_shuffle_epi8(p, order));
+        const __m128i w = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(w0[i]) & 0xFFFFu) |
+                                                              (static_cast<uint32_t>(w1[i]) << 16)));
+        const __m128i sums = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p, w), round), kMidShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * static_cast<ptrdiff_t>(i)), sums);
+    }
+}
+#endif
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -439,8 +461,17 @@ bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dst
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
                        ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
                        const TResampleTaps& y, TResampleWork& work, const int32_t* spans) {
+    return ResampleSeparableRows(source, sourceStep, destination, destinationStep, channels, x, y, work, 0,
+                                 y.Size(), spans);
+}
+
+bool ResampleSeparableRows(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                           ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                           const TResampleTaps& y, TResampleWork& work, int firstRow, int endRow,
+                           const int32_t* spans) {
     if (!source || !destination || x.Size() == 0 || y.Size() == 0 ||
-        (channels != 1 && channels != 3 && channels != 4))
+        (channels != 1 && channels != 3 && channels != 4) || firstRow < 0 || endRow > y.Size() ||
+        firstRow >= endRow)
         return false;
     const int width = x.Size();
     const size_t rowValues = static_cast<size_t>(width) * channels;
@@ -485,6 +516,18 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             w1[i] = b;
         }
     }
+    // The leading pixels of a two-tap table of three channels that the vector sums may take: their
+    // eight-byte reads inside the pixels the table reads, their weights within 16 bits.
+    int pairedBelow = 0;
+#if defined(__x86_64__)
+    if (pairs && channels == 3 && ImageKernelLevel() == TImageKernelLevel::Avx2) {
+        const int32_t rowBytes = sourceWidth * channels;
+        while (pairedBelow < width && offsets[pairedBelow] >= 0 && offsets[pairedBelow] + 8 <= rowBytes &&
+               w0[pairedBelow] >= -32768 && w0[pairedBelow] <= 32767 && w1[pairedBelow] >= -32768 &&
+               w1[pairedBelow] <= 32767)
+            ++pairedBelow;
+    }
+#endif
     // The weights in pairs for the AVX2 sums of three and four channels.
     const int weightPairs = (x.maxTaps + 1) / 2;
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -587,9 +630,18 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             case 1:
                 Horizontal2<1>(in, n, o, a, b, into);
                 break;
-            case 3:
-                Horizontal2<3>(in, n, o, a, b, into);
+            case 3: {
+#if defined(__x86_64__)
+                // The vector sums up to the range's last pixel or the last they may take.
+                const int paired = std::clamp(std::min(pairedBelow, end - 1) - begin, 0, n);
+                if (paired > 0)
+                    Horizontal2RgbAvx2(in, paired, o, a, b, into);
+#else
+                const int paired = 0;
+#endif
+                Horizontal2<3>(in, n - paired, o + paired, a + paired, b + paired, into + 3 * paired);
                 break;
+            }
             default:
                 Horizontal2<4>(in, n, o, a, b, into);
                 break;
@@ -633,7 +685,7 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
 #else
     const bool avx2 = false;
 #endif
-    for (int j = 0; j < y.Size(); ++j) {
+    for (int j = firstRow; j < endRow; ++j) {
         const int r0 = y.first[j];
         const int32_t* w = y.weights.data() + y.start[j];
         const int count = y.start[j + 1] - y.start[j];
@@ -692,4 +744,34 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         DownOut(row, sum, rowValues);
     }
     return true;
+}
+
+bool ResampleSeparableBands(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                            ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                            const TResampleTaps& y, TResampleWork& work, std::vector<TResampleWork>& bandWork,
+                            const int32_t* spans) {
+    // Below about this many destination values a band is not worth handing over.
+    constexpr int64_t kBandValues = 32768;
+    TPictureBands* helpers = ThreadPictureBands();
+    const int rows = y.Size();
+    const int64_t values = int64_t{x.Size()} * channels * rows;
+    int bands = helpers ? static_cast<int>(std::min<int64_t>(helpers->Threads(), values / kBandValues)) : 1;
+    bands = std::min(bands, rows / 8);
+    if (bands <= 1)
+        return ResampleSeparable(source, sourceStep, destination, destinationStep, channels, x, y, work,
+                                 spans);
+    if (bandWork.size() < static_cast<size_t>(bands - 1))
+        bandWork.resize(static_cast<size_t>(bands - 1));
+    // Each band makes the source rows its taps reach across afresh, so rows shared by two bands
+    // are made twice, the same both times.
+    std::atomic<bool> done{true};
+    helpers->Run(bands, [&](int band) {
+        const int first = static_cast<int>(int64_t{rows} * band / bands);
+        const int end = static_cast<int>(int64_t{rows} * (band + 1) / bands);
+        TResampleWork& mine = band == 0 ? work : bandWork[static_cast<size_t>(band - 1)];
+        if (!ResampleSeparableRows(source, sourceStep, destination, destinationStep, channels, x, y, mine,
+                                   first, end, spans))
+            done.store(false, std::memory_order_relaxed);
+    });
+    return done.load(std::memory_order_relaxed);
 }

@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -225,9 +226,11 @@ bool BuildTaps(TResampleTaps& taps, int interpolate, int pixels, int sourcePixel
     }
 }
 
-// Work memory of iplResize, shared by its calls one at a time.
+// Work memory of iplResize, shared by its calls one at a time (with its bands' when the calling
+// thread lends helpers to its pictures).
 std::mutex g_resizeLock;
 TResampleWork g_resizeWork;
+std::vector<TResampleWork> g_resizeBandWork;
 
 } // namespace
 
@@ -319,17 +322,27 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
         iplSetErrStatus(IPL_StsBadArg);
         return;
     }
-    // The tables keep their memory on this thread from one call to the next.
+    // The tables keep their memory on this thread from one call to the next, and a call of the
+    // same sizes and factors as the last (every frame of a clip) takes them as they are.
     thread_local TResampleTaps xTaps, yTaps;
-    try {
-        if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
-            !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
-            iplSetErrStatus(IPL_StsBadArg);
+    thread_local std::array<int, 9> made{};
+    thread_local bool madeValid = false;
+    const std::array<int, 9> asked{interpolate, to.width,    from.width, xDst, xSrc,
+                                   to.height,   from.height, yDst,       ySrc};
+    if (!madeValid || asked != made) {
+        madeValid = false;
+        try {
+            if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
+                !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
+                iplSetErrStatus(IPL_StsBadArg);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+            iplSetErrStatus(IPL_StsNoMem);
             return;
         }
-    } catch (const std::bad_alloc&) {
-        iplSetErrStatus(IPL_StsNoMem);
-        return;
+        made = asked;
+        madeValid = true;
     }
     const int channels = src->nChannels;
     const auto* in = reinterpret_cast<const uint8_t*>(src->imageData) + int64_t{from.y} * src->widthStep +
@@ -337,8 +350,8 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
     auto* out = reinterpret_cast<uint8_t*>(dst->imageData) + int64_t{to.y} * dst->widthStep + int64_t{to.x} * channels;
     std::lock_guard<std::mutex> lock(g_resizeLock);
     try {
-        const bool done =
-            ResampleSeparable(in, src->widthStep, out, dst->widthStep, channels, xTaps, yTaps, g_resizeWork);
+        const bool done = ResampleSeparableBands(in, src->widthStep, out, dst->widthStep, channels, xTaps,
+                                                 yTaps, g_resizeWork, g_resizeBandWork);
         iplSetErrStatus(done ? IPL_StsOk : IPL_StsBadArg);
     } catch (const std::bad_alloc&) {
         iplSetErrStatus(IPL_StsNoMem);

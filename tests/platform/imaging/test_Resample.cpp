@@ -6,10 +6,13 @@
 #include "imaging/Resample.h"
 
 #include "imaging/ImageKernels.h"
+#include "imaging/PictureBands.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <random>
 #include <vector>
 
@@ -163,4 +166,105 @@ TEST(Resample, RowsWithOneColourAtTheirEndsGiveTheWrittenOutSums) {
         }
     }
     SetImageKernelLevel(supported);
+}
+
+TEST(Resample, BandsOnHelperThreadsGiveTheWrittenOutSums) {
+    // A thread lending helpers to its pictures makes them in bands of rows, each band making the
+    // source rows its taps reach afresh: shrinking with rows shared by two bands (up to four taps
+    // down, and more in the running sum), enlarging, every channel count. The rows start and end
+    // in runs of one colour that change from row to row, whose sums the ring of rows keeps from
+    // one row to the next within a band.
+    struct Case {
+        const char* kind;
+        int channels, srcW, srcH, dstW, dstH;
+    };
+    const Case cases[] = {{"area", 3, 640, 360, 300, 128},
+                          {"area", 3, 1200, 1000, 300, 100},
+                          {"cubic", 4, 100, 60, 220, 150},
+                          {"area", 1, 800, 600, 400, 300}};
+    TPictureBands helpers(3);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.channels) + " " + std::to_string(k.srcW));
+        const int stride = k.srcW * k.channels;
+        std::vector<uint8_t> src(size_t(stride) * k.srcH);
+        std::mt19937 rng(k.srcW + k.dstH);
+        for (uint8_t& v : src)
+            v = uint8_t(rng());
+        for (int r = 0; r < k.srcH; ++r)
+            for (int i = 0; i < (r * 13) % (k.srcW / 3); ++i)
+                for (int c = 0; c < k.channels; ++c) {
+                    src[size_t(r) * stride + size_t(i) * k.channels + c] = uint8_t(16 + (r / 40) + c);
+                    src[size_t(r) * stride + size_t(k.srcW - 1 - i) * k.channels + c] = uint8_t(235 - c);
+                }
+        TResampleTaps x, y;
+        const bool area = std::string(k.kind) == "area";
+        ASSERT_TRUE(area ? BuildAreaTaps(x, k.dstW, k.srcW, k.dstW, k.srcW)
+                         : BuildCubicTaps(x, k.dstW, k.srcW, k.dstW, k.srcW));
+        ASSERT_TRUE(area ? BuildAreaTaps(y, k.dstH, k.srcH, k.dstH, k.srcH)
+                         : BuildCubicTaps(y, k.dstH, k.srcH, k.dstH, k.srcH));
+        const std::vector<uint8_t> model = Model(src, stride, k.channels, x, y);
+        const int rowBytes = k.dstW * k.channels;
+        TResampleWork work;
+        std::vector<TResampleWork> bandWork;
+        std::vector<uint8_t> out(model.size());
+        {
+            const TPictureBandsScope lent(&helpers);
+            // Twice: the second time with the work memory the first left behind.
+            for (int pass = 0; pass < 2; ++pass) {
+                std::fill(out.begin(), out.end(), 0);
+                ASSERT_TRUE(ResampleSeparableBands(src.data(), stride, out.data(), rowBytes, k.channels, x, y,
+                                                   work, bandWork));
+                EXPECT_EQ(out, model) << "pass " << pass;
+            }
+        }
+        EXPECT_FALSE(bandWork.empty()) << "the picture was made in one band";
+        // Without the scope the thread works alone, with the same bytes; rows out of range are refused.
+        std::fill(out.begin(), out.end(), 0);
+        ASSERT_TRUE(ResampleSeparableBands(src.data(), stride, out.data(), rowBytes, k.channels, x, y, work,
+                                           bandWork));
+        EXPECT_EQ(out, model);
+        EXPECT_FALSE(ResampleSeparableRows(src.data(), stride, out.data(), rowBytes, k.channels, x, y, work,
+                                           0, k.dstH + 1));
+        EXPECT_FALSE(
+            ResampleSeparableRows(src.data(), stride, out.data(), rowBytes, k.channels, x, y, work, 5, 5));
+    }
+}
+
+TEST(PictureBands, EveryBandRunsOnceAndAFailureReachesTheCaller) {
+    TPictureBands helpers(4);
+    ASSERT_EQ(helpers.Threads(), 5);
+    for (const int bands : {1, 3, 5, 64}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(bands));
+        helpers.Run(bands, [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
+        for (int b = 0; b < bands; ++b)
+            EXPECT_EQ(runs[static_cast<size_t>(b)].load(), 1) << bands << " bands, band " << b;
+    }
+    // A band that throws: the others still run, the caller gets the exception once they are done,
+    // and the helpers take the next run as before.
+    std::atomic<int> done{0};
+    EXPECT_THROW(helpers.Run(20,
+                             [&](int band) {
+                                 if (band == 7)
+                                     throw std::runtime_error("band 7");
+                                 done.fetch_add(1);
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(done.load(), 19);
+    done = 0;
+    helpers.Run(20, [&](int) { done.fetch_add(1); });
+    EXPECT_EQ(done.load(), 20);
+    // A band that asks for bands of its own makes them itself.
+    std::atomic<int> inner{0};
+    helpers.Run(6, [&](int) { helpers.Run(4, [&](int) { inner.fetch_add(1); }); });
+    EXPECT_EQ(inner.load(), 24);
+    // The scope marks only its own thread, and is undone when it ends.
+    EXPECT_EQ(ThreadPictureBands(), nullptr);
+    {
+        const TPictureBandsScope lent(&helpers);
+        EXPECT_EQ(ThreadPictureBands(), &helpers);
+        TPictureBands* seen = &helpers;
+        std::thread([&] { seen = ThreadPictureBands(); }).join();
+        EXPECT_EQ(seen, nullptr);
+    }
+    EXPECT_EQ(ThreadPictureBands(), nullptr);
 }

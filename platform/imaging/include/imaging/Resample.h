@@ -67,3 +67,19 @@ struct TResampleWork {
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
                        ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
                        const TResampleTaps& y, TResampleWork& work, const int32_t* spans = nullptr);
+
+// Only the destination rows firstRow .. endRow - 1 (destination still points at row 0); the
+// bytes of those rows are those of the whole call. false as above, or for an empty or
+// out-of-range span of rows.
+bool ResampleSeparableRows(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                           ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                           const TResampleTaps& y, TResampleWork& work, int firstRow, int endRow,
+                           const int32_t* spans = nullptr);
+
+// ResampleSeparable with the rows shared out in bands among the helpers the calling thread lent
+// to its picture work (PictureBands.h): the first band takes work, the others the entries of
+// bandWork (grown as needed). Alone, or for a small picture, it is ResampleSeparable with work.
+bool ResampleSeparableBands(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                            ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                            const TResampleTaps& y, TResampleWork& work, std::vector<TResampleWork>& bandWork,
+                            const int32_t* spans = nullptr);
