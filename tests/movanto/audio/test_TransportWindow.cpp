@@ -491,8 +491,8 @@ TEST_F(TransportWindowTest, TheTimeAndTakeTextsShrinkToTheirControlsInsteadOfBei
                     last = std::max(last, x);
                 }
             }
-        ASSERT_GE(last, 0) << "no text drawn in the control " << r.left << "," << r.top << "," << r.right << ","
-                           << r.bottom;
+        ASSERT_GE(last, 0) << "no text drawn in the control " << r.left << "," << r.top << "," << r.right
+                           << "," << r.bottom;
         EXPECT_GT(first, r.left) << "the text runs into the control's left end";
         EXPECT_LT(last, r.right - 1) << "the text runs into the control's right end";
         EXPECT_GE(last - first + 1, (r.right - r.left) / 2) << "the text was made smaller than its room asks";
