@@ -20,6 +20,7 @@
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/ProjectPropertiesDialog.h"
 #include "dialogs/RequesterWindow.h"
+#include "dialogs/SystemSettingsTemplates.h"
 #include "easyfx/ZezaFx_ColorPages.h"
 #include "easyfx/ZezaFx_Decorate.h"
 #include "easyfx/ZezaFx_Lines.h"
@@ -84,6 +85,8 @@ void ShowLongestChoices(HWND dialog) {
 
 // The dialogs' objects, made and dropped again: their constructors register the templates.
 void RegisterTheScreensTemplates() {
+    // The program settings (key A) and their pages.
+    RegisterSystemSettingsTemplates();
     std::vector<std::unique_ptr<CWnd>> made;
     made.push_back(std::make_unique<CObjectLengthDlg>(CObjectLengthDlg::kPhotoLength, nullptr));
     made.push_back(std::make_unique<CObjectEd>());
@@ -102,6 +105,8 @@ void RegisterTheScreensTemplates() {
     made.push_back(std::make_unique<CZezaBurnConfigDlg>(nullptr));
     made.push_back(std::make_unique<CListRequesterWithTimeoutDlg>(nullptr));
     made.push_back(std::make_unique<CExportQuickConfResDlg>(nullptr));
+    made.push_back(std::make_unique<CExportQuickConfDlg>(nullptr, IDD_EXPORT_QUICK_CONF));
+    made.push_back(std::make_unique<CExportQuickConfDlg>(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER));
     made.push_back(std::make_unique<CCopyDlg>(nullptr));
     made.push_back(std::make_unique<CGridSettings>(nullptr));
     made.push_back(std::make_unique<CRequesterWindow>(nullptr));
