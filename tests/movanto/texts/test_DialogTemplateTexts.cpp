@@ -16,6 +16,8 @@
 #include "WOXGuiLibraryInit.h"
 #include "WOXTemplateClasses.h"
 #include "dialogs/ArrangementPageServices.h"
+#include "disc/DiscChapterDialog.h"
+#include "disc/DiscRestoreDialog.h"
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/ProjectPropertiesDialog.h"
@@ -45,6 +47,7 @@
 #include <afxrich.h>
 #include <win32/commctrl.h>
 #include <win32/dialog.h>
+#include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,12 @@ void ShowLongestChoices(HWND dialog) {
 
 // The dialogs' objects, made and dropped again: their constructors register the templates.
 void RegisterTheScreensTemplates() {
+    // The disc screen's chapter and restore dialogs, answered at once (closed unseen).
+    win32::SetAnswerHook([](const win32::Question&) { return IDCANCEL; });
+    ChapterMarkerSettings chapters{};
+    RunChapterMarkerDialog(nullptr, &chapters, 1);
+    RunRestoreProjectBackupDialog();
+    win32::SetAnswerHook({});
     // The program settings (key A) and their pages.
     RegisterSystemSettingsTemplates();
     std::vector<std::unique_ptr<CWnd>> made;
