@@ -6,6 +6,7 @@
 #include "DialogTextFit.h"
 #include "TestSupport.h"
 
+#include "Formate/BatchConfigDialog.h"
 #include "Formate/DVExportDialog.h"
 #include "Formate/ExportValueDialogs.h"
 #include "Formate/audioimport/CDGrab.h"
@@ -13,6 +14,7 @@
 #include "Formate/ExportQuickConfDlg.h"
 #include "Formate/JpegConfigDialog.h"
 #include "Formate/ListRequesterDlg.h"
+#include "Formate/MovieExportChoice.h"
 #include "WOXGuiLibraryInit.h"
 #include "WOXTemplateClasses.h"
 #include "dialogs/ArrangementPageServices.h"
@@ -114,6 +116,8 @@ void RegisterTheScreensTemplates() {
     made.push_back(std::make_unique<CZezaBurnConfigDlg>(nullptr));
     made.push_back(std::make_unique<CListRequesterWithTimeoutDlg>(nullptr));
     made.push_back(std::make_unique<CExportQuickConfResDlg>(nullptr));
+    made.push_back(std::make_unique<CBatchExportConfigDialog>(nullptr, nullptr));
+    made.push_back(std::make_unique<CMovieExportChoiceDlg>(std::vector<MovieExportFormat>{}, nullptr));
     made.push_back(std::make_unique<CExportQuickConfDlg>(nullptr, IDD_EXPORT_QUICK_CONF));
     made.push_back(std::make_unique<CExportQuickConfDlg>(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER));
     made.push_back(std::make_unique<CCopyDlg>(nullptr));
