@@ -32,7 +32,7 @@ win32::DialogTemplate Requester() {
     t.AddItem("Static", "", 0, IDC_REQ_UPPER, 1, 1, 218, 70);
     t.AddItem("Static", "", 0, IDC_REQ_BAND, 1, 71, 218, 20);
     t.AddItem("Static", "", SS_NOPREFIX, IDC_REQ_CAPTION, 5, 2, 150, 9);
-    t.AddItem("Button", "x", WS_VISIBLE | BS_PUSHBUTTON, IDC_REQ_CLOSE, 205, 2, 10, 10);
+    t.AddItem("Button", "x", WS_VISIBLE | BS_PUSHBUTTON, IDC_REQ_CLOSE, 205, 2, 10, 11);
     t.AddItem("Static", "", WS_VISIBLE | SS_ETCHEDHORZ, IDC_REQ_SEPARATOR, 5, 14, 210, 1);
     t.AddItem("Static", "", 0, IDC_REQ_ICON, 7, 20, 21, 20);
     t.AddItem("Static", "", WS_VISIBLE | SS_NOPREFIX, IDC_REQ_MESSAGE, 35, 20, 100, 16);

@@ -75,7 +75,7 @@ void BuildTemplate() {
     t.AddItem("Static",
               "Remarque\xC2\xA0: chaque film peut comporter jusqu'\xC3\xA0 99 chapitres. Chaque chapitre doit faire "
               "une seconde minimum.",
-              SS_LEFT, IDC_NOTE, 7, 82, 186, 20);
+              SS_LEFT, IDC_NOTE, 7, 82, 186, 24);
     t.AddItem("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, 86, 108, 50, 14);
     t.AddItem("Button", "Annuler", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 143, 108, 50, 14);
     for (win32::DialogItemTemplate& item : t.items)

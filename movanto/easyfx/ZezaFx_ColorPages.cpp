@@ -94,7 +94,7 @@ void RegisterColourTemplates() {
         Label(t, 9130, "Couleurs à masquer", 6, 116, 90);
         Push(t, CZezaFxChromakeyPage::IDC_RECTANGLE, "...", 100, 114, 30);
         Label(t, 9306, "Niveau vidéo", 6, 98, 60);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, 9304, 250, 98, 6, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, 9304, 248, 98, 8, 10);
         Push(t, CZezaFxChromakeyPage::IDC_RESET, "Réinitialiser", 196, 134);
         win32::RegisterDialogTemplate(IDD_EASYFX_CHROMAKEY, t);
     }
@@ -110,11 +110,11 @@ void RegisterColourTemplates() {
             {8948, "rouge", 8952}, {8953, "vert", 8956}, {8957, "bleu", 8960}, {8965, "Saturation", 8968}};
         for (int i = 0; i < 4; ++i) {
             Label(t, rows[i].label, rows[i].text, 6, short(14 + i * 16), 60);
-            t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(rows[i].button), 250, short(14 + i * 16),
-                      6, 10);
+            t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(rows[i].button), 248, short(14 + i * 16),
+                      8, 10);
         }
         Label(t, CZezaFxColorPage::IDC_TONE, "Ton", 6, 80, 30);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, CZezaFxColorPage::IDC_TONE_BUTTON, 40, 80, 6, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, CZezaFxColorPage::IDC_TONE_BUTTON, 38, 80, 8, 10);
         Check(t, CZezaFxColorPage::IDC_WHITE_BALANCE, "Balance des blancs", 120, 80, 100);
         Push(t, CZezaFxColorPage::IDC_PIPETTE, "...", 224, 78, 30);
         Check(t, CZezaFxColorPage::IDC_RED_EYE, "Supprimer les yeux rouges", 120, 96, 100);

@@ -45,8 +45,9 @@ using easyfx::Push;
 // A slider row's label and its effect button (shown while the effect is active).
 void SliderRow(win32::DialogTemplate& t, int row, UINT label, const char* text, UINT button) {
     const short y = static_cast<short>(8 + row * 16);
-    Label(t, label, text, 6, y);
-    t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(button), 250, y, 6, 10);
+    // The label runs up to the row's fader; the dot is as wide as its glyph.
+    Label(t, label, text, 6, y, 100);
+    t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(button), 248, y, 8, 10);
 }
 
 void RegisterOnce(UINT id, const win32::DialogTemplate& t) {
@@ -102,8 +103,8 @@ void RegisterEasyFxTemplates() {
             SliderRow(t, i, rows[i].label, rows[i].text, rows[i].button);
         Label(t, 8670, "Déplacer", 6, 88);
         Label(t, 8672, "Quantifier", 6, 104);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, 8671, 250, 88, 6, 10);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, 8673, 250, 104, 6, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, 8671, 248, 88, 8, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, 8673, 248, 104, 8, 10);
         Check(t, CZezaFxArtFiltersPage::IDC_OUTLINE, "Contour", 6, 122, 50);
         t.AddItem("Button", "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, 8683, 60, 122, 10, 10);
         t.AddItem("Button", "", WS_VISIBLE | BS_AUTORADIOBUTTON, 8684, 74, 122, 10, 10);
@@ -127,9 +128,9 @@ void RegisterEasyFxTemplates() {
     {
         win32::DialogTemplate t = PageTemplate();
         Label(t, 8913, "Affiner", 6, 8);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, 8919, 250, 8, 6, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, 8919, 248, 8, 8, 10);
         Label(t, 8920, "Appliquer à", 6, 40);
-        t.AddItem("Static", "\xe2\x97\x8f", 0, 8923, 250, 40, 6, 10);
+        t.AddItem("Static", "\xe2\x97\x8f", 0, 8923, 248, 40, 8, 10);
         Label(t, 9130, "Surfaces", 80, 56, 40);
         Label(t, 9133, "Tout ", 80, 56, 40);
         Label(t, 9131, "Tout ", 200, 56, 40);

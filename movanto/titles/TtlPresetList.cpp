@@ -341,6 +341,8 @@ bool CTitlePresetList::Create(CWnd* dialog, const RECT& area, const PresetListLo
         return false;
     }
     m_list->SetStyle(kListStyle);
+    // The rows' light texts stand on the skin's dark face.
+    m_list->SetBkColor(m_look.background);
     SIZE previous{};
     m_list->SetImageSize(&previous, FALSE, m_look.iconSize.cx, m_look.iconSize.cy);
     m_list->SetNotifyTarget(static_cast<int>(kPresetListMessage), dialog->GetSafeHwnd());

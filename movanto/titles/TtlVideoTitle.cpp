@@ -14,6 +14,8 @@
 #include "titles/TtlEditAudioInfoDlg.h"
 #include "titles/TtlTitleEditor.h"
 
+#include "WOXTreeListBase.h"
+
 #include "audio/Playback.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -62,50 +64,52 @@ void RegisterTitleTemplate() {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
     t.caption = "Éditeur de titres";
     t.cx = 420;
-    t.cy = 300;
+    t.cy = 318;
     const DWORD push = WS_VISIBLE | WS_TABSTOP;
     const DWORD radio = WS_VISIBLE | BS_AUTORADIOBUTTON;
     const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-    t.AddItem("Static", "", WS_VISIBLE, IDC_TTL_FRAME, 8, 8, 260, 150);
-    t.AddItem("RichEdit20A", "", WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, IDC_TTL_EDIT,
-              12, 12, 252, 142);
-    t.AddItem("Button", "Police...", push, IDC_TTL_FONT, 276, 8, 136, 14);
-    t.AddItem("Button", "Couleur...", push, IDC_TTL_COLOUR, 276, 26, 66, 14);
-    t.AddItem("Button", "", push, IDC_TTL_AUDIO_INFO, 346, 26, 66, 14);
-    t.AddItem("Button", "Gauche", radio | WS_GROUP | WS_TABSTOP, IDC_TTL_ALIGN_LEFT, 276, 44, 44, 12);
-    t.AddItem("Button", "Centré", radio, IDC_TTL_ALIGN_CENTRE, 322, 44, 44, 12);
-    t.AddItem("Button", "Droite", radio, IDC_TTL_ALIGN_RIGHT, 368, 44, 44, 12);
-    t.AddItem("Button", "Aucun", radio | WS_GROUP | WS_TABSTOP, IDC_TTL_MOVE_NONE, 276, 62, 40, 12);
-    t.AddItem("Button", "", radio, IDC_TTL_MOVE_UP, 318, 62, 22, 12);
-    t.AddItem("Button", "", radio, IDC_TTL_MOVE_DOWN, 342, 62, 22, 12);
-    t.AddItem("Button", "", radio, IDC_TTL_MOVE_LEFT, 366, 62, 22, 12);
-    t.AddItem("Button", "", radio, IDC_TTL_MOVE_RIGHT, 390, 62, 22, 12);
-    t.AddItem("Static", "BU", 0, 823, 318, 76, 20, 10);
-    t.AddItem("Static", "TD", 0, 824, 342, 76, 20, 10);
-    t.AddItem("Static", "RL", 0, 825, 366, 76, 20, 10);
-    t.AddItem("Static", "LR", 0, 826, 390, 76, 20, 10);
-    t.AddItem("Button", "Ombres", check | WS_GROUP, IDC_TTL_SHADOW, 276, 92, 44, 12);
-    t.AddItem("Button", "Bordures", check, IDC_TTL_OUTLINE, 322, 92, 44, 12);
-    t.AddItem("Button", "3D", check, IDC_TTL_3D, 368, 92, 44, 12);
-    t.AddItem("Button", "Centrer", push, IDC_TTL_CENTRE, 276, 110, 66, 14);
-    t.AddItem("Button", "", push, IDC_TTL_UNDO_STEP, 346, 110, 66, 14);
-    t.AddItem("Button", "Avancé...", push, IDC_TTL_ADVANCED, 276, 128, 66, 14);
+    // The skin's caption stands above the text's frame, its position faders right of and below it.
+    t.AddItem("Static", "", WS_VISIBLE, IDC_TTL_FRAME, 8, 20, 248, 150);
+    t.AddItem("RichEdit20A", "", WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL,
+              IDC_TTL_EDIT, 12, 24, 240, 142);
+    t.AddItem("Button", "Police...", push, IDC_TTL_FONT, 276, 20, 136, 14);
+    t.AddItem("Button", "Couleur...", push, IDC_TTL_COLOUR, 276, 38, 66, 14);
+    t.AddItem("Button", "", push, IDC_TTL_AUDIO_INFO, 346, 38, 66, 14);
+    t.AddItem("Button", "Gauche", radio | WS_GROUP | WS_TABSTOP, IDC_TTL_ALIGN_LEFT, 276, 56, 44, 12);
+    t.AddItem("Button", "Centré", radio, IDC_TTL_ALIGN_CENTRE, 322, 56, 44, 12);
+    t.AddItem("Button", "Droite", radio, IDC_TTL_ALIGN_RIGHT, 368, 56, 44, 12);
+    t.AddItem("Button", "Aucun", radio | WS_GROUP | WS_TABSTOP, IDC_TTL_MOVE_NONE, 276, 74, 40, 12);
+    t.AddItem("Button", "", radio, IDC_TTL_MOVE_UP, 318, 74, 22, 12);
+    t.AddItem("Button", "", radio, IDC_TTL_MOVE_DOWN, 342, 74, 22, 12);
+    t.AddItem("Button", "", radio, IDC_TTL_MOVE_LEFT, 366, 74, 22, 12);
+    t.AddItem("Button", "", radio, IDC_TTL_MOVE_RIGHT, 390, 74, 22, 12);
+    t.AddItem("Static", "BU", 0, 823, 318, 88, 20, 10);
+    t.AddItem("Static", "TD", 0, 824, 342, 88, 20, 10);
+    t.AddItem("Static", "RL", 0, 825, 366, 88, 20, 10);
+    t.AddItem("Static", "LR", 0, 826, 390, 88, 20, 10);
+    t.AddItem("Button", "Ombres", check | WS_GROUP, IDC_TTL_SHADOW, 276, 104, 44, 12);
+    t.AddItem("Button", "Bordures", check, IDC_TTL_OUTLINE, 322, 104, 44, 12);
+    t.AddItem("Button", "3D", check, IDC_TTL_3D, 368, 104, 44, 12);
+    t.AddItem("Button", "Centrer", push, IDC_TTL_CENTRE, 276, 122, 66, 14);
+    t.AddItem("Button", "", push, IDC_TTL_UNDO_STEP, 346, 122, 66, 14);
+    t.AddItem("Button", "Avancé...", push, IDC_TTL_ADVANCED, 276, 140, 66, 14);
     // The file-information button's label needs the column's whole width.
-    t.AddItem("Button", "Ajouter des infos de fichier...", push, IDC_TTL_FILE_INFO, 276, 146, 136, 14);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_TTL_LENGTH, 276, 164, 96, 14);
-    t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ARROWKEYS, IDC_TTL_LENGTH_SPIN, 372, 164, 10, 14);
-    t.AddItem("Button", "Aperçu", push, IDC_TTL_PREVIEW, 8, 166, 60, 14);
-    t.AddItem("Button", "Stop", 0, IDC_TTL_STOP_TEXT, 8, 166, 60, 14);
-    t.AddItem("Button", "", 0, IDC_TTL_HIDDEN, 72, 166, 20, 14);
-    t.AddItem("Button", "<-- [   ]", push, IDC_PREVNEXT_PREV, 96, 166, 50, 14);
-    t.AddItem("Button", "[   ] -->", push, IDC_PREVNEXT_NEXT, 150, 166, 50, 14);
-    t.AddItem("Button", "Supprimer titre", push, IDC_TTL_DELETE, 204, 166, 64, 14);
-    t.AddItem("Button", "Appliquer à tous", push, IDC_TTL_APPLY_ALL, 8, 184, 90, 14);
-    t.AddItem("Button", "Sauvegarder comme modèle...", push, IDC_TTL_SAVE_TEMPLATE, 102, 184, 120, 14);
-    t.AddItem("Button", "OK", push | BS_DEFPUSHBUTTON, IDOK, 276, 184, 66, 14);
-    t.AddItem("Button", "Annuler", push, IDCANCEL, 346, 184, 66, 14);
-    t.AddItem("Button", "Préréglages", WS_VISIBLE | BS_GROUPBOX, IDC_TTL_PRESET_GROUP, 8, 202, 404, 94);
-    t.AddItem("Static", "", 0, IDC_TTL_PRESET_AREA, 14, 212, 392, 80);
+    t.AddItem("Button", "Ajouter des infos de fichier...", push, IDC_TTL_FILE_INFO, 276, 158, 136, 14);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_TTL_LENGTH, 276, 176, 96,
+              14);
+    t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ARROWKEYS, IDC_TTL_LENGTH_SPIN, 372, 176, 10, 14);
+    t.AddItem("Button", "Aperçu", push, IDC_TTL_PREVIEW, 8, 184, 60, 14);
+    t.AddItem("Button", "Stop", 0, IDC_TTL_STOP_TEXT, 8, 184, 60, 14);
+    t.AddItem("Button", "", 0, IDC_TTL_HIDDEN, 72, 184, 20, 14);
+    t.AddItem("Button", "<-- [   ]", push, IDC_PREVNEXT_PREV, 96, 184, 50, 14);
+    t.AddItem("Button", "[   ] -->", push, IDC_PREVNEXT_NEXT, 150, 184, 50, 14);
+    t.AddItem("Button", "Supprimer titre", push, IDC_TTL_DELETE, 204, 184, 64, 14);
+    t.AddItem("Button", "Appliquer à tous", push, IDC_TTL_APPLY_ALL, 8, 202, 90, 14);
+    t.AddItem("Button", "Sauvegarder comme modèle...", push, IDC_TTL_SAVE_TEMPLATE, 102, 202, 120, 14);
+    t.AddItem("Button", "OK", push | BS_DEFPUSHBUTTON, IDOK, 276, 202, 66, 14);
+    t.AddItem("Button", "Annuler", push, IDCANCEL, 346, 202, 66, 14);
+    t.AddItem("Button", "Préréglages", WS_VISIBLE | BS_GROUPBOX, IDC_TTL_PRESET_GROUP, 8, 220, 404, 94);
+    t.AddItem("Static", "", 0, IDC_TTL_PRESET_AREA, 14, 230, 392, 80);
     win32::RegisterDialogTemplate(IDD_VIDEO_TITLE, t);
 }
 
@@ -301,6 +305,11 @@ BOOL CVideoTitle::OnInitDialog() {
             EndDialog(IDCANCEL);
             return FALSE;
         }
+
+        // Below its group in the sibling order, as the controls inside a group are: the group
+        // paints its face, and what lies below it is drawn after it.
+        if (CWnd* list = m_presets.Control(); list && list->GetSafeHwnd())
+            list->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         m_presets.onApply = [this](const std::string& path) { ApplyPreset(path); };
     }
     ::SendDlgItemMessageA(m_hWnd, IDC_TTL_EDIT, EM_EXLIMITTEXT, 0, 0);

@@ -6,7 +6,8 @@ editor "Éditeur de titres" opens on a new title made from the standard "title.t
 typing "Bonjour" replace its text, Return (OK) closes the editor, Ctrl+S writes the movie. The
 saved movie, walked chunk by chunk with struct, holds a title object ("titl" and "ttxt" in its
 "objs" list) whose RTF text unrtf reads as "Bonjour", over a "file" record that names the title
-template with the title media kind 5. Alt+F4 ends the program with 0.
+template with the title media kind 5. The editor's preset group shows the shipped templates on the
+list's dark face. Alt+F4 ends the program with 0.
 
 Usage: movanto_title_command_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is
 missing)
@@ -71,6 +72,33 @@ def saved_titles(path):
     return texts, files
 
 
+# The preset list's dark face and the colour of its templates' rows (the skin's CVideoTitle.ini).
+PRESET_FACE = (30, 34, 44)
+PRESET_ROW_TEXT = (160, 170, 184)
+
+
+def presets_shown(env, editor, root, failures):
+    """The editor's group "Préréglages" (the lowest fifth of its window, as the editor lays it out)
+    shows the shipped templates: the list's dark face covers most of it and the templates' row
+    text shows there; a bare group is grey."""
+    import numpy as np
+    from PIL import Image
+    from movanto_mainframe_xvfb import shoot_window
+    shot = os.path.join(root, "editor.png")
+    if not shoot_window(env, editor, shot):
+        failures.append("the title editor could not be shot")
+        return
+    rgb = np.asarray(Image.open(shot).convert("RGB")).astype(int)
+    band = rgb[int(rgb.shape[0] * 0.8):-8, 8:-8]
+    face = (np.abs(band - PRESET_FACE).sum(axis=2) <= 6).mean()
+    rows = int((np.abs(band - PRESET_ROW_TEXT).sum(axis=2) <= 6).sum())
+    if face < 0.3 or rows < 20:
+        failures.append(f"the editor's preset group shows no templates: {face:.0%} of its face dark, "
+                        f"{rows} pixels of row text ({shot})")
+    else:
+        print(f"the editor's preset group lists the templates ({face:.0%} dark face, {rows} pixels of row text)")
+
+
 def main():
     program, edit = sys.argv[1], sys.argv[2]
     for tool in ("ffmpeg", "unrtf"):
@@ -106,6 +134,7 @@ def main():
             print(f"Ctrl+T opened the title editor (window {found[0]}) on a new title")
             xdo(env, "windowfocus", found[0])
             time.sleep(0.5)
+            presets_shown(env, found[0], root, failures)
             xdo(env, "key", "ctrl+a")
             xdo(env, "type", "--delay", "30", "Bonjour")
             time.sleep(0.5)

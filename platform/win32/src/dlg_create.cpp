@@ -67,6 +67,15 @@ const DialogTemplate* FindDialogTemplate(LPCSTR idOrName) {
     return it != g_byName.end() ? it->second.get() : nullptr;
 }
 
+std::vector<UINT> RegisteredDialogTemplateIds() {
+    std::lock_guard<std::mutex> g(g_templatesLock);
+    std::vector<UINT> ids;
+    ids.reserve(g_byId.size());
+    for (const auto& entry : g_byId)
+        ids.push_back(entry.first);
+    return ids;
+}
+
 } // namespace win32
 
 HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc,

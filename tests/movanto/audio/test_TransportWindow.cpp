@@ -7,6 +7,8 @@
 #include "audio/TransportCommands.h"
 #include "model/AddFileToArrangement.h"
 
+#include <win32/png.h>
+
 #include <cstdlib>
 
 namespace {
@@ -440,6 +442,61 @@ TEST_F(TransportWindowTest, SliderFollowsTheTimeRange) {
     window.OnSliderReleased();
     EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_NONE);
     EXPECT_FALSE(GetTransportShuttle().IsActive());
+}
+
+// The time display and the take button shrink with the strip while the skin gives one text
+// height: in the strip of a monitor beside the explorer (less than half the design width) and at
+// the design width, the drawn text keeps a free column at both ends of its control and still
+// spans most of it: no digit is cut, none is drawn needlessly small.
+TEST_F(TransportWindowTest, TheTimeAndTakeTextsShrinkToTheirControlsInsteadOfBeingCut) {
+    struct Case {
+        int width, height;
+        UINT control;
+        const char* text;
+        COLORREF colour; // the skin's text colour of the control
+    };
+    const Case cases[] = {{375, 40, 52422, "00:00:08:00", RGB(84, 220, 176)},
+                          {800, 80, 52422, "00:00:08:00", RGB(84, 220, 176)},
+                          {375, 40, 52415, "Prise 12", RGB(232, 236, 240)}};
+    static int mainMode = 1;
+    TransportNeighbours().getMainScreenMode = [] { return mainMode; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.text);
+        TestMonitorWindow window(ini_, c.width, c.height);
+        ASSERT_TRUE(window.CreateControls());
+        window.Resize(c.width, c.height);
+        HWND control = window.GetControlWindow(c.control);
+        ASSERT_NE(control, nullptr);
+        ::ShowWindow(control, SW_SHOW);
+        ::EnableWindow(control, TRUE);
+        ::SetWindowTextA(control, c.text);
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        ::MapWindowPoints(nullptr, window.Host(), reinterpret_cast<POINT*>(&r), 2);
+        ::UpdateWindow(window.Host());
+        const std::string shot = dir_.file("time.png");
+        ASSERT_TRUE(win32::CaptureWindow(window.Host(), shot));
+        win32::SurfacePtr picture = win32::LoadPng(shot);
+        ASSERT_TRUE(picture);
+        // The text's pixels: those of its colour (GDI draws the text without antialiasing).
+        int first = INT32_MAX, last = -1;
+        for (int y = std::max(0, int(r.top)); y < std::min(int(r.bottom), picture->height()); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(int(r.right), picture->width()); ++x) {
+                const uint32_t p = picture->pixel(x, y);
+                const int distance = std::abs(int((p >> 16) & 0xFF) - GetRValue(c.colour)) +
+                                     std::abs(int((p >> 8) & 0xFF) - GetGValue(c.colour)) +
+                                     std::abs(int(p & 0xFF) - GetBValue(c.colour));
+                if (distance <= 12) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        ASSERT_GE(last, 0) << "no text drawn in the control " << r.left << "," << r.top << "," << r.right
+                           << "," << r.bottom;
+        EXPECT_GT(first, r.left) << "the text runs into the control's left end";
+        EXPECT_LT(last, r.right - 1) << "the text runs into the control's right end";
+        EXPECT_GE(last - first + 1, (r.right - r.left) / 2) << "the text was made smaller than its room asks";
+    }
 }
 
 // Screenshots of the strip against the reviewed references (ImageMagick's compare, no pixel

@@ -12,8 +12,10 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
+#include "project/EffectPresetCommands.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/VideoDescriptionFile.h"
+#include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitlePlacement.h"
 #include "video/CPosSizeValues.h"
@@ -24,12 +26,14 @@
 #include "titles/TtlDialogRules.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
+#include "WOXTreeListBase.h"
 #include "views/DocCommands.h"
 
 #include <afxanimate.h>
 #include <dshow/animate.h>
 #include <win32/commctrl.h>
 #include <win32/messagebox.h>
+#include <win32/png.h>
 #include <win32/present.h>
 
 #include <chrono>
@@ -261,6 +265,121 @@ TEST_F(TitleDialogTest, EveryLabelOfTheEditorFitsItsControl) {
             ADD_FAILURE() << misfit;
         return IDCANCEL;
     });
+}
+
+std::string Rect(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// The editor as it shows: no visible control lies over another (the skin's caption above the
+// text, the position faders beside and below it, the preset list inside its group), except a
+// frame around what it frames; the faders run along the text's frame.
+TEST_F(TitleDialogTest, NoControlOfTheEditorLiesOverAnother) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    PushUndoProjekt(a);
+    Run(&o, a, [&](CVideoTitle& d) {
+        struct Shown {
+            HWND hwnd;
+            RECT rect;
+            std::string name;
+        };
+        std::vector<Shown> shown;
+        for (HWND child = ::GetWindow(d.GetSafeHwnd(), GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            RECT r{};
+            ::GetWindowRect(child, &r);
+            ::MapWindowPoints(nullptr, d.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+            char text[64] = {};
+            ::GetWindowTextA(child, text, sizeof text);
+            shown.push_back(
+                {child, r, std::to_string(::GetDlgCtrlID(child)) + " \"" + text + "\" " + Rect(r)});
+        }
+        const auto holds = [](const RECT& outer, const RECT& inner) {
+            return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+                   outer.bottom >= inner.bottom;
+        };
+        const auto isFrame = [&](HWND w) {
+            const int id = ::GetDlgCtrlID(w);
+            return id == IDC_TTL_FRAME || id == IDC_TTL_PRESET_GROUP;
+        };
+        EXPECT_GT(shown.size(), 20u);
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t k = i + 1; k < shown.size(); ++k) {
+                RECT both{};
+                if (!::IntersectRect(&both, &shown[i].rect, &shown[k].rect))
+                    continue;
+                if ((isFrame(shown[i].hwnd) && holds(shown[i].rect, shown[k].rect)) ||
+                    (isFrame(shown[k].hwnd) && holds(shown[k].rect, shown[i].rect)))
+                    continue;
+                ADD_FAILURE() << shown[i].name << " and " << shown[k].name << " overlap";
+            }
+        RECT frame{}, vertical{}, horizontal{};
+        for (const auto& [id, r] :
+             {std::pair{IDC_TTL_FRAME, &frame}, std::pair{IDC_TTL_FADER_VERTICAL, &vertical},
+              std::pair{IDC_TTL_FADER_HORIZONTAL, &horizontal}}) {
+            CWnd* w = d.GetDlgItem(id);
+            EXPECT_TRUE(w && (w->GetStyle() & WS_VISIBLE)) << id;
+            if (w) {
+                w->GetWindowRect(r);
+                d.ScreenToClient(r);
+            }
+        }
+        EXPECT_TRUE(vertical.left >= frame.right && vertical.left - frame.right <= 8 &&
+                    vertical.top >= frame.top && vertical.bottom <= frame.bottom)
+            << "the vertical fader runs beside the text's frame: " << Rect(vertical) << " beside "
+            << Rect(frame);
+        EXPECT_TRUE(horizontal.top >= frame.bottom && horizontal.top - frame.bottom <= 8 &&
+                    horizontal.left >= frame.left && horizontal.right <= frame.right)
+            << "the horizontal fader runs below the text's frame: " << Rect(horizontal) << " below "
+            << Rect(frame);
+        return IDCANCEL;
+    });
+}
+
+// The group "Préréglages" shows the shipped templates as the editor draws it: the list's dark face
+// fills the panel, not the bare group, and the templates' rows show in the skin's colour (the
+// list opens on the title's own template).
+TEST_F(TitleDialogTest, ThePresetPanelShowsTheShippedTemplates) {
+    SetEffectPresetFolder(PresetFolder::Title, (win32::ProgramDataFolder() + "/Titles/standard/").c_str());
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    // A title made from the standard template: its group opens on it.
+    const std::string made = win32::ProgramDataFolder() + "/Titles/standard/title.tfx";
+    std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", made.c_str());
+    PushUndoProjekt(a);
+    testsupport::ScopedTempDir folder;
+    const std::string shot = folder.file("title-presets.png");
+    Run(&o, a, [&](CVideoTitle& d) {
+        EXPECT_GE(d.Presets().Control()->GetCount(), 4) << "one group and its three templates";
+        d.ShowWindow(SW_SHOWNA);
+        d.UpdateWindow();
+        EXPECT_TRUE(win32::CaptureWindow(d.GetSafeHwnd(), shot));
+        RECT group{};
+        d.GetDlgItem(IDC_TTL_PRESET_GROUP)->GetWindowRect(&group);
+        RECT window{};
+        d.GetWindowRect(&window);
+        ::OffsetRect(&group, -window.left, -window.top);
+        win32::SurfacePtr picture = win32::LoadPng(shot);
+        EXPECT_TRUE(picture);
+        if (!picture)
+            return IDCANCEL;
+        int face = 0, rowText = 0, all = 0;
+        for (int y = group.top + 16; y < group.bottom - 4 && y < picture->height(); ++y)
+            for (int x = group.left + 4; x < group.right - 4 && x < picture->width(); ++x) {
+                const uint32_t p = picture->pixel(x, y) & 0xFFFFFF;
+                face += p == 0x1E222C;    // 30,34,44
+                rowText += p == 0xA0AAB8; // 160,170,184
+                ++all;
+            }
+        EXPECT_GT(face, all / 4) << "the list's face covers the panel (" << shot << ")";
+        EXPECT_GT(rowText, 20) << "the templates' rows show (" << shot << ")";
+        return IDCANCEL;
+    });
+    SetEffectPresetFolder(PresetFolder::Title, "");
 }
 
 TEST_F(TitleDialogTest, TheTextIsRenderedOnceHalfASecondAfterTheLastChange) {

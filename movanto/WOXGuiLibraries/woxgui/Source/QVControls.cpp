@@ -38,18 +38,61 @@ RECT ClientRectOf(HWND hwnd) {
     return r;
 }
 
-// The window's text centred in the rectangle, transparent, in the font (if any) and colour given.
+// The text's size in the font selected into the device context.
+SIZE TextExtent(HDC dc, const char* text) {
+    RECT need{0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return SIZE{need.right - need.left, need.bottom - need.top};
+}
+
+// A smaller face of the font for a text wider or taller than its room (the strip's controls
+// shrink with the window while the skin gives one text height): the height scaled by the lacking
+// share, lowered further until the text fits, never below 6 pixels. Null when the text fits.
+HFONT FittedFont(HDC dc, HFONT font, const char* text, SIZE room) {
+    SIZE size = TextExtent(dc, text);
+    LOGFONTA look{};
+    if (!font || (size.cx <= room.cx && size.cy <= room.cy) || !::GetObjectA(font, sizeof look, &look))
+        return nullptr;
+    const int height = look.lfHeight ? std::abs(int(look.lfHeight)) : size.cy;
+    const double share = std::min(size.cx > 0 ? double(room.cx) / size.cx : 1.0,
+                                  size.cy > 0 ? double(room.cy) / size.cy : 1.0);
+    HFONT fitted = nullptr;
+    for (int h = std::max(6, int(std::floor(height * share))); h >= 6; --h) {
+        if (fitted)
+            DeleteObject(fitted);
+        look.lfHeight = look.lfHeight < 0 ? -h : h;
+        look.lfWidth = 0;
+        fitted = CreateFontIndirectA(&look);
+        if (!fitted)
+            return nullptr;
+        HGDIOBJ before = SelectObject(dc, fitted);
+        size = TextExtent(dc, text);
+        SelectObject(dc, before);
+        if (size.cx <= room.cx && size.cy <= room.cy)
+            break;
+    }
+    return fitted;
+}
+
+// The window's text centred in the rectangle, transparent, in the font (if any) and colour given;
+// a text that would run past the rectangle's ends is drawn smaller, so that no digit is cut.
 void DrawWindowTextCentred(HWND hwnd, HDC dc, RECT r, HFONT font, COLORREF colour) {
     char text[256] = {};
     ::GetWindowTextA(hwnd, text, int(sizeof(text)));
     if (!text[0])
         return;
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    // One pixel stays free at each end.
+    HFONT fitted = FittedFont(dc, font, text, SIZE{r.right - r.left - 2, r.bottom - r.top});
+    if (fitted)
+        SelectObject(dc, fitted);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (old)
         SelectObject(dc, old);
+    if (fitted)
+        DeleteObject(fitted);
 }
 
 } // namespace

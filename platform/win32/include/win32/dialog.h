@@ -101,6 +101,9 @@ void RegisterDialogTemplate(UINT id, const DialogTemplate& tmpl);
 void RegisterDialogTemplate(const std::string& name, const DialogTemplate& tmpl);
 // The registered template for MAKEINTRESOURCE(id) or a name, null when there is none.
 const DialogTemplate* FindDialogTemplate(LPCSTR idOrName);
+// The ids of the templates registered under an id, in increasing order (the dialogs a module's
+// EnumResourceNames lists).
+std::vector<UINT> RegisteredDialogTemplateIds();
 
 } // namespace win32
 

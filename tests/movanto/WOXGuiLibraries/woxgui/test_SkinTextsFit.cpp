@@ -112,6 +112,12 @@ constexpr RunTimeText kRunTimeTexts[] = {
     {"mainscreen/CImportWindow.ini", "IDC_STC_VIDREC_LAYOUT", 2771},
     // The description line shows the pressed button's text; 2736 is the one of two lines.
     {"mainscreen/CImportWindow.ini", "IDC_STC_DESCRIPTION", 2736},
+    // The explorer's tabs: "Médias", "Transitions", "Titre", "Effets", "Déplacer".
+    {"explorer/CExplorerToolBarWindowHRTQ.ini", "IDC_BUTTON_IMPORT", 2538},
+    {"explorer/CExplorerToolBarWindowHRTQ.ini", "IDC_BUTTON_PLUGINS", 5816},
+    {"explorer/CExplorerToolBarWindowHRTQ.ini", "IDC_BUTTON_TITLES", 5815},
+    {"explorer/CExplorerToolBarWindowHRTQ.ini", "IDC_BUTTON_EFFECTS", 2540},
+    {"explorer/CExplorerToolBarWindowHRTQ.ini", "IDC_BUTTON_MOVE", 7822},
 };
 
 void GiveRunTimeTexts(const std::string& file, CWOX_BeautyDialogDesigner& designer) {
