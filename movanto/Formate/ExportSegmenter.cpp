@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectFinding.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
@@ -424,6 +425,17 @@ int32_t Dp4AudioType(uint32_t kind, const std::string& source) {
     return STORED_SOUND_NONE;
 }
 
+// The sound object holds the video file's own sound: read from that file, or written from it
+// into a WAVE file of its own when the video was placed (the object names the video as its
+// source file, and the project its video while it is open).
+bool IsSoundOfFile(const PlayListEntry* sound, const std::string& video) {
+    if (!sound || !sound->ple_PI)
+        return false;
+    const ProjektInfo* p = sound->ple_PI;
+    return SourceFileOf(sound) == video || video == sound->ple_SourceFileName ||
+           ((p->pi_Flags & PI_FLAG_AUDIO_OF_VIDEO) && video == p->pi_ParentVideoFilePath);
+}
+
 // The one sound object of a segment's objects; null for none or several.
 const PlayListEntry* SoundOf(const std::vector<PlayListEntry*>& objects) {
     const PlayListEntry* found = nullptr;
@@ -551,15 +563,17 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
         // own, an untouched object of the same file at the same place.
         const PlayListEntry* sound = SoundOf(objects[i]);
         if (sound &&
-            (!sound->ple_PI || SourceFileOf(sound) != sr->sr_SourcePath ||
+            (!IsSoundOfFile(sound, sr->sr_SourcePath) ||
              int64_t(sound->ple_StartSample) - int64_t(sound->ple_StartZeit) != sr->sr_SourceOffset ||
              CheckAudioEffects(m_arrangement, sound, s.es_Start, s.es_End) != 0)) {
             no("the sound is not the source's own");
             return;
         }
         // The sound as its reader describes it (the sound's project's audio reader, else the
-        // video's); a reader whose sound is not open yet describes it in its stream information.
-        ProjektInfo* soundProject = sound ? sound->ple_PI : source;
+        // video's; the video's for a sound written from it, whose file holds only PCM); a reader
+        // whose sound is not open yet describes it in its stream information.
+        ProjektInfo* soundProject =
+            sound && SourceFileOf(sound) == sr->sr_SourcePath ? sound->ple_PI : source;
         IWOXBasicAudioReader* audio = soundProject->pi_AudioReader;
         if (audio)
             audio->AddRef();
