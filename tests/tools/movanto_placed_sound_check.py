@@ -4,7 +4,8 @@ File › Importer and drag and drop take it too), the movie exported by movanto-
 file, judged from outside:
 
 - a video made by ffmpeg with a 1000 Hz tone (H.264 with AAC in MP4, DV with PCM in AVI, MPEG-2
-  with MP2 in a program stream) brings its sound: the export holds the tone;
+  with MP2 in a program stream, MPEG-4 with MP2 in AVI) brings its sound: the export holds the
+  tone;
 - a sound of another rate than the movie's (a 44.1 kHz MP3 and WAVE in a 48 kHz movie, a 48 kHz
   WAVE in a 44.1 kHz movie) plays at its pitch and its length;
 
@@ -35,6 +36,8 @@ CASES = [
     ("dv_pcm.avi", 48000, 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2",
                                   "-shortest", "-f", "avi"], True),
     ("mpeg2_mp2.mpg", 48000, 48000, ["-c:v", "mpeg2video", "-c:a", "mp2", "-shortest", "-f", "vob"], True),
+    # An AVI header counts compressed sound in frames, not samples.
+    ("mpeg4_mp2.avi", 48000, 48000, ["-c:v", "mpeg4", "-c:a", "mp2", "-shortest"], True),
     ("tone44.mp3", 48000, 44100, ["-c:a", "libmp3lame", "-b:a", "192k"], False),
     ("tone44.wav", 48000, 44100, ["-c:a", "pcm_s16le"], False),
     ("tone48.wav", 44100, 48000, ["-c:a", "pcm_s16le"], False),
