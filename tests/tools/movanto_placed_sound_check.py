@@ -6,8 +6,8 @@ file, judged from outside:
 - a video made by ffmpeg with a 1000 Hz tone (H.264 with AAC in MP4, DV with PCM in AVI, MPEG-2
   with MP2 in a program stream, MPEG-4 with MP2 in AVI) brings its sound: the export holds the
   tone;
-- a sound of another rate than the movie's (a 44.1 kHz MP3 and WAVE in a 48 kHz movie, a 48 kHz
-  WAVE in a 44.1 kHz movie) plays at its pitch and its length;
+- a sound of another rate than the movie's (a 44.1 kHz MP3, WAVE and MP4 clip's sound in a 48 kHz
+  movie, a 48 kHz WAVE and DV clip's sound in a 44.1 kHz movie) plays at its pitch and its length;
 
 each time the tone within 0.1 % of 1000 Hz (numpy, interpolated spectrum peak), the export and
 the placed objects (movanto-edit's dump) as long as the source (ffprobe) within one frame, and the
@@ -38,6 +38,11 @@ CASES = [
     ("mpeg2_mp2.mpg", 48000, 48000, ["-c:v", "mpeg2video", "-c:a", "mp2", "-shortest", "-f", "vob"], True),
     # An AVI header counts compressed sound in frames, not samples.
     ("mpeg4_mp2.avi", 48000, 48000, ["-c:v", "mpeg4", "-c:a", "mp2", "-shortest"], True),
+    # A video's sound of another rate than the movie's.
+    ("h264_aac44.mp4", 48000, 44100, ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                      "-c:a", "aac", "-shortest"], True),
+    ("dv_pcm48.avi", 44100, 48000, ["-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2",
+                                    "-shortest", "-f", "avi"], True),
     ("tone44.mp3", 48000, 44100, ["-c:a", "libmp3lame", "-b:a", "192k"], False),
     ("tone44.wav", 48000, 44100, ["-c:a", "pcm_s16le"], False),
     ("tone48.wav", 44100, 48000, ["-c:a", "pcm_s16le"], False),
