@@ -92,6 +92,16 @@ const uint32_t kAudio = Tag('a', 'u', 'd', 's');
 // The audio format group of a stream information record.
 constexpr uint32_t kValidAudio = 0x40;
 
+// A sound stream's length in samples. The media core counts the decoded samples of the files it
+// scans; an AVI file's header counts its sound in the header's own units (rate / scale of them a
+// second: for MPEG audio or AC-3 its frames, for PCM its samples).
+int64_t AudioSamples(const dshow::MediaStreamInfo& s) {
+    const int64_t rate = s.rate, scale = s.scale, samples = s.sampleRate;
+    if (rate > 0 && scale > 0 && samples > 0 && rate != samples * scale)
+        return (int64_t(s.length) * scale * samples + rate / 2) / rate;
+    return s.length;
+}
+
 // The file the last CheckFile read, kept for the InitVideoStream that follows it when a file is
 // loaded (the import controller asks which module reads the file, then opens it): opening reads
 // every picture once, and the second open would read them all again. The file is handed over
@@ -545,7 +555,8 @@ STDMETHODIMP CModuleVideoReader::CloseAudio() {
 }
 
 // The open sound track as the 16-bit PCM that GetAudioBuffer delivers; its length is the count of
-// the decoded samples, taken over the whole file when it was opened, and so exact.
+// the decoded samples, taken over the whole file when it was opened, and so exact (an AVI file's
+// from its header).
 STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t) {
     if (!info)
         return E_POINTER;
@@ -559,7 +570,7 @@ STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t)
     info->ari_Kind = ARI_KIND_IMPORT_MODULE;
     info->ari_Flags = 0;
     info->ari_Reserved = 0;
-    info->ari_Length = std::max<int64_t>(0, int64_t(s.length) + m_audioLead);
+    info->ari_Length = std::max<int64_t>(0, AudioSamples(s) + m_audioLead);
     WAVEFORMATEX& f = info->ari_Format;
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = WORD(s.channels);

@@ -5,6 +5,7 @@
 #include "model/ObjectListServices.h"
 #include "model/ProjectFinding.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectFinding.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
@@ -425,16 +426,19 @@ int32_t Dp4AudioType(uint32_t kind, const std::string& source) {
     return STORED_SOUND_NONE;
 }
 
-// The sound object is the video file's own sound: from the file itself, or from the WAVE file
-// its sound track was written into when the video was placed (same time zero as its pictures).
-bool IsSoundOfFile(const PlayListEntry* sound, const std::string& videoPath) {
+// The sound object holds the video file's own sound: read from that file, or written from it
+// into a WAVE file of its own when the video was placed (the object names the video as its
+// source file; the project, flagged as a video's sound, its video while it is open and the file
+// it was written from once saved).
+bool IsSoundOfFile(const PlayListEntry* sound, const std::string& video) {
     if (!sound || !sound->ple_PI)
         return false;
-    if (SourceFileOf(sound) == videoPath)
-        return true;
     const ProjektInfo* p = sound->ple_PI;
-    return (p->pi_Flags & PI_FLAG_AUDIO_OF_VIDEO) && p->pi_SourceFileName[0] &&
-           strcasecmp(p->pi_SourceFileName, videoPath.c_str()) == 0;
+    if (SourceFileOf(sound) == video || video == sound->ple_SourceFileName)
+        return true;
+    return (p->pi_Flags & PI_FLAG_AUDIO_OF_VIDEO) &&
+           (video == p->pi_ParentVideoFilePath ||
+            (p->pi_SourceFileName[0] && strcasecmp(p->pi_SourceFileName, video.c_str()) == 0));
 }
 
 // The one sound object of a segment's objects; null for none or several.
@@ -571,8 +575,8 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
             return;
         }
         // The sound as its reader describes it (the sound's project's audio reader, else the
-        // video's); a reader whose sound is not open yet describes it in its stream information.
-        // The WAVE file of a video's sound describes PCM: the video's reader tells what it stores.
+        // video's; the video's for a sound written from it, whose file holds only PCM); a reader
+        // whose sound is not open yet describes it in its stream information.
         ProjektInfo* soundProject =
             sound && SourceFileOf(sound) == sr->sr_SourcePath ? sound->ple_PI : source;
         IWOXBasicAudioReader* audio = soundProject->pi_AudioReader;

@@ -3,6 +3,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
 #include "core/TextHelpers.h"
+#include "model/ArrangementLength.h"
 #include "model/CursorStepping.h"
 #include "model/ModelFileServices.h"
 #include "model/ImportTrackRules.h"
@@ -190,8 +191,9 @@ ProjektInfo* FindVideoSound(ProjektInfo* a, PlayListEntry* video, uint32_t flags
     return found;
 }
 
+// lengthBefore: the movie's length before the video was placed.
 void PlaceVideoSound(ProjektInfo* a, PlayListEntry* video, int32_t track, uint32_t extraObjectFlags,
-                     uint32_t flags, int32_t updateFlags) {
+                     uint32_t flags, int32_t updateFlags, int32_t lengthBefore) {
     bool searched = false, surround = false, spanSet = false;
     ProjektInfo* sound = FindVideoSound(a, video, flags, &searched, &surround, &spanSet);
     if (!sound)
@@ -216,6 +218,13 @@ void PlaceVideoSound(ProjektInfo* a, PlayListEntry* video, int32_t track, uint32
     s->ple_Group = group;
     PlayListEntry* videos[1] = {video};
     AlignSoundToVideoObjects(a, videos, 1, s, nullptr, 1);
+    // The pair is cut to the shorter of the two (an encoder pads the sound, a stream's sound may
+    // end before its last picture): the movie ends where its objects now end, never before it did.
+    if (a->pi_Size > lengthBefore) {
+        UpdateArrangementLength(a, 1, 1, 1);
+        if (a->pi_Size < lengthBefore)
+            a->pi_Size = lengthBefore;
+    }
     if (!(flags & IMPORT_NO_REDRAW))
         RedrawArrangement(a, 0);
     if (surround)
@@ -437,6 +446,7 @@ PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, i
     const uint32_t objectFlags = IsFreeLengthProject(w) ? 0x44u : 0x4u;
     if (!(flags & IMPORT_NO_RESOLUTION))
         CheckHdImport(a, w, 0, (flags & IMPORT_ANSWER_HD_YES) ? 1 : 0, 1);
+    const int32_t lengthBefore = a->pi_Size;
     PlayListEntry* o = InsertObjectForProjekt(a, position, std::max(0, track), colour, colour2, objectFlags,
                                               extraObjectFlags, nullptr, w->pi_SourceFileName, updateFlags);
     if (o) {
@@ -454,7 +464,7 @@ PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, i
         if (okind == SI_VIDEO && !(flags & (IMPORT_NO_VIDEO_SOUND | IMPORT_NO_SOUND_LOAD))) {
             // Escape stops the writing of a long video's sound: the video stays out too.
             SetContinueFlag(true);
-            PlaceVideoSound(a, o, track, extraObjectFlags, flags, updateFlags);
+            PlaceVideoSound(a, o, track, extraObjectFlags, flags, updateFlags, lengthBefore);
             if (!GetContinueFlag() && DeleteObjectFromProject(a, o))
                 o = nullptr;
         }

@@ -3,13 +3,16 @@
 starts it (fresh home and shared folder, openbox, no settings written first):
 
 1. File › "Importer..." takes a 6 s PAL clip with its sound (ffmpeg): the clip on the first track.
+   Its sound comes with it: an object of the clip's whole length on the track below.
 2. File › "Importer..." takes a WAVE (sox) of another folder: it goes onto the first track the
-   clip (and its sound, when the program gave it one) leaves empty, never onto the clip's track;
-   then one of the clip's own folder: onto the track that holds that folder's files, behind the
-   clip (the free layout's folder rule).
+   clip and its sound leave empty, never onto the clip's track; then one of the clip's own folder:
+   onto the track that holds that folder's files, behind the clip (the free layout's folder rule);
+   then a 3 s MP3 of 44.1 kHz (ffmpeg), in the 48 kHz movie: its object lasts its 3 s.
 3. A JPEG photo (ffmpeg) dragged from the explorer onto the middle of the clip: the photo starts
    where it was dropped, the clip stays whole from 0 to 6 s (nothing cut, nothing replaced), and
    the two overlap as a cross-fade (the saved flags of both mark it).
+4. A 2 s DV AVI with PCM sound (ffmpeg) dragged from the explorer onto an empty track: its sound
+   comes with it, an object of the same start and length on the track below the video's.
 
 The movie saved through "Enregistrer sous..." is read by the road's struct walker (track, name,
 start and end of each object) and the flag word of each object's record.
@@ -33,6 +36,8 @@ from xvfb_support import start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "ffmpeg", "sox", "tesseract")
 CLIP_SECONDS = 6
+MP3_SECONDS = 3
+DV_SECONDS = 2
 FRAME = 1.0 / 25
 END_CROSSFADE, START_CROSSFADE = 0x80, 0x100  # an object's flags at a cross-fade with its neighbour
 
@@ -49,13 +54,21 @@ def make_media(media, pictures, music):
     photo = os.path.join(pictures, "photo.jpg")
     subprocess.run(ffmpeg + ["-f", "lavfi", "-i", "mandelbrot=size=720x576", "-frames:v", "1", photo],
                    check=True, timeout=60)
+    dv = os.path.join(music, "camescope.avi")
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", f"testsrc2=size=720x576:rate=25:duration={DV_SECONDS}",
+                             "-f", "lavfi", "-i", f"sine=frequency=1000:sample_rate=48000:duration={DV_SECONDS}",
+                             "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", "-shortest",
+                             "-f", "avi", dv], check=True, timeout=120)
+    mp3 = os.path.join(music, "loin.mp3")
+    subprocess.run(ffmpeg + ["-f", "lavfi", "-i", f"sine=frequency=1000:sample_rate=44100:duration={MP3_SECONDS}",
+                             "-c:a", "libmp3lame", "-b:a", "192k", mp3], check=True, timeout=60)
     waves = []
     for folder, name, seconds in ((music, "ailleurs.wav", 3), (media, "voisin.wav", 2)):
         wave = os.path.join(folder, name)
         subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", str(seconds), "sine", "660",
                         "vol", "0.3"], check=True, timeout=60)
         waves.append(wave)
-    return clip, photo, waves
+    return clip, photo, waves, mp3, dv
 
 
 def import_file(road, path, failures, what):
@@ -117,10 +130,11 @@ def main(program):
         os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
         road = road_test.Road(program, root, env)
         os.makedirs(road.films)
-        clip, photo, (other_wave, own_wave) = make_media(os.path.join(root, "media"),
+        clip, photo, (other_wave, own_wave), mp3, dv = make_media(os.path.join(root, "media"),
                                                          os.path.join(env["HOME"], "Pictures"),
                                                          os.path.join(env["HOME"], "Music"))
         road.photo = photo
+        road.music = dv  # the explorer shows the folder of the file it drags
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not road_test.start_program(road, failures, "the start"):
@@ -135,12 +149,19 @@ def main(program):
             time.sleep(2.0)
             if not road_test.find_arranger(road, failures, "the editing tab"):
                 return report(failures)
-            for wave in (other_wave, own_wave):
-                import_file(road, wave, failures, os.path.basename(wave))
-            objects = objects_of(road, "Sons.OVQ", failures, "after the two waves") or []
+            for sound in (other_wave, own_wave, mp3):
+                import_file(road, sound, failures, os.path.basename(sound))
+            objects = objects_of(road, "Sons.OVQ", failures, "after the two waves and the MP3") or []
             clips = [o for o in named(objects, "clip") if o[0] == 0]
             if len(clips) != 1 or abs(clips[0][2]) > FRAME or abs(clips[0][3] - CLIP_SECONDS) > 2 * FRAME:
                 failures.append(f"the imported clip is not one object of 0-{CLIP_SECONDS} s on the first track: {clips}")
+            sounds = [o for o in named(objects, "clip") if o[0] == 1]
+            if len(sounds) != 1 or abs(sounds[0][2]) > FRAME or abs(sounds[0][3] - CLIP_SECONDS) > 2 * FRAME:
+                failures.append(f"the clip's sound is not one object of 0-{CLIP_SECONDS} s on the second track: "
+                                f"{sounds}")
+            mp3s = named(objects, "loin")
+            if len(mp3s) != 1 or abs(mp3s[0][3] - mp3s[0][2] - MP3_SECONDS) > FRAME:
+                failures.append(f"the 44.1 kHz MP3 does not last its {MP3_SECONDS} s in the 48 kHz movie: {mp3s}")
             used = {o[0] for o in named(objects, "clip")}
             empty = min(t for t in range(len(used) + 1) if t not in used)
             other = named(objects, "ailleurs")
@@ -166,6 +187,17 @@ def main(program):
                 elif clips and not (clips[0][4] & END_CROSSFADE and photos[0][4] & START_CROSSFADE):
                     failures.append(f"the clip and the photo over it make no cross-fade: flags "
                                     f"{clips[0][4]:#x}, {photos[0][4]:#x}")
+            # The DV clip dropped from the explorer onto the first empty track.
+            if road_test.drag_from_explorer(road, "camescope.avi", 3, 0.0, failures, "the DV clip"):
+                objects = objects_of(road, "Camescope.OVQ", failures, "after the DV clip") or []
+                videos = [o for o in named(objects, "camescope") if o[1].lower().endswith(".avi")]
+                sounds = [o for o in named(objects, "camescope") if not o[1].lower().endswith(".avi")]
+                if len(videos) != 1 or abs(videos[0][3] - videos[0][2] - DV_SECONDS) > 2 * FRAME:
+                    failures.append(f"the dropped DV clip is not one object of {DV_SECONDS} s: {videos}")
+                elif (len(sounds) != 1 or sounds[0][0] != videos[0][0] + 1 or
+                      abs(sounds[0][2] - videos[0][2]) > FRAME or abs(sounds[0][3] - videos[0][3]) > FRAME):
+                    failures.append(f"the dropped DV clip's sound is not beside it on the track below: "
+                                    f"{videos} {sounds}")
             if not road.running():
                 failures.append(f"the program ended with {road.demo.returncode}: {road.demo.err()[-600:]}")
         finally:

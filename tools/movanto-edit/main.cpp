@@ -19,6 +19,7 @@
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
+#include "model/ObjectSearch.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -95,9 +96,10 @@ void Usage() {
                  "  --frame the arrangement's picture at POS as the video engine renders it (repeatable)\n"
                  "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
                  "Operations (POS: samples, or seconds with the suffix s):\n"
-                 "  range FROM TO | cursor POS | place FILE TRACK POS | source FROM TO\n"
-                 "  import FILE TRACK POS (as the program's import and drop place a file: a video with its\n"
-                 "    sound on the track below)\n"
+                 "  range FROM TO | cursor POS | source FROM TO (the placed object's span of its file; a video's sound\n"
+                 "    takes the same)\n"
+                 "  place FILE TRACK POS | import FILE TRACK POS (the same: as the program's import and drop\n"
+                 "    place a file, a video with its sound on the track below, a sound at the movie's rate)\n"
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
                  "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
@@ -356,32 +358,15 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     const bool ranTransition = RunTransitionLine(p, w, why, &transition);
     if (transition)
         return ranTransition;
-    if (op == "place") {
+    if (op == "place" || op == "import") {
+        // Both go the program's own road (the explorer's drop and File › Importer take it too): a
+        // video brings its sound one track below, a sound of another rate enters at the movie's.
         int32_t track, position;
         if (!args(3))
             return false;
         if (!ParseInt(w[2], &track) || track < 0 || track >= p->pi_SampleInfoList.count ||
             !ParsePosition(w[3], s.rate, &position)) {
-            *why = "place: not a track of the arrangement and a position";
-            return false;
-        }
-        ProjektInfo* wave = LoadMedia(w[1], p, why);
-        if (!wave)
-            return false;
-        SampleBase->sb_HandOverWaveProjekt = wave;
-        s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
-                                              wave->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
-        SetPlacedObjectMixMode(s.lastPlaced, wave);
-        SampleBase->sb_HandOverWaveProjekt = nullptr;
-        return done(s.lastPlaced != nullptr);
-    }
-    if (op == "import") {
-        int32_t track, position;
-        if (!args(3))
-            return false;
-        if (!ParseInt(w[2], &track) || track < 0 || track >= p->pi_SampleInfoList.count ||
-            !ParsePosition(w[3], s.rate, &position)) {
-            *why = "import: not a track of the arrangement and a position";
+            *why = op + ": not a track of the arrangement and a position";
             return false;
         }
         if (!IsFile(w[1])) {
@@ -512,10 +497,18 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             *why = "source: no object placed, or not a span of its source";
             return false;
         }
-        o->ple_StartSample = o->ple_OrigStartSample = from;
-        o->ple_EndSample = o->ple_OrigEndSample = to;
-        o->ple_EndZeit = o->ple_TempEndZeit = o->ple_StartZeit + (to - from);
-        o->ple_StartOffset = o->ple_EndOffset = 0;
+        // A video's sound, placed with it, takes the same span of the file.
+        PlayListEntry* sound = modelwalk::IsKind(o, SI_VIDEO) ? GetAudioOfVideoObject(p, o) : nullptr;
+        if (sound && !(sound->ple_PI && to <= sound->ple_PI->pi_Size))
+            sound = nullptr;
+        for (PlayListEntry* e : {o, sound}) {
+            if (!e)
+                continue;
+            e->ple_StartSample = e->ple_OrigStartSample = from;
+            e->ple_EndSample = e->ple_OrigEndSample = to;
+            e->ple_EndZeit = e->ple_TempEndZeit = e->ple_StartZeit + (to - from);
+            e->ple_StartOffset = e->ple_EndOffset = 0;
+        }
         UpdateArrangementLengthOf(p);
         return true;
     }
