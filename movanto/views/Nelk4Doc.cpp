@@ -2,6 +2,8 @@
 #include "views/ModelDumpDialog.h"
 
 #include "core/AppServices.h"
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "model/ModelFileServices.h"
 #include "model/NewProjects.h"
 #include "model/ProjectSaving.h"
@@ -47,8 +49,17 @@ CMDIFrameWnd* MainMDIFrame() {
     return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
 }
 
-// New arrangements beside others: the MDI windows are tiled horizontally.
+// New arrangements beside others. On a screen whose layout shows the movie window, the movie
+// windows share the client with the explorer, the monitor and the movie selector: the layout's
+// movie place is theirs, the new one in front (the movie selector switches between them). Tiled
+// over the whole client they would lie under those windows, and the place they were moved to
+// would become the layout's. Without that layout the MDI windows are tiled horizontally.
 void TileWindows() {
+    if (CScreenLayoutManager* layout = GetScreenLayoutManager();
+        layout && (GetActiveLayoutWindows() & LAYOUT_WINDOW_VISIBLE_PROJECT)) {
+        layout->RecalculateLayout(true);
+        return;
+    }
     if (CMDIFrameWnd* main = MainMDIFrame())
         if (main->m_hWndMDIClient)
             ::SendMessageA(main->m_hWndMDIClient, WM_MDITILE, 1 /* horizontally */, 0);
