@@ -1379,7 +1379,10 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
-    FitVisibleTracks(a, height, 1, reset);
+    // A minimum of one pixel would show every track of a new movie (sixteen rows of a dozen
+    // pixels in the editing screen's movie place, too low to edit a curve): a range chosen afresh
+    // asks for tracks a curve can be edited on. A range the person chose stays as it is.
+    FitVisibleTracks(a, height, reset ? ARRANGER_CURVE_TRACK_HEIGHT : 1, reset);
     LayoutViews(a, layout, client);
 }
 

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Runs movanto on an X server of its own (with openbox when installed) on a movie of two tracks
-that movanto-edit made with an ffmpeg testsrc picture on its first track, and reads the movie
-window in ImageMagick's screenshots (numpy), the window's place from the program's own list:
-- in the timeline both tracks show their headers (the header colour) under the ruler, and the
-  picture object shows its picture (the testsrc bars' saturated colours) within the first track;
+"""Runs movanto on an X server of its own (with openbox when installed) on a movie of sixteen
+tracks (as a new movie has) that movanto-edit made with an ffmpeg testsrc picture on its first
+track, and reads the movie window in ImageMagick's screenshots (numpy), the window's place from
+the program's own list:
+- in the timeline the tracks show their headers (the header colour) under the ruler, each shown
+  track at least 22 pixels high (room to edit a curve: the editing screen's movie place shows
+  fewer tracks rather than sixteen rows of a dozen pixels), and the picture object shows its
+  picture (the testsrc bars' saturated colours) within the first track;
 - a click on the tool bar's "Storyboard" button shows the storyboard: no header and no ruler, the
   first track alone fills the window, its picture as tall as most of the window;
 - "Timeline" brings the headers back. Alt+F4 ends the program.
@@ -32,6 +35,7 @@ TOOLS = ("Xvfb", "xdotool", "import", "ffmpeg")
 HEADER = (96, 96, 108)  # a track header's face
 RULER = (232, 232, 232)  # the ruler's face
 MOVIE_WINDOW = 0x8  # the layout's window of the movie
+HEADER_COLUMN = 88  # a column of the track headers right of their names (the headers are 96 wide)
 
 
 def start_window_manager(env):
@@ -51,6 +55,19 @@ def count(picture, colour):
     return int(np.all(picture == colour, axis=2).sum())
 
 
+def header_heights(picture, x):
+    """The heights of the track headers down the column x of the window: the runs of the header
+    colour (a line of another colour between two tracks)."""
+    runs, run = [], 0
+    for pixel in picture[:, x]:
+        if tuple(pixel) == HEADER:
+            run += 1
+        elif run:
+            runs.append(run)
+            run = 0
+    return runs + ([run] if run else [])
+
+
 def picture_rows(picture):
     """How many rows of the window show the testsrc picture's saturated colours (a run of at
     least 20 such pixels)."""
@@ -66,7 +83,7 @@ def main():
             return 0
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        film, problem = testsrc_movie(edit, root, 2)
+        film, problem = testsrc_movie(edit, root, 16)
         if problem:
             return report([problem])
         xvfb, env = start_display(screen="1280x1024x24")
@@ -117,9 +134,13 @@ def main():
                 if count(picture, HEADER) < 2000 or count(picture, RULER) < 500:
                     return (f"{count(picture, HEADER)} header and {count(picture, RULER)} ruler pixels, "
                             "not the two headers under the ruler")
+                # Right of the track names, inside the headers.
+                heights = header_heights(picture, HEADER_COLUMN)
+                if len(heights) < 2 or min(heights) < 22:
+                    return f"track headers {heights} high: not the tracks a curve can be edited on"
                 rows = picture_rows(picture)
-                if rows < 20 or rows > height // 2:
-                    return f"the picture shows on {rows} of {height} rows, not within the first of two tracks"
+                if rows < 12 or rows > min(heights):
+                    return f"the picture shows on {rows} of {height} rows, not within the first track"
                 return None
 
             def storyboard(picture):

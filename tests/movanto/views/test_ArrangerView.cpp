@@ -339,12 +339,43 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
     }
 }
 
+// A range chosen afresh shows as many tracks as a curve can be edited on, at least 8, from the
+// first shown one; the vertical thumb reaches the others.
+TEST_F(ArrangerWindowTest, AFreshRangeShowsTracksHighEnoughForACurve) {
+    while (a->pi_SampleInfoList.count < 16)
+        model.AddTrack(a);
+    struct Case {
+        int height;      // of the window
+        int32_t shown;   // tracks shown
+    } cases[] = {{400, 12}, {300, 8}, {220, 6}, {900, 16}};
+    for (const Case& c : cases) {
+        SetWindowPos(window, nullptr, 0, 0, 800, c.height, SWP_NOMOVE | SWP_NOZORDER);
+        a->pi_ViewFirstTrack[0] = 0;
+        a->pi_ViewLastTrack[0] = 16;
+        views::SetMyViews(a, true);
+        const int32_t first = a->pi_ViewFirstTrack[0], shown = a->pi_ViewLastTrack[0] - first;
+        EXPECT_EQ(first, 0) << c.height;
+        EXPECT_EQ(shown, c.shown) << c.height;
+        for (int32_t t = 0; t < shown; ++t)
+            EXPECT_GE(Row(t).tvs_Height, ARRANGER_CURVE_TRACK_HEIGHT - 1) << c.height << " track " << t;
+        EXPECT_EQ(Row(shown < 16 ? shown : 15).tvs_Height == 0, shown < 16) << c.height;
+    }
+    // The person's range is kept by a pass without reset.
+    a->pi_ViewLastTrack[0] = 16;
+    views::SetMyViews(a, false);
+    EXPECT_EQ(a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0], 16);
+}
+
 // Sixteen tracks share a small window; the view's first button makes them taller (fewer shown,
 // down to one), the second lower again while they stay high enough to be edited.
 TEST_F(ArrangerWindowTest, TheViewsFirstButtonsMakeTheTracksTallerAndLower) {
     while (a->pi_SampleInfoList.count < 16)
         model.AddTrack(a);
     views::SetMyViews(a, true);
+    // All sixteen shown, as the second button leaves them.
+    a->pi_ViewFirstTrack[0] = 0;
+    a->pi_ViewLastTrack[0] = 16;
+    views::SetMyViews(a, false);
     ASSERT_EQ(a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0], 16);
     const RECT area = GetArrangerViewLayout(a)->avl_TrackArea[0];
     auto click = [&](int button) {
