@@ -70,7 +70,8 @@ ProjektInfo* ArrangementOfWindow(HWND window);
 void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // The layout pass of the arrangement's window: the tracks view 0 shows are fitted to its height
 // (chosen afresh with reset, as many as fit ARRANGER_CURVE_TRACK_HEIGHT high and at least 8;
-// else kept as they are), then every view is laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
+// else kept as they are), then every view is laid out. Without an arrangement, tracks or window
+// it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
 // Taller tracks: fewer of them shown in the current view (the end comes down by 1, 2 or 4), and
 // lower ones again: more shown, as long as they stay at least ARRANGER_MIN_TRACK_HEIGHT high. The

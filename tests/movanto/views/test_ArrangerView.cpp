@@ -345,8 +345,8 @@ TEST_F(ArrangerWindowTest, AFreshRangeShowsTracksHighEnoughForACurve) {
     while (a->pi_SampleInfoList.count < 16)
         model.AddTrack(a);
     struct Case {
-        int height;      // of the window
-        int32_t shown;   // tracks shown
+        int height;    // of the window
+        int32_t shown; // tracks shown
     } cases[] = {{400, 12}, {300, 8}, {220, 6}, {900, 16}};
     for (const Case& c : cases) {
         SetWindowPos(window, nullptr, 0, 0, 800, c.height, SWP_NOMOVE | SWP_NOZORDER);
