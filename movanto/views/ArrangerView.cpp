@@ -12,6 +12,7 @@
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberRecords.h"
@@ -494,6 +495,49 @@ void PaintGrid(HDC dc, ProjektInfo* a, const TrackViewState& row, const RECT& ar
     DeleteObject(pen);
 }
 
+// Whether two overlapping clips fade into each other: clips of one family do (pictures, videos and
+// titles, or sounds), as the track's cross-fades join them.
+bool FadeIntoEachOther(const PlayListEntry* first, const PlayListEntry* second) {
+    for (const uint32_t family : {OBJ_KIND_VISUAL_FAMILY, OBJ_KIND_AUDIO_FAMILY})
+        if (modelwalk::IsKind(first, family) && modelwalk::IsKind(second, family))
+            return true;
+    return false;
+}
+
+// Two neighbouring clips of the track that overlap fade into each other there: the overlap shows
+// as a band of its own with the fade-out of the first clip and the fade-in of the second
+// crossing. The later clip would cover the overlap otherwise, and the pair would look like two
+// clips that meet. The storyboard shows clips, not their times.
+void PaintCrossfades(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackViewState& row) {
+    if (IsStoryboardDrawMode(a))
+        return;
+    PlayListEntry* prev = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
+        if (modelwalk::IsTransition(o))
+            continue;
+        if (prev && o->ple_StartZeit < prev->ple_EndZeit && FadeIntoEachOther(prev, o)) {
+            // Cut to the row, a pixel beyond it each side so that no edge is drawn there.
+            const int64_t left = int64_t{row.tvs_X} - 1, right = int64_t{row.tvs_X} + row.tvs_Width + 1;
+            const auto x = [&](int32_t position) {
+                return static_cast<LONG>(std::clamp(PositionX(row, position), left, right));
+            };
+            const RECT band{x(o->ple_StartZeit), row.tvs_Y, x(std::min(prev->ple_EndZeit, o->ple_EndZeit)),
+                            row.tvs_Y + row.tvs_Height};
+            if (band.right - band.left >= 2 && band.bottom - band.top >= 2) {
+                Fill(dc, band, ARRANGER_CROSSFADE);
+                Frame(dc, band, ARRANGER_OBJECT_FRAME);
+                Line(dc, band.left, band.top, band.right - 1, band.bottom - 1, ARRANGER_FADE_LINE);
+                Line(dc, band.left, band.bottom - 1, band.right - 1, band.top, ARRANGER_FADE_LINE);
+                // The second clip's name begins in the band.
+                PaintObjectName(dc, o, RECT{band.left, band.top, x(o->ple_EndZeit), band.bottom});
+            }
+        }
+        // The clip that reaches further on meets the next one.
+        if (!prev || o->ple_EndZeit >= prev->ple_EndZeit)
+            prev = o;
+    }
+}
+
 // The row's background, grid and objects; the guides go over them (InvertShownGuides).
 void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
@@ -503,8 +547,10 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     PaintGrid(dc, a, *row, area);
-    // The transitions' holders go over the clips they join.
-    for (const bool transitions : {false, true})
+    // The cross-fades go over the clips they join, and the transitions' holders over both.
+    for (const bool transitions : {false, true}) {
+        if (transitions)
+            PaintCrossfades(dc, a, track, *row);
         for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
             if (((o->ple_Flags2 & PLE2_TRANSITION) != 0) != transitions)
                 continue;
@@ -515,6 +561,7 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
                 continue;
             PaintObject(dc, a, track, row, o, layout, complete);
         }
+    }
     RestoreDC(dc, saved);
     ++g_records[a].rowsDrawn;
 }

@@ -137,6 +137,7 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 #define ARRANGER_OBJECT_TEXT RGB(0, 0, 0)
 #define ARRANGER_SELECTION_MARK RGB(200, 40, 40)
 #define ARRANGER_FADE_LINE RGB(32, 32, 32)
+#define ARRANGER_CROSSFADE RGB(255, 236, 160) // where two clips of a track fade into each other
 #define ARRANGER_RANGE_BAND RGB(150, 190, 250)
 #define ARRANGER_TICK RGB(0, 0, 0)
 #define ARRANGER_MARKER_START RGB(0, 160, 0)

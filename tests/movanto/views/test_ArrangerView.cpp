@@ -479,6 +479,48 @@ TEST_F(ArrangerWindowTest, ATransitionsHolderShowsItsPictureOverTheClipsItJoins)
     EXPECT_EQ(GetPixel(dc, alone, y), ARRANGER_OBJECT) << "the second clip keeps its body";
 }
 
+// Two clips of one family that overlap fade into each other: the overlap shows as a band with the
+// two fades crossing, over both clips. Clips of two families, or clips that only meet, do not.
+TEST_F(ArrangerWindowTest, OverlappingClipsOfOneFamilyShowTheirCrossFade) {
+    struct Case {
+        const char* what;
+        uint32_t first, second; // the clips' media kinds
+        int32_t secondStart;
+        bool band;
+    } cases[] = {{"two pictures", SI_PICTURE, SI_PICTURE, 200000, true},
+                 {"two sounds", SI_MEMORY, SI_MEMORY, 200000, true},
+                 {"a picture and a sound", SI_PICTURE, SI_MEMORY, 200000, false},
+                 {"two sounds that meet", SI_MEMORY, SI_MEMORY, 300000, false}};
+    a->pi_RasterOn = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        for (PlayListEntry* o :
+             {model.AddObject(model.Track(a, i), 0, 300000, model.Media(c.first)),
+              model.AddObject(model.Track(a, i), c.secondStart, 500000, model.Media(c.second))})
+            o->ple_Volume = 0;
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    WindowCanvas canvas(window);
+    views::PaintViews(canvas.dc, a, true);
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        const TrackViewState& row = Row(i);
+        const int32_t left = PositionToViewXClamped(&row, 200000),
+                      right = PositionToViewXClamped(&row, 300000);
+        const int32_t mid = (left + right) / 2, top = row.tvs_Y + 3, middle = row.tvs_Y + row.tvs_Height / 2;
+        EXPECT_EQ(GetPixel(canvas.dc, mid, top) == ARRANGER_CROSSFADE, c.band) << c.what;
+        // The two fades cross in the band's middle.
+        bool crossing = false;
+        for (int32_t y = middle - 1; y <= middle + 1; ++y)
+            crossing = crossing || GetPixel(canvas.dc, mid, y) == ARRANGER_FADE_LINE;
+        EXPECT_EQ(crossing, c.band) << c.what;
+        // Beside the overlap each clip keeps its body.
+        EXPECT_NE(GetPixel(canvas.dc, left - 10, top), ARRANGER_CROSSFADE) << c.what;
+        EXPECT_NE(GetPixel(canvas.dc, right + 10, top), ARRANGER_CROSSFADE) << c.what;
+    }
+}
+
 // A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
 // changed, and draws the others anew; the cursor line goes over either kind once.
 TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRedrawDrewThem) {
