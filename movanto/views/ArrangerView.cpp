@@ -1,5 +1,6 @@
 // The arranger window: layout, plain painting, mouse dispatch and the registered view services.
 #include "views/ArrangerView.h"
+#include "views/StoryboardSlots.h"
 
 #include "core/TextHelpers.h"
 #include "views/ArrangerWheel.h"
@@ -557,7 +558,10 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
             TrackViewLayout layout{};
             if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
                 continue;
-            if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
+            // A storyboard's slides lie where their slots are, whatever times they hold.
+            if (IsStoryboardDrawMode(a)
+                    ? layout.tvl_Rect.right < area.left || layout.tvl_Rect.left > area.right
+                    : layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
                 continue;
             PaintObject(dc, a, track, row, o, layout, complete);
         }
@@ -1330,6 +1334,7 @@ void RegisterArrangerViews() {
     services.showObjectPopupMenu = &ServiceShowObjectPopupMenu;
     services.getGridLines = &views::GetGridLines;
     SetArrangerViewServices(&services);
+    RegisterStoryboardSlots(true);
     ArrangerViewPainter painter{};
     painter.getViewDC = &ServiceGetViewDC;
     painter.releaseViewDC = &ServiceReleaseViewDC;
@@ -1345,6 +1350,7 @@ void RegisterArrangerViews() {
 
 void UnregisterArrangerViews() {
     SetArrangerViewServices(nullptr);
+    RegisterStoryboardSlots(false);
     SetArrangerViewPainter(nullptr);
     UnregisterArrangerMenus();
     SetArrangerMouseSink(nullptr);

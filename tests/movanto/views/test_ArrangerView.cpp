@@ -6,6 +6,7 @@
 #include "views/ArrangerToolStrip.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
+#include "views/StoryboardSlots.h"
 #include "model/ProjektConstruction.h"
 #include "core/AppServices.h"
 
@@ -519,6 +520,70 @@ TEST_F(ArrangerWindowTest, OverlappingClipsOfOneFamilyShowTheirCrossFade) {
         EXPECT_NE(GetPixel(canvas.dc, left - 10, top), ARRANGER_CROSSFADE) << c.what;
         EXPECT_NE(GetPixel(canvas.dc, right + 10, top), ARRANGER_CROSSFADE) << c.what;
     }
+}
+
+// In the storyboard every clip of the first track takes a slide of the same width, however long
+// it is, one behind the other from the clip at the row's start; a transition takes none. The
+// slides are where the clips are drawn, where the mouse finds them and where their times lie;
+// the spacing between them holds no clip, and the other rows keep the timeline.
+TEST_F(ArrangerWindowTest, StoryboardClipsTakeEqualSlidesWhateverTheirLength) {
+    SampleInfo* track = model.Track(a, 0);
+    PlayListEntry* clips[] = {model.AddObject(track, 0, 100000, model.Media(SI_VIDEO)),
+                              model.AddObject(track, 100000, 120000, model.Media(SI_PICTURE)), nullptr};
+    PlayListEntry* transition = model.AddObject(track, 110000, 130000, model.Media(SI_VIDEO));
+    transition->ple_Flags2 |= PLE2_TRANSITION;
+    clips[2] = model.AddObject(track, 120000, 420000, model.Media(SI_VIDEO));
+    PlayListEntry* sound = model.AddObject(model.Track(a, 1), 0, 100000, model.Media(SI_MEMORY));
+    a->pi_RasterOn = 0;
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_STORYBOARD);
+    ASSERT_GE(a->pi_DrawMode, 0);
+    SetWindowPos(window, nullptr, 0, 0, 800, 160, SWP_NOMOVE | SWP_NOZORDER);
+    views::SetMyViews(a, true);
+    TrackViewState& row = Row(0);
+    row.tvs_Start = 0;
+    row.tvs_End = 1000000;
+    const int32_t width = views::StoryboardSlotWidth(row, false),
+                  pitch = views::StoryboardSlotWidth(row, true);
+    ASSERT_GE(row.tvs_Width, 3 * pitch);
+    const int32_t middleY = row.tvs_Y + row.tvs_Height / 2;
+    WindowCanvas canvas(window);
+    views::PaintViews(canvas.dc, a, true);
+    for (int k = 0; k < 3; ++k) {
+        PlayListEntry* c = clips[k];
+        SCOPED_TRACE(k);
+        TrackViewLayout layout{};
+        ASSERT_TRUE(views::CalcTrackViewLayout(&layout, &row, c, track, a, 4, 0, 0));
+        const int32_t left = row.tvs_X + k * pitch;
+        EXPECT_EQ(layout.tvl_Rect.left, left);
+        EXPECT_EQ(layout.tvl_Rect.right - layout.tvl_Rect.left, width);
+        EXPECT_EQ(PositionToViewXClamped(&row, c->ple_StartZeit), left);
+        const int32_t half = ViewXToPosition(&row, left + width / 2);
+        EXPECT_NEAR(half, (c->ple_StartZeit + c->ple_EndZeit) / 2,
+                    (c->ple_EndZeit - c->ple_StartZeit) / width + 1);
+        EXPECT_EQ(FindObjectAtPoint(a, left + width / 4, middleY), c);
+        EXPECT_NE(GetPixel(canvas.dc, left + width / 2, row.tvs_Y + 2), ARRANGER_ROW) << "the slide is drawn";
+        // The spacing behind the slide holds no clip; the transition lies between the two clips
+        // it joins.
+        const int32_t spacing = left + width + STORYBOARD_SLOT_SPACING / 2;
+        EXPECT_EQ(FindObjectAtPoint(a, spacing, middleY), k == 1 ? transition : nullptr);
+        EXPECT_EQ(GetPixel(canvas.dc, spacing, middleY) == ARRANGER_ROW, k != 1);
+    }
+    // Behind the last slide: no clip.
+    EXPECT_EQ(FindObjectAtPoint(a, row.tvs_X + 3 * pitch + width / 2, middleY), nullptr);
+    // Scrolled on: the clip that holds the row's start takes the first slide.
+    row.tvs_Start = 110000;
+    TrackViewLayout layout{};
+    ASSERT_TRUE(views::CalcTrackViewLayout(&layout, &row, clips[1], track, a, 4, 0, 0));
+    EXPECT_EQ(layout.tvl_Rect.left, row.tvs_X);
+    // The sound's row is no storyboard row.
+    a->pi_DrawMode = 0;
+    TrackViewState& timeline = Row(1);
+    timeline.tvs_Start = 0;
+    timeline.tvs_End = 1000000;
+    EXPECT_EQ(views::StoryboardTrackOfRow(&timeline), nullptr);
+    EXPECT_EQ(views::StoryboardTrackOfRow(&row), nullptr) << "nor the first, in the timeline";
+    EXPECT_EQ(PositionToViewXClamped(&timeline, 500000), timeline.tvs_X + timeline.tvs_Width / 2);
+    (void)sound;
 }
 
 // A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
