@@ -2,6 +2,7 @@
 #include "model/TrackViews.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "core/ServiceSeams.h"
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
 #include "model/TrackQueries.h"
@@ -70,11 +71,12 @@ int32_t ViewCount(const ProjektInfo* arrangement) {
 } // namespace
 
 namespace {
-RowPixelMapping g_rowMapping{};
+RowPixelHooks g_rowMapping{};
 } // namespace
 
-void SetRowPixelMapping(const RowPixelMapping* mapping) {
-    g_rowMapping = mapping ? *mapping : RowPixelMapping{};
+void SetRowPixelHooks(const RowPixelHooks* mapping) {
+    NoteServiceSeam("SetRowPixelHooks", mapping != nullptr);
+    g_rowMapping = mapping ? *mapping : RowPixelHooks{};
 }
 
 int32_t PositionToViewXClamped(const TrackViewState* tvs, int32_t position) {

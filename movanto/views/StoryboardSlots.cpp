@@ -141,8 +141,8 @@ bool StoryboardXToPosition(const TrackViewState* row, int32_t x, int64_t* positi
 }
 
 void RegisterStoryboardSlots(bool on) {
-    static const RowPixelMapping mapping{&StoryboardPositionToX, &StoryboardXToPosition};
-    SetRowPixelMapping(on ? &mapping : nullptr);
+    static const RowPixelHooks mapping{&StoryboardPositionToX, &StoryboardXToPosition};
+    SetRowPixelHooks(on ? &mapping : nullptr);
 }
 
 } // namespace views
