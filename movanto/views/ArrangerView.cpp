@@ -1439,6 +1439,16 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     LayoutViews(a, layout, client);
 }
 
+void RefitLowTracks(ProjektInfo* a) {
+    SetMyViews(a, false);
+    SampleInfo* first = a && a->pi_ViewLastTrack[0] > a->pi_ViewFirstTrack[0]
+                            ? GetTrackByIndex(a, a->pi_ViewFirstTrack[0])
+                            : nullptr;
+    if (first && !IsStoryboardDrawMode(a) &&
+        first->si_TrackViews[0].tvs_Height < ARRANGER_CURVE_TRACK_HEIGHT - 1)
+        SetMyViews(a, true);
+}
+
 namespace {
 
 // The current view's shown tracks changed: the views are laid out again keeping that range.

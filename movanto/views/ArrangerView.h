@@ -26,8 +26,8 @@
 #define ARRANGER_BUTTON_SIZE 12  // the view buttons are squares
 #define ARRANGER_MIN_TRACK_HEIGHT 12 // more tracks are shown only while they stay this high
 // A range chosen afresh shows tracks at least this high where the area allows: room for a curve's
-// points (6-pixel handles) between the row's edges.
-#define ARRANGER_CURVE_TRACK_HEIGHT 24
+// points (6-pixel handles) between the row's edges, and a clip's middle below its volume handle.
+#define ARRANGER_CURVE_TRACK_HEIGHT 32
 
 namespace views {
 
@@ -73,6 +73,9 @@ void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // else kept as they are), then every view is laid out. Without an arrangement, tracks or window
 // it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
+// A size change: the layout keeps the shown tracks unless they came out too low to edit a curve
+// on (a new movie's sixteen tracks in the movie place), which are then chosen afresh.
+void RefitLowTracks(ProjektInfo* arrangement);
 // Taller tracks: fewer of them shown in the current view (the end comes down by 1, 2 or 4), and
 // lower ones again: more shown, as long as they stay at least ARRANGER_MIN_TRACK_HEIGHT high. The
 // views are laid out and drawn again; false when the range stays.

@@ -256,11 +256,11 @@ void CNelk4View::OnInitialUpdate() {
 void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
     views::PlaceDrawModeWindows(GetSafeHwnd());
-    // The shown tracks are chosen afresh for the new size (a new movie's window gets its size
-    // from the screen layout after it was made).
+    // A new movie's window gets its size from the screen layout after it was made: tracks too
+    // low there to edit a curve on are chosen afresh for the new size.
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
         if (IsOpenArrangement(p) && p->pi_View == this)
-            views::SetMyViews(p, true);
+            views::RefitLowTracks(p);
 }
 
 void CNelk4View::OnTimer(UINT_PTR id) {

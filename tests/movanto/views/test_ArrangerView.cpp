@@ -348,7 +348,7 @@ TEST_F(ArrangerWindowTest, AFreshRangeShowsTracksHighEnoughForACurve) {
     struct Case {
         int height;    // of the window
         int32_t shown; // tracks shown
-    } cases[] = {{400, 12}, {300, 8}, {220, 6}, {900, 16}};
+    } cases[] = {{400, 8}, {300, 8}, {220, 4}, {900, 16}};
     for (const Case& c : cases) {
         SetWindowPos(window, nullptr, 0, 0, 800, c.height, SWP_NOMOVE | SWP_NOZORDER);
         a->pi_ViewFirstTrack[0] = 0;
