@@ -2,6 +2,7 @@
 #include "model/TrackViews.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "core/ServiceSeams.h"
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
 #include "model/TrackQueries.h"
@@ -69,9 +70,20 @@ int32_t ViewCount(const ProjektInfo* arrangement) {
 
 } // namespace
 
+namespace {
+RowPixelHooks g_rowMapping{};
+} // namespace
+
+void SetRowPixelHooks(const RowPixelHooks* mapping) {
+    NoteServiceSeam("SetRowPixelHooks", mapping != nullptr);
+    g_rowMapping = mapping ? *mapping : RowPixelHooks{};
+}
+
 int32_t PositionToViewXClamped(const TrackViewState* tvs, int32_t position) {
     if (!tvs)
         return 0;
+    if (int64_t x = 0; g_rowMapping.positionToX && g_rowMapping.positionToX(tvs, position, &x))
+        return Saturate(std::clamp<int64_t>(x, tvs->tvs_X, int64_t{tvs->tvs_X} + tvs->tvs_Width));
     if (position <= tvs->tvs_Start)
         return tvs->tvs_X;
     if (position > tvs->tvs_End)
@@ -84,6 +96,8 @@ int32_t PositionToViewXClamped(const TrackViewState* tvs, int32_t position) {
 int32_t PositionToViewXRounded(const TrackViewState* tvs, double position) {
     if (!tvs || tvs->tvs_Width < 1 || tvs->tvs_End == tvs->tvs_Start)
         return -1;
+    if (int64_t x = 0; g_rowMapping.positionToX && g_rowMapping.positionToX(tvs, position, &x))
+        return Saturate(x);
     const double span = static_cast<double>(tvs->tvs_End) - tvs->tvs_Start;
     const int64_t x = static_cast<int64_t>(tvs->tvs_X) +
                       RoundToInt((position - tvs->tvs_Start) / span * tvs->tvs_Width, 0.5);
@@ -93,6 +107,8 @@ int32_t PositionToViewXRounded(const TrackViewState* tvs, double position) {
 int32_t ViewXToPosition(const TrackViewState* tvs, int32_t x) {
     if (!tvs || tvs->tvs_Width <= 0)
         return 0;
+    if (int64_t p = 0; g_rowMapping.xToPosition && g_rowMapping.xToPosition(tvs, x, &p))
+        return p < 0 ? 0 : Saturate(p);
     const int64_t span = static_cast<int64_t>(tvs->tvs_End) - tvs->tvs_Start;
     const int64_t p = tvs->tvs_Start + span * (static_cast<int64_t>(x) - tvs->tvs_X) / tvs->tvs_Width;
     return p < 0 ? 0 : Saturate(p);

@@ -21,6 +21,15 @@ struct TrackViewSpan {
 #define NEAR_PIXELS 10
 #define DISTANCE_NONE 2147483647
 
+// Rows whose views lay their pixels out their own way (the storyboard's equal slots): the views
+// answer for such a row, false leaves it the timeline's even mapping. The three mappings below
+// ask it first; lengths stay even.
+struct RowPixelHooks {
+    bool (*positionToX)(const TrackViewState* tvs, double position, int64_t* x);
+    bool (*xToPosition)(const TrackViewState* tvs, int32_t x, int64_t* position);
+};
+void SetRowPixelHooks(const RowPixelHooks* mapping); // null: every row is the timeline's
+
 int32_t PositionToViewXClamped(const TrackViewState* tvs, int32_t position);
 // -1 when tvs is null, its width below 1 or its span empty.
 int32_t PositionToViewXRounded(const TrackViewState* tvs, double position);

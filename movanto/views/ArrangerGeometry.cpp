@@ -1,5 +1,6 @@
 // Object rectangles, hit regions and grid lines of the arranger rows.
 #include "views/ArrangerGeometry.h"
+#include "views/StoryboardSlots.h"
 
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
@@ -59,9 +60,20 @@ bool IsStoryboard(const ProjektInfo* a) {
     return a && (GetDrawModeProperties(a->pi_DrawMode) & DRAWMODE_STORYBOARD);
 }
 
+// The pixels an object takes in the row: a storyboard clip its slide, anything else its span.
+void ObjectXSpan(const TrackViewState& row, const PlayListEntry* object, int64_t start, int64_t end,
+                 int64_t* x0, int64_t* x1) {
+    if (SampleInfo* track = StoryboardTrackOfRow(&row); track && StoryboardSlide(row, track, object, x0, x1))
+        return;
+    *x0 = PositionX(row, start);
+    *x1 = PositionX(row, end);
+}
+
 } // namespace
 
 int64_t PositionX(const TrackViewState& row, int64_t position) {
+    if (int64_t x = 0; StoryboardPositionToX(&row, static_cast<double>(position), &x))
+        return x;
     if (row.tvs_End == row.tvs_Start || row.tvs_Width <= 0)
         return row.tvs_X;
     const double span = static_cast<double>(row.tvs_End) - row.tvs_Start;
@@ -119,7 +131,8 @@ int32_t CalcTrackViewLayout(TrackViewLayout* layout, const TrackViewState* row, 
     layout->tvl_Start = start;
     layout->tvl_End = end;
     layout->tvl_Stage = stage;
-    const int64_t x0 = PositionX(*row, start), x1 = PositionX(*row, end);
+    int64_t x0 = 0, x1 = 0;
+    ObjectXSpan(*row, object, start, end, &x0, &x1);
     layout->tvl_Rect = Rect(x0, row->tvs_Y, x1 - x0, row->tvs_Height);
     return 1;
 }
@@ -142,7 +155,8 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
     (void)track;
     int32_t start = 0, end = 0;
     GetObjectDisplaySpan(object, row, arrangement, &start, &end);
-    const int64_t x0 = PositionX(*row, start), x1 = PositionX(*row, end);
+    int64_t x0 = 0, x1 = 0;
+    ObjectXSpan(*row, object, start, end, &x0, &x1);
     const int64_t width = x1 - x0;
     if (width < HIT_MIN_OBJECT_WIDTH)
         return 0;

@@ -1,5 +1,6 @@
 // The arranger window: layout, plain painting, mouse dispatch and the registered view services.
 #include "views/ArrangerView.h"
+#include "views/StoryboardSlots.h"
 
 #include "core/TextHelpers.h"
 #include "views/ArrangerWheel.h"
@@ -12,6 +13,7 @@
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberRecords.h"
@@ -494,6 +496,49 @@ void PaintGrid(HDC dc, ProjektInfo* a, const TrackViewState& row, const RECT& ar
     DeleteObject(pen);
 }
 
+// Whether two overlapping clips fade into each other: clips of one family do (pictures, videos and
+// titles, or sounds), as the track's cross-fades join them.
+bool FadeIntoEachOther(const PlayListEntry* first, const PlayListEntry* second) {
+    for (const uint32_t family : {OBJ_KIND_VISUAL_FAMILY, OBJ_KIND_AUDIO_FAMILY})
+        if (modelwalk::IsKind(first, family) && modelwalk::IsKind(second, family))
+            return true;
+    return false;
+}
+
+// Two neighbouring clips of the track that overlap fade into each other there: the overlap shows
+// as a band of its own with the fade-out of the first clip and the fade-in of the second
+// crossing. The later clip would cover the overlap otherwise, and the pair would look like two
+// clips that meet. The storyboard shows clips, not their times.
+void PaintCrossfades(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackViewState& row) {
+    if (IsStoryboardDrawMode(a))
+        return;
+    PlayListEntry* prev = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
+        if (modelwalk::IsTransition(o))
+            continue;
+        if (prev && o->ple_StartZeit < prev->ple_EndZeit && FadeIntoEachOther(prev, o)) {
+            // Cut to the row, a pixel beyond it each side so that no edge is drawn there.
+            const int64_t left = int64_t{row.tvs_X} - 1, right = int64_t{row.tvs_X} + row.tvs_Width + 1;
+            const auto x = [&](int32_t position) {
+                return static_cast<LONG>(std::clamp(PositionX(row, position), left, right));
+            };
+            const RECT band{x(o->ple_StartZeit), row.tvs_Y, x(std::min(prev->ple_EndZeit, o->ple_EndZeit)),
+                            row.tvs_Y + row.tvs_Height};
+            if (band.right - band.left >= 2 && band.bottom - band.top >= 2) {
+                Fill(dc, band, ARRANGER_CROSSFADE);
+                Frame(dc, band, ARRANGER_OBJECT_FRAME);
+                Line(dc, band.left, band.top, band.right - 1, band.bottom - 1, ARRANGER_FADE_LINE);
+                Line(dc, band.left, band.bottom - 1, band.right - 1, band.top, ARRANGER_FADE_LINE);
+                // The second clip's name begins in the band.
+                PaintObjectName(dc, o, RECT{band.left, band.top, x(o->ple_EndZeit), band.bottom});
+            }
+        }
+        // The clip that reaches further on meets the next one.
+        if (!prev || o->ple_EndZeit >= prev->ple_EndZeit)
+            prev = o;
+    }
+}
+
 // The row's background, grid and objects; the guides go over them (InvertShownGuides).
 void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
@@ -503,18 +548,24 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     PaintGrid(dc, a, *row, area);
-    // The transitions' holders go over the clips they join.
-    for (const bool transitions : {false, true})
+    // The cross-fades go over the clips they join, and the transitions' holders over both.
+    for (const bool transitions : {false, true}) {
+        if (transitions)
+            PaintCrossfades(dc, a, track, *row);
         for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
             if (((o->ple_Flags2 & PLE2_TRANSITION) != 0) != transitions)
                 continue;
             TrackViewLayout layout{};
             if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
                 continue;
-            if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
+            // A storyboard's slides lie where their slots are, whatever times they hold.
+            if (IsStoryboardDrawMode(a)
+                    ? layout.tvl_Rect.right < area.left || layout.tvl_Rect.left > area.right
+                    : layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
                 continue;
             PaintObject(dc, a, track, row, o, layout, complete);
         }
+    }
     RestoreDC(dc, saved);
     ++g_records[a].rowsDrawn;
 }
@@ -1283,6 +1334,7 @@ void RegisterArrangerViews() {
     services.showObjectPopupMenu = &ServiceShowObjectPopupMenu;
     services.getGridLines = &views::GetGridLines;
     SetArrangerViewServices(&services);
+    RegisterStoryboardSlots(true);
     ArrangerViewPainter painter{};
     painter.getViewDC = &ServiceGetViewDC;
     painter.releaseViewDC = &ServiceReleaseViewDC;
@@ -1298,6 +1350,7 @@ void RegisterArrangerViews() {
 
 void UnregisterArrangerViews() {
     SetArrangerViewServices(nullptr);
+    RegisterStoryboardSlots(false);
     SetArrangerViewPainter(nullptr);
     UnregisterArrangerMenus();
     SetArrangerMouseSink(nullptr);
@@ -1379,8 +1432,21 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
     const int32_t height =
         std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
-    FitVisibleTracks(a, height, 1, reset);
+    // A minimum of one pixel would show every track of a new movie (sixteen rows of a dozen
+    // pixels in the editing screen's movie place, too low to edit a curve): a range chosen afresh
+    // asks for tracks a curve can be edited on. A range the person chose stays as it is.
+    FitVisibleTracks(a, height, reset ? ARRANGER_CURVE_TRACK_HEIGHT : 1, reset);
     LayoutViews(a, layout, client);
+}
+
+void RefitLowTracks(ProjektInfo* a) {
+    SetMyViews(a, false);
+    SampleInfo* first = a && a->pi_ViewLastTrack[0] > a->pi_ViewFirstTrack[0]
+                            ? GetTrackByIndex(a, a->pi_ViewFirstTrack[0])
+                            : nullptr;
+    if (first && !IsStoryboardDrawMode(a) &&
+        first->si_TrackViews[0].tvs_Height < ARRANGER_CURVE_TRACK_HEIGHT - 1)
+        SetMyViews(a, true);
 }
 
 namespace {

@@ -25,6 +25,9 @@
 #define ARRANGER_KNOB_SIZE 12    // thickness of the thumbs
 #define ARRANGER_BUTTON_SIZE 12  // the view buttons are squares
 #define ARRANGER_MIN_TRACK_HEIGHT 12 // more tracks are shown only while they stay this high
+// A range chosen afresh shows tracks at least this high where the area allows: room for a curve's
+// points (6-pixel handles) between the row's edges, and a clip's middle below its volume handle.
+#define ARRANGER_CURVE_TRACK_HEIGHT 32
 
 namespace views {
 
@@ -66,9 +69,13 @@ ProjektInfo* ArrangementOfWindow(HWND window);
 // into another view); nothing for a window not made here or a null arrangement.
 void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
 // The layout pass of the arrangement's window: the tracks view 0 shows are fitted to its height
-// (chosen afresh with reset, else only narrowed while rows are too thin), then every view is
-// laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
+// (chosen afresh with reset, as many as fit ARRANGER_CURVE_TRACK_HEIGHT high and at least 8;
+// else kept as they are), then every view is laid out. Without an arrangement, tracks or window
+// it says so in the trace and does nothing.
 void SetMyViews(ProjektInfo* arrangement, bool reset);
+// A size change: the layout keeps the shown tracks unless they came out too low to edit a curve
+// on (a new movie's sixteen tracks in the movie place), which are then chosen afresh.
+void RefitLowTracks(ProjektInfo* arrangement);
 // Taller tracks: fewer of them shown in the current view (the end comes down by 1, 2 or 4), and
 // lower ones again: more shown, as long as they stay at least ARRANGER_MIN_TRACK_HEIGHT high. The
 // views are laid out and drawn again; false when the range stays.
@@ -133,6 +140,7 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 #define ARRANGER_OBJECT_TEXT RGB(0, 0, 0)
 #define ARRANGER_SELECTION_MARK RGB(200, 40, 40)
 #define ARRANGER_FADE_LINE RGB(32, 32, 32)
+#define ARRANGER_CROSSFADE RGB(255, 236, 160) // where two clips of a track fade into each other
 #define ARRANGER_RANGE_BAND RGB(150, 190, 250)
 #define ARRANGER_TICK RGB(0, 0, 0)
 #define ARRANGER_MARKER_START RGB(0, 160, 0)

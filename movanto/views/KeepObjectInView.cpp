@@ -1,5 +1,6 @@
 // Keeping the current object in view across a draw-mode switch.
 #include "views/KeepObjectInView.h"
+#include "views/StoryboardSlots.h"
 
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
@@ -74,7 +75,8 @@ void KeepCurrentObjectInView(ProjektInfo* a, int32_t) {
             ApplyKeepScroll(a, row0, atStart);
     }
     if (mode & DRAWMODE_STORYBOARD) {
-        if (CountShownObjects(first) <= StoryboardSlotCount(row0->tvs_Width, 0)) {
+        if (CountShownObjects(first) <=
+            StoryboardSlotCount(row0->tvs_Width, StoryboardSlotWidth(*row0, true))) {
             row0->tvs_Start = 0;
             row0->tvs_End = std::max(a->pi_Size, 1);
         }

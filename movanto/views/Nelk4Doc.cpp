@@ -2,6 +2,8 @@
 #include "views/ModelDumpDialog.h"
 
 #include "core/AppServices.h"
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "model/ModelFileServices.h"
 #include "model/NewProjects.h"
 #include "model/ProjectSaving.h"
@@ -47,11 +49,38 @@ CMDIFrameWnd* MainMDIFrame() {
     return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
 }
 
-// New arrangements beside others: the MDI windows are tiled horizontally.
+// New arrangements beside others: the MDI windows are tiled horizontally. On a screen whose
+// layout shows the movie window, the movie windows share the client with the explorer, the
+// monitor and the movie selector: they are tiled within the layout's movie place, which stays
+// the layout's (tiled over the whole client they would lie under those windows, and the place
+// the last one was moved to would become the layout's).
 void TileWindows() {
-    if (CMDIFrameWnd* main = MainMDIFrame())
-        if (main->m_hWndMDIClient)
-            ::SendMessageA(main->m_hWndMDIClient, WM_MDITILE, 1 /* horizontally */, 0);
+    CMDIFrameWnd* main = MainMDIFrame();
+    const HWND client = main ? main->m_hWndMDIClient : nullptr;
+    if (!client)
+        return;
+    CScreenLayoutManager* layout = GetScreenLayoutManager();
+    if (!layout || !(GetActiveLayoutWindows() & LAYOUT_WINDOW_VISIBLE_PROJECT)) {
+        ::SendMessageA(client, WM_MDITILE, 1 /* horizontally */, 0);
+        return;
+    }
+    // Every movie window in the movie place first, then side by side within it.
+    layout->RecalculateLayout(true);
+    const HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+    RECT place{};
+    if (!active || !::GetWindowRect(active, &place))
+        return;
+    ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+    std::vector<HWND> shown;
+    for (HWND h = ::GetWindow(client, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        if (::IsWindowVisible(h) && !::IsIconic(h))
+            shown.push_back(h);
+    const int saving = layout->EnablePositionSaving(0);
+    const int n = static_cast<int>(shown.size()), width = place.right - place.left;
+    for (int i = 0; i < n; ++i)
+        ::MoveWindow(shown[size_t(i)], place.left + width * i / n, place.top,
+                     width * (i + 1) / n - width * i / n, place.bottom - place.top, TRUE);
+    layout->EnablePositionSaving(saving);
 }
 
 // The movie's document takes the name the movie was saved under: its window caption and the
@@ -186,6 +215,7 @@ void CNelk4Doc::OnUpdateDrawModeCommands(CCmdUI* ui, UINT id) {
 IMPLEMENT_DYNCREATE(CNelk4View, CView)
 BEGIN_MESSAGE_MAP(CNelk4View, CView)
 ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DROPFILES()
@@ -193,6 +223,17 @@ ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void CNelk4View::OnDraw(CDC*) {}
+
+BOOL CNelk4View::OnEraseBkgnd(CDC* dc) {
+    // A movie's window beside the active one holds no track area (the active view has it): it
+    // shows the arranger's background, not an unpainted area.
+    RECT client{};
+    ::GetClientRect(GetSafeHwnd(), &client);
+    HBRUSH brush = ::CreateSolidBrush(ARRANGER_BACKGROUND);
+    ::FillRect(dc ? dc->GetSafeHdc() : nullptr, &client, brush);
+    ::DeleteObject(brush);
+    return TRUE;
+}
 
 void CNelk4View::OnInitialUpdate() {
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
@@ -215,6 +256,11 @@ void CNelk4View::OnInitialUpdate() {
 void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
     views::PlaceDrawModeWindows(GetSafeHwnd());
+    // A new movie's window gets its size from the screen layout after it was made: tracks too
+    // low there to edit a curve on are chosen afresh for the new size.
+    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
+        if (IsOpenArrangement(p) && p->pi_View == this)
+            views::RefitLowTracks(p);
 }
 
 void CNelk4View::OnTimer(UINT_PTR id) {

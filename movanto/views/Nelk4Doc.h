@@ -55,6 +55,7 @@ public:
 
 protected:
     afx_msg void OnDestroy();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     // The resume timer of a fast wind starts playback again.
     afx_msg void OnTimer(UINT_PTR id);

@@ -259,10 +259,18 @@ def find_arranger(rgb, frame):
         if not is_line and start is None:
             start = i
         elif is_line and start is not None:
+            # The shown tracks share the area evenly (the last one takes what is left): a run of
+            # another height is what lies below them.
+            if track_rows and abs(i - start - (track_rows[0][1] - track_rows[0][0])) > max(
+                    3, (track_rows[0][1] - track_rows[0][0]) // 3):
+                break
             if i - start >= 6:
                 track_rows.append((y + start, y + i))
             start = None
-        if len(track_rows) >= 16 or (start is None and i > 20 and not line[max(0, i - 20):i].any()):
+        # Below the last track: a run far taller than the first row (rows are as high as the
+        # layout makes them, a dozen pixels or several dozen).
+        if len(track_rows) >= 16 or (start is not None and track_rows and
+                                     i - start > 3 * (track_rows[0][1] - track_rows[0][0]) + 2):
             break
     if not track_rows:
         return None

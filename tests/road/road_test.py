@@ -600,7 +600,11 @@ def edit_movie(road):
                 click(road.env, *centre(sub))
                 time.sleep(1.5)
     photo_now = object_at(road, 0, CLIP_SECONDS + 1.0)
-    if photo_now and a.seconds_of(photo_now[0]) > CLIP_SECONDS - 0.1:
+    # The overlap shows as the cross-fade's band of its own, between the clip and the photo.
+    band = object_at(road, 0, CLIP_SECONDS - 0.5)
+    shown_as_band = (photo_now and band and band != photo_now and a.seconds_of(band[0]) > 0.5 and
+                     abs(band[1] - photo_now[0]) <= 2)
+    if photo_now and a.seconds_of(photo_now[0]) > CLIP_SECONDS - 0.1 and not shown_as_band:
         failures.append(f"the photo does not overlap the clip after the cross-fade: {seconds_span(road, photo_now)}")
     # The title over the clip: its first part selected, Ctrl+T, the text, Return.
     click(road.env, a.x_of(1.0), (top0 + bottom0) // 2)

@@ -208,11 +208,12 @@ TEST(ArrangerPainting, AStoryboardClipShowsItsButtonsWhereTheMouseFindsThem) {
     ASSERT_GE(a->pi_DrawMode, 0);
     a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 950000; // the cursor line away from the clips
     views::RegisterArrangerViews();
-    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 700, 300});
+    // Wide enough for both slides (4:3 as high as the row).
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 900, 300});
     ASSERT_NE(w, nullptr);
     HDC screen = GetDC(w);
     HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 700, 300);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 900, 300);
     HGDIOBJ old = SelectObject(dc, bitmap);
     ReleaseDC(w, screen);
     views::PaintArrangerViews(dc, a);

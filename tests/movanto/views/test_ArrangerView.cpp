@@ -6,6 +6,7 @@
 #include "views/ArrangerToolStrip.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocCommands.h"
+#include "views/StoryboardSlots.h"
 #include "model/ProjektConstruction.h"
 #include "core/AppServices.h"
 
@@ -339,12 +340,43 @@ TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
     }
 }
 
+// A range chosen afresh shows as many tracks as a curve can be edited on, at least 8, from the
+// first shown one; the vertical thumb reaches the others.
+TEST_F(ArrangerWindowTest, AFreshRangeShowsTracksHighEnoughForACurve) {
+    while (a->pi_SampleInfoList.count < 16)
+        model.AddTrack(a);
+    struct Case {
+        int height;    // of the window
+        int32_t shown; // tracks shown
+    } cases[] = {{400, 8}, {300, 8}, {220, 4}, {900, 16}};
+    for (const Case& c : cases) {
+        SetWindowPos(window, nullptr, 0, 0, 800, c.height, SWP_NOMOVE | SWP_NOZORDER);
+        a->pi_ViewFirstTrack[0] = 0;
+        a->pi_ViewLastTrack[0] = 16;
+        views::SetMyViews(a, true);
+        const int32_t first = a->pi_ViewFirstTrack[0], shown = a->pi_ViewLastTrack[0] - first;
+        EXPECT_EQ(first, 0) << c.height;
+        EXPECT_EQ(shown, c.shown) << c.height;
+        for (int32_t t = 0; t < shown; ++t)
+            EXPECT_GE(Row(t).tvs_Height, ARRANGER_CURVE_TRACK_HEIGHT - 1) << c.height << " track " << t;
+        EXPECT_EQ(Row(shown < 16 ? shown : 15).tvs_Height == 0, shown < 16) << c.height;
+    }
+    // The person's range is kept by a pass without reset.
+    a->pi_ViewLastTrack[0] = 16;
+    views::SetMyViews(a, false);
+    EXPECT_EQ(a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0], 16);
+}
+
 // Sixteen tracks share a small window; the view's first button makes them taller (fewer shown,
 // down to one), the second lower again while they stay high enough to be edited.
 TEST_F(ArrangerWindowTest, TheViewsFirstButtonsMakeTheTracksTallerAndLower) {
     while (a->pi_SampleInfoList.count < 16)
         model.AddTrack(a);
     views::SetMyViews(a, true);
+    // All sixteen shown, as the second button leaves them.
+    a->pi_ViewFirstTrack[0] = 0;
+    a->pi_ViewLastTrack[0] = 16;
+    views::SetMyViews(a, false);
     ASSERT_EQ(a->pi_ViewLastTrack[0] - a->pi_ViewFirstTrack[0], 16);
     const RECT area = GetArrangerViewLayout(a)->avl_TrackArea[0];
     auto click = [&](int button) {
@@ -446,6 +478,112 @@ TEST_F(ArrangerWindowTest, ATransitionsHolderShowsItsPictureOverTheClipsItJoins)
     EXPECT_GT(s_drawn.right, overlap);
     const int32_t alone = PositionToViewXClamped(&Row(1), 400000);
     EXPECT_EQ(GetPixel(dc, alone, y), ARRANGER_OBJECT) << "the second clip keeps its body";
+}
+
+// Two clips of one family that overlap fade into each other: the overlap shows as a band with the
+// two fades crossing, over both clips. Clips of two families, or clips that only meet, do not.
+TEST_F(ArrangerWindowTest, OverlappingClipsOfOneFamilyShowTheirCrossFade) {
+    struct Case {
+        const char* what;
+        uint32_t first, second; // the clips' media kinds
+        int32_t secondStart;
+        bool band;
+    } cases[] = {{"two pictures", SI_PICTURE, SI_PICTURE, 200000, true},
+                 {"two sounds", SI_MEMORY, SI_MEMORY, 200000, true},
+                 {"a picture and a sound", SI_PICTURE, SI_MEMORY, 200000, false},
+                 {"two sounds that meet", SI_MEMORY, SI_MEMORY, 300000, false}};
+    a->pi_RasterOn = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        for (PlayListEntry* o :
+             {model.AddObject(model.Track(a, i), 0, 300000, model.Media(c.first)),
+              model.AddObject(model.Track(a, i), c.secondStart, 500000, model.Media(c.second))})
+            o->ple_Volume = 0;
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    WindowCanvas canvas(window);
+    views::PaintViews(canvas.dc, a, true);
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        const TrackViewState& row = Row(i);
+        const int32_t left = PositionToViewXClamped(&row, 200000),
+                      right = PositionToViewXClamped(&row, 300000);
+        const int32_t mid = (left + right) / 2, top = row.tvs_Y + 3, middle = row.tvs_Y + row.tvs_Height / 2;
+        EXPECT_EQ(GetPixel(canvas.dc, mid, top) == ARRANGER_CROSSFADE, c.band) << c.what;
+        // The two fades cross in the band's middle.
+        bool crossing = false;
+        for (int32_t y = middle - 1; y <= middle + 1; ++y)
+            crossing = crossing || GetPixel(canvas.dc, mid, y) == ARRANGER_FADE_LINE;
+        EXPECT_EQ(crossing, c.band) << c.what;
+        // Beside the overlap each clip keeps its body.
+        EXPECT_NE(GetPixel(canvas.dc, left - 10, top), ARRANGER_CROSSFADE) << c.what;
+        EXPECT_NE(GetPixel(canvas.dc, right + 10, top), ARRANGER_CROSSFADE) << c.what;
+    }
+}
+
+// In the storyboard every clip of the first track takes a slide of the same width, however long
+// it is, one behind the other from the clip at the row's start; a transition takes none. The
+// slides are where the clips are drawn, where the mouse finds them and where their times lie;
+// the spacing between them holds no clip, and the other rows keep the timeline.
+TEST_F(ArrangerWindowTest, StoryboardClipsTakeEqualSlidesWhateverTheirLength) {
+    SampleInfo* track = model.Track(a, 0);
+    PlayListEntry* clips[] = {model.AddObject(track, 0, 100000, model.Media(SI_VIDEO)),
+                              model.AddObject(track, 100000, 120000, model.Media(SI_PICTURE)), nullptr};
+    PlayListEntry* transition = model.AddObject(track, 110000, 130000, model.Media(SI_VIDEO));
+    transition->ple_Flags2 |= PLE2_TRANSITION;
+    clips[2] = model.AddObject(track, 120000, 420000, model.Media(SI_VIDEO));
+    PlayListEntry* sound = model.AddObject(model.Track(a, 1), 0, 100000, model.Media(SI_MEMORY));
+    a->pi_RasterOn = 0;
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_STORYBOARD);
+    ASSERT_GE(a->pi_DrawMode, 0);
+    SetWindowPos(window, nullptr, 0, 0, 800, 160, SWP_NOMOVE | SWP_NOZORDER);
+    views::SetMyViews(a, true);
+    TrackViewState& row = Row(0);
+    row.tvs_Start = 0;
+    row.tvs_End = 1000000;
+    const int32_t width = views::StoryboardSlotWidth(row, false),
+                  pitch = views::StoryboardSlotWidth(row, true);
+    ASSERT_GE(row.tvs_Width, 3 * pitch);
+    const int32_t middleY = row.tvs_Y + row.tvs_Height / 2;
+    WindowCanvas canvas(window);
+    views::PaintViews(canvas.dc, a, true);
+    for (int k = 0; k < 3; ++k) {
+        PlayListEntry* c = clips[k];
+        SCOPED_TRACE(k);
+        TrackViewLayout layout{};
+        ASSERT_TRUE(views::CalcTrackViewLayout(&layout, &row, c, track, a, 4, 0, 0));
+        const int32_t left = row.tvs_X + k * pitch;
+        EXPECT_EQ(layout.tvl_Rect.left, left);
+        EXPECT_EQ(layout.tvl_Rect.right - layout.tvl_Rect.left, width);
+        EXPECT_EQ(PositionToViewXClamped(&row, c->ple_StartZeit), left);
+        const int32_t half = ViewXToPosition(&row, left + width / 2);
+        EXPECT_NEAR(half, (c->ple_StartZeit + c->ple_EndZeit) / 2,
+                    (c->ple_EndZeit - c->ple_StartZeit) / width + 1);
+        EXPECT_EQ(FindObjectAtPoint(a, left + width / 4, middleY), c);
+        EXPECT_NE(GetPixel(canvas.dc, left + width / 2, row.tvs_Y + 2), ARRANGER_ROW) << "the slide is drawn";
+        // The spacing behind the slide holds no clip; the transition lies between the two clips
+        // it joins.
+        const int32_t spacing = left + width + STORYBOARD_SLOT_SPACING / 2;
+        EXPECT_EQ(FindObjectAtPoint(a, spacing, middleY), k == 1 ? transition : nullptr);
+        EXPECT_EQ(GetPixel(canvas.dc, spacing, middleY) == ARRANGER_ROW, k != 1);
+    }
+    // Behind the last slide: no clip.
+    EXPECT_EQ(FindObjectAtPoint(a, row.tvs_X + 3 * pitch + width / 2, middleY), nullptr);
+    // Scrolled on: the clip that holds the row's start takes the first slide.
+    row.tvs_Start = 110000;
+    TrackViewLayout layout{};
+    ASSERT_TRUE(views::CalcTrackViewLayout(&layout, &row, clips[1], track, a, 4, 0, 0));
+    EXPECT_EQ(layout.tvl_Rect.left, row.tvs_X);
+    // The sound's row is no storyboard row.
+    a->pi_DrawMode = 0;
+    TrackViewState& timeline = Row(1);
+    timeline.tvs_Start = 0;
+    timeline.tvs_End = 1000000;
+    EXPECT_EQ(views::StoryboardTrackOfRow(&timeline), nullptr);
+    EXPECT_EQ(views::StoryboardTrackOfRow(&row), nullptr) << "nor the first, in the timeline";
+    EXPECT_EQ(PositionToViewXClamped(&timeline, 500000), timeline.tvs_X + timeline.tvs_Width / 2);
+    (void)sound;
 }
 
 // A quick redraw shows again the rows and the ruler a complete one drew, while nothing they show
