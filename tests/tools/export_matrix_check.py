@@ -11,9 +11,6 @@ Each kind is one cell; each cell runs these checks where the kind holds what the
   aspect  ffprobe's display aspect ratio is the one the export asked for
   refused an export the disc cannot carry (AC-3 on a VCD or an SVCD) is refused with a French
           reason and writes nothing
-A check that fails for a point another change mends is listed in EXPECTED below with that
-reason: it is reported as such and does not fail the run; when it passes it is reported too, so
-that its line can go.
 Usage: export_matrix_check.py MOVANTO_EXPORT MOVANTO_EDIT WOXV_WALKER"""
 import glob
 import json
@@ -25,10 +22,6 @@ import tempfile
 import numpy as np
 from PIL import Image
 
-# (cell, check) -> the reason it fails today; "*" stands for every cell.
-EXPECTED = {
-    ("*", "sync"): "a placed video brings no sound yet (the placing road of the clip's sound)",
-}
 
 EXPORT, EDIT, WALKER = sys.argv[1], sys.argv[2], sys.argv[3]
 ENV = dict(os.environ, MOVANTO_HEADLESS="1", VIDEO_FORMAT="PAL")
@@ -247,11 +240,11 @@ def main():
             length_check("raw", "sound", len(sound) / rate, 1 / 25)
             sync_check("raw", flash, beep_start(sound, rate, start))
 
-        # The engine's picture (the raw frames, as the monitor and every writer get it) of a 16:9
-        # HD clip in colour, scaled into the PAL frame: each colour against ffmpeg's conversion
-        # with the colour interpolated at every pixel.
+        # The engine's picture (the raw frames, as the monitor and every writer get it) of a 4:3
+        # HD clip in colour (the movie's aspect: no bands), scaled into the PAL frame: each colour
+        # against ffmpeg's conversion with the colour interpolated at every pixel.
         hd = os.path.join(work, "hd.mp4")
-        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=d=1:r=25:s=1280x720",
+        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=d=1:r=25:s=960x720",
             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "8", hd)
         with open(script, "w") as f:
             f.write(f"place {hd} 0 0\n")
@@ -273,14 +266,9 @@ def main():
 
     failed = 0
     for cell, what, ok, detail in results:
-        reason = EXPECTED.get((cell, what)) or EXPECTED.get(("*", what))
-        if ok:
-            state = "XPASS" if reason else "ok"
-        else:
-            state = "XFAIL" if reason else "FAIL"
-            failed += not reason
-        print(f"{state:5} {cell:16} {what:8} {detail}" + (f"  [expected: {reason}]" if reason and not ok else ""))
-    print(f"{failed} unexpected failures" if failed else "ok")
+        failed += not ok
+        print(f"{'ok' if ok else 'FAIL':5} {cell:16} {what:8} {detail}")
+    print(f"{failed} failures" if failed else "ok")
     sys.exit(1 if failed else 0)
 
 

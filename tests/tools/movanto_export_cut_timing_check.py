@@ -80,7 +80,8 @@ def heard_at(heard, out_offset, src_sound, src_offset, at):
 
 
 def other_containers(work):
-    """Time zero of sources in other containers, through a plain DV export."""
+    """Time zero of sources in other containers, through a plain DV export (4:3 PAL pictures, as
+    the movie's, so that they fill its frame)."""
     made = {"ts": ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"],
             "mkv": ["-c:v", "libx264", "-c:a", "aac", "-output_ts_offset", "0.7"],
             "mp4": ["-c:v", "libx264", "-bf", "2", "-c:a", "aac"]}
@@ -89,7 +90,7 @@ def other_containers(work):
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                         "testsrc=d=4:r=25:s=720x576", "-f", "lavfi", "-i",
                         "aevalsrc=exprs=0.5*sin(2*PI*(200*t+50*t*t)):s=48000:d=4", "-ac", "2", "-pix_fmt",
-                        "yuv420p", *args, src], check=True)
+                        "yuv420p", "-aspect", "4:3", *args, src], check=True)
         v0, a0 = start(src, "v:0"), start(src, "a:0")
         src_pics, src_sound = pictures(src), sound(src)
         script = os.path.join(work, "other.txt")

@@ -80,10 +80,11 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         a = os.path.join(work, "a.avi")
         b = os.path.join(work, "b.avi")
+        # The clips' own sound (placed with them) is a tone far above the chirp found later.
         for path, source, seconds in ((a, "testsrc", 4), (b, "testsrc2", 4)):
             subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                             f"{source}=d={seconds}:r=25:s=720x576", "-f", "lavfi", "-i",
-                            f"sine=f=440:d={seconds}:r=48000", "-ac", "2", "-target", "pal-dv",
+                            f"sine=f=5000:d={seconds}:r=48000", "-ac", "2", "-target", "pal-dv",
                             "-aspect", "4:3", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-f", "avi", path],
                            check=True)
         picture = os.path.join(work, "title.bmp")
