@@ -163,13 +163,27 @@ def check_forward(rows, src):
     return errors
 
 
+PAGE_TABLE_HEAD = "| subsystems | what | folder | target | may use |"
+
+
+def page_table(src):
+    """The rows of the layer table in docs/ARCHITECTURE.md, each as its five cells."""
+    with open(os.path.join(src, "docs/ARCHITECTURE.md"), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    if PAGE_TABLE_HEAD not in lines:
+        raise SystemExit(f"docs/ARCHITECTURE.md: no layer table (a line {PAGE_TABLE_HEAD!r})")
+    rows = []
+    for line in lines[lines.index(PAGE_TABLE_HEAD) + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([c.strip() for c in line.strip().strip("|").split("|")])
+    return rows
+
+
 def check_docs(rows, src):
     errors = []
-    with open(os.path.join(src, "docs/ARCHITECTURE.md"), encoding="utf-8") as f:
-        text = f.read()
     documented = {}
-    for line in text.split("\n"):
-        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else []
+    for cells in page_table(src):
         if len(cells) == 5 and re.fullmatch(r"`[A-Za-z_0-9]+`", cells[3]):
             documented[cells[3].strip("`")] = set(re.findall(r"`([A-Za-z_0-9]+)`", cells[4]))
     for target, row in rows.items():
