@@ -65,8 +65,10 @@ def check_installed(prefix, failures):
         return None
     names = sorted(name for name, _ in objects)
     print(f"the installed demonstration movie {movie} holds {objects}")
-    if names != ["Accord.wav", "Image.jpg", "Mire.mp4"]:
-        failures.append(f"the demonstration movie holds {names}, not the pattern, the picture and the chord")
+    # The pattern brings its sound (written beside it as "Mire.WAV" when it was placed).
+    if names != ["Accord.wav", "Image.jpg", "Mire.WAV", "Mire.mp4"]:
+        failures.append(f"the demonstration movie holds {names}, not the pattern with its sound, the picture "
+                        "and the chord")
     return movie, objects
 
 

@@ -78,10 +78,12 @@ with tempfile.TemporaryDirectory() as d:
             problems.append(('output', got['output'], want_out))
         if got['frameRect'] != frame:
             problems.append(('frame', got['frameRect'], frame))
-        # placement: pictures fit the display aspect of the cropped, turned part (square pixels)
+        # placement: pictures and videos fit the display aspect of the cropped, turned part (square
+        # pixels); a video whose aspect differs from the frame's by less than 3 % both ways fills it
         cw, ch = want_out[2], want_out[3]
-        place = fit(frame, cw / ch) if kind == 1 else frame
-        if kind == 1 and (place[2] - place[0], place[3] - place[1]) == (frame[2] - frame[0], frame[3] - frame[1]):
+        place = fit(frame, cw / ch)
+        PW, PH, FW0, FH0 = place[2] - place[0], place[3] - place[1], frame[2] - frame[0], frame[3] - frame[1]
+        if (PW, PH) == (FW0, FH0) or (kind == 0 and (FW0 - PW) * 100 < FW0 * 3 and (FH0 - PH) * 100 < FH0 * 3):
             place = frame
         if got['placement'] != place:
             problems.append(('placement', got['placement'], place))
