@@ -44,53 +44,45 @@ void CDvDeliveryQueue::Queued(std::unique_lock<std::mutex>& hold) {
     m_wake.notify_one();
 }
 
-HRESULT CDvDeliveryQueue::PushFrame(const BITMAPINFOHEADER* frame) {
-    if (!frame)
-        return E_POINTER;
-    const size_t bytes = size_t(frame->biSize) + 4 * size_t(frame->biClrUsed) + frame->biSizeImage;
+// Takes a free slot, sizes it for `bytes` and lets `fill` copy into it outside the lock (the slot
+// is the caller's until it is counted in: the deliverer reads only counted slots).
+template <typename Fill>
+HRESULT CDvDeliveryQueue::Push(size_t bytes, bool video, uint32_t frames, Fill fill) {
     std::unique_lock<std::mutex> hold(m_lock);
     HRESULT failure = S_OK;
     TDelivery* slot = Slot(hold, &failure);
     if (!slot)
         return failure;
-    // The slot is the caller's until it is counted in: the deliverer reads only counted slots.
     hold.unlock();
     try {
         slot->bytes.resize(bytes);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    // A picture's copy is shared out among the export's helper threads.
-    FastCopy(slot->bytes.data(), frame, bytes);
-    slot->video = true;
-    slot->frames = 0;
+    fill(slot->bytes.data());
+    slot->video = video;
+    slot->frames = frames;
     hold.lock();
     Queued(hold);
     return S_OK;
+}
+
+HRESULT CDvDeliveryQueue::PushFrame(const BITMAPINFOHEADER* frame) {
+    if (!frame)
+        return E_POINTER;
+    const size_t bytes = size_t(frame->biSize) + 4 * size_t(frame->biClrUsed) + frame->biSizeImage;
+    // A picture's copy is shared out among the export's helper threads.
+    return Push(bytes, true, 0, [&](void* to) { FastCopy(to, frame, bytes); });
 }
 
 HRESULT CDvDeliveryQueue::PushSamples(const short* samples, uint32_t frames, uint32_t blockAlign) {
     if (!samples)
         return E_POINTER;
     const size_t bytes = size_t(frames) * blockAlign;
-    std::unique_lock<std::mutex> hold(m_lock);
-    HRESULT failure = S_OK;
-    TDelivery* slot = Slot(hold, &failure);
-    if (!slot)
-        return failure;
-    hold.unlock();
-    try {
-        slot->bytes.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    if (bytes)
-        std::memcpy(slot->bytes.data(), samples, bytes);
-    slot->video = false;
-    slot->frames = frames;
-    hold.lock();
-    Queued(hold);
-    return S_OK;
+    return Push(bytes, false, frames, [&](void* to) {
+        if (bytes)
+            std::memcpy(to, samples, bytes);
+    });
 }
 
 HRESULT CDvDeliveryQueue::Drain() {

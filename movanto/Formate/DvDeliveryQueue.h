@@ -48,6 +48,7 @@ private:
     static constexpr size_t kDepth = 3;
 
     TDelivery* Slot(std::unique_lock<std::mutex>& hold, HRESULT* failure);
+    template <typename Fill> HRESULT Push(size_t bytes, bool video, uint32_t frames, Fill fill);
     void Queued(std::unique_lock<std::mutex>& hold);
     void Deliverer();
 
