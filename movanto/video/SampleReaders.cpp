@@ -200,6 +200,8 @@ bool RefillDescription(ReaderDescription** record, IUnknown* reader) {
 // The description file's record and the import layer's reader description are the same 2240
 // bytes; the blob is the record's private data.
 bool CopyToVideoDescription(const ReaderDescription* from, VideoDescription* to) {
+    // The record's data is freed by the size its record gives: before the copy writes another.
+    SetVideoDescriptionData(to, nullptr, 0);
     std::memcpy(to->vd_Record, from->rd_Record, READER_DESCRIPTION_SIZE);
     const int64_t n = BlobSize(from);
     const bool hasBlob = from->rd_Blob && n > 0 && n <= INT32_MAX;
