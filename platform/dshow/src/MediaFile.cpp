@@ -21,6 +21,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <array>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -297,6 +298,7 @@ struct MediaFile::Impl {
         bool eof = false;         // the file's last packet was read: the decoder drains
         int64_t starts = 0;       // seeks the decoder was started from
         SwsContext* sws = nullptr;
+        std::array<int, 7> swsKey{}; // what sws was made for (ConverterFor)
         // The last two pictures converted, in the scaler's own rows: the one handed out last
         // and one more (the next frame read ahead, or the one before).
         Converted converted[2];
@@ -938,6 +940,37 @@ const AVFrame* MediaFile::Impl::Upright(Video& v, const AVFrame* src) {
     return v.upright;
 }
 
+namespace {
+
+// The scaler for one conversion, kept while the sizes, formats and flags stay; made anew
+// otherwise. Into RGB (the costly road: the colour at every pixel, exactly rounded) it shares
+// the rows out among up to four slice threads of its own, with the same result.
+SwsContext* ConverterFor(SwsContext* kept, std::array<int, 7>* key, int srcW, int srcH, AVPixelFormat srcFormat,
+                         int dstW, int dstH, AVPixelFormat dstFormat, int flags) {
+    const std::array<int, 7> wanted{srcW, srcH, int(srcFormat), dstW, dstH, int(dstFormat), flags};
+    if (kept && *key == wanted)
+        return kept;
+    sws_freeContext(kept);
+    *key = {};
+    SwsContext* c = sws_alloc_context();
+    if (!c)
+        return nullptr;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int threads = dstFormat == AV_PIX_FMT_BGR24 ? int(std::clamp(cores, 1u, 4u)) : 1;
+    if (av_opt_set_int(c, "srcw", srcW, 0) < 0 || av_opt_set_int(c, "srch", srcH, 0) < 0 ||
+        av_opt_set_int(c, "src_format", srcFormat, 0) < 0 || av_opt_set_int(c, "dstw", dstW, 0) < 0 ||
+        av_opt_set_int(c, "dsth", dstH, 0) < 0 || av_opt_set_int(c, "dst_format", dstFormat, 0) < 0 ||
+        av_opt_set_int(c, "sws_flags", flags, 0) < 0 || av_opt_set_int(c, "threads", threads, 0) < 0 ||
+        sws_init_context(c, nullptr, nullptr) < 0) {
+        sws_freeContext(c);
+        return nullptr;
+    }
+    *key = wanted;
+    return c;
+}
+
+} // namespace
+
 const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, MediaPixelFormat format,
                                                           int32_t width, int32_t height, bool lent,
                                                           HRESULT* error) {
@@ -973,8 +1006,8 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
     // every picture the engine composes, scales and writes from it keeps the coarser colour.
     const int flags =
         format == MediaPixelFormat::Bgr24 ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BICUBIC;
-    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), outWidth,
-                                 outHeight, out, flags, nullptr, nullptr, nullptr);
+    v.sws = ConverterFor(v.sws, &v.swsKey, src->width, src->height, AVPixelFormat(src->format), outWidth,
+                         outHeight, out, flags);
     if (!v.sws)
         return nullptr;
     Converted& c = v.converted[target];
