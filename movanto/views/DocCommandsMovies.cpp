@@ -24,6 +24,7 @@
 #include "views/DocumentRoutines.h"
 #include "views/DocumentInterface.h"
 #include "views/DrawModeSwitch.h"
+#include "views/FilmLoading.h"
 #include "views/Nelk4Doc.h"
 
 #include "AudioEffects/ProjectAccess.h"
@@ -41,8 +42,6 @@ namespace {
 
 #define IDS_SAVE_FAILED 1500
 #define IDS_BUTTON_CANCEL 1583
-#define IDS_KEEP_MOVIE_QUESTION 2668
-#define IDS_BUTTON_CLOSE 2718
 #define IDS_REPLACE_DISC_MENU 7595
 #define IDS_BUTTON_REPLACE_MENU 7596
 #define IDS_BUTTON_KEEP_MENU 7597
@@ -75,36 +74,11 @@ bool Shown(const ProjektInfo* p) {
     return p && (p->pi_View != nullptr || p->pi_FrameWnd != nullptr);
 }
 
-int32_t CountShownMovies() {
-    int32_t n = 0;
-    for (ProjektInfo* m = modelwalk::FirstArrangement(); m; m = modelwalk::NextProjekt(m))
-        n += Shown(m) ? 1 : 0;
-    return n;
-}
-
 const DocumentNeighbours& N() {
     return GetDocumentNeighbours();
 }
 
 // --- Movies ---
-
-// The movie a new movie replaces: only while exactly one movie is shown, that one when it holds
-// no objects or the user closes it; null otherwise (a kept movie counts its use).
-ProjektInfo* MovieToReplace() {
-    if (CountShownMovies() != 1)
-        return nullptr;
-    ProjektInfo* shown = modelwalk::FirstArrangement();
-    while (shown && !Shown(shown))
-        shown = modelwalk::NextProjekt(shown);
-    if (CountArrangementObjects(shown) == 0)
-        return shown;
-    const CString text = LoadText(IDS_KEEP_MOVIE_QUESTION);
-    if (AskTwoWayRememberedEx(text, IDS_BUTTON_CLOSE, IDS_BUTTON_CANCEL, 0, nullptr, AfxGetMainWnd(),
-                              ICON_EXCLAMATION) == 1)
-        return shown;
-    CountDocUse("UserAddSecondVIP", "DIP_ACTIONS");
-    return nullptr;
-}
 
 void RefreshUsedMarks(UINT id) {
     CallDocNeighbour(N().explorerRefreshUsedMarks, "explorer used-file marks", id);
@@ -133,7 +107,7 @@ void NewMovie(ProjektInfo* p, UINT id) {
         replaceMenu = answer == 1;
     }
     ProjektInfo* created = nullptr;
-    if (ProjektInfo* old = MovieToReplace()) {
+    if (ProjektInfo* old = views::AskKeepCurrentMovie(true)) {
         CDocument* doc = nullptr;
         if (CWnd* view = static_cast<CWnd*>(old->pi_View))
             if (CView* v = dynamic_cast<CView*>(view))

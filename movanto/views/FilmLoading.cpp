@@ -14,6 +14,7 @@
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
+#include "model/ObjectSearch.h"
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/ResolutionAdaptation.h"
@@ -28,6 +29,7 @@
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 #include "views/DocumentInterface.h"
 #include "views/Nelk4Doc.h"
 
@@ -54,6 +56,8 @@ constexpr UINT kReplaceMenuText = 7595; // whether the disc menu goes with the f
 constexpr UINT kReplaceMenuYes = 7596;
 constexpr UINT kCancelButton = 1583; // "Annuler"
 constexpr UINT kReplaceMenuNo = 7597;
+constexpr UINT kKeepMovieQuestion = 2668; // whether the movie with objects closes for the new one
+constexpr UINT kCloseButton = 2718;       // "Fermer"
 constexpr uint32_t kDiscMenuFlag = 0x40000u;
 constexpr DWORD kDocumentLoadFlag = 0x40000u;
 constexpr int kProjectFolderKind = 1;
@@ -235,9 +239,27 @@ ProjektInfo* MakeArrangementDocument(ProjektDescription* description) {
 
 } // namespace
 
-bool AskKeepCurrentMovie(bool) {
-    // The disc-burning screen is not part of the program: nothing on it holds the movie.
-    return true;
+ProjektInfo* AskKeepCurrentMovie(bool ask) {
+    ProjektInfo* shown = nullptr;
+    int32_t count = 0;
+    for (ProjektInfo* m = modelwalk::FirstArrangement(); m; m = modelwalk::NextProjekt(m))
+        if (m->pi_View || m->pi_FrameWnd) {
+            if (!shown)
+                shown = m;
+            ++count;
+        }
+    if (count != 1)
+        return nullptr;
+    if (!ask || CountArrangementObjects(shown) == 0)
+        return shown;
+    CString text;
+    if (!text.LoadString(kKeepMovieQuestion))
+        text.Format("Error #%ld", static_cast<long>(kKeepMovieQuestion));
+    if (AskTwoWayRememberedEx(text, kCloseButton, kCancelButton, 0, nullptr, AfxGetMainWnd(), MB_ICONEXCLAMATION) ==
+        1)
+        return shown;
+    CountDocUse("UserAddSecondVIP", "DIP_ACTIONS");
+    return nullptr;
 }
 
 ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool closeOthers) {
@@ -274,7 +296,10 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
             return nullptr;
         replaceMenu = answer == 1;
     }
-    if (!(flags & LOADFILM_NO_CLOSE) && AskKeepCurrentMovie(true)) {
+    // The question whether the shown movie gives way is asked once, before the file box; its
+    // answer decides which movies close after the box.
+    const bool replacing = !(flags & LOADFILM_NO_CLOSE) && AskKeepCurrentMovie((flags & LOADFILM_KEEP_OPEN) == 0);
+    if (replacing) {
         for (ProjektInfo* a : OpenArrangements()) {
             if (IsPlayingFlagSet())
                 return nullptr;
@@ -301,7 +326,7 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
         std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", FolderOf(chosen).c_str());
     }
     SetConfiguredDirectory(kProjectFolderKind, nullptr, g_rememberedFolder, 0);
-    if (!(flags & LOADFILM_NO_CLOSE) && AskKeepCurrentMovie((flags & LOADFILM_KEEP_OPEN) == 0))
+    if (replacing)
         for (ProjektInfo* a : OpenArrangements())
             if (strcasecmp(a->pi_FileName, "VirtClip") != 0)
                 CloseProjekt(a);

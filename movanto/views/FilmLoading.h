@@ -12,7 +12,7 @@ namespace views {
 // Flags of LoadFilmIntoProject.
 #define LOADFILM_BACKUP_FILTER 0x1u // the file dialog offers the project backups
 #define LOADFILM_FILTER_2710 0x2u   // the file dialog offers filter 2710
-#define LOADFILM_KEEP_OPEN 0x4u     // the open arrangements stay open without a question
+#define LOADFILM_KEEP_OPEN 0x4u     // the shown movie is replaced without a question
 #define LOADFILM_NO_CLOSE 0x8u      // the open arrangements are neither asked about nor closed
 
 // Loads a film (the path, or the one the file dialog picks) as the arrangement with its document
@@ -31,9 +31,10 @@ void SetFilmLoadingHook(ProjektInfo* (*loader)(uint32_t flags));
 // the arrangement, or null. The file is entered in the recent files.
 ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool closeOthers);
 
-// Whether the disc-burning screen agrees that the current movie may be replaced: without the
-// disc host it always does.
-bool AskKeepCurrentMovie(bool ask);
+// The movie a new or loaded one replaces, or null: only while exactly one movie is shown in a
+// window, that one when it holds no objects, when ask is false, or when the user chooses "Fermer"
+// to the question; a kept movie counts its use and gives null.
+ProjektInfo* AskKeepCurrentMovie(bool ask);
 
 // The common tempo (80, 90, ..., 180) within 1 % of x, or -1.
 int32_t SnapToCommonTempo(double x);

@@ -20,6 +20,9 @@
 #include "model/ModelWalk.h"
 #include "model/SearchServices.h"
 #include "model/PlayListEntry.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntryPool.h"
+#include "RuViCore/CoreLists.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
@@ -528,7 +531,7 @@ std::vector<ProjektInfo*> OpenMovies() {
 }
 
 // A film of another picture aspect beside a shown movie is adjusted to it or closed, as the user
-// answers; one that replaces the open movies sets the aspect without a question.
+// answers; one that replaces the single shown movie sets the aspect without a question.
 TEST_F(FilmDocumentTest, AFilmOfAnotherAspectIsAdjustedOrClosedUnlessItReplacesTheOpenMovies) {
     ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
     ASSERT_NE(first, nullptr);
@@ -544,9 +547,15 @@ TEST_F(FilmDocumentTest, AFilmOfAnotherAspectIsAdjustedOrClosedUnlessItReplacesT
     EXPECT_EQ(aspectQuestions, 2);
     EXPECT_NEAR(adjusted->pi_AspectRatio, 4.0 / 3.0, 1e-6);
     EXPECT_EQ(OpenMovies().size(), 2u);
+    // With two movies shown none is replaced: the film opens beside them (and asks again).
+    aspectAnswer = 2;
+    EXPECT_EQ(views::OpenArrangementDocument(wide.c_str(), -1, true), nullptr);
+    EXPECT_EQ(aspectQuestions, 3);
+    EXPECT_EQ(OpenMovies().size(), 2u) << "neither shown movie was closed";
+    ASSERT_TRUE(CloseArrangementWindow(adjusted));
     ProjektInfo* alone = views::OpenArrangementDocument(wide.c_str(), -1, true);
     ASSERT_NE(alone, nullptr);
-    EXPECT_EQ(aspectQuestions, 2) << "the movies it replaces do not count";
+    EXPECT_EQ(aspectQuestions, 3) << "the movie it replaces does not count";
     EXPECT_NEAR(alone->pi_AspectRatio, 16.0 / 9.0, 1e-6);
     EXPECT_NEAR(GetDefaultAspectRatio(), 16.0 / 9.0, 1e-6);
     std::vector<ProjektInfo*> shown;
@@ -595,6 +604,54 @@ TEST_F(FilmDocumentTest, TheMainFramesLoadFilmCommandOpensTheChosenFilmInPlaceOf
     GetRecentFileList(recent);
     ASSERT_GE(recent.GetSize(), 2);
     EXPECT_EQ(std::string(recent[0]), chosenPath);
+}
+
+// A shown movie that holds objects gives way to the loaded film only when the user closes it: the
+// question is asked once per load; kept, the film opens beside it.
+TEST_F(FilmDocumentTest, AShownMovieWithObjectsIsReplacedOnlyWhenTheUserClosesIt) {
+    ASSERT_TRUE(HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM));
+    ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(first, nullptr);
+    PlayListEntry* o = CreatePlayListEntry("test", __LINE__, 0);
+    ASSERT_NE(o, nullptr);
+    o->ple_StartZeit = 0;
+    o->ple_EndZeit = o->ple_TempEndZeit = 4800;
+    auto* track = CountedListFirst<SampleInfo>(first->pi_SampleInfoList);
+    ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
+    chosenPath = SavedFilm("ete.ovq");
+    struct Case {
+        int answer; // 1 "Fermer", 2 "Annuler"
+        size_t openAfter;
+    };
+    for (const Case c : {Case{2, 2u}, Case{1, 1u}}) {
+        int asked = 0;
+        const win32::AnswerHook outer = win32::SetAnswerHook(nullptr);
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.text.find("contient déjà des objets") != std::string::npos) {
+                ++asked;
+                return c.answer;
+            }
+            return outer(q);
+        });
+        ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
+        win32::SetAnswerHook(outer);
+        EXPECT_EQ(asked, 1) << "answer " << c.answer;
+        const std::vector<ProjektInfo*> open = OpenMovies();
+        EXPECT_EQ(open.size(), c.openAfter) << "answer " << c.answer;
+        if (c.answer == 2) {
+            EXPECT_NE(std::find(open.begin(), open.end(), first), open.end()) << "the kept movie stays";
+            // Back to one shown movie, the one with the object.
+            for (ProjektInfo* p : open)
+                if (p != first)
+                    ASSERT_TRUE(CloseArrangementWindow(p));
+            for (ProjektInfo* p : OpenMovies())
+                ASSERT_TRUE(p == first || !p->pi_View) << "one movie is shown again";
+        } else {
+            // (the loaded film may take the closed record's place in memory: compare its objects)
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_EQ(CountArrangementObjects(open[0]), 0) << "the movie with the object was closed";
+        }
+    }
 }
 
 std::vector<ProjektInfo*>& MoviesOffTheDisc() {
