@@ -96,6 +96,12 @@ BOOL CObjectEd::OnInitDialog() {
         if (skinned)
             m_page3.SetWindowPos(nullptr, 2, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pageSet |= OBJED_PAGE_INTERLACE;
+    } else if (skinned && modelwalk::IsKind(m_object, SI_AUDIO_MASK)) {
+        // A sound object: its tempo and how the arrangement adapts it.
+        skinned = m_page2.CreatePage(&m_tabs) && m_page2.IsSkinned();
+        if (skinned)
+            m_page2.SetWindowPos(nullptr, 2, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pageSet |= OBJED_PAGE_TEMPO;
     }
     if (skinned) {
         if (modelwalk::IsKind(m_object, SI_PICTURE | SI_VIDEO)) {
@@ -218,12 +224,17 @@ void CObjectEd::OnOK() {
     for (CObjectEdPage* page : pages) {
         if (!page->GetSafeHwnd())
             continue;
-        const bool saved = page == &m_page2 ? (m_page2.UpdateData(TRUE) && m_page2.Apply()) : page->UpdateData(TRUE);
-        if (!saved)
+        if (!page->UpdateData(TRUE))
             return;
         m_changes |= page->GetChanges();
     }
     CObjectPrevNextDialog::OnOK();
+}
+
+void CObjectEd::OnCancel() {
+    if (m_page2.GetSafeHwnd())
+        m_page2.RestoreTempo();
+    CObjectPrevNextDialog::OnCancel();
 }
 
 void CObjectEd::ApplyToObject(PlayListEntry* other) {

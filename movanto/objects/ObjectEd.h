@@ -177,13 +177,15 @@ private:
     bool m_firstTime = true;
 };
 
-// Tempo and key: built, never offered by the dialog.
+// Tempo of a sound object: its own tempo, the adaptation the arrangement plays it with and the
+// tempo it plays at; the buttons double, halve or reset the adaptation at once (Annuler gives
+// the object back as it was).
 class CObjectEdPage2 : public CObjectEdPage {
 public:
     explicit CObjectEdPage2(PlayListEntry* object);
     BOOL OnInitDialog() override;
-    // The own apply of OK: nothing to take, the buttons act at once.
-    bool Apply() { return true; }
+    // Annuler: the object's tempo adaptation as the page found it.
+    void RestoreTempo();
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -196,6 +198,7 @@ private:
     void ScaleTempo(double by);
     CString m_texts[21];
     double m_tempoValues[2] = {0.0, 0.0};
+    float m_factorAtOpen = -1.0f; // the tempo factor the page found (-1: not yet opened)
 };
 
 // Interlace and deinterlacing.
@@ -232,6 +235,7 @@ public:
     int GetChanges() const { return m_changes; }
     int GetShownPage() const { return m_shownPage; }
     CObjectEdPage1& InformationPage() { return m_page1; }
+    CObjectEdPage2& TempoPage() { return m_page2; }
     CObjectEdPage3& InterlacePage() { return m_page3; }
     CWOX_TabCtrl& Tabs() { return m_tabs; }
     // Shows the page of the tab index.
@@ -240,6 +244,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
+    void OnCancel() override;
     void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name, const RECT& placement,
                             DWORD flags, HWND* window, UINT* id, const void* templateRecord) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

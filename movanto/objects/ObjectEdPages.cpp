@@ -610,8 +610,18 @@ END_MESSAGE_MAP()
 CObjectEdPage2::CObjectEdPage2(PlayListEntry* object) : CObjectEdPage(IDD_OBJECT_ED_TEMPO, object) {}
 
 BOOL CObjectEdPage2::OnInitDialog() {
+    if (m_object)
+        m_factorAtOpen = GetPLETSPSFactor(m_object, TSPS_FACTOR_TEMPO, FindArrangementOfObject(m_object));
     CObjectEdPage::OnInitDialog();
     return LoadPageSkin("ObjectedAudioDlg.ini");
+}
+
+void CObjectEdPage2::RestoreTempo() {
+    if (!m_object || m_factorAtOpen < 0.0f)
+        return;
+    ProjektInfo* arrangement = FindArrangementOfObject(m_object);
+    if (GetPLETSPSFactor(m_object, TSPS_FACTOR_TEMPO, arrangement) != m_factorAtOpen)
+        SetPlayListEntryTSPSResParams(m_object, m_factorAtOpen, 0.0f, 5, arrangement);
 }
 
 void CObjectEdPage2::DoDataExchange(CDataExchange* dx) {
@@ -630,9 +640,14 @@ void CObjectEdPage2::DoDataExchange(CDataExchange* dx) {
     else
         m_texts[1].Format("%+5.1f", change);
     m_texts[2].Format("%6.2f", m_tempoValues[1]);
+    static const char* const kLabels[3] = {"Tempo de l'objet : %s", "Adaptation du tempo : %s %%",
+                                           "Tempo joué : %s"};
     for (int i = 0; i < 3; ++i)
-        if (HWND w = ::GetDlgItem(m_hWnd, 2300 + i))
-            ::SetWindowTextA(w, m_texts[i].GetString());
+        if (HWND w = ::GetDlgItem(m_hWnd, 2300 + i)) {
+            CString line;
+            line.Format(kLabels[i], m_texts[i].GetString());
+            ::SetWindowTextA(w, line.GetString());
+        }
 }
 
 void CObjectEdPage2::ScaleTempo(double by) {

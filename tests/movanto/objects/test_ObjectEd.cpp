@@ -215,8 +215,51 @@ TEST_F(ObjectEdTest, ASoxFileShowsWhatStatDateAndSoxiSay) {
         EXPECT_EQ(shown[IDC_OBJED_FILE_DURATION], "00h 00min 01s 500ms");
         EXPECT_EQ(shown[IDC_OBJED_SAMPLE_RATE], "48000") << "the object plays at the movie's rate";
         EXPECT_EQ(shown.count(IDC_OBJED_ASPECT), 0u) << "no aspect ratio for sound";
-        EXPECT_EQ(pageSet, OBJED_PAGE_INFORMATION);
+        EXPECT_EQ(pageSet, OBJED_PAGE_INFORMATION | OBJED_PAGE_TEMPO) << "a sound offers its tempo page";
     }
+}
+
+// The tempo page of a sound: the buttons double and halve the adaptation at once within
+// [0.25, 4), reset takes it back to 1; OK keeps it, Annuler gives the object back as it was.
+TEST_F(ObjectEdTest, TheTempoPageOfASoundScalesItsTempoAndAnnulerGivesItBack) {
+    ProjektInfo* w = LoadWave(Sox("beat.wav", "-r 48000 -b 16 -c 1", "synth 2 sine 440"));
+    ASSERT_NE(w, nullptr);
+    PlayListEntry* o = nullptr;
+    ProjektInfo* a = WithObject(w, &o);
+    ASSERT_NE(o, nullptr);
+    const auto factor = [&] { return GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a); };
+    const auto click = [](CObjectEdPage2& page, int id) {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(::GetDlgItem(page.GetSafeHwnd(), id)));
+    };
+    ASSERT_FLOAT_EQ(factor(), 1.0f);
+    std::string played;
+    struct Case {
+        std::vector<int> buttons;
+        int answer;
+        float after;
+    };
+    const Case cases[] = {
+        {{IDC_OBJED_DOUBLE_TEMPO}, IDOK, 2.0f},
+        {{IDC_OBJED_DOUBLE_TEMPO, IDC_OBJED_DOUBLE_TEMPO}, IDOK, 2.0f}, // 4 lies outside: refused
+        {{IDC_OBJED_RESET_TEMPO, IDC_OBJED_HALF_TEMPO, IDC_OBJED_HALF_TEMPO}, IDOK, 0.25f},
+        {{IDC_OBJED_HALF_TEMPO}, IDOK, 0.25f}, // 0.125 lies outside: refused
+        {{IDC_OBJED_DOUBLE_TEMPO, IDC_OBJED_DOUBLE_TEMPO}, IDCANCEL, 0.25f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Show(a, c.answer,
+                       [&](CObjectEd& d) {
+                           ASSERT_NE(d.TempoPage().GetSafeHwnd(), nullptr);
+                           for (int id : c.buttons)
+                               click(d.TempoPage(), id);
+                           char text[128] = {};
+                           ::GetDlgItemTextA(d.TempoPage().GetSafeHwnd(), 2302, text, sizeof text);
+                           played = text;
+                       }),
+                  1);
+        EXPECT_FLOAT_EQ(factor(), c.after) << "answer " << c.answer << ", " << c.buttons.size() << " clicks";
+    }
+    EXPECT_NE(played.find("Tempo joué"), std::string::npos) << played;
 }
 
 TEST_F(ObjectEdTest, OkTakesTheNameCommentAndRateOfASound) {
