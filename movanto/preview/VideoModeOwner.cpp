@@ -3,6 +3,8 @@
 #include "core/Logger.h"
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
+#include "video/Video1.h"
+#include "video/VideoFrameAllocator.h"
 #include "project/ProjectFileHelpers.h"
 
 #include <algorithm>
@@ -107,9 +109,26 @@ HRESULT CWoxVideoModeOwner::PaintBlankFrame() {
         FAILED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) ||
         !playback)
         return E_FAIL;
-    // Painting a blank frame needs the mode's frame path, which no mode of this program has yet.
+    // One black frame of the mode's own format, painted through the mode.
+    VideoFrameRequest format;
+    ClearVideoFrameRequest(&format);
+    HRESULT hr = playback->GetFrameFormat(&format);
+    IWOXVideoAllocator* allocator = nullptr;
+    IWOXVideoFrame* frame = nullptr;
+    if (SUCCEEDED(hr))
+        hr = GetGlobalVideoAllocator(&allocator);
+    if (SUCCEEDED(hr) && allocator)
+        hr = allocator->AllocVideoFrame(&frame, &format, AVF_BLACK, __FILE__, __LINE__);
+    if (SUCCEEDED(hr) && frame)
+        hr = playback->PaintVideo(frame, 0);
+    else if (SUCCEEDED(hr))
+        hr = E_FAIL;
+    if (frame)
+        frame->Release();
+    if (allocator)
+        allocator->Release();
     playback->Release();
-    return E_NOTIMPL;
+    return hr;
 }
 
 HRESULT CWoxVideoModeOwner::RegisterOwner(int flags) {

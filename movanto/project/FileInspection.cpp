@@ -160,18 +160,20 @@ bool FirstObject(const char* path, char* firstMedia, int64_t* start, int64_t* en
 
 int ReadObjectFileLength(const char* path, int64_t* length) {
     int64_t start = 0, end = 0;
-    if (length && FirstObject(path, nullptr, &start, &end))
+    if (!FirstObject(path, nullptr, &start, &end))
+        return 0;
+    if (length)
         *length = end - start;
     return 1;
 }
 
 int ReadObjectFileRange(const char* path, char* firstMedia, int64_t* start, int64_t* end) {
     int64_t s = 0, e = 0;
-    if (FirstObject(path, firstMedia, &s, &e)) {
-        if (start)
-            *start = s;
-        if (end)
-            *end = e;
-    }
+    if (!FirstObject(path, firstMedia, &s, &e))
+        return 0;
+    if (start)
+        *start = s;
+    if (end)
+        *end = e;
     return 1;
 }

@@ -25,7 +25,7 @@ int ReadHdpSourceInfo(const char* path, HMMIO file, char* text, uint32_t* flags)
 // folder and name of the first "file" of the "phys" list (firstMedia holds MAX_PATH): 1, or 0 on a
 // short read or without object.
 int ReadObjectFileInfo(const char* path, HMMIO file, char* firstMedia, CFileRecord* object);
-// Of the first object: its length (end minus start), or its start, end and first medium. 1, also
-// when the file cannot be opened (the outputs then unchanged).
+// Of the first object: its length (end minus start), or its start, end and first medium. 1 when
+// read; 0 when the file cannot be opened or holds no object (the outputs then unchanged).
 int ReadObjectFileLength(const char* path, int64_t* length);
 int ReadObjectFileRange(const char* path, char* firstMedia, int64_t* start, int64_t* end);

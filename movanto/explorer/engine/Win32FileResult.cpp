@@ -59,10 +59,14 @@ BOOL Win32FileResult::IsRoot() {
     return m_kind == kEntryRoot;
 }
 
+// Asked again each time: the file may have gone since the folder was read.
 BOOL Win32FileResult::Exists(BOOL* exists) {
+    std::string path;
+    GetFullPath(&path);
+    const BOOL present = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
     if (exists)
-        *exists = TRUE;
-    return TRUE;
+        *exists = present;
+    return present;
 }
 
 BOOL Win32FileResult::GetDescription(std::string*) {

@@ -91,6 +91,14 @@ TEST(DirectoryScanner, ResultsAnswerForTheirEntry) {
     EXPECT_TRUE(file->GetFileSize(&size));
     EXPECT_EQ(size, 5u);
     EXPECT_TRUE(file->IsFile());
+    // Whether the file is there is asked of the disc each time: a file deleted after the folder
+    // was read answers that it is gone.
+    BOOL present = FALSE;
+    EXPECT_TRUE(file->Exists(&present));
+    EXPECT_TRUE(present);
+    std::filesystem::remove(full);
+    EXPECT_FALSE(file->Exists(&present));
+    EXPECT_FALSE(present);
     EXPECT_EQ(clip->CreateScanner(), nullptr);
     std::unique_ptr<IScanner> inner(clips->CreateScanner());
     ASSERT_TRUE(inner);

@@ -2,11 +2,14 @@
 
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
+#include "video/Video1.h"
+#include "frames/VideoFrame.h"
 
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -233,14 +236,35 @@ public:
         return S_OK;
     }
     STDMETHODIMP Reserved() override { return E_NOTIMPL; }
-    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int) override { return E_NOTIMPL; }
-    STDMETHODIMP GetFrameFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
+    // With a frame size set, the mode paints: it records the size and whether every byte was 0.
+    STDMETHODIMP PaintVideo(IWOXVideoFrame* frame, int flags) override {
+        if (!frameSize.cx || !frame)
+            return E_NOTIMPL;
+        SIZE size{};
+        frame->GetDimensions(&size);
+        const BYTE* bits = frame->GetBits();
+        const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+        bool black = bits && header;
+        const long stride = header ? ((header->biWidth * header->biBitCount + 31) / 32) * 4 : 0;
+        for (long i = 0; black && i < stride * std::labs(header->biHeight); ++i)
+            black = bits[i] == 0;
+        log += "paint" + std::to_string(size.cx) + "x" + std::to_string(size.cy) + (black ? " black" : " coloured") +
+               " flags" + std::to_string(flags) + " ";
+        return S_OK;
+    }
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest* format) override {
+        if (!frameSize.cx)
+            return E_NOTIMPL;
+        InitVideoFrameRequest(format, MEDIASUBTYPE_RGB24, frameSize, 4.0 / 3.0, 0);
+        return S_OK;
+    }
     STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest*, int) override { return E_NOTIMPL; }
     STDMETHODIMP SetHandlerEnabled(int enabled) override {
         log += "handler" + std::to_string(enabled) + " ";
         return S_OK;
     }
     static constexpr GUID kId = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    SIZE frameSize{0, 0};
     std::string log;
     ULONG refs = 1;
 
@@ -281,6 +305,23 @@ TEST_F(VideoModeOwnerTest, RepaintAndPlayStateReachTheActiveDevice) {
     EXPECT_EQ(mode.log, "a5 a10 ");
     owner.mode = nullptr;
     mode.Release();
+}
+
+// A blank frame is one black frame of the mode's own format painted through the mode; a mode
+// that cannot say its format paints nothing.
+TEST_F(VideoModeOwnerTest, ABlankFrameIsABlackFrameOfTheModesFormat) {
+    DeviceMode mode(true);
+    Owner owner(0);
+    owner.mode = &mode;
+    mode.AddRef();
+    EXPECT_TRUE(FAILED(owner.PaintBlankFrame())) << "no frame format";
+    EXPECT_EQ(mode.log, "");
+    mode.frameSize = {36, 20};
+    EXPECT_EQ(owner.PaintBlankFrame(), S_OK);
+    EXPECT_EQ(mode.log, "paint36x20 black flags0 ");
+    owner.mode = nullptr;
+    mode.Release();
+    EXPECT_EQ(mode.refs, 1u);
 }
 
 } // namespace

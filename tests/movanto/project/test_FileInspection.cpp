@@ -127,8 +127,9 @@ TEST_F(FileInspectionTest, AnObjectFileTellsItsFirstObjectAndMedium) {
         testsupport::WriteFileText(path, Form(c.body));
         int64_t length = -5, start = -5, end = -5;
         char media[MAX_PATH] = "unchanged";
-        EXPECT_EQ(ReadObjectFileLength(path.c_str(), &length), 1);
-        EXPECT_EQ(ReadObjectFileRange(path.c_str(), media, &start, &end), 1);
+        const int read = c.length != -5 ? 1 : 0;
+        EXPECT_EQ(ReadObjectFileLength(path.c_str(), &length), read);
+        EXPECT_EQ(ReadObjectFileRange(path.c_str(), media, &start, &end), read);
         EXPECT_EQ(length, c.length);
         EXPECT_STREQ(media, c.media);
         if (c.length != -5) {
@@ -137,8 +138,11 @@ TEST_F(FileInspectionTest, AnObjectFileTellsItsFirstObjectAndMedium) {
         }
     }
     int64_t length = -5;
-    EXPECT_EQ(ReadObjectFileLength(folder.file("missing.tak").c_str(), &length), 1);
+    int64_t start = -5, end = -5;
+    EXPECT_EQ(ReadObjectFileLength(folder.file("missing.tak").c_str(), &length), 0) << "a file that is not there";
+    EXPECT_EQ(ReadObjectFileRange(folder.file("missing.tak").c_str(), nullptr, &start, &end), 0);
     EXPECT_EQ(length, -5);
+    EXPECT_EQ(start, -5);
 }
 
 } // namespace
