@@ -248,8 +248,8 @@ public:
         const long stride = header ? ((header->biWidth * header->biBitCount + 31) / 32) * 4 : 0;
         for (long i = 0; black && i < stride * std::labs(header->biHeight); ++i)
             black = bits[i] == 0;
-        log += "paint" + std::to_string(size.cx) + "x" + std::to_string(size.cy) + (black ? " black" : " coloured") +
-               " flags" + std::to_string(flags) + " ";
+        log += "paint" + std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+               (black ? " black" : " coloured") + " flags" + std::to_string(flags) + " ";
         return S_OK;
     }
     STDMETHODIMP GetFrameFormat(VideoFrameRequest* format) override {

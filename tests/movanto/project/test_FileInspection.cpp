@@ -139,7 +139,8 @@ TEST_F(FileInspectionTest, AnObjectFileTellsItsFirstObjectAndMedium) {
     }
     int64_t length = -5;
     int64_t start = -5, end = -5;
-    EXPECT_EQ(ReadObjectFileLength(folder.file("missing.tak").c_str(), &length), 0) << "a file that is not there";
+    EXPECT_EQ(ReadObjectFileLength(folder.file("missing.tak").c_str(), &length), 0)
+        << "a file that is not there";
     EXPECT_EQ(ReadObjectFileRange(folder.file("missing.tak").c_str(), nullptr, &start, &end), 0);
     EXPECT_EQ(length, -5);
     EXPECT_EQ(start, -5);
