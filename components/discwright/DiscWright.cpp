@@ -1280,6 +1280,10 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         info->cbSize = sizeof(TConvertInfo);
         info->fileName = disc.movieFiles[i].c_str();
         info->splitPoint = -1;
+        if (i < disc.movieChapters.size() && !disc.movieChapters[i].empty()) {
+            info->chapterStarts = disc.movieChapters[i].data();
+            info->chapterCount = static_cast<uint32_t>(disc.movieChapters[i].size());
+        }
         TContentFormat format{};
         format.cbSize = sizeof format;
         if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)

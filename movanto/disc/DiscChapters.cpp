@@ -14,6 +14,8 @@
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "model/VipTime.h"
+#include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 
 #include <cstdio>
@@ -292,4 +294,19 @@ int LoadChapterChunk(HMMIO file, MarkerListEntry* marker, uint32_t size) {
 
 void ConnectDiscToChapters(bool connect) {
     SetMarkerChapterHooks(connect ? &kHooks : nullptr);
+}
+
+bool PlaceChapterMarkers(ProjektInfo* arrangement, const double* startSeconds, size_t count) {
+    if (!arrangement || (count && !startSeconds))
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const double at = VipMsToSamples(arrangement, startSeconds[i] * 1000.0);
+        if (!(at >= 0.0) || at > arrangement->pi_Size)
+            return false;
+        const int32_t sample = static_cast<int32_t>(at);
+        MarkerDescriptor d{sample, sample, 0x7FFF, -0x8000, "Chapter"};
+        if (!NewCursorEntry(arrangement, CHAPTER_MARKER_TYPE, &d, nullptr))
+            return false;
+    }
+    return true;
 }

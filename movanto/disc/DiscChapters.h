@@ -37,6 +37,11 @@ void DeleteMarkerChapterData(MarkerListEntry* marker);
 // Then every chapter marker gets its data. 0 for an arrangement that is not open.
 int PrepareArrangementChapters(ProjektInfo* arrangement, bool generate = false);
 
+// Chapter markers at the given seconds of the arrangement (as the chapter dialog makes them):
+// false, with the markers made so far kept, when a start lies outside the arrangement or a marker
+// could not be made.
+bool PlaceChapterMarkers(ProjektInfo* arrangement, const double* startSeconds, size_t count);
+
 // The link of a chapter marker to an object: the object's number as the marker's number text
 // (MarkerLinkNumber reads it); 0 or below leaves the marker linked to nothing.
 void SetChapterMarkerLink(MarkerListEntry* marker, int32_t link);

@@ -5,6 +5,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscContentFormat.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscSizeEstimate.h"
@@ -511,6 +512,10 @@ int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConver
         // The movie is as long as the video file, not the new movie's first length.
         if (const int32_t end = GetEndOfLastObject(temporary, 0); end > 0)
             temporary->pi_Size = end;
+        // The file's chapters become the movie's chapter markers: the encoder opens a group of
+        // pictures on each, where the disc's chapter begins.
+        if (info->chapterCount && !PlaceChapterMarkers(temporary, info->chapterStarts, info->chapterCount))
+            Fail(E_FAIL, "the video file's chapters lie outside it");
         IWOXVideoExport* exporter = GetDiscEncoderModule();
         if (!exporter)
             Fail(E_FAIL, "no disc encoder module");

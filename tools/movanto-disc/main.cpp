@@ -646,13 +646,7 @@ int main(int argc, char** argv) {
             fileOf[m] = static_cast<int32_t>(f++);
     }
     auto placeMarkers = [](ProjektInfo* a, const std::vector<double>& starts) {
-        for (double s : starts) {
-            const int32_t at = static_cast<int32_t>(VipMsToSamples(a, s * 1000.0));
-            MarkerDescriptor d{at, at, 0x7FFF, -0x8000, "Chapter"};
-            if (at < 0 || at > a->pi_Size || !NewCursorEntry(a, CHAPTER_MARKER_TYPE, &d, nullptr))
-                return false;
-        }
-        return true;
+        return PlaceChapterMarkers(a, starts.data(), starts.size());
     };
     for (const auto& [movie, starts] : chapters)
         if (static_cast<size_t>(movie) >= movies.size() ||

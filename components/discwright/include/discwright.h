@@ -213,12 +213,18 @@ struct TConvertInfo {
     uint32_t sizeValid;      // 28
     int64_t size;            // 32
     uint32_t word40, word44; // 40, 44
-    uint8_t reserved48[16];
+    // 48, 56: callback 27 only: the video file's chapter starts in seconds from its start (null
+    // and 0 for none); the program opens a group of pictures on each. A host that does not know
+    // them sees zeros here.
+    const double* chapterStarts;
+    uint32_t chapterCount;
+    uint32_t reserved60; // 60
     char destinationFiles[2048]; // 64: the produced files, each ended by a zero byte
     int64_t splitPoint;          // 2112: -1 no layer split
 };
 static_assert(offsetof(TConvertInfo, estimateOnly) == 24);
 static_assert(offsetof(TConvertInfo, size) == 32);
+static_assert(offsetof(TConvertInfo, chapterStarts) == 48);
 static_assert(offsetof(TConvertInfo, destinationFiles) == 64);
 static_assert(offsetof(TConvertInfo, splitPoint) == 2112);
 static_assert(sizeof(TConvertInfo) == 2120);

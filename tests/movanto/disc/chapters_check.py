@@ -4,8 +4,8 @@
     chapter markers and the export engine's encoder opens a group of pictures on each) and a DVD of
     the same clip given as a video file: lsdvd -x lists three chapters starting at 0, 5 and 15 s
     within a frame; the movie's image passes xorriso -check_media;
-  - a Blu-ray of the movie: libbluray (bd_open, bd_get_title_info through ctypes) gives the title's
-    20 s and its chapters at 0, 5 and 15 s within a frame.
+  - a Blu-ray of the movie and one of the video file: libbluray (bd_open, bd_get_title_info through
+    ctypes) gives each title's 20 s and its chapters at 0, 5 and 15 s within a frame.
 Usage: chapters_check.py MOVANTO_DISC MOVANTO_EDIT"""
 import ctypes
 import ctypes.util
@@ -99,18 +99,19 @@ def main():
             check(re.search(r"Media region :\s+0 ,\s+\d+ , \+ good", media) is not None and "- bad" not in media,
                   "%s: xorriso -check_media reads the whole image: %s" % (what, media))
 
-        bluray = os.path.join(work, "bluray")
-        r = run([TOOL, "author", movie, "--type", "12", "--out", bluray, "--chapters", "0:5,15"], env=env)
-        check(r.returncode == 0, "Blu-ray with chapters authored: " + r.stderr)
-        titles = bluray_titles(bluray)
-        if titles is None:
-            print("SKIP: libbluray is not installed")
-        else:
-            check(len(titles) == 1, "libbluray lists one title: %r" % titles)
+        for what, source in (("the program's movie", movie), ("a video file", clip)):
+            bluray = os.path.join(work, "bluray_" + what.split()[-1])
+            r = run([TOOL, "author", source, "--type", "12", "--out", bluray, "--chapters", "0:5,15"], env=env)
+            check(r.returncode == 0, "%s: Blu-ray with chapters authored: %s" % (what, r.stderr))
+            titles = bluray_titles(bluray)
+            if titles is None:
+                print("SKIP: libbluray is not installed")
+                break
+            check(len(titles) == 1, "%s: libbluray lists one title: %r" % (what, titles))
             if titles:
                 seconds, chapters = titles[0]
-                check(abs(seconds - 20) <= FRAME + 1e-6, "the Blu-ray title lasts 20 s: %.3f" % seconds)
-                check(near(chapters, WANTED), "libbluray's chapters start at 0, 5 and 15 s: %r" % chapters)
+                check(abs(seconds - 20) <= FRAME + 1e-6, "%s: the Blu-ray title lasts 20 s: %.3f" % (what, seconds))
+                check(near(chapters, WANTED), "%s: libbluray's chapters start at 0, 5 and 15 s: %r" % (what, chapters))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
