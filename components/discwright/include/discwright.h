@@ -218,7 +218,7 @@ struct TConvertInfo {
     // them sees zeros here.
     const double* chapterStarts;
     uint32_t chapterCount;
-    uint32_t reserved60; // 60
+    uint32_t reserved60;         // 60
     char destinationFiles[2048]; // 64: the produced files, each ended by a zero byte
     int64_t splitPoint;          // 2112: -1 no layer split
 };
