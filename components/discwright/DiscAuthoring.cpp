@@ -181,13 +181,13 @@ public:
 bool CConverter::OpenInput(const std::string& in) {
     int r = avformat_open_input(&m_in.c, in.c_str(), nullptr, nullptr);
     if (r < 0)
-        return Fail("cannot open " + in, r);
+        return Fail("impossible d'ouvrir " + in, r);
     if ((r = avformat_find_stream_info(m_in.c, nullptr)) < 0)
-        return Fail("no stream info", r);
+        return Fail("aucune information sur les flux", r);
     m_vIndex = av_find_best_stream(m_in.c, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     m_aIndex = av_find_best_stream(m_in.c, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m_vIndex < 0)
-        return Fail("no video stream in " + in);
+        return Fail("aucun flux vidéo dans " + in);
     auto open = [this](int index, TCodec* dec) {
         const AVCodecParameters* par = m_in.c->streams[index]->codecpar;
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -198,7 +198,7 @@ bool CConverter::OpenInput(const std::string& in) {
                avcodec_open2(dec->c, codec, nullptr) >= 0;
     };
     if (!open(m_vIndex, &m_vdec))
-        return Fail("no video decoder");
+        return Fail("aucun décodeur vidéo");
     if (m_aIndex >= 0 && !open(m_aIndex, &m_adec))
         m_aIndex = -1;
     return true;
@@ -207,11 +207,11 @@ bool CConverter::OpenInput(const std::string& in) {
 bool CConverter::OpenOutput(const std::string& out) {
     int r = avformat_alloc_output_context2(&m_out.c, nullptr, m_p.muxer, out.c_str());
     if (r < 0 || !m_out.c)
-        return Fail("no muxer", r);
+        return Fail("aucun multiplexeur", r);
     const AVCodec* vcodec = avcodec_find_encoder(m_p.video);
     const AVCodec* acodec = avcodec_find_encoder(m_p.audio);
     if (!vcodec || !acodec)
-        return Fail("no encoder");
+        return Fail("aucun encodeur");
     m_venc.c = avcodec_alloc_context3(vcodec);
     AVCodecContext* v = m_venc.c;
     v->width = m_p.width;
@@ -246,7 +246,7 @@ bool CConverter::OpenOutput(const std::string& out) {
     r = avcodec_open2(v, vcodec, &options);
     av_dict_free(&options);
     if (r < 0)
-        return Fail("video encoder", r);
+        return Fail("encodeur vidéo", r);
     m_vOut = avformat_new_stream(m_out.c, nullptr);
     avcodec_parameters_from_context(m_vOut->codecpar, v);
     m_vOut->time_base = v->time_base;
@@ -270,7 +270,7 @@ bool CConverter::OpenOutput(const std::string& out) {
     a->bit_rate = m_p.audioRate;
     a->time_base = AVRational{1, a->sample_rate};
     if ((r = avcodec_open2(a, acodec, nullptr)) < 0)
-        return Fail("audio encoder", r);
+        return Fail("encodeur audio", r);
     m_aOut = avformat_new_stream(m_out.c, nullptr);
     avcodec_parameters_from_context(m_aOut->codecpar, a);
     m_aOut->time_base = a->time_base;
@@ -279,31 +279,31 @@ bool CConverter::OpenOutput(const std::string& out) {
     av_opt_set_int(m_out.c->priv_data, "muxrate", m_p.muxer == std::string("dvd") ? 10080000 : 0, 0);
     if (!(m_out.c->oformat->flags & AVFMT_NOFILE) &&
         (r = avio_open(&m_out.c->pb, out.c_str(), AVIO_FLAG_WRITE)) < 0)
-        return Fail("cannot write " + out, r);
+        return Fail("impossible d'écrire " + out, r);
     if ((r = avformat_write_header(m_out.c, nullptr)) < 0)
-        return Fail("header", r);
+        return Fail("en-tête", r);
 
     m_scaled.f->format = AV_PIX_FMT_YUV420P;
     m_scaled.f->width = m_p.width;
     m_scaled.f->height = m_p.height;
     if (av_frame_get_buffer(m_scaled.f, 0) < 0)
-        return Fail("no memory");
+        return Fail("mémoire insuffisante");
     m_fifo = av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size > 0 ? a->frame_size * 4 : 4096);
-    return m_fifo != nullptr || Fail("no memory");
+    return m_fifo != nullptr || Fail("mémoire insuffisante");
 }
 
 bool CConverter::Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
     int r = avcodec_send_frame(enc, frame);
     if (r < 0 && r != AVERROR_EOF)
-        return Fail("encode", r);
+        return Fail("encodage", r);
     TPacket packet;
     while ((r = avcodec_receive_packet(enc, packet.p)) >= 0) {
         av_packet_rescale_ts(packet.p, enc->time_base, stream->time_base);
         packet.p->stream_index = stream->index;
         if ((r = av_interleaved_write_frame(m_out.c, packet.p)) < 0)
-            return Fail("mux", r);
+            return Fail("multiplexage", r);
     }
-    return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encode", r);
+    return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encodage", r);
 }
 
 bool CConverter::OnVideoFrame(AVFrame* decoded) {
@@ -321,7 +321,7 @@ bool CConverter::OnVideoFrame(AVFrame* decoded) {
                                  static_cast<AVPixelFormat>(decoded->format), r.width, r.height,
                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws || av_frame_make_writable(m_scaled.f) < 0)
-        return Fail("scale");
+        return Fail("mise à l'échelle");
     AVFrame* f = m_scaled.f;
     if (r.width != m_p.width || r.height != m_p.height) {
         // The bars are black: the whole frame first, the picture into its place.
@@ -357,7 +357,7 @@ bool CConverter::DrainAudio(bool flush) {
         frame.f->sample_rate = a->sample_rate;
         av_channel_layout_copy(&frame.f->ch_layout, &a->ch_layout);
         if (av_frame_get_buffer(frame.f, 0) < 0)
-            return Fail("no memory");
+            return Fail("mémoire insuffisante");
         av_samples_set_silence(frame.f->data, 0, size, 2, a->sample_fmt);
         av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(frame.f->data), n);
         frame.f->pts = m_nextSample;
@@ -378,10 +378,11 @@ bool CConverter::AddSilenceTo(int64_t frames) {
     silence.f->format = m_aenc.c->sample_fmt;
     av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
     if (av_frame_get_buffer(silence.f, 0) < 0)
-        return Fail("no memory");
+        return Fail("mémoire insuffisante");
     av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
-    return av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples) >= 0 ||
-           Fail("no memory");
+    return av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples) >=
+               0 ||
+           Fail("mémoire insuffisante");
 }
 
 bool CConverter::OnAudioFrame(AVFrame* decoded) {
@@ -391,12 +392,12 @@ bool CConverter::OnAudioFrame(AVFrame* decoded) {
                                 static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0,
                                 nullptr) < 0 ||
             swr_init(m_swr) < 0)
-            return Fail("resample");
+            return Fail("rééchantillonnage");
     }
     const int room = swr_get_out_samples(m_swr, decoded->nb_samples);
     uint8_t** data = nullptr;
     if (av_samples_alloc_array_and_samples(&data, nullptr, 2, room, a->sample_fmt, 0) < 0)
-        return Fail("no memory");
+        return Fail("mémoire insuffisante");
     const int got = swr_convert(m_swr, data, room, const_cast<const uint8_t**>(decoded->extended_data),
                                 decoded->nb_samples);
     if (got > 0)
@@ -443,7 +444,7 @@ bool CConverter::Run(const std::string& in, const std::string& out, const TProfi
         ok = ok && DrainAudio(true) && Write(m_venc.c, m_vOut, nullptr) && Write(m_aenc.c, m_aOut, nullptr);
         if (ok) {
             const int r = av_write_trailer(m_out.c);
-            ok = r >= 0 || Fail("trailer", r);
+            ok = r >= 0 || Fail("fin du fichier", r);
         }
     }
     if (seconds)
@@ -593,11 +594,11 @@ std::string DiscAudioLanguage() {
 bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vector<double>>& chapters,
                         const std::string& folder, std::string* error) {
     if (type != 12) {
-        *error = "no Blu-ray structure for this disc type";
+        *error = "aucune structure Blu-ray pour ce type de disque";
         return false;
     }
     if (clips == 0) {
-        *error = "the disc holds no movie";
+        *error = "le disque ne contient aucun film";
         return false;
     }
     const std::string language = DiscAudioLanguage();
@@ -609,7 +610,7 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
         const std::string clip = folder + name;
         const double seconds = MovieSeconds(clip);
         if (seconds <= 0) {
-            *error = clip + ": the clip cannot be read";
+            *error = clip + " : le clip ne peut pas être lu";
             return false;
         }
         // The chapter marks in 90 kHz ticks, rising, within the clip; one at its start always.
@@ -636,13 +637,13 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
         std::ofstream out(description, std::ios::binary | std::ios::trunc);
         out << text;
         if (!out.flush()) {
-            *error = "cannot write " + description;
+            *error = "impossible d'écrire " + description;
             return false;
         }
     }
     const THdAuthor& hd = HdAuthor();
     if (!hd.parseBluRay) {
-        *error = "libhdauthor.so is not installed beside the component";
+        *error = "libhdauthor.so n'est pas installée à côté du composant";
         return false;
     }
     const HdErrorCode code = hd.parseBluRay(description.c_str(), folder.c_str(), nullptr, nullptr, 0, nullptr);
@@ -652,7 +653,7 @@ bool AuthorBluRayFolder(int32_t type, size_t clips, const std::vector<std::vecto
             hd.errorText(code, said, sizeof said);
         char number[16];
         std::snprintf(number, sizeof number, "%08x", code);
-        *error = "hdauthor refused the disc (" + std::string(number) + " " + said + ")";
+        *error = "hdauthor a refusé le disque (" + std::string(number) + " " + said + ")";
         return false;
     }
     return true;
@@ -709,7 +710,7 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     TProfile profile;
     if (!ProfileOf(type, &profile)) {
         if (error)
-            *error = "disc type not authored";
+            *error = "type de disque non pris en charge";
         return false;
     }
     if (videoBitrate > 0 && videoBitrate < profile.videoRate) {
@@ -754,13 +755,13 @@ std::string AddMenuButtons(const std::string& stream, size_t buttons, const fs::
     const std::string spuXml = base + "_spu.xml", menu = base + "_sp.mpg";
     const std::string log = base + ".log";
     if (!WritePpm(highlightPpm, black, marks, yellow)) {
-        *error = "cannot write the menu's highlight";
+        *error = "impossible d'écrire la surbrillance du menu";
         return {};
     }
     if (RunProgram({"ffmpeg", "-v", "error", "-y", "-i", highlightPpm, "-vf", "colorkey=black:0.01:0,format=rgba",
                     highlight},
                    log) != 0) {
-        *error = "the menu's highlight was not made (see " + log + ")";
+        *error = "la surbrillance du menu n'a pas été créée (voir " + log + ")";
         return {};
     }
     {
@@ -769,7 +770,7 @@ std::string AddMenuButtons(const std::string& stream, size_t buttons, const fs::
             << XmlEscaped(highlight) << "\" autooutline=\"infer\" autoorder=\"rows\"/></stream></subpictures>\n";
     }
     if (RunProgram({"spumux", "-m", "dvd", spuXml}, log, stream, menu) != 0) {
-        *error = "spumux failed (see " + log + ")";
+        *error = "spumux a échoué (voir " + log + ")";
         return {};
     }
     return menu;
@@ -785,14 +786,14 @@ std::string MakeMainMenu(size_t titles, bool wide, const std::string& folder, st
     const std::string background = (work / "menu.ppm").string(), still = (work / "menu.mpg").string();
     const std::string log = (work / "menu.log").string();
     if (!WritePpm(background, blue, boxes, grey)) {
-        *error = "cannot write the menu pictures";
+        *error = "impossible d'écrire les images du menu";
         return {};
     }
     if (RunProgram({"ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", background, "-f", "lavfi", "-i",
                     "anullsrc=r=48000:cl=stereo", "-t", "2", "-target", "pal-dvd", "-aspect", wide ? "16:9" : "4:3",
                     still},
                    log) != 0) {
-        *error = "the menu was not encoded (see " + log + ")";
+        *error = "le menu n'a pas été encodé (voir " + log + ")";
         return {};
     }
     return AddMenuButtons(still, titles, work, error);
@@ -823,7 +824,7 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     std::string menu;
     if (withMenu) {
         if (titles.empty() || titles.size() > 12) {
-            *error = "a menu holds 1 to 12 titles";
+            *error = "un menu contient de 1 à 12 titres";
             return false;
         }
         menu = menuStream.empty() ? MakeMainMenu(titles.size(), wide, folder, error)
@@ -908,7 +909,7 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
         }
         out << "    </titles>\n  </titleset>\n</dvdauthor>\n";
         if (!out) {
-            *error = "cannot write " + xml;
+            *error = "impossible d'écrire " + xml;
             return false;
         }
     }
@@ -916,7 +917,7 @@ bool AuthorDvdFolder(const std::vector<std::vector<std::string>>& titles, bool w
     const int code = RunProgram({"dvdauthor", "-x", xml}, log);
     fs::remove(xml, ec);
     if (code != 0) {
-        *error = code < 0 ? "dvdauthor is not installed" : "dvdauthor failed (see " + log + ")";
+        *error = code < 0 ? "dvdauthor n'est pas installé" : "dvdauthor a échoué (voir " + log + ")";
         return false;
     }
     fs::remove(log, ec);
@@ -962,8 +963,8 @@ bool MakeDiscImage(const std::string& folder, const std::string& image, std::str
         code = RunProgram(args, log);
     }
     if (code != 0) {
-        *error = code < 0 ? "neither genisoimage nor xorriso is installed"
-                          : "the image tool failed (see " + log + ")";
+        *error =
+            code < 0 ? "ni genisoimage ni xorriso n'est installé" : "the image tool failed (see " + log + ")";
         return false;
     }
     std::error_code ec;

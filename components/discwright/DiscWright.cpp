@@ -1125,19 +1125,6 @@ DW_API int32_t DwBurnPictureDisc(DiscHandle h, int32_t kind) {
     return BurnPictureDisc(FindDisc(h), kind);
 }
 
-// A movie given as a video file (the headless authoring tool).
-DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
-    TDisc* disc = FindDisc(h);
-    if (!disc || !path || !*path)
-        return 3;
-    const double seconds = discwright::MovieSeconds(path);
-    if (seconds < 0)
-        return 1;
-    disc->movieFiles.push_back(path);
-    disc->movieSeconds.push_back(seconds);
-    return 0;
-}
-
 namespace {
 
 std::string g_lastError;
@@ -1201,7 +1188,9 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
     auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1]);
     auto convertBuf = reinterpret_cast<DiscCbConvertMovieBuf>(g.callbacks.slots[48 - 1]);
     if (buffered ? !convertBuf : !convert)
-        return AuthorFailed(buffered ? "the host converts no movies into a buffer" : "the host converts no movies", 2);
+        return AuthorFailed(buffered ? "le programme ne convertit pas les films en mémoire"
+                                     : "le programme ne convertit pas les films",
+                            2);
     const bool vcd = disc.type == 1 || disc.type == 2;
     // HD discs take transport streams (content kind 6), their clips numbered from 00000.
     const bool hd = discwright::IsHdType(disc.type);
@@ -1227,7 +1216,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         TContentFormat format{};
         format.cbSize = sizeof format;
         if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
-            return AuthorFailed("the host refused the encoding", 1);
+            return AuthorFailed("le programme a refusé l'encodage", 1);
         int32_t code = 0;
         std::vector<std::string> files;
         if (buffered) {
@@ -1235,7 +1224,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
             if (!out) {
                 if (callFunction)
                     callFunction(DISC_FN_ENCODING_ENDED, nullptr);
-                return AuthorFailed("cannot write " + target, 1);
+                return AuthorFailed("impossible d'écrire " + target, 1);
             }
             TConvertInfoBuf info{};
             info.cbSize = sizeof info;
@@ -1256,11 +1245,12 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         if (callFunction)
             callFunction(DISC_FN_ENCODING_ENDED, nullptr);
         if (code != 0)
-            return AuthorFailed("the host could not convert movie " + std::to_string(i + 1) + " (code " +
+            return AuthorFailed("le film " + std::to_string(i + 1) + " n'a pas pu être converti (code " +
                                     std::to_string(code) + ")",
                                 code == 4 ? 4 : 1);
         if (files.empty())
-            return AuthorFailed("the host named no file of movie " + std::to_string(i + 1), 1);
+            return AuthorFailed(
+                "la conversion du film " + std::to_string(i + 1) + " n'a produit aucun fichier", 1);
         if (i == 0 && wide)
             *wide = format.layout == 0 ? format.aspect == 0 : format.aspectRatio > 1.55f;
         for (const std::string& f : files)
@@ -1271,7 +1261,7 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
     auto convertFile = reinterpret_cast<DiscCbConvertVideofile>(g.callbacks.slots[27 - 1]);
     for (size_t i = 0; i < disc.movieFiles.size(); ++i) {
         if (!convertFile)
-            return AuthorFailed("the host converts no video files", 2);
+            return AuthorFailed("le programme ne convertit pas les fichiers vidéo", 2);
         encodingStep(disc.movies.size() + i);
         char name[64];
         std::snprintf(name, sizeof name, pattern, titles->size() + first);
@@ -1287,17 +1277,18 @@ int32_t ConvertArrangementsThroughHost(const TDisc& disc, const std::string& str
         TContentFormat format{};
         format.cbSize = sizeof format;
         if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
-            return AuthorFailed("the host refused the encoding", 1);
+            return AuthorFailed("le programme a refusé l'encodage", 1);
         const int32_t code =
             convertFile(target.c_str(), kind, info.get(), &format, &ReportProgress, nullptr, nullptr);
         if (callFunction)
             callFunction(DISC_FN_ENCODING_ENDED, nullptr);
         if (code != 0)
-            return AuthorFailed("the host could not convert " + disc.movieFiles[i] + " (code " + std::to_string(code) + ")",
+            return AuthorFailed(disc.movieFiles[i] + " n'a pas pu être converti (code " +
+                                    std::to_string(code) + ")",
                                 code == 4 ? 4 : 1);
         std::vector<std::string> files = ProducedFiles(*info);
         if (files.empty())
-            return AuthorFailed("the host named no file of " + disc.movieFiles[i], 1);
+            return AuthorFailed("la conversion de " + disc.movieFiles[i] + " n'a produit aucun fichier", 1);
         for (const std::string& f : files)
             Log("Converted %s", f.c_str());
         titles->push_back(files);
@@ -1390,7 +1381,7 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
         return 2;
     void* menu = fromTemplate ? loadTemplate(menuTemplate.c_str(), nullptr, 0) : newMenu();
     if (!menu)
-        return AuthorFailed(fromTemplate ? menuTemplate + ": the program could not load the menu template"
+        return AuthorFailed(fromTemplate ? menuTemplate + " : le modèle de menu n'a pas pu être chargé"
                                          : std::string("the program made no menu arrangement"),
                             1);
     struct TClose {
@@ -1403,10 +1394,10 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
     c.aspectRatio = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
     c.length = TDiscTime{0, 0, fromTemplate ? -1 : 2 * 48000}; // a template keeps its own length
     if (common(menu, &c) != 0)
-        return AuthorFailed("the program refused the menu's length", 1);
+        return AuthorFailed("le programme a refusé la durée du menu", 1);
     CMenuDrawing picture, mask(32);
     if (!picture.Ok() || !mask.Ok())
-        return AuthorFailed("cannot draw the menu", 1);
+        return AuthorFailed("impossible de dessiner le menu", 1);
     picture.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(20, 30, 80));
     mask.Fill({0, 0, discwright::kMenuWidth, discwright::kMenuHeight}, RGB(0, 0, 0));
     for (size_t i = 0; i < labels.size(); ++i) {
@@ -1417,7 +1408,7 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
     }
     const std::vector<uint8_t> picturePacked = picture.Packed(), maskPacked = mask.Packed();
     if (render(menu, fromTemplate ? nullptr : picturePacked.data(), fromTemplate ? nullptr : maskPacked.data()) != 0)
-        return AuthorFailed("the program did not take the menu's pictures", 1);
+        return AuthorFailed("le programme n'a pas pris les images du menu", 1);
     const std::string target = discwright::MenuWorkFolder(folder) + "/" + name + ".mpg";
     TEncodeOptions options{};
     options.cbSize = sizeof options;
@@ -1426,7 +1417,8 @@ int32_t MakeMenuThroughHost(const std::vector<std::string>& labels, bool wide, c
     format.cbSize = sizeof format;
     const int32_t code = encode(menu, target.c_str(), &options, &format);
     if (code != 0)
-        return AuthorFailed("the program could not encode the menu (code " + std::to_string(code) + ")", code == 4 ? 4 : 1);
+        return AuthorFailed("le menu n'a pas pu être encodé (code " + std::to_string(code) + ")",
+                            code == 4 ? 4 : 1);
     Log("Menu encoded %s", target.c_str());
     *stream = target;
     return 0;
@@ -1441,6 +1433,19 @@ int32_t AuthorFailed(const std::string& text, int32_t code) {
 
 } // namespace
 
+// A movie given as a video file (the headless authoring tool).
+DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !path || !*path)
+        return 3;
+    const double seconds = discwright::MovieSeconds(path);
+    if (seconds < 0)
+        return AuthorFailed(std::string(path) + " : impossible d'ouvrir le film", 1);
+    disc->movieFiles.push_back(path);
+    disc->movieSeconds.push_back(seconds);
+    return 0;
+}
+
 namespace {
 
 // A Blu-ray disc: every movie converted by the program into a clip of the BDMV folder, the
@@ -1449,8 +1454,9 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
     // The program has no encoder module for the HD 720 and HD 1080 kinds: no content kind of
     // its conversion turns into them, so no movie of theirs can be encoded.
     if (disc.type == 6 || disc.type == 7)
-        return AuthorFailed(std::string("disc type ") + TypeName(disc.type) +
-                                " is not authored here: the program encodes no movie for it", 2);
+        return AuthorFailed(std::string("le type de disque ") + TypeName(disc.type) +
+                                " n'est pas pris en charge : le programme n'encode aucun film pour lui",
+                            2);
     g.working = 1;
     struct TWork {
         ~TWork() { g.working = 0; }
@@ -1460,7 +1466,7 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
     const std::string streams = out + "/BDMV/STREAM";
     std::filesystem::create_directories(streams, ec);
     if (ec)
-        return AuthorFailed("cannot make " + streams, 1);
+        return AuthorFailed("impossible de créer " + streams, 1);
     std::vector<std::vector<std::string>> titles;
     bool wide = true;
     const int32_t code = ConvertArrangementsThroughHost(disc, streams, (flags & 2) != 0, &titles, &wide);
@@ -1470,7 +1476,7 @@ int32_t AuthorHdDisc(DiscHandle h, TDisc& disc, const std::string& out, uint32_t
         char name[32];
         std::snprintf(name, sizeof name, "/%05zu.m2ts", i);
         if (titles[i].size() != 1 || titles[i][0] != streams + name)
-            return AuthorFailed("the program cut movie " + std::to_string(i + 1) + " into several files", 1);
+            return AuthorFailed("le film " + std::to_string(i + 1) + " a été coupé en plusieurs fichiers", 1);
     }
     std::string error;
     const std::vector<std::vector<double>> chapters = TitleChapters(disc, titles.size());
@@ -1502,14 +1508,14 @@ DW_API int32_t DwMakeMainMenu(DiscHandle h, const char* folder, char* out) {
         return 3;
     const size_t titles = disc->movies.size() + disc->movieFiles.size();
     if (titles == 0 || titles > discwright::kMenuButtons)
-        return AuthorFailed("a menu holds 1 to 12 titles", 1);
+        return AuthorFailed("un menu contient de 1 à 12 titres", 1);
     std::vector<std::string> labels;
     for (size_t i = 0; i < titles; ++i)
         labels.push_back("Titre " + std::to_string(i + 1));
     std::string stream;
     const int32_t code = MakeMenuThroughHost(labels, true, folder, "menu", &stream, disc->menuTemplate);
     if (code != 0)
-        return code == 2 ? AuthorFailed("the program makes no menus", 2) : code;
+        return code == 2 ? AuthorFailed("le programme ne crée pas de menus", 2) : code;
     std::snprintf(out, MAX_PATH, "%s", stream.c_str());
     return 0;
 }
@@ -1519,9 +1525,9 @@ DW_API int32_t DwMakeMainMenu(DiscHandle h, const char* folder, char* out) {
 DW_API int32_t DwConvertMenuAudio(const char* source, const char* output, int64_t* estimate) {
     auto convert = reinterpret_cast<DiscCbConvertAudiofile>(g.callbacks.slots[44 - 1]);
     if (!convert)
-        return AuthorFailed("the program converts no menu sound", 2);
+        return AuthorFailed("le programme ne convertit pas le son des menus", 2);
     if (!source || !*source || !output || !*output)
-        return AuthorFailed("no sound file", 1);
+        return AuthorFailed("aucun fichier son", 1);
     TAudioConvertInfo info{};
     info.cbSize = sizeof info;
     info.source = source;
@@ -1531,8 +1537,8 @@ DW_API int32_t DwConvertMenuAudio(const char* source, const char* output, int64_
     info.estimateOnly = 0;
     const int32_t code = convert(output, nullptr, &info, &ReportProgress, nullptr, nullptr);
     if (code != 0)
-        return AuthorFailed(std::string(source) + ": the sound was not converted (code " + std::to_string(code) + ")",
-                            1);
+        return AuthorFailed(
+            std::string(source) + " : le son n'a pas été converti (code " + std::to_string(code) + ")", 1);
     Log("Menu sound %s", output);
     return 0;
 }
@@ -1545,13 +1551,14 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         return 3;
     const bool hd = discwright::IsHdType(disc->type);
     if (!discwright::IsAuthoredType(disc->type) && !hd)
-        return AuthorFailed(std::string("disc type ") + TypeName(disc->type) + " is not authored here", 2);
+        return AuthorFailed(
+            std::string("le type de disque ") + TypeName(disc->type) + " n'est pas pris en charge ici", 2);
     if (disc->movies.empty() && disc->movieFiles.empty())
-        return AuthorFailed("the disc holds no movie", 1);
+        return AuthorFailed("le disque ne contient aucun film", 1);
     if (hd)
         return AuthorHdDisc(h, *disc, folder, flags);
     if ((flags & 2) && disc->movies.empty())
-        return AuthorFailed("the buffered conversion is not available for movie files", 2);
+        return AuthorFailed("la conversion en mémoire n'est pas disponible pour les fichiers vidéo", 2);
     g.working = 1;
     struct TWork {
         ~TWork() { g.working = 0; }
@@ -1578,7 +1585,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         for (const std::string& m : disc->movieFiles) {
             const double seconds = discwright::MovieSeconds(m);
             if (seconds < 0)
-                return AuthorFailed(m + ": cannot open the movie", 1);
+                return AuthorFailed(m + " : impossible d'ouvrir le film", 1);
             total += seconds;
         }
         const uint64_t capacity = CapacityOf(disc->type);
@@ -1586,7 +1593,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
                                   ? discwright::FittedVideoBitrate(disc->type, capacity - kFixedBytes, total)
                                   : -1;
         if (video < 1000000)
-            return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
+            return AuthorFailed("les films ne tiennent pas sur le disque, même au débit le plus bas", 1);
         g_videoBitrate = video;
         g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
         // The first movie's aspect is the disc's: the others are letterboxed or pillarboxed to it.
@@ -1724,7 +1731,7 @@ void AuthorFromTab() {
         text = "Le disque n'a pas pu être écrit :\n" + g.tabMessage;
     } else {
         const bool image = disc->result != choice.folder;
-        g.tabMessage = burn ? "burnt " + disc->result : disc->result;
+        g.tabMessage = burn ? "gravé : " + disc->result : disc->result;
         text = burn ? "Le disque a été gravé sur " + choice.device + ".\n\n" : std::string();
         text += "Le disque a été écrit dans le dossier :\n" + choice.folder;
         if (image)

@@ -620,7 +620,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (addFile(disc, m.c_str()) != 0) {
-            std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
+            std::fprintf(stderr, "movanto-disc: %s\n", lastError ? lastError() : m.c_str());
             return 1;
         }
     }

@@ -112,6 +112,13 @@ def main():
                 seconds, chapters = titles[0]
                 check(abs(seconds - 20) <= FRAME + 1e-6, "%s: the Blu-ray title lasts 20 s: %.3f" % (what, seconds))
                 check(near(chapters, WANTED), "%s: libbluray's chapters start at 0, 5 and 15 s: %r" % (what, chapters))
+        # A "video file" that is none is refused in the person's language, naming the file.
+        junk = os.path.join(work, "notes.mp4")
+        with open(junk, "w") as f:
+            f.write("pas une vidéo\n")
+        r = run([TOOL, "author", junk, "--type", "0", "--out", os.path.join(work, "dvd_junk")], env=env)
+        check(r.returncode != 0 and "notes.mp4 : impossible d'ouvrir le film" in r.stderr,
+              "a file that is no video is refused by name in French: %d %s" % (r.returncode, r.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

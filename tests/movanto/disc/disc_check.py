@@ -209,8 +209,8 @@ def main():
         # Bad input: clear errors, nothing claimed.
         for args, code, text in [
             (["--type", "10"], 2, "not supported"),
-            (["--type", "7"], 2, "not authored"),
-            (["--type", "0", "--buffer"], 2, "buffered conversion is not available"),
+            (["--type", "7"], 2, "pas pris en charge"),
+            (["--type", "0", "--buffer"], 2, "conversion en mémoire n'est pas disponible"),
         ]:
             r = run([TOOL, "author", movie, "--out", os.path.join(work, "bad")] + args, env=env)
             check(r.returncode == code and text in r.stderr, "%r: %d %s" % (args, r.returncode, r.stderr))
@@ -218,7 +218,7 @@ def main():
         with open(broken, "wb") as f:
             f.write(b"\0" * 4096)
         r = run([TOOL, "author", broken, "--type", "0", "--out", os.path.join(work, "broken")], env=env)
-        check(r.returncode == 1 and "cannot open" in r.stderr, "broken movie: %d %s" % (r.returncode, r.stderr))
+        check(r.returncode == 1 and "impossible d'ouvrir le film" in r.stderr, "broken movie: %d %s" % (r.returncode, r.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -72,7 +72,7 @@ def main():
         for bad in (os.path.join(work, "none.ovq"), empty):
             r = run([TOOL, "author", movies[0], "--type", "0", "--out", dvd + "2", "--template", bad], env=env,
                     cwd=work)
-            check(r.returncode == 1 and "menu template" in r.stderr, "%s: %s" % (bad, r.stderr))
+            check(r.returncode == 1 and "modèle de menu" in r.stderr, "%s: %s" % (bad, r.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -474,7 +474,7 @@ TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
     ::SendMessageA(graver, BM_CLICK, 0, 0);
     const std::string calls = Calls();
     EXPECT_NE(calls.find("Graver disc="), std::string::npos) << calls;
-    EXPECT_NE(calls.find("AuthorDisc failed: the disc holds no movie"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("AuthorDisc failed: le disque ne contient aucun film"), std::string::npos) << calls;
     EXPECT_FALSE(IsDiscMakerWorking());
     EXPECT_EQ(g_dialogs, (std::vector<std::string>{"Graver le disque", "Gravure impossible"}));
 }
@@ -550,7 +550,7 @@ TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
     HWND graver = ::FindWindowExA(tab, nullptr, "BUTTON", "Graver");
     // Without an encoder module the run's checks refuse it before any movie.
     ::SendMessageA(graver, BM_CLICK, 0, 0);
-    EXPECT_NE(Calls().find("the host refused the encoding"), std::string::npos) << Calls();
+    EXPECT_NE(Calls().find("le programme a refusé l'encodage"), std::string::npos) << Calls();
     EXPECT_FALSE(IsDiscEncodingRunning());
     // With a module: not an open arrangement of the program, refused with code 1.
     static FakeModule module(DISC_MODULE_MCMPEG);
@@ -559,7 +559,7 @@ TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
     SetDiscModuleFactory(nullptr);
     ASSERT_EQ(applied, S_OK);
     ::SendMessageA(graver, BM_CLICK, 0, 0);
-    EXPECT_NE(Calls().find("the host could not convert movie 1 (code 1)"), std::string::npos) << Calls();
+    EXPECT_NE(Calls().find("le film 1 n'a pas pu être converti (code 1)"), std::string::npos) << Calls();
     EXPECT_FALSE(IsDiscEncodingRunning());
     ExitDiscMakerComponent();
 }
