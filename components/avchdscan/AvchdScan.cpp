@@ -3,9 +3,9 @@
 #include "avchdscan.h"
 
 #include "dshow/MediaFile.h"
+#include "imaging/JpegDecoder.h"
+#include "imaging/JpegEncoder.h"
 #include "imaging/JpegMarkers.h"
-
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cctype>
@@ -135,15 +135,12 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
 }
 
 bool JpegSize(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height) {
-    tjhandle tj = tjInitDecompress();
-    if (!tj)
+    JpegDecoder decoder;
+    if (!decoder.Open(data, size))
         return false;
-    int w = 0, h = 0, sub = 0, space = 0;
-    const bool ok = tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &sub, &space) == 0;
-    tjDestroy(tj);
-    *width = static_cast<uint32_t>(w);
-    *height = static_cast<uint32_t>(h);
-    return ok && w > 0 && h > 0;
+    *width = static_cast<uint32_t>(decoder.Info().width);
+    *height = static_cast<uint32_t>(decoder.Info().height);
+    return *width > 0 && *height > 0;
 }
 
 // The clip's picture at one second (its last when it is shorter), coded as a JPEG.
@@ -175,21 +172,18 @@ bool FrameAtOneSecond(const fs::path& clip, Thumbnail* out) {
                                                                              height, pitch)));
     if (file->GetVideoFrame(stream, frame, dshow::MediaPixelFormat::Bgr24, pixels.data(), pitch) != 0)
         return false;
-    tjhandle tj = tjInitCompress();
-    if (!tj)
-        return false;
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
     // The rows are bottom-up.
-    const int rc = tjCompress2(tj, pixels.data(), width, pitch, height, TJPF_BGR, &jpeg, &size, TJSAMP_444, 92,
-                               TJFLAG_BOTTOMUP);
-    tjDestroy(tj);
-    if (rc != 0 || !jpeg) {
-        tjFree(jpeg);
+    const PixelRows rows = BottomUpPixelRows(pixels.data(), width, height, pitch, PixelLayout::Bgr24);
+    JpegMemoryDestination encoded;
+    int32_t length = 0;
+    uint8_t* data = nullptr;
+    const bool ok =
+        EncodeJpegRows(rows, 92, &encoded, JpegChroma::Full444) && encoded.GetCompressed(&length, &data);
+    if (ok)
+        out->jpeg.assign(data, data + length);
+    encoded.FreeBuffer();
+    if (!ok)
         return false;
-    }
-    out->jpeg.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
     out->width = static_cast<uint32_t>(width);
     out->height = static_cast<uint32_t>(height);
     return true;

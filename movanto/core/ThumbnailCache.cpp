@@ -3,7 +3,7 @@
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
 #include "imaging/JpegDecoder.h"
-#include "imaging/JpegMemory.h"
+#include "imaging/JpegEncoder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -211,47 +211,23 @@ BOOL CThumbnailCacheObjectBase::CreateJpgBufferFromBitmap(const BITMAPINFOHEADER
     const int64_t row = RowBytes(width, bitCount);
     if (40 + row * height > bytes)
         return FALSE; // the pixels the header describes are not all there
-    jpeg_compress_struct info{};
-    JpegErrorManager errors{};
     JpegEncodeContext context;
-    jpeg_destination_mgr destination{};
-    info.err = InitJpegErrorManager(&errors);
-    if (setjmp(errors.jump)) {
+    // Rows are stored bottom-up unless the height is negative.
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(const_cast<BITMAPINFOHEADER*>(picture)) + 40;
+    const PixelLayout layout = bitCount == 32 ? PixelLayout::Bgra32 : PixelLayout::Bgr24;
+    const PixelRows rows = picture->biHeight > 0 ? BottomUpPixelRows(pixels, width, height, row, layout)
+                                                 : TopDownPixelRows(pixels, width, height, row, layout);
+    if (!EncodeJpegRows(rows, m_jpgQuality, &context)) {
         TraceLog("Cannot write to Jpg Buffer CThumbnailCacheObjectBase::CreateJpgBufferFromBitmap\n");
-        jpeg_destroy_compress(&info);
         context.FreeBuffer();
         return FALSE;
     }
-    jpeg_create_compress(&info);
-    SetupJpegDestination(&info, &destination, &context);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = bitCount / 8;
-    info.in_color_space = bitCount == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_YCbCr);
-    info.comp_info[0].h_samp_factor = 2;
-    info.comp_info[0].v_samp_factor = 2;
-    for (int c = 1; c < 3; ++c)
-        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    jpeg_set_quality(&info, std::clamp(m_jpgQuality, 1, 100), TRUE);
-    jpeg_start_compress(&info, TRUE);
-    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(picture) + 40;
-    while (info.next_scanline < info.image_height) {
-        const int64_t y = info.next_scanline;
-        // Rows are stored bottom-up unless the height is negative.
-        const int64_t stored = picture->biHeight > 0 ? height - 1 - y : y;
-        JSAMPROW line = const_cast<uint8_t*>(pixels + row * stored);
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
     int32_t encoded = 0;
     uint8_t* data = nullptr;
     const bool ok = context.GetCompressed(&encoded, &data) && encoded > 0;
     uint8_t* out = ok ? static_cast<uint8_t*>(std::malloc(size_t(encoded))) : nullptr;
     if (out)
         std::memcpy(out, data, size_t(encoded));
-    jpeg_destroy_compress(&info);
     context.FreeBuffer();
     if (!out) {
         TraceLog("Cannot allocate memory for image\n");

@@ -2,15 +2,17 @@
 
 #include "core/Logger.h"
 #include "imaging/JpegDecoder.h"
-#include "imaging/JpegMemory.h"
+#include "imaging/JpegEncoder.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The rows of one block of samples.
+constexpr int kJpegBlock = 8;
 
 int64_t Stride24(int64_t width) {
     return ((width * 24 + 31) / 32) * 4;
@@ -204,47 +206,19 @@ bool Encode(MemJpegContext* c, const BITMAPINFOHEADER* h, const uint8_t* bits, i
         if (c->expansion.size() < need)
             c->expansion.resize(need);
     }
-    jpeg_compress_struct info;
-    JpegErrorManager errors;
-    jpeg_destination_mgr manager;
-    std::memset(&info, 0, sizeof(info));
-    info.err = InitJpegErrorManager(&errors);
-    if (setjmp(errors.jump)) {
-        TraceLog("IJG Library Exited\n");
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
     c->destination.startOffset = reserve;
-    SetupJpegDestination(&info, &manager, &c->destination);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = rgb ? JCS_EXT_BGR : JCS_YCbCr;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_YCbCr);
-    const int v = packed ? 1 : 2;
-    info.comp_info[0].h_samp_factor = 2;
-    info.comp_info[0].v_samp_factor = v;
-    for (int k = 1; k < 3; ++k)
-        info.comp_info[k].h_samp_factor = info.comp_info[k].v_samp_factor = 1;
-    jpeg_set_quality(&info, quality, TRUE);
-    info.raw_data_in = rgb ? FALSE : TRUE;
-    jpeg_start_compress(&info, TRUE);
+    bool encoded = false;
     if (rgb) {
-        const int64_t stride = Stride24(width);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW rows[16];
-            const int count = int(std::min<JDIMENSION>(16, info.image_height - info.next_scanline));
-            for (int i = 0; i < count; ++i) // bottom-up bitmap: the first picture row is stored last
-                rows[i] = const_cast<uint8_t*>(bits) + stride * (int64_t(height) - 1 - info.next_scanline - i);
-            jpeg_write_scanlines(&info, rows, JDIMENSION(count));
-        }
+        // A bottom-up bitmap: the first picture row is stored last.
+        const PixelRows rows =
+            BottomUpPixelRows(const_cast<uint8_t*>(bits), width, height, Stride24(width), PixelLayout::Bgr24);
+        encoded = EncodeJpegRows(rows, quality, &c->destination);
     } else {
         uint8_t* ey = c->expansion.data();
         uint8_t* eu = ey + int64_t(padded) * 16;
         uint8_t* ev = eu + int64_t(cPadded) * 16;
-        const int group = v * DCTSIZE;
+        const int v = packed ? 1 : 2;
+        const int group = v * kJpegBlock;
         const int32_t cw = (width + 1) / 2;
         const int32_t ch = planar ? (height + 1) / 2 : height;
         const uint8_t* yPlane = bits;
@@ -253,12 +227,11 @@ bool Encode(MemJpegContext* c, const BITMAPINFOHEADER* h, const uint8_t* bits, i
         const uint8_t* uPlane = format == MEMJPEG_YV12 ? second : first;
         const uint8_t* vPlane = format == MEMJPEG_YV12 ? first : second;
         const int64_t packedStride = StridePacked(RoundUp(width, 2));
-        while (info.next_scanline < info.image_height) {
-            const int32_t row = int32_t(info.next_scanline);
+        const auto fill = [&](int32_t row, JpegRawRows& rows) {
             if (planar) {
                 ExpandRows(ey, padded, yPlane, width, width, height, row, group);
-                ExpandRows(eu, cPadded, uPlane, cw, cw, ch, row / 2, DCTSIZE);
-                ExpandRows(ev, cPadded, vPlane, cw, cw, ch, row / 2, DCTSIZE);
+                ExpandRows(eu, cPadded, uPlane, cw, cw, ch, row / 2, kJpegBlock);
+                ExpandRows(ev, cPadded, vPlane, cw, cw, ch, row / 2, kJpegBlock);
             } else {
                 for (int i = 0; i < group; ++i) {
                     const uint8_t* p = bits + packedStride * std::min(row + i, height - 1);
@@ -276,19 +249,21 @@ bool Encode(MemJpegContext* c, const BITMAPINFOHEADER* h, const uint8_t* bits, i
                     std::memset(vr + cw, vr[cw - 1], size_t(cPadded - cw));
                 }
             }
-            JSAMPROW yRows[16], uRows[8], vRows[8];
             for (int i = 0; i < group; ++i)
-                yRows[i] = ey + int64_t(i) * padded;
-            for (int i = 0; i < DCTSIZE; ++i) {
-                uRows[i] = eu + int64_t(i) * cPadded;
-                vRows[i] = ev + int64_t(i) * cPadded;
+                rows.y[i] = ey + int64_t(i) * padded;
+            for (int i = 0; i < kJpegBlock; ++i) {
+                rows.cb[i] = eu + int64_t(i) * cPadded;
+                rows.cr[i] = ev + int64_t(i) * cPadded;
             }
-            JSAMPARRAY arrays[3] = {yRows, uRows, vRows};
-            jpeg_write_raw_data(&info, arrays, JDIMENSION(group));
-        }
+        };
+        encoded =
+            EncodeJpegRawPlanes(width, height, quality, packed ? JpegChroma::Half422 : JpegChroma::Half420,
+                                fill, &c->destination);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    if (!encoded) {
+        TraceLog("IJG Library Exited\n");
+        return false;
+    }
     int32_t length = 0;
     uint8_t* data = nullptr;
     if (!c->destination.GetCompressed(&length, &data) || length <= reserve)

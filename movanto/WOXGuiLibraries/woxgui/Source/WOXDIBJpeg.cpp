@@ -4,7 +4,7 @@
 #include "WOXDIBPixels.h"
 
 #include "imaging/JpegDecoder.h"
-#include "imaging/JpegMemory.h"
+#include "imaging/JpegEncoder.h"
 #include "win32/filereplace.h"
 
 #include <cerrno>
@@ -63,43 +63,6 @@ bool Decode(const std::vector<uint8_t>& data, WOXDIBData* record) {
     return true;
 }
 
-struct Compressor {
-    jpeg_compress_struct info{};
-    JpegErrorManager errors{};
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    ~Compressor() {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-    }
-};
-
-bool Encode(Compressor& c, const WOXDIBData* record, int quality) {
-    if (setjmp(c.errors.jump))
-        return false;
-    jpeg_create_compress(&c.info);
-    jpeg_mem_dest(&c.info, &c.buffer, &c.size);
-    const BITMAPINFOHEADER& h = record->header->bmiHeader;
-    c.info.image_width = JDIMENSION(h.biWidth);
-    c.info.image_height = JDIMENSION(GetDIBAbsHeightFromHeader(&h));
-    c.info.input_components = 3;
-    c.info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c.info);
-    // YCbCr with chroma halved both ways.
-    jpeg_set_colorspace(&c.info, JCS_YCbCr);
-    c.info.comp_info[0].h_samp_factor = 2;
-    c.info.comp_info[0].v_samp_factor = 2;
-    jpeg_set_quality(&c.info, quality, TRUE);
-    jpeg_start_compress(&c.info, TRUE);
-    while (c.info.next_scanline < c.info.image_height) {
-        JSAMPROW row =
-            CWOX_DIBBase::GetRowPointer(record->header, record->bits, int(c.info.next_scanline), h.biHeight);
-        jpeg_write_scanlines(&c.info, &row, 1);
-    }
-    jpeg_finish_compress(&c.info);
-    return true;
-}
-
 // Writes the bytes beside the target and renames them over it, so a failed write keeps the old file.
 bool WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
     return win32::ReplaceFileContent(path, data, size);
@@ -143,13 +106,24 @@ bool SaveDIBToJPGFile(const WOXDIBData* record, const char* path, float quality)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    Compressor c;
-    c.info.err = InitJpegErrorManager(&c.errors);
-    if (!Encode(c, record, JpegQualityFromFraction(quality)) || !c.buffer) {
+    const BITMAPINFOHEADER& h = record->header->bmiHeader;
+    const int32_t height = GetDIBAbsHeightFromHeader(&h);
+    const int64_t stride = GetDIBStrideFromHeader(&h);
+    const PixelRows rows =
+        h.biHeight > 0 ? BottomUpPixelRows(record->bits, h.biWidth, height, stride, PixelLayout::Bgr24)
+                       : TopDownPixelRows(record->bits, h.biWidth, height, stride, PixelLayout::Bgr24);
+    JpegMemoryDestination encoded;
+    int32_t length = 0;
+    uint8_t* data = nullptr;
+    if (!EncodeJpegRows(rows, JpegQualityFromFraction(quality), &encoded) ||
+        !encoded.GetCompressed(&length, &data)) {
+        encoded.FreeBuffer();
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
-    return WriteWhole(path, c.buffer, size_t(c.size));
+    const bool written = WriteWhole(path, data, size_t(length));
+    encoded.FreeBuffer();
+    return written;
 }
 
 bool CWOX_DIBLoaderFromJPG::Load(WOXDIBData* record) {
