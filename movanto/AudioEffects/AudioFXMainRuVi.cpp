@@ -77,7 +77,9 @@ void ConfigureChains(IAudioEffect** chains, int32_t count, int32_t index, const 
         c->SetDefaultConfiguration(table, n);
         for (int32_t k = 0; k < n; ++k)
             c->FindFirstEff(table[k], 0);
-        if (c->SortToDefaultConfiguration(true, nullptr) == AE_CHAIN_RESORTED)
+        // The effects the table does not name stay, after the ordered ones: a loaded chain keeps
+        // what the person put into it.
+        if (c->SortToDefaultConfiguration(false, nullptr) == AE_CHAIN_RESORTED)
             TraceLog("%s", changedText);
         c->SetDefaultConfiguration(nullptr, 0);
     }
@@ -432,7 +434,7 @@ IAudioEffect* AddEffectAtDefaultPosition(IAudioEffect* chain, int32_t type, int3
         const int32_t* table = index == CHAIN_CONFIG_OBJECT ? GetDefaultChainTable(index, 0) : nullptr;
         const int32_t n = DefaultChainTableCount(table);
         const int32_t group = EffectTypeGroup(type);
-        int32_t p = 0;
+        int32_t p = -1;
         for (int32_t i = 0; i < n; ++i)
             if (EffectTypeGroup(table[i]) == group) {
                 p = i;
@@ -441,19 +443,26 @@ IAudioEffect* AddEffectAtDefaultPosition(IAudioEffect* chain, int32_t type, int3
         IAudioEffect* after = nullptr;
         for (int32_t i = p; i >= 0 && i < n && !after; --i)
             after = FirstOfGroup(chain, EffectTypeGroup(table[i]), true);
-        if (!after && index == CHAIN_CONFIG_OBJECT) {
-            for (int32_t t : {15, 150, 156})
-                if (!after)
-                    after = FirstOfType(chain, t);
-        }
-        if (after) {
-            made = InsertOfType(chain, type, after, true);
+        if (p < 0 && n > 0) {
+            // A type the object's table does not order stands after the ordered ones, where the
+            // configuration keeps it when the chain is sorted again.
+            made = InsertOfType(chain, type, nullptr, true);
         } else {
-            IAudioEffect* before = nullptr;
-            for (int32_t i = p + 1; i < n && !before; ++i)
-                before = FirstOfGroup(chain, EffectTypeGroup(table[i]));
-            made =
-                before ? InsertOfType(chain, type, before, false) : InsertOfType(chain, type, nullptr, true);
+            p = std::max(p, 0);
+            if (!after && index == CHAIN_CONFIG_OBJECT) {
+                for (int32_t t : {15, 150, 156})
+                    if (!after)
+                        after = FirstOfType(chain, t);
+            }
+            if (after) {
+                made = InsertOfType(chain, type, after, true);
+            } else {
+                IAudioEffect* before = nullptr;
+                for (int32_t i = p + 1; i < n && !before; ++i)
+                    before = FirstOfGroup(chain, EffectTypeGroup(table[i]));
+                made = before ? InsertOfType(chain, type, before, false)
+                              : InsertOfType(chain, type, nullptr, true);
+            }
         }
     }
     if (made && type != requested && IsCompoundSpectralType(type))

@@ -6,7 +6,10 @@ the same files:
   track: the sound object's columns against numpy's per-pixel envelope of the file at the view's
   zoom, within a pixel (flat in the silent second);
 - tile: an ffmpeg testsrc AVI on a track: the video object's first thumbnail against ffmpeg's frame
-  at the object's start scaled to the tile, PSNR >= 30 dB.
+  at the object's start scaled to the tile, PSNR >= 30 dB; the tiles after it, drawn when the frame
+  cache delivers their frames (no click), each against the best of ffmpeg's frames scaled the same
+  way, PSNR >= 30 dB, and that frame the one at the tile's left edge (the object shows the whole
+  clip over its width): a tile left with the nearest frame the cache held fails.
 
 Usage: movanto_arranger_drawing_xvfb.py MOVANTO MOVANTO_EDIT waveform|tile
 (exits 0 with "SKIP" when a tool is missing)
@@ -171,8 +174,51 @@ def check_tile(failures, picture, clip, rect, quiet=False):
     if value < LEAST_PSNR:
         failures.append(f"the video object's first tile is not ffmpeg's frame 0: PSNR {value:.1f} dB at best, "
                         f"at {place} (object {rect}), {LEAST_PSNR} expected")
-    elif not quiet:
+        return
+    if not quiet:
         print(f"the first tile at {place} (object {rect}) against ffmpeg's frame 0 scaled to it: PSNR {value:.1f} dB")
+    check_strip(failures, seen, clip, rect, place, quiet)
+
+
+def all_frames(path, width, height):
+    """Every frame of the clip scaled to the size by ffmpeg's area averaging."""
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vf",
+                          f"scale={width}:{height}:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3)
+
+
+def check_strip(failures, seen, clip, rect, first, quiet):
+    """The full tiles after the first (the object's end cuts the last), side by side at the first
+    tile's size: each the clip's frame at its left edge (the whole clip spans the object, within a
+    frame), found as the best of all the clip's frames scaled like the first tile's (PSNR >=
+    LEAST_PSNR)."""
+    x, y, right, bottom = first
+    width, height = right - x, bottom - y
+    count = (rect[2] - x) // width - 1
+    if count < 2:
+        failures.append(f"the video object {rect} has room for no tiles after the first ({width} px wide)")
+        return
+    references = np.stack([np.asarray(Image.fromarray(t).resize((width, height), Image.NEAREST))
+                           for t in all_frames(clip, CACHE_HEIGHT * 4 // 3, CACHE_HEIGHT)]).astype(float)
+    rows, columns = slice(16, min(height, rect[3] - y) - 1), slice(2, width - 4)
+    tiles = []
+    for i in range(1, count + 1):
+        shown = seen[y:y + height, x + i * width:x + (i + 1) * width][rows, columns]
+        errors = ((references[:, rows, columns] - shown) ** 2).mean(axis=(1, 2, 3))
+        n = int(np.argmin(errors))
+        tiles.append((99.0 if errors[n] == 0 else float(10 * np.log10(255.0 ** 2 / errors[n])), n))
+    frames = [n for _, n in tiles]
+    worst = min(v for v, _ in tiles)
+    # The object's body (its frame's pixel left out on both sides) holds the clip's frames.
+    per_pixel = len(references) / (rect[2] - rect[0] - 2)
+    expected = [i * width * per_pixel for i in range(1, count + 1)]
+    if worst < LEAST_PSNR or any(abs(n - e) > 1.5 for n, e in zip(frames, expected)):
+        failures.append(f"the video object's tiles after the first do not show the clip's frames at their "
+                        f"places: (PSNR, frame) {[(round(v, 1), n) for v, n in tiles]}, frames "
+                        f"{[round(e, 1) for e in expected]} and {LEAST_PSNR} dB expected")
+    elif not quiet:
+        print(f"the {count} tiles after the first show the clip's frames {frames}: PSNR {worst:.1f} dB at least")
 
 
 def wait_for_drawing(env, control, frame, root, what, media, seconds, place):

@@ -134,10 +134,14 @@ TEST_F(ChainSets, UpdateRestoresTheTableOrderAndCheckRemovesStrangers) {
     const int32_t foreign[] = {84, 60, 156, 22};
     InitObjectAudioFX(arrangement.get(), &object, foreign, 4);
     ASSERT_TRUE(UpdateObjectChainConfiguration(&object, arrangement.get()));
-    EXPECT_EQ(TypesOf(Chain(0)), (std::vector<int32_t>{156, 150, 15, 193, 203, 353, 120, 60, 84, 101}));
+    // The stranger 22 (a reverb, which chain 0's table does not order) stays after the ordered
+    // effects: the update loses nothing the chain held.
+    EXPECT_EQ(TypesOf(Chain(0)), (std::vector<int32_t>{156, 150, 15, 193, 203, 353, 120, 60, 84, 101, 22}));
     EXPECT_TRUE(log.Has("--> OBJECT CHAIN CONFIGURATION WAS CHANGED\n"));
-    // Chain 1 kept 22 and gained its table's effects; the check takes the stranger out.
+    // Chain 1 kept 22 and gained its table's effects; the check takes the strangers out.
     EXPECT_EQ(CheckObjectChainConfiguration(&object) >= 0, true);
+    for (int32_t t : TypesOf(Chain(0)))
+        EXPECT_NE(t, 22);
     for (int32_t t : TypesOf(Chain(1)))
         EXPECT_NE(t, 22);
     EXPECT_EQ(CheckObjectChainConfiguration(nullptr), -1);

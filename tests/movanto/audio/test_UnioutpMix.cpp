@@ -1567,3 +1567,50 @@ TEST_F(UnioutpBuffers, ManyTracksMixToThePlainSumOfTheirSignals) {
         ListRemove(&t->si_Node, &arr.pi_SampleInfoList.count, 0);
     }
 }
+
+// The four-band equaliser in an object's chains: where the program's object effects put it
+// (chain 0, after the effects of the object's order, where reading the movie again keeps it) and
+// in the chain that runs in place (chain 1). New, it is off and what is heard is the dry sound;
+// switched on, it filters what the feeder's mix (a real-time section: no allocation, no waiting)
+// and a render's mix give alike.
+TEST_F(UnioutpBuffers, AFourBandEqualiserInAnObjectsChainFiltersWhatIsHeard) {
+    RegisterBuiltInEffectClasses();
+    constexpr int32_t kFrames = 1024, kBlocks = 6;
+    for (const int32_t chainIndex : {0, 1}) {
+        ProjektInfo wave{};
+        PlayListEntry* o = AddObjectWithChains(&wave, 40000);
+        IAudioEffect* eq = nullptr;
+        if (chainIndex == 0) {
+            eq = GetObjectChainEffect(o, 102, true, nullptr, &arr);
+        } else if ((eq = CreateAudioEffect(102, nullptr, 0, nullptr))) {
+            static_cast<CAudioEffChain*>(GetObjectChain(o, 1))->AddEffect(eq);
+        }
+        ASSERT_NE(eq, nullptr) << chainIndex;
+        EXPECT_TRUE(eq->TestPlayModeBits(PLAYMODE_OFF)) << chainIndex;
+        auto play = [&](bool fed) {
+            PlayUnit& u = StartPlay(100, kFrames, true);
+            std::vector<float> heard = PlayBlocks(u, fed, kBlocks, [](int) {});
+            EndPlay(u);
+            return heard;
+        };
+        const std::vector<float> dry = play(true);
+        for (const auto& [id, value] : std::vector<std::pair<int32_t, float>>{
+                 {10, 12.0f}, {11, 200.0f}, {30, -9.0f}, {31, 2000.0f}, {20, 6.0f}})
+            eq->SetParameterValueById(id, value, true, false);
+        eq->SetActive(true);
+        // Reading the movie again orders the chains by the object's table: the equaliser stays.
+        ASSERT_TRUE(UpdateObjectChainConfiguration(o, &arr));
+        ASSERT_EQ(GetObjectChain(o, chainIndex)->FindFirstEff(102, FIND_NO_CREATE), eq) << chainIndex;
+        const std::vector<float> fed = play(true), rendered = play(false);
+        ASSERT_EQ(fed.size(), dry.size());
+        ASSERT_EQ(rendered.size(), dry.size());
+        float change = 0.0f, apart = 0.0f;
+        for (size_t i = 0; i < fed.size(); ++i) {
+            change = std::max(change, std::fabs(fed[i] - dry[i]));
+            apart = std::max(apart, std::fabs(fed[i] - rendered[i]));
+        }
+        EXPECT_GT(change, 0.05f) << chainIndex; // the low shelf lifts the slow ramp about fourfold
+        EXPECT_LT(apart, 1e-6f) << chainIndex;
+        FreeObjectAudioFX(o);
+    }
+}

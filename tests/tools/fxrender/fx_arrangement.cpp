@@ -2,6 +2,8 @@
 // with an effect in the object's chain, for the player's outside check:
 //   fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>
 //   fx_arrangement <in.wav> <out.ovq> pitch <semitones>   (the tempo slot's tempo-pitch member)
+//   fx_arrangement <in.wav> <out.ovq> eq <gain> <freq> <quality> x 4   (the four-band equaliser,
+//                  bands Low, Mid1, Mid2, High, each peaking, in the chain a new object gets)
 // The object plays the WAVE file's first channel.
 // The file is written by the program's own project writer; the player reads and plays it.
 #include "AudioEffects/AudioEffectFactory.h"
@@ -39,6 +41,23 @@ int Fail(const char* what) {
     return 1;
 }
 
+// The four-band equaliser as the object's effects place it, its bands set from the values
+// (gain, frequency, quality for Low, Mid1, Mid2 and High) and switched on.
+bool AddEqualiser(ProjektInfo* p, PlayListEntry* o, const float* values) {
+    InitObjectAudioFX(p, o, nullptr, -1);
+    IAudioEffect* eq = GetObjectChainEffect(o, 102, true, nullptr, p);
+    if (!eq || eq->GetTypeId() != 102)
+        return false;
+    const int32_t firstIds[4] = {10, 30, 40, 20};
+    for (int band = 0; band < 4; ++band) {
+        for (int k = 0; k < 3; ++k)
+            eq->SetParameterValueById(firstIds[band] + k, values[3 * band + k], true, false);
+        eq->SetParameterValueById(firstIds[band] + 3, 0.0f, true, false); // peaking
+    }
+    eq->SetActive(true);
+    return true;
+}
+
 // Puts the effect of `kind` into the object's chains: false when it cannot be made.
 bool AddEffect(ProjektInfo* p, PlayListEntry* o, const char* kind, float a, float b, float c) {
     const bool pitch = std::strcmp(kind, "pitch") == 0;
@@ -69,7 +88,8 @@ bool AddEffect(ProjektInfo* p, PlayListEntry* o, const char* kind, float a, floa
     return true;
 }
 
-int Make(const char* wave, const char* movie, const char* kind, float a, float b, float c) {
+int Make(const char* wave, const char* movie, const char* kind, const float* v) {
+    const float a = v[0], b = v[1], c = v[2];
     CProjectLoader loader(wave, nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* source = nullptr;
     if (loader.Load(&source, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !source ||
@@ -102,7 +122,7 @@ int Make(const char* wave, const char* movie, const char* kind, float a, float b
     o->ple_StartSample = o->ple_OrigStartSample = 0;
     o->ple_EndSample = o->ple_OrigEndSample = length;
     ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
-    if (!AddEffect(p, o, kind, a, b, c))
+    if (std::strcmp(kind, "eq") == 0 ? !AddEqualiser(p, o, v) : !AddEffect(p, o, kind, a, b, c))
         return Fail("the object's effect chain cannot be made");
     CProjectSaveFile save(movie);
     HMMIO f = save.Open();
@@ -117,17 +137,21 @@ int Make(const char* wave, const char* movie, const char* kind, float a, float b
 int main(int argc, char** argv) {
     const bool echo = argc == 7 && std::strcmp(argv[3], "echo") == 0;
     const bool pitch = argc == 5 && std::strcmp(argv[3], "pitch") == 0;
-    if (!echo && !pitch) {
+    const bool eq = argc == 16 && std::strcmp(argv[3], "eq") == 0;
+    if (!echo && !pitch && !eq) {
         std::fprintf(stderr, "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
-                             "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n");
+                             "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n"
+                             "       fx_arrangement <in.wav> <out.ovq> eq (<gain> <freq> <quality>) x 4\n");
         return 2;
     }
     if (!InitSampleBase())
         return Fail("the sample memory could not be set up");
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
-    const auto value = [&](int i) { return i < argc ? static_cast<float>(std::atof(argv[i])) : 0.0f; };
-    const int status = Make(argv[1], argv[2], argv[3], value(4), value(5), value(6));
+    float values[12] = {};
+    for (int i = 4; i < argc && i < 16; ++i)
+        values[i - 4] = static_cast<float>(std::atof(argv[i]));
+    const int status = Make(argv[1], argv[2], argv[3], values);
     DeleteAllProjekts();
     FreeSampleBase();
     return status;

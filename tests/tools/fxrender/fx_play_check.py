@@ -6,7 +6,12 @@ each channel, where the echo runs.
 A pitch shift in the object's tempo slot, played the same way, is held against rubberband's
 (-p) of the same tone: the same pitch, and the sound starts and ends within 10 ms of where
 rubberband's does (the first block played holds the first stretched frames).
-Usage: fx_play_check.py PATH_TO_FX_ARRANGEMENT PATH_TO_MOVANTO_PLAY [echo|pitch]"""
+The four-band equaliser on the object, played by movanto-play and mixed down by movanto-export,
+is held against sox's equalizer with the same centres, gains and qualities: the gain at each
+band's centre (a tone there, measured by FFT against the dry source) within 0.5 dB of sox's. The
+program's bands are peaking sections of another design than sox's biquad: their shapes differ away
+from the centres, their centre gains do not.
+Usage: fx_play_check.py PATH_TO_FX_ARRANGEMENT PATH_TO_MOVANTO_PLAY [echo|pitch|eq PATH_TO_MOVANTO_EXPORT]"""
 import os
 import subprocess
 import sys
@@ -52,6 +57,58 @@ def play(work, what, source, *effect):
     r = subprocess.run([PLAYER, movie], env=env, capture_output=True, text=True, timeout=120)
     check(r.returncode == 0 and os.path.exists(capture), f"{what}: the player failed: {r.stderr}")
     return frames16(capture) if r.returncode == 0 and os.path.exists(capture) else None
+
+
+def band_gains(x, dry, freqs):
+    """The gain in dB of x over dry at each frequency, from one second in the middle."""
+    n = RATE // 2
+    window = np.hanning(n)
+    out = []
+    for f in freqs:
+        k = int(round(f * n / RATE))
+        got = np.abs(np.fft.rfft(x[RATE // 4:RATE // 4 + n] * window))[k]
+        ref = np.abs(np.fft.rfft(dry[RATE // 4:RATE // 4 + n] * window))[k]
+        out.append(20 * np.log10(got / ref))
+    return out
+
+
+def run_eq_case(work, exporter, bands):
+    """bands: (gain dB, centre Hz, quality) for Low, Mid1, Mid2, High."""
+    what = "equaliser " + ", ".join(f"{g:+g} dB at {f:g} Hz" for g, f, _ in bands)
+    freqs = [f for _, f, _ in bands]
+    t = np.arange(RATE * 3 // 2) / RATE
+    tone = sum(np.sin(2 * np.pi * f * t + i) for i, f in enumerate(freqs)) * 0.12
+    source = os.path.join(work, "tones.wav")
+    with wave.open(source, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(np.round(tone * 32767).astype("<i2").tobytes())
+    args = [v for band in bands for v in band]
+    sox_path = os.path.join(work, "sox_eq.f32")
+    eq = []
+    for g, f, q in bands:
+        eq += ["equalizer", repr(f), f"{q}q", repr(g)]
+    subprocess.run(["sox", source, "-t", "f32", "-e", "floating-point", sox_path, "remix", "1v0.5", *eq],
+                   check=True, capture_output=True)
+    dry = frames16(source)[:, 0] * 0.5
+    expected = band_gains(raw_float(sox_path, 1)[:, 0] * 32768.0, dry, freqs)
+    played = play(work, what + " (played)", source, "eq", *args)
+    movie = os.path.join(work, "fx.ovq")
+    mixed_path = os.path.join(work, "mixdown.wav")
+    r = subprocess.run([exporter, movie, mixed_path], capture_output=True, text=True,
+                       timeout=120, env=dict(os.environ, MOVANTO_HEADLESS="1"))
+    check(r.returncode == 0 and os.path.exists(mixed_path), f"{what}: the mixdown failed: {r.stderr}")
+    mixed = frames16(mixed_path) if r.returncode == 0 and os.path.exists(mixed_path) else None
+    for name, got in (("played", played), ("mixed down", mixed)):
+        if got is None or len(got) < RATE:
+            check(False, f"{what}: nothing was {name}")
+            continue
+        for channel in range(got.shape[1]):
+            gains = band_gains(got[:, channel], dry, freqs)
+            for (g, f, _), ours, theirs in zip(bands, gains, expected):
+                print(f"{what}, {name}, channel {channel}: {f:g} Hz {ours:+.2f} dB, sox {theirs:+.2f} dB")
+                check(abs(ours - theirs) <= 0.5, f"{what}, {name}: {ours:+.2f} dB at {f:g} Hz, sox {theirs:+.2f} dB")
 
 
 def run_case(work, mix, delay, feedback):
@@ -118,7 +175,11 @@ def run_pitch_case(work, semitones):
 
 
 with tempfile.TemporaryDirectory() as work:
-    if PART == "echo":
+    if PART == "eq":
+        exporter = sys.argv[4]
+        run_eq_case(work, exporter, [(9, 125, 4), (-9, 1000, 4), (6, 4000, 4), (-6, 12000, 4)])
+        run_eq_case(work, exporter, [(-12, 100, 3), (4, 500, 3), (-4, 2500, 3), (12, 12000, 3)])
+    elif PART == "echo":
         for case in [(0.5, 4802, 2), (0.6, 4801, 3), (0.9, 41669, 4)]:
             run_case(work, *case)
     else:
