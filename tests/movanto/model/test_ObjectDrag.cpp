@@ -7,11 +7,13 @@
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/TrackQueries.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -369,6 +371,22 @@ TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
             applied.emplace_back(d, dt);
         }
         const bool stayed = HasDragSession();
+        // The span of the selection's tracks and the selected objects, found from the record and,
+        // for the plain arrangement, by walking every object.
+        const auto selection = [&](ProjektInfo* a) {
+            std::pair<int32_t, int32_t> span;
+            FindSelectedTrackSpan(a, &span.first, &span.second);
+            std::vector<std::tuple<int32_t, int32_t, int32_t>> selected;
+            ForEachSelectedObject(a, [&](SampleInfo* t, PlayListEntry* o) {
+                int32_t given = 0; // the track it is said to be on, which is where it lies
+                for (SampleInfo* s = modelwalk::FirstTrack(a); s && s != t; s = modelwalk::NextTrack(s))
+                    ++given;
+                selected.emplace_back(GetTrackIndexOfObject(a, o), given, o->ple_StartZeit);
+            });
+            std::sort(selected.begin(), selected.end());
+            return std::make_pair(span, selected);
+        };
+        const auto gestureSelection = selection(gesture);
         start(plain, clickedInPlain);
         EndDragSession();
         size_t i = 0;
@@ -377,6 +395,7 @@ TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
             EXPECT_EQ(std::make_pair(d, dt), applied[i++]) << c.name;
         }
         EXPECT_EQ(dump(gesture), dump(plain)) << c.name << " after " << c.steps.size() << " steps";
+        EXPECT_EQ(gestureSelection, selection(plain)) << c.name << " after " << c.steps.size() << " steps";
         EXPECT_TRUE(stayed) << c.name;
         ClearMoveState();
         for (ProjektInfo* a : {gesture, plain})
