@@ -1,6 +1,7 @@
-// The edge index of a snapping session (CSnapSession): per track the object edges sorted by
-// position, so that the nearest edge is found by a binary search instead of a walk over all
-// objects. Used by the edge searches only; the answers are those of the walk.
+// The edge index of a snapping session (CSnapSession): per track, and for the arrangement's
+// every track at once, the object edges sorted by position, so that the nearest edge is found by a
+// binary search instead of a walk over all objects. Used by the edge searches only; the answers are those of
+// the walk.
 #pragma once
 
 #include "model/Forward.h"
@@ -17,5 +18,10 @@ bool TakesPart(const PlayListEntry* object, uint32_t excludedFlags);
 // size when it is smaller than best, the first in walk order among equals) and true. Without a
 // session: false and best untouched.
 bool NearestEdgeDelta(SampleInfo* track, int32_t position, uint32_t excludedFlags, int64_t* best);
+
+// The same over every track of the arrangement in track order, position 0 counted after the first
+// track (the walk of SnapDeltaToEdges), when the open session is the arrangement's.
+bool NearestEdgeDeltaAll(const ProjektInfo* arrangement, int32_t position, uint32_t excludedFlags,
+                         int64_t* best);
 
 } // namespace snapindex
