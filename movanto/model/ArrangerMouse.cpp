@@ -1,5 +1,6 @@
 // Clicks, lasso, scrub and the finish of a gesture in the arranger's rows.
 #include "model/ArrangerMouse.h"
+#include "model/Snapping.h"
 
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
@@ -35,6 +36,7 @@
 #include "core/ServiceSeams.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -78,7 +80,12 @@ ArrangerGesture Fresh() {
 ArrangerGesture Gesture = Fresh();
 
 // The gesture's state goes, and with it the storyboard handler's reference.
+// A drag snaps on every mouse move: a snapping session serves it from the press to the release,
+// told of each step's changes by the drag.
+std::unique_ptr<CSnapSession> DragSnapping;
+
 void ResetGesture() {
+    DragSnapping.reset();
     IStoryboardMouseHandler* handler = Gesture.ag_Storyboard;
     Gesture = Fresh();
     if (handler)
@@ -865,8 +872,10 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             SelectObjectsOfGroup(a, hit, PLE_SELECTED);
 
         // 5. Prepare the drag.
-        if (!InStoryboardMode(a))
+        if (!InStoryboardMode(a)) {
             PrepareDrag(a, hit, position, g.ag_ClickedTrackIndex, keyFlags);
+            DragSnapping = std::make_unique<CSnapSession>(a);
+        }
         UpdateCrossfadeMarks(a);
 
         // 6. Arm.
@@ -1053,6 +1062,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     ArrangerGesture& g = Gesture;
     if (!a || !GestureAlive())
         return;
+    // The release's edits are no drag steps: nothing snaps through the session any more.
+    DragSnapping.reset();
     PendingGestureUndo pending{g.ag_UndoRequest};
     g.ag_UndoRequest = nullptr;
     // 1. A grid-marker drag.

@@ -14,6 +14,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/Snapping.h"
+#include "model/SnappingIndex.h"
 #include "model/TrackQueries.h"
 #include "core/ServiceSeams.h"
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -480,6 +482,45 @@ void AddTouched(std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>>* to
         list.push_back(c);
 }
 
+// Tells the open snapping sessions which objects of a track a step may change: the walked
+// stretch and the neighbours its edge modes reach, before anything is changed.
+void NoteStretchForSnapping(SampleInfo* t, const std::vector<PlayListEntry*>& objects) {
+    if (objects.size() > 64) {
+        snapindex::NoteTrackChanged(t); // more than an index keeps apart
+        return;
+    }
+    std::vector<const PlayListEntry*> changed;
+    for (PlayListEntry* o : objects)
+        for (const PlayListEntry* n : std::initializer_list<const PlayListEntry*>{
+                 o, modelwalk::PrevObject(o), modelwalk::NextObject(o), GetPrevClipObject(o),
+                 GetNextClipObject(o)})
+            if (n)
+                changed.push_back(n);
+    snapindex::NoteObjectsChanged(t, changed.data(), changed.size());
+}
+
+// The same for what fitting the crossfades and transitions around the clips walks: from the clip
+// two before each to the clip after it (to the track's end without one).
+void NoteFitForSnapping(SampleInfo* t, const std::vector<PlayListEntry*>& clips) {
+    std::vector<const PlayListEntry*> changed;
+    for (PlayListEntry* c : clips) {
+        PlayListEntry* before = GetPrevClipObject(c);
+        PlayListEntry* from = before ? GetPrevClipObject(before) : nullptr;
+        const PlayListEntry* to = GetNextClipObject(c);
+        for (PlayListEntry* o = from ? from : modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            changed.push_back(o);
+            if (o == to)
+                break;
+        }
+    }
+    snapindex::NoteObjectsChanged(t, changed.data(), changed.size());
+}
+
+void NoteTracksForSnapping(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        snapindex::NoteTrackChanged(t);
+}
+
 } // namespace
 
 void SetDragChainHook(DragChainHook hook) {
@@ -683,10 +724,20 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     };
     std::vector<PlayListEntry*> objects;
 
+    // Open snapping sessions hear of the changes (a drag snaps on every step).
+    const bool snapping = snapindex::AnySession() && !Mode(DRAG_MODE_VOLUME);
+
     // Limit pass: every affected object cuts the deltas.
     int32_t trackIndex = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex) {
         Gather(t, walkOf(trackIndex), &objects);
+        if (snapping) {
+            const TrackWalk::Kind kind = walkOf(trackIndex).kind;
+            if (local && kind == TrackWalk::kStretch)
+                NoteStretchForSnapping(t, objects);
+            else if (!local || kind == TrackWalk::kWhole)
+                snapindex::NoteTrackChanged(t);
+        }
         for (PlayListEntry* o : objects) {
             RestoreModes(c.modes);
             if (IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED)) {
@@ -805,6 +856,16 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             AddTouched(&touched, t, const_cast<PlayListEntry*>(o));
     }
 
+    // A step fitted around its clips names what it changes; any other may change everything.
+    if (snapping && fitAround) {
+        for (auto& [t, clips] : touched)
+            NoteFitForSnapping(t, clips);
+    } else if (snapping) {
+        NoteTracksForSnapping(source);
+        if (target != source)
+            NoteTracksForSnapping(target);
+    }
+
     if (frames)
         ClearFrameAlignmentMarks(source);
     CheckForStartChanges(&startGroups, startGroups.count);
@@ -884,6 +945,7 @@ bool HasDragSession() {
 }
 
 void ForgetDragObject(const PlayListEntry* object) {
+    snapindex::ForgetObject(object);
     if (Session.arrangement && object && Session.members.count(object))
         EndDragSession();
 }

@@ -6,6 +6,7 @@
 #include "model/SnappingIndex.h"
 
 #include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
 #include "model/Snapping.h"
 
 #include <algorithm>
@@ -45,9 +46,16 @@ struct SortedEdges {
     std::vector<Edge> edges;
 };
 
+// Objects an edit changed since the index was built are dirty: their entries are passed over and
+// their edges read from them instead. Too many of them, or a change the editor could not name
+// object by object, turn the track's index off for the rest of the session (the walk answers).
+constexpr size_t kMostDirtyObjects = 64;
+
 struct TrackIndex {
     ListStamp stamp;
     SortedEdges edges;
+    std::vector<const PlayListEntry*> dirty;
+    bool off = false;
 };
 
 // The edges of every track of the arrangement, with the stamps of the lists they were taken from.
@@ -100,6 +108,7 @@ void SortEdges(SortedEdges* index) {
 
 void Build(const SampleInfo* track, TrackIndex& index) {
     index.stamp = StampOf(track->si_PlayListEntryList);
+    index.dirty.clear();
     index.edges.edges.clear();
     index.edges.edges.reserve(static_cast<size_t>(std::max(index.stamp.count, 0)) * 3);
     AddTrackEdges(track, 0, &index.edges.edges);
@@ -136,9 +145,11 @@ bool Unchanged(const ProjektInfo* a, const ArrangementIndex& index) {
 
 enum class Check { Candidate, Skip, Stale };
 
-Check Inspect(const Edge& e, uint32_t excluded) {
+Check Inspect(const Edge& e, uint32_t excluded, const std::vector<const PlayListEntry*>* dirty) {
     if (!e.object)
         return Check::Candidate;
+    if (dirty && std::find(dirty->begin(), dirty->end(), e.object) != dirty->end())
+        return Check::Skip;
     const EdgeKind kind = e.Kind();
     if (EdgeValue(e.object, kind) != e.value)
         return Check::Stale;
@@ -154,7 +165,8 @@ int64_t Magnitude(int64_t v) {
 }
 
 // The search over a valid index; false when an edge turned out stale.
-bool Search(const SortedEdges& index, int32_t position, uint32_t excluded, int64_t* best) {
+bool Search(const SortedEdges& index, int32_t position, uint32_t excluded, int64_t* best,
+            const std::vector<const PlayListEntry*>* dirty = nullptr) {
     const std::vector<Edge>& edges = index.edges;
     const auto values = [&edges](size_t i) { return edges[i].value; };
     const int64_t limit = Magnitude(*best);
@@ -165,7 +177,7 @@ bool Search(const SortedEdges& index, int32_t position, uint32_t excluded, int64
     // equal values the edges are in walk order.
     const Edge* right = nullptr;
     for (size_t i = first; i < edges.size() && values(i) - position < limit; ++i) {
-        Check c = Inspect(edges[i], excluded);
+        Check c = Inspect(edges[i], excluded, dirty);
         if (c == Check::Stale)
             return false;
         if (c == Check::Candidate) {
@@ -182,7 +194,7 @@ bool Search(const SortedEdges& index, int32_t position, uint32_t excluded, int64
         const int64_t d = position - values(i);
         if (d > rightDistance || d >= limit || (left && values(i) != left->value))
             break;
-        Check c = Inspect(edges[i], excluded);
+        Check c = Inspect(edges[i], excluded, dirty);
         if (c == Check::Stale)
             return false;
         if (c == Check::Candidate)
@@ -211,14 +223,74 @@ bool NearestEdgeDelta(SampleInfo* track, int32_t position, uint32_t excludedFlag
     if (!g_session || !track)
         return false;
     TrackIndex& index = g_session->tracks[track];
+    if (index.off)
+        return false;
     if (!Unchanged(track, index))
         Build(track, index);
-    if (!Search(index.edges, position, excludedFlags, best)) {
+    int64_t found = *best;
+    if (!Search(index.edges, position, excludedFlags, &found, &index.dirty)) {
         Build(track, index);
-        if (!Search(index.edges, position, excludedFlags, best))
+        found = *best;
+        if (!Search(index.edges, position, excludedFlags, &found))
             return false; // changing under us: let the walk answer
     }
+    // The dirty objects' edges as they are now. Their places in the walk are not known: a tie of
+    // opposite deltas with one of them is left to the walk.
+    for (const PlayListEntry* o : index.dirty) {
+        if (!TakesPart(o, excludedFlags))
+            continue;
+        const int64_t edges[3] = {o->ple_StartZeit, int64_t{o->ple_StartZeit} + o->ple_HeadLength,
+                                  o->ple_EndZeit};
+        const int n = o->ple_TempEndZeit == o->ple_EndZeit ? 3 : 2;
+        for (int i = 0; i < n; ++i) {
+            const int64_t d = edges[i] - position;
+            if (Magnitude(d) < Magnitude(found))
+                found = d;
+            else if (Magnitude(d) == Magnitude(found) && d != found)
+                return false;
+        }
+    }
+    *best = found;
     return true;
+}
+
+bool AnySession() {
+    return g_session != nullptr;
+}
+
+void NoteObjectsChanged(const SampleInfo* track, const PlayListEntry* const* objects, size_t count) {
+    if (!g_session || !track)
+        return;
+    for (Session* s = g_session; s; s = s->outer) {
+        s->all.built = false;
+        const auto at = s->tracks.find(track);
+        if (at == s->tracks.end() || at->second.off)
+            continue;
+        std::vector<const PlayListEntry*>& dirty = at->second.dirty;
+        for (size_t i = 0; i < count && !at->second.off; ++i)
+            if (objects[i] && std::find(dirty.begin(), dirty.end(), objects[i]) == dirty.end()) {
+                dirty.push_back(objects[i]);
+                at->second.off = dirty.size() > kMostDirtyObjects;
+            }
+    }
+}
+
+void NoteTrackChanged(const SampleInfo* track) {
+    for (Session* s = g_session; s && track; s = s->outer) {
+        s->all.built = false;
+        const auto at = s->tracks.find(track);
+        if (at != s->tracks.end())
+            at->second.off = true;
+        else
+            s->tracks[track].off = true;
+    }
+}
+
+void ForgetObject(const PlayListEntry* object) {
+    for (Session* s = g_session; s && object; s = s->outer)
+        for (auto& [track, index] : s->tracks)
+            if (std::find(index.dirty.begin(), index.dirty.end(), object) != index.dirty.end())
+                index.off = true;
 }
 
 bool NearestEdgeDeltaAll(const ProjektInfo* arrangement, int32_t position, uint32_t excludedFlags,
