@@ -118,6 +118,14 @@ struct DragMovie {
     int objects = 0;
 };
 
+// A failing run says why and exits non-zero, leaving no folder behind.
+[[noreturn]] void Fail(DragMovie& small, DragMovie& large, const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    large.bench.reset();
+    small.bench.reset();
+    std::exit(1);
+}
+
 bool MakeDragMovie(DragMovie& m, int n) {
     m.bench = std::make_unique<BenchArrangement>(kTracks + 1);
     m.objects = n;
@@ -153,9 +161,7 @@ double DragRun(DragMovie& m) {
 void DragAmongManyObjects(benchmark::State& state) {
     DragMovie small, large;
     if (!MakeDragMovie(small, 1000) || !MakeDragMovie(large, 100000)) {
-        state.SkipWithError("no arrangement");
-        std::fprintf(stderr, "drag 100k/1k: the movies could not be made\n");
-        std::exit(1);
+        Fail(small, large, "drag 100k/1k: the movies could not be made");
     }
     std::vector<double> smallNs, largeNs;
     int round = 0;
@@ -167,10 +173,9 @@ void DragAmongManyObjects(benchmark::State& state) {
         for (DragMovie* m : order) {
             const double ns = DragRun(*m);
             if (ns < 0) {
-                state.SkipWithError("the clip did not move");
-                std::fprintf(stderr, "drag 100k/1k: a step of the %d-object movie did not move the clip\n",
-                             m->objects);
-                std::exit(1);
+                Fail(small, large,
+                     m == &small ? "drag 100k/1k: a step among 1,000 objects did not move the clip"
+                                 : "drag 100k/1k: a step among 100,000 objects did not move the clip");
             }
             (m == &small ? smallNs : largeNs).push_back(ns);
         }
@@ -209,8 +214,8 @@ void ShowRows(ProjektInfo* a, int32_t first) {
 }
 
 // The same through the mouse: a click in the middle of the clip, then kSteps moves of one pixel
-// right and back (960 samples), then the
-// release. The mean move in ns, negative when the clip did not follow.
+// right and back (960 samples), then the release. The mean move in ns, negative when the clip did
+// not follow.
 double MouseDragRun(DragMovie& m) {
     ProjektInfo* a = m.bench->project;
     PlayListEntry* o = m.dragged;
@@ -236,9 +241,7 @@ double MouseDragRun(DragMovie& m) {
 void MouseDragAmongManyObjects(benchmark::State& state) {
     DragMovie small, large;
     if (!MakeDragMovie(small, 1000) || !MakeDragMovie(large, 100000)) {
-        state.SkipWithError("no arrangement");
-        std::fprintf(stderr, "mouse drag 100k/1k: the movies could not be made\n");
-        std::exit(1);
+        Fail(small, large, "mouse drag 100k/1k: the movies could not be made");
     }
     for (DragMovie* m : {&small, &large})
         ShowRows(m->bench->project, m->dragged->ple_StartZeit - kSamplesPerPixel * kRowWidthPx / 2);
@@ -251,11 +254,9 @@ void MouseDragAmongManyObjects(benchmark::State& state) {
         for (DragMovie* m : order) {
             const double ns = MouseDragRun(*m);
             if (ns < 0) {
-                state.SkipWithError("the clip did not move");
-                std::fprintf(stderr,
-                             "mouse drag 100k/1k: the %d-object movie's clip did not follow the mouse\n",
-                             m->objects);
-                std::exit(1);
+                Fail(small, large,
+                     m == &small ? "mouse drag 100k/1k: the clip among 1,000 objects did not follow"
+                                 : "mouse drag 100k/1k: the clip among 100,000 objects did not follow");
             }
             (m == &small ? smallNs : largeNs).push_back(ns);
         }
