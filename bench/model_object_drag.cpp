@@ -5,7 +5,11 @@
 // N = 1,000, the runs of both taken in turn in one process: a step should cost the same in both
 // (goal: the median of 100,000 within 5 times the median of 1,000).
 //
-// The second and third lines: one mouse-move step of a plain drag of 1,000 selected objects over
+// The same through the program's mouse handling (the press, the moves of one pixel of 960
+// samples, the release), without snapping and with it (then the moves go further out and back,
+// and the clip snaps to the edges on the way): the two mouse lines.
+//
+// The last two lines: one mouse-move step of a plain drag of 1,000 selected objects over
 // 16 tracks, beside one copy of a 1920 x 1080 frame of 4 bytes per pixel (memcpy) in the same run.
 // The steps go right and left in turn, and every other one a track down and up, so the arrangement
 // stays as built. DragBesideFrameCopy applies the deltas directly; MouseStepBesideFrameCopy sends
@@ -191,11 +195,13 @@ void DragAmongManyObjects(benchmark::State& state) {
 BENCHMARK(DragAmongManyObjects)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // The rows of every track shown from first over 2,000 pixels of 960 samples, without snapping (a
-// move of 960 samples would snap back to the neighbours' edges).
+// move of 960 samples would snap back to the neighbours' edges) or with it.
 constexpr int32_t kSamplesPerPixel = 960;
+// With snapping the mouse goes this far out and back: the clip snaps to edges on the way.
+constexpr int32_t kSnappingReachPx = 12;
 
-void ShowRows(ProjektInfo* a, int32_t first) {
-    a->pi_RasterOn = 0;
+void ShowRows(ProjektInfo* a, int32_t first, bool snapping) {
+    a->pi_RasterOn = snapping ? 1 : 0;
     a->pi_ViewCount = 1;
     a->pi_CurrentView = 0;
     a->pi_ViewFirstTrack[0] = 0;
@@ -215,8 +221,9 @@ void ShowRows(ProjektInfo* a, int32_t first) {
 
 // The same through the mouse: a click in the middle of the clip, then kSteps moves of one pixel
 // right and back (960 samples), then the release. The mean move in ns, negative when the clip did
-// not follow.
-double MouseDragRun(DragMovie& m) {
+// not follow. With snapping the moves go kSnappingReachPx pixels out and back and the clip must
+// have moved on some of them.
+double MouseDragRun(DragMovie& m, bool snapping) {
     ProjektInfo* a = m.bench->project;
     PlayListEntry* o = m.dragged;
     const TrackViewState& row = modelwalk::FirstTrack(a)->si_TrackViews[0];
@@ -225,26 +232,28 @@ double MouseDragRun(DragMovie& m) {
     const int32_t y = kRowHeightPx / 2;
     const int32_t before = o->ple_StartZeit;
     ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
-    bool moved = true;
+    bool followed = true, movedOnce = false;
     const auto t0 = std::chrono::steady_clock::now();
     for (int s = 0; s < kSteps; ++s) {
         const int32_t at = o->ple_StartZeit;
-        ArrangerMouseMove(a, x + ((s % 2) ? 0 : 1), y, 0, 0, 0);
-        moved = moved && o->ple_StartZeit - at == ((s % 2) ? -kSamplesPerPixel : kSamplesPerPixel);
+        ArrangerMouseMove(a, x + ((s % 2) ? 0 : snapping ? kSnappingReachPx : 1), y, 0, 0, 0);
+        followed = followed && o->ple_StartZeit - at == ((s % 2) ? -kSamplesPerPixel : kSamplesPerPixel);
+        movedOnce = movedOnce || o->ple_StartZeit != at;
     }
     const auto t1 = std::chrono::steady_clock::now();
     CancelArrangerGesture(a);
-    moved = moved && o->ple_StartZeit == before;
+    const bool moved = snapping ? movedOnce : followed && o->ple_StartZeit == before;
     return moved ? std::chrono::duration<double, std::nano>(t1 - t0).count() / kSteps : -1.0;
 }
 
-void MouseDragAmongManyObjects(benchmark::State& state) {
+void MouseDragAmongManyObjects(benchmark::State& state, bool snapping) {
+    const char* what = snapping ? "mouse drag with snapping 100k/1k" : "mouse drag 100k/1k";
     DragMovie small, large;
     if (!MakeDragMovie(small, 1000) || !MakeDragMovie(large, 100000)) {
         Fail(small, large, "mouse drag 100k/1k: the movies could not be made");
     }
     for (DragMovie* m : {&small, &large})
-        ShowRows(m->bench->project, m->dragged->ple_StartZeit - kSamplesPerPixel * kRowWidthPx / 2);
+        ShowRows(m->bench->project, m->dragged->ple_StartZeit - kSamplesPerPixel * kRowWidthPx / 2, snapping);
     std::vector<double> smallNs, largeNs;
     int round = 0;
     for (auto _ : state) {
@@ -252,11 +261,12 @@ void MouseDragAmongManyObjects(benchmark::State& state) {
         if (round++ % 2)
             std::swap(order[0], order[1]);
         for (DragMovie* m : order) {
-            const double ns = MouseDragRun(*m);
+            const double ns = MouseDragRun(*m, snapping);
             if (ns < 0) {
+                std::fprintf(stderr, "%s: ", what);
                 Fail(small, large,
-                     m == &small ? "mouse drag 100k/1k: the clip among 1,000 objects did not follow"
-                                 : "mouse drag 100k/1k: the clip among 100,000 objects did not follow");
+                     m == &small ? "the clip among 1,000 objects did not follow"
+                                 : "the clip among 100,000 objects did not follow");
             }
             (m == &small ? smallNs : largeNs).push_back(ns);
         }
@@ -265,12 +275,11 @@ void MouseDragAmongManyObjects(benchmark::State& state) {
     state.counters["ns_per_move_1k"] = s;
     state.counters["ns_per_move_100k"] = l;
     state.counters["ratio"] = l / s;
-    std::printf(
-        "mouse drag 100k/1k: %.2fx (goal 5x); one mouse move among 1,000 objects %.0f ns, among 100,000 "
-        "%.0f ns\n",
-        l / s, s, l);
+    std::printf("%s: %.2fx (goal 5x); one mouse move among 1,000 objects %.0f ns, among 100,000 %.0f ns\n",
+                what, l / s, s, l);
 }
-BENCHMARK(MouseDragAmongManyObjects)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(MouseDragAmongManyObjects, plain, false)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(MouseDragAmongManyObjects, snapping, true)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 struct Timing {
     double oursNs = 0, copyNs = 0;
