@@ -875,6 +875,7 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         if (!InStoryboardMode(a)) {
             PrepareDrag(a, hit, position, g.ag_ClickedTrackIndex, keyFlags);
             DragSnapping = std::make_unique<CSnapSession>(a);
+            DragSnapping->Prepare(GetTrackByIndex(a, g.ag_ClickedTrackIndex));
         }
         UpdateCrossfadeMarks(a);
 

@@ -86,6 +86,9 @@ public:
     CSnapSession(const CSnapSession&) = delete;
     CSnapSession& operator=(const CSnapSession&) = delete;
     void Refresh();
+    // Builds the track's index now (a drag builds the clicked track's at the press) rather than
+    // at its first search.
+    void Prepare(SampleInfo* track);
 
 private:
     snapindex::Session* m_session;

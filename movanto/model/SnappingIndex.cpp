@@ -326,6 +326,14 @@ CSnapSession::~CSnapSession() {
         }
 }
 
+void CSnapSession::Prepare(SampleInfo* track) {
+    if (!track)
+        return;
+    TrackIndex& index = m_session->tracks[track];
+    if (!index.off && !Unchanged(track, index))
+        Build(track, index);
+}
+
 void CSnapSession::Refresh() {
     if (g_session) {
         g_session->tracks.clear();
