@@ -1,6 +1,5 @@
 // Clicks, lasso, scrub and the finish of a gesture in the arranger's rows.
 #include "model/ArrangerMouse.h"
-#include "model/Snapping.h"
 
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
@@ -29,6 +28,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
+#include "model/Snapping.h"
 #include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
@@ -36,9 +36,9 @@
 #include "core/ServiceSeams.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using modelwalk::IsKind;
@@ -79,11 +79,11 @@ ArrangerGesture Fresh() {
 // The program-wide gesture: none yet (no row clicked, no grid-marker drag).
 ArrangerGesture Gesture = Fresh();
 
-// The gesture's state goes, and with it the storyboard handler's reference.
 // A drag snaps on every mouse move: a snapping session serves it from the press to the release,
 // told of each step's changes by the drag.
 std::unique_ptr<CSnapSession> DragSnapping;
 
+// The gesture's state goes, and with it the storyboard handler's reference.
 void ResetGesture() {
     DragSnapping.reset();
     IStoryboardMouseHandler* handler = Gesture.ag_Storyboard;
