@@ -1,9 +1,9 @@
 // The geometry pages' hot paths beside plain peers in the same run:
 // - a tracker drag step of the movement page (TrackerQuadChanged with the keyframe written at the
-//   cursor) beside CSizePos::SetSrcRectForHandle alone, as the page's camera makes that call (in
-//   its source-view mode, with the page's region aspect; goal: at most 2 times, no allocation after
-//   the first step), and for comparison beside the plain call (frame mode, no aspect); no outside
-//   program does this step, so both sides are our own code;
+//   cursor) beside the plain CSizePos::SetSrcRectForHandle call (frame mode, no aspect; goal: at
+//   most 2 times, no allocation after the first step), and beside the call as the page's camera
+//   makes it (in its source-view mode, with the page's region aspect); no outside program does this
+//   step, so both sides are our own code;
 // - SampleKeyColours over 700 x 560 pixels beside a plain min/max loop over the same bytes (goal:
 //   at most 1.5 times);
 // - LoadDecorationContent of 8 groups of 200 decorations with translations beside a walk of the
@@ -42,6 +42,7 @@
 namespace {
 
 InterleavedTimes g_drag, g_dragPlain, g_sample, g_content;
+std::vector<double> g_dragRatios, g_dragPlainRatios;
 long g_dragAllocations = -1;
 
 void BM_TrackerDragStep(benchmark::State& state) {
@@ -83,8 +84,25 @@ void BM_TrackerDragStep(benchmark::State& state) {
         ++step;
         benchmark::DoNotOptimize(camera.SetSrcRectForHandle(r, regionAspect, 2, old, 0));
     };
-    g_drag = TimeInterleaved(state, drag, [&] { alone(peer, aspect); }, 50);
-    g_dragPlain = TimeInterleavedRounds(drag, [&] { alone(plain, 0.0); }, 50, int(state.iterations()));
+    // Each round: 50 steps beside 50 calls as the page's camera makes them, then 50 steps beside 50
+    // plain calls, in turn going first; the printed ratios are the medians of the rounds' ratios.
+    double o = 0, p = 0, q = 0, r = 0;
+    int round = 0;
+    const auto peerCall = [&] { alone(peer, aspect); };
+    const auto plainCall = [&] { alone(plain, 0.0); };
+    for (auto _ : state) {
+        double ours1 = 0, peer1 = 0, ours2 = 0, plain2 = 0;
+        InterleavedRound(drag, peerCall, 50, round, ours1, peer1);
+        InterleavedRound(drag, plainCall, 50, round, ours2, plain2);
+        ++round;
+        o += ours1, p += peer1, q += ours2, r += plain2;
+        g_dragRatios.push_back(ours1 / peer1);
+        g_dragPlainRatios.push_back(ours2 / plain2);
+    }
+    if (round > 0) {
+        g_drag = {o / round, p / round};
+        g_dragPlain = {q / round, r / round};
+    }
     peer.FreeKeyframes();
     plain.FreeKeyframes();
     page.GetCameraModel().FreeKeyframes();
@@ -171,14 +189,14 @@ BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
 
 int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
-        if (g_drag.peerMs > 0)
-            std::printf("movement page drag step: ours %.3f us, SetSrcRectForHandle as the page's camera calls it "
-                        "%.3f us, ratio %.2f (goal <= 2.0; both sides our own code, no outside peer); beside the "
-                        "plain call (frame mode, no aspect) %.3f us, ratio %.2f; "
-                        "%ld allocations in the five steps after the first (goal 0)\n",
-                        1000 * g_drag.oursMs, 1000 * g_drag.peerMs, g_drag.oursMs / g_drag.peerMs,
-                        1000 * g_dragPlain.peerMs, g_dragPlain.peerMs > 0 ? g_dragPlain.oursMs / g_dragPlain.peerMs : 0.0,
-                        g_dragAllocations);
+        if (g_drag.peerMs > 0 && g_dragPlain.peerMs > 0)
+            std::printf(
+                "geometry drag step beside the plain SetSrcRectForHandle: %.2fx (goal 2x); ours %.3f us, the "
+                "plain call (frame mode, no aspect) %.3f us; beside the call as the page's camera makes it "
+                "(%.3f us): %.2fx; both sides our own code, no outside peer; %ld allocations in the five "
+                "steps after the first (goal 0)\n",
+                Median(g_dragPlainRatios), 1000 * g_dragPlain.oursMs, 1000 * g_dragPlain.peerMs,
+                1000 * g_drag.peerMs, Median(g_dragRatios), g_dragAllocations);
         if (g_sample.peerMs > 0)
             std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
                         "(goal <= 1.5)\n",

@@ -1,10 +1,15 @@
 // Snapping a position against an arrangement of 16 tracks x 1,000 objects with a grid and
-// markers, per call: SnapPosition inside a snapping session (as a drag snaps on every mouse move)
+// markers, per call: SnapPosition inside a snapping session (as the range selection's drag snaps on
+// every mouse move, to the cursor, the object edges of every track and the grid, with the session
+// its press opened)
 // beside the standard library doing the same search over the same edges: the edges of the
 // unselected objects gathered once into a sorted std::vector (as the session gathers its index
 // once), each call a std::lower_bound and a look at the neighbours, then the same cursor and grid
 // checks. The run checks first that ours, the peer and a linear scan over every object give the
 // same answers.
+//
+// The ratio printed is the median of the runs' ratios, ours and the peer taking turns at going
+// first; beside it the spread of the peer's own runs.
 //
 // Counters: ns_per_call (ours), std_ns_per_call (the peer), ratio = ours / peer (goal <= 1.5),
 // first_call_ns (the first call of a fresh session, which builds the index) beside
@@ -20,6 +25,8 @@
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
 #include "model/TrackViews.h"
+
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,42 +208,57 @@ void SnapAgainstSortedSearch(benchmark::State& state) {
             }
         }
     }
-    double oursNs = 0, peerNs = 0, firstNs = 0, peerBuildNs = 0;
+    double firstNs = 0, peerBuildNs = 0;
+    std::vector<double> oursRuns, peerRuns, ratios;
     int64_t runs = 0;
     for (auto _ : state) {
-        {
+        double oursNs = 0, peerNs = 0;
+        const auto ours = [&] {
             // A fresh session: its first call builds the index.
             CSnapSession fresh(a.project);
             const std::vector<double> first{a.positions[static_cast<size_t>(runs) % a.positions.size()]};
             firstNs += NanosPerCall(first, [&](double position) {
                 return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
             });
-            oursNs += NanosPerCall(a.positions, [&](double position) {
+            oursNs = NanosPerCall(a.positions, [&](double position) {
                 return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
             });
-        }
-        {
+        };
+        const auto peer = [&] {
             const auto t0 = std::chrono::steady_clock::now();
             const std::vector<int64_t> fresh = SortedEdges(a);
             benchmark::DoNotOptimize(fresh.data());
             peerBuildNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            peerNs =
+                NanosPerCall(a.positions, [&](double position) { return SortedSearch(a, edges, position); });
+        };
+        if (runs % 2) {
+            ours();
+            peer();
+        } else {
+            peer();
+            ours();
         }
-        peerNs +=
-            NanosPerCall(a.positions, [&](double position) { return SortedSearch(a, edges, position); });
+        oursRuns.push_back(oursNs);
+        peerRuns.push_back(peerNs);
+        ratios.push_back(oursNs / peerNs);
         ++runs;
     }
-    const double ours = oursNs / static_cast<double>(runs), peer = peerNs / static_cast<double>(runs);
+    const double ours = Median(oursRuns), peer = Median(peerRuns), ratio = Median(ratios);
     const double build = firstNs / static_cast<double>(runs), peerBuild = peerBuildNs / static_cast<double>(runs);
+    const auto [peerLow, peerHigh] = std::minmax_element(peerRuns.begin(), peerRuns.end());
     state.counters["ns_per_call"] = ours;
     state.counters["std_ns_per_call"] = peer;
-    state.counters["ratio"] = ours / peer;
+    state.counters["ratio"] = ratio;
     state.counters["first_call_ns"] = build;
     state.counters["std_build_ns"] = peerBuild;
-    std::printf("snap: %.0f ns per call, std::lower_bound over the sorted edges %.0f ns: ratio %.2f (goal <= 1.5); "
-                "first call of a session (index build) %.0f ns, the peer's gathering and sort %.0f ns\n",
-                ours, peer, ours / peer, build, peerBuild);
+    std::printf(
+        "snap during a range drag: %.2fx (goal 1.5x); %.0f ns per call, std::lower_bound over the sorted "
+        "edges %.0f ns (its own runs %.0f..%.0f ns); first call of a session (index build) %.0f ns, the "
+        "peer's gathering and sort %.0f ns\n",
+        ratio, ours, peer, *peerLow, *peerHigh, build, peerBuild);
 }
-BENCHMARK(SnapAgainstSortedSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SnapAgainstSortedSearch)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void SnapWithoutSession(benchmark::State& state) {
     Arrangement& a = Build();

@@ -28,6 +28,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
+#include "model/Snapping.h"
 #include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using modelwalk::IsKind;
@@ -77,8 +79,13 @@ ArrangerGesture Fresh() {
 // The program-wide gesture: none yet (no row clicked, no grid-marker drag).
 ArrangerGesture Gesture = Fresh();
 
+// A drag snaps on every mouse move: a snapping session serves it from the press to the release,
+// told of each step's changes by the drag.
+std::unique_ptr<CSnapSession> DragSnapping;
+
 // The gesture's state goes, and with it the storyboard handler's reference.
 void ResetGesture() {
+    DragSnapping.reset();
     IStoryboardMouseHandler* handler = Gesture.ag_Storyboard;
     Gesture = Fresh();
     if (handler)
@@ -865,8 +872,11 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             SelectObjectsOfGroup(a, hit, PLE_SELECTED);
 
         // 5. Prepare the drag.
-        if (!InStoryboardMode(a))
+        if (!InStoryboardMode(a)) {
             PrepareDrag(a, hit, position, g.ag_ClickedTrackIndex, keyFlags);
+            DragSnapping = std::make_unique<CSnapSession>(a);
+            DragSnapping->Prepare(GetTrackByIndex(a, g.ag_ClickedTrackIndex));
+        }
         UpdateCrossfadeMarks(a);
 
         // 6. Arm.
@@ -1053,6 +1063,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     ArrangerGesture& g = Gesture;
     if (!a || !GestureAlive())
         return;
+    // The release's edits are no drag steps: nothing snaps through the session any more.
+    DragSnapping.reset();
     PendingGestureUndo pending{g.ag_UndoRequest};
     g.ag_UndoRequest = nullptr;
     // 1. A grid-marker drag.

@@ -14,12 +14,15 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/Snapping.h"
+#include "model/SnappingIndex.h"
 #include "model/TrackQueries.h"
 #include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,9 +48,12 @@ DragChainHook ChainHook = nullptr;
 // from the first to the last of them instead of every object of the arrangement, and finishes the
 // transitions and crossfades around them only. Ended by ClearMoveState and by the freeing of one
 // of its objects (an undo, a deletion), after which applications walk everything again.
+// The session also records the objects marked moved without taking part (marks a gesture left),
+// so that the span of the tracks holding the selection is found from the record too.
 struct DragSession {
     ProjektInfo* arrangement = nullptr;
     std::vector<std::pair<PlayListEntry*, SampleInfo*>> objects;
+    std::vector<std::pair<PlayListEntry*, SampleInfo*>> movedOnly;
     std::unordered_set<const PlayListEntry*> members;
 };
 DragSession Session;
@@ -350,6 +356,27 @@ bool TakesPart(const PlayListEntry* o) {
     return IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED);
 }
 
+// Whether the session records a and still describes it: every object that took part still does.
+// Nothing but a drag's copy (which gathers the session again) selects objects during a gesture.
+bool SessionCovers(const ProjektInfo* a) {
+    if (!a || Session.arrangement != a)
+        return false;
+    return std::all_of(Session.objects.begin(), Session.objects.end(),
+                       [](const auto& entry) { return TakesPart(entry.first); });
+}
+
+// The record of the gesture's objects: those taking part and those marked moved, with their tracks.
+void GatherSession(ProjektInfo* a) {
+    EndDragSession();
+    Session.arrangement = a;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (TakesPart(o) || (o->ple_Flags & PLE_MOVED)) {
+                (TakesPart(o) ? Session.objects : Session.movedOnly).emplace_back(o, t);
+                Session.members.insert(o);
+            }
+}
+
 // What one application walks of a track: nothing, a stretch [first, last] in list order, or all.
 struct TrackWalk {
     enum Kind { kNothing, kStretch, kWhole } kind = kWhole;
@@ -453,6 +480,45 @@ void AddTouched(std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>>* to
     std::vector<PlayListEntry*>& list = (*touched)[t];
     if (std::find(list.begin(), list.end(), c) == list.end())
         list.push_back(c);
+}
+
+// Tells the open snapping sessions which objects of a track a step may change: the walked
+// stretch and the neighbours its edge modes reach, before anything is changed.
+void NoteStretchForSnapping(SampleInfo* t, const std::vector<PlayListEntry*>& objects) {
+    if (objects.size() > 64) {
+        snapindex::NoteTrackChanged(t); // more than an index keeps apart
+        return;
+    }
+    std::vector<const PlayListEntry*> changed;
+    for (PlayListEntry* o : objects)
+        for (const PlayListEntry* n : std::initializer_list<const PlayListEntry*>{
+                 o, modelwalk::PrevObject(o), modelwalk::NextObject(o), GetPrevClipObject(o),
+                 GetNextClipObject(o)})
+            if (n)
+                changed.push_back(n);
+    snapindex::NoteObjectsChanged(t, changed.data(), changed.size());
+}
+
+// The same for what fitting the crossfades and transitions around the clips walks: from the clip
+// two before each to the clip after it (to the track's end without one).
+void NoteFitForSnapping(SampleInfo* t, const std::vector<PlayListEntry*>& clips) {
+    std::vector<const PlayListEntry*> changed;
+    for (PlayListEntry* c : clips) {
+        PlayListEntry* before = GetPrevClipObject(c);
+        PlayListEntry* from = before ? GetPrevClipObject(before) : nullptr;
+        const PlayListEntry* to = GetNextClipObject(c);
+        for (PlayListEntry* o = from ? from : modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            changed.push_back(o);
+            if (o == to)
+                break;
+        }
+    }
+    snapindex::NoteObjectsChanged(t, changed.data(), changed.size());
+}
+
+void NoteTracksForSnapping(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        snapindex::NoteTrackChanged(t);
 }
 
 } // namespace
@@ -658,10 +724,20 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     };
     std::vector<PlayListEntry*> objects;
 
+    // Open snapping sessions hear of the changes (a drag snaps on every step).
+    const bool snapping = snapindex::AnySession() && !Mode(DRAG_MODE_VOLUME);
+
     // Limit pass: every affected object cuts the deltas.
     int32_t trackIndex = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex) {
         Gather(t, walkOf(trackIndex), &objects);
+        if (snapping) {
+            const TrackWalk::Kind kind = walkOf(trackIndex).kind;
+            if (local && kind == TrackWalk::kStretch)
+                NoteStretchForSnapping(t, objects);
+            else if (!local || kind == TrackWalk::kWhole)
+                snapindex::NoteTrackChanged(t);
+        }
         for (PlayListEntry* o : objects) {
             RestoreModes(c.modes);
             if (IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED)) {
@@ -761,20 +837,33 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             InsertObjectSortedNear(o, to, true, lastPlaced[slot] ? lastPlaced[slot] : near);
             lastPlaced[slot] = o;
             ++to->si_ChangeWords[1];
-            if (local)
-                movedTo[o] = to;
+            movedTo[o] = to;
         }
     }
-    if (local) {
-        for (auto& [o, t] : Session.objects)
-            if (const auto at = movedTo.find(o); at != movedTo.end())
-                t = at->second;
+    // The record follows its objects to their tracks; objects gone to another arrangement end it.
+    if (target != source && !movedTo.empty() && Session.arrangement == source)
+        EndDragSession();
+    else if (Session.arrangement == source) {
+        for (auto* list : {&Session.objects, &Session.movedOnly})
+            for (auto& [o, t] : *list)
+                if (const auto at = movedTo.find(o); at != movedTo.end())
+                    t = at->second;
     }
     if (fitAround) {
         for (const auto& [o, t] : Session.objects)
             AddTouched(&touched, t, o);
         for (const auto& [o, t] : movedTo)
             AddTouched(&touched, t, const_cast<PlayListEntry*>(o));
+    }
+
+    // A step fitted around its clips names what it changes; any other may change everything.
+    if (snapping && fitAround) {
+        for (auto& [t, clips] : touched)
+            NoteFitForSnapping(t, clips);
+    } else if (snapping) {
+        NoteTracksForSnapping(source);
+        if (target != source)
+            NoteTracksForSnapping(target);
     }
 
     if (frames)
@@ -822,21 +911,33 @@ bool PrepareDrag(ProjektInfo* a, PlayListEntry* clicked, int32_t position, int32
           (clicked->ple_SnapFlags & 0x4u)))
         chained = ChainHook(a, clicked, clickedTrackIndex);
     // The chain may have selected more: the session is gathered after it.
-    EndDragSession();
-    Session.arrangement = a;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (TakesPart(o)) {
-                Session.objects.emplace_back(o, t);
-                Session.members.insert(o);
-            }
+    GatherSession(a);
     return chained;
+}
+
+void RegatherDragSession(ProjektInfo* a) {
+    if (a)
+        GatherSession(a);
 }
 
 void EndDragSession() {
     Session.arrangement = nullptr;
     Session.objects.clear();
+    Session.movedOnly.clear();
     Session.members.clear();
+}
+
+void ForEachSelectedObject(ProjektInfo* a, const std::function<void(SampleInfo*, PlayListEntry*)>& f) {
+    if (SessionCovers(a)) {
+        for (const auto& [o, t] : Session.objects)
+            if (IsSelected(o))
+                f(t, o);
+        return;
+    }
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (IsSelected(o))
+                f(t, o);
 }
 
 bool HasDragSession() {
@@ -844,6 +945,7 @@ bool HasDragSession() {
 }
 
 void ForgetDragObject(const PlayListEntry* object) {
+    snapindex::ForgetObject(object);
     if (Session.arrangement && object && Session.members.count(object))
         EndDragSession();
 }
@@ -851,15 +953,35 @@ void ForgetDragObject(const PlayListEntry* object) {
 void FindSelectedTrackSpan(ProjektInfo* a, int32_t* first, int32_t* last) {
     FirstSelectedTrack = LastSelectedTrack = -1;
     const bool smart = a && IsEditToolBit(EDIT_TOOL_SMART, a);
-    int32_t index = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (IsSelected(o) || (smart && (o->ple_Flags & PLE_MOVED))) {
-                if (FirstSelectedTrack < 0)
-                    FirstSelectedTrack = index;
-                LastSelectedTrack = index;
-                break;
-            }
+    const auto counts = [smart](const PlayListEntry* o) {
+        return IsSelected(o) || (smart && (o->ple_Flags & PLE_MOVED));
+    };
+    const auto take = [](int32_t index) {
+        if (FirstSelectedTrack < 0 || index < FirstSelectedTrack)
+            FirstSelectedTrack = index;
+        LastSelectedTrack = std::max(LastSelectedTrack, index);
+    };
+    if (SessionCovers(a)) {
+        // The gesture's record holds every object that can count: only their tracks are looked at.
+        std::unordered_set<const SampleInfo*> holding;
+        for (const auto* list : {&Session.objects, &Session.movedOnly})
+            for (const auto& [o, t] : *list)
+                if (counts(o))
+                    holding.insert(t);
+        int32_t index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t && !holding.empty();
+             t = modelwalk::NextTrack(t), ++index)
+            if (holding.count(t))
+                take(index);
+    } else {
+        int32_t index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (counts(o)) {
+                    take(index);
+                    break;
+                }
+    }
     if (first)
         *first = FirstSelectedTrack;
     if (last)

@@ -6,6 +6,7 @@
 #include "model/Forward.h"
 
 #include <cstdint>
+#include <functional>
 
 // The drag mode flags are the words of the move state (GetMoveState, model/ObjectsOnTracks.h):
 // at most one of the trims, fades and the media shift is set; none set is a plain move.
@@ -62,6 +63,9 @@ void SetDragChainHook(DragChainHook hook);
 // objects through the hook. True when the hook found a group. The position is the clicked one.
 bool PrepareDrag(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t position,
                  int32_t clickedTrackIndex, uint32_t keyFlags);
+// Gathers the gesture's record again after its selection changed (a drag's copy selects the copies
+// in place of the originals).
+void RegatherDragSession(ProjektInfo* arrangement);
 // Ends the gesture's record of the objects PrepareDrag found (ClearMoveState does it), after which
 // each application walks the whole arrangement.
 void EndDragSession();
@@ -69,6 +73,10 @@ void EndDragSession();
 bool HasDragSession();
 // Called for every object freed: a drag gesture holding it forgets its objects.
 void ForgetDragObject(const PlayListEntry* object);
+// Calls f for every selected object of the arrangement with its track: from the gesture's record
+// while it describes the arrangement, else by a walk of every track.
+void ForEachSelectedObject(ProjektInfo* arrangement,
+                           const std::function<void(SampleInfo*, PlayListEntry*)>& f);
 // The first and the last track index holding a selected object (-1, -1 without selection).
 void FindSelectedTrackSpan(ProjektInfo* arrangement, int32_t* first, int32_t* last);
 // Sets bit in ple_EditFlags of every selected object with the object's start and end.

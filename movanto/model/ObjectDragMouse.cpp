@@ -159,6 +159,9 @@ bool DragObjectsToPoint(ProjektInfo* current, int32_t x, int32_t y, uint32_t key
                 g.ag_Clicked = c;
                 break;
             }
+        // The copies take the originals' place in the gesture's record.
+        if (HasDragSession())
+            RegatherDragSession(source);
     }
 
     // 4. Alt turns a plain move into a media shift from the clicked position.
@@ -228,10 +231,7 @@ bool DragObjectsToPoint(ProjektInfo* current, int32_t x, int32_t y, uint32_t key
     g.ag_Current = current;
 
     // 11. The effects of the selection follow; the rows are drawn again unless hidden.
-    for (SampleInfo* t = modelwalk::FirstTrack(current); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* s = modelwalk::FirstObject(t); s; s = modelwalk::NextObject(s))
-            if (modelwalk::IsSelected(s))
-                RefreshObjectEffectData(s);
+    ForEachSelectedObject(current, [](SampleInfo*, PlayListEntry* s) { RefreshObjectEffectData(s); });
     if (!IsTrackNotDrawn(GetTrackByIndex(current, g.ag_ClickedTrackIndex), current)) {
         RedrawChangedTracks(current);
         if (source != current)

@@ -164,6 +164,12 @@ int32_t SnapDeltaToEdges(ProjektInfo* arrangement, int32_t position, uint32_t ex
     if (!arrangement)
         return 0;
     int32_t best = arrangement->pi_Size;
+    if (int64_t indexed = best;
+        snapindex::NearestEdgeDeltaAll(arrangement, position, excludedFlags, &indexed)) {
+        if (Magnitude(position) < Magnitude(indexed))
+            indexed = -static_cast<int64_t>(position);
+        return static_cast<int32_t>(std::clamp<int64_t>(indexed, INT32_MIN, INT32_MAX));
+    }
     for (SampleInfo* t = FirstTrack(arrangement); t; t = NextTrack(t))
         best = SnapDeltaToTrackEdges(arrangement, t, position, best, excludedFlags);
     if (Magnitude(position) < Magnitude(best))

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace modelwalk;
 
@@ -77,6 +78,10 @@ struct RulerGesture {
     bool endFollows = false;
     bool boundFollows = false;
     int32_t lastPosition = 0;
+    // Each step of the range selection snaps to the object edges of every track: the index of a
+    // snapping session serves them while the gesture runs (nothing moves objects meanwhile, and the
+    // index checks itself against the object lists and the objects it finds).
+    std::unique_ptr<CSnapSession> snapping;
 };
 RulerGesture g_ruler;
 
@@ -570,6 +575,7 @@ void StartRangeSelection(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags
     const int32_t bottom = std::min(r.ri_ViewWords[0], r.ri_ViewWords[1]);
     g_ruler.rangeRow = row;
     g_ruler.lastPosition = e;
+    g_ruler.snapping = std::make_unique<CSnapSession>(a);
     if (e > r.ri_Left && e < r.ri_Right && v > bottom && v < top) {
         g_ruler.moveWhole = true;
         return;

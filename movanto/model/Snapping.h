@@ -71,6 +71,10 @@ int32_t RasterUnitLength(ProjektInfo* arrangement, int32_t division);
 // The x offset of the grid marker area from the skin, read once per run.
 int32_t GridMarkerAreaOffset(int32_t defaultOffset);
 
+namespace snapindex {
+struct Session;
+}
+
 // While a session is open for an arrangement, the edge searches of SnapPosition use an index of
 // the object edges instead of walking every object (a drag snaps on every mouse move). The index
 // is checked against each track's object list on every call and rebuilt when it changed; code
@@ -82,4 +86,10 @@ public:
     CSnapSession(const CSnapSession&) = delete;
     CSnapSession& operator=(const CSnapSession&) = delete;
     void Refresh();
+    // Builds the track's index now (a drag builds the clicked track's at the press) rather than
+    // at its first search.
+    void Prepare(SampleInfo* track);
+
+private:
+    snapindex::Session* m_session;
 };

@@ -7,11 +7,16 @@
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/ObjectSearch.h"
+#include "model/Snapping.h"
+#include "model/TrackQueries.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -361,14 +366,51 @@ TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
                 SetMode(c.mode);
             PrepareDrag(a, clicked, clicked->ple_StartZeit, 0, 0);
         };
+        // The nearest edge to every edge of every track and around it, each track alone, of all
+        // objects and of the unselected ones.
+        const auto snapped = [&](ProjektInfo* a) {
+            std::vector<int32_t> answers;
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                for (SampleInfo* s = modelwalk::FirstTrack(a); s; s = modelwalk::NextTrack(s))
+                    for (PlayListEntry* o : Objects(s))
+                        for (int32_t at :
+                             {o->ple_StartZeit, o->ple_EndZeit, o->ple_StartZeit + o->ple_HeadLength})
+                            for (int32_t off : {-401, -37, -1, 0, 1, 37, 401})
+                                for (uint32_t excluded : {0u, uint32_t(PLE_SELECTED)})
+                                    answers.push_back(
+                                        SnapDeltaToTrackEdges(a, t, at + off, INT32_MAX, excluded));
+            return answers;
+        };
         start(gesture, clickedInGesture);
         ASSERT_TRUE(HasDragSession()) << c.name;
+        // As the arranger does, a snapping session serves the gesture, its indexes built before the
+        // first step.
+        auto snapping = std::make_unique<CSnapSession>(gesture);
+        snapped(gesture);
         std::vector<std::pair<int32_t, int32_t>> applied;
         for (auto [d, dt] : c.steps) {
             ApplyObjectDrag(gesture, gesture, &d, &dt, clickedInGesture, 0, 0);
             applied.emplace_back(d, dt);
         }
         const bool stayed = HasDragSession();
+        const std::vector<int32_t> gestureSnapped = snapped(gesture);
+        snapping.reset();
+        // The span of the selection's tracks and the selected objects, found from the record and,
+        // for the plain arrangement, by walking every object.
+        const auto selection = [&](ProjektInfo* a) {
+            std::pair<int32_t, int32_t> span;
+            FindSelectedTrackSpan(a, &span.first, &span.second);
+            std::vector<std::tuple<int32_t, int32_t, int32_t>> selected;
+            ForEachSelectedObject(a, [&](SampleInfo* t, PlayListEntry* o) {
+                int32_t given = 0; // the track it is said to be on, which is where it lies
+                for (SampleInfo* s = modelwalk::FirstTrack(a); s && s != t; s = modelwalk::NextTrack(s))
+                    ++given;
+                selected.emplace_back(GetTrackIndexOfObject(a, o), given, o->ple_StartZeit);
+            });
+            std::sort(selected.begin(), selected.end());
+            return std::make_pair(span, selected);
+        };
+        const auto gestureSelection = selection(gesture);
         start(plain, clickedInPlain);
         EndDragSession();
         size_t i = 0;
@@ -377,6 +419,8 @@ TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
             EXPECT_EQ(std::make_pair(d, dt), applied[i++]) << c.name;
         }
         EXPECT_EQ(dump(gesture), dump(plain)) << c.name << " after " << c.steps.size() << " steps";
+        EXPECT_EQ(gestureSelection, selection(plain)) << c.name << " after " << c.steps.size() << " steps";
+        EXPECT_EQ(gestureSnapped, snapped(plain)) << c.name << " after " << c.steps.size() << " steps";
         EXPECT_TRUE(stayed) << c.name;
         ClearMoveState();
         for (ProjektInfo* a : {gesture, plain})
@@ -384,6 +428,28 @@ TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
                 while (PlayListEntry* o = modelwalk::FirstObject(t))
                     DeleteObjectFromTrack(t, o);
     }
+}
+
+// A snapping session open through a gesture hears of what each step changes: here the fade-out
+// drag of a crossfaded clip moves the start of the unselected clip behind it, to a place the index
+// holds nothing at, while a nearer edge hides its old place from the search.
+TEST_F(ObjectDragTest, ASnappingSessionSeesTheEdgesAStepChanged) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* clicked = Clip(Track(a, 0), 1000, 5000);
+    PlayListEntry* behind = Clip(Track(a, 0), 4800, 5050);
+    behind->ple_Flags &= ~PLE_SELECTED;
+    clicked->ple_Flags |= PLE_END_XFADE;
+    behind->ple_Flags |= PLE_START_XFADE;
+    SetMode(DRAG_MODE_FADE_OUT);
+    PrepareDrag(a, clicked, 5000, 0, 0);
+    CSnapSession session(a);
+    SampleInfo* t = Track(a, 0);
+    EXPECT_EQ(SnapDeltaToTrackEdges(a, t, 4950, INT32_MAX, PLE_SELECTED), 100); // builds the index
+    int32_t d = 150, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, clicked, 0, 0);
+    ASSERT_EQ(behind->ple_StartZeit, 4950);
+    EXPECT_EQ(SnapDeltaToTrackEdges(a, t, 4950, INT32_MAX, PLE_SELECTED), 0);
+    EXPECT_EQ(SnapDeltaToTrackEdges(a, t, 4990, INT32_MAX, PLE_SELECTED), -40);
 }
 
 // One of a gesture's objects freed while it runs (an undo, a deletion) ends its record of the

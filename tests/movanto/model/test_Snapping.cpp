@@ -269,4 +269,23 @@ TEST_F(SnappingTest, SessionIndexAnswersAsTheWalk) {
     EXPECT_EQ(SnapDeltaToEdges(a, 80100, PLE_SELECTED), -50);
 }
 
+// Ties between tracks, and between position 0 (offered after the first track) and the edges of
+// the other tracks, go the walk's way in a session too.
+TEST_F(SnappingTest, SessionTiesAcrossTracksGoAsTheWalk) {
+    model.AddObject(model.Track(a, 0), 5000, 6000, audio);
+    model.AddObject(model.Track(a, 1), 100, 3000, audio);  // 50 is as near to 0 as to 100
+    model.AddObject(model.Track(a, 1), 7000, 9000, audio); // 6500: 6000 (track 0) or 7000
+    model.AddObject(model.Track(a, 2), 12000, 14000, audio);
+    model.AddObject(model.Track(a, 1), 10000, 11000, audio); // 11500: 11000 (track 1) or 12000
+    const struct {
+        int32_t position;
+        int32_t delta; // the walk's answer
+    } cases[] = {{50, -50}, {6500, -500}, {11500, -500}, {4000, 1000}, {-20, 20}};
+    for (const auto& c : cases)
+        ASSERT_EQ(SnapDeltaToEdges(a, c.position, 0), c.delta) << c.position;
+    CSnapSession session(a);
+    for (const auto& c : cases)
+        EXPECT_EQ(SnapDeltaToEdges(a, c.position, 0), c.delta) << c.position << " in a session";
+}
+
 } // namespace
