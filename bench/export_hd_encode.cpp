@@ -3,10 +3,10 @@
 // same kind of file:
 //   - a PAL DV AVI beside ffmpeg -target pal-dv (into an AVI, like ours): goal within 1.2x;
 //   - a DVD MPEG-2 program stream beside ffmpeg -target pal-dvd: goal ahead of it (below 1.0).
-// The two run in turn, the order swapped every round, so both see the same load. Beside each ratio
-// the processors each used (processor time over wall time); where a ratio misses its goal, the
-// bound this machine allows is printed too: our processor time spread over every processor the
-// machine has, against ffmpeg's wall time.
+// The two run in turn, the order swapped every round, five rounds, medians, so both see the same
+// load. Beside each ratio the processors each used (processor time over wall time); where a ratio
+// misses its goal, the bound this machine allows is printed too: our processor time spread over
+// every processor the machine has, against ffmpeg's wall time.
 // MOVANTO_BENCH_SECONDS sets the length (default 60).
 #include "CrossfadeMovie.h"
 #include "SideBySide.h"
@@ -100,7 +100,7 @@ void BM_ExportBesideFfmpeg(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ExportBesideFfmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ExportBesideFfmpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 bool MakeMovie(Movie* m, const char* editTool) {
     if (const char* s = std::getenv("MOVANTO_BENCH_SECONDS"))
@@ -146,12 +146,12 @@ int main(int argc, char** argv) {
         char bound[160] = "";
         if (!met)
             std::snprintf(bound, sizeof bound,
-                          ", out of reach here: bound %.2f (our %.1f processor s over %u processors)",
+                          ", out of reach here: bound %.2fx (our %.1f processor s over %u processors)",
                           Median(p.oursCpu) / processors / peer, Median(p.oursCpu), processors);
-        std::printf(
-            "%s, %d s 1280x720 H.264 movie: ratio %.2f (goal %s %.1f), processors used %.1f / %.1f%s\n",
-            p.name, g_movie.seconds, ratio, p.strictly ? "<" : "<=", p.goal, Median(p.oursCpu) / ours,
-            Median(p.peerCpu) / peer, bound);
+        std::printf("%s, %d s 1280x720 H.264 movie: %.2fx (goal %s%.1fx), ours %.2f s, ffmpeg %.2f s, "
+                    "processors used %.1f / %.1f%s\n",
+                    p.name, g_movie.seconds, ratio, p.strictly ? "< " : "", p.goal, ours, peer,
+                    Median(p.oursCpu) / ours, Median(p.peerCpu) / peer, bound);
     }
     RunCommand("rm -rf '" + g_movie.folder + "'");
     return 0;

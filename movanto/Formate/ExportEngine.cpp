@@ -1546,6 +1546,15 @@ void CExportEngine::ExportLoop() {
     m_declinedSegment = m_smartSegment = m_stillSegment = -1;
     HRESULT failure = S_OK;
     InitWriterStep();
+    // A render of every frame makes the next picture (or field) ahead while this one is written,
+    // where the export has helper threads at all (MOVANTO_EXPORT_THREADS=1: none).
+    if (!videoOff && TPictureBands::DefaultHelpers() > 0 && RendersEveryFrame())
+        m_ahead = std::make_unique<CPictureAhead>(
+            [this](int32_t at) { return RenderPicture(at, "CExportEngine::StepWriteVideoFrame"); });
+    struct AheadEnds {
+        std::unique_ptr<CPictureAhead>& ahead;
+        ~AheadEnds() { ahead.reset(); }
+    } aheadEnds{m_ahead};
     try {
         if (!audioOff) {
             const int32_t end = static_cast<int32_t>(std::min<int64_t>(
@@ -1618,7 +1627,16 @@ void CExportEngine::ExportLoop() {
             CheckSplit();
             StepProprietaryData(frameIndex);
             if (!videoOff && !StepFrameVariant(frameIndex, position, samples)) {
-                StepWriteVideoFrame(frameIndex, position);
+                // The next frame's position: the mix has reached it, or the sound's count has.
+                int32_t next = -1;
+                const double after = samplesDone + (audioOff ? samples : count);
+                if (m_ahead && after + 1 < toExport) {
+                    next = audioOff ? int32_t(m_rangeStart + int64_t(after)) : mixPosition;
+                    next = static_cast<int32_t>(next * tempo);
+                    if (!(mode & EJM_SINGLE_FRAME))
+                        next = SnapProjektPosToFrame(a, next, 0.5);
+                }
+                StepWriteVideoFrame(frameIndex, position, next);
                 NoteRenderedFrame(position);
             }
             if (!audioOff)
@@ -1650,6 +1668,7 @@ void CExportEngine::ExportLoop() {
         }
         m_result = failure;
     }
+    m_ahead.reset(); // the picture being made ahead is waited for: it renders at the export's rate
     a->pi_FrameRate = savedFrameRate;
     a->RangeInfo.ri_Left = savedCursor;
     a->RangeInfo.ri_Right = savedRight;
@@ -1716,7 +1735,16 @@ void CExportEngine::CopyPicture(IWOXVideoFrame* frame, uint8_t* into) const {
     }
 }
 
-void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
+bool CExportEngine::RendersEveryFrame() const {
+    for (int32_t i = 0; i < m_segmenter.GetSegmentCount(); ++i) {
+        CExportSegment segment;
+        if (!m_segmenter.GetSegment(i, &segment) || segment.es_Mode != SEG_RENDER)
+            return false;
+    }
+    return true;
+}
+
+void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position, int32_t next) {
     const int32_t fields = HasFields() ? 2 : 1;
     const double rate = double(m_arrangement->pi_Periods);
     const int32_t fieldOffset = static_cast<int32_t>(rate / (2.0 * m_vsi.vsi_FrameRate) + 0.999999);
@@ -1729,7 +1757,15 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         int32_t at = position;
         if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
             at = position + fieldOffset;
-        IWOXVideoFrame* frame = RenderPicture(at, "CExportEngine::StepWriteVideoFrame");
+        IWOXVideoFrame* frame = m_ahead ? m_ahead->Take(at) : nullptr;
+        if (!frame)
+            frame = RenderPicture(at, "CExportEngine::StepWriteVideoFrame");
+        // Ahead: this frame's second field, else the next frame's first picture.
+        const int32_t then =
+            h + 1 < fields ? (m_job.ejp_ModeFlags & EJM_SINGLE_FRAME ? position : position + fieldOffset)
+                           : next;
+        if (m_ahead && then >= 0)
+            m_ahead->Start(then);
         const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
         // A whole picture rendered as the writer's own layout (a packed bottom-up DIB with the
         // header the writer was opened with) goes to the writer as it is: every writer only reads

@@ -3,11 +3,13 @@
 // mixes each frame's audio (resampled, or made mono, when the exporter asks), hands both to the
 // exporter, splits the output into numbered files at the size limit, and reports progress and
 // cancel. CExport runs a job through an engine and answers the written files and the range.
-// Everything runs on the caller's thread.
+// Everything runs on the caller's thread but the next picture of a plain render, made ahead on a
+// helper thread (CPictureAhead) while the current one is written.
 #pragma once
 
 #include "Formate/DVExport.h"
 #include "Formate/ExportJob.h"
+#include "Formate/ExportPictureAhead.h"
 #include "Formate/ExportResampler.h"
 #include "Formate/ExportSegmenter.h"
 
@@ -151,7 +153,11 @@ private:
     void ExportDp4SmartCopy();
     void InitWriterStep();
     void FinishWriterStep();
-    void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
+    // The picture at the position to the writer; next (-1: none) is the next frame's position,
+    // made ahead while this one is written when every frame of the export is rendered.
+    void StepWriteVideoFrame(uint64_t frameIndex, int32_t position, int32_t next = -1);
+    // Whether every frame of the range is rendered (no copied, still or YUY2 segment).
+    bool RendersEveryFrame() const;
     // The buffer a picture is rendered into: the frame buffer, or the exporter's lent buffer with
     // the frame buffer's header.
     uint8_t* FrameTarget();
@@ -199,6 +205,7 @@ private:
     std::unique_ptr<ExportResampler> m_resampler;
     CExportSegmenter m_segmenter;
     std::unique_ptr<CSmartCopier> m_copier;
+    std::unique_ptr<CPictureAhead> m_ahead;      // during the frame loop of a plain render
     std::vector<SourceVideoStream> m_references; // the last DV export by references
     int32_t m_declinedSegment = -1;
     int32_t m_smartSegment = -1; // the last segment whose source the exporter was given

@@ -180,6 +180,19 @@ def main():
         rc, _, err = edit(work, "place %s 5 0\n" % src, "--save", os.path.join(work, "x.ovq"), "new:1")
         check(rc == 1 and "not a track" in err, "a track beyond the arrangement is reported: " + err)
 
+        # A video's sound takes the video's span with it, also where the decoded sound ends a few
+        # samples before the last picture (an MPEG-2 stream's MP2 sound): the second half of a
+        # cut clip plays the clip's second half of sound, not its start.
+        clip = os.path.join(work, "clip.mpg")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=d=4:r=25:s=720x576", "-f", "lavfi", "-i", "sine=d=4:r=48000", "-ac", "2",
+                        "-target", "pal-dvd", clip], check=True)
+        rc, dump, err = edit(work, "place %s 0 0\nsource 0 2s\nplace %s 0 2s\nsource 2s 4s\ndump\n" % (clip, clip),
+                             "--save", os.path.join(work, "cut.ovq"), "new:2:48000")
+        halves = [line for line in dump.splitlines() if line.startswith("track 1: 96000-")]
+        check(rc == 0 and len(halves) == 1 and " source 96000-" in halves[0],
+              "the second half's sound starts at the cut in the source: " + dump + err)
+
     if failures:
         print("%d checks failed" % len(failures))
         return 1

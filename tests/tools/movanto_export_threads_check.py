@@ -2,8 +2,9 @@
 """The export's helper threads change no byte: a movie made with movanto-edit of a 1280x720 H.264
 clip with AAC sound (scaled down to the DV and DVD frame) cross-faded into a 640x480 MJPEG clip is
 exported by movanto-export on one thread (MOVANTO_EXPORT_THREADS=1: the pictures scaled and the
-DV frames encoded on the export's thread) and with four (the pictures scaled in bands, the DV
-graph fed from a thread of its own), and every file must be the same byte for byte:
+DV frames encoded on the export's thread) and with four (the pictures scaled in bands, the next
+picture or field rendered ahead on a helper thread, the DV graph fed from a thread of its own),
+and every file must be the same byte for byte:
   - PAL DV 4:3, NTSC DV 16:9 (the other frame size and sampling), a DVD MPEG-2 stream;
   - PAL DV split into files of at most 13 MB (10 MiB of it the reserve: about 2.5 MB a file): the
     same files, cut at the same frames (the split follows the bytes the writer reports while the

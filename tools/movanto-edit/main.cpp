@@ -497,16 +497,18 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             *why = "source: no object placed, or not a span of its source";
             return false;
         }
-        // A video's sound, placed with it, takes the same span of the file.
+        // A video's sound, placed with it, takes the same span of the file, as far as the sound
+        // lasts (a decoded sound may end a few samples before the last picture).
         PlayListEntry* sound = modelwalk::IsKind(o, SI_VIDEO) ? GetAudioOfVideoObject(p, o) : nullptr;
-        if (sound && !(sound->ple_PI && to <= sound->ple_PI->pi_Size))
+        if (sound && !(sound->ple_PI && from < sound->ple_PI->pi_Size))
             sound = nullptr;
         for (PlayListEntry* e : {o, sound}) {
             if (!e)
                 continue;
+            const int32_t end = std::min(to, e->ple_PI->pi_Size);
             e->ple_StartSample = e->ple_OrigStartSample = from;
-            e->ple_EndSample = e->ple_OrigEndSample = to;
-            e->ple_EndZeit = e->ple_TempEndZeit = e->ple_StartZeit + (to - from);
+            e->ple_EndSample = e->ple_OrigEndSample = end;
+            e->ple_EndZeit = e->ple_TempEndZeit = e->ple_StartZeit + (end - from);
             e->ple_StartOffset = e->ple_EndOffset = 0;
         }
         UpdateArrangementLengthOf(p);

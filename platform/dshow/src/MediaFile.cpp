@@ -942,9 +942,16 @@ const AVFrame* MediaFile::Impl::Upright(Video& v, const AVFrame* src) {
 
 namespace {
 
+// The slice threads of the scaler into the format: into RGB (the costly road: the colour at
+// every pixel, exactly rounded) up to eight, each making its band of rows, with the same result
+// as one; one for the others.
+int SliceThreadsFor(AVPixelFormat dstFormat) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return dstFormat == AV_PIX_FMT_BGR24 ? int(std::clamp(cores, 1u, 8u)) : 1;
+}
+
 // The scaler for one conversion, kept while the sizes, formats and flags stay; made anew
-// otherwise. Into RGB (the costly road: the colour at every pixel, exactly rounded) it shares
-// the rows out among up to four slice threads of its own, with the same result.
+// otherwise, with its slice threads (SliceThreadsFor).
 SwsContext* ConverterFor(SwsContext* kept, std::array<int, 7>* key, int srcW, int srcH, AVPixelFormat srcFormat,
                          int dstW, int dstH, AVPixelFormat dstFormat, int flags) {
     const std::array<int, 7> wanted{srcW, srcH, int(srcFormat), dstW, dstH, int(dstFormat), flags};
@@ -955,8 +962,7 @@ SwsContext* ConverterFor(SwsContext* kept, std::array<int, 7>* key, int srcW, in
     SwsContext* c = sws_alloc_context();
     if (!c)
         return nullptr;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int threads = dstFormat == AV_PIX_FMT_BGR24 ? int(std::clamp(cores, 1u, 4u)) : 1;
+    const int threads = SliceThreadsFor(dstFormat);
     if (av_opt_set_int(c, "srcw", srcW, 0) < 0 || av_opt_set_int(c, "srch", srcH, 0) < 0 ||
         av_opt_set_int(c, "src_format", srcFormat, 0) < 0 || av_opt_set_int(c, "dstw", dstW, 0) < 0 ||
         av_opt_set_int(c, "dsth", dstH, 0) < 0 || av_opt_set_int(c, "dst_format", dstFormat, 0) < 0 ||
@@ -967,6 +973,31 @@ SwsContext* ConverterFor(SwsContext* kept, std::array<int, 7>* key, int srcW, in
     }
     *key = wanted;
     return c;
+}
+
+void KeepRows(void*, uint8_t*) {} // the rows are the picture's, freed with it
+
+// The source converted into the planes of rows (dstH rows of the format). A scaler with slice
+// threads is handed whole frames: only then does it share the rows out among them (the plain
+// call converts on the caller's thread alone).
+bool ScaleInto(SwsContext* c, const AVFrame* src, uint8_t* rows, size_t size, uint8_t* const planes[4],
+               const int strides[4], int32_t dstW, int32_t dstH, AVPixelFormat format) {
+    if (SliceThreadsFor(format) <= 1)
+        return sws_scale(c, src->data, src->linesize, 0, src->height, planes, strides) == dstH;
+    AVFrame* dst = av_frame_alloc();
+    if (!dst)
+        return false;
+    dst->buf[0] = av_buffer_create(rows, size, KeepRows, nullptr, 0);
+    for (int p = 0; p < 4; ++p) {
+        dst->data[p] = planes[p];
+        dst->linesize[p] = strides[p];
+    }
+    dst->width = dstW;
+    dst->height = dstH;
+    dst->format = format;
+    const bool done = dst->buf[0] && sws_scale_frame(c, dst, src) >= 0;
+    av_frame_free(&dst);
+    return done;
 }
 
 } // namespace
@@ -1049,7 +1080,7 @@ const MediaFile::Impl::Converted* MediaFile::Impl::Convert(Video& v, int64_t n, 
         c.planes[p] = p < planeCount ? c.rows + planeOffset[p] : nullptr;
         c.strides[p] = p < planeCount ? strides[p] : 0;
     }
-    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, c.planes, c.strides) != outHeight)
+    if (!ScaleInto(v.sws, src, c.rows, c.size, c.planes, c.strides, outWidth, outHeight, out))
         return nullptr;
     std::lock_guard<std::mutex> l(pictures);
     c.format = format;
