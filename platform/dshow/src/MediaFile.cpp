@@ -942,12 +942,14 @@ const AVFrame* MediaFile::Impl::Upright(Video& v, const AVFrame* src) {
 
 namespace {
 
-// The slice threads of the scaler into the format: into RGB (the costly road: the colour at
-// every pixel, exactly rounded) up to eight, each making its band of rows, with the same result
-// as one; one for the others.
-int SliceThreadsFor(AVPixelFormat dstFormat) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return dstFormat == AV_PIX_FMT_BGR24 ? int(std::clamp(cores, 1u, 8u)) : 1;
+// The slice threads of the scaler into the format: into RGB pictures of at least 640 x 360 (the
+// costly road: the colour at every pixel, exactly rounded) up to eight, each making its band of
+// rows, with the same result as one; one for the others, so that the many small pictures of
+// thumbnails and previews keep no idle threads.
+int SliceThreadsFor(AVPixelFormat dstFormat, int dstW, int dstH) {
+    if (dstFormat != AV_PIX_FMT_BGR24 || int64_t(dstW) * dstH < 640 * 360)
+        return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 // The scaler for one conversion, kept while the sizes, formats and flags stay; made anew
@@ -962,7 +964,7 @@ SwsContext* ConverterFor(SwsContext* kept, std::array<int, 7>* key, int srcW, in
     SwsContext* c = sws_alloc_context();
     if (!c)
         return nullptr;
-    const int threads = SliceThreadsFor(dstFormat);
+    const int threads = SliceThreadsFor(dstFormat, dstW, dstH);
     if (av_opt_set_int(c, "srcw", srcW, 0) < 0 || av_opt_set_int(c, "srch", srcH, 0) < 0 ||
         av_opt_set_int(c, "src_format", srcFormat, 0) < 0 || av_opt_set_int(c, "dstw", dstW, 0) < 0 ||
         av_opt_set_int(c, "dsth", dstH, 0) < 0 || av_opt_set_int(c, "dst_format", dstFormat, 0) < 0 ||
@@ -982,7 +984,7 @@ void KeepRows(void*, uint8_t*) {} // the rows are the picture's, freed with it
 // call converts on the caller's thread alone).
 bool ScaleInto(SwsContext* c, const AVFrame* src, uint8_t* rows, size_t size, uint8_t* const planes[4],
                const int strides[4], int32_t dstW, int32_t dstH, AVPixelFormat format) {
-    if (SliceThreadsFor(format) <= 1)
+    if (SliceThreadsFor(format, dstW, dstH) <= 1)
         return sws_scale(c, src->data, src->linesize, 0, src->height, planes, strides) == dstH;
     AVFrame* dst = av_frame_alloc();
     if (!dst)
