@@ -2,6 +2,8 @@
 // stands on:
 // - Insert (mode 2) of one wave file in the middle of a movie of 16 tracks x 2,000 objects beside
 //   one undo push of that movie. The insert ends with such a push; goal: ratio at most 3.
+// - Insert of 200 wave files at once at the same place of that movie beside one undo push, as
+//   the insert command runs it for 200 files dropped together; goal: ratio at most 3.
 // - Appending 200 loaded one-second wave projects one by one through the append mode's clip
 //   (each project placed into the clip, the clip pasted behind the track's end, the clip closed)
 //   beside placing the 200 wave projects straight with PlaceMediaProjectIntoArrangement: the
@@ -130,7 +132,7 @@ struct Movie : BenchArrangement {
 using Clock = std::chrono::steady_clock;
 
 // The figures of each case's last (measured) run, printed once all have run.
-std::string g_insertLine, g_appendLine;
+std::string g_insertLine, g_insertFilesLine, g_appendLine;
 
 template <typename... Args> std::string Line(const char* format, Args... args) {
     char text[256];
@@ -195,6 +197,59 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
     DeleteAllUndoProjekts(a);
 }
 BENCHMARK(BM_InsertBesideUndoPush)->Unit(benchmark::kMicrosecond);
+
+void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
+    Movie movie(kObjectsPerTrack);
+    ProjektInfo* a = movie.project;
+    if (!a || !movie.MakeFiles(kFiles, 48000)) {
+        state.SkipWithError("no movie");
+        return;
+    }
+    IAddFileToArrangement* insert = nullptr;
+    if (FAILED(CreateAddFileObject(CLSID_InsertFileIntoArrangementVirtClip, &insert))) {
+        state.SkipWithError("no insert object");
+        return;
+    }
+    // The files' wave projects stay loaded, as after a first drop of them: the last track keeps
+    // an object of each.
+    if (FAILED(insert->Add(AddFileList(movie.files), a, a->pi_Size, kTracks - 1,
+                           ADDF_NO_UNDO | ADDF_NO_REDRAW))) {
+        insert->Release();
+        state.SkipWithError("not loaded");
+        return;
+    }
+    for (int i = 0; i < GetUndoLimit() + 2; ++i)
+        PushUndoProjekt(a);
+    const int32_t middle = kObjectsPerTrack / 2 * 4800 + 2000;
+    Clock::duration inserting{}, pushing{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const HRESULT hr = insert->Add(AddFileList(movie.files), a, middle, 3, ADDF_NO_REDRAW);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(PushUndoProjekt(a));
+        const auto t2 = Clock::now();
+        inserting += t1 - t0;
+        pushing += t2 - t1;
+        if (FAILED(hr)) {
+            state.SkipWithError("not inserted");
+            break;
+        }
+        UndoProjekt(a);
+        UndoProjekt(a);
+    }
+    const double insertUs = PerStepUs(inserting, state);
+    const double pushUs = PerStepUs(pushing, state);
+    state.counters["insert_us"] = insertUs;
+    state.counters["undo_push_us"] = pushUs;
+    state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
+    g_insertFilesLine =
+        Line("insert %d files into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
+             "(goal at most 3; both sides our own code, no outside peer)",
+             kFiles, kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
+    insert->Release();
+    DeleteAllUndoProjekts(a);
+}
+BENCHMARK(BM_InsertFilesBesideUndoPush)->Unit(benchmark::kMillisecond);
 
 void BM_AppendFilesBesidePlacement(benchmark::State& state) {
     Movie movie(0);
@@ -287,7 +342,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const std::string* line : {&g_insertLine, &g_appendLine})
+    for (const std::string* line : {&g_insertLine, &g_insertFilesLine, &g_appendLine})
         if (!line->empty())
             std::printf("%s\n", line->c_str());
     return 0;

@@ -1031,6 +1031,9 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
         own = path && *path ? CoreFileOpen(path, MMIO_READ | MMIO_ALLOCBUF, 0) : nullptr;
         if (!own)
             return 0;
+        // The whole file in one read where it fits the project files' buffer: a set of linked
+        // objects is many small chunks, each a few calls of the file layer.
+        UseProjectFileBuffer(own, win32::MmioFileSize(own));
         file = own;
     }
     const bool antiCropping = target->ple_FXActive.IsSet(EFFECT_ANTI_CROPPING);
