@@ -8,7 +8,8 @@ Xlib's XGetImage); the movie is saved through File › "Enregistrer sous...", an
 finds the object where it was dropped.
 
 Load and save through the menus are timed beside their peers on the same file: read() of the whole
-file, and write() of the saved bytes into a new file, fsync and rename over the old one.
+file, and write() of the saved bytes into a new file, fsync and rename over the old one (median
+of five runs each; the save is "Enregistrer sous..." and four Ctrl+S after it, the load one).
 
 Goals: every motion answered within 50 ms; the load within 3x and the save within 1.5x of their
 peers. Each figure is printed with its goal.
@@ -91,6 +92,10 @@ class Screen:
         self.x.XCloseDisplay(self.display)
 
 
+def spread(times):
+    return f"{min(times) * 1000:.1f}-{max(times) * 1000:.1f} ms"
+
+
 def peer_read(path, runs=5):
     """read() of the whole file, median of the runs, in seconds."""
     times = []
@@ -101,6 +106,7 @@ def peer_read(path, runs=5):
             pass
         os.close(fd)
         times.append(time.perf_counter() - t0)
+    print(f"read() of {path}: {spread(times)}")
     return statistics.median(times)
 
 
@@ -123,6 +129,7 @@ def peer_write(data, folder, runs=5):
         os.close(d)
         times.append(time.perf_counter() - t0)
     os.remove(target)
+    print(f"write, fsync and rename of {len(data)} bytes: {spread(times)}")
     return statistics.median(times)
 
 
@@ -203,7 +210,7 @@ def type_name(road, title, path, failures, what):
     xdo(road.env, "key", "ctrl+a")
     xdo(road.env, "type", "--delay", "15", path)
     pressed = time.perf_counter()
-    xdo(road.env, "key", "Return")
+    xdo(road.env, "key", "--delay", "0", "Return")
     return pressed
 
 
@@ -234,9 +241,21 @@ def walk(path):
     return found
 
 
-def ratio_line(what, ours, peer, goal):
+def key_alone(env, runs=5):
+    """What a key sent by xdotool costs before the program sees it (a key nothing answers), median
+    in seconds: the part of a timed menu command that is the tool's, printed as the bound."""
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        xdo(env, "key", "--delay", "0", "shift")
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
+def ratio_line(what, ours, peer, goal, key):
     ratio = ours / peer if peer > 0 else float("inf")
-    print(f"{what}: ours {ours * 1000:.1f} ms, peer {peer * 1000:.1f} ms, {ratio:.1f}x (goal {goal}x)")
+    print(f"{what}: ours {ours * 1000:.1f} ms, peer {peer * 1000:.1f} ms, {ratio:.1f}x (goal {goal}x; "
+          f"xdotool's key alone {key * 1000:.1f} ms of ours)")
     return [] if ratio <= goal else [f"{what}: {ratio:.1f}x its peer (goal {goal}x)"]
 
 
@@ -327,8 +346,9 @@ def run(road, screen, movie, placed):
         failures.append("File › Charger film...: no message of the loaded movie within 60 s")
         return failures
     print("after the load:", [(w, xdo(env, "getwindowname", w).stdout.strip()) for w in hint])
+    key = key_alone(env)
     failures += ratio_line(f"load of {len(placed)} objects through the menu", shown - pressed, peer_read(movie),
-                           LOAD_GOAL)
+                           LOAD_GOAL, key)
     for window in hint:  # its OK
         key_to_closing_window(env, window, "Return")
     frame = rs.frame_rect(env, road.frame)
@@ -386,9 +406,23 @@ def run(road, screen, movie, placed):
     if written is None:
         failures.append(f"File › Enregistrer sous...: {saved} was not written within 60 s")
         return failures
+    # Ctrl+S writes the movie back to that file, through a new file renamed over it: four more
+    # saves, timed from the key to the renamed file.
+    times = [written - pressed]
+    for _ in range(4):
+        before = os.stat(saved).st_ino
+        road.focus()
+        pressed = time.perf_counter()
+        xdo(env, "key", "--delay", "0", "ctrl+s")
+        written = wait_until(lambda: os.path.exists(saved) and os.stat(saved).st_ino != before, 20, step=0.001)
+        if written is None:
+            failures.append("Ctrl+S did not write the movie again within 20 s")
+            break
+        times.append(written - pressed)
+    print("the saves took", [round(t * 1000, 1) for t in times], "ms")
     data = open(saved, "rb").read()
-    failures += ratio_line(f"save of {len(placed)} objects through the menu", written - pressed,
-                           peer_write(data, road.films), SAVE_GOAL)
+    failures += ratio_line(f"save of {len(placed)} objects through the menu (median of {len(times)})",
+                           statistics.median(times), peer_write(data, road.films), SAVE_GOAL, key)
     objects = walk(saved)
     first = [o for o in objects if o[0] == 0]
     others = sorted(o[2:] for o in objects if o[0] != 0)
