@@ -11,7 +11,8 @@
 //   loaded once before, so the loader's own work stays out of both.
 // No outside program inserts into these movies: each peer is the program's own step the mode
 // stands on, so both sides of each ratio are our own code.
-// Counters: the times per step in microseconds and ratio = mode / peer.
+// Each case runs 21 times; counters and the printed lines give the medians of both sides in
+// microseconds and the median of the per-run ratios mode / peer.
 #include "BenchArrangement.h"
 #include "core/ProgramPaths.h"
 #include "model/AddFileToArrangement.h"
@@ -131,7 +132,7 @@ struct Movie : BenchArrangement {
 
 using Clock = std::chrono::steady_clock;
 
-// The figures of each case's last (measured) run, printed once all have run.
+// The figures of each case, printed once all have run.
 std::string g_insertLine, g_insertFilesLine, g_appendLine;
 
 template <typename... Args> std::string Line(const char* format, Args... args) {
@@ -140,10 +141,31 @@ template <typename... Args> std::string Line(const char* format, Args... args) {
     return text;
 }
 
-double PerStepUs(Clock::duration d, const benchmark::State& state) {
-    return std::chrono::duration<double, std::micro>(d).count() /
-           static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+// The times of the mode and of its peer, one pair per run, in microseconds.
+struct Runs {
+    std::vector<double> ours, peer, ratio;
+    void Add(Clock::duration o, Clock::duration p) {
+        ours.push_back(std::chrono::duration<double, std::micro>(o).count());
+        peer.push_back(std::chrono::duration<double, std::micro>(p).count());
+        ratio.push_back(peer.back() > 0 ? ours.back() / peer.back() : 0.0);
+    }
+    // The counters and the printed line: the medians of both and of the per-run ratios.
+    std::string Report(benchmark::State& state, const char* ourName, const char* peerName, const std::string& what) {
+        state.counters[ourName] = Median(ours);
+        state.counters[peerName] = Median(peer);
+        state.counters["ratio"] = Median(ratio);
+        return Line("%s: %.2fx (goal 3x; median of %zu runs: %.0f us beside %.0f us; both sides our own code)",
+                    what.c_str(), Median(ratio), ratio.size(), Median(ours), Median(peer));
+    }
+};
 
 void BM_InsertBesideUndoPush(benchmark::State& state) {
     Movie movie(kObjectsPerTrack);
@@ -168,15 +190,14 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
     for (int i = 0; i < GetUndoLimit() + 2; ++i)
         PushUndoProjekt(a);
     const int32_t middle = kObjectsPerTrack / 2 * 4800 + 2000;
-    Clock::duration inserting{}, pushing{};
+    Runs runs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const HRESULT hr = insert->Add(AddFileRange{movie.files[0], -1, -1}, a, middle, 3, ADDF_NO_REDRAW);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(PushUndoProjekt(a));
         const auto t2 = Clock::now();
-        inserting += t1 - t0;
-        pushing += t2 - t1;
+        runs.Add(t1 - t0, t2 - t1);
         if (FAILED(hr)) {
             state.SkipWithError("not inserted");
             break;
@@ -185,18 +206,13 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
         UndoProjekt(a);
         UndoProjekt(a);
     }
-    const double insertUs = PerStepUs(inserting, state);
-    const double pushUs = PerStepUs(pushing, state);
-    state.counters["insert_us"] = insertUs;
-    state.counters["undo_push_us"] = pushUs;
-    state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
-    g_insertLine = Line("insert one file into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
-                        "(goal at most 3; both sides our own code, no outside peer)",
-                        kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
+    g_insertLine = runs.Report(state, "insert_us", "undo_push_us",
+                               Line("insert of one file into %d tracks x %d objects / one undo push", kTracks,
+                                    kObjectsPerTrack));
     insert->Release();
     DeleteAllUndoProjekts(a);
 }
-BENCHMARK(BM_InsertBesideUndoPush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertBesideUndoPush)->Unit(benchmark::kMicrosecond)->Iterations(21);
 
 void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
     Movie movie(kObjectsPerTrack);
@@ -221,15 +237,14 @@ void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
     for (int i = 0; i < GetUndoLimit() + 2; ++i)
         PushUndoProjekt(a);
     const int32_t middle = kObjectsPerTrack / 2 * 4800 + 2000;
-    Clock::duration inserting{}, pushing{};
+    Runs runs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const HRESULT hr = insert->Add(AddFileList(movie.files), a, middle, 3, ADDF_NO_REDRAW);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(PushUndoProjekt(a));
         const auto t2 = Clock::now();
-        inserting += t1 - t0;
-        pushing += t2 - t1;
+        runs.Add(t1 - t0, t2 - t1);
         if (FAILED(hr)) {
             state.SkipWithError("not inserted");
             break;
@@ -237,19 +252,13 @@ void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
         UndoProjekt(a);
         UndoProjekt(a);
     }
-    const double insertUs = PerStepUs(inserting, state);
-    const double pushUs = PerStepUs(pushing, state);
-    state.counters["insert_us"] = insertUs;
-    state.counters["undo_push_us"] = pushUs;
-    state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
-    g_insertFilesLine =
-        Line("insert %d files into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
-             "(goal at most 3; both sides our own code, no outside peer)",
-             kFiles, kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
+    g_insertFilesLine = runs.Report(state, "insert_us", "undo_push_us",
+                                    Line("insert of %d files into %d tracks x %d objects / one undo push", kFiles,
+                                         kTracks, kObjectsPerTrack));
     insert->Release();
     DeleteAllUndoProjekts(a);
 }
-BENCHMARK(BM_InsertFilesBesideUndoPush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertFilesBesideUndoPush)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_AppendFilesBesidePlacement(benchmark::State& state) {
     Movie movie(0);
@@ -296,7 +305,7 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             }
         return removed;
     };
-    Clock::duration appending{}, placing{};
+    Runs runs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         HRESULT hr = S_OK;
@@ -312,8 +321,7 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             benchmark::DoNotOptimize(
                 PlaceMediaProjectIntoArrangement(w, 0, 0x7FFFFFFF, a, 0, 0, kPlaceFlags));
         const auto t3 = Clock::now();
-        appending += t1 - t0;
-        placing += t3 - t2;
+        runs.Add(t1 - t0, t3 - t2);
         state.PauseTiming();
         const int32_t placed = removeAdded();
         state.ResumeTiming();
@@ -322,17 +330,11 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             break;
         }
     }
-    const double appendUs = PerStepUs(appending, state);
-    const double placeUs = PerStepUs(placing, state);
-    state.counters["append_us"] = appendUs;
-    state.counters["place_us"] = placeUs;
-    state.counters["ratio"] = placeUs > 0 ? appendUs / placeUs : 0;
-    g_appendLine = Line("append %d loaded files through the clip: %.0f us, placing them %.0f us, ratio %.2f "
-                        "(goal at most 3; both sides our own code, no outside peer)",
-                        kFiles, appendUs, placeUs, placeUs > 0 ? appendUs / placeUs : 0);
+    g_appendLine = runs.Report(state, "append_us", "place_us",
+                               Line("append of %d loaded files through the clip / placing them", kFiles));
     append->Release();
 }
-BENCHMARK(BM_AppendFilesBesidePlacement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFilesBesidePlacement)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 
