@@ -158,12 +158,14 @@ struct Runs {
         ratio.push_back(peer.back() > 0 ? ours.back() / peer.back() : 0.0);
     }
     // The counters and the printed line: the medians of both and of the per-run ratios.
-    std::string Report(benchmark::State& state, const char* ourName, const char* peerName, const std::string& what) {
+    std::string Report(benchmark::State& state, const char* ourName, const char* peerName,
+                       const std::string& what) {
         state.counters[ourName] = Median(ours);
         state.counters[peerName] = Median(peer);
         state.counters["ratio"] = Median(ratio);
-        return Line("%s: %.2fx (goal 3x; median of %zu runs: %.0f us beside %.0f us; both sides our own code)",
-                    what.c_str(), Median(ratio), ratio.size(), Median(ours), Median(peer));
+        return Line(
+            "%s: %.2fx (goal 3x; median of %zu runs: %.0f us beside %.0f us; both sides our own code)",
+            what.c_str(), Median(ratio), ratio.size(), Median(ours), Median(peer));
     }
 };
 
@@ -206,9 +208,9 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
         UndoProjekt(a);
         UndoProjekt(a);
     }
-    g_insertLine = runs.Report(state, "insert_us", "undo_push_us",
-                               Line("insert of one file into %d tracks x %d objects / one undo push", kTracks,
-                                    kObjectsPerTrack));
+    g_insertLine = runs.Report(
+        state, "insert_us", "undo_push_us",
+        Line("insert of one file into %d tracks x %d objects / one undo push", kTracks, kObjectsPerTrack));
     insert->Release();
     DeleteAllUndoProjekts(a);
 }
@@ -253,8 +255,8 @@ void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
         UndoProjekt(a);
     }
     g_insertFilesLine = runs.Report(state, "insert_us", "undo_push_us",
-                                    Line("insert of %d files into %d tracks x %d objects / one undo push", kFiles,
-                                         kTracks, kObjectsPerTrack));
+                                    Line("insert of %d files into %d tracks x %d objects / one undo push",
+                                         kFiles, kTracks, kObjectsPerTrack));
     insert->Release();
     DeleteAllUndoProjekts(a);
 }

@@ -242,8 +242,8 @@ void SaveArrangement(benchmark::State& state) {
     }
     Report(state, "save", 1.5, runs, bytes.size());
     if (state.range(0) == kGoalObjects)
-        std::printf("save of %d objects / write, fsync and rename of its bytes: %.2fx (goal 1.5x)\n", kGoalObjects,
-                    Median(runs.ratio));
+        std::printf("save of %d objects / write, fsync and rename of its bytes: %.2fx (goal 1.5x)\n",
+                    kGoalObjects, Median(runs.ratio));
 }
 
 // What the records alone force on a load: the plain read() of the file, every object record
@@ -292,7 +292,8 @@ void LoadArrangement(benchmark::State& state) {
     if (state.range(0) == kGoalObjects)
         std::printf("load of %d objects / read() of the file: %.2fx (goal 3x; out of reach here: the object "
                     "records alone, written and copied once, take %.2fx read())\n",
-                    kGoalObjects, Median(runs.ratio), Median(runs.plain) > 0 ? least / Median(runs.plain) : 0.0);
+                    kGoalObjects, Median(runs.ratio),
+                    Median(runs.plain) > 0 ? least / Median(runs.plain) : 0.0);
 }
 
 } // namespace

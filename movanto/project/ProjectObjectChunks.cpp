@@ -823,8 +823,9 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     // media again on first use.
     if (context && context->flags3Setting < 0)
         context->flags3Setting = static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0));
-    const uint32_t flags3 = context ? static_cast<uint32_t>(context->flags3Setting)
-                                    : static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0));
+    const uint32_t flags3 = context
+                                ? static_cast<uint32_t>(context->flags3Setting)
+                                : static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0));
     if (flags3 & kFlags3StoredPictureSize) {
         const int32_t width = r.Get(fo::PictureWidth), height = r.Get(fo::PictureHeight);
         const bool both = width > 0 && height > 0;
