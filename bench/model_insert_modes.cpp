@@ -2,6 +2,8 @@
 // stands on:
 // - Insert (mode 2) of one wave file in the middle of a movie of 16 tracks x 2,000 objects beside
 //   one undo push of that movie. The insert ends with such a push; goal: ratio at most 3.
+// - Insert of 200 wave files at once at the same place of that movie beside one undo push, as
+//   the insert command runs it for 200 files dropped together; goal: ratio at most 3.
 // - Appending 200 loaded one-second wave projects one by one through the append mode's clip
 //   (each project placed into the clip, the clip pasted behind the track's end, the clip closed)
 //   beside placing the 200 wave projects straight with PlaceMediaProjectIntoArrangement: the
@@ -9,7 +11,8 @@
 //   loaded once before, so the loader's own work stays out of both.
 // No outside program inserts into these movies: each peer is the program's own step the mode
 // stands on, so both sides of each ratio are our own code.
-// Counters: the times per step in microseconds and ratio = mode / peer.
+// Each case runs 21 times; counters and the printed lines give the medians of both sides in
+// microseconds and the median of the per-run ratios mode / peer.
 #include "BenchArrangement.h"
 #include "core/ProgramPaths.h"
 #include "model/AddFileToArrangement.h"
@@ -129,8 +132,8 @@ struct Movie : BenchArrangement {
 
 using Clock = std::chrono::steady_clock;
 
-// The figures of each case's last (measured) run, printed once all have run.
-std::string g_insertLine, g_appendLine;
+// The figures of each case, printed once all have run.
+std::string g_insertLine, g_insertFilesLine, g_appendLine;
 
 template <typename... Args> std::string Line(const char* format, Args... args) {
     char text[256];
@@ -138,10 +141,33 @@ template <typename... Args> std::string Line(const char* format, Args... args) {
     return text;
 }
 
-double PerStepUs(Clock::duration d, const benchmark::State& state) {
-    return std::chrono::duration<double, std::micro>(d).count() /
-           static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+// The times of the mode and of its peer, one pair per run, in microseconds.
+struct Runs {
+    std::vector<double> ours, peer, ratio;
+    void Add(Clock::duration o, Clock::duration p) {
+        ours.push_back(std::chrono::duration<double, std::micro>(o).count());
+        peer.push_back(std::chrono::duration<double, std::micro>(p).count());
+        ratio.push_back(peer.back() > 0 ? ours.back() / peer.back() : 0.0);
+    }
+    // The counters and the printed line: the medians of both and of the per-run ratios.
+    std::string Report(benchmark::State& state, const char* ourName, const char* peerName,
+                       const std::string& what) {
+        state.counters[ourName] = Median(ours);
+        state.counters[peerName] = Median(peer);
+        state.counters["ratio"] = Median(ratio);
+        return Line(
+            "%s: %.2fx (goal 3x; median of %zu runs: %.0f us beside %.0f us; both sides our own code)",
+            what.c_str(), Median(ratio), ratio.size(), Median(ours), Median(peer));
+    }
+};
 
 void BM_InsertBesideUndoPush(benchmark::State& state) {
     Movie movie(kObjectsPerTrack);
@@ -166,15 +192,14 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
     for (int i = 0; i < GetUndoLimit() + 2; ++i)
         PushUndoProjekt(a);
     const int32_t middle = kObjectsPerTrack / 2 * 4800 + 2000;
-    Clock::duration inserting{}, pushing{};
+    Runs runs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const HRESULT hr = insert->Add(AddFileRange{movie.files[0], -1, -1}, a, middle, 3, ADDF_NO_REDRAW);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(PushUndoProjekt(a));
         const auto t2 = Clock::now();
-        inserting += t1 - t0;
-        pushing += t2 - t1;
+        runs.Add(t1 - t0, t2 - t1);
         if (FAILED(hr)) {
             state.SkipWithError("not inserted");
             break;
@@ -183,18 +208,59 @@ void BM_InsertBesideUndoPush(benchmark::State& state) {
         UndoProjekt(a);
         UndoProjekt(a);
     }
-    const double insertUs = PerStepUs(inserting, state);
-    const double pushUs = PerStepUs(pushing, state);
-    state.counters["insert_us"] = insertUs;
-    state.counters["undo_push_us"] = pushUs;
-    state.counters["ratio"] = pushUs > 0 ? insertUs / pushUs : 0;
-    g_insertLine = Line("insert one file into %d tracks x %d objects: %.0f us, one undo push %.0f us, ratio %.2f "
-                        "(goal at most 3; both sides our own code, no outside peer)",
-                        kTracks, kObjectsPerTrack, insertUs, pushUs, pushUs > 0 ? insertUs / pushUs : 0);
+    g_insertLine = runs.Report(
+        state, "insert_us", "undo_push_us",
+        Line("insert of one file into %d tracks x %d objects / one undo push", kTracks, kObjectsPerTrack));
     insert->Release();
     DeleteAllUndoProjekts(a);
 }
-BENCHMARK(BM_InsertBesideUndoPush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertBesideUndoPush)->Unit(benchmark::kMicrosecond)->Iterations(21);
+
+void BM_InsertFilesBesideUndoPush(benchmark::State& state) {
+    Movie movie(kObjectsPerTrack);
+    ProjektInfo* a = movie.project;
+    if (!a || !movie.MakeFiles(kFiles, 48000)) {
+        state.SkipWithError("no movie");
+        return;
+    }
+    IAddFileToArrangement* insert = nullptr;
+    if (FAILED(CreateAddFileObject(CLSID_InsertFileIntoArrangementVirtClip, &insert))) {
+        state.SkipWithError("no insert object");
+        return;
+    }
+    // The files' wave projects stay loaded, as after a first drop of them: the last track keeps
+    // an object of each.
+    if (FAILED(insert->Add(AddFileList(movie.files), a, a->pi_Size, kTracks - 1,
+                           ADDF_NO_UNDO | ADDF_NO_REDRAW))) {
+        insert->Release();
+        state.SkipWithError("not loaded");
+        return;
+    }
+    for (int i = 0; i < GetUndoLimit() + 2; ++i)
+        PushUndoProjekt(a);
+    const int32_t middle = kObjectsPerTrack / 2 * 4800 + 2000;
+    Runs runs;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const HRESULT hr = insert->Add(AddFileList(movie.files), a, middle, 3, ADDF_NO_REDRAW);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(PushUndoProjekt(a));
+        const auto t2 = Clock::now();
+        runs.Add(t1 - t0, t2 - t1);
+        if (FAILED(hr)) {
+            state.SkipWithError("not inserted");
+            break;
+        }
+        UndoProjekt(a);
+        UndoProjekt(a);
+    }
+    g_insertFilesLine = runs.Report(state, "insert_us", "undo_push_us",
+                                    Line("insert of %d files into %d tracks x %d objects / one undo push",
+                                         kFiles, kTracks, kObjectsPerTrack));
+    insert->Release();
+    DeleteAllUndoProjekts(a);
+}
+BENCHMARK(BM_InsertFilesBesideUndoPush)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_AppendFilesBesidePlacement(benchmark::State& state) {
     Movie movie(0);
@@ -241,7 +307,7 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             }
         return removed;
     };
-    Clock::duration appending{}, placing{};
+    Runs runs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         HRESULT hr = S_OK;
@@ -257,8 +323,7 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             benchmark::DoNotOptimize(
                 PlaceMediaProjectIntoArrangement(w, 0, 0x7FFFFFFF, a, 0, 0, kPlaceFlags));
         const auto t3 = Clock::now();
-        appending += t1 - t0;
-        placing += t3 - t2;
+        runs.Add(t1 - t0, t3 - t2);
         state.PauseTiming();
         const int32_t placed = removeAdded();
         state.ResumeTiming();
@@ -267,17 +332,11 @@ void BM_AppendFilesBesidePlacement(benchmark::State& state) {
             break;
         }
     }
-    const double appendUs = PerStepUs(appending, state);
-    const double placeUs = PerStepUs(placing, state);
-    state.counters["append_us"] = appendUs;
-    state.counters["place_us"] = placeUs;
-    state.counters["ratio"] = placeUs > 0 ? appendUs / placeUs : 0;
-    g_appendLine = Line("append %d loaded files through the clip: %.0f us, placing them %.0f us, ratio %.2f "
-                        "(goal at most 3; both sides our own code, no outside peer)",
-                        kFiles, appendUs, placeUs, placeUs > 0 ? appendUs / placeUs : 0);
+    g_appendLine = runs.Report(state, "append_us", "place_us",
+                               Line("append of %d loaded files through the clip / placing them", kFiles));
     append->Release();
 }
-BENCHMARK(BM_AppendFilesBesidePlacement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFilesBesidePlacement)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 
@@ -287,7 +346,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const std::string* line : {&g_insertLine, &g_appendLine})
+    for (const std::string* line : {&g_insertLine, &g_insertFilesLine, &g_appendLine})
         if (!line->empty())
             std::printf("%s\n", line->c_str());
     return 0;

@@ -177,6 +177,8 @@ void ApplyLinkedPreset(benchmark::State& state) {
     std::printf("apply a %d-object linked preset to %d objects: ours %.2f ms, plain %.2f ms, ratio %.2f "
                 "(median of %zu; goal within 5.0), %zu bytes\n",
                 kPresetObjects, kTargets, Median(ours), Median(plain), Median(ratio), ratio.size(), s.bytes);
+    std::printf("preset applied to %d objects / read() of the preset's bytes as often: %.2fx (goal 5x)\n",
+                kTargets, Median(ratio));
 }
 
 } // namespace

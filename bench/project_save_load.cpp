@@ -42,6 +42,7 @@
 namespace {
 
 constexpr int kTracks = 16;
+constexpr int kGoalObjects = 100000; // the size the goals are set at
 constexpr int32_t kMediumFrames = 48000;
 
 // The fixture's temporary folder, removed at exit (after a failure too).
@@ -240,6 +241,9 @@ void SaveArrangement(benchmark::State& state) {
         runs.Add(ours, plain);
     }
     Report(state, "save", 1.5, runs, bytes.size());
+    if (state.range(0) == kGoalObjects)
+        std::printf("save of %d objects / write, fsync and rename of its bytes: %.2fx (goal 1.5x)\n",
+                    kGoalObjects, Median(runs.ratio));
 }
 
 // What the records alone force on a load: the plain read() of the file, every object record
@@ -285,6 +289,11 @@ void LoadArrangement(benchmark::State& state) {
                 "(%.2f x read()); ours / floor %.2f\n",
                 static_cast<long long>(state.range(0)), least, sizeof(PlayListEntry),
                 Median(runs.plain) > 0 ? least / Median(runs.plain) : 0.0, Median(floor.ratio));
+    if (state.range(0) == kGoalObjects)
+        std::printf("load of %d objects / read() of the file: %.2fx (goal 3x; out of reach here: the object "
+                    "records alone, written and copied once, take %.2fx read())\n",
+                    kGoalObjects, Median(runs.ratio),
+                    Median(runs.plain) > 0 ? least / Median(runs.plain) : 0.0);
 }
 
 } // namespace

@@ -153,7 +153,6 @@ void ApplyKeyingFromFileName(PlayListEntry* o) {
 PlayListEntry* InsertObjectForProjekt(ProjektInfo* a, int32_t position, int32_t track, uint32_t colour,
                                       uint32_t colour2, uint32_t objectFlags, uint32_t objectFlags2,
                                       const char* name, const char* sourceFile, int32_t updateFlags) {
-    int32_t group = GetFreeGroupNumber();
     if (!a)
         return nullptr;
     if (track >= a->pi_SampleInfoList.count) {
@@ -175,8 +174,9 @@ PlayListEntry* InsertObjectForProjekt(ProjektInfo* a, int32_t position, int32_t 
     int32_t grownTo = lengthBefore;
     bool grew = false;
     int32_t firstUnchanged = -1, lastUnchanged = -1;
-    if (w->pi_SampleInfoList.count == 1)
-        group = 0;
+    // The objects of a project of several samples share a free group number; a single sample's
+    // object takes none (the walk of every object for the number is left out then).
+    const int32_t group = w->pi_SampleInfoList.count == 1 ? 0 : GetFreeGroupNumber();
     SampleInfo* target =
         track < 0 ? CountedListFirst<SampleInfo>(a->pi_MasterList) : GetTrackByIndex(a, track);
     const uint32_t kind =

@@ -277,12 +277,28 @@ int32_t GetFreeVIPNumber() {
 int32_t NextFreeObjectNumber() {
     if (ObjectNumberCounter >= LastObjectNumber || ObjectNumberCounter < 1)
         ObjectNumberCounter = 1;
-    const std::vector<int32_t> links = OpenMarkerLinks();
     ObjectNumbersOfSearch objects;
+    // The markers' links are asked only of a number no object carries: one walk of the markers
+    // for the first such number, their sorted numbers collected once a marker has taken one.
+    bool linksCollected = false;
+    std::vector<int32_t> links;
+    const auto linked = [&](int32_t n) {
+        if (linksCollected)
+            return std::binary_search(links.begin(), links.end(), n);
+        bool found = false;
+        ForEachOpenProject([&](const ProjektInfo* p) {
+            found = found || ForEachMarkerLink(p, [n](int32_t link) { return link == n; });
+        });
+        if (found) {
+            links = OpenMarkerLinks();
+            linksCollected = true;
+        }
+        return found;
+    };
     const int32_t from = ObjectNumberCounter;
     int32_t n = from;
     do {
-        if (!std::binary_search(links.begin(), links.end(), n) && !objects.Carried(n)) {
+        if (!objects.Carried(n) && !linked(n)) {
             if (BatchNumbers) {
                 try {
                     BatchNumbers->Add(n);

@@ -60,6 +60,10 @@ void* TakeRecord() {
         r.count = r.batch;
         r.batch = std::min<int32_t>(r.batch * 2, static_cast<int32_t>(std::size(r.records)));
     }
+    // The record handed out after this one comes into the cache while this one is filled.
+    if (r.count > 1)
+        for (size_t at = 0; at < sizeof(PlayListEntry); at += 64)
+            __builtin_prefetch(static_cast<const char*>(r.records[r.count - 2]) + at, 1);
     return r.records[--r.count];
 }
 

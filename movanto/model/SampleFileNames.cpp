@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -14,41 +16,62 @@ bool IsSeparator(char c) {
 }
 
 // The name without its extension (the part after the last separator, up to its last '.').
-std::string BaseName(const char* name) {
+std::string_view BaseName(const char* name) {
     if (!name)
-        return std::string();
+        return {};
     const char* start = name;
     for (const char* p = name; *p; ++p)
         if (IsSeparator(*p))
             start = p + 1;
     const char* dot = std::strrchr(start, '.');
-    return dot ? std::string(start, dot) : std::string(start);
+    return dot ? std::string_view(start, static_cast<size_t>(dot - start)) : std::string_view(start);
 }
 
-// folder/base.extension; no separator is added after an empty folder or one that has it.
-void Compose(char* buffer, const char* folder, const std::string& base, const std::string& extension) {
+// folder/base.extension, cut to MAX_PATH - 1 characters; no separator is added after an empty
+// folder or one that has it. Written in place: a new movie names each of its tracks so.
+void Compose(char* buffer, const char* folder, std::string_view base, std::string_view extension) {
     if (!buffer)
         return;
-    std::string path = folder ? folder : "";
+    size_t n = 0;
+    const auto put = [&](std::string_view part) {
+        const size_t take = std::min(part.size(), static_cast<size_t>(MAX_PATH - 1) - n);
+        std::memcpy(buffer + n, part.data(), take);
+        n += take;
+    };
+    const std::string_view path = folder ? folder : "";
+    put(path);
     if (!path.empty() && !IsSeparator(path.back()))
-        path += '/';
-    path += base;
-    path += '.';
-    path += extension;
-    std::snprintf(buffer, MAX_PATH, "%s", path.c_str());
+        put("/");
+    put(base);
+    put(".");
+    put(extension);
+    buffer[n] = 0;
 }
 
-std::string Hex(const char* prefix, int32_t index) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%s%1x", prefix, static_cast<unsigned>(index));
-    return text;
-}
+// The prefix and the index in lower-case hexadecimal digits.
+struct Hex {
+    Hex(const char* prefix, int32_t index) {
+        size_t n = 0;
+        while (prefix[n] && n < 4)
+            text[n] = prefix[n], ++n;
+        char digits[8];
+        size_t count = 0;
+        for (unsigned v = static_cast<unsigned>(index); count == 0 || v; v >>= 4)
+            digits[count++] = "0123456789abcdef"[v & 15u];
+        while (count)
+            text[n++] = digits[--count];
+        length = n;
+    }
+    operator std::string_view() const { return {text, length}; }
+    char text[12];
+    size_t length;
+};
 
 } // namespace
 
 void MakeSampleFileName(char* buffer, const char* folder, const char* projectFileName, int32_t index,
                         bool wave, int32_t trackCount) {
-    const std::string base = BaseName(projectFileName);
+    const std::string_view base = BaseName(projectFileName);
     if (!wave)
         Compose(buffer, folder, base, Hex("S", index));
     else if (trackCount <= 1)

@@ -26,11 +26,12 @@ void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     for (uint8_t& b : t->si_ByteValues)
         b = 255;
     t->si_MixerBlock.tf_Volume = TRACK_VIDEO_LEVEL_FULL;
-    CountedListInit(&t->si_Blocks);
-    CountedListInit(&t->si_PointerList);
-    CountedListInit(&t->si_PlayListEntryList);
-    CountedListInit(&t->si_ParkedList);
-    CountedListInit(&t->si_ExtraList);
+    // Not listed anywhere yet: its own lists are set up without the list lock.
+    CountedListInit(&t->si_Blocks, -2);
+    CountedListInit(&t->si_PointerList, -2);
+    CountedListInit(&t->si_PlayListEntryList, -2);
+    CountedListInit(&t->si_ParkedList, -2);
+    CountedListInit(&t->si_ExtraList, -2);
     t->si_EffFlags = GetInitialEffFlags();
     t->si_Word1 = -1;
     t->si_Word2 = 4;

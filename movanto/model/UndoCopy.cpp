@@ -37,6 +37,17 @@ template <typename T> bool DuplicateBlock(T*& field, int32_t size, TMemoryType t
     return true;
 }
 
+// Brings a record into the cache ahead of its use (for writing: the whole record is written).
+void PrefetchRecord(const void* record, bool write) {
+    const char* bytes = static_cast<const char*>(record);
+    for (size_t at = 0; at < sizeof(PlayListEntry); at += 64) {
+        if (write)
+            __builtin_prefetch(bytes + at, 1);
+        else
+            __builtin_prefetch(bytes + at, 0);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -140,6 +151,12 @@ bool CopyTrackObjects(const SampleInfo* from, SampleInfo* to) {
     bool ok = true;
     size_t used = 0;
     for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o && ok; o = CountedListNext(o)) {
+        // The next source and the next record are fetched into the cache while this copy is
+        // made: a long track's records lie apart in memory.
+        if (const PlayListEntry* next = CountedListNext(o))
+            PrefetchRecord(next, false);
+        if (used + 1 < records.size())
+            PrefetchRecord(records[used + 1], true);
         PlayListEntry* c = nullptr;
         if (used < records.size())
             c = FillObjectCopy(records[used++], o);

@@ -485,6 +485,11 @@ template <class F> bool ForEachSub(HMMIO file, MMCKINFO& list, F&& f) {
 
 bool ReadPhys(TPresetRead& r, MMCKINFO& list) {
     std::vector<CFileRecord> entries;
+    // Whether each record came as the one before it did, byte for byte: a medium that several
+    // objects of a set use is listed once per object, and such a record becomes what the one
+    // before became without being prepared again.
+    std::vector<bool> repeated;
+    CFileRecord previous(FILE_PHYSICAL_PROJECT_SIZE);
     const bool ok = ForEachSub(r.file, list, [&](const MMCKINFO& ck) {
         if (ck.ckid != CKID_file)
             return true;
@@ -493,9 +498,17 @@ bool ReadPhys(TPresetRead& r, MMCKINFO& list) {
         CFileRecord e(FILE_PHYSICAL_PROJECT_SIZE);
         if (!ReadRecord(r.file, ck, e, r.path))
             return false;
+        if (!entries.empty() && std::memcmp(e.Data(), previous.Data(), e.Size()) == 0) {
+            CFileRecord same = entries.back();
+            entries.push_back(std::move(same));
+            repeated.push_back(true);
+            return true;
+        }
+        std::memcpy(previous.Data(), e.Data(), e.Size());
         FixFileEntryNames(e);
         e.Put(fpp::Handled, 0);
         entries.push_back(std::move(e));
+        repeated.push_back(false);
         return true;
     });
     if (!ok)
@@ -507,6 +520,10 @@ bool ReadPhys(TPresetRead& r, MMCKINFO& list) {
     std::vector<size_t> of(entries.size());
     std::unordered_map<std::string, size_t> seen;
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (repeated[i]) {
+            of[i] = of[i - 1];
+            continue;
+        }
         const std::string key(reinterpret_cast<const char*>(entries[i].Data()), entries[i].Size());
         const auto [it, added] = seen.emplace(key, distinct.size());
         if (added)
@@ -1031,6 +1048,9 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
         own = path && *path ? CoreFileOpen(path, MMIO_READ | MMIO_ALLOCBUF, 0) : nullptr;
         if (!own)
             return 0;
+        // The whole file in one read where it fits the project files' buffer: a set of linked
+        // objects is many small chunks, each a few calls of the file layer.
+        UseProjectFileBuffer(own, win32::MmioFileSize(own));
         file = own;
     }
     const bool antiCropping = target->ple_FXActive.IsSet(EFFECT_ANTI_CROPPING);

@@ -68,6 +68,9 @@ struct ObjectFileContext {
     std::vector<ProjektInfo*>* physList = nullptr;
     ProjektInfo* arrangement = nullptr;
     const uint8_t* versionRecord = nullptr; // the writer's version record, when the file has a header
+    // The "Factors"/"Flags3" setting as the reading of this file's objects takes it: read at the
+    // first object, not again for each (-1: not read yet).
+    mutable int64_t flags3Setting = -1;
 };
 
 // The oldest files knew some effects only as flag bits of the "oeff" words 0 (mix flags) and 2

@@ -96,9 +96,15 @@ static int WriteObjectList(ProjektInfo* a, SampleInfo* t, const TCountedList& ob
                            HMMIO file, uint32_t objectFlags, const ObjectFileContext* context) {
     ObjectFileContext own;
     own.arrangement = a;
-    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(objects); o; o = CountedListNext(o))
+    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(objects); o; o = CountedListNext(o)) {
+        // The next record is fetched into the cache while this one is written: a long list's
+        // records lie apart in memory, and the save reads each of them throughout.
+        if (const PlayListEntry* next = CountedListNext(o))
+            for (size_t at = 0; at < sizeof(PlayListEntry); at += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
         if (!SaveObjectInFile(context ? context : &own, t, o, fileName, file, objectFlags))
             return 0;
+    }
     return 1;
 }
 

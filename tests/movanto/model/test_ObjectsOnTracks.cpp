@@ -385,6 +385,7 @@ TEST_F(ObjectsTest, DrawsSearchUpwardFromTheCounterAndStartAgainFromOneAtTheTop)
         std::initializer_list<int32_t> objects, links;
         int32_t first, second;
     } cases[] = {{"objects and marker links are passed over", 5, {5, 6}, {7}, 8, 9},
+                 {"a run of marker links among objects", 5, {5, 8}, {6, 7, 10}, 9, 11},
                  {"a counter at the top starts from 1", kTop, {1}, {}, 2, 3},
                  {"the counter goes behind the number drawn", kTop - 1, {}, {}, kTop - 1, 1},
                  {"the top number itself is drawn", kTop - 1, {kTop - 1}, {}, kTop, 1},

@@ -240,6 +240,15 @@ TEST(SampleFileNamesTest, NamesOfAHardDiskProject) {
     EXPECT_STREQ(name, "/media/take.one.H1");
     MakeSampleHeaderFileName(name, "C:\\clips\\take.wav", 0);
     EXPECT_STREQ(name, "C:\\clips\\take.H0");
+    // No folder, a name with folders of its own, several hexadecimal digits.
+    MakeSampleFileName(name, "", "Film.OVQ", 0, false, 16);
+    EXPECT_STREQ(name, "Film.S0");
+    MakeSampleFileName(name, nullptr, "/a/b/Film.OVQ", 0x7FFFFFFF, false, 16);
+    EXPECT_STREQ(name, "Film.S7fffffff");
+    // A path longer than the buffer is cut to its first MAX_PATH - 1 characters.
+    const std::string folder(MAX_PATH - 8, 'd');
+    MakeSampleFileName(name, folder.c_str(), "Song.HDP", 171, true, 2);
+    EXPECT_EQ(std::string(name), (folder + "/Song.WAab").substr(0, MAX_PATH - 1));
 }
 
 } // namespace

@@ -132,13 +132,15 @@ protected:
         MMCKINFO form = {};
         EXPECT_EQ(mmioDescend(f, &form, nullptr, 0), MMSYSERR_NOERROR);
         MMCKINFO list = {};
+        // One context for the reading of one file, as the program's readers make it.
+        const ObjectFileContext fileContext = context;
         while (mmioDescend(f, &list, &form, 0) == MMSYSERR_NOERROR) {
             ObjectReadContext read;
             read.fileName = path.c_str();
             read.file = f;
             read.track = track;
             read.arrangement = target;
-            read.fileContext = &context;
+            read.fileContext = &fileContext;
             out.push_back(ReadObjectEntry(read, &list));
             mmioAscend(f, &list, 0);
         }
