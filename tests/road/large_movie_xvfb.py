@@ -12,9 +12,11 @@ file, and write() of the saved bytes into a new file, fsync and rename over the 
 of five runs each; the save is "Enregistrer sous..." and four Ctrl+S after it, the load one).
 
 Goals: every motion answered within 50 ms; the load within 3x and the save within 1.5x of their
-peers. Each figure is printed with its goal.
+peers. Each figure is printed with its goal; only with --goals (the benchmark's run,
+bench_large_movie_menus) does a missed goal fail the run: in the test suite the check judges what
+the program does, not how fast a loaded machine lets it.
 
-Usage: large_movie_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+Usage: large_movie_xvfb.py MOVANTO [--goals]   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import ctypes
@@ -252,11 +254,14 @@ def key_alone(env, runs=5):
     return statistics.median(times)
 
 
+GOALS = "--goals" in sys.argv[2:]
+
+
 def ratio_line(what, ours, peer, goal, key):
     ratio = ours / peer if peer > 0 else float("inf")
     print(f"{what}: ours {ours * 1000:.1f} ms, peer {peer * 1000:.1f} ms, {ratio:.1f}x (goal {goal}x; "
           f"xdotool's key alone {key * 1000:.1f} ms of ours)")
-    return [] if ratio <= goal else [f"{what}: {ratio:.1f}x its peer (goal {goal}x)"]
+    return [] if ratio <= goal or not GOALS else [f"{what}: {ratio:.1f}x its peer (goal {goal}x)"]
 
 
 def drag_timed(road, screen, arranger, left, right, failures):
@@ -381,7 +386,7 @@ def run(road, screen, movie, placed):
               f"{unanswered} moves changed nothing within {QUIET_S} s")
     # A move that leaves the object where the snapping holds it changes nothing on the screen; the
     # drag follows the pointer when most moves change it.
-    if not latencies or late or unanswered * 2 > len(latencies):
+    if not latencies or (late and GOALS) or unanswered * 2 > len(latencies):
         failures.append(f"the drag: {len(late)} of {len(latencies)} moves answered after {ANSWER_MS:.0f} ms, "
                         f"{unanswered} changed nothing within {QUIET_S} s "
                         f"({[round(v) if v else v for v in latencies][:60]})")
@@ -446,7 +451,7 @@ def run(road, screen, movie, placed):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["--goals"]):
         print(__doc__)
         sys.exit(2)
     sys.exit(main(sys.argv[1]))
