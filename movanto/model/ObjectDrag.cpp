@@ -468,8 +468,18 @@ void Gather(SampleInfo* t, const TrackWalk& walk, std::vector<PlayListEntry*>* o
 
 // The nearest clip of each touched object of a track, before anything is fitted (fitting deletes
 // transitions, never clips).
-void AddTouched(std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>>* touched, SampleInfo* t,
-                PlayListEntry* o) {
+struct TrackClipHash {
+    size_t operator()(const std::pair<SampleInfo*, PlayListEntry*>& k) const {
+        return std::hash<const void*>()(k.first) * 31u ^ std::hash<const void*>()(k.second);
+    }
+};
+
+struct TouchedClips {
+    std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>> byTrack; // in the order touched
+    std::unordered_set<std::pair<SampleInfo*, PlayListEntry*>, TrackClipHash> seen;
+};
+
+void AddTouched(TouchedClips* touched, SampleInfo* t, PlayListEntry* o) {
     if (!t || !o)
         return;
     PlayListEntry* c = IsTransition(o) ? GetNextClipObject(o) : o;
@@ -477,9 +487,8 @@ void AddTouched(std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>>* to
         c = GetPrevClipObject(o);
     if (!c)
         return;
-    std::vector<PlayListEntry*>& list = (*touched)[t];
-    if (std::find(list.begin(), list.end(), c) == list.end())
-        list.push_back(c);
+    if (touched->seen.insert({t, c}).second)
+        touched->byTrack[t].push_back(c);
 }
 
 // Tells the open snapping sessions which objects of a track a step may change: the walked
@@ -793,7 +802,7 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     // alone left some transitions' media offsets apart from that; a step on the tracks fits the
     // clips it touched.
     const bool fitAround = local && *trackDelta == 0;
-    std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>> touched; // by track, for the finishing
+    TouchedClips touched; // by track, for the finishing
     std::unordered_map<const PlayListEntry*, SampleInfo*> movedTo;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
          t = modelwalk::NextTrack(t), ++trackIndex) {
@@ -858,7 +867,7 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
 
     // A step fitted around its clips names what it changes; any other may change everything.
     if (snapping && fitAround) {
-        for (auto& [t, clips] : touched)
+        for (auto& [t, clips] : touched.byTrack)
             NoteFitForSnapping(t, clips);
     } else if (snapping) {
         NoteTracksForSnapping(source);
@@ -877,7 +886,7 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     if (Mode(DRAG_MODE_VOLUME) || (*delta == 0 && *trackDelta == 0) || (flags & DRAG_NO_FINISH))
         return;
     if (fitAround) {
-        for (auto& [t, clips] : touched) {
+        for (auto& [t, clips] : touched.byTrack) {
             ResortTransitionsAround(source, t, clips.data(), static_cast<int>(clips.size()));
             UpdateCrossfadesAround(source, t, clips.data(), static_cast<int>(clips.size()), false);
         }
