@@ -95,7 +95,11 @@ void OpenRequester() {
 void CreateAndDestroyRequester() {
     const char* texts[] = {"Le fichier existe déjà. Voulez-vous le remplacer, le garder sous un autre nom, "
                            "garder les deux ou annuler l'opération ?",
-                           "Ne plus afficher ce message.", "Remplacer", "Renommer", "Garder", "Annuler"};
+                           "Ne plus afficher ce message.",
+                           "Remplacer",
+                           "Renommer",
+                           "Garder",
+                           "Annuler"};
     CReqWOXGUI req;
     req.SetContent(texts, 6, 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x200 | 0x800, 32515, 0);
     if (!req.Create(IDD_REQ_WOXGUI, nullptr) || !req.GetDlgItem(IDC_REQ_BUTTON1)) {
@@ -281,9 +285,10 @@ void PrintSummary() {
     std::printf("requester shown and answered / the same window created and destroyed without a message loop "
                 "(%.1f us beside %.1f us): %.2fx (goal 2x)\n",
                 shownUs, createdUs, shownUs / createdUs);
-    std::printf("a worker's requester shown and answered on the GUI thread / the same window created and destroyed "
-                "(%.1f us beside %.1f us): %.2fx (goal 2x)\n",
-                workerShownUs, createdUs, workerShownUs / createdUs);
+    std::printf(
+        "a worker's requester shown and answered on the GUI thread / the same window created and destroyed "
+        "(%.1f us beside %.1f us): %.2fx (goal 2x)\n",
+        workerShownUs, createdUs, workerShownUs / createdUs);
     std::printf(
         "requester open/layout/close %.1f us, sample build of %d controls %.1f us: ratio %.2f (goal <= 1.5); "
         "beside the 5-control sample dialog %.1f us: ratio %.2f (information); "
