@@ -94,6 +94,8 @@ struct Records {
     int64_t slowDrawDue = -1;
     // The rows' complete pictures, shown again by quick redraws.
     RowPictures pictures;
+    // The parts of the row key being drawn (kept here so that its list is not made anew per row).
+    RowObjectKeys rowObjects;
 };
 std::map<const ProjektInfo*, Records> g_records;
 UINT g_lastMenu = 0;
@@ -562,6 +564,13 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
             if (IsStoryboardDrawMode(a)
                     ? layout.tvl_Rect.right < area.left || layout.tvl_Rect.left > area.right
                     : layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
+                continue;
+            // Outside the part being drawn (a quick redraw of the objects that changed) nothing
+            // of it would show.
+            RECT reach = layout.tvl_Rect;
+            reach.left -= 2;
+            reach.right = std::max(reach.right, reach.left + 2) + 2;
+            if (!RectVisible(dc, &reach))
                 continue;
             PaintObject(dc, a, track, row, o, layout, complete);
         }
@@ -1688,13 +1697,27 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
             // A quick redraw shows the row's last complete picture again while it shows the same;
             // otherwise the row is drawn, and a complete drawing is kept for the quick ones.
             const RECT picture = RowPictureRect(*row, client.left);
-            const uint64_t key =
-                RowPictureKey(dc, a, t, *row, picture, index, reinterpret_cast<const void*>(g_curvePainter));
-            records.pictures.ShowOrDraw(v, t, dc, picture, key, complete, [&] {
-                Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom}, ARRANGER_BACKGROUND);
-                PaintHeader(dc, t, *row, client.left, index);
-                PaintRowPicture(dc, a, t, row, complete);
-            });
+            RowObjectKeys& objects = records.rowObjects;
+            const uint64_t key = RowPictureKey(dc, a, t, *row, picture, index,
+                                               reinterpret_cast<const void*>(g_curvePainter), &objects);
+            // A quick redraw of a row where only some objects changed (moved, say) shows the kept
+            // picture and draws the part they cover, old places and new.
+            RECT part{};
+            if (complete || !records.pictures.Show(v, t, dc, picture, key)) {
+                if (!complete && records.pictures.ShowUnchangedPart(v, t, dc, picture, objects, &part)) {
+                    const int kept = SaveDC(dc);
+                    IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
+                    PaintRowPicture(dc, a, t, row, false);
+                    RestoreDC(dc, kept);
+                } else {
+                    Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom},
+                         ARRANGER_BACKGROUND);
+                    PaintHeader(dc, t, *row, client.left, index);
+                    PaintRowPicture(dc, a, t, row, complete);
+                    if (complete)
+                        records.pictures.Keep(v, t, dc, picture, key, &objects);
+                }
+            }
             InvertShownGuides(dc, records, *row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
