@@ -201,11 +201,40 @@ void BM_FastRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FastRedraw)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// A window of the drawing's size: the quick redraws after a move go to the arranger's window
+// (0), the peer's copies to a window of their own (1), which leaves the arranger's as it drew it.
+HWND BenchWindow(int which) {
+    static HWND windows[2] = {};
+    if (windows[which])
+        return windows[which];
+    windows[which] = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "MovantoBenchArranger";
+        RegisterClassA(&wc);
+        HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                 nullptr, nullptr);
+        if (w)
+            ShowWindow(w, SW_SHOWNOACTIVATE);
+        return w;
+    }();
+    return windows[which];
+}
+
 // One object of the first track moved right and back by 40 ms (a few pixels) in turn, each move
-// followed by the quick redraw; the peer copies the rectangle the move changed once.
+// followed by the quick redraw into the window; the peer copies the rectangle the move changed
+// once, into a window of the same size.
 void BM_OneObjectMoveRedraw(benchmark::State& state) {
     Scene& s = TheScene();
     ProjektInfo* a = s.movie.project;
+    HWND window = BenchWindow(0), peerWindow = BenchWindow(1);
+    HDC windowDc = window ? GetDC(window) : nullptr;
+    HDC peerDc = peerWindow ? GetDC(peerWindow) : nullptr;
+    if (!windowDc || !peerDc) {
+        state.SkipWithError("no window to draw into");
+        g_moveFailed = true;
+        return;
+    }
     SampleInfo* track = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
     PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList);
     o = o ? CountedListNext(o) : nullptr; // the track's second object, free on both sides
@@ -214,7 +243,7 @@ void BM_OneObjectMoveRedraw(benchmark::State& state) {
         g_moveFailed = true;
         return;
     }
-    views::PaintViews(s.dc, a, true);
+    views::PaintViews(windowDc, a, true);
     const TrackViewState& row = track->si_TrackViews[0];
     constexpr int32_t kStep = 1920; // 40 ms
     const double perPixel = double(row.tvs_End - row.tvs_Start) / row.tvs_Width;
@@ -231,13 +260,13 @@ void BM_OneObjectMoveRedraw(benchmark::State& state) {
     const auto timeOurs = [&] {
         move((round % 2) ? -kStep : kStep);
         const auto t0 = std::chrono::steady_clock::now();
-        views::PaintViews(s.dc, a, false);
+        views::PaintViews(windowDc, a, false);
         ours.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     };
     const auto timePeer = [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        BitBlt(s.dc, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top,
+        BitBlt(peerDc, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top,
                s.picture, changed.left, changed.top, SRCCOPY);
         peer.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -261,6 +290,8 @@ void BM_OneObjectMoveRedraw(benchmark::State& state) {
     }
     if (round % 2)
         move(-kStep);
+    ReleaseDC(window, windowDc);
+    ReleaseDC(peerWindow, peerDc);
     g_moveOursMs = Median(ours);
     g_movePeerMs = Median(peer);
     g_moveRowsMs = Median(rows);

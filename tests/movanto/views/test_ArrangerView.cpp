@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -753,6 +755,58 @@ TEST_F(ArrangerWindowTest, AQuickRedrawAfterAMoveDrawsOnlyWhereTheObjectWasAndIs
     EXPECT_FALSE(markAt(objects[0]->ple_StartZeit));
     EXPECT_FALSE(markAt(objects[4]->ple_StartZeit));
     views::SetObjectCurvePainter(nullptr);
+}
+
+// On the window itself a quick redraw leaves alone the rows that show what they would show, and
+// only while nothing else has drawn into the window since: a row painted over, the cursor line
+// moved or an object changed are drawn again, and the window then shows what a complete redraw
+// shows.
+TEST_F(ArrangerWindowTest, AQuickRedrawOnTheWindowRedrawsWhatWasDrawnOverOrChanged) {
+    std::vector<PlayListEntry*> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(model.AddObject(model.Track(a, i), 100000, 400000, model.Media(SI_MEMORY)));
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 600000;
+    HDC dc = GetDC(window);
+    const auto pixels = [&] {
+        std::vector<COLORREF> out;
+        for (int i = 0; i < 4; ++i)
+            for (int y = Row(i).tvs_Y; y < Row(i).tvs_Y + Row(i).tvs_Height; y += 2)
+                for (int x = Row(i).tvs_X; x < Row(i).tvs_X + Row(i).tvs_Width; ++x)
+                    out.push_back(GetPixel(dc, x, y));
+        return out;
+    };
+    const auto complete = [&] {
+        views::PaintViews(dc, a, true);
+        return pixels();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}},
+        {"a row painted over",
+         [&] {
+             const RECT r{Row(1).tvs_X, Row(1).tvs_Y, Row(1).tvs_X + 200, Row(1).tvs_Y + Row(1).tvs_Height};
+             FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         }},
+        {"the cursor line moved", [&] { a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 700000; }},
+        {"an object's volume changed", [&] { objects[2]->ple_Volume = 10000; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        views::PaintViews(dc, a, true);
+        views::PaintViews(dc, a, false);
+        step.change();
+        views::PaintViews(dc, a, false);
+        const std::vector<COLORREF> quick = pixels();
+        EXPECT_EQ(quick, complete());
+    }
+    ReleaseDC(window, dc);
 }
 
 TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
