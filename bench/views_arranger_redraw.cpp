@@ -255,6 +255,7 @@ void BM_OneObjectMoveRedraw(benchmark::State& state) {
         o->ple_EndZeit += by;
         o->ple_TempEndZeit += by;
     };
+    CairoDrawing cairoDrawing(s.surface);
     std::vector<double> ours, peer, rows;
     int round = 0;
     const auto timeOurs = [&] {
@@ -270,11 +271,32 @@ void BM_OneObjectMoveRedraw(benchmark::State& state) {
                s.picture, changed.left, changed.top, SRCCOPY);
         peer.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        // The bound: every row's kept picture put back, as a quick redraw does for the rows it
-        // does not draw (the window may have been drawn into since: guides, lasso, cursor lines).
+        // The bound: the changed rectangle's new picture drawn by cairo (the row's fill, the
+        // object's body, frame, volume line and name), which no redraw can do without.
         const auto t1 = std::chrono::steady_clock::now();
-        pixman_image_composite32(PIXMAN_OP_SRC, s.pictureSurface.pix, nullptr, s.surface.pix, 0, 0, 0, 0, 0,
-                                 0, kWidth, kHeight);
+        cairo_t* cr = cairoDrawing.cr;
+        cairo_save(cr);
+        cairo_rectangle(cr, changed.left, changed.top, changed.right - changed.left,
+                        changed.bottom - changed.top);
+        cairo_clip(cr);
+        cairoDrawing.Fill(changed.left, changed.top, changed.right, changed.bottom, 200 / 255.0, 200 / 255.0,
+                          208 / 255.0);
+        const int objectLeft = row.tvs_X + int((o->ple_StartZeit - row.tvs_Start) / perPixel);
+        const int objectRight = row.tvs_X + int((o->ple_EndZeit - row.tvs_Start) / perPixel);
+        const int top = row.tvs_Y, bottom = row.tvs_Y + row.tvs_Height;
+        cairoDrawing.Fill(objectLeft, top, objectRight, bottom, 112 / 255.0, 160 / 255.0, 224 / 255.0);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, objectLeft + 0.5, top + 0.5, objectRight - objectLeft - 1, bottom - top - 1);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, objectLeft + 1, top + 4.5);
+        cairo_line_to(cr, objectRight - 1, top + 4.5);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, objectLeft + 3, top + 11);
+        cairo_show_text(cr, o->ple_Name);
+        cairo_restore(cr);
+        cairo_surface_flush(cairoDrawing.surface);
         rows.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
     };
@@ -329,8 +351,8 @@ int main(int argc, char** argv) {
     if (g_movePeerMs > 0)
         std::printf(
             "quick redraw after a one-object move / one BitBlt of the changed rectangle (%.4f ms beside "
-            "%.4f ms): %.2fx (goal 1.5x; bound: putting the rows' kept pictures back alone, pixman over the "
-            "track area, is %.2fx)\n",
+            "%.4f ms): %.2fx (goal 1.5x; bound: drawing the changed rectangle's new picture alone, with "
+            "cairo, is %.2fx)\n",
             g_moveOursMs, g_movePeerMs, g_moveOursMs / g_movePeerMs, g_moveRowsMs / g_movePeerMs);
     else
         g_moveFailed = true;

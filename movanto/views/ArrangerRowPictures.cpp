@@ -219,7 +219,7 @@ void RowPictures::Keep(int32_t view, const SampleInfo* track, HDC dc, const RECT
 }
 
 bool RowPictures::ShowUnchangedPart(int32_t view, const SampleInfo* track, HDC dc, const RECT& place,
-                                    const RowObjectKeys& objects, RECT* changed) {
+                                    const RowObjectKeys& objects, RECT* changed, const RECT* shownPart) {
     const auto it = m_pictures.find(std::make_pair(view, track));
     if (!objects.head || it == m_pictures.end() || it->second->objects.head != objects.head ||
         !EqualRect(&it->second->place, &place))
@@ -264,7 +264,14 @@ bool RowPictures::ShowUnchangedPart(int32_t view, const SampleInfo* track, HDC d
     IntersectRect(&part, &part, &place);
     if (IsRectEmpty(&part) || 2 * (part.right - part.left) > place.right - place.left)
         return false;
-    if (!BitBlt(dc, place.left, place.top, p.width, p.height, p.dc, 0, 0, SRCCOPY))
+    RECT back = place;
+    if (shownPart) {
+        UnionRect(&back, shownPart, &part);
+        IntersectRect(&back, &back, &place);
+    }
+    if (!IsRectEmpty(&back) &&
+        !BitBlt(dc, back.left, back.top, back.right - back.left, back.bottom - back.top, p.dc,
+                back.left - place.left, back.top - place.top, SRCCOPY))
         return false;
     *changed = part;
     return true;
@@ -276,6 +283,11 @@ bool RowPictures::Show(int32_t view, const SampleInfo* track, HDC dc, const RECT
         return false;
     const Picture& p = *it->second;
     return BitBlt(dc, place.left, place.top, p.width, p.height, p.dc, 0, 0, SRCCOPY) != FALSE;
+}
+
+bool RowPictures::HasKept(int32_t view, const SampleInfo* track, const RECT& place, uint64_t key) const {
+    const auto it = m_pictures.find(std::make_pair(view, track));
+    return key && it != m_pictures.end() && it->second->key == key && EqualRect(&it->second->place, &place);
 }
 
 void RowPictures::BeginPass() {

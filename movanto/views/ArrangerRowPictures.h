@@ -56,12 +56,16 @@ public:
     // Puts the row's kept picture back at `place` of dc when it was kept at that place under the
     // key; false (dc untouched) otherwise.
     bool Show(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key);
+    // Whether the row's picture is kept at `place` under the key.
+    bool HasKept(int32_t view, const SampleInfo* track, const RECT& place, uint64_t key) const;
     // When only objects changed since the row's picture was kept at `place` (the same head), puts
     // the kept picture back and gives the part of the row the changed objects cover, old places
     // and new, widened to the whole of every object it touches: drawing the row clipped to it
     // shows the row as it is. False (dc untouched) otherwise, or when the part is most of the row.
+    // With shownPart, dc shows the kept picture already but there (what a redraw drew over it
+    // last): only that part and the new one are put back.
     bool ShowUnchangedPart(int32_t view, const SampleInfo* track, HDC dc, const RECT& place,
-                           const RowObjectKeys& objects, RECT* changed);
+                           const RowObjectKeys& objects, RECT* changed, const RECT* shownPart = nullptr);
     // A row or ruler in a redraw: a quick one shows its kept picture when the key still matches;
     // otherwise draw() paints it, and a complete drawing is kept under the key.
     template <typename Draw>

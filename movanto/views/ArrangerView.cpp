@@ -105,6 +105,9 @@ struct Records {
         uint64_t key = 0;
         std::vector<int32_t> lines;
         uint32_t pass = 0; // the redraw that drew it or left it alone
+        // The row shows its kept picture but in `part` (empty: all of it), drawn over it there.
+        bool onKept = false;
+        RECT part{};
     };
     uint32_t shownPass = 0;
     std::weak_ptr<win32::Surface> shownSurface;
@@ -1757,7 +1760,7 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
         return true;
     };
     const auto noteShown = [&](int32_t view, const SampleInfo* track, const RECT& place, uint64_t key,
-                               int32_t line) {
+                               int32_t line, bool onKept = false, const RECT& part = RECT{}) {
         if (!key || !wholeIn(place)) {
             records.shownRows.erase(std::make_pair(view, track));
             return;
@@ -1768,6 +1771,8 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
         shown.lines.clear();
         if (line >= 0)
             shown.lines.push_back(line);
+        shown.onKept = onKept;
+        shown.part = part;
     };
     // The background where no row lies: the rows cover their places whatever form they take.
     const int saved = SaveDC(dc);
@@ -1820,7 +1825,38 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
                 CommitDrawnSpan(row, 1);
                 continue;
             }
+            // The row shows its kept picture but where a quick redraw drew changed objects over
+            // it, with the same cursor line: only that part and the new one are drawn again, the
+            // guides and the line inverted there alone.
+            if (asShown && key) {
+                const auto shown =
+                    records.shownRows.find(std::make_pair(v, static_cast<const SampleInfo*>(t)));
+                RECT now{};
+                if (shown != records.shownRows.end() && shown->second.onKept &&
+                    (line < 0 ? shown->second.lines.empty()
+                              : shown->second.lines.size() == 1 && shown->second.lines.front() == line) &&
+                    records.pictures.ShowUnchangedPart(v, t, dc, picture, objects, &now,
+                                                       &shown->second.part)) {
+                    RECT back{};
+                    UnionRect(&back, &shown->second.part, &now);
+                    const int kept = SaveDC(dc);
+                    IntersectClipRect(dc, back.left, back.top, back.right, back.bottom);
+                    {
+                        const int drawn = SaveDC(dc);
+                        IntersectClipRect(dc, now.left, now.top, now.right, now.bottom);
+                        PaintRowPicture(dc, a, t, row, false);
+                        RestoreDC(dc, drawn);
+                    }
+                    InvertShownGuides(dc, records, *row);
+                    InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
+                    RestoreDC(dc, kept);
+                    noteShown(v, t, picture, key, line, true, now);
+                    CommitDrawnSpan(row, 1);
+                    continue;
+                }
+            }
             RECT part{};
+            bool onKept = true; // the kept picture shown, but in part
             if (complete || !records.pictures.Show(v, t, dc, picture, key)) {
                 if (!complete && records.pictures.ShowUnchangedPart(v, t, dc, picture, objects, &part)) {
                     const int kept = SaveDC(dc);
@@ -1834,11 +1870,12 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
                     PaintRowPicture(dc, a, t, row, complete);
                     if (complete)
                         records.pictures.Keep(v, t, dc, picture, key, &objects);
+                    onKept = complete && records.pictures.HasKept(v, t, picture, key);
                 }
             }
             InvertShownGuides(dc, records, *row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
-            noteShown(v, t, picture, key, line);
+            noteShown(v, t, picture, key, line, onKept, part);
             CommitDrawnSpan(row, 1);
         }
         PaintKnob(dc, a, v);
