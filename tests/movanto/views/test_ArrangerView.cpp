@@ -765,6 +765,7 @@ TEST_F(ArrangerWindowTest, AQuickRedrawOnTheWindowRedrawsWhatWasDrawnOverOrChang
     std::vector<PlayListEntry*> objects;
     for (int i = 0; i < 4; ++i)
         objects.push_back(model.AddObject(model.Track(a, i), 100000, 400000, model.Media(SI_MEMORY)));
+    PlayListEntry* second = model.AddObject(model.Track(a, 0), 750000, 850000, model.Media(SI_MEMORY));
     for (int i = 0; i < 4; ++i) {
         Row(i).tvs_Start = 0;
         Row(i).tvs_End = 1000000;
@@ -796,6 +797,18 @@ TEST_F(ArrangerWindowTest, AQuickRedrawOnTheWindowRedrawsWhatWasDrawnOverOrChang
          }},
         {"the cursor line moved", [&] { a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 700000; }},
         {"an object's volume changed", [&] { objects[2]->ple_Volume = 10000; }},
+        {"an object dragged and put back, then another of its row dragged",
+         [&] {
+             const auto move = [](PlayListEntry* o, int32_t by) {
+                 o->ple_StartZeit += by;
+                 o->ple_EndZeit += by;
+                 o->ple_TempEndZeit = o->ple_EndZeit;
+             };
+             move(objects[0], 50000);
+             views::PaintViews(dc, a, false);
+             move(objects[0], -50000);
+             move(second, 50000);
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
